@@ -1,0 +1,38 @@
+# Compiler settings shared by every target of the project.
+add_library(zelmar_options INTERFACE)
+target_compile_options(zelmar_options INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(zelmar_options INTERFACE $<$<CONFIG:Debug>:ZELMAR_DEBUG=1>)
+
+if(ZELMAR_SANITIZE)
+    target_compile_options(zelmar_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                    -fno-omit-frame-pointer)
+    target_link_options(zelmar_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ZELMAR_TSAN)
+    target_compile_options(zelmar_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(zelmar_options INTERFACE -fsanitize=thread)
+endif()
+
+# A deliverable: shared library whose only visible symbols are the ones it
+# marks for export (the in-process server entry points).
+function(zelmar_add_component name)
+    add_library(${name} SHARED ${ARGN})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                             PREFIX "lib")
+    target_link_libraries(${name} PRIVATE zelmar_options platform)
+endfunction()
+
+# One test executable for each folder below tests/ that holds *Test.cpp files.
+# Extra link libraries follow the folder name.
+function(zelmar_add_test_folder folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    string(REPLACE "/" "_" target "${folder}_tests")
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE zelmar_options platform GTest::gtest GTest::gtest_main ${ARGN})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+                         ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+endfunction()

@@ -1,0 +1,122 @@
+#pragma once
+// VARIANT and its owning wrapper. The VT_* codes are part of stored data and
+// keep their well-known values.
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+
+enum VARENUM : VARTYPE {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_CY = 6,
+    VT_DATE = 7,
+    VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_VARIANT = 12,
+    VT_UNKNOWN = 13,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
+};
+
+struct VARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONGLONG llVal;
+        ULONGLONG ullVal;
+        LONG lVal;
+        ULONG ulVal;
+        INT intVal;
+        UINT uintVal;
+        BYTE bVal;
+        CHAR cVal;
+        SHORT iVal;
+        USHORT uiVal;
+        FLOAT fltVal;
+        DOUBLE dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        CY cyVal;
+        DATE date;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+    };
+};
+using VARIANTARG = VARIANT;
+
+void VariantInit(VARIANT* v);
+// Frees what the variant owns and leaves it VT_EMPTY.
+HRESULT VariantClear(VARIANT* v);
+// Deep copy: a new BSTR, an added reference.
+HRESULT VariantCopy(VARIANT* destination, const VARIANT* source);
+// Defined with the conversions.
+HRESULT VariantChangeType(VARIANT* destination, const VARIANT* source, USHORT flags, VARTYPE type);
+
+// Owning VARIANT.
+class Variant : public VARIANT {
+public:
+    Variant() { VariantInit(this); }
+    Variant(const Variant& other) : Variant() { VariantCopy(this, &other); }
+    Variant(const VARIANT& other) : Variant() { VariantCopy(this, &other); }
+    Variant(Variant&& other) noexcept : Variant() { Swap(other); }
+    ~Variant() { VariantClear(this); }
+    Variant& operator=(const Variant& other) {
+        if (this != &other) VariantCopy(this, &other);
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+
+    Variant(std::wstring_view text);
+    Variant(const wchar_t* text) : Variant(std::wstring_view(text)) {}
+    Variant(bool value) : Variant() { SetTyped(VT_BOOL, boolVal, value ? VARIANT_TRUE : VARIANT_FALSE); }
+    Variant(CHAR value) : Variant() { SetTyped(VT_I1, cVal, value); }
+    Variant(BYTE value) : Variant() { SetTyped(VT_UI1, bVal, value); }
+    Variant(SHORT value) : Variant() { SetTyped(VT_I2, iVal, value); }
+    Variant(USHORT value) : Variant() { SetTyped(VT_UI2, uiVal, value); }
+    Variant(LONG value) : Variant() { SetTyped(VT_I4, lVal, value); }
+    Variant(ULONG value) : Variant() { SetTyped(VT_UI4, ulVal, value); }
+    Variant(LONGLONG value) : Variant() { SetTyped(VT_I8, llVal, value); }
+    Variant(ULONGLONG value) : Variant() { SetTyped(VT_UI8, ullVal, value); }
+    Variant(FLOAT value) : Variant() { SetTyped(VT_R4, fltVal, value); }
+    Variant(DOUBLE value) : Variant() { SetTyped(VT_R8, dblVal, value); }
+    // Takes a new reference; null stays a null pointer of that type.
+    Variant(IUnknown* value);
+    Variant(IDispatch* value);
+
+    void Clear() { VariantClear(this); }
+    void Swap(Variant& other) noexcept {
+        VARIANT tmp = *this;
+        static_cast<VARIANT&>(*this) = other;
+        static_cast<VARIANT&>(other) = tmp;
+    }
+    // Takes over a VARIANT the caller owns and leaves it VT_EMPTY.
+    void Attach(VARIANT* source);
+    // Moves the content into an out VARIANT the caller owns; leaves this VT_EMPTY.
+    void Detach(VARIANT* destination);
+    // Converts in place; the HRESULT of the conversion.
+    HRESULT ChangeType(VARTYPE type, const VARIANT* source = nullptr);
+
+private:
+    template <class F, class V>
+    void SetTyped(VARTYPE type, F& field, V value) {
+        vt = type;
+        field = value;
+    }
+};
