@@ -1,10 +1,13 @@
 #include "framework/BinaryData.h"
 #include "framework/BoolConversions.h"
+#include "framework/FileSystemHelpers.h"
 #include "framework/IdGenerator.h"
 #include "framework/SchemaVersion.h"
+#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -122,5 +125,17 @@ TEST(BoolConversions, OnlyTheExactTrueValuesCount) {
     EXPECT_TRUE(VariantBoolToBool(VARIANT_TRUE));
     EXPECT_FALSE(VariantBoolToBool(1));
     EXPECT_FALSE(VariantBoolToBool(VARIANT_FALSE));
+}
+TEST(FileSystemHelpers, CreateFolderTreeTellsWhetherItCreatedTheFolder) {
+    const auto root = std::filesystem::temp_directory_path() /
+                      ("zelmar-folders-" + WideToUtf8(CIdGenerator::GetGuidString()));
+    const auto nested = root / "a" / "b";
+    EXPECT_TRUE(CreateFolderTree(nested.wstring()));
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+    EXPECT_FALSE(CreateFolderTree(nested.wstring()));
+    EXPECT_FALSE(CreateFolderTree(L""));
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(GetApplicationDataFolder().empty());
+    EXPECT_NE(GetApplicationDataFolder().back(), L'/');
 }
 } // namespace
