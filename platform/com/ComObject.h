@@ -109,7 +109,10 @@ public:
                 return S_OK;
             }
         }
-        return AfterInterfaceMap(iid, object);
+        const HRESULT hr = AfterInterfaceMap(iid, object);
+        if (FAILED(hr))
+            *object = nullptr;
+        return hr;
     }
 
     ULONG AddRef() final { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }
