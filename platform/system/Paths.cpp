@@ -19,8 +19,8 @@ std::wstring HomeFolder() {
     return L"/tmp";
 }
 
-// An absolute XDG variable wins; the specification of those variables says a
-// relative one is to be ignored.
+// An absolute XDG variable wins; a relative one is ignored, as the XDG
+// base-directory rules ask.
 std::wstring XdgFolder(const char* variable, std::wstring_view fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && value[0] == '/')
         return ToLinuxPath(Utf8ToWide(value));
