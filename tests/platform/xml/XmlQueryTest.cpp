@@ -93,6 +93,12 @@ constexpr const wchar_t* kExtractorNamespaces =
     L"xmlns:hartident='x-schema:FDTHARTIdentSchema.xml' xmlns:ident='x-schema:DTMIdentSchema.xml' "
     L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml' ";
 
+// Names written without prefix in several namespaces, and a default namespace
+// that is also written with a prefix.
+constexpr const wchar_t* kMixedNamespaces =
+    L"<FDT xmlns='urn:d' xmlns:d='urn:d'><A n='1'/><d:A n='2'/><Y xmlns=''><A n='3'/></Y></FDT>";
+constexpr const wchar_t* kSharedDefault = L"<FDT xmlns='urn:d' xmlns:d='urn:d'><A n='1'/><d:A n='2'/></FDT>";
+
 // Attributes as name=value, other nodes by name, joined by blanks.
 std::wstring Describe(const XmlNodeList& nodes) {
     std::wstring text;
@@ -224,6 +230,10 @@ const QueryCase kQueries[] = {
      L"DeviceType"},
     {kBranding, nullptr, nullptr, L"/DTMBrandingData/AboutFile", L"AboutFile"},
     {kBranding, nullptr, nullptr, L"/DeviceModel", L""},
+    {kMixedNamespaces, nullptr, nullptr, L"//A/@n", L"n=1 n=3"},
+    {kMixedNamespaces, nullptr, nullptr, L"//d:A/@n", L"n=1 n=2"},
+    {kSharedDefault, nullptr, nullptr, L"//A/@n", L"n=1"},
+    {kSharedDefault, nullptr, nullptr, L"/FDT/*[1]/@n", L"n=2"},
 };
 
 XmlDocument Load(const wchar_t* text, const wchar_t* selectionNamespaces) {
