@@ -60,15 +60,70 @@ void Query(const XmlNode& node, const std::wstring& query) {
     }
 }
 
-// What the layer writes must load again and be written the same way.
-void CheckRoundTrip(const XmlDocument& document) {
+// What the layer writes must load again and be written the same way. After
+// changes made through the API the first reload may drop white space that
+// was moved out of a preserving element; from then on the text is stable.
+void CheckRoundTrip(const XmlDocument& document, bool exact) {
+    // A document whose root element was removed has no loadable text.
+    if (!document.DocumentElement())
+        return;
     const std::wstring text = document.Xml();
     XmlDocument again;
     again.SetValidateOnParse(false);
     if (!again.LoadXml(text))
         Fail("written text does not load", text + L"\n" + again.ParseError().reason);
+    if (!exact) {
+        CheckRoundTrip(again, true);
+        return;
+    }
     if (again.Xml() != text)
         Fail("written text changes on reload", text + L"\n" + again.Xml());
+}
+
+// Rearranges the tree by the characters of the query text: every character
+// picks an operation and the nodes it works on.
+void Mutate(XmlDocument& document, const std::wstring& script) {
+    const XmlNodeList elements = document.SelectNodes(L"//*");
+    const XmlNodeList all = document.SelectNodes(L"//node()");
+    if (elements.Length() == 0 || all.Length() == 0)
+        return;
+    for (std::size_t i = 0; i + 2 < script.size() && i < 60; i += 3) {
+        const XmlNode target = elements.Item(static_cast<std::size_t>(script[i + 1]) % elements.Length());
+        const XmlNode other = all.Item(static_cast<std::size_t>(script[i + 2]) % all.Length());
+        try {
+            switch (static_cast<unsigned>(script[i]) % 9) {
+            case 0:
+                target.AppendChild(other);
+                break;
+            case 1:
+                target.InsertBefore(other, target.FirstChild());
+                break;
+            case 2:
+                other.Parent() ? void(other.Parent().RemoveChild(other)) : void();
+                break;
+            case 3:
+                // Deep copies of small subtrees only: repeated copies grow the tree exponentially.
+                target.AppendChild(other.CloneNode(other.SelectNodes(L".//node()").Length() < 32));
+                break;
+            case 4:
+                target.SetAttribute(L"a" + std::to_wstring(i), script.substr(i, 3));
+                break;
+            case 5:
+                target.SetText(script.substr(i, 3));
+                break;
+            case 6:
+                target.AppendChild(document.CreateElement(L"N"));
+                break;
+            case 7:
+                target.RemoveAttribute(target.Attributes().Item(0).Name());
+                break;
+            default:
+                other.Parent() ? void(other.Parent().ReplaceChild(target.CloneNode(false), other)) : void();
+                break;
+            }
+        } catch (const ComError&) {
+        }
+    }
 }
 
 void Exercise(XmlDocument& document, const std::wstring& query) {
@@ -81,11 +136,13 @@ void Exercise(XmlDocument& document, const std::wstring& query) {
         if (const XmlNode root = document.DocumentElement())
             Query(root, query);
     }
-    CheckRoundTrip(document);
+    CheckRoundTrip(document, true);
+    Mutate(document, query);
+    CheckRoundTrip(document, false);
     if (const XmlNode root = document.DocumentElement()) {
         XmlDocument copy;
         copy.AppendChild(copy.ImportNode(root, true));
-        CheckRoundTrip(copy);
+        CheckRoundTrip(copy, false);
         root.CloneNode(true).Xml();
     }
 }
