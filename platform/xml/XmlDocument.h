@@ -55,8 +55,9 @@ public:
 
     XmlNode CreateElement(std::wstring_view name) const;
     XmlNode CreateElementNs(std::wstring_view name, std::wstring_view namespaceUri) const;
-    // The original createNode for elements and attributes; other kinds take
-    // the name as their text.
+    // The original createNode: an element in the namespace; an attribute whose
+    // prefix binds where it is placed (the namespace is not used); a
+    // processing instruction named so; other kinds empty.
     XmlNode CreateNode(XmlNodeType type, std::wstring_view name, std::wstring_view namespaceUri) const;
     XmlNode CreateAttribute(std::wstring_view name) const;
     XmlNode CreateTextNode(std::wstring_view text) const;

@@ -504,6 +504,8 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
         const std::string uri = ToXmlText(value);
         const std::string prefixText = ToXmlText(prefix);
         xmlNewNs(m_node, XmlChars(uri), prefix.empty() ? nullptr : XmlChars(prefixText));
+        // Names written with this prefix before it was declared bind now.
+        BindPrefixes(m_node);
         m_document->Touch();
         return;
     }
