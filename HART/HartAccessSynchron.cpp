@@ -1,9 +1,10 @@
 #include "HART/HartAccessSynchron.h"
 
+#include "framework/CommunicationErrorDocument.h"
 #include "framework/CommunicationProvider.h"
 #include "framework/ExceptionHandlers.h"
 #include "framework/IdGenerator.h"
-#include "framework/XmlDocuments.h"
+#include "framework/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/SafeFormat.h"
 
@@ -70,13 +71,11 @@ SchemaVersion CHartAccessSynchron::GetInstalledSchemaVersion() {
     // only a validating load against the frame's schemas fills in.
     SchemaVersion version;
     try {
-        XmlDocument probe;
-        probe.SetValidateOnParse(true);
-        if (probe.LoadXml(m_builder.BuildConnectRequest(L"tag", 1, L"systag"))) {
-            if (const XmlNode root = probe.SelectSingleNode(L"//FDT"))
-                if (const auto text = root.GetAttribute(L"schemaVersion"))
-                    version.Parse(*text);
-        }
+        const XmlDocument probe = GetXMLLoader().LoadFromString(
+            m_builder.BuildConnectRequest(L"tag", 1, L"systag"), true, GetNullNamespaceManager());
+        if (const XmlNode root = probe.SelectSingleNode(L"//FDT"))
+            if (const auto text = root.GetAttribute(L"schemaVersion"))
+                version.Parse(*text);
     } catch (...) {
         version.Reset();
     }
@@ -114,7 +113,7 @@ std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTR
 void CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) {
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::ValidateResponseXML";
     try {
-        if (CommunicationXml::IsCommunicationErrorDocument(response))
+        if (IsCommunicationErrorDocument(response))
             throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
         m_extractor.LoadXML(response);
     }

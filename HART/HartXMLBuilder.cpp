@@ -1,6 +1,6 @@
 #include "HART/HartXMLBuilder.h"
 
-#include "framework/XmlDocuments.h"
+#include "framework/XMLLoader.h"
 #include "platform/com/ComError.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr const wchar_t* kAbortTemplate =
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><Abort communicationReference='' /></FDT>";
 
 XmlDocument LoadTemplate(const wchar_t* text) {
-    return CommunicationXml::Load(text, {}, L"CHartXMLBuilder::LoadTemplate");
+    return GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
 }
 
 // Sets the attribute the query selects; a template without it is a programming error.

@@ -1,19 +1,22 @@
 #include "HART/HartXMLExtractor.h"
 
 #include "framework/ExceptionHandlers.h"
+#include "framework/XMLLoader.h"
 #include "framework/XmlDocuments.h"
 #include "platform/com/ComError.h"
 
 namespace {
 
 // The prefixes every answer is read with.
-constexpr const wchar_t* kAnswerNamespaces = L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
-                                             L"xmlns:fdthart='x-schema:FDTHARTCommunicationSchema.xml' "
-                                             L"xmlns:dtminfo='x-schema:DTMInformationSchema.xml' "
-                                             L"xmlns:dt='urn:schemas-microsoft-com:datatypes' "
-                                             L"xmlns:hartident='x-schema:FDTHARTIdentSchema.xml' "
-                                             L"xmlns:ident='x-schema:DTMIdentSchema.xml' "
-                                             L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml'";
+constexpr std::pair<const wchar_t*, const wchar_t*> kAnswerNamespaces[] = {
+    {L"fdt", L"x-schema:FDTDataTypesSchema.xml"},
+    {L"fdthart", L"x-schema:FDTHARTCommunicationSchema.xml"},
+    {L"dtminfo", L"x-schema:DTMInformationSchema.xml"},
+    {L"dt", L"urn:schemas-microsoft-com:datatypes"},
+    {L"hartident", L"x-schema:FDTHARTIdentSchema.xml"},
+    {L"ident", L"x-schema:DTMIdentSchema.xml"},
+    {L"appId", L"x-schema:FDTApplicationIdSchema.xml"},
+};
 
 std::uint8_t ToByte(const XmlNode& node) {
     const Variant typed = node.TypedValue();
@@ -24,10 +27,14 @@ std::uint8_t ToByte(const XmlNode& node) {
 
 } // namespace
 
+CHartXMLExtractor::CHartXMLExtractor() {
+    for (const auto& [prefix, uri] : kAnswerNamespaces)
+        m_namespaces.AddNamespace(prefix, uri);
+}
+
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
-        m_document =
-            CommunicationXml::Load(answer, kAnswerNamespaces, ZELMAR_LOCATION(L"CHartXMLExtractor::LoadXML"));
+        m_document = GetXMLLoader().LoadFromString(answer, false, m_namespaces);
     }
     ZELMAR_CATCH_AND_RETHROW(L"CHartXMLExtractor::LoadXML")
 }

@@ -5,6 +5,7 @@
 // Thread: no lock; its owner uses it for one transaction at a time under the
 // device-access mutex. Owner: the HART device access.
 #include "HART/HARTResponseStatus.h"
+#include "framework/NamespaceManager.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <optional>
@@ -12,6 +13,7 @@
 
 class CHartXMLExtractor {
 public:
+    CHartXMLExtractor();
     virtual ~CHartXMLExtractor() = default;
 
     // 526 when the answer does not parse.
@@ -26,4 +28,5 @@ public:
 
 private:
     std::optional<XmlDocument> m_document;
+    CNamespaceManager m_namespaces;
 };

@@ -1,9 +1,11 @@
 #include "framework/CommunicationProvider.h"
 
+#include "framework/CommunicationErrorDocument.h"
 #include "framework/CommunicationEventsProxy.h"
 #include "framework/ExceptionHandlers.h"
 #include "framework/IDTMStatus.h"
 #include "framework/IFdtInterfaceAccess.h"
+#include "framework/XMLLoader.h"
 #include "framework/XmlDocuments.h"
 
 using namespace CommunicationXml;
@@ -510,7 +512,7 @@ void CCommunicationProvider::SetAborted() {
     std::lock_guard lock(m_providerLock);
     const std::wstring tag = m_status ? m_status->GetLogContext() : std::wstring();
     ChangeState(EDTMState::CommunicationSet, ConnectionState::ConnectionAborted,
-                CreateCommunicationErrorDocument(1, tag, {}, {}));
+                CreateCommunicationErrorDocument(1, tag, L"", L""));
     m_communicationReference.clear();
 }
 
@@ -643,8 +645,9 @@ std::wstring CCommunicationProvider::DefaultConnectAnswer() {
 }
 
 SchemaVersion CCommunicationProvider::ReadParentFdtVersion(const std::wstring& connectAnswer) {
-    const XmlDocument document = Load(connectAnswer, L"xmlns:fdtvers='x-schema:DTMInformationSchema.xml'",
-                                      L"CCommunicationProvider::HandleConnectResponse");
+    CNamespaceManager namespaces;
+    namespaces.AddNamespace(L"fdtvers", L"x-schema:DTMInformationSchema.xml");
+    const XmlDocument document = GetXMLLoader().LoadFromString(connectAnswer, false, namespaces);
     const XmlNode version = document.SelectSingleNode(L"//fdtvers:FDTVersion");
     const auto number = [&](const wchar_t* name) {
         const auto text = version ? version.GetAttribute(name) : std::nullopt;
@@ -659,8 +662,7 @@ bool CCommunicationProvider::ExtractCommunicationReference(const std::wstring& d
                                                            std::wstring& reference) {
     reference.clear();
     try {
-        const XmlDocument loaded =
-            Load(document, {}, L"CCommunicationProvider::ExtractCommunicationReference");
+        const XmlDocument loaded = GetXMLLoader().LoadFromString(document, false, GetNullNamespaceManager());
         std::wstring value = NodeText(loaded.SelectSingleNode(L"//@communicationReference"));
         if (value.empty())
             value = NodeText(SelectIfDeclared(loaded, L"fftypes", L"//@fftypes:communicationReference"));
@@ -675,7 +677,7 @@ bool CCommunicationProvider::ExtractCommunicationReference(const std::wstring& d
 
 bool CCommunicationProvider::HasCommunicationError(const std::wstring& document) {
     try {
-        const XmlDocument loaded = Load(document, {}, L"CCommunicationProvider::HasCommunicationError");
+        const XmlDocument loaded = GetXMLLoader().LoadFromString(document, false, GetNullNamespaceManager());
         return !NodeText(loaded.SelectSingleNode(L"//@communicationError")).empty();
     }
     ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HasCommunicationError", {})

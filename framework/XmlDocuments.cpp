@@ -1,22 +1,8 @@
 #include "framework/XmlDocuments.h"
 
-#include "framework/BaseException.h"
-#include "framework/CommunicationError.h"
-
 #include <cwctype>
 
 namespace CommunicationXml {
-
-XmlDocument Load(std::wstring_view text, std::wstring_view selectionNamespaces,
-                 const std::wstring& location) {
-    XmlDocument document;
-    document.SetValidateOnParse(false);
-    if (!document.LoadXml(text))
-        throw CBaseException(location, ErrorCode::kInvalidXmlFormat, document.ParseError().reason);
-    if (!selectionNamespaces.empty())
-        document.SetSelectionNamespaces(selectionNamespaces);
-    return document;
-}
 
 std::wstring NodeText(const XmlNode& node) {
     return node ? node.Text() : std::wstring();
@@ -69,27 +55,6 @@ std::wstring EscapeXmlAttribute(std::wstring_view text) {
         }
     }
     return escaped;
-}
-
-std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, std::wstring_view tag,
-                                              std::wstring_view errorCode, std::wstring_view descriptor) {
-    const XmlDocument document =
-        Load(L"<?xml version='1.0' ?>\n<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\n"
-             L"\t<fdt:CommunicationError communicationError='' tag=''/>\n</FDT>",
-             {}, L"CreateCommunicationErrorDocument");
-    const XmlNode element = document.SelectSingleNode(L"//fdt:CommunicationError");
-    element.SetAttribute(L"communicationError", CommunicationErrorToString(communicationError));
-    element.SetAttribute(L"tag", tag);
-    if (!errorCode.empty())
-        element.SetAttribute(L"errorCode", errorCode);
-    if (!errorCode.empty() && !descriptor.empty())
-        element.SetAttribute(L"descriptor", descriptor);
-    return document.Xml();
-}
-
-bool IsCommunicationErrorDocument(std::wstring_view text) {
-    const XmlDocument document = Load(text, {}, L"IsCommunicationErrorDocument");
-    return static_cast<bool>(SelectIfDeclared(document, L"fdt", L"//fdt:CommunicationError"));
 }
 
 } // namespace CommunicationXml
