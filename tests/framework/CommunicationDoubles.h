@@ -21,6 +21,7 @@ public:
         std::wstring reason;
     };
 
+    std::wstring m_systemTag = L"system/tag";
     // Where the frame's communication interface comes from; none by default.
     std::function<ComPtr<IFdtCommunication>()> m_frame;
 
@@ -63,7 +64,7 @@ public:
     bool IsBusy() override { return false; }
     void SetBusy(bool) override {}
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
-    std::wstring GetSystemTag() override { return L"system/tag"; }
+    std::wstring GetSystemTag() override { return m_systemTag; }
     std::wstring GetVersionInfo() override { return {}; }
     bool IsPrivateDialogEnabled() override { return false; }
     void CanOpenPrivateDialog(bool) override {}
