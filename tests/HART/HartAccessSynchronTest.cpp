@@ -262,3 +262,29 @@ TEST(HartAccessWithoutProvider, FailsWith528ButAbortStaysQuiet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommunicationProviderLifetime, AFrameThatKeepsTheSinkCannotReachADestroyedProvider) {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    test::RecordingDTMStatus status;
+    status.m_frame = [&frame] { return frame.GetCommunication(); };
+    {
+        CCommunicationProvider provider;
+        provider.Initialize(&status, nullptr);
+        CHartAccessSynchron access;
+        access.SetCommunicationProvider(&provider);
+        access.SetConnectParameters(L"PT-101", 0, L"");
+        access.Reconnect();
+        provider.Terminate();
+    }
+    const auto changes = status.Changes().size();
+    // The frame still holds the events sink and uses it after the provider is gone.
+    frame.AbortConnection();
+    ASSERT_TRUE(frame.WaitForAnswers(2));
+    EXPECT_EQ(status.Changes().size(), changes);
+    frame.ReleaseEventsSink();
+}
+
+} // namespace
