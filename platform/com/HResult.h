@@ -7,10 +7,18 @@ using HRESULT = std::int32_t;
 constexpr HRESULT MakeHResult(unsigned severity, unsigned facility, unsigned code) {
     return static_cast<HRESULT>((severity << 31) | (facility << 16) | (code & 0xFFFFu));
 }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr unsigned HRESULT_FACILITY(HRESULT hr) { return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu; }
-constexpr unsigned HRESULT_CODE(HRESULT hr) { return static_cast<std::uint32_t>(hr) & 0xFFFFu; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr unsigned HRESULT_FACILITY(HRESULT hr) {
+    return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu;
+}
+constexpr unsigned HRESULT_CODE(HRESULT hr) {
+    return static_cast<std::uint32_t>(hr) & 0xFFFFu;
+}
 
 inline constexpr unsigned FACILITY_NULL = 0;
 inline constexpr unsigned FACILITY_RPC = 1;
@@ -20,7 +28,9 @@ inline constexpr unsigned FACILITY_ITF = 4;
 inline constexpr unsigned FACILITY_WIN32 = 7;
 
 // An interface-specific code: severity error, facility ITF.
-constexpr HRESULT MakeItfError(unsigned code) { return MakeHResult(1, FACILITY_ITF, code); }
+constexpr HRESULT MakeItfError(unsigned code) {
+    return MakeHResult(1, FACILITY_ITF, code);
+}
 constexpr HRESULT HResultFromWin32(std::uint32_t error) {
     return error == 0 ? 0 : MakeHResult(1, FACILITY_WIN32, error);
 }
@@ -47,6 +57,8 @@ inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8u);
 inline constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+inline constexpr HRESULT CO_E_OBJNOTREG = static_cast<HRESULT>(0x800401FBu);
+inline constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 inline constexpr HRESULT RPC_E_WRONG_THREAD = static_cast<HRESULT>(0x8001010Eu);
@@ -57,3 +69,4 @@ inline constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
 inline constexpr HRESULT STG_E_READFAULT = static_cast<HRESULT>(0x8003001Eu);
 inline constexpr HRESULT STG_E_INVALIDPOINTER = static_cast<HRESULT>(0x80030009u);
+inline constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070u);
