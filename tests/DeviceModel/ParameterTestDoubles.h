@@ -3,7 +3,9 @@
 // device-model logger, common services, a recording UI manager, a method
 // runner, a parameter collection, and a plain primitive parameter over any
 // numeric value wrapper.
+#include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -120,6 +122,30 @@ public:
     std::wstring GetEngineeringValue() override { return GetValueWrapper()->GetString(); }
     bool SetFromEngineeringValue(const std::wstring&, std::wstring&) override { return false; }
     void ApplyDefaultValue() override {}
+};
+
+// A parameter of another kind, without value (as index arrays and collections are).
+class ValuelessParameter : public CParameterBase {
+public:
+    ValuelessParameter(IVirtualMemory* dataSet, std::int32_t id)
+        : CParameterBase(EReferenceStruct, dataSet, id) {}
+    bool SetRawValue(std::span<const BYTE>) override { throw std::exception(); }
+    std::uint32_t GetValueSize() override { throw std::exception(); }
+    const BYTE* GetRawValue() override { throw std::exception(); }
+    const BYTE* GetValueData() override { throw std::exception(); }
+    CValueWrapper* GetValueWrapper() override { return nullptr; }
+    std::wstring GetEngineeringValue() override { return L""; }
+    bool SetFromEngineeringValue(const std::wstring&, std::wstring&) override { return false; }
+    std::wstring GetUnit() override { return L""; }
+};
+
+// A four-byte value whose type code is not numeric, as text values are.
+class TextWrapper : public CValueWrapper {
+public:
+    TextWrapper(IVirtualMemory* dataSet, std::int32_t id) : CValueWrapper(dataSet, id, EAscii) {
+        ReserveBytes(4);
+    }
+    std::uint32_t GetSize(std::uint16_t = kWholeValue) override { return 4; }
 };
 
 // Creates a plain parameter, adds it to the data set and returns it.
