@@ -1,5 +1,7 @@
 #include "DeviceModel/BinaryBuffer.h"
 
+#include "ui/Conversions.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,7 +12,6 @@ namespace {
 constexpr std::int32_t kInt24Max = 0x7FFFFF;
 constexpr std::uint32_t kUInt24Max = 0xFFFFFF;
 constexpr std::int32_t kInt24Span = 0x1000000;
-constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
 } // namespace
 
 CBinaryBuffer::CBinaryBuffer(const CBinaryBuffer& other)
@@ -91,13 +92,7 @@ bool CBinaryBuffer::IsEqual(const CBinaryBuffer& other) const {
 }
 
 std::wstring CBinaryBuffer::ToHexString() const {
-    std::wstring text;
-    text.reserve(std::size_t{m_length} * 2);
-    for (std::uint32_t i = 0; i < m_length; ++i) {
-        text.push_back(kHexDigits[m_block[i] >> 4]);
-        text.push_back(kHexDigits[m_block[i] & 0x0F]);
-    }
-    return text;
+    return CConversions::to_string(GetData(), m_length);
 }
 
 void CBinaryBuffer::Reorder(BYTE* bytes, std::uint32_t count) const {

@@ -2,22 +2,16 @@
 
 #include <bit>
 #include <cmath>
-#include <cwchar>
 #include <stdexcept>
 
 #include "DeviceModel/BinaryBuffer.h"
 #include "DeviceModel/ModelTexts.h"
+#include "ui/Conversions.h"
 
 namespace {
 constexpr std::uint32_t kUInt24Max = 0xFFFFFF;
 constexpr std::int32_t kInt24Min = -0x800000;
 constexpr std::int32_t kInt24Max = 0x7FFFFF;
-
-std::wstring FormatDouble(double value) {
-    wchar_t text[64];
-    std::swprintf(text, std::size(text), L"%.18g", value);
-    return text;
-}
 
 [[noreturn]] void ThrowOutOfRange() {
     throw std::range_error(ModelTextUtf8(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE"));
@@ -35,7 +29,7 @@ void CUInt8ValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
     CopyRawData(bytes);
 }
 std::wstring CUInt8ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetUInt8());
+    return CConversions::to_string(static_cast<std::int32_t>(GetUInt8()));
 }
 std::int32_t CUInt8ValueWrapper::GetInt32(std::uint16_t) {
     return GetUInt8();
@@ -85,7 +79,7 @@ void CUInt16ValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
     CopyRawData(bytes);
 }
 std::wstring CUInt16ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetUInt16());
+    return CConversions::to_string(static_cast<std::uint32_t>(GetUInt16()));
 }
 
 std::uint16_t CUInt16ValueWrapper::GetUInt16(std::uint16_t) {
@@ -128,7 +122,7 @@ void CUInt24ValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
     CopyRawData(bytes);
 }
 std::wstring CUInt24ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetUInt32());
+    return CConversions::to_string(GetUInt32());
 }
 std::uint32_t CUInt24ValueWrapper::GetUInt32(std::uint16_t) {
     return CurrentBuffer().ReadUInt24(Offset());
@@ -172,7 +166,7 @@ void CUInt32ValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
     CopyRawData(bytes);
 }
 std::wstring CUInt32ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetUInt32());
+    return CConversions::to_string(GetUInt32());
 }
 
 std::uint32_t CUInt32ValueWrapper::GetUInt32(std::uint16_t) {
@@ -212,7 +206,7 @@ CInt8ValueWrapper::CInt8ValueWrapper(IVirtualMemory* dataSet, std::int32_t param
 }
 
 std::wstring CInt8ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetInt8());
+    return CConversions::to_string(static_cast<std::int32_t>(GetInt8()));
 }
 std::int16_t CInt8ValueWrapper::GetInt16(std::uint16_t) {
     return GetInt8();
@@ -251,7 +245,7 @@ CInt16ValueWrapper::CInt16ValueWrapper(IVirtualMemory* dataSet, std::int32_t par
 }
 
 std::wstring CInt16ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetInt16());
+    return CConversions::to_string(static_cast<std::int32_t>(GetInt16()));
 }
 std::int16_t CInt16ValueWrapper::GetInt16(std::uint16_t) {
     return CurrentBuffer().ReadInt16(Offset());
@@ -289,7 +283,7 @@ void CInt24ValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
     CopyRawData(bytes);
 }
 std::wstring CInt24ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetInt32());
+    return CConversions::to_string(GetInt32());
 }
 std::int32_t CInt24ValueWrapper::GetInt32(std::uint16_t) {
     return CurrentBuffer().ReadInt24(Offset());
@@ -324,7 +318,7 @@ CInt32ValueWrapper::CInt32ValueWrapper(IVirtualMemory* dataSet, std::int32_t par
 }
 
 std::wstring CInt32ValueWrapper::GetString(std::uint16_t) {
-    return std::to_wstring(GetInt32());
+    return CConversions::to_string(GetInt32());
 }
 std::int32_t CInt32ValueWrapper::GetInt32(std::uint16_t) {
     return CurrentBuffer().ReadInt32(Offset());
@@ -362,7 +356,7 @@ CFloatValueWrapper::CFloatValueWrapper(IVirtualMemory* dataSet, std::int32_t par
 }
 
 std::wstring CFloatValueWrapper::GetString(std::uint16_t) {
-    return FormatDouble(GetFloat());
+    return CConversions::to_string(static_cast<double>(GetFloat()));
 }
 float CFloatValueWrapper::GetFloat(std::uint16_t) {
     return CurrentBuffer().ReadFloat(Offset());
@@ -398,7 +392,7 @@ CDoubleValueWrapper::CDoubleValueWrapper(IVirtualMemory* dataSet, std::int32_t p
 }
 
 std::wstring CDoubleValueWrapper::GetString(std::uint16_t) {
-    return FormatDouble(GetDouble());
+    return CConversions::to_string(GetDouble());
 }
 double CDoubleValueWrapper::GetDouble(std::uint16_t) {
     return CurrentBuffer().ReadDouble(Offset());

@@ -7,6 +7,8 @@
 #include "DeviceModel/IOperations.h"
 #include "DeviceModel/IVirtualMemory.h"
 #include "DeviceModel/ModelTexts.h"
+#include "framework/ExceptionHandlers.h"
+#include "framework/Logger.h"
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id)
     : CParameterBase(EPrimitive, dataSet, id) {}
@@ -111,14 +113,14 @@ void CPrimitiveParameter::SetPostEditAction(std::int32_t methodId, IOperations* 
 }
 
 bool CPrimitiveParameter::ExecutePreEditAction() {
-    return ExecuteEditAction(m_preEditAction, "CPrimitiveParameter::ExecutePreEditAction");
+    return ExecuteEditAction(m_preEditAction, L"CPrimitiveParameter::ExecutePreEditAction");
 }
 
 bool CPrimitiveParameter::ExecutePostEditAction() {
-    return ExecuteEditAction(m_postEditAction, "CPrimitiveParameter::ExecutePostEditAction");
+    return ExecuteEditAction(m_postEditAction, L"CPrimitiveParameter::ExecutePostEditAction");
 }
 
-bool CPrimitiveParameter::ExecuteEditAction(std::int32_t methodId, const char* /*location*/) {
+bool CPrimitiveParameter::ExecuteEditAction(std::int32_t methodId, const wchar_t* location) {
     if (m_methodExecutor == nullptr || methodId == 0) {
         return true;
     }
@@ -129,9 +131,15 @@ bool CPrimitiveParameter::ExecuteEditAction(std::int32_t methodId, const char* /
             controlName = controls.front();
         }
     }
+    bool result = false;
+    CBaseException error;
     try {
-        return m_methodExecutor->CallMethod(methodId, controlName);
-    } catch (...) {
+        result = m_methodExecutor->CallMethod(methodId, controlName);
+    }
+    ZELMAR_CATCH_AND_STORE(location, error)
+    if (error.HasError()) {
+        GetLogger().Log(1, L"", error.GetLocation(), error.GetText(), error.GetDetails());
         return false;
     }
+    return result;
 }

@@ -94,7 +94,7 @@ protected:
 
 private:
     bool RunEvaluations(void (IParameterEvaluation::*operation)());
-    bool ExecuteEditAction(std::int32_t methodId, const char* location);
+    bool ExecuteEditAction(std::int32_t methodId, const wchar_t* location);
     // The language text of the label of an enumeration's current value; empty
     // when the relation is not of the enumeration class its code names.
     static std::wstring EnumerationUnitText(CPrimitiveParameter& relation);
