@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "DeviceModel/BitEnumParameter.h"
+#include "DeviceModel/EnumParameter.h"
 #include "DeviceModel/ICommonServices.h"
 #include "DeviceModel/INameLookup.h"
 #include "DeviceModel/IVirtualMemory.h"
@@ -38,6 +40,26 @@ constexpr Creator<CNumericParameter> kNumericCreators[] = {
     {EInt32, &MakeNumeric<CNumericParameter, CInt32Parameter>, L"%d"},
     {EFloat, &MakeNumeric<CNumericParameter, CFloatParameter>, nullptr},
     {EDouble, &MakeNumeric<CNumericParameter, CDoubleParameter>, nullptr},
+};
+
+template <class TBase, class T>
+std::unique_ptr<TBase> MakeWithDataSetFirst(IVirtualMemory* dataSet, std::int32_t id,
+                                            const std::wstring& name) {
+    return std::make_unique<T>(dataSet, id, name);
+}
+
+constexpr Creator<CEnumParameter> kEnumCreators[] = {
+    {EEnum8, &MakeWithDataSetFirst<CEnumParameter, CEnum8Parameter>, nullptr},
+    {EEnum16, &MakeWithDataSetFirst<CEnumParameter, CEnum16Parameter>, nullptr},
+    {EEnum24, &MakeWithDataSetFirst<CEnumParameter, CEnum24Parameter>, nullptr},
+    {EEnum32, &MakeWithDataSetFirst<CEnumParameter, CEnum32Parameter>, nullptr},
+};
+
+constexpr Creator<CBitEnumParameter> kBitEnumCreators[] = {
+    {EBitEnum8, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum8Parameter>, nullptr},
+    {EBitEnum16, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum16Parameter>, nullptr},
+    {EBitEnum24, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum24Parameter>, nullptr},
+    {EBitEnum32, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum32Parameter>, nullptr},
 };
 
 template <class TBase, std::size_t N>
@@ -87,5 +109,27 @@ CNumericParameter* CParameterFactory::CreateNumericParameter(std::int32_t id, co
     if (!name.empty()) {
         RegisterName(id, name);
     }
+    return created;
+}
+
+CEnumParameter* CParameterFactory::CreateEnumParameter(std::int32_t id, const std::wstring& name,
+                                                       std::int32_t valueType) {
+    const Creator<CEnumParameter>* creator = Find(kEnumCreators, valueType);
+    if (creator == nullptr) {
+        return nullptr;
+    }
+    CEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    RegisterName(id, name);
+    return created;
+}
+
+CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(std::int32_t id, const std::wstring& name,
+                                                             std::int32_t valueType) {
+    const Creator<CBitEnumParameter>* creator = Find(kBitEnumCreators, valueType);
+    if (creator == nullptr) {
+        return nullptr;
+    }
+    CBitEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    RegisterName(id, name);
     return created;
 }

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "DeviceModel/BitEnumParameter.h"
+#include "DeviceModel/EnumParameter.h"
 #include "DeviceModel/LookupService.h"
 #include "DeviceModel/NumericParameter.h"
 #include "ParameterTestDoubles.h"
@@ -21,11 +23,15 @@ struct Known {
 };
 
 const Known kKnown[] = {
-    {EUInt8, Family::kNumeric, 1, L"%u"},  {EUInt16, Family::kNumeric, 2, L"%u"},
-    {EUInt24, Family::kNumeric, 3, L"%u"}, {EUInt32, Family::kNumeric, 4, L"%u"},
-    {EInt8, Family::kNumeric, 1, L"%d"},   {EInt16, Family::kNumeric, 2, L"%d"},
-    {EInt24, Family::kNumeric, 3, L"%d"},  {EInt32, Family::kNumeric, 4, L"%d"},
-    {EFloat, Family::kNumeric, 4, L""},    {EDouble, Family::kNumeric, 8, L""},
+    {EUInt8, Family::kNumeric, 1, L"%u"},       {EUInt16, Family::kNumeric, 2, L"%u"},
+    {EUInt24, Family::kNumeric, 3, L"%u"},      {EUInt32, Family::kNumeric, 4, L"%u"},
+    {EInt8, Family::kNumeric, 1, L"%d"},        {EInt16, Family::kNumeric, 2, L"%d"},
+    {EInt24, Family::kNumeric, 3, L"%d"},       {EInt32, Family::kNumeric, 4, L"%d"},
+    {EFloat, Family::kNumeric, 4, L""},         {EDouble, Family::kNumeric, 8, L""},
+    {EEnum8, Family::kEnum, 1, nullptr},        {EEnum16, Family::kEnum, 2, nullptr},
+    {EEnum24, Family::kEnum, 3, nullptr},       {EEnum32, Family::kEnum, 4, nullptr},
+    {EBitEnum8, Family::kBitEnum, 1, nullptr},  {EBitEnum16, Family::kBitEnum, 2, nullptr},
+    {EBitEnum24, Family::kBitEnum, 3, nullptr}, {EBitEnum32, Family::kBitEnum, 4, nullptr},
 };
 
 class ParameterFactoryTest : public ::testing::Test {
@@ -39,13 +45,17 @@ protected:
         switch (family) {
         case Family::kNumeric:
             return m_factory.CreateNumericParameter(id, name, code);
+        case Family::kEnum:
+            return m_factory.CreateEnumParameter(id, name, code);
+        case Family::kBitEnum:
+            return m_factory.CreateBitEnumParameter(id, name, code);
         default:
             return nullptr;
         }
     }
 };
 
-TEST_F(ParameterFactoryTest, CreatesEveryListedNumericCode) {
+TEST_F(ParameterFactoryTest, CreatesEveryListedCode) {
     std::int32_t id = 100;
     for (const Known& known : kKnown) {
         SCOPED_TRACE(known.code);
@@ -74,7 +84,7 @@ TEST_F(ParameterFactoryTest, UnlistedCodesCreateNothing) {
     for (const Known& known : kKnown) {
         listed.emplace(known.code, known.family);
     }
-    for (Family family : {Family::kNumeric}) {
+    for (Family family : {Family::kNumeric, Family::kEnum, Family::kBitEnum}) {
         for (std::int32_t code = -1; code <= 120; ++code) {
             const auto found = listed.find(code);
             if (found != listed.end() && found->second == family) {
@@ -90,8 +100,10 @@ TEST_F(ParameterFactoryTest, UnlistedCodesCreateNothing) {
 }
 
 TEST_F(ParameterFactoryTest, NamesAreRegisteredOnlyWhenThereIsSomewhereToRegister) {
-    m_factory.CreateNumericParameter(1, L"", EUInt8); // a numeric without name is not registered
+    m_factory.CreateNumericParameter(1, L"", EUInt8); // a numeric without name is not registered...
     EXPECT_FALSE(m_lookup.HasID(1));
+    m_factory.CreateEnumParameter(3, L"", EEnum8); // ...every other kind is, whatever the name
+    EXPECT_EQ(3, m_lookup.GetIDForName(L""));
 
     CParameterFactory withoutServices(&m_dataSet, nullptr);
     EXPECT_NE(nullptr, withoutServices.CreateNumericParameter(2, L"quiet", EFloat));
