@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "DeviceModel/ParameterError.h"
@@ -12,6 +15,28 @@ namespace {
 using test::AddPlain;
 using test::LogRecord;
 using test::Notification;
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_previous) {
+            setenv("TZ", m_previous->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
 
 class VirtualMemoryTest : public ::testing::Test {
 protected:
@@ -153,8 +178,12 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     pressure.SetChangeTime(0);
 
     const BYTE same[] = {0, 0};
-    m_dataSet.WriteValue(7, same);
-    EXPECT_GT(pressure.GetChangeTime(), 1700000000); // stamped even when nothing changed
+    {
+        // Far from UTC, the stamp must still count UTC seconds since 1970.
+        ScopedTimeZone tokyo("JST-9");
+        m_dataSet.WriteValue(7, same); // stamped even when nothing changed
+    }
+    EXPECT_NEAR(static_cast<double>(std::time(nullptr)), static_cast<double>(pressure.GetChangeTime()), 5.0);
     EXPECT_EQ(CPrimitiveParameter::kValueStateReceived, pressure.GetValueState());
     EXPECT_EQ((std::vector<Notification>{{L"Online", 100, L"7"}, {L"Offline", 100, L"7"}}),
               m_ui.notifications);
