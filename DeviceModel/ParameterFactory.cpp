@@ -4,11 +4,15 @@
 #include <stdexcept>
 
 #include "DeviceModel/BitEnumParameter.h"
+#include "DeviceModel/DateParameter.h"
 #include "DeviceModel/EnumParameter.h"
+#include "DeviceModel/HARTIndexArray.h"
 #include "DeviceModel/ICommonServices.h"
 #include "DeviceModel/INameLookup.h"
 #include "DeviceModel/IVirtualMemory.h"
 #include "DeviceModel/NumericParameter.h"
+#include "DeviceModel/StandardCollectionParameter.h"
+#include "DeviceModel/StringParameter.h"
 #include "DeviceModel/ValueType.h"
 
 namespace {
@@ -72,6 +76,24 @@ const Creator<TBase>* Find(const Creator<TBase> (&table)[N], std::int32_t code) 
     return nullptr;
 }
 
+template <class T>
+std::unique_ptr<CStringParameter> MakeString(IVirtualMemory* dataSet, std::int32_t id,
+                                             const std::wstring& name, std::int32_t length) {
+    return std::make_unique<T>(dataSet, id, name, length);
+}
+
+struct StringCreator {
+    std::int32_t valueType;
+    std::unique_ptr<CStringParameter> (*make)(IVirtualMemory*, std::int32_t, const std::wstring&,
+                                              std::int32_t);
+};
+
+constexpr StringCreator kStringCreators[] = {
+    {EPackedAscii, &MakeString<CStringPackedAsciiParameter>},
+    {EAscii, &MakeString<CStringAsciiParameter>},
+    {EBitString, &MakeString<CStringBitStringParameter>},
+};
+
 } // namespace
 
 CParameterFactory::CParameterFactory(IVirtualMemory* dataSet, ICommonServices* commonServices)
@@ -132,4 +154,45 @@ CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(std::int32_t id, co
     CBitEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
     RegisterName(id, name);
     return created;
+}
+
+CStringParameter* CParameterFactory::CreateStringParameter(std::int32_t id, const std::wstring& name,
+                                                           std::int32_t valueType, std::int32_t length) {
+    for (const StringCreator& creator : kStringCreators) {
+        if (creator.valueType == valueType) {
+            CStringParameter* created = Adopt(creator.make(m_dataSet, id, name, length), id);
+            ApplyDefaultOfHeld(id);
+            RegisterName(id, name);
+            return created;
+        }
+    }
+    return nullptr;
+}
+
+CDateParameter* CParameterFactory::CreateDateParameter(std::int32_t id, const std::wstring& name) {
+    CDateParameter* created = Adopt(std::make_unique<CDateParameter>(m_dataSet, id, name), id);
+    ApplyDefaultOfHeld(id);
+    RegisterName(id, name);
+    return created;
+}
+
+CHARTIndexArray* CParameterFactory::CreateIndexArray(std::int32_t id, const std::wstring& name) {
+    CHARTIndexArray* created = Adopt(std::make_unique<CHARTIndexArray>(m_dataSet, name, id), id);
+    RegisterName(id, name);
+    return created;
+}
+
+CStandardCollectionParameter* CParameterFactory::CreateCollection(std::int32_t id, const std::wstring& name) {
+    CStandardCollectionParameter* created =
+        Adopt(std::make_unique<CStandardCollectionParameter>(name, EReferenceStruct, m_dataSet, id), id);
+    RegisterName(id, name);
+    return created;
+}
+
+void CParameterFactory::ApplyDefaultOfHeld(std::int32_t id) {
+    // Looked up again as the data set now holds it under the id.
+    if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(m_dataSet->GetParameter(id));
+        primitive != nullptr) {
+        primitive->ApplyDefaultValue();
+    }
 }
