@@ -5,8 +5,9 @@
 // Thread: set up on the device model's thread; see the collection for its lock.
 #include <cstdint>
 
+#include "platform/threading/CriticalSection.h"
+
 class IVirtualMemory;
-class CCriticalSection;
 
 class IParameters {
 public:
@@ -17,6 +18,6 @@ public:
     virtual IVirtualMemory* GetMemory(std::uint32_t id) = 0;
     virtual IVirtualMemory* GetCurrentMemory() = 0;
     virtual std::uint32_t GetCurrentId() = 0;
-    virtual CCriticalSection* GetCriticalSection() = 0;
+    virtual CRITICAL_SECTION* GetCriticalSection() = 0;
     virtual bool IsModified(std::uint32_t id) = 0;
 };

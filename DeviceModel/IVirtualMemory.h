@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/com/Types.h"
+#include "platform/threading/CriticalSection.h"
 
 class CBinaryBuffer;
-class CCriticalSection;
 class CParameterBase;
 class CPrimitiveParameter;
 class IParameterBufferAdministration;
@@ -44,7 +44,7 @@ public:
     virtual std::wstring GetName() const = 0;
     virtual IParameterBufferAdministration* GetBufferAdministration() = 0;
     // The owning collection's lock; null without owner.
-    virtual CCriticalSection* GetLock() = 0;
+    virtual CRITICAL_SECTION* GetLock() = 0;
     virtual void SetOwner(IParameters* owner) = 0;
     virtual bool IsOnline() const = 0;
     virtual std::vector<std::int32_t> GetDifferingIds(IVirtualMemory& other) = 0;

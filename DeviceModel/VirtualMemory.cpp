@@ -141,7 +141,7 @@ const CBinaryBuffer* CVirtualMemory::CurrentBuffer() const {
     return m_editCopy ? m_editCopy.get() : m_committedBuffer;
 }
 
-CCriticalSection* CVirtualMemory::GetLock() {
+CRITICAL_SECTION* CVirtualMemory::GetLock() {
     return m_owner == nullptr ? nullptr : m_owner->GetCriticalSection();
 }
 

@@ -41,7 +41,7 @@ public:
     IUIManager* GetUIManager() const override { return m_uiManager; }
     std::wstring GetName() const override { return m_name; }
     IParameterBufferAdministration* GetBufferAdministration() override { return this; }
-    CCriticalSection* GetLock() override;
+    CRITICAL_SECTION* GetLock() override;
     void SetOwner(IParameters* owner) override { m_owner = owner; }
     bool IsOnline() const override { return m_online; }
     std::vector<std::int32_t> GetDifferingIds(IVirtualMemory& other) override;

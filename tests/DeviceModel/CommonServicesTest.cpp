@@ -8,6 +8,13 @@
 #include "DeviceModel/ParameterInitializerCustom.h"
 #include "ParameterTestDoubles.h"
 #include "framework/BaseException.h"
+#include "framework/Logger.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -88,6 +95,47 @@ TEST(ParameterInitializerCustomTest, FillsThenEvaluatesAndSwallowsFailures) {
         EXPECT_NO_THROW(asInitializer.Initialize());
         EXPECT_TRUE(dataSet.HasParameter(1));
         EXPECT_EQ(fail ? 0 : 1, evaluations) << fail; // no evaluation after a failed fill
+    }
+}
+
+// The process logger is configured once per process; this test owns that.
+TEST(DeviceModelLoggingTest, FailuresThatGoNoFurtherAreLogged) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zelmar_device_model_" + std::to_string(getpid()) + ".log");
+    ASSERT_TRUE(GetLogger().Configure(CDefaultLogger::BuildConfiguration(file.wstring(), L"1", L"4")));
+    {
+        CCommonServices services;
+        services.GetLogger()->Log(0, L"Access violation!", L"detail text");
+
+        CVirtualMemory dataSet(nullptr, &services, L"WorkingVM", false);
+        int evaluations = 0;
+        int* counter = &evaluations;
+        CParameterInitializerCustomOf<FillingInitializer> initializer(&dataSet, &services, &counter);
+        initializer.m_fail = true;
+        initializer.Initialize();
+
+        test::RecordingOperations failing(true, true);
+        auto* parameter = dataSet.GetPrimitiveParameter(1);
+        parameter->SetPostEditAction(5, &failing);
+        EXPECT_FALSE(parameter->ExecutePostEditAction());
+    }
+    std::ifstream in(file);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    const char* expected[] = {
+        "Level: 3, >>DeviceModel<<\n\nDevice Model Logger created.\n",
+        "Level: 1, >>DeviceModel<<\n\nAccess violation!\ndetail text\n",
+        "Level: 1\nCParameterInitializerCustom::Initialize()",
+        "description incomplete",
+        "Level: 1\nCPrimitiveParameter::ExecutePostEditAction",
+        "method failed",
+        "Level: 3, >>DeviceModel<<\n\nDevice Model Logger terminated.\n",
+    };
+    std::size_t position = 0;
+    for (const char* part : expected) {
+        const std::size_t found = log.find(part, position);
+        ASSERT_NE(std::string::npos, found) << part << "\nin\n" << log;
+        position = found;
     }
 }
 

@@ -89,13 +89,11 @@ public:
     IVirtualMemory* GetMemory(std::uint32_t) override { return nullptr; }
     IVirtualMemory* GetCurrentMemory() override { return nullptr; }
     std::uint32_t GetCurrentId() override { return 0; }
-    CCriticalSection* GetCriticalSection() override {
-        return reinterpret_cast<CCriticalSection*>(&m_lockStandIn);
-    }
+    CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
     bool IsModified(std::uint32_t) override { return false; }
 
 private:
-    int m_lockStandIn = 0;
+    CRITICAL_SECTION m_lock;
 };
 
 class CountingEvaluation : public IParameterEvaluation {

@@ -9,6 +9,7 @@
 
 #include "DeviceModel/ParameterError.h"
 #include "ParameterTestDoubles.h"
+#include "framework/AutoLock.h"
 
 namespace {
 
@@ -273,6 +274,7 @@ TEST_F(VirtualMemoryTest, IdListsAndOwnership) {
     test::LockOnlyParameters owner;
     m_dataSet.SetOwner(&owner);
     EXPECT_EQ(owner.GetCriticalSection(), m_dataSet.GetLock());
+    CAutoLock lock(m_dataSet.GetLock()); // what callers do with it
     m_dataSet.SetStoreId(1);
     EXPECT_EQ(1, m_dataSet.GetStoreId());
     EXPECT_EQ(&m_dataSet, static_cast<CVirtualMemory*>(m_dataSet.GetBufferAdministration()));
