@@ -18,10 +18,14 @@ inline constexpr std::int32_t kCollection = 4;
 inline constexpr std::int32_t kIndexArray = 5;
 } // namespace IndexTarget
 
+// With sourceIsParameter and a source other than -1, the current value of the
+// parameter with the source as id, truncated toward zero; else the source.
+// A missing parameter throws CParameterError.
+std::int32_t ResolveIndexValue(IVirtualMemory& dataSet, std::int32_t indexSource, bool sourceIsParameter);
+
 // The parameter an element stands for: the target itself for kind kParameter
-// or an index (ResolveIndexValue) of -1, else the entry of the collection or
-// index array that the target is. A target of another class than its kind
-// names throws CParameterError.
+// or an index of -1, else the entry of the collection or index array that the
+// target is. A target of another class than its kind names throws CParameterError.
 CParameterBase* ResolveIndexedParameter(IVirtualMemory& dataSet, CParameterBase& target,
                                         std::int32_t targetKind, std::int32_t indexSource,
                                         bool sourceIsParameter);

@@ -3,10 +3,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include "DeviceModel/BitEnumParameter.h"
+#include "DeviceModel/DateParameter.h"
+#include "DeviceModel/EnumParameter.h"
+#include "DeviceModel/HARTIndexArray.h"
 #include "DeviceModel/ICommonServices.h"
 #include "DeviceModel/INameLookup.h"
 #include "DeviceModel/IVirtualMemory.h"
 #include "DeviceModel/NumericParameter.h"
+#include "DeviceModel/StandardCollectionParameter.h"
+#include "DeviceModel/StringParameter.h"
 #include "DeviceModel/ValueType.h"
 
 namespace {
@@ -40,6 +46,26 @@ constexpr Creator<CNumericParameter> kNumericCreators[] = {
     {EDouble, &MakeNumeric<CNumericParameter, CDoubleParameter>, nullptr},
 };
 
+template <class TBase, class T>
+std::unique_ptr<TBase> MakeWithDataSetFirst(IVirtualMemory* dataSet, std::int32_t id,
+                                            const std::wstring& name) {
+    return std::make_unique<T>(dataSet, id, name);
+}
+
+constexpr Creator<CEnumParameter> kEnumCreators[] = {
+    {EEnum8, &MakeWithDataSetFirst<CEnumParameter, CEnum8Parameter>, nullptr},
+    {EEnum16, &MakeWithDataSetFirst<CEnumParameter, CEnum16Parameter>, nullptr},
+    {EEnum24, &MakeWithDataSetFirst<CEnumParameter, CEnum24Parameter>, nullptr},
+    {EEnum32, &MakeWithDataSetFirst<CEnumParameter, CEnum32Parameter>, nullptr},
+};
+
+constexpr Creator<CBitEnumParameter> kBitEnumCreators[] = {
+    {EBitEnum8, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum8Parameter>, nullptr},
+    {EBitEnum16, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum16Parameter>, nullptr},
+    {EBitEnum24, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum24Parameter>, nullptr},
+    {EBitEnum32, &MakeWithDataSetFirst<CBitEnumParameter, CBitEnum32Parameter>, nullptr},
+};
+
 template <class TBase, std::size_t N>
 const Creator<TBase>* Find(const Creator<TBase> (&table)[N], std::int32_t code) {
     for (const Creator<TBase>& creator : table) {
@@ -49,6 +75,24 @@ const Creator<TBase>* Find(const Creator<TBase> (&table)[N], std::int32_t code) 
     }
     return nullptr;
 }
+
+template <class T>
+std::unique_ptr<CStringParameter> MakeString(IVirtualMemory* dataSet, std::int32_t id,
+                                             const std::wstring& name, std::int32_t length) {
+    return std::make_unique<T>(dataSet, id, name, length);
+}
+
+struct StringCreator {
+    std::int32_t valueType;
+    std::unique_ptr<CStringParameter> (*make)(IVirtualMemory*, std::int32_t, const std::wstring&,
+                                              std::int32_t);
+};
+
+constexpr StringCreator kStringCreators[] = {
+    {EPackedAscii, &MakeString<CStringPackedAsciiParameter>},
+    {EAscii, &MakeString<CStringAsciiParameter>},
+    {EBitString, &MakeString<CStringBitStringParameter>},
+};
 
 } // namespace
 
@@ -88,4 +132,67 @@ CNumericParameter* CParameterFactory::CreateNumericParameter(std::int32_t id, co
         RegisterName(id, name);
     }
     return created;
+}
+
+CEnumParameter* CParameterFactory::CreateEnumParameter(std::int32_t id, const std::wstring& name,
+                                                       std::int32_t valueType) {
+    const Creator<CEnumParameter>* creator = Find(kEnumCreators, valueType);
+    if (creator == nullptr) {
+        return nullptr;
+    }
+    CEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    RegisterName(id, name);
+    return created;
+}
+
+CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(std::int32_t id, const std::wstring& name,
+                                                             std::int32_t valueType) {
+    const Creator<CBitEnumParameter>* creator = Find(kBitEnumCreators, valueType);
+    if (creator == nullptr) {
+        return nullptr;
+    }
+    CBitEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    RegisterName(id, name);
+    return created;
+}
+
+CStringParameter* CParameterFactory::CreateStringParameter(std::int32_t id, const std::wstring& name,
+                                                           std::int32_t valueType, std::int32_t length) {
+    for (const StringCreator& creator : kStringCreators) {
+        if (creator.valueType == valueType) {
+            CStringParameter* created = Adopt(creator.make(m_dataSet, id, name, length), id);
+            ApplyDefaultOfHeld(id);
+            RegisterName(id, name);
+            return created;
+        }
+    }
+    return nullptr;
+}
+
+CDateParameter* CParameterFactory::CreateDateParameter(std::int32_t id, const std::wstring& name) {
+    CDateParameter* created = Adopt(std::make_unique<CDateParameter>(m_dataSet, id, name), id);
+    ApplyDefaultOfHeld(id);
+    RegisterName(id, name);
+    return created;
+}
+
+CHARTIndexArray* CParameterFactory::CreateIndexArray(std::int32_t id, const std::wstring& name) {
+    CHARTIndexArray* created = Adopt(std::make_unique<CHARTIndexArray>(m_dataSet, name, id), id);
+    RegisterName(id, name);
+    return created;
+}
+
+CStandardCollectionParameter* CParameterFactory::CreateCollection(std::int32_t id, const std::wstring& name) {
+    CStandardCollectionParameter* created =
+        Adopt(std::make_unique<CStandardCollectionParameter>(name, EReferenceStruct, m_dataSet, id), id);
+    RegisterName(id, name);
+    return created;
+}
+
+void CParameterFactory::ApplyDefaultOfHeld(std::int32_t id) {
+    // Looked up again as the data set now holds it under the id.
+    if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(m_dataSet->GetParameter(id));
+        primitive != nullptr) {
+        primitive->ApplyDefaultValue();
+    }
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "DeviceModel/EnumParameter.h"
 #include "DeviceModel/IOperations.h"
 #include "DeviceModel/IVirtualMemory.h"
 #include "DeviceModel/ModelTexts.h"
@@ -98,8 +99,32 @@ std::wstring CPrimitiveParameter::GetUnit() {
     }
 }
 
-std::wstring CPrimitiveParameter::EnumerationUnitText(CPrimitiveParameter& /*relation*/) {
-    return L"";
+std::wstring CPrimitiveParameter::EnumerationUnitText(CPrimitiveParameter& relation) {
+    CValueWrapper& wrapper = relation.RequireValueWrapper();
+    const CEnumParameter* enumeration = nullptr;
+    std::uint32_t value = 0;
+    // The relation must be the enumeration class its code names; the value is read at that width.
+    switch (relation.GetValueType()) {
+    case EEnum8:
+        enumeration = dynamic_cast<CEnum8Parameter*>(&relation);
+        value = enumeration ? wrapper.GetUInt8(CValueWrapper::kWholeValue) : 0;
+        break;
+    case EEnum16:
+        enumeration = dynamic_cast<CEnum16Parameter*>(&relation);
+        value = enumeration ? wrapper.GetUInt16(CValueWrapper::kWholeValue) : 0;
+        break;
+    case EEnum24:
+        enumeration = dynamic_cast<CEnum24Parameter*>(&relation);
+        value = enumeration ? wrapper.GetUInt32(CValueWrapper::kWholeValue) : 0;
+        break;
+    case EEnum32:
+        enumeration = dynamic_cast<CEnum32Parameter*>(&relation);
+        value = enumeration ? wrapper.GetUInt32(CValueWrapper::kWholeValue) : 0;
+        break;
+    default:
+        break;
+    }
+    return enumeration == nullptr ? L"" : ModelText(enumeration->GetLabelForValue(value));
 }
 
 void CPrimitiveParameter::SetPreEditAction(std::int32_t methodId, IOperations* executor) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceModel/IndexResolution.h"
 #include "DeviceModel/ParameterError.h"
 #include "DeviceModel/ParameterInitializerBase.h"
 #include "DeviceModel/ParameterInitializerCustom.h"
-#include "DeviceModel/ResolveIndexValue.h"
 #include "ParameterTestDoubles.h"
 #include "framework/BaseException.h"
 
@@ -55,8 +55,8 @@ TEST(ResolveIndexValueTest, TakesTheSourceOrItsCurrentValue) {
     EXPECT_EQ(-1, ResolveIndexValue(dataSet, -1, true));
     EXPECT_EQ(-2, ResolveIndexValue(dataSet, 3, true)); // truncated toward zero
     EXPECT_THROW(ResolveIndexValue(dataSet, 9, true), CParameterError);
-    EXPECT_EQ(1u, services.logger.records.size()); // the lookup logged the missing id
-    EXPECT_THROW(ResolveIndexValue(dataSet, 4, true), std::out_of_range);
+    EXPECT_EQ(1u, services.logger.records.size());      // the lookup logged the missing id
+    EXPECT_EQ(-1, ResolveIndexValue(dataSet, 4, true)); // beyond 32 bits: no index
 }
 
 // The shape of the generated initializer: fills the data set given at construction.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceModel/EnumParameter.h"
 #include "ParameterTestDoubles.h"
 #include "framework/LanguageSupport.h"
 
@@ -102,6 +103,19 @@ TEST_F(PrimitiveParameterTest, UnitComesFromTheKeyOrTheRelatedValue) {
     EXPECT_EQ(L"bar", pressure.GetUnit()); // the key wins
     pressure.SetUnit(L"UNIT_PSI");
     EXPECT_EQ(L"##UNIT_PSI", pressure.GetUnit());
+
+    // An enumeration shows the label of its current value.
+    {
+        ScopedTexts labels{{L"UNIT_KPA", L"kPa"}};
+        CEnum16Parameter unitEnum(&m_dataSet, 4, L"unit_enum");
+        unitEnum.AddPossibleValue(12, L"UNIT_KPA", L"");
+        unitEnum.GetValueWrapper()->SetUInt16(12);
+        pressure.SetUnit(L"");
+        pressure.SetUnitRelation(&unitEnum);
+        EXPECT_EQ(L"kPa", pressure.GetUnit());
+        unitEnum.GetValueWrapper()->SetUInt16(13);
+        EXPECT_EQ(L"##UNKNOWN_VALUE", pressure.GetUnit());
+    }
 
     // An enumeration code on an object that is no enumeration gives no unit.
     auto& impostor = AddPlain<CUInt8ValueWrapper>(m_dataSet, 3, EEnum8);
