@@ -4,7 +4,13 @@
 #include "framework/DefaultErrorTexts.h"
 #include "framework/IBaseExceptionAdapter.h"
 #include "framework/LanguageSupport.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/TaskMemory.h"
 #include "platform/system/TextConversion.h"
+
+#include <memory>
 
 std::wstring FormatLocation(std::wstring_view function, std::string_view file, int line) {
     std::wstring location(function);
@@ -78,6 +84,26 @@ std::wstring CBaseException::GetErrorTextKey() const {
     return GetLanguageSupport().GetErrorTextKey(m_code);
 }
 
-HRESULT CBaseException::SetComErrorInfo(REFCLSID, REFIID) const {
-    return MakeItfError(m_code);
+namespace {
+struct TaskMemoryFree {
+    void operator()(OLECHAR* text) const { CoTaskMemFree(text); }
+};
+} // namespace
+
+HRESULT CBaseException::SetComErrorInfo(REFCLSID classId, REFIID interfaceId) const {
+    const HRESULT result = MakeItfError(m_code);
+    ComPtr<ICreateErrorInfo> creator;
+    if (FAILED(CreateErrorInfo(creator.Put())) || !creator)
+        return result;
+    creator->SetGUID(interfaceId);
+    LPOLESTR progIdText = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(classId, &progIdText)) && progIdText) {
+        const std::unique_ptr<OLECHAR, TaskMemoryFree> progId(progIdText);
+        creator->SetSource(progId.get());
+    }
+    Bstr description(GetText());
+    creator->SetDescription(description.Get());
+    if (const auto info = creator.As<IErrorInfo>())
+        SetErrorInfo(0, info.Get());
+    return result;
 }

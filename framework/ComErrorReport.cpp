@@ -1,11 +1,14 @@
 #include "framework/ComErrorReport.h"
 
+#include "platform/com/ErrorMessages.h"
+
 #include <cstdio>
 
 namespace {
 // The system's message for an HRESULT; empty when it has none.
-std::wstring SystemMessage(HRESULT) {
-    return {};
+std::wstring SystemMessage(HRESULT hr) {
+    std::wstring message = HResultMessage(hr);
+    return message.starts_with(L"Unknown error") ? std::wstring() : message;
 }
 
 std::wstring ErrorMessage(HRESULT hr) {

@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include "platform/threading/Messages.h"
 
 // IDecoupledMessages: the target of the message decoupler's window. Both
 // operations run on the thread that owns that window.
@@ -7,7 +7,7 @@
 class IDecoupledMessages {
 public:
     virtual ~IDecoupledMessages() = default;
-    virtual void OnDecoupledMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Releases the DTM's self reference; the DTM may be destroyed inside.
     virtual void AsynchronousReleaseDTM() = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/Conversions.h"
 
+#include "platform/system/SystemTime.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -121,6 +123,19 @@ std::wstring CConversions::to_string(VARIANT_BOOL value) {
 }
 std::wstring CConversions::to_string(std::wstring_view value) {
     return std::wstring(value);
+}
+
+std::wstring CConversions::to_string(const SYSTEMTIME* time) {
+    if (!time)
+        throw std::invalid_argument(kEmpty);
+    // Each number padded to its width; wider values print in full.
+    const auto padded = [](unsigned value, std::size_t width) {
+        std::wstring digits = to_string(static_cast<std::uint32_t>(value));
+        return digits.size() < width ? std::wstring(width - digits.size(), L'0') + digits : digits;
+    };
+    return padded(time->wYear, 4) + L"-" + padded(time->wMonth, 2) + L"-" + padded(time->wDay, 2) + L"T" +
+           padded(time->wHour, 2) + L":" + padded(time->wMinute, 2) + L":" + padded(time->wSecond, 2) + L"." +
+           padded(time->wMilliseconds, 3);
 }
 
 std::wstring CConversions::to_string(const BYTE* data, ULONG length) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct SYSTEMTIME;
+
 // CConversions: conversions between typed values and their texts, with one
 // fixed vocabulary of failures (std::invalid_argument "Input is empty",
 // std::runtime_error "Input format is not valid" / "Value is out of range").
@@ -31,6 +33,8 @@ public:
     static std::wstring to_string(const wchar_t* value) {
         return to_string(std::wstring_view(value ? value : L""));
     }
+    // "YYYY-MM-DDThh:mm:ss.mmm"; null raises "Input is empty".
+    static std::wstring to_string(const SYSTEMTIME* time);
     // Upper-case hexadecimal, two digits per byte.
     static std::wstring to_string(const BYTE* data, ULONG length);
     static std::wstring to_ip_string(std::uint32_t address);

@@ -1,7 +1,13 @@
 #include "ui/StringUtilities.h"
 
+#include "platform/com/Stream.h"
 #include "platform/system/TextConversion.h"
+
 #include "ui/Conversions.h"
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <new>
 
 #include <locale.h>
 #include <wctype.h>
@@ -15,6 +21,38 @@ locale_t CaseLocale() {
         return unicode ? unicode : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     }();
     return locale;
+}
+
+// Text is read in pieces so that a corrupt byte count costs no more memory
+// than the stream really holds.
+constexpr ULONG kReadChunkBytes = 64 * 1024;
+
+[[noreturn]] void ThrowWriteFailure(HRESULT hr) {
+    throw CStreamCallError(
+        "CStringUtilities::WriteToStream: Failed writing to stream. HRESULT=" + std::to_string(hr), hr);
+}
+
+[[noreturn]] void ThrowReadFailure(HRESULT hr) {
+    throw CStreamCallError(
+        "CStringUtilities::ReadFromStream: Failed reading from stream. HRESULT=" + std::to_string(hr), hr);
+}
+
+void WriteAll(IStream* stream, const void* bytes, ULONG size) {
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(bytes, size, &written);
+    if (hr != S_OK)
+        ThrowWriteFailure(hr);
+    if (written != size)
+        ThrowWriteFailure(S_FALSE);
+}
+
+void ReadAll(IStream* stream, void* bytes, ULONG size) {
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(bytes, size, &read);
+    if (hr != S_OK)
+        ThrowReadFailure(hr);
+    if (read != size)
+        ThrowReadFailure(S_FALSE);
 }
 
 wchar_t AsciiLower(wchar_t c) {
@@ -136,6 +174,53 @@ std::wstring CStringUtilities::SubStringAfter(std::wstring_view text, std::wstri
 
 ULONG CStringUtilities::ByteLength(std::wstring_view text) {
     return static_cast<ULONG>(2 * Utf16Length(text));
+}
+
+void CStringUtilities::WriteToStream(std::wstring_view text, IStream* stream) {
+    if (!stream)
+        throw std::invalid_argument("CStringUtilities::WriteToStream: Stream is null");
+    const std::u16string units = WideToUtf16(text);
+    if (units.size() > std::numeric_limits<ULONG>::max() / 2)
+        ThrowWriteFailure(E_INVALIDARG);
+    const ULONG byteCount = static_cast<ULONG>(units.size() * 2);
+    const std::array<BYTE, 4> countBytes = {static_cast<BYTE>(byteCount), static_cast<BYTE>(byteCount >> 8),
+                                            static_cast<BYTE>(byteCount >> 16),
+                                            static_cast<BYTE>(byteCount >> 24)};
+    WriteAll(stream, countBytes.data(), 4);
+    if (byteCount == 0)
+        return;
+    std::vector<BYTE> bytes;
+    bytes.reserve(byteCount);
+    for (char16_t unit : units) {
+        bytes.push_back(static_cast<BYTE>(unit & 0xFF));
+        bytes.push_back(static_cast<BYTE>(unit >> 8));
+    }
+    WriteAll(stream, bytes.data(), byteCount);
+}
+
+std::wstring CStringUtilities::ReadFromStream(IStream* stream) {
+    if (!stream)
+        throw std::invalid_argument("CStringUtilities::ReadFromStream: Stream is null");
+    std::array<BYTE, 4> countBytes{};
+    ReadAll(stream, countBytes.data(), 4);
+    const ULONG byteCount = countBytes[0] | (ULONG{countBytes[1]} << 8) | (ULONG{countBytes[2]} << 16) |
+                            (ULONG{countBytes[3]} << 24);
+    std::u16string units;
+    try {
+        std::vector<BYTE> chunk;
+        for (ULONG done = 0; done < byteCount;) {
+            const ULONG size = std::min(kReadChunkBytes, byteCount - done);
+            chunk.resize(size);
+            ReadAll(stream, chunk.data(), size);
+            // Chunks are of even size; the last byte of an odd count has no partner and is dropped.
+            for (ULONG i = 0; i + 1 < size; i += 2)
+                units.push_back(static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8)));
+            done += size;
+        }
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("CStringUtilities::ReadFromStream: Out of memory");
+    }
+    return Utf16ToWide(units);
 }
 
 std::wstring& AppendToText(std::wstring& text, const wchar_t* more) {

@@ -1,11 +1,23 @@
 #pragma once
-#include "platform/com/Types.h"
+#include "platform/com/HResult.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct IStream;
+
+// A failed stream call of the stream operations; the message names the
+// HRESULT, which a short transfer reports as S_FALSE.
+class CStreamCallError : public std::runtime_error {
+public:
+    CStreamCallError(const std::string& message, HRESULT hr) : std::runtime_error(message), m_hr(hr) {}
+    HRESULT GetHResult() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
 
 // CStringUtilities: the text helpers shared by the business object and the
 // controls (placeholder replacement, comparison, search, case, trimming,
@@ -44,8 +56,8 @@ public:
     static ULONG ByteLength(std::wstring_view text);
 
     // A 4-byte little-endian byte count, then the UTF-16 code units without
-    // terminator. A null stream raises std::invalid_argument, a failed stream
-    // call std::runtime_error naming its HRESULT.
+    // terminator. A null stream raises std::invalid_argument, a failed or
+    // short stream call CStreamCallError (a std::runtime_error).
     static void WriteToStream(std::wstring_view text, IStream* stream);
     static std::wstring ReadFromStream(IStream* stream);
 };

@@ -182,7 +182,7 @@ HRESULT CallServerFunction(const std::wstring& path, const char* name) {
         return hr;
     const auto function = library.Symbol<DllRegisterServerFunction>(name);
     if (!function) {
-        ReportLoadFailure(path, name);
+        ReportLoadFailure(path, (std::string(name) + " is not exported").c_str());
         return CO_E_ERRORINDLL;
     }
     return function();

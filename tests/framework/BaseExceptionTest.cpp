@@ -1,10 +1,17 @@
 #include "framework/BaseException.h"
+#include "TempFolder.h"
+#include "framework/ComErrorReport.h"
 #include "framework/DefaultErrorTexts.h"
 #include "framework/ExceptionHandlers.h"
 #include "framework/IBaseExceptionAdapter.h"
 #include "framework/LanguageSupport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/system/RegistryKey.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -220,12 +227,69 @@ TEST(HandlerChain, StoringFormLeavesTheCaughtExceptionUnchanged) {
     EXPECT_NE(stored.GetLocation().find(L"\nsite"), std::wstring::npos);
 }
 
-TEST(BaseException, ComErrorInfoCodeIsInterfaceError) {
-    EXPECT_EQ(
-        static_cast<std::uint32_t>(CBaseException(L"", WORD{548}, L"").SetComErrorInfo(GUID_NULL, GUID_NULL)),
-        0x80040224u);
-    EXPECT_EQ(
-        static_cast<std::uint32_t>(CBaseException(L"", WORD{520}, L"").SetComErrorInfo(GUID_NULL, GUID_NULL)),
-        0x80040208u);
+struct ErrorInfoTexts {
+    GUID guid;
+    Bstr source;
+    Bstr description;
+};
+
+ErrorInfoTexts TakeErrorInfo() {
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.Put()), S_OK);
+    ErrorInfoTexts texts{};
+    if (!info)
+        return texts;
+    info->GetGUID(&texts.guid);
+    info->GetSource(texts.source.Put());
+    info->GetDescription(texts.description.Put());
+    return texts;
+}
+
+TEST_F(BaseExceptionTest, ComErrorInfoCarriesCodeAndTextForTheCaller) {
+    const struct {
+        WORD code;
+        std::uint32_t hr;
+    } cases[] = {{548, 0x80040224u}, {520, 0x80040208u}, {512, 0x80040200u}};
+    for (const auto& c : cases) {
+        const CBaseException error(L"", c.code, L"");
+        EXPECT_EQ(static_cast<std::uint32_t>(error.SetComErrorInfo(GUID_NULL, GUID_NULL)), c.hr);
+        const auto info = TakeErrorInfo();
+        EXPECT_EQ(info.guid, GUID_NULL);
+        EXPECT_TRUE(info.source.IsNull());
+        EXPECT_EQ(info.description.Str(), error.GetText());
+    }
+}
+
+TEST_F(BaseExceptionTest, ComErrorInfoNamesTheProgIdOfARegisteredClass) {
+    TempFolder folder;
+    const std::string registry = (folder.Path() / "registry.xml").string();
+    setenv("ZELMAR_REGISTRY", registry.c_str(), 1);
+    constexpr CLSID kClass = MakeGuid("6F1D2C3B-0A9E-4F6D-8C7B-1A2B3C4D5E6F");
+    constexpr IID kInterface = MakeGuid("11111111-2222-3333-4444-555555555555");
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CLASSES_ROOT, L"CLSID\\" + StringFromCLSID(kClass) + L"\\ProgID"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString(L"", L"Test.Class.1"), ERROR_SUCCESS);
+
+    CBaseException(L"", ErrorCode::kDtmBusy, L"").SetComErrorInfo(kClass, kInterface);
+    const auto info = TakeErrorInfo();
+    unsetenv("ZELMAR_REGISTRY");
+    EXPECT_EQ(info.guid, kInterface);
+    EXPECT_EQ(info.source.Str(), L"Test.Class.1");
+    EXPECT_EQ(info.description.Str(), L"DTM is busy");
+}
+} // namespace
+
+namespace {
+TEST(ComErrorReport, HasFourLinesAndFallsBackForCodesWithoutSystemText) {
+    EXPECT_EQ(FormatComErrorReport(ComError(MakeItfError(0x205))),
+              L"Report:\nDescription: \nError Message: IDispatch error #5\nSource: \n");
+    EXPECT_EQ(FormatComErrorReport(ComError(static_cast<HRESULT>(0x80041234u), L"what", L"who")),
+              L"Report:\nDescription: what\nError Message: IDispatch error #4148\nSource: who\n");
+    EXPECT_EQ(FormatComErrorReport(ComError(MakeItfError(0x1FF))),
+              L"Report:\nDescription: \nError Message: Unknown error 0x800401FF\nSource: \n");
+    const std::wstring known = FormatComErrorReport(ComError(E_POINTER));
+    EXPECT_EQ(known.find(L"Unknown error"), std::wstring::npos);
+    EXPECT_EQ(known.find(L"IDispatch error"), std::wstring::npos);
 }
 } // namespace

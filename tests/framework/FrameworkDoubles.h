@@ -70,12 +70,12 @@ private:
 class RecordingDecoupledMessages : public IDecoupledMessages {
 public:
     struct Message {
-        std::uint32_t message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
         friend bool operator==(const Message&, const Message&) = default;
     };
-    void OnDecoupledMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         m_messages.push_back({message, wParam, lParam});
     }
     void AsynchronousReleaseDTM() override { ++m_releases; }

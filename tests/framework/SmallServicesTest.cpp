@@ -1,10 +1,18 @@
+#include "fixtures/ScriptedStream.h"
+#include "framework/AutoLock.h"
+#include "framework/BaseException.h"
 #include "framework/BinaryData.h"
 #include "framework/BoolConversions.h"
+#include "framework/FileSystemHelpers.h"
+#include "framework/GIT.h"
 #include "framework/IdGenerator.h"
 #include "framework/SchemaVersion.h"
+#include "platform/system/TextConversion.h"
+#include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -122,5 +130,68 @@ TEST(BoolConversions, OnlyTheExactTrueValuesCount) {
     EXPECT_TRUE(VariantBoolToBool(VARIANT_TRUE));
     EXPECT_FALSE(VariantBoolToBool(1));
     EXPECT_FALSE(VariantBoolToBool(VARIANT_FALSE));
+}
+TEST(FileSystemHelpers, CreateFolderTreeTellsWhetherItCreatedTheFolder) {
+    const auto root = std::filesystem::temp_directory_path() /
+                      ("zelmar-folders-" + WideToUtf8(CIdGenerator::GetGuidString()));
+    const auto nested = root / "a" / "b";
+    EXPECT_TRUE(CreateFolderTree(nested.wstring()));
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+    EXPECT_FALSE(CreateFolderTree(nested.wstring()));
+    EXPECT_FALSE(CreateFolderTree(L""));
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(GetApplicationDataFolder().empty());
+    EXPECT_NE(GetApplicationDataFolder().back(), L'/');
+}
+bool OtherThreadCanEnter(CRITICAL_SECTION& section) {
+    bool entered = false;
+    const HANDLE thread = StartThread([&] {
+        entered = TryEnterCriticalSection(&section) == TRUE;
+        if (entered)
+            LeaveCriticalSection(&section);
+        return DWORD{0};
+    });
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return entered;
+}
+
+TEST(AutoLock, HoldsForItsScopeAndLeavesExactlyOnce) {
+    CRITICAL_SECTION section;
+    EnterCriticalSection(&section); // held once by this thread outside the guard
+    {
+        CAutoLock lock(&section);
+        lock.Unlock();
+        lock.Unlock();
+    }
+    EXPECT_FALSE(OtherThreadCanEnter(section));
+    LeaveCriticalSection(&section);
+    EXPECT_TRUE(OtherThreadCanEnter(section));
+    {
+        CAutoLock lock(&section);
+        EXPECT_FALSE(OtherThreadCanEnter(section));
+    }
+    EXPECT_TRUE(OtherThreadCanEnter(section));
+}
+
+TEST(GIT, RegistersFetchesAndRevokes) {
+    CGIT& git = GetGIT();
+    EXPECT_EQ(&git, &CGIT::GetInstance());
+    EXPECT_EQ(git.GetInterface(0, IID_IStream), nullptr);
+    git.RevokeInterface(0);
+
+    auto stream = CreateComObject<test::ScriptedStream>();
+    const DWORD cookie = git.RegisterInterface(stream.Get(), IID_IStream);
+    EXPECT_NE(cookie, 0u);
+    EXPECT_EQ(git.GetInterface<IStream>(cookie).Get(), static_cast<IStream*>(stream.Get()));
+    git.RevokeInterface(cookie);
+    EXPECT_EQ(git.GetInterface(cookie, IID_IStream), nullptr);
+
+    try {
+        git.RegisterInterface(nullptr, IID_IStream);
+        FAIL();
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(e.GetCode(), ErrorCode::kGitRegistrationFailed);
+    }
 }
 } // namespace

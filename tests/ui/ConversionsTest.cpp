@@ -1,5 +1,7 @@
 #include "ui/Conversions.h"
 
+#include "platform/system/SystemTime.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -165,6 +167,24 @@ TEST(Conversions, FormatsNumbersAndBooleans) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(Conversions, DateTimeIsIsoWithMilliseconds) {
+    SYSTEMTIME time;
+    time.wYear = 2024;
+    time.wMonth = 3;
+    time.wDayOfWeek = 5;
+    time.wDay = 7;
+    time.wHour = 9;
+    time.wMinute = 5;
+    time.wSecond = 1;
+    time.wMilliseconds = 42;
+    EXPECT_EQ(CConversions::to_string(&time), L"2024-03-07T09:05:01.042");
+    time.wYear = 12;
+    time.wMilliseconds = 1234;
+    EXPECT_EQ(CConversions::to_string(&time), L"0012-03-07T09:05:01.1234");
+    EXPECT_EQ(FailureOf([] { CConversions::to_string(static_cast<const SYSTEMTIME*>(nullptr)); }),
+              Failure::Empty);
 }
 
 TEST(Conversions, ByteArrayInconsistentInputIsRefused) {

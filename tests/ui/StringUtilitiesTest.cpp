@@ -1,5 +1,7 @@
 #include "ui/StringUtilities.h"
 
+#include "fixtures/ScriptedStream.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,5 +107,77 @@ TEST(StringUtilities, AppendToTextAppendsInPlace) {
     AppendToText(text, std::wstring(L"x"));
     AppendToText(text, static_cast<const wchar_t*>(nullptr));
     EXPECT_EQ(text, L"id=-12/x");
+}
+} // namespace
+
+namespace {
+std::vector<BYTE> Bytes(std::initializer_list<int> values) {
+    std::vector<BYTE> bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<BYTE>(v));
+    return bytes;
+}
+
+TEST(StringUtilitiesStream, WritesByteCountAndUtf16UnitsWithoutTerminator) {
+    auto stream = CreateComObject<test::ScriptedStream>();
+    CStringUtilities::WriteToStream(L"ab\U0001F600", stream.Get());
+    CStringUtilities::WriteToStream(L"", stream.Get());
+    EXPECT_EQ(stream->m_bytes,
+              Bytes({8, 0, 0, 0, 'a', 0, 'b', 0, 0x3D, 0xD8, 0x00, 0xDE, /* empty */ 0, 0, 0, 0}));
+    stream->m_position = 0;
+    EXPECT_EQ(CStringUtilities::ReadFromStream(stream.Get()), L"ab\U0001F600");
+    EXPECT_EQ(CStringUtilities::ReadFromStream(stream.Get()), L"");
+}
+
+TEST(StringUtilitiesStream, NullStreamsAreInvalidArguments) {
+    try {
+        CStringUtilities::WriteToStream(L"x", nullptr);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "CStringUtilities::WriteToStream: Stream is null");
+    }
+    try {
+        CStringUtilities::ReadFromStream(nullptr);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "CStringUtilities::ReadFromStream: Stream is null");
+    }
+}
+
+TEST(StringUtilitiesStream, FailedOrShortTransfersNameTheirHResult) {
+    auto failing = CreateComObject<test::ScriptedStream>();
+    failing->m_writeResult = E_FAIL;
+    try {
+        CStringUtilities::WriteToStream(L"x", failing.Get());
+        FAIL();
+    } catch (const CStreamCallError& e) {
+        EXPECT_STREQ(e.what(),
+                     "CStringUtilities::WriteToStream: Failed writing to stream. HRESULT=-2147467259");
+    }
+    failing->m_writeResult = S_FALSE;
+    EXPECT_THROW(CStringUtilities::WriteToStream(L"", failing.Get()), std::runtime_error);
+
+    struct ReadCase {
+        std::vector<BYTE> bytes;
+        bool shortReadsSucceed;
+    };
+    const ReadCase truncated[] = {
+        {Bytes({4, 0}), false},
+        {Bytes({4, 0, 0, 0, 'a', 0}), false},
+        {Bytes({4, 0, 0, 0, 'a', 0}), true},
+        // A corrupt count far beyond the data fails without reserving it.
+        {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}), false},
+    };
+    for (const auto& c : truncated) {
+        auto stream = CreateComObject<test::ScriptedStream>(c.bytes);
+        stream->m_shortReadsSucceed = c.shortReadsSucceed;
+        try {
+            CStringUtilities::ReadFromStream(stream.Get());
+            ADD_FAILURE() << c.bytes.size();
+        } catch (const CStreamCallError& e) {
+            EXPECT_EQ(e.GetHResult(), S_FALSE);
+            EXPECT_STREQ(e.what(), "CStringUtilities::ReadFromStream: Failed reading from stream. HRESULT=1");
+        }
+    }
 }
 } // namespace
