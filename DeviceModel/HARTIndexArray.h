@@ -10,6 +10,7 @@
 
 #include "DeviceModel/ParameterBase.h"
 
+// One element of an index array: the parameter that an index stands for.
 struct ArrayElement {
     std::int32_t index = 0;
     std::int32_t parameterId = 0;

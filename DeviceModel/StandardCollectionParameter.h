@@ -8,6 +8,8 @@
 
 #include "DeviceModel/ParameterBase.h"
 
+// One member of a collection: the parameter that a key stands for; the
+// index fields mean what they mean in ArrayElement.
 struct Member {
     std::int32_t parameterId = 0;
     std::wstring labelKey;
