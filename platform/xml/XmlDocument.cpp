@@ -1,0 +1,485 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "platform/com/ComError.h"
+#include "platform/system/TextConversion.h"
+#include "platform/xml/XdrValidator.h"
+#include "platform/xml/XmlDocumentState.h"
+#include "platform/xml/XmlSchemaCache.h"
+#include "platform/xml/XmlSerializer.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+// The first error a parse reports; libxml2 goes on after many errors.
+struct ParseFailure {
+    bool reported = false;
+    int code = 0;
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+thread_local ParseFailure* t_failure = nullptr;
+
+void OnParserError(void*, xmlErrorPtr error) {
+    if (!t_failure || !error || t_failure->reported || error->level < XML_ERR_ERROR)
+        return;
+    t_failure->reported = true;
+    t_failure->code = error->code;
+    t_failure->line = error->line;
+    t_failure->column = error->int2;
+    t_failure->message = error->message ? error->message : "";
+    while (!t_failure->message.empty() &&
+           (t_failure->message.back() == '\n' || t_failure->message.back() == ' ')) {
+        t_failure->message.pop_back();
+    }
+}
+
+class ParserContext {
+public:
+    ParserContext() : m_context(xmlNewParserCtxt()) {
+        if (!m_context)
+            throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
+        m_context->sax->serror = OnParserError;
+    }
+    ParserContext(const ParserContext&) = delete;
+    ParserContext& operator=(const ParserContext&) = delete;
+    ~ParserContext() {
+        if (m_context->myDoc)
+            xmlFreeDoc(m_context->myDoc);
+        xmlFreeParserCtxt(m_context);
+    }
+    xmlParserCtxt* operator->() const { return m_context; }
+    xmlParserCtxt* Get() const { return m_context; }
+
+private:
+    xmlParserCtxt* m_context;
+};
+
+bool IsBlank(const xmlChar* text) {
+    for (; text && *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
+            return false;
+    }
+    return true;
+}
+
+bool PreservesSpace(xmlNode* element, bool inherited) {
+    xmlChar* space = xmlGetNsProp(element, reinterpret_cast<const xmlChar*>("space"), XML_XML_NAMESPACE);
+    if (!space)
+        return inherited;
+    const bool preserve = std::strcmp(reinterpret_cast<const char*>(space), "preserve") == 0;
+    xmlFree(space);
+    return preserve;
+}
+
+// Brings a parsed tree to the form the system expects: no white-space-only
+// text, no DOCTYPE, no entity references or other node kinds the DOM does not
+// show.
+void Sanitize(xmlNode* parent, bool preserveSpace) {
+    xmlNode* child = parent->children;
+    while (child) {
+        xmlNode* next = child->next;
+        bool keep = true;
+        switch (child->type) {
+        case XML_TEXT_NODE:
+            keep = preserveSpace || !IsBlank(child->content);
+            break;
+        case XML_ELEMENT_NODE:
+            Sanitize(child, PreservesSpace(child, preserveSpace));
+            break;
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            break;
+        default:
+            keep = false;
+            break;
+        }
+        if (!keep) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
+bool StartsWithDeclaration(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text.starts_with("<?xml") && text.size() > 5 && std::strchr(" \t\r\n", text[5]) != nullptr;
+}
+
+// Fills line text and position in file from the source text.
+void Locate(XmlParseError& error, std::wstring_view source) {
+    if (error.line <= 0)
+        return;
+    std::size_t start = 0;
+    for (LONG line = 1; line < error.line; ++line) {
+        const std::size_t next = source.find(L'\n', start);
+        if (next == std::wstring_view::npos)
+            return;
+        start = next + 1;
+    }
+    std::size_t end = source.find(L'\n', start);
+    if (end == std::wstring_view::npos)
+        end = source.size();
+    std::wstring_view line = source.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r')
+        line.remove_suffix(1);
+    error.srcText = std::wstring(line);
+    const std::size_t column = error.linePos > 0 ? static_cast<std::size_t>(error.linePos - 1) : 0;
+    error.filePos = static_cast<LONG>(std::min(start + column, source.size()));
+}
+
+// Parses "xmlns:p='uri' xmlns:q=\"uri\" ..."; nullopt when the text is not
+// such a list.
+std::optional<std::map<std::wstring, std::wstring>> ParseSelectionNamespaces(std::wstring_view text) {
+    std::map<std::wstring, std::wstring> result;
+    std::size_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && std::wcschr(L" \t\r\n", text[i]) && text[i]) {
+            ++i;
+        }
+    };
+    while (true) {
+        skipSpace();
+        if (i == text.size())
+            return result;
+        if (text.substr(i, 5) != L"xmlns")
+            return std::nullopt;
+        i += 5;
+        std::wstring prefix;
+        if (i < text.size() && text[i] == L':') {
+            const std::size_t start = ++i;
+            while (i < text.size() && !std::wcschr(L" \t\r\n=", text[i])) {
+                ++i;
+            }
+            prefix = std::wstring(text.substr(start, i - start));
+            const std::string name = ToXmlText(prefix);
+            if (prefix.empty() || xmlValidateNCName(XmlChars(name), 0) != 0)
+                return std::nullopt;
+        }
+        skipSpace();
+        if (i == text.size() || text[i] != L'=')
+            return std::nullopt;
+        ++i;
+        skipSpace();
+        if (i == text.size() || (text[i] != L'\'' && text[i] != L'"'))
+            return std::nullopt;
+        const wchar_t quote = text[i++];
+        const std::size_t close = text.find(quote, i);
+        if (close == std::wstring_view::npos)
+            return std::nullopt;
+        const std::wstring uri(text.substr(i, close - i));
+        i = close + 1;
+        if (!prefix.empty() && uri.empty())
+            return std::nullopt;
+        if (!prefix.empty())
+            result[prefix] = uri;
+        if (i < text.size() && !std::wcschr(L" \t\r\n", text[i]))
+            return std::nullopt;
+    }
+}
+
+void CollectNamespaces(const xmlNode* node, std::vector<std::wstring>& uris, std::set<std::wstring>& seen) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+            std::wstring uri = FromXmlText(ns->href);
+            if (!uri.empty() && seen.insert(uri).second)
+                uris.push_back(std::move(uri));
+        }
+        if (node->ns && node->ns->href) {
+            std::wstring uri = FromXmlText(node->ns->href);
+            if (!uri.empty() && seen.insert(uri).second)
+                uris.push_back(std::move(uri));
+        }
+        CollectNamespaces(node->children, uris, seen);
+    }
+}
+
+std::pair<std::wstring, std::wstring> SplitName(std::wstring_view name) {
+    const auto colon = name.find(L':');
+    if (colon == std::wstring_view::npos)
+        return {std::wstring(), std::wstring(name)};
+    return {std::wstring(name.substr(0, colon)), std::wstring(name.substr(colon + 1))};
+}
+
+void ValidateName(std::wstring_view name, bool qualified) {
+    const std::string text = ToXmlText(name);
+    const int result = qualified ? xmlValidateQName(XmlChars(text), 0) : xmlValidateNCName(XmlChars(text), 0);
+    if (name.empty() || result != 0) {
+        throw ComError(E_INVALIDARG, L"invalid XML name: " + std::wstring(name), L"XmlDocument");
+    }
+}
+
+xmlNode* Checked(xmlNode* node) {
+    if (!node)
+        throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
+    return node;
+}
+} // namespace
+
+XmlDocument::XmlDocument() : m_state(std::make_shared<XmlDocumentState>()) {}
+
+const XmlParseError& XmlDocument::ParseError() const {
+    return m_state->parseError;
+}
+bool XmlDocument::ValidateOnParse() const {
+    return m_state->validateOnParse;
+}
+void XmlDocument::SetValidateOnParse(bool validate) {
+    m_state->validateOnParse = validate;
+}
+bool XmlDocument::ResolveExternals() const {
+    return m_state->resolveExternals;
+}
+void XmlDocument::SetResolveExternals(bool resolve) {
+    m_state->resolveExternals = resolve;
+}
+std::shared_ptr<XmlSchemaCache> XmlDocument::Schemas() const {
+    return m_state->schemas;
+}
+void XmlDocument::SetSchemas(std::shared_ptr<XmlSchemaCache> schemas) {
+    m_state->schemas = std::move(schemas);
+}
+
+bool XmlDocument::LoadXml(std::wstring_view text) {
+    return Parse(ToXmlText(text), text, {});
+}
+
+bool XmlDocument::Load(const std::wstring& path) {
+    std::ifstream file(WideToUtf8(path), std::ios::binary);
+    if (!file) {
+        m_state->ReplaceTree(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        m_state->parseError = XmlParseError{kXmlFileError, 0, 0, 0, L"The file cannot be opened.", {}, path};
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Parse(bytes, {}, path);
+}
+
+bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const std::wstring& url) {
+    EnsureXmlLibrary();
+    XmlParseError error;
+    error.url = url;
+    xmlDoc* parsed = nullptr;
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        error.errorCode = kXmlSyntaxError;
+        error.reason = L"The document is too large.";
+    } else {
+        ParserContext context;
+        ParseFailure failure;
+        t_failure = &failure;
+        // Text handed over as a string is already decoded: its encoding
+        // declaration is ignored. A file is decoded by its declaration.
+        int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
+        if (url.empty())
+            options |= XML_PARSE_IGNORE_ENC;
+        const std::string urlText = ToXmlText(url);
+        xmlDoc* doc = xmlCtxtReadMemory(context.Get(), utf8.data(), static_cast<int>(utf8.size()),
+                                        url.empty() ? nullptr : urlText.c_str(),
+                                        url.empty() ? "UTF-8" : nullptr, options);
+        t_failure = nullptr;
+        context->myDoc = nullptr;
+        if (doc && context->wellFormed && context->nsWellFormed && failure.code == 0) {
+            parsed = doc;
+        } else {
+            if (doc)
+                xmlFreeDoc(doc);
+            error.errorCode = kXmlSyntaxError | (failure.code & 0xFFF);
+            error.line = failure.line;
+            error.linePos = failure.column;
+            error.reason =
+                failure.reported ? Utf8ToWide(failure.message) : L"The document is not well-formed.";
+        }
+    }
+    if (parsed) {
+        Sanitize(reinterpret_cast<xmlNode*>(parsed), false);
+        if (!xmlDocGetRootElement(parsed)) {
+            xmlFreeDoc(parsed);
+            parsed = nullptr;
+            error.errorCode = kXmlSyntaxError;
+            error.reason = L"The document has no root element.";
+        }
+    }
+    if (parsed && m_state->validateOnParse && m_state->schemas) {
+        if (auto violation = XdrValidator(*m_state->schemas).Validate(parsed)) {
+            xmlFreeDoc(parsed);
+            parsed = nullptr;
+            violation->url = url;
+            error = std::move(*violation);
+        }
+    }
+    if (!parsed) {
+        if (error.line > 0) {
+            const std::wstring decoded = source.empty() ? Utf8ToWide(utf8) : std::wstring();
+            Locate(error, source.empty() ? std::wstring_view(decoded) : source);
+        }
+        m_state->ReplaceTree(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        m_state->parseError = std::move(error);
+        m_state->hasDeclaration = false;
+        return false;
+    }
+    m_state->ReplaceTree(parsed);
+    m_state->parseError = XmlParseError{};
+    m_state->hasDeclaration = StartsWithDeclaration(utf8);
+    return true;
+}
+
+bool XmlDocument::SetSelectionNamespaces(std::wstring_view declarations) {
+    auto parsed = ParseSelectionNamespaces(declarations);
+    if (!parsed)
+        return false;
+    m_state->selectionNamespaceText = std::wstring(declarations);
+    m_state->selectionNamespaces = std::move(*parsed);
+    m_state->hasSelectionNamespaces = !declarations.empty();
+    return true;
+}
+
+std::wstring XmlDocument::SelectionNamespaces() const {
+    return m_state->selectionNamespaceText;
+}
+
+XmlNode XmlDocument::Node() const {
+    return XmlNode(m_state, reinterpret_cast<xmlNode*>(m_state->Doc()));
+}
+
+XmlNode XmlDocument::DocumentElement() const {
+    xmlNode* root = xmlDocGetRootElement(m_state->Doc());
+    return root ? XmlNode(m_state, root) : XmlNode();
+}
+
+XmlNode XmlDocument::CreateElement(std::wstring_view name) const {
+    ValidateName(name, true);
+    const auto [prefix, local] = SplitName(name);
+    xmlNs* ns = nullptr;
+    if (!prefix.empty()) {
+        if (xmlNode* root = xmlDocGetRootElement(m_state->Doc())) {
+            const std::string prefixText = ToXmlText(prefix);
+            ns = xmlSearchNs(m_state->Doc(), root, XmlChars(prefixText));
+        }
+    }
+    const std::string nameText = ToXmlText(ns ? std::wstring_view(local) : name);
+    xmlNode* node = Checked(xmlNewDocNode(m_state->Doc(), ns, XmlChars(nameText), nullptr));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateElementNs(std::wstring_view name, std::wstring_view namespaceUri) const {
+    if (namespaceUri.empty()) {
+        if (name.find(L':') != std::wstring_view::npos) {
+            throw ComError(E_INVALIDARG, L"a prefixed name needs a namespace", L"XmlDocument");
+        }
+        return CreateElement(name);
+    }
+    ValidateName(name, true);
+    const auto [prefix, local] = SplitName(name);
+    const std::string localText = ToXmlText(local);
+    const std::string prefixText = ToXmlText(prefix);
+    const std::string uri = ToXmlText(namespaceUri);
+    xmlNode* node = Checked(xmlNewDocNode(m_state->Doc(), nullptr, XmlChars(localText), nullptr));
+    m_state->AddDetached(node);
+    node->ns = xmlNewNs(node, XmlChars(uri), prefix.empty() ? nullptr : XmlChars(prefixText));
+    if (prefix.empty())
+        m_state->NoteDefaultNamespace();
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateNode(XmlNodeType type, std::wstring_view name,
+                                std::wstring_view namespaceUri) const {
+    switch (type) {
+    case XmlNodeType::Element:
+        return CreateElementNs(name, namespaceUri);
+    case XmlNodeType::Attribute:
+        return CreateAttribute(name);
+    case XmlNodeType::Text:
+        return CreateTextNode({});
+    case XmlNodeType::CData:
+        return CreateCDataSection({});
+    case XmlNodeType::Comment:
+        return CreateComment({});
+    case XmlNodeType::ProcessingInstruction:
+        return CreateProcessingInstruction(name, {});
+    default:
+        throw ComError(E_INVALIDARG, L"this kind of node cannot be created", L"XmlDocument");
+    }
+}
+
+XmlNode XmlDocument::CreateAttribute(std::wstring_view name) const {
+    ValidateName(name, true);
+    const std::string nameText = ToXmlText(name);
+    xmlAttr* attribute =
+        xmlNewDocProp(m_state->Doc(), XmlChars(nameText), reinterpret_cast<const xmlChar*>(""));
+    xmlNode* node = Checked(reinterpret_cast<xmlNode*>(attribute));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateTextNode(std::wstring_view text) const {
+    const std::string utf8 = ToXmlText(text);
+    xmlNode* node = Checked(xmlNewDocText(m_state->Doc(), XmlChars(utf8)));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateCDataSection(std::wstring_view text) const {
+    const std::string utf8 = ToXmlText(text);
+    xmlNode* node = Checked(xmlNewCDataBlock(m_state->Doc(), XmlChars(utf8), static_cast<int>(utf8.size())));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateComment(std::wstring_view text) const {
+    const std::string utf8 = ToXmlText(text);
+    xmlNode* node = Checked(xmlNewDocComment(m_state->Doc(), XmlChars(utf8)));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::CreateProcessingInstruction(std::wstring_view target, std::wstring_view data) const {
+    ValidateName(target, false);
+    const std::string targetText = ToXmlText(target);
+    const std::string dataText = ToXmlText(data);
+    xmlNode* node = Checked(xmlNewDocPI(m_state->Doc(), XmlChars(targetText), XmlChars(dataText)));
+    m_state->AddDetached(node);
+    return XmlNode(m_state, node);
+}
+
+XmlNode XmlDocument::ImportNode(const XmlNode& node, bool deep) const {
+    node.Require();
+    switch (node.Type()) {
+    case XmlNodeType::Attribute: {
+        XmlNode copy = CreateAttribute(node.Name());
+        copy.SetNodeValue(node.Text());
+        return copy;
+    }
+    case XmlNodeType::Document:
+    case XmlNodeType::None:
+        throw ComError(E_INVALIDARG, L"a document cannot be imported", L"XmlDocument");
+    default: {
+        xmlNode* copy = Checked(xmlDocCopyNode(node.m_node, m_state->Doc(), deep ? 1 : 2));
+        m_state->AddDetached(copy);
+        return XmlNode(m_state, copy);
+    }
+    }
+}
+
+std::wstring XmlDocument::Xml() const {
+    return Utf8ToWide(XmlSerializer().Document(m_state->Doc(), m_state->hasDeclaration));
+}
+
+std::vector<std::wstring> XmlDocument::Namespaces() const {
+    std::vector<std::wstring> uris;
+    std::set<std::wstring> seen;
+    CollectNamespaces(m_state->Doc()->children, uris, seen);
+    return uris;
+}

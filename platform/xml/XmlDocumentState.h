@@ -1,0 +1,70 @@
+#pragma once
+// Internal to the XML layer: what a document and all handles to it share, the
+// libxml2 tree and every node that belongs to it without being in the tree.
+#include "platform/xml/XmlLibrary.h"
+#include "platform/xml/XmlParseError.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class XmlSchemaCache;
+
+class XmlDocumentState {
+public:
+    XmlDocumentState();
+    XmlDocumentState(const XmlDocumentState&) = delete;
+    XmlDocumentState& operator=(const XmlDocumentState&) = delete;
+    ~XmlDocumentState();
+
+    xmlDoc* Doc() const { return m_tree.doc; }
+    // Takes a parsed tree in place of the current one; the current one is kept
+    // until the state goes, because handles may still point into it.
+    void ReplaceTree(xmlDoc* doc);
+
+    // A node (or attribute) made for this document and not placed yet.
+    void AddDetached(xmlNode* node) { m_tree.detached.insert(node); }
+    void RemoveDetached(xmlNode* node) { m_tree.detached.erase(node); }
+    // A namespace declaration taken off its element; nodes may still use it.
+    void Retire(xmlNs* ns) { m_tree.retiredNamespaces.push_back(ns); }
+
+    // Counts changes of the tree, so that scans of it can be cached.
+    void Touch() { ++m_version; }
+
+    // The namespaces declared in the document: the first URI of each prefix in
+    // document order, and whether a default namespace is used anywhere.
+    const std::map<std::wstring, std::wstring>& DocumentPrefixes();
+    bool UsesDefaultNamespace();
+    // An element in a default namespace was made outside the tree.
+    void NoteDefaultNamespace() { m_createdDefaultNamespace = true; }
+
+    XmlParseError parseError;
+    bool validateOnParse = true;
+    bool resolveExternals = false;
+    bool hasDeclaration = false;
+    std::shared_ptr<XmlSchemaCache> schemas;
+    std::wstring selectionNamespaceText;
+    // Set while a selection-namespace text is in force.
+    bool hasSelectionNamespaces = false;
+    std::map<std::wstring, std::wstring> selectionNamespaces;
+
+private:
+    struct Tree {
+        xmlDoc* doc = nullptr;
+        std::unordered_set<xmlNode*> detached;
+        std::vector<xmlNs*> retiredNamespaces;
+    };
+    static void Free(Tree& tree);
+    void Scan();
+
+    Tree m_tree;
+    std::vector<Tree> m_oldTrees;
+    unsigned m_version = 0;
+    unsigned m_scannedVersion = ~0u;
+    std::map<std::wstring, std::wstring> m_documentPrefixes;
+    bool m_usesDefaultNamespace = false;
+    bool m_createdDefaultNamespace = false;
+};

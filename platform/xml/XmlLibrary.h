@@ -1,0 +1,30 @@
+#pragma once
+// Internal to the XML layer: the one-time set-up of libxml2 and the text
+// conversions at its boundary (UTF-8 there, wide text inside the system).
+#include <libxml/tree.h>
+
+#include <string>
+#include <string_view>
+
+// Initialises libxml2 once per process and makes sure that it can never load
+// an external entity, a DTD or anything from the network.
+void EnsureXmlLibrary();
+
+std::string ToXmlText(std::wstring_view text);
+std::wstring FromXmlText(const xmlChar* text);
+inline const xmlChar* XmlChars(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+// Owns a string that libxml2 allocated.
+class XmlOwnedText {
+public:
+    explicit XmlOwnedText(xmlChar* text) : m_text(text) {}
+    XmlOwnedText(const XmlOwnedText&) = delete;
+    XmlOwnedText& operator=(const XmlOwnedText&) = delete;
+    ~XmlOwnedText() { xmlFree(m_text); }
+    std::wstring Wide() const { return FromXmlText(m_text); }
+
+private:
+    xmlChar* m_text;
+};

@@ -1,0 +1,312 @@
+#include "platform/com/ComError.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// Documents shaped like the ones the system queries.
+constexpr const wchar_t* kHartAnswer =
+    L"<?xml version='1.0'?>\n"
+    L"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\n"
+    L"  <DataExchangeResponse communicationReference='ref-1' commandNumber='3'>\n"
+    L"    <fdt:CommunicationData byteArray='0A0B'/>\n"
+    L"    <Status deviceStatus='64'><CommandResponse value='0'/></Status>\n"
+    L"  </DataExchangeResponse>\n"
+    L"</FDT>";
+
+constexpr const wchar_t* kConnectRequest =
+    L"<?xml version='1.0'?>\t\t<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t\t<ConnectRequest fdt:tag='' >\t\t"
+    L"<ShortAddress shortAddress='' />\t\t</ConnectRequest>\t\t</FDT>";
+
+constexpr const wchar_t* kChannel =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTBasicChannelParameterSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t<FDTChannelType>\t\t<fdt:VersionInformation name=''/>\t"
+    L"</FDTChannelType>\t<FDTBasicChannel fdt:tag='CHANNEL_TAG' fdt:id='CHANNEL_ID'/></FDT>";
+
+constexpr const wchar_t* kProtocols =
+    L"<FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>"
+    L"<fdt:BusCategory busCategory='036D1498-387B-11D4-86E1-00E0987270B9' busCategoryName='HART'>"
+    L"<fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory>"
+    L"<fdt:BusCategory busCategory='X' busCategoryName='Other'/></fdt:BusCategories></FDT>";
+
+constexpr const wchar_t* kParameters =
+    L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+    L"fdt:modifiedInDevice='0'>"
+    L"<fdt:DtmDeviceType deviceTypeInformationPath='p' classificationId='universal'>"
+    L"<fdt:DeviceIcon deviceGraphicState='a'/><fdt:DeviceIcon name='plain'/></fdt:DtmDeviceType>"
+    L"<DtmDevice fdt:tag='TT-100'>"
+    L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1'/></BusInformation>"
+    L"<BusInformation><MasterSlaveBus busAddress='4' busMasterConfigurationPart='x'/></BusInformation>"
+    L"<ExportedVariables><fdt:DtmVariables><fdt:DtmVariable name='PV'/><fdt:DtmVariable name='SV'/>"
+    L"</fdt:DtmVariables></ExportedVariables></DtmDevice>"
+    L"<fdt:LowerRawValue/><fdt:UpperRawValue/></FDT>";
+
+// Written with other prefixes than the queries use: they match by namespace.
+constexpr const wchar_t* kFunctions =
+    L"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml' "
+    L"xmlns:f='x-schema:DTMFunctionsSchema.xml' defaultFunctionId='1'>"
+    L"<StandardFunctions moduleId='m'><fdtappid:ApplicationId applicationId='fdtIdentify'/>"
+    L"<StandardFunction f:functionId='7' printableStandardFunction='1'/></StandardFunctions>"
+    L"<Functions><Function f:functionId='8'><fdtappid:FDTApplicationIds>"
+    L"<fdtappid:ApplicationId "
+    L"applicationId='fdtCalibration'/></fdtappid:FDTApplicationIds></Function></Functions>"
+    L"</FDT>";
+
+constexpr const wchar_t* kDeviceTypes =
+    L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+    L"<DtmInfo><fdt:VersionInformation name='Zelmar'/></DtmInfo><DtmDeviceTypes>"
+    L"<fdt:DtmDeviceType dtmDevTypeID='first'/><fdt:DtmDeviceType dtmDevTypeID='second'/>"
+    L"</DtmDeviceTypes><FDTVersion major='1' minor='2' release='1' build='0'/></FDT>";
+
+constexpr const wchar_t* kPlainDeviceList =
+    L"<FDT><DeviceList><Device id='a'/><Device id='b'/></DeviceList></FDT>";
+constexpr const wchar_t* kNamespacedDeviceList =
+    L"<FDT xmlns='x-schema:DTMDeviceListSchema.xml'><DeviceList><Device id='a'/><Device "
+    L"id='b'/></DeviceList></FDT>";
+
+constexpr const wchar_t* kSettings =
+    L"<configuration><languages><language lcid='1033' code='en'/><language lcid='1031' "
+    L"code='de'/></languages>"
+    L"<add key='Logger' value='on'/><add key='CyclicParameterReading' value='1'/>"
+    L"<Configuration outFile='/tmp/log' truncate='1' logLevel='LOG_LEVEL_WARNING'/>"
+    L"<Value tag='t1' value='5' refreshing='1' parameterID='P1'/><StringObject>  tag text  </StringObject>"
+    L"</configuration>";
+
+constexpr const wchar_t* kBranding =
+    L"<DTMBrandingData><SupportedDeviceTypes><DeviceType name='A'>"
+    L"<DTMDeviceIdentInfoXML protocolId='P'><FDT kind='ident'/></DTMDeviceIdentInfoXML>"
+    L"<DevicePicture path='a.bmp'/></DeviceType><DeviceType name=\"O'Brien\"/></SupportedDeviceTypes>"
+    L"<AboutFile/></DTMBrandingData>";
+
+constexpr const wchar_t* kFdtCommonNamespaces =
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' xmlns:dtmInfo='x-schema:DTMInformationSchema.xml' "
+    L"xmlns:fdtvers='x-schema:DTMInformationSchema.xml' xmlns:dtminfo='x-schema:DTMInformationSchema.xml' "
+    L"xmlns:fdtinfo='x-schema:DTMInformationSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
+    L"xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml' "
+    L"xmlns:ops='x-schema:FDTOperationPhaseSchema.xml' ";
+
+constexpr const wchar_t* kExtractorNamespaces =
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' xmlns:fdthart='x-schema:FDTHARTCommunicationSchema.xml' "
+    L"xmlns:dtminfo='x-schema:DTMInformationSchema.xml' xmlns:dt='urn:schemas-microsoft-com:datatypes' "
+    L"xmlns:hartident='x-schema:FDTHARTIdentSchema.xml' xmlns:ident='x-schema:DTMIdentSchema.xml' "
+    L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml' ";
+
+// Attributes as name=value, other nodes by name, joined by blanks.
+std::wstring Describe(const XmlNodeList& nodes) {
+    std::wstring text;
+    for (const XmlNode& node : nodes) {
+        if (!text.empty())
+            text += L' ';
+        text += node.Name();
+        if (node.Type() == XmlNodeType::Attribute)
+            text += L"=" + node.Text();
+    }
+    return text;
+}
+
+struct QueryCase {
+    const wchar_t* document;
+    const wchar_t* selectionNamespaces; // null: the document's own declarations
+    const wchar_t* context;             // null: the document
+    const wchar_t* query;
+    const wchar_t* expected;
+};
+
+const QueryCase kQueries[] = {
+    // The answer of a data exchange, read as the HART extractor does.
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//Status/@deviceStatus", L"deviceStatus=64"},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//@byteArray", L"byteArray=0A0B"},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//Status/CommunicationStatus", L""},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//Status/CommandResponse", L"CommandResponse"},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//Status/*/@value", L"value=0"},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//fdthart:Status/@deviceStatus", L"deviceStatus=64"},
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//fdt:CommunicationData", L"fdt:CommunicationData"},
+    // A prefixed element does not match its name without prefix.
+    {kHartAnswer, kExtractorNamespaces, nullptr, L"//CommunicationData", L""},
+    {kHartAnswer, nullptr, nullptr, L"//fdt:CommunicationData/@byteArray", L"byteArray=0A0B"},
+    {kHartAnswer, nullptr, nullptr, L"/FDT/DataExchangeResponse/@*",
+     L"communicationReference=ref-1 commandNumber=3"},
+    // Request templates.
+    {kConnectRequest, nullptr, nullptr, L"//@fdt:tag", L"fdt:tag="},
+    {kConnectRequest, nullptr, nullptr, L"//@shortAddress", L"shortAddress="},
+    {kConnectRequest, nullptr, nullptr, L"//ConnectRequest", L"ConnectRequest"},
+    {kConnectRequest, nullptr, nullptr, L"//FDT", L"FDT"},
+    // The channel document.
+    {kChannel, nullptr, nullptr, L"/FDT/*/@fdt:id", L"fdt:id=CHANNEL_ID"},
+    {kChannel, nullptr, nullptr, L"/FDT/*/@fdt:tag", L"fdt:tag=CHANNEL_TAG"},
+    {kChannel, nullptr, nullptr, L"/FDT/*/@protectedByChannelAssignment", L""},
+    {kChannel, nullptr, nullptr, L"/FDT/FDTChannelType/fdt:VersionInformation/@name", L"name="},
+    {kChannel, nullptr, nullptr, L"/", L"#document"},
+    // Supported protocols.
+    {kProtocols, nullptr, nullptr, L"//fdt:BusCategory/@busCategory",
+     L"busCategory=036D1498-387B-11D4-86E1-00E0987270B9 busCategory=X"},
+    {kProtocols, nullptr, L"//fdt:BusCategories",
+     L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='supported']/@busCategoryName",
+     L"busCategoryName=HART"},
+    {kProtocols, nullptr, L"//fdt:BusCategories",
+     L".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]/@busCategoryName", L"busCategoryName=Other"},
+    {kProtocols, nullptr, L"//fdt:BusCategories",
+     L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='required']", L""},
+    // The parameter document and its filter.
+    {kParameters, nullptr, nullptr, L"//FDT/@fdt:modifiedInDevice", L"fdt:modifiedInDevice=0"},
+    {kParameters, nullptr, nullptr, L"//FDT/fdt:DtmDeviceType/@classificationId",
+     L"classificationId=universal"},
+    {kParameters, nullptr, nullptr, L"//DtmDevice/BusInformation", L"BusInformation BusInformation"},
+    {kParameters, nullptr, nullptr, L"//DtmDevice/BusInformation[0]/*", L"SlaveAddress"},
+    {kParameters, nullptr, nullptr, L"//DtmDevice/BusInformation[1]/*", L"MasterSlaveBus"},
+    {kParameters, nullptr, nullptr, L"//DtmDevice/BusInformation[2]", L""},
+    {kParameters, nullptr, nullptr, L"//BusInformation/SlaveAddress/@slaveAddress", L"slaveAddress=3"},
+    {kParameters, nullptr, nullptr, L"//BusInformation/SlaveAddress/@fdt:readAccess", L"fdt:readAccess=1"},
+    {kParameters, nullptr, nullptr, L"//BusInformation/MasterSlaveBus/@fdt:writeAccess", L""},
+    {kParameters, nullptr, nullptr, L"(//fdt:LowerRawValue|//fdt:UpperRawValue)",
+     L"fdt:LowerRawValue fdt:UpperRawValue"},
+    {kParameters, nullptr, nullptr,
+     L"/FDT/DtmDevice/ExportedVariables/fdt:DtmVariables//fdt:DtmVariable/@name", L"name=PV name=SV"},
+    {kParameters, nullptr, nullptr, L"//fdt:DtmVariable[@name='SV']/@name", L"name=SV"},
+    {kParameters, nullptr, nullptr, L"//FDT/DtmDevice/@fdt:tag", L"fdt:tag=TT-100"},
+    {kParameters, nullptr, L"//DtmDevice/BusInformation[1]", L"(SlaveAddress|MasterSlaveBus|UserDefinedBus)",
+     L"MasterSlaveBus"},
+    {kParameters, nullptr, L"//fdt:DtmDeviceType", L".//fdt:DeviceIcon[not(@deviceGraphicState)]/@name",
+     L"name=plain"},
+    {kParameters, nullptr, L"//fdt:DtmDeviceType", L"@deviceTypeInformationPath",
+     L"deviceTypeInformationPath=p"},
+    {kParameters, nullptr, L"//SlaveAddress/@slaveAddress", L"..", L"SlaveAddress"},
+    {kParameters, nullptr, L"//SlaveAddress/@slaveAddress", L"../@fdt:readAccess", L"fdt:readAccess=1"},
+    {kParameters, nullptr, L"//SlaveAddress", L".", L"SlaveAddress"},
+    // Functions: the queries' prefixes come from the selection namespaces.
+    {kFunctions, kFdtCommonNamespaces, nullptr,
+     L"//Function/appId:FDTApplicationIds/appId:ApplicationId/@applicationId",
+     L"applicationId=fdtCalibration"},
+    {kFunctions, kFdtCommonNamespaces, L"//StandardFunctions", L"./appId:ApplicationId/@applicationId",
+     L"applicationId=fdtIdentify"},
+    {kFunctions, kFdtCommonNamespaces, nullptr, L"(//Functions|//StandardFunctions)",
+     L"StandardFunctions Functions"},
+    {kFunctions, kFdtCommonNamespaces, nullptr, L"//@func:functionId", L"f:functionId=7 f:functionId=8"},
+    {kFunctions, L"xmlns:func='x-schema:DTMFunctionsSchema.xml'", nullptr, L"//*[@func:functionId='8']",
+     L"Function"},
+    {kFunctions, nullptr, nullptr, L"//@f:functionId", L"f:functionId=7 f:functionId=8"},
+    // Device types by position, counted from 0.
+    {kDeviceTypes, nullptr, nullptr, L"//DtmDeviceTypes/fdt:DtmDeviceType[0]/@dtmDevTypeID",
+     L"dtmDevTypeID=first"},
+    {kDeviceTypes, nullptr, nullptr, L"//DtmDeviceTypes/fdt:DtmDeviceType[1]/@dtmDevTypeID",
+     L"dtmDevTypeID=second"},
+    {kDeviceTypes, nullptr, nullptr, L"//DtmDeviceTypes/fdt:DtmDeviceType[-1]", L""},
+    {kDeviceTypes, nullptr, nullptr, L"//DtmInfo/fdt:VersionInformation/@name", L"name=Zelmar"},
+    {kDeviceTypes, kFdtCommonNamespaces, nullptr, L"//FDTVersion/@major", L"major=1"},
+    {kDeviceTypes, nullptr, nullptr, L"//@release", L"release=1"},
+    // Device lists with and without a namespace.
+    {kPlainDeviceList, L"xmlns:devList='x-schema:DTMDeviceListSchema.xml'", nullptr,
+     L"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device", L"Device Device"},
+    {kNamespacedDeviceList, L"xmlns:devList='x-schema:DTMDeviceListSchema.xml'", nullptr,
+     L"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device", L"Device Device"},
+    {kNamespacedDeviceList, L"xmlns:devList='x-schema:DTMDeviceListSchema.xml'", nullptr,
+     L"/devList:FDT/devList:DeviceList/devList:Device/@id", L"id=a id=b"},
+    // Installation files and settings.
+    {kSettings, nullptr, nullptr, L"//languages/language[@lcid='1031']/@code", L"code=de"},
+    {kSettings, nullptr, nullptr, L"//languages/language[@lcid='2052']/@code", L""},
+    {kSettings, nullptr, nullptr, L"//add[@key='Logger']/@value", L"value=on"},
+    {kSettings, nullptr, nullptr, L"//Configuration/@logLevel", L"logLevel=LOG_LEVEL_WARNING"},
+    {kSettings, nullptr, nullptr, L"//*[@refreshing='1']/@parameterID", L"parameterID=P1"},
+    {kSettings, nullptr, nullptr, L"//Value[@tag='t1' and @value!='4']/@value", L"value=5"},
+    {kSettings, nullptr, nullptr, L"//Value[@tag='x' or @value='5']/@tag", L"tag=t1"},
+    {kSettings, nullptr, nullptr, L"//StringObject", L"StringObject"},
+    {kSettings, nullptr, nullptr, L"//@*",
+     L"lcid=1033 code=en lcid=1031 code=de key=Logger value=on "
+     L"key=CyclicParameterReading value=1 outFile=/tmp/log truncate=1 "
+     L"logLevel=LOG_LEVEL_WARNING tag=t1 value=5 refreshing=1 parameterID=P1"},
+    {kBranding, nullptr, nullptr,
+     L"/DTMBrandingData/SupportedDeviceTypes/DeviceType[@name='A']/DTMDeviceIdentInfoXML[@protocolId='P']/"
+     L"FDT/@kind",
+     L"kind=ident"},
+    {kBranding, nullptr, nullptr, L"/DTMBrandingData/SupportedDeviceTypes/DeviceType[@name=\"O'Brien\"]",
+     L"DeviceType"},
+    {kBranding, nullptr, nullptr, L"/DTMBrandingData/AboutFile", L"AboutFile"},
+    {kBranding, nullptr, nullptr, L"/DeviceModel", L""},
+};
+
+XmlDocument Load(const wchar_t* text, const wchar_t* selectionNamespaces) {
+    XmlDocument document;
+    EXPECT_TRUE(document.LoadXml(text)) << document.ParseError().reason;
+    if (selectionNamespaces) {
+        EXPECT_TRUE(document.SetSelectionNamespaces(selectionNamespaces));
+    }
+    return document;
+}
+
+TEST(XmlQuery, SelectsWithTheOriginalSemantics) {
+    for (const auto& c : kQueries) {
+        const XmlDocument document = Load(c.document, c.selectionNamespaces);
+        XmlNode context = document.Node();
+        if (c.context)
+            context = document.SelectSingleNode(c.context);
+        ASSERT_TRUE(context) << c.context;
+        EXPECT_EQ(Describe(context.SelectNodes(c.query)), c.expected) << c.query;
+        const XmlNode first = context.SelectSingleNode(c.query);
+        EXPECT_EQ(static_cast<bool>(first), *c.expected != L'\0') << c.query;
+    }
+}
+
+struct FailingQuery {
+    const wchar_t* selectionNamespaces;
+    const wchar_t* query;
+};
+
+TEST(XmlQuery, RejectsQueriesThatCannotBeParsedOrNameUnknownPrefixes) {
+    const FailingQuery cases[] = {
+        {nullptr, L"//fdtx:Status"},
+        // With selection namespaces the document's own declarations no longer count.
+        {kExtractorNamespaces, L"//fdtx:Status"},
+        {L"xmlns:a='urn:a' ", L"//fdt:CommunicationData"},
+        {nullptr, L""},
+        {nullptr, L"//"},
+        {nullptr, L"//Status["},
+        {nullptr, L"//Status[@deviceStatus='64'"},
+        {nullptr, L"//Status/@"},
+        {nullptr, L"//Status]"},
+        {nullptr, L"//Status[1.5]"},
+        {nullptr, L"//Status['unterminated]"},
+        {nullptr, L"//Status[@a=]"},
+        {nullptr, L"count(//Status)"},
+        {nullptr, L"//Status$bad$"},
+        {nullptr, L"//Status#"},
+    };
+    for (const auto& c : cases) {
+        XmlDocument document = Load(kHartAnswer, c.selectionNamespaces);
+        EXPECT_THROW(document.SelectNodes(c.query), ComError) << c.query;
+        EXPECT_THROW(document.DocumentElement().SelectSingleNode(c.query), ComError) << c.query;
+    }
+}
+
+TEST(XmlQuery, IgnoresSelectionNamespacesThatCannotBeParsed) {
+    XmlDocument document = Load(kHartAnswer, L"xmlns:h='x-schema:FDTHARTCommunicationSchema.xml'");
+    for (const wchar_t* text :
+         {L"garbage", L"xmlns:='urn:x'", L"xmlns:a=urn", L"xmlns:a='urn:a", L"xmlns:a=''"}) {
+        EXPECT_FALSE(document.SetSelectionNamespaces(text)) << text;
+    }
+    EXPECT_EQ(document.SelectionNamespaces(), L"xmlns:h='x-schema:FDTHARTCommunicationSchema.xml'");
+    EXPECT_TRUE(document.SelectSingleNode(L"//h:Status"));
+    ASSERT_TRUE(document.SetSelectionNamespaces(L""));
+    EXPECT_TRUE(document.SelectSingleNode(L"//fdt:CommunicationData"));
+}
+
+TEST(XmlQuery, PrefixesResolveInScopeBeforeTheFirstDeclaration) {
+    XmlDocument document =
+        Load(L"<r><a xmlns:p='urn:one'><p:x/></a><b xmlns:p='urn:two'><p:x/><p:y/></b></r>", nullptr);
+    EXPECT_EQ(Describe(document.SelectNodes(L"//p:*")), L"p:x");
+    EXPECT_EQ(Describe(document.SelectSingleNode(L"//b").SelectNodes(L"p:*")), L"p:x p:y");
+}
+
+TEST(XmlQuery, SeesNodesAddedAfterLoading) {
+    XmlDocument document = Load(kProtocols, nullptr);
+    XmlNode category = document.CreateElement(L"fdt:BusCategory");
+    category.SetAttribute(L"busCategory", L"new");
+    document.SelectSingleNode(L"//fdt:BusCategories").AppendChild(category);
+    EXPECT_EQ(Describe(document.SelectNodes(L"//fdt:BusCategory[2]/@busCategory")), L"busCategory=new");
+    // An element made with a default namespace is still found by its plain name.
+    XmlDocument plain = Load(kPlainDeviceList, nullptr);
+    plain.SelectSingleNode(L"//DeviceList").AppendChild(plain.CreateElementNs(L"Device", L"urn:other"));
+    EXPECT_EQ(plain.SelectNodes(L"//Device").Length(), 3u);
+}
+} // namespace
