@@ -7,9 +7,11 @@
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
+#include "platform/threading/GlobalInterfaceTable.h"
 
 #include <cstring>
 #include <dlfcn.h>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,8 @@ public:
             dlclose(m_handle);
     }
     void* Get() const { return m_handle; }
+    // Leaves the library mapped when the handle goes.
+    void KeepLoaded() { m_handle = nullptr; }
     template <class Function> Function Symbol(const char* name) const {
         return reinterpret_cast<Function>(dlsym(m_handle, name));
     }
@@ -69,8 +73,12 @@ struct LoadedServer {
     DllCanUnloadNowFunction canUnloadNow = nullptr;
 };
 
-// The server libraries loaded by activation, each once.
-// Thread: any; m_mutex guards m_servers.
+// The server libraries loaded by activation, each once. A library is asked
+// for its class object under the lock, so that CoFreeUnusedLibraries on
+// another thread cannot unload it in between; from then on the class object
+// holds the library's module lock.
+// Thread: any; m_mutex guards m_servers. It is recursive because a server may
+// activate another class while it is asked for its class object.
 class ServerTable {
 public:
     static ServerTable& Instance() {
@@ -78,11 +86,31 @@ public:
         return table;
     }
 
-    HRESULT GetClassObjectFunction(const std::wstring& path, DllGetClassObjectFunction& function) {
+    // At exit the libraries stay mapped: destructors that run later may still
+    // release objects of theirs.
+    ~ServerTable() {
+        for (auto& server : m_servers)
+            server.library.KeepLoaded();
+    }
+
+    HRESULT GetClassObject(const std::wstring& path, REFCLSID clsid, REFIID iid, void** object) {
         std::lock_guard lock(m_mutex);
+        const LoadedServer* server = nullptr;
+        if (const HRESULT hr = Find(path, server); FAILED(hr))
+            return hr;
+        return server->getClassObject(clsid, iid, object);
+    }
+
+    void FreeUnused() {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_servers, [](const LoadedServer& server) { return server.canUnloadNow() == S_OK; });
+    }
+
+private:
+    HRESULT Find(const std::wstring& path, const LoadedServer*& found) {
         for (const auto& server : m_servers) {
             if (server.path == path) {
-                function = server.getClassObject;
+                found = &server;
                 return S_OK;
             }
         }
@@ -96,19 +124,12 @@ public:
             ReportLoadFailure(path, "DllGetClassObject or DllCanUnloadNow is not exported");
             return CO_E_ERRORINDLL;
         }
-        function = server.getClassObject;
-        m_servers.push_back(std::move(server));
+        found = &m_servers.emplace_back(std::move(server));
         return S_OK;
     }
 
-    void FreeUnused() {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_servers, [](const LoadedServer& server) { return server.canUnloadNow() == S_OK; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<LoadedServer> m_servers;
+    std::recursive_mutex m_mutex;
+    std::list<LoadedServer> m_servers; // stable addresses while the lock is held
 };
 
 // Class objects that the process registered itself.
@@ -207,12 +228,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
     const std::wstring serverKey = L"CLSID\\" + StringFromCLSID(clsid) + L"\\InprocServer32";
     if (const HRESULT hr = ReadClassesText(serverKey, REGDB_E_CLASSNOTREG, libraryPath); FAILED(hr))
         return hr;
-    DllGetClassObjectFunction getClassObject = nullptr;
-    if (const HRESULT hr = ServerTable::Instance().GetClassObjectFunction(libraryPath, getClassObject);
-        FAILED(hr)) {
-        return hr;
-    }
-    const HRESULT hr = getClassObject(clsid, iid, object);
+    const HRESULT hr = ServerTable::Instance().GetClassObject(libraryPath, clsid, iid, object);
     if (FAILED(hr))
         *object = nullptr;
     return hr;
@@ -222,6 +238,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    // The process's one global interface table is a class of the runtime itself.
+    if (clsid == CLSID_StdGlobalInterfaceTable)
+        return outer ? CLASS_E_NOAGGREGATION : GetGlobalInterfaceTable().QueryInterface(iid, object);
     ComPtr<IClassFactory> factory;
     if (const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
         FAILED(hr)) {

@@ -1,14 +1,12 @@
 #pragma once
 // The class object of a creatable class T: makes plain (never aggregated)
-// instances of T and counts LockServer on the module.
+// instances of T and counts LockServer on the module. Each request gets a
+// factory of its own, which keeps the library loaded while it is held.
 // Thread: any. Owner: whoever asked DllGetClassObject for it.
 #include "platform/com/ComObject.h"
 
 template <class T> class ClassFactory final : public ComObject<ClassFactory<T>, IClassFactory> {
 public:
-    // A cached factory must not keep its library loaded; LockServer does.
-    static constexpr bool kLocksModule = false;
-
     // The class-table entry of a server: a new factory asked for `iid`.
     static HRESULT GetClassObject(REFIID iid, void** object) {
         return ::CreateInstance<ClassFactory>(iid, object);

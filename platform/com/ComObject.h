@@ -77,8 +77,8 @@ enum class InterfaceQuery {
 
 template <class Derived, class... Interfaces> class ComObject : public Interfaces... {
 public:
-    // A live object locks its module; a class factory, which the server may
-    // keep cached, sets this to false.
+    // A live object locks its module; an object that its server keeps cached
+    // for the whole life of the library (a shared class object) sets this to false.
     static constexpr bool kLocksModule = true;
 
     // One row per listed interface, in the order listed.
@@ -109,7 +109,10 @@ public:
                 return S_OK;
             }
         }
-        return AfterInterfaceMap(iid, object);
+        const HRESULT hr = AfterInterfaceMap(iid, object);
+        if (FAILED(hr))
+            *object = nullptr;
+        return hr;
     }
 
     ULONG AddRef() final { return m_references.fetch_add(1, std::memory_order_relaxed) + 1; }

@@ -30,6 +30,7 @@ constexpr Message kMessages[] = {
     {CO_E_CLASSSTRING, L"Invalid class string."},
     {CO_E_DLLNOTFOUND, L"The library of the server could not be found."},
     {CO_E_ERRORINDLL, L"The library of the server has a bad format."},
+    {CO_E_OBJNOTREG, L"Object is not registered."},
     {CO_E_NOTINITIALIZED, L"The component runtime has not been initialized on this thread."},
     {RPC_E_CHANGED_MODE, L"Cannot change the threading mode after it has been set."},
     {RPC_E_DISCONNECTED, L"The object invoked has disconnected from its clients."},

@@ -91,7 +91,7 @@ HRESULT GetClassObjectFromTable(std::span<const ServerClass> classes, REFCLSID c
 
 HRESULT RegisterServerClasses(std::span<const ServerClass> classes, const std::wstring& libraryPath) {
     if (libraryPath.empty() || libraryPath.front() != L'/')
-        return SELFREG_E_CLASS;
+        return E_INVALIDARG;
     for (const auto& entry : classes) {
         if (const LSTATUS status = WriteClass(entry, libraryPath); status != ERROR_SUCCESS)
             return FromStatus(status);

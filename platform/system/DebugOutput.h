@@ -14,6 +14,7 @@ void OutputDebugString(LPCOLESTR text);
 
 using DebugOutputSink = std::function<void(std::wstring_view text)>;
 // Installs a sink (an empty one restores stderr) and returns the previous sink.
+// The sink runs under the output lock and must not write debug output itself.
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 
 // Collects the debugger output of its lifetime and restores the previous sink.

@@ -19,8 +19,8 @@ std::wstring HomeFolder() {
     return L"/tmp";
 }
 
-// An absolute XDG variable wins; the specification of those variables says a
-// relative one is to be ignored.
+// An absolute XDG variable wins; a relative one is ignored, as the XDG
+// base-directory rules ask.
 std::wstring XdgFolder(const char* variable, std::wstring_view fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && value[0] == '/')
         return ToLinuxPath(Utf8ToWide(value));
@@ -43,21 +43,20 @@ std::wstring ModulePath(const void* addressInModule) {
     Dl_info info{};
     if (!addressInModule || dladdr(addressInModule, &info) == 0 || !info.dli_fname)
         return {};
-    // The main program may be named as it was started, relative to a folder
-    // that is no longer current; the kernel knows its real path.
     std::string path = info.dli_fname;
-    if (path.empty() || path.front() != '/') {
-        char buffer[4096];
-        const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (char* resolved = realpath(path.c_str(), nullptr); resolved && access(resolved, F_OK) == 0) {
-            path = resolved;
-            std::free(resolved);
-        } else if (length > 0) {
-            std::free(resolved);
-            path.assign(buffer, static_cast<std::size_t>(length));
-        }
+    if (!path.empty() && path.front() == '/')
+        return Utf8ToWide(path);
+    // A library opened by a relative name is found from the current folder;
+    // the main program is named without a path, and the kernel knows it.
+    if (char* resolved = path.empty() ? nullptr : realpath(path.c_str(), nullptr)) {
+        path = resolved;
+        std::free(resolved);
+        return Utf8ToWide(path);
     }
-    return Utf8ToWide(path);
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? Utf8ToWide(std::string_view(buffer, static_cast<std::size_t>(length)))
+                      : std::wstring();
 }
 
 std::wstring ModuleFolder(const void* addressInModule) {

@@ -108,8 +108,11 @@ void AppendNumber(std::wstring& out, const Spec& spec, const char* length, char 
     std::string format = "%" + spec.flags;
     if (spec.width >= 0)
         format += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        format += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        // Appended in two steps: g++ 12 at -O3 warns falsely about "." + text.
+        format += '.';
+        format += std::to_string(spec.precision);
+    }
     format += length;
     format += letter;
     const CLocaleScope cLocale;

@@ -46,8 +46,10 @@ private:
 };
 
 ProxyRegistry& Registry() {
-    static ProxyRegistry registry;
-    return registry;
+    // Never destroyed: threads may still fetch interfaces during static destruction.
+    alignas(ProxyRegistry) static unsigned char storage[sizeof(ProxyRegistry)];
+    static ProxyRegistry* registry = new (storage) ProxyRegistry;
+    return *registry;
 }
 
 // One registration: the registered interface and its apartment. The entry
@@ -127,7 +129,7 @@ public:
                 return E_INVALIDARG;
             stored = it->second;
         }
-        return MarshalInterface(stored.entry->object, stored.entry->apartment, iid, object);
+        return MarshalInterface(stored.entry->object, stored.entry->apartment, iid, object, &stored.iid);
     }
 
 private:
@@ -150,7 +152,8 @@ ProxyFactory FindProxyFactory(REFIID iid) {
     return Registry().Find(iid);
 }
 
-HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result) {
+HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                         const IID* objectIid) {
     if (!result)
         return E_POINTER;
     *result = nullptr;
@@ -159,6 +162,12 @@ HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID
     const ProxyFactory factory = FindProxyFactory(iid);
     if (!apartment || apartment->IsCurrent() || !factory)
         return object->QueryInterface(iid, result);
+    if (!apartment->IsConnected())
+        return RPC_E_DISCONNECTED;
+    if (objectIid && *objectIid == iid) {
+        object->AddRef(); // adopted by the proxy
+        return factory(object, apartment, result);
+    }
     // The object is asked on its own thread; the proxy adopts that reference.
     void* target = nullptr;
     const HRESULT hr = apartment->Invoke([&] { return object->QueryInterface(iid, &target); });

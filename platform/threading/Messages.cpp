@@ -9,9 +9,6 @@
 
 using namespace kernel;
 
-// The window procedure of every window (WindowImpl.cpp).
-LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 namespace {
 
 constexpr UINT kMinimumTimerElapse = 10;
@@ -234,8 +231,11 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!ValidWindowFilter(hwnd, self))
         return -1;
     const Filter filter{hwnd, filterMin, filterMax};
-    while (!ReadQueue(lock, self, msg, filter, true))
-        SleepUntil(lock, self, NextDue(self, filter));
+    while (!ReadQueue(lock, self, msg, filter, true)) {
+        // Work that arrived while earlier work ran has already sent its wake-up.
+        if (self.incoming.empty())
+            SleepUntil(lock, self, NextDue(self, filter));
+    }
     OnMessageRemoved(*msg);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }

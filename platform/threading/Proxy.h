@@ -32,9 +32,13 @@ ProxyFactory FindProxyFactory(REFIID iid);
 
 // Hands `object` (living in `apartment`, null for free-threaded) to the
 // calling thread as interface `iid`: the object itself in its own apartment
-// or without a proxy for `iid`, else a new proxy. The caller keeps `object`
-// alive during the call.
-HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result);
+// or without a proxy for `iid`, else a new proxy. When `object` already is
+// interface `iid` (`objectIid`), the proxy is made here without asking the
+// apartment, so fetching never waits for the owner; reference counts must
+// therefore be thread-safe, while the last release always runs at home.
+// The caller keeps `object` alive during the call.
+HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                         const IID* objectIid = nullptr);
 
 template <class Interface> class Proxy : public Interface {
 public:

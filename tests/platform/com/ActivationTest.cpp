@@ -102,6 +102,13 @@ TEST_F(Activation, RegistersCreatesCallsAndUnregistersTheTestComponent) {
     ASSERT_EQ(greeter->Greet(name.Get(), greeting.Put()), S_OK);
     EXPECT_TRUE(IsLoaded(m_component));
     greeter = nullptr;
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(CLSID_TestGreeter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.PutVoid()),
+              S_OK);
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(IsLoaded(m_component)); // a class object in use holds it too
+    factory = nullptr;
     CoFreeUnusedLibraries();
     EXPECT_FALSE(IsLoaded(m_component));
 

@@ -216,12 +216,12 @@ TEST(ClassFactory, CreatesPlainInstancesAndCountsServerLocks) {
     const LONG before = ThisModule().LockCount();
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(ClassFactory<Sample>::GetClassObject(IID_IClassFactory, factory.PutVoid()), S_OK);
-    EXPECT_EQ(ThisModule().LockCount(), before); // a cached factory keeps nothing loaded
+    EXPECT_EQ(ThisModule().LockCount(), before + 1); // a held factory keeps its library loaded
 
     ComPtr<IFirst> first;
     ASSERT_EQ(factory->CreateInstance(nullptr, IidOf<IFirst>(), first.PutVoid()), S_OK);
     EXPECT_EQ(first->First(), 1);
-    EXPECT_EQ(ThisModule().LockCount(), before + 1);
+    EXPECT_EQ(ThisModule().LockCount(), before + 2);
     first = nullptr;
 
     void* out = reinterpret_cast<void*>(1);
@@ -230,8 +230,9 @@ TEST(ClassFactory, CreatesPlainInstancesAndCountsServerLocks) {
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
 
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-    EXPECT_EQ(ThisModule().LockCount(), before + 1);
+    EXPECT_EQ(ThisModule().LockCount(), before + 2);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    factory = nullptr;
     EXPECT_EQ(ThisModule().LockCount(), before);
 }
 } // namespace

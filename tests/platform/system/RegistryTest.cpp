@@ -4,7 +4,12 @@
 #include "platform/system/DebugOutput.h"
 #include "platform/system/RegistryKey.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 class Registry : public ::testing::Test {
@@ -200,5 +205,44 @@ TEST_F(Registry, AMissingFileIsAnEmptyRegistryAndItsFolderIsCreated) {
     EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, L""), ERROR_SUCCESS); // a root always exists
     EXPECT_EQ(key.Create(HKEY_LOCAL_MACHINE, L"Software"), ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::exists(nested));
+}
+
+TEST_F(Registry, ConcurrentWritersOfThreadsAndProcessesLoseNothing) {
+    constexpr int kValues = 15;
+    const auto writeValues = [](const std::wstring& prefix) {
+        RegistryKey key;
+        if (key.Create(HKEY_CURRENT_USER, L"Shared") != ERROR_SUCCESS)
+            return false;
+        for (int i = 0; i < kValues; ++i) {
+            if (key.SetDword(prefix + std::to_wstring(i), static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(writeValues(L"process") ? 0 : 1);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (const wchar_t* prefix : {L"first", L"second"}) {
+        threads.emplace_back([&, prefix] {
+            if (!writeValues(prefix))
+                ++failures;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(failures, 0);
+
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
+    for (const wchar_t* prefix : {L"process", L"first", L"second"}) {
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(key.QueryDword(prefix + std::to_wstring(i)), static_cast<DWORD>(i)) << prefix << i;
+    }
 }
 } // namespace
