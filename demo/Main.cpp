@@ -1,10 +1,87 @@
 // The main job: runs the largest end-to-end scenario the system has so far.
-#include "platform/com/Guid.h"
+// It registers the test component in a registry of its own (unless
+// ZELMAR_REGISTRY names one), creates it by ProgID, calls it and unregisters it.
+#include "platform/com/Activation.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
 #include "platform/system/TextConversion.h"
+#include "tests/fixtures/TestComponent/ITestGreeter.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+int Fail(const char* step, HRESULT hr) {
+    std::fprintf(stderr, "%s failed: 0x%08X\n", step, static_cast<unsigned>(hr));
+    return 1;
+}
+
+// A registry file in a fresh temporary folder, removed at the end.
+class DemoRegistry {
+public:
+    DemoRegistry() {
+        if (const char* existing = std::getenv("ZELMAR_REGISTRY"); existing && *existing)
+            return;
+        std::string folder = (std::filesystem::temp_directory_path() / "zelmar-demo-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            return;
+        m_folder = folder;
+        setenv("ZELMAR_REGISTRY", (m_folder / "registry.xml").c_str(), 1);
+    }
+    ~DemoRegistry() {
+        if (m_folder.empty())
+            return;
+        unsetenv("ZELMAR_REGISTRY");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    DemoRegistry(const DemoRegistry&) = delete;
+    DemoRegistry& operator=(const DemoRegistry&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+int RunGreeting() {
+    const std::wstring library =
+        JoinPath(ModuleFolder(reinterpret_cast<const void*>(&RunGreeting)), L"libZelmarTestComponent.so");
+    if (const HRESULT hr = RegisterServer(library); FAILED(hr))
+        return Fail("Registering the test component", hr);
+    std::printf("Registered %s in %s\n", WideToUtf8(library).c_str(), WideToUtf8(RegistryFilePath()).c_str());
+
+    CLSID clsid{};
+    if (const HRESULT hr = CLSIDFromProgID(kTestGreeterIndependentProgId, &clsid); FAILED(hr)) {
+        return Fail("Looking up the ProgID", hr);
+    }
+    ComPtr<ITestGreeter> greeter;
+    if (const HRESULT hr =
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<ITestGreeter>(), greeter.PutVoid());
+        FAILED(hr)) {
+        return Fail("Creating the test component", hr);
+    }
+    const Bstr name(L"Zelmar");
+    Bstr greeting;
+    if (const HRESULT hr = greeter->Greet(name.Get(), greeting.Put()); FAILED(hr))
+        return Fail("Greet", hr);
+    std::printf("%s says: %s\n", WideToUtf8(kTestGreeterIndependentProgId).c_str(),
+                WideToUtf8(greeting.View()).c_str());
+    greeter = nullptr;
+
+    if (const HRESULT hr = UnregisterServer(library); FAILED(hr))
+        return Fail("Unregistering", hr);
+    std::printf("Unregistered; the ProgID is %s\n",
+                CLSIDFromProgID(kTestGreeterIndependentProgId, &clsid) == CO_E_CLASSSTRING ? "gone"
+                                                                                           : "still there");
+    return 0;
+}
+} // namespace
 
 int main() {
+    const DemoRegistry registry;
     std::printf("Zelmar runtime up; new id %s\n", WideToUtf8(StringFromCLSID(NewGuid())).c_str());
-    return 0;
+    return RunGreeting();
 }

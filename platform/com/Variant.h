@@ -63,7 +63,38 @@ void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 // Deep copy: a new BSTR, an added reference.
 HRESULT VariantCopy(VARIANT* destination, const VARIANT* source);
-// Defined with the conversions.
+// Flags of VariantChangeType.
+// Objects are never asked for their value property (there is no type
+// information); the flag is accepted so that callers can state it.
+inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
+// Booleans become "True"/"False" instead of the numeric "-1"/"0".
+inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;
+
+// Converts between the scalar types, text and the two object types, with the
+// original runtime's results in the C locale:
+// - VT_EMPTY is 0 as a number, the empty text as text, false as a boolean.
+//   VT_NULL converts only to VT_NULL and VT_EMPTY (DISP_E_TYPEMISMATCH).
+//   Any value converts to VT_EMPTY and VT_NULL (the value is dropped).
+// - Floating values and currency become integers rounded half to even; a value
+//   outside the target's range is DISP_E_OVERFLOW, never a wrapped number.
+// - Text to number: optional blanks around a decimal number with "." and an
+//   optional exponent; anything else (the empty text included) is
+//   DISP_E_TYPEMISMATCH. Text to boolean also takes "True"/"False" in any case.
+// - Number to text: integers in decimal; VT_R4 with up to 7 and VT_R8 with up to
+//   15 significant digits ("%.7G"/"%.15G"); VT_CY with up to four decimals;
+//   VT_BOOL as "-1"/"0" unless VARIANT_ALPHABOOL asks for "True"/"False".
+// - VT_BOOL true is -1 as a signed number and all bits set as an unsigned one;
+//   any non-zero number is true.
+// - VT_DATE is the day number counted from 1899-12-30 with the time as the
+//   fraction; as a number it converts like a double. Its text form is ISO:
+//   "YYYY-MM-DD" at midnight, "YYYY-MM-DD hh:mm:ss" otherwise; text accepts the
+//   same with a blank or "T" before the time and optional seconds. Years run
+//   from 100 to 9999 (outside: DISP_E_OVERFLOW).
+// - VT_ERROR converts only to itself. VT_UNKNOWN and VT_DISPATCH convert to each
+//   other by QueryInterface; to anything else DISP_E_TYPEMISMATCH.
+// - Types outside this set give DISP_E_BADVARTYPE.
+// On failure the destination is left as it was; source and destination may be
+// the same variant.
 HRESULT VariantChangeType(VARIANT* destination, const VARIANT* source, USHORT flags, VARTYPE type);
 
 // Owning VARIANT.

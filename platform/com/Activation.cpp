@@ -1,0 +1,326 @@
+#include "platform/com/Activation.h"
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/InProcessServer.h"
+#include "platform/com/TaskMemory.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/system/Paths.h"
+#include "platform/system/RegistryKey.h"
+#include "platform/system/TextConversion.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+void ReportLoadFailure(const std::wstring& path, const char* what) {
+    const char* reason = dlerror();
+    OutputDebugString((L"Cannot use the library \"" + path + L"\": " + Utf8ToWide(what) +
+                       (reason ? L" (" + Utf8ToWide(reason) + L")" : std::wstring()) + L"\n")
+                          .c_str());
+}
+
+// A dlopen handle that closes itself.
+class LibraryHandle {
+public:
+    LibraryHandle() = default;
+    explicit LibraryHandle(void* handle) : m_handle(handle) {}
+    LibraryHandle(LibraryHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    LibraryHandle& operator=(LibraryHandle&& other) noexcept {
+        std::swap(m_handle, other.m_handle);
+        return *this;
+    }
+    ~LibraryHandle() {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    void* Get() const { return m_handle; }
+    // Leaves the library mapped when the handle goes.
+    void KeepLoaded() { m_handle = nullptr; }
+    template <class Function> Function Symbol(const char* name) const {
+        return reinterpret_cast<Function>(dlsym(m_handle, name));
+    }
+
+private:
+    void* m_handle = nullptr;
+};
+
+// Opens a server library: CO_E_DLLNOTFOUND when there is no such file,
+// CO_E_ERRORINDLL when it is not a loadable library.
+HRESULT OpenLibrary(const std::wstring& path, LibraryHandle& library) {
+    if (!IsFile(path)) {
+        OutputDebugString((L"Server library \"" + path + L"\" not found\n").c_str());
+        return CO_E_DLLNOTFOUND;
+    }
+    dlerror();
+    library = LibraryHandle(dlopen(WideToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!library.Get()) {
+        ReportLoadFailure(path, "not a loadable library");
+        return CO_E_ERRORINDLL;
+    }
+    return S_OK;
+}
+
+struct LoadedServer {
+    std::wstring path;
+    LibraryHandle library;
+    DllGetClassObjectFunction getClassObject = nullptr;
+    DllCanUnloadNowFunction canUnloadNow = nullptr;
+};
+
+// The server libraries loaded by activation, each once. A library is asked
+// for its class object under the lock, so that CoFreeUnusedLibraries on
+// another thread cannot unload it in between; from then on the class object
+// holds the library's module lock.
+// Thread: any; m_mutex guards m_servers. It is recursive because a server may
+// activate another class while it is asked for its class object.
+class ServerTable {
+public:
+    static ServerTable& Instance() {
+        static ServerTable table;
+        return table;
+    }
+
+    // At exit the libraries stay mapped: destructors that run later may still
+    // release objects of theirs.
+    ~ServerTable() {
+        for (auto& server : m_servers)
+            server.library.KeepLoaded();
+    }
+
+    HRESULT GetClassObject(const std::wstring& path, REFCLSID clsid, REFIID iid, void** object) {
+        std::lock_guard lock(m_mutex);
+        const LoadedServer* server = nullptr;
+        if (const HRESULT hr = Find(path, server); FAILED(hr))
+            return hr;
+        return server->getClassObject(clsid, iid, object);
+    }
+
+    void FreeUnused() {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_servers, [](const LoadedServer& server) { return server.canUnloadNow() == S_OK; });
+    }
+
+private:
+    HRESULT Find(const std::wstring& path, const LoadedServer*& found) {
+        for (const auto& server : m_servers) {
+            if (server.path == path) {
+                found = &server;
+                return S_OK;
+            }
+        }
+        LoadedServer server;
+        server.path = path;
+        if (const HRESULT hr = OpenLibrary(path, server.library); FAILED(hr))
+            return hr;
+        server.getClassObject = server.library.Symbol<DllGetClassObjectFunction>("DllGetClassObject");
+        server.canUnloadNow = server.library.Symbol<DllCanUnloadNowFunction>("DllCanUnloadNow");
+        if (!server.getClassObject || !server.canUnloadNow) {
+            ReportLoadFailure(path, "DllGetClassObject or DllCanUnloadNow is not exported");
+            return CO_E_ERRORINDLL;
+        }
+        found = &m_servers.emplace_back(std::move(server));
+        return S_OK;
+    }
+
+    std::recursive_mutex m_mutex;
+    std::list<LoadedServer> m_servers; // stable addresses while the lock is held
+};
+
+// Class objects that the process registered itself.
+// Thread: any; m_mutex guards the members.
+class ClassObjectTable {
+public:
+    static ClassObjectTable& Instance() {
+        static ClassObjectTable table;
+        return table;
+    }
+
+    DWORD Add(REFCLSID clsid, IUnknown* classObject) {
+        std::lock_guard lock(m_mutex);
+        const DWORD cookie = ++m_lastCookie;
+        m_entries.emplace(cookie, Entry{clsid, ComPtr<IUnknown>(classObject)});
+        return cookie;
+    }
+
+    bool Remove(DWORD cookie) {
+        ComPtr<IUnknown> released; // released after the lock is left
+        std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(cookie);
+        if (found == m_entries.end())
+            return false;
+        released = std::move(found->second.classObject);
+        m_entries.erase(found);
+        return true;
+    }
+
+    // The most recent registration for the CLSID.
+    ComPtr<IUnknown> Find(REFCLSID clsid) {
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+            if (entry->second.clsid == clsid)
+                return entry->second.classObject;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        CLSID clsid;
+        ComPtr<IUnknown> classObject;
+    };
+    std::mutex m_mutex;
+    DWORD m_lastCookie = 0;
+    std::map<DWORD, Entry> m_entries;
+};
+
+HRESULT FromRegistryStatus(LSTATUS status, HRESULT whenMissing) {
+    if (status == ERROR_SUCCESS)
+        return S_OK;
+    return status == ERROR_FILE_NOT_FOUND ? whenMissing : REGDB_E_READREGDB;
+}
+
+// The default value of a key below HKEY_CLASSES_ROOT.
+HRESULT ReadClassesText(const std::wstring& path, HRESULT whenMissing, std::wstring& text) {
+    RegistryKey key;
+    if (const HRESULT hr = FromRegistryStatus(key.Open(HKEY_CLASSES_ROOT, path), whenMissing); FAILED(hr))
+        return hr;
+    auto value = key.QueryString(L"");
+    if (!value || value->empty())
+        return whenMissing;
+    text = std::move(*value);
+    return S_OK;
+}
+
+HRESULT CallServerFunction(const std::wstring& path, const char* name) {
+    LibraryHandle library;
+    if (const HRESULT hr = OpenLibrary(path, library); FAILED(hr))
+        return hr;
+    const auto function = library.Symbol<DllRegisterServerFunction>(name);
+    if (!function) {
+        ReportLoadFailure(path, (std::string(name) + " is not exported").c_str());
+        return CO_E_ERRORINDLL;
+    }
+    return function();
+}
+
+// A ProgID names a key directly below HKEY_CLASSES_ROOT.
+bool IsProgIdText(std::wstring_view text) {
+    return !text.empty() && text.find(L'\\') == std::wstring_view::npos;
+}
+} // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (const auto registered = ClassObjectTable::Instance().Find(clsid)) {
+        return registered->QueryInterface(iid, object);
+    }
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
+    std::wstring libraryPath;
+    const std::wstring serverKey = L"CLSID\\" + StringFromCLSID(clsid) + L"\\InprocServer32";
+    if (const HRESULT hr = ReadClassesText(serverKey, REGDB_E_CLASSNOTREG, libraryPath); FAILED(hr))
+        return hr;
+    const HRESULT hr = ServerTable::Instance().GetClassObject(libraryPath, clsid, iid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ComPtr<IClassFactory> factory;
+    if (const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
+        FAILED(hr)) {
+        return hr;
+    }
+    if (!factory)
+        return E_UNEXPECTED;
+    const HRESULT hr = factory->CreateInstance(outer, iid, object);
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD, DWORD, DWORD* cookie) {
+    if (!cookie)
+        return E_INVALIDARG;
+    *cookie = 0;
+    if (!classObject)
+        return E_INVALIDARG;
+    *cookie = ClassObjectTable::Instance().Add(clsid, classObject);
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+    return ClassObjectTable::Instance().Remove(cookie) ? S_OK : CO_E_OBJNOTREG;
+}
+
+void CoFreeUnusedLibraries() {
+    ServerTable::Instance().FreeUnused();
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
+    if (!progId || !clsid)
+        return E_INVALIDARG;
+    *clsid = GUID_NULL;
+    const std::wstring_view text(progId);
+    if (!text.empty() && text.front() == L'{') {
+        const auto parsed = ParseGuid(text);
+        if (!parsed)
+            return CO_E_CLASSSTRING;
+        *clsid = *parsed;
+        return S_OK;
+    }
+    if (!IsProgIdText(text))
+        return CO_E_CLASSSTRING;
+    std::wstring clsidText;
+    HRESULT hr = ReadClassesText(std::wstring(text) + L"\\CLSID", CO_E_CLASSSTRING, clsidText);
+    if (hr == CO_E_CLASSSTRING) {
+        // A version-independent ProgID may name its class only through CurVer.
+        std::wstring current;
+        if (SUCCEEDED(ReadClassesText(std::wstring(text) + L"\\CurVer", CO_E_CLASSSTRING, current)) &&
+            IsProgIdText(current)) {
+            hr = ReadClassesText(current + L"\\CLSID", CO_E_CLASSSTRING, clsidText);
+        }
+    }
+    if (FAILED(hr))
+        return hr;
+    const auto parsed = ParseGuid(clsidText);
+    if (!parsed)
+        return CO_E_CLASSSTRING;
+    *clsid = *parsed;
+    return S_OK;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
+    if (!progId)
+        return E_INVALIDARG;
+    *progId = nullptr;
+    std::wstring text;
+    const std::wstring path = L"CLSID\\" + StringFromCLSID(clsid) + L"\\ProgID";
+    if (const HRESULT hr = ReadClassesText(path, REGDB_E_CLASSNOTREG, text); FAILED(hr))
+        return hr;
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
+    if (!copy)
+        return E_OUTOFMEMORY;
+    std::wmemcpy(copy, text.c_str(), text.size() + 1);
+    *progId = copy;
+    return S_OK;
+}
+
+HRESULT RegisterServer(const std::wstring& libraryPath) {
+    return CallServerFunction(libraryPath, "DllRegisterServer");
+}
+
+HRESULT UnregisterServer(const std::wstring& libraryPath) {
+    return CallServerFunction(libraryPath, "DllUnregisterServer");
+}

@@ -1,0 +1,409 @@
+#include "platform/system/RegistryStore.h"
+
+#include "platform/system/DebugOutput.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
+#include "platform/system/TextConversion.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <fcntl.h>
+#include <fstream>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char* kRootElement = "registry";
+constexpr const char* kKeyElement = "key";
+constexpr const char* kValueElement = "value";
+
+struct ValueTypeName {
+    DWORD type;
+    const char* name;
+};
+constexpr ValueTypeName kValueTypeNames[] = {{REG_SZ, "REG_SZ"}, {REG_DWORD, "REG_DWORD"}};
+
+const char* NameOfType(DWORD type) {
+    for (const auto& entry : kValueTypeNames) {
+        if (entry.type == type)
+            return entry.name;
+    }
+    return nullptr;
+}
+
+DWORD TypeOfName(std::string_view name) {
+    for (const auto& entry : kValueTypeNames) {
+        if (name == entry.name)
+            return entry.type;
+    }
+    return REG_NONE;
+}
+
+struct DocumentDeleter {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using DocumentPtr = std::unique_ptr<xmlDoc, DocumentDeleter>;
+struct ParserDeleter {
+    void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+};
+struct XmlTextDeleter {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlTextDeleter>;
+
+const char* Utf8(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
+const xmlChar* XmlChars(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+bool IsNamed(const xmlNode* node, const char* name) {
+    return xmlStrEqual(node->name, XmlChars(name)) != 0;
+}
+
+std::optional<std::wstring> Attribute(const xmlNode* node, const char* name) {
+    const XmlText value(xmlGetNoNsProp(node, XmlChars(name)));
+    if (!value)
+        return std::nullopt;
+    return Utf8ToWide(Utf8(value.get()));
+}
+
+// Reads the file's tree; throws std::runtime_error with the reason when the
+// content is not a registry.
+class TreeReader {
+public:
+    static void Read(const xmlNode* rootElement, RegistryNode& tree) {
+        if (!rootElement || !IsNamed(rootElement, kRootElement))
+            Fail("the root element is not <registry>");
+        ReadChildren(rootElement, tree, false);
+    }
+
+private:
+    [[noreturn]] static void Fail(const std::string& reason, const xmlNode* node = nullptr) {
+        std::string text = reason;
+        if (node)
+            text += " (line " + std::to_string(xmlGetLineNo(node)) + ")";
+        throw std::runtime_error(text);
+    }
+
+    static void ReadChildren(const xmlNode* element, RegistryNode& node, bool holdsValues) {
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && IsNamed(child, kKeyElement)) {
+                ReadKey(child, node);
+            } else if (child->type == XML_ELEMENT_NODE && IsNamed(child, kValueElement) && holdsValues) {
+                ReadValue(child, node);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                Fail("unexpected element <" + std::string(Utf8(child->name)) + ">", child);
+            } else if (child->type == XML_TEXT_NODE && !xmlIsBlankNode(child)) {
+                Fail("unexpected text", child);
+            }
+        }
+    }
+
+    static void ReadKey(const xmlNode* element, RegistryNode& parent) {
+        const auto name = Attribute(element, "name");
+        if (!name || name->empty() || name->find(L'\\') != std::wstring::npos)
+            Fail("a key without a valid name", element);
+        if (parent.FindChild(*name))
+            Fail("a key named twice", element);
+        RegistryNode& child = parent.children.emplace_back();
+        child.name = *name;
+        ReadChildren(element, child, true);
+    }
+
+    static void ReadValue(const xmlNode* element, RegistryNode& key) {
+        RegistryValue value;
+        value.name = Attribute(element, "name").value_or(L"");
+        const auto typeName = Attribute(element, "type");
+        value.type = typeName ? TypeOfName(WideToUtf8(*typeName)) : REG_NONE;
+        if (value.type == REG_NONE)
+            Fail("a value of unknown type", element);
+        if (key.FindValue(value.name))
+            Fail("a value named twice", element);
+        for (const xmlNode* child = element->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE)
+                Fail("an element inside a value", child);
+        }
+        const XmlText content(xmlNodeGetContent(element));
+        const std::string text = content ? Utf8(content.get()) : "";
+        if (value.type == REG_DWORD) {
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value.number);
+            if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+                Fail("a DWORD value that is not a number from 0 to 4294967295", element);
+            }
+        } else {
+            value.text = Utf8ToWide(text);
+        }
+        key.values.push_back(std::move(value));
+    }
+};
+
+LSTATUS ParseTree(const std::string& bytes, RegistryNode& tree, std::string& reason) {
+    std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
+    if (!parser)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    // No network, no DTD, no entity substitution; errors are reported here
+    // instead of on stderr.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    DocumentPtr document(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                           "registry.xml", "UTF-8", options));
+    if (!document) {
+        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        reason = "not well-formed XML";
+        if (error && error->message) {
+            reason += " (line " + std::to_string(error->line) + "): " + error->message;
+            while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+                reason.pop_back();
+        }
+        return ERROR_INVALID_DATA;
+    }
+    if (document->intSubset || document->extSubset) {
+        reason = "a document type declaration is not allowed";
+        return ERROR_INVALID_DATA;
+    }
+    try {
+        RegistryNode result;
+        TreeReader::Read(xmlDocGetRootElement(document.get()), result);
+        tree = std::move(result);
+    } catch (const std::runtime_error& error) {
+        reason = error.what();
+        return ERROR_INVALID_DATA;
+    }
+    return ERROR_SUCCESS;
+}
+
+void AppendText(xmlNode* element, const std::wstring& text) {
+    if (text.empty())
+        return;
+    xmlAddChild(element, xmlNewDocText(element->doc, XmlChars(WideToUtf8(text))));
+}
+
+void WriteKey(xmlNode* parentElement, const RegistryNode& node) {
+    xmlNode* element = xmlNewChild(parentElement, nullptr, XmlChars(kKeyElement), nullptr);
+    xmlNewProp(element, XmlChars("name"), XmlChars(WideToUtf8(node.name)));
+    for (const auto& value : node.values) {
+        xmlNode* valueElement = xmlNewChild(element, nullptr, XmlChars(kValueElement), nullptr);
+        if (!value.name.empty())
+            xmlNewProp(valueElement, XmlChars("name"), XmlChars(WideToUtf8(value.name)));
+        xmlNewProp(valueElement, XmlChars("type"), XmlChars(NameOfType(value.type)));
+        AppendText(valueElement, value.type == REG_DWORD ? std::to_wstring(value.number) : value.text);
+    }
+    for (const auto& child : node.children)
+        WriteKey(element, child);
+}
+
+std::string SerializeTree(const RegistryNode& tree) {
+    DocumentPtr document(xmlNewDoc(XmlChars("1.0")));
+    xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(kRootElement), nullptr);
+    xmlDocSetRootElement(document.get(), root);
+    for (const auto& child : tree.children)
+        WriteKey(root, child);
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(document.get(), &buffer, &size, "UTF-8", 1);
+    const XmlText owner(buffer);
+    return buffer ? std::string(Utf8(buffer), static_cast<std::size_t>(size)) : std::string();
+}
+
+bool ReadFile(const std::wstring& path, std::string& bytes) {
+    std::ifstream file(WideToUtf8(path), std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    bytes = std::move(content).str();
+    return !file.bad();
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const auto slash = path.rfind(L'/');
+    return slash == std::wstring::npos || slash == 0 ? std::wstring(L"/") : path.substr(0, slash);
+}
+
+// Holds an exclusive lock on "<file>.lock" for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const std::wstring& path)
+        : m_descriptor(::open(WideToUtf8(path + L".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0)
+            Close();
+    }
+    ~FileLock() { Close(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return m_descriptor >= 0; }
+
+private:
+    void Close() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+    int m_descriptor;
+};
+
+bool WriteAll(int descriptor, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+} // namespace
+
+bool RegistryNamesEqual(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool IsStorableText(std::wstring_view text) {
+    for (const wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+RegistryNode* RegistryNode::FindChild(std::wstring_view childName) {
+    for (auto& child : children) {
+        if (RegistryNamesEqual(child.name, childName))
+            return &child;
+    }
+    return nullptr;
+}
+
+const RegistryNode* RegistryNode::FindChild(std::wstring_view childName) const {
+    return const_cast<RegistryNode*>(this)->FindChild(childName);
+}
+
+RegistryValue* RegistryNode::FindValue(std::wstring_view valueName) {
+    for (auto& value : values) {
+        if (RegistryNamesEqual(value.name, valueName))
+            return &value;
+    }
+    return nullptr;
+}
+
+const RegistryValue* RegistryNode::FindValue(std::wstring_view valueName) const {
+    return const_cast<RegistryNode*>(this)->FindValue(valueName);
+}
+
+bool RegistryStore::FileSignature::operator==(const FileSignature& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+RegistryStore& RegistryStore::Instance() {
+    static RegistryStore store;
+    return store;
+}
+
+RegistryStore::FileSignature RegistryStore::SignatureOf(const std::wstring& path) {
+    FileSignature signature;
+    struct stat info {};
+    if (::stat(WideToUtf8(path).c_str(), &info) != 0)
+        return signature;
+    signature.exists = true;
+    signature.device = info.st_dev;
+    signature.inode = info.st_ino;
+    signature.size = info.st_size;
+    signature.modified = info.st_mtim;
+    return signature;
+}
+
+LSTATUS RegistryStore::Refresh(const std::wstring& path) {
+    const FileSignature signature = SignatureOf(path);
+    if (m_loaded && path == m_path && signature == m_signature)
+        return m_loadStatus;
+    m_path = path;
+    m_signature = signature;
+    m_loaded = true;
+    m_tree = RegistryNode();
+    m_loadStatus = ERROR_SUCCESS;
+    if (!signature.exists)
+        return m_loadStatus;
+    std::string bytes, reason;
+    if (!ReadFile(path, bytes)) {
+        reason = "the file cannot be read";
+        m_loadStatus = ERROR_INVALID_DATA;
+    } else {
+        m_loadStatus = ParseTree(bytes, m_tree, reason);
+    }
+    if (m_loadStatus != ERROR_SUCCESS) {
+        m_tree = RegistryNode();
+        OutputDebugString((L"Registry file \"" + path + L"\" is not usable and is left unchanged: " +
+                           Utf8ToWide(reason) + L"\n")
+                              .c_str());
+    }
+    return m_loadStatus;
+}
+
+LSTATUS RegistryStore::Read(const Reader& reader) {
+    std::lock_guard lock(m_mutex);
+    if (const LSTATUS status = Refresh(RegistryFilePath()); status != ERROR_SUCCESS)
+        return status;
+    return reader(m_tree);
+}
+
+LSTATUS RegistryStore::Modify(const Writer& writer) {
+    std::lock_guard lock(m_mutex);
+    const std::wstring path = RegistryFilePath();
+    const LSTATUS folderStatus = SHCreateDirectoryEx(nullptr, FolderOf(path).c_str(), nullptr);
+    if (folderStatus != ERROR_SUCCESS && folderStatus != ERROR_ALREADY_EXISTS)
+        return ERROR_CANTWRITE;
+    const FileLock fileLock(path);
+    if (!fileLock.Held())
+        return ERROR_CANTWRITE;
+    if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
+        return status;
+    RegistryNode changedTree = m_tree;
+    bool changed = false;
+    if (const LSTATUS status = writer(changedTree, changed); status != ERROR_SUCCESS || !changed)
+        return status;
+    if (const LSTATUS status = Save(path, changedTree); status != ERROR_SUCCESS)
+        return status;
+    m_tree = std::move(changedTree);
+    m_signature = SignatureOf(path);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::Save(const std::wstring& path, const RegistryNode& tree) {
+    const std::string bytes = SerializeTree(tree);
+    if (bytes.empty())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    std::string temporary = WideToUtf8(path) + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        return ERROR_CANTWRITE;
+    const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), WideToUtf8(path).c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}

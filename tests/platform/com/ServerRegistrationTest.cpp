@@ -1,0 +1,67 @@
+#include "platform/com/ServerRegistration.h"
+
+#include "fixtures/TemporaryRegistry.h"
+#include "platform/com/Unknown.h"
+#include "platform/system/RegistryKey.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr CLSID kClass = MakeGuid("5A0C7E21-9B44-4F13-8C6D-2E7F1B3A9D05");
+constexpr CATID kCategories[] = {MakeGuid("036D1490-0000-4000-8000-000000000001"),
+                                 MakeGuid("036D1491-0000-4000-8000-000000000002")};
+
+HRESULT NoClassObject(REFIID, void** object) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+constexpr ServerClass kClasses[] = {
+    {kClass, &NoClassObject, L"Plain Class", nullptr, nullptr, nullptr, {}},
+};
+
+bool HasKey(const std::wstring& path) {
+    RegistryKey key;
+    return key.Open(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
+}
+
+TEST(ServerRegistration, WritesCategoriesAndClassesWithoutProgIds) {
+    const TemporaryRegistry registry;
+    ASSERT_EQ(RegisterCategory(kCategories[0], 0x409, L"Device DTMs"), S_OK);
+    RegistryKey category;
+    ASSERT_EQ(category.Open(HKEY_CLASSES_ROOT, L"Component Categories\\" + StringFromCLSID(kCategories[0])),
+              ERROR_SUCCESS);
+    EXPECT_EQ(category.QueryString(L"409"), L"Device DTMs");
+
+    ASSERT_EQ(RegisterServerClasses(kClasses, L"/opt/zelmar/libPlain.so"), S_OK);
+    const std::wstring classKey = L"CLSID\\" + StringFromCLSID(kClass);
+    RegistryKey server;
+    ASSERT_EQ(server.Open(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32"), ERROR_SUCCESS);
+    EXPECT_EQ(server.QueryString(L""), L"/opt/zelmar/libPlain.so");
+    EXPECT_EQ(server.QueryString(L"ThreadingModel"), std::nullopt);
+    EXPECT_FALSE(HasKey(classKey + L"\\ProgID"));
+
+    ASSERT_EQ(RegisterClassImplCategories(kClass, kCategories), S_OK);
+    const std::wstring implemented = classKey + L"\\Implemented Categories\\";
+    EXPECT_TRUE(HasKey(implemented + StringFromCLSID(kCategories[1])));
+    ASSERT_EQ(UnRegisterClassImplCategories(kClass, std::span(kCategories).first(1)), S_OK);
+    EXPECT_FALSE(HasKey(implemented + StringFromCLSID(kCategories[0])));
+    EXPECT_TRUE(HasKey(implemented + StringFromCLSID(kCategories[1])));
+    ASSERT_EQ(UnRegisterClassImplCategories(kClass, kCategories), S_OK);
+    EXPECT_FALSE(HasKey(classKey + L"\\Implemented Categories"));
+
+    EXPECT_EQ(RegisterServerClasses(kClasses, L"relative/libPlain.so"), E_INVALIDARG);
+    ASSERT_EQ(UnregisterServerClasses(kClasses), S_OK);
+    EXPECT_FALSE(HasKey(classKey));
+    EXPECT_EQ(UnregisterServerClasses(kClasses), S_OK); // nothing left to remove
+}
+
+TEST(ServerRegistration, ClassTableAnswersOnlyItsClasses) {
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(GetClassObjectFromTable(kClasses, kCategories[0], IID_IClassFactory, &object),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(GetClassObjectFromTable(kClasses, kClass, IID_IClassFactory, &object), E_NOINTERFACE);
+    EXPECT_EQ(GetClassObjectFromTable(kClasses, kClass, IID_IClassFactory, nullptr), E_POINTER);
+}
+} // namespace

@@ -1,0 +1,248 @@
+#include "platform/system/Registry.h"
+
+#include "fixtures/TemporaryRegistry.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/system/RegistryKey.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+class Registry : public ::testing::Test {
+protected:
+    TemporaryRegistry m_registry;
+};
+
+TEST_F(Registry, ValuesSurviveTheFileAndKeepEveryCharacter) {
+    const std::wstring texts[] = {
+        L"", L"Apartment", L"a<b>&\"c\" 'd'", L"line\r\nnext\ttab", L"  padded  ", L"\u00e9\u4e2d\U0001F600"};
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Zelmar\\Texts"), ERROR_SUCCESS);
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            ASSERT_EQ(key.SetString(L"t" + std::to_wstring(i), texts[i]), ERROR_SUCCESS);
+        }
+        ASSERT_EQ(key.SetDword(L"Count", 4294967295u), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetString(L"", L"default"), ERROR_SUCCESS);
+    }
+    // Another process edits the file; everything is read afresh from it.
+    std::string stored = m_registry.Contents();
+    stored.replace(stored.find(">Apartment<"), 11, ">Apartments<");
+    m_registry.Write(stored);
+
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"SOFTWARE\\zelmar\\TEXTS"), ERROR_SUCCESS); // names ignore case
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(key.QueryString(L"T" + std::to_wstring(i)), i == 1 ? L"Apartments" : texts[i]) << i;
+    }
+    EXPECT_EQ(key.QueryDword(L"count"), 4294967295u);
+    EXPECT_EQ(key.QueryString(L""), L"default");
+    EXPECT_EQ(key.QueryString(L"Count"), std::nullopt); // a DWORD is no string
+    EXPECT_EQ(key.QueryDword(L"missing"), std::nullopt);
+}
+
+TEST_F(Registry, QueryAnswersSizesAndAsksForMoreRoom) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, L"Software\\Sizes"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString(L"Version", L"6.0"), ERROR_SUCCESS);
+
+    DWORD type = REG_NONE, size = 0;
+    ASSERT_EQ(RegQueryValueEx(key.Get(), L"Version", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 4 * sizeof(wchar_t));
+
+    wchar_t small[2] = {L'x', L'x'};
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueEx(key.Get(), L"Version", nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4 * sizeof(wchar_t));
+    EXPECT_EQ(small[0], L'x'); // nothing written on failure
+
+    wchar_t room[8] = {};
+    size = sizeof room;
+    ASSERT_EQ(RegQueryValueEx(key.Get(), L"Version", nullptr, &type, reinterpret_cast<BYTE*>(room), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(room, L"6.0");
+    EXPECT_EQ(RegQueryValueEx(key.Get(), L"Version", nullptr, &type, reinterpret_cast<BYTE*>(room), nullptr),
+              ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, RejectsBadArgumentsWithoutChangingTheStore) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CLASSES_ROOT, L"Bad"), ERROR_SUCCESS);
+    const DWORD number = 7;
+    const wchar_t control[] = L"a\x0001";
+    struct Case {
+        const char* what;
+        DWORD type;
+        const void* data;
+        DWORD size;
+    };
+    const Case cases[] = {
+        {"DWORD of 2 bytes", REG_DWORD, &number, 2},
+        {"string of odd size", REG_SZ, L"abc", 3},
+        {"unsupported type", 3, &number, 4},
+        {"data missing", REG_SZ, nullptr, 8},
+        {"text not storable in the file", REG_SZ, control, sizeof control},
+    };
+    const std::string before = m_registry.Contents();
+    for (const auto& c : cases) {
+        EXPECT_EQ(RegSetValueEx(key.Get(), L"v", 0, c.type, static_cast<const BYTE*>(c.data), c.size),
+                  ERROR_INVALID_PARAMETER)
+            << c.what;
+    }
+    EXPECT_EQ(m_registry.Contents(), before);
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"Bad", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(readOnly, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegSetValueEx(readOnly, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_INVALID_HANDLE);
+    HKEY result = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"Missing", 0, KEY_READ, &result), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(Registry, CreatesOpensEnumeratesAndDeletesKeys) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, L"A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, L"a\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    HKEY sibling = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(key, L"D", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sibling, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(sibling);
+
+    wchar_t name[8];
+    DWORD nameSize = std::size(name);
+    ASSERT_EQ(RegEnumKeyEx(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, L"C");
+    EXPECT_EQ(nameSize, 1u);
+    nameSize = std::size(name);
+    ASSERT_EQ(RegEnumKeyEx(key, 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, L"D");
+    nameSize = std::size(name);
+    EXPECT_EQ(RegEnumKeyEx(key, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B"), ERROR_ACCESS_DENIED); // still has sub-keys
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B\\D"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B\\D"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, L"A"), ERROR_SUCCESS);
+
+    // The handle outlived its key.
+    const DWORD number = 1;
+    EXPECT_EQ(RegSetValueEx(key, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueEx(key, L"v", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCreateKeyEx(key, L"E", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sibling, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"A", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, DeletesValues) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Values"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword(L"one", 1), ERROR_SUCCESS);
+    EXPECT_EQ(key.DeleteValue(L"ONE"), ERROR_SUCCESS);
+    EXPECT_EQ(key.DeleteValue(L"one"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.QueryDword(L"one"), std::nullopt);
+}
+
+TEST_F(Registry, AMalformedFileIsReportedAndNeverOverwritten) {
+    const char* files[] = {
+        "not xml at all",
+        "<registry><key name=\"HKEY_CLASSES_ROOT\">",
+        "<other/>",
+        "<registry><key name=\"HKEY_CLASSES_ROOT\"><value type=\"REG_DWORD\">12x</value></key></registry>",
+        "<registry><key name=\"HKEY_CLASSES_ROOT\"><value type=\"REG_BINARY\">00</value></key></registry>",
+        "<registry><key><value type=\"REG_SZ\">x</value></key></registry>",
+        "<registry><value type=\"REG_SZ\">outside a key</value></registry>",
+        "<registry><key name=\"A\"/><key name=\"a\"/></registry>",
+        "<!DOCTYPE registry [<!ENTITY e \"boom\">]><registry><key name=\"A\"><value "
+        "type=\"REG_SZ\">&e;</value>"
+        "</key></registry>",
+    };
+    for (const char* content : files) {
+        m_registry.Write(content);
+        const ScopedDebugOutputCapture output;
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"A", 0, KEY_READ, &key), ERROR_INVALID_DATA) << content;
+        EXPECT_EQ(
+            RegCreateKeyEx(HKEY_CLASSES_ROOT, L"B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_INVALID_DATA)
+            << content;
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(m_registry.Contents(), content);
+        EXPECT_NE(output.Text().find(L"is not usable"), std::wstring::npos) << content;
+    }
+    // Once repaired, the registry works again.
+    m_registry.Write("<registry/>");
+    RegistryKey key;
+    EXPECT_EQ(key.Create(HKEY_CLASSES_ROOT, L"B"), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, AMissingFileIsAnEmptyRegistryAndItsFolderIsCreated) {
+    const std::string nested = (m_registry.Folder() / "deeper" / "registry.xml").string();
+    setenv("ZELMAR_REGISTRY", nested.c_str(), 1);
+    EXPECT_EQ(RegistryFilePath(), std::wstring(nested.begin(), nested.end()));
+    RegistryKey key;
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, L"Software"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, L""), ERROR_SUCCESS); // a root always exists
+    EXPECT_EQ(key.Create(HKEY_LOCAL_MACHINE, L"Software"), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(nested));
+}
+
+TEST_F(Registry, ConcurrentWritersOfThreadsAndProcessesLoseNothing) {
+    constexpr int kValues = 15;
+    const auto writeValues = [](const std::wstring& prefix) {
+        RegistryKey key;
+        if (key.Create(HKEY_CURRENT_USER, L"Shared") != ERROR_SUCCESS)
+            return false;
+        for (int i = 0; i < kValues; ++i) {
+            if (key.SetDword(prefix + std::to_wstring(i), static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(writeValues(L"process") ? 0 : 1);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (const wchar_t* prefix : {L"first", L"second"}) {
+        threads.emplace_back([&, prefix] {
+            if (!writeValues(prefix))
+                ++failures;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(failures, 0);
+
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
+    for (const wchar_t* prefix : {L"process", L"first", L"second"}) {
+        for (int i = 0; i < kValues; ++i)
+            EXPECT_EQ(key.QueryDword(prefix + std::to_wstring(i)), static_cast<DWORD>(i)) << prefix << i;
+    }
+}
+} // namespace

@@ -1,0 +1,33 @@
+#include "platform/system/SystemTime.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
+    const std::time_t before = std::time(nullptr);
+    SYSTEMTIME utc, local;
+    GetSystemTime(&utc);
+    GetLocalTime(&local);
+    const std::time_t after = std::time(nullptr);
+
+    std::tm fields{};
+    fields.tm_year = utc.wYear - 1900;
+    fields.tm_mon = utc.wMonth - 1;
+    fields.tm_mday = utc.wDay;
+    fields.tm_hour = utc.wHour;
+    fields.tm_min = utc.wMinute;
+    fields.tm_sec = utc.wSecond;
+    const std::time_t seconds = timegm(&fields);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_EQ(utc.wDayOfWeek, fields.tm_wday);
+    for (const SYSTEMTIME& t : {utc, local}) {
+        EXPECT_LT(t.wMilliseconds, 1000);
+        EXPECT_GE(t.wMonth, 1);
+        EXPECT_LE(t.wMonth, 12);
+        EXPECT_LE(t.wSecond, 59);
+    }
+    GetSystemTime(nullptr); // tolerated
+}
+} // namespace

@@ -1,0 +1,65 @@
+#include "platform/system/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(TextConversion, RoundTripsEveryPlaneThroughUtf8AndUtf16) {
+    const std::wstring text = L"A\u00E9\u20AC\U0001F600\U0010FFFF";
+    EXPECT_EQ(WideToUtf8(text), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+    EXPECT_EQ(WideToUtf16(text), u"A\u00E9\u20AC\U0001F600\U0010FFFF");
+    EXPECT_EQ(Utf16ToWide(WideToUtf16(text)), text);
+    EXPECT_EQ(Utf16Length(text), 7u);
+    EXPECT_EQ(WideToUtf16(std::wstring(L"a\0b", 3)).size(), 3u);
+}
+
+struct MalformedUtf16 {
+    const char* name;
+    std::u16string units;
+    std::wstring expected;
+};
+
+TEST(TextConversion, MalformedSurrogatesBecomeReplacementCharacters) {
+    const MalformedUtf16 cases[] = {
+        {"lone high", {u'a', char16_t(0xD83D), u'b'}, L"a\uFFFDb"},
+        {"lone low", {char16_t(0xDE00)}, L"\uFFFD"},
+        {"high at end", {u'x', char16_t(0xD800)}, L"x\uFFFD"},
+        {"reversed pair", {char16_t(0xDE00), char16_t(0xD83D)}, L"\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf16ToWide(c.units), c.expected) << c.name;
+    // Values that are no characters never reach the byte forms.
+    const std::wstring invalid{static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)};
+    EXPECT_EQ(WideToUtf16(invalid), u"\uFFFD\uFFFD");
+    EXPECT_EQ(WideToUtf8(invalid), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+struct MalformedUtf8 {
+    const char* name;
+    std::string bytes;
+    std::wstring expected;
+};
+
+TEST(TextConversion, MalformedUtf8BecomesReplacementCharacters) {
+    const MalformedUtf8 cases[] = {
+        {"stray continuation", "a\x80z", L"a\uFFFDz"},
+        {"truncated sequence", "\xE2\x82", L"\uFFFD"},
+        {"overlong slash", "\xC0\xAF", L"\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", L"\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD"},
+        {"invalid lead",
+         "\xFF"
+         "a",
+         L"\uFFFDa"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring decoded = Utf8ToWide(c.bytes);
+        // Consumption after a bad sequence may differ; the start must be replaced
+        // and nothing malformed may come through.
+        ASSERT_FALSE(decoded.empty()) << c.name;
+        EXPECT_EQ(decoded.front(), c.expected.front()) << c.name;
+        for (wchar_t ch : decoded)
+            EXPECT_TRUE(ch < 0xD800 || (ch > 0xDFFF && ch <= 0x10FFFF)) << c.name;
+    }
+}
+} // namespace
