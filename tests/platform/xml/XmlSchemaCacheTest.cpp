@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -251,6 +253,35 @@ TEST(XmlSchemaCache, RegistersSchemasByNamespace) {
     EXPECT_TRUE(cache.Get(kCommNamespace)->FindElementType(L"Status"));
     cache.Remove(kTypesNamespace);
     EXPECT_EQ(cache.Length(), 1u);
+}
+
+TEST(XmlSchemaCache, ServesValidatingLoadsOnSeveralThreads) {
+    SchemaFolder folder;
+    const auto cache = TestCache(folder);
+    const std::wstring extra = folder.Write("Extra.xml", kTypesSchema);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                XmlDocument document;
+                document.SetSchemas(cache);
+                const bool valid = document.LoadXml(Wrapped(L"<Answer><Status deviceStatus='7'/></Answer>"));
+                const bool invalid =
+                    document.LoadXml(Wrapped(L"<Answer><Status deviceStatus='700'/></Answer>"));
+                if (!valid || invalid)
+                    ++failures;
+            }
+        });
+    }
+    for (int i = 0; i < 40; ++i) {
+        cache->Add(L"x-schema:Extra.xml", extra);
+        cache->Remove(L"x-schema:Extra.xml");
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 struct BrokenSchema {
