@@ -1,7 +1,7 @@
 #pragma once
-// Collects what the process logger writes during one test. The process
-// logger is configured once, without a file and at every level, so its
-// records go to the debug output, which is captured here.
+// Collects what the process logger writes during its lifetime. The logger is
+// configured once per process, here to write warnings and errors to the
+// debug output, which the capture collects.
 #include "framework/Logger.h"
 #include "platform/system/DebugOutput.h"
 
@@ -9,8 +9,10 @@
 
 class LogCapture {
 public:
-    LogCapture() { GetLogger().Configure(L"<Configuration logLevel='LOG_LEVEL_LIBRARY_TRACE'/>"); }
+    LogCapture() { GetLogger().Configure(CDefaultLogger::BuildConfiguration(L"", L"0", L"2")); }
+
     std::wstring Text() const { return m_capture.Text(); }
+    bool Contains(const std::wstring& text) const { return Text().find(text) != std::wstring::npos; }
 
 private:
     ScopedDebugOutputCapture m_capture;

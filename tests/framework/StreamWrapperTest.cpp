@@ -2,6 +2,7 @@
 #include "framework/BaseException.h"
 #include "framework/Repository.h"
 
+#include "LogCapture.h"
 #include "fixtures/ScriptedStream.h"
 #include "platform/com/ComError.h"
 
@@ -221,12 +222,26 @@ TEST(StreamWrapper, SeekPositionsAndInitialReadPosition) {
     wrapper.RestoreSeekPointer();
     EXPECT_EQ(stream->m_position, 4u);
 
-    const std::pair<std::size_t, std::size_t> initial[] = {{0, 0}, {6, 6}, {10, 0}};
-    for (const auto& [before, after] : initial) {
-        stream->m_position = before;
+    struct InitialCase {
+        std::size_t before;
+        std::size_t after;
+        bool notZero;
+        bool rewound;
+    };
+    const InitialCase initial[] = {{0, 0, false, false}, {6, 6, true, false}, {10, 0, true, true}};
+    for (const auto& c : initial) {
+        LogCapture log;
+        stream->m_position = c.before;
         wrapper.FindInitialReadPosition();
-        EXPECT_EQ(stream->m_position, after) << before;
+        EXPECT_EQ(stream->m_position, c.after) << c.before;
+        EXPECT_EQ(log.Contains(L"Stream pointer is not 0!"), c.notZero) << c.before;
+        EXPECT_EQ(log.Contains(L"Stream pointer was at the end of the stream. Set pointer to 0!"), c.rewound)
+            << c.before;
     }
+    // A position kept in the middle is also the remembered one.
+    stream->m_position = 0;
+    wrapper.RestoreSeekPointer();
+    EXPECT_EQ(stream->m_position, 6u);
     stream->m_position = 2;
     EXPECT_EQ(CStreamWrapper::GetStreamSize(stream.Get()), 10u);
     EXPECT_EQ(stream->m_position, 10u);
