@@ -11,6 +11,7 @@
 // - With ValidateOnParse (the default) and a schema cache, a load also checks
 //   every element of a namespace that has a schema and fills in default
 //   attributes (XmlSchemaCache.h). Without a cache it checks well-formedness.
+//   A schema is never fetched from an "x-schema:" name or any other place.
 // - Copies of an XmlDocument share one document, as references to the
 //   original DOM object do. A load replaces the tree; handles taken before
 //   stay valid (the old tree is kept until the document goes) but are no
@@ -55,8 +56,9 @@ public:
 
     XmlNode CreateElement(std::wstring_view name) const;
     XmlNode CreateElementNs(std::wstring_view name, std::wstring_view namespaceUri) const;
-    // The original createNode for elements and attributes; other kinds take
-    // the name as their text.
+    // The original createNode: an element in the namespace; an attribute whose
+    // prefix binds where it is placed (the namespace is not used); a
+    // processing instruction named so; other kinds empty.
     XmlNode CreateNode(XmlNodeType type, std::wstring_view name, std::wstring_view namespaceUri) const;
     XmlNode CreateAttribute(std::wstring_view name) const;
     XmlNode CreateTextNode(std::wstring_view text) const;

@@ -38,16 +38,19 @@ const std::map<std::wstring, std::wstring>& XmlDocumentState::DocumentPrefixes()
     return m_documentPrefixes;
 }
 
-bool XmlDocumentState::UsesDefaultNamespace() {
+std::optional<std::wstring> XmlDocumentState::UnprefixedNamespace() {
     Scan();
-    return m_usesDefaultNamespace || m_createdDefaultNamespace;
+    if (m_createdDefaultNamespace)
+        return std::nullopt;
+    return m_unprefixedNamespace;
 }
 
 void XmlDocumentState::Scan() {
     if (m_scannedVersion == m_version)
         return;
     m_documentPrefixes.clear();
-    m_usesDefaultNamespace = false;
+    std::set<std::wstring> unprefixed;
+    std::set<std::wstring> prefixed;
     // Iterative walk: documents from outside may be deeply nested.
     xmlNode* node = xmlDocGetRootElement(m_tree.doc);
     while (node) {
@@ -57,8 +60,11 @@ void XmlDocumentState::Scan() {
                     m_documentPrefixes.emplace(FromXmlText(ns->prefix), FromXmlText(ns->href));
                 }
             }
-            if (node->ns && !node->ns->prefix)
-                m_usesDefaultNamespace = true;
+            if (node->ns && node->ns->prefix) {
+                prefixed.insert(FromXmlText(node->ns->href));
+            } else {
+                unprefixed.insert(node->ns ? FromXmlText(node->ns->href) : std::wstring());
+            }
             if (node->children) {
                 node = node->children;
                 continue;
@@ -71,6 +77,12 @@ void XmlDocumentState::Scan() {
         }
         if (node)
             node = node->next;
+    }
+    m_unprefixedNamespace.reset();
+    if (unprefixed.empty()) {
+        m_unprefixedNamespace = std::wstring();
+    } else if (unprefixed.size() == 1 && !prefixed.contains(*unprefixed.begin())) {
+        m_unprefixedNamespace = *unprefixed.begin();
     }
     m_scannedVersion = m_version;
 }

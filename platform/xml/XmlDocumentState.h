@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -35,9 +37,12 @@ public:
     void Touch() { ++m_version; }
 
     // The namespaces declared in the document: the first URI of each prefix in
-    // document order, and whether a default namespace is used anywhere.
+    // document order.
     const std::map<std::wstring, std::wstring>& DocumentPrefixes();
-    bool UsesDefaultNamespace();
+    // The one namespace of all elements written without prefix ("" for none),
+    // when no element written with a prefix shares it; nullopt otherwise.
+    // Queries then match names without prefix by a plain name test.
+    std::optional<std::wstring> UnprefixedNamespace();
     // An element in a default namespace was made outside the tree.
     void NoteDefaultNamespace() { m_createdDefaultNamespace = true; }
 
@@ -65,6 +70,6 @@ private:
     unsigned m_version = 0;
     unsigned m_scannedVersion = ~0u;
     std::map<std::wstring, std::wstring> m_documentPrefixes;
-    bool m_usesDefaultNamespace = false;
+    std::optional<std::wstring> m_unprefixedNamespace;
     bool m_createdDefaultNamespace = false;
 };

@@ -63,7 +63,7 @@ XmlNodeList XmlQuery::Select(bool firstOnly) const {
             return std::nullopt;
         return found->second;
     };
-    XslPatternTranslator translator(resolve, !state.UsesDefaultNamespace());
+    XslPatternTranslator translator(resolve, state.UnprefixedNamespace());
     const std::string xpath = translator.Translate(m_query);
 
     std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(state.Doc()));

@@ -3,8 +3,9 @@
 // prefixes resolve through the document's selection namespaces when they are
 // set, else through the declarations in scope at the node and then the first
 // declaration of the prefix in the document. The query runs as XPath in
-// libxml2 (XslPatternTranslator.h). Raises ComError for a query that cannot
-// be parsed or names an unknown prefix.
+// libxml2 (XslPatternTranslator.h). "@*" never selects namespace
+// declarations. Raises ComError for a query that cannot be parsed or names an
+// unknown prefix.
 #include "platform/xml/XmlNode.h"
 
 #include <string>

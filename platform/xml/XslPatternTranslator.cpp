@@ -4,8 +4,20 @@
 #include "platform/system/TextConversion.h"
 
 #include <cwctype>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
+// Builds text by appending; also keeps GCC 12 from a false -Wrestrict alarm
+// about "literal" + std::string.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::string result;
+    for (std::string_view part : parts) {
+        result.append(part);
+    }
+    return result;
+}
+
 bool IsNameStart(wchar_t c) {
     return std::iswalpha(c) || c == L'_' || c > 0x7F;
 }
@@ -18,15 +30,15 @@ bool IsNameChar(wchar_t c) {
 std::string Quote(const std::wstring& text) {
     const std::string utf8 = WideToUtf8(text);
     if (utf8.find('\'') == std::string::npos)
-        return "'" + utf8 + "'";
+        return Join({"'", utf8, "'"});
     if (utf8.find('"') == std::string::npos)
-        return "\"" + utf8 + "\"";
+        return Join({"\"", utf8, "\""});
     std::string result = "concat(";
     std::size_t start = 0;
     for (std::size_t quote; (quote = utf8.find('\'', start)) != std::string::npos; start = quote + 1) {
-        result += "'" + utf8.substr(start, quote - start) + "',\"'\",";
+        result += Join({"'", std::string_view(utf8).substr(start, quote - start), "',\"'\","});
     }
-    return result + "'" + utf8.substr(start) + "')";
+    return Join({result, "'", std::string_view(utf8).substr(start), "')"});
 }
 
 // The word operators of the original language and their XPath forms.
@@ -46,11 +58,13 @@ const char* WordOperatorXPath(std::wstring_view word) {
     return nullptr;
 }
 
+constexpr int kMaxNesting = 64;
+
 constexpr std::wstring_view kNodeTypeTests[] = {L"text", L"node", L"comment", L"processing-instruction"};
 } // namespace
 
-XslPatternTranslator::XslPatternTranslator(Resolver resolver, bool plainNames)
-    : m_resolver(std::move(resolver)), m_plainNames(plainNames) {}
+XslPatternTranslator::XslPatternTranslator(Resolver resolver, std::optional<std::wstring> unprefixedNamespace)
+    : m_resolver(std::move(resolver)), m_unprefixedNamespace(std::move(unprefixedNamespace)) {}
 
 void XslPatternTranslator::Error(const std::wstring& message) const {
     throw ComError(E_FAIL, message + L" in the query \"" + m_pattern + L"\"", L"XmlQuery");
@@ -132,6 +146,19 @@ void XslPatternTranslator::Tokenize(std::wstring_view pattern) {
         }
     }
     m_tokens.push_back({Kind::End, {}});
+    // The parser recurses once per bracket and per "$not$" (which never
+    // closes): a bound keeps any query from exhausting the stack.
+    int depth = 0;
+    for (const Token& token : m_tokens) {
+        const bool opens = token.kind == Kind::LeftParen || token.kind == Kind::LeftBracket ||
+                           (token.kind == Kind::Operator && token.text == L"$not$");
+        if (opens) {
+            if (++depth > kMaxNesting)
+                Error(L"Brackets nested too deeply");
+        } else if (token.kind == Kind::RightParen || token.kind == Kind::RightBracket) {
+            --depth;
+        }
+    }
 }
 
 const XslPatternTranslator::Token& XslPatternTranslator::Peek(std::size_t ahead) const {
@@ -170,7 +197,8 @@ std::string XslPatternTranslator::Union() {
     std::string result = Path();
     while (Peek().kind == Kind::Pipe) {
         Take();
-        result += "|" + Path();
+        result += "|";
+        result += Path();
     }
     return result;
 }
@@ -193,7 +221,7 @@ std::string XslPatternTranslator::Path() {
     switch (Peek().kind) {
     case Kind::LeftParen:
         Take();
-        result = "(" + Union() + ")";
+        result = Join({"(", Union(), ")"});
         Expect(Kind::RightParen, L"')'");
         result += Predicates();
         if (Peek().kind != Kind::Slash && Peek().kind != Kind::DoubleSlash)
@@ -202,10 +230,10 @@ std::string XslPatternTranslator::Path() {
         return result + RelativePath();
     case Kind::Slash:
         Take();
-        return StartsStep() ? "/" + RelativePath() : "/";
+        return StartsStep() ? Join({"/", RelativePath()}) : "/";
     case Kind::DoubleSlash:
         Take();
-        return "//" + RelativePath();
+        return Join({"//", RelativePath()});
     default:
         return RelativePath();
     }
@@ -225,15 +253,15 @@ std::string XslPatternTranslator::Step() {
     std::string step;
     switch (token.kind) {
     case Kind::Dot:
-        return Peek().kind == Kind::LeftBracket ? "self::node()" + Predicates() : ".";
+        return Peek().kind == Kind::LeftBracket ? Join({"self::node()", Predicates()}) : ".";
     case Kind::DotDot:
-        return Peek().kind == Kind::LeftBracket ? "parent::node()" + Predicates() : "..";
+        return Peek().kind == Kind::LeftBracket ? Join({"parent::node()", Predicates()}) : "..";
     case Kind::At: {
         const Token name = Take();
         if (name.kind == Kind::Star) {
             step = "@*";
         } else if (name.kind == Kind::Name) {
-            step = "@" + NameTest(name.text, true);
+            step = Join({"@", NameTest(name.text, true)});
         } else {
             Error(L"Expected an attribute name after '@'");
         }
@@ -250,7 +278,7 @@ std::string XslPatternTranslator::Step() {
         if (nodeTypeTest && Peek().kind == Kind::LeftParen) {
             Take();
             Expect(Kind::RightParen, L"')'");
-            step = WideToUtf8(token.text) + "()";
+            step = Join({WideToUtf8(token.text), "()"});
         } else {
             step = NameTest(token.text, false);
         }
@@ -266,12 +294,16 @@ std::string XslPatternTranslator::NamespacePrefix(const std::wstring& prefix) {
     const std::optional<std::wstring> uri = m_resolver(prefix);
     if (!uri || uri->empty())
         Error(L"Reference to undeclared namespace prefix '" + prefix + L"'");
-    const std::string uriText = WideToUtf8(*uri);
+    return GeneratedPrefix(*uri);
+}
+
+std::string XslPatternTranslator::GeneratedPrefix(const std::wstring& uri) {
+    const std::string uriText = WideToUtf8(uri);
     for (const auto& [generated, bound] : m_namespaces) {
         if (bound == uriText)
             return generated;
     }
-    std::string generated = "n" + std::to_string(m_namespaces.size());
+    std::string generated = Join({"n", std::to_string(m_namespaces.size())});
     m_namespaces.emplace_back(generated, uriText);
     return generated;
 }
@@ -279,13 +311,18 @@ std::string XslPatternTranslator::NamespacePrefix(const std::wstring& prefix) {
 std::string XslPatternTranslator::NameTest(const std::wstring& name, bool attribute) {
     const auto colon = name.find(L':');
     if (colon != std::wstring::npos) {
-        return NamespacePrefix(name.substr(0, colon)) + ":" + WideToUtf8(name.substr(colon + 1));
+        return Join({NamespacePrefix(name.substr(0, colon)), ":", WideToUtf8(name.substr(colon + 1))});
     }
     const std::string local = WideToUtf8(name);
     // Attributes without prefix are in no namespace, which XPath matches as is.
-    if (attribute || m_plainNames)
+    if (attribute)
         return local;
-    return "*[name()='" + local + "']";
+    if (m_unprefixedNamespace) {
+        if (m_unprefixedNamespace->empty())
+            return local;
+        return Join({GeneratedPrefix(*m_unprefixedNamespace), ":", local});
+    }
+    return Join({"*[name()='", local, "']"});
 }
 
 std::string XslPatternTranslator::Predicates() {
@@ -303,9 +340,9 @@ std::string XslPatternTranslator::Predicates() {
             } catch (const std::exception&) {
                 Error(L"The position is out of range");
             }
-            result += "[" + std::to_string(position < 0 ? 0 : position + 1) + "]";
+            result += Join({"[", std::to_string(position < 0 ? 0 : position + 1), "]"});
         } else {
-            result += "[" + OrExpression() + "]";
+            result += Join({"[", OrExpression(), "]"});
         }
         Expect(Kind::RightBracket, L"']'");
     }
@@ -317,7 +354,7 @@ std::string XslPatternTranslator::OrExpression() {
     while ((Peek().kind == Kind::Name && Peek().text == L"or") ||
            (Peek().kind == Kind::Operator && Peek().text == L"$or$")) {
         Take();
-        result += " or " + AndExpression();
+        result += Join({" or ", AndExpression()});
     }
     return result;
 }
@@ -327,7 +364,7 @@ std::string XslPatternTranslator::AndExpression() {
     while ((Peek().kind == Kind::Name && Peek().text == L"and") ||
            (Peek().kind == Kind::Operator && Peek().text == L"$and$")) {
         Take();
-        result += " and " + UnaryExpression();
+        result += Join({" and ", UnaryExpression()});
     }
     return result;
 }
@@ -338,17 +375,17 @@ std::string XslPatternTranslator::UnaryExpression() {
         Take();
         std::string inner = OrExpression();
         Expect(Kind::RightParen, L"')'");
-        return "not(" + inner + ")";
+        return Join({"not(", inner, ")"});
     }
     if (Peek().kind == Kind::Operator && Peek().text == L"$not$") {
         Take();
-        return "not(" + UnaryExpression() + ")";
+        return Join({"not(", UnaryExpression(), ")"});
     }
     if (Peek().kind == Kind::LeftParen) {
         Take();
         std::string inner = OrExpression();
         Expect(Kind::RightParen, L"')'");
-        return "(" + inner + ")";
+        return Join({"(", inner, ")"});
     }
     return Comparison();
 }

@@ -5,9 +5,11 @@
 // positions counted from 0) into an XPath 1.0 expression for libxml2.
 //
 // Names keep the original meaning: a name without prefix matches a node
-// written without prefix whatever its namespace ("*[name()='N']", or plain
-// "N" when the caller knows no default namespace is in use); a prefix goes
-// through the resolver and becomes a generated prefix bound to the URI.
+// written without prefix whatever its namespace. That is "*[name()='N']" in
+// general; when the caller knows the one namespace of all such elements (and
+// that no prefixed element shares it) it becomes a plain name test, which
+// libxml2 evaluates much faster. A prefix goes through the resolver and
+// becomes a generated prefix bound to the URI.
 // A query that cannot be parsed, or a prefix that the resolver does not know,
 // raises ComError(E_FAIL) with a readable description.
 #include <functional>
@@ -21,7 +23,9 @@ class XslPatternTranslator {
 public:
     using Resolver = std::function<std::optional<std::wstring>(const std::wstring& prefix)>;
 
-    XslPatternTranslator(Resolver resolver, bool plainNames);
+    // unprefixedNamespace: the namespace of every element written without
+    // prefix ("" for none), or nullopt when that is not one namespace.
+    XslPatternTranslator(Resolver resolver, std::optional<std::wstring> unprefixedNamespace);
 
     std::string Translate(std::wstring_view pattern);
     // Generated prefix and namespace URI, UTF-8, to register with the engine.
@@ -71,9 +75,10 @@ private:
     std::string Comparison();
     std::string Operand();
     std::string NamespacePrefix(const std::wstring& prefix);
+    std::string GeneratedPrefix(const std::wstring& uri);
 
     Resolver m_resolver;
-    bool m_plainNames;
+    std::optional<std::wstring> m_unprefixedNamespace;
     std::wstring m_pattern;
     std::vector<Token> m_tokens;
     std::size_t m_position = 0;

@@ -220,6 +220,9 @@ TEST(XmlDocument, KeepsAttributesInOrderAndAppendsNewOnes) {
     EXPECT_EQ(AttributeNames(a), L"xmlns:fdt=urn:f b=again fdt:tag=T c=3 fdt:systemTag=S ");
     EXPECT_EQ(document.Xml(),
               L"<a xmlns:fdt=\"urn:f\" b=\"again\" fdt:tag=\"T\" c=\"3\" fdt:systemTag=\"S\"/>");
+    a.SetAttribute(L"n", Variant(static_cast<BYTE>(7)));
+    EXPECT_EQ(a.GetAttribute(L"n"), L"7");
+    a.RemoveAttribute(L"n");
     EXPECT_THROW(a.SetAttribute(L"bad name", L"x"), ComError);
     EXPECT_THROW(a.SetAttributeNode(replacement), ComError);
 }
@@ -381,5 +384,47 @@ TEST(XmlDocument, ElementsMadeWithANamespaceDeclareIt) {
               L"<r xmlns:fdt=\"urn:f\"><fdt:A/><g:B xmlns:g=\"urn:g\"/><C xmlns=\"urn:c\"/></r>");
     EXPECT_EQ(root.SelectSingleNode(L"C").NamespaceUri(), L"urn:c");
     EXPECT_THROW(document.CreateElementNs(L"p:x", L""), ComError);
+}
+} // namespace
+
+namespace {
+// The way the system copies an element: a new element of the same name and
+// namespace, then every attribute (declarations included) one by one.
+XmlNode CopyElement(const XmlNode& source, const std::wstring& name) {
+    const XmlDocument document = source.OwnerDocument();
+    XmlNode copy = document.CreateNode(XmlNodeType::Element, name, source.NamespaceUri());
+    for (const XmlNode& attribute : source.Attributes()) {
+        XmlNode made = document.CreateAttribute(attribute.Name());
+        made.SetNodeValue(attribute.Text());
+        copy.SetAttributeNode(made);
+    }
+    for (XmlNode child = source.FirstChild(); child; child = child.NextSibling()) {
+        if (child.Type() == XmlNodeType::Element)
+            copy.AppendChild(CopyElement(child, child.Name()));
+    }
+    return copy;
+}
+
+TEST(XmlDocument, CopiesElementsAttributeByAttribute) {
+    XmlDocument document = Loaded(
+        L"<FDT xmlns='urn:d' xmlns:appId='urn:a'><StandardFunctions xmlns:x='urn:x' x:k='1' label='old'>"
+        L"<appId:ApplicationId applicationId='fdtIdentify'/></StandardFunctions></FDT>");
+    const XmlNode source = document.SelectSingleNode(L"//StandardFunctions");
+    XmlNode copy = CopyElement(source, L"Functions");
+    copy.SetAttribute(L"label", L"fdtIdentify");
+    copy.RemoveChild(copy.SelectSingleNode(L"./appId:ApplicationId"));
+    document.DocumentElement().ReplaceChild(copy, source);
+    EXPECT_EQ(document.Xml(),
+              L"<FDT xmlns=\"urn:d\" xmlns:appId=\"urn:a\"><Functions xmlns:x=\"urn:x\" x:k=\"1\" "
+              L"label=\"fdtIdentify\"/></FDT>");
+    EXPECT_EQ(document.SelectSingleNode(L"//Functions/@x:k").NamespaceUri(), L"urn:x");
+
+    // A prefix declared after the name was written binds when it is declared.
+    XmlNode late = document.CreateElement(L"q:Late");
+    document.DocumentElement().AppendChild(late);
+    late.SetAttribute(L"xmlns:q", L"urn:q");
+    EXPECT_EQ(late.NamespaceUri(), L"urn:q");
+    const XmlDocument reloaded = Loaded(document.Xml().c_str());
+    EXPECT_EQ(reloaded.SelectSingleNode(L"//q:Late").NamespaceUri(), L"urn:q");
 }
 } // namespace

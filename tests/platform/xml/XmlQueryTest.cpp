@@ -93,6 +93,31 @@ constexpr const wchar_t* kExtractorNamespaces =
     L"xmlns:hartident='x-schema:FDTHARTIdentSchema.xml' xmlns:ident='x-schema:DTMIdentSchema.xml' "
     L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml' ";
 
+constexpr const wchar_t* kLayouts =
+    L"<Layouts><UILayoutDescription progId='Zelmar.Online'><ApplicationArea enableIconTooltip='1'>"
+    L"<GenericView viewId='3' label='Main'><Status enabled='1' visible='0'/>"
+    L"<OverwriteSize controlHeight='20' controlWidth='40'/><Location x='5' y='6'/></GenericView>"
+    L"<GenericView viewId='4'><Item label='first'/><Item label='second'/></GenericView></ApplicationArea>"
+    L"<NavigationArea hide='0'><Entry assignedApplicationViewId='3'/></NavigationArea></UILayoutDescription>"
+    L"<UILayoutDescription default='yes'/></Layouts>";
+
+constexpr const wchar_t* kStateEvents =
+    L"<FDT xmlns='x-schema:FDTStateSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+    L"xmlns:fftypes='x-schema:FFTypesSchema.xml' fdt:dataSetState='allDataLoaded'>"
+    L"<DtmStateTransition><PreviousState fdt:dtmStateMachine='configured'/>"
+    L"<CurrentState fdt:dtmStateMachine='running'/></DtmStateTransition>"
+    L"<ConnectResponse fftypes:communicationReference='0A'/>"
+    L"<DtmDocuments><fdt:DtmDocument documentClassification='manual' documentLanguageId='en'/>"
+    L"<fdt:DtmDocument documentClassification='certificate'/></DtmDocuments>"
+    L"<ParentVersion><fdtvers:FDTVersion xmlns:fdtvers='x-schema:DTMInformationSchema.xml' major='1'/>"
+    L"</ParentVersion></FDT>";
+
+// Names written without prefix in several namespaces, and a default namespace
+// that is also written with a prefix.
+constexpr const wchar_t* kMixedNamespaces =
+    L"<FDT xmlns='urn:d' xmlns:d='urn:d'><A n='1'/><d:A n='2'/><Y xmlns=''><A n='3'/></Y></FDT>";
+constexpr const wchar_t* kSharedDefault = L"<FDT xmlns='urn:d' xmlns:d='urn:d'><A n='1'/><d:A n='2'/></FDT>";
+
 // Attributes as name=value, other nodes by name, joined by blanks.
 std::wstring Describe(const XmlNodeList& nodes) {
     std::wstring text;
@@ -212,6 +237,8 @@ const QueryCase kQueries[] = {
     {kSettings, nullptr, nullptr, L"//Value[@tag='t1' and @value!='4']/@value", L"value=5"},
     {kSettings, nullptr, nullptr, L"//Value[@tag='x' or @value='5']/@tag", L"tag=t1"},
     {kSettings, nullptr, nullptr, L"//StringObject", L"StringObject"},
+    {kSettings, nullptr, nullptr, L"//Value[$not$ @missing $and$ @tag $eq$ 't1']/@tag", L"tag=t1"},
+    {kSettings, nullptr, nullptr, L"//Value[(@tag='x' or @tag='t1') and not(@value!='5')]/@tag", L"tag=t1"},
     {kSettings, nullptr, nullptr, L"//@*",
      L"lcid=1033 code=en lcid=1031 code=de key=Logger value=on "
      L"key=CyclicParameterReading value=1 outFile=/tmp/log truncate=1 "
@@ -224,6 +251,40 @@ const QueryCase kQueries[] = {
      L"DeviceType"},
     {kBranding, nullptr, nullptr, L"/DTMBrandingData/AboutFile", L"AboutFile"},
     {kBranding, nullptr, nullptr, L"/DeviceModel", L""},
+    // User-interface layouts, read relative to the element at hand.
+    {kLayouts, nullptr, nullptr,
+     L"//UILayoutDescription[@progId='Zelmar.Online']/ApplicationArea/@enableIconTooltip",
+     L"enableIconTooltip=1"},
+    {kLayouts, nullptr, nullptr, L"//UILayoutDescription[not(@progId)]/@default", L"default=yes"},
+    {kLayouts, nullptr, nullptr, L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='3']/@label",
+     L"label=Main"},
+    {kLayouts, nullptr, L"//GenericView[@viewId='3']", L"Status/@enabled", L"enabled=1"},
+    {kLayouts, nullptr, L"//GenericView[@viewId='3']", L"./OverwriteSize/@controlHeight",
+     L"controlHeight=20"},
+    {kLayouts, nullptr, L"//GenericView[@viewId='3']", L".//Location/@x", L"x=5"},
+    {kLayouts, nullptr, L"//GenericView[@viewId='4']", L"./*/@label", L"label=first label=second"},
+    {kLayouts, nullptr, nullptr, L"//NavigationArea/Entry/@assignedApplicationViewId",
+     L"assignedApplicationViewId=3"},
+    {kLayouts, nullptr, nullptr, L"//NavigationArea/@hide", L"hide=0"},
+    // State, audit and connect documents.
+    {kStateEvents, nullptr, nullptr, L"//FDT/@fdt:dataSetState", L"fdt:dataSetState=allDataLoaded"},
+    {kStateEvents, nullptr, nullptr, L"//CurrentState/@fdt:dtmStateMachine", L"fdt:dtmStateMachine=running"},
+    {kStateEvents, nullptr, nullptr, L"//PreviousState/@fdt:dtmStateMachine",
+     L"fdt:dtmStateMachine=configured"},
+    {kStateEvents, nullptr, nullptr, L"//@communicationReference", L""},
+    {kStateEvents, nullptr, nullptr, L"//@fftypes:communicationReference",
+     L"fftypes:communicationReference=0A"},
+    {kStateEvents, nullptr, L"//DtmDocuments", L".//fdt:DtmDocument[@documentClassification='certificate']",
+     L"fdt:DtmDocument"},
+    {kStateEvents, nullptr, L"//DtmDocuments",
+     L".//fdt:DtmDocument[@documentLanguageId]/@documentClassification", L"documentClassification=manual"},
+    {kStateEvents, kFdtCommonNamespaces, nullptr, L"//fdtvers:FDTVersion/@major", L"major=1"},
+    {kStateEvents, kFdtCommonNamespaces, nullptr, L"//dtminfo:FDTVersion/@major", L"major=1"},
+    {kStateEvents, nullptr, nullptr, L"//fdtvers:FDTVersion/@major", L"major=1"},
+    {kMixedNamespaces, nullptr, nullptr, L"//A/@n", L"n=1 n=3"},
+    {kMixedNamespaces, nullptr, nullptr, L"//d:A/@n", L"n=1 n=2"},
+    {kSharedDefault, nullptr, nullptr, L"//A/@n", L"n=1"},
+    {kSharedDefault, nullptr, nullptr, L"/FDT/*[1]/@n", L"n=2"},
 };
 
 XmlDocument Load(const wchar_t* text, const wchar_t* selectionNamespaces) {
@@ -254,7 +315,18 @@ struct FailingQuery {
 };
 
 TEST(XmlQuery, RejectsQueriesThatCannotBeParsedOrNameUnknownPrefixes) {
+    const std::wstring deep = std::wstring(100000, L'(') + L"//Status" + std::wstring(100000, L')');
+    const std::wstring deepPredicates =
+        L"//Status" + std::wstring(50000, L'[') + L"1" + std::wstring(50000, L']');
+    std::wstring deepNot = L"//Status[";
+    for (int i = 0; i < 50000; ++i) {
+        deepNot += L"$not$ ";
+    }
+    deepNot += L"@a]";
     const FailingQuery cases[] = {
+        {nullptr, deep.c_str()},
+        {nullptr, deepPredicates.c_str()},
+        {nullptr, deepNot.c_str()},
         {nullptr, L"//fdtx:Status"},
         // With selection namespaces the document's own declarations no longer count.
         {kExtractorNamespaces, L"//fdtx:Status"},

@@ -1,0 +1,186 @@
+// Drives the XML layer with arbitrary bytes: loading (plain and validating),
+// queries, XDR schema compilation and serialisation. The input is split at
+// 0xFF bytes into a document, a query and a schema. Anything but a ComError
+// or a clean load failure is a finding; so is text written by the layer that
+// it cannot load again unchanged.
+#include "platform/com/ComError.h"
+#include "platform/system/TextConversion.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSchemaCache.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr const wchar_t* kSchema =
+    L"<Schema xmlns='urn:schemas-microsoft-com:xml-data' xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
+    L"<AttributeType name='deviceStatus' dt:type='ui1' required='yes'/>"
+    L"<AttributeType name='kind' dt:type='enumeration' dt:values='a b'/>"
+    L"<AttributeType name='v' dt:type='i4' default='3'/>"
+    L"<ElementType name='FDT' content='eltOnly' model='closed' order='many'>"
+    L"<attribute type='v'/><element type='Status'/><element type='Item' maxOccurs='*'/>"
+    L"<group order='one' minOccurs='0'><element type='Item'/><element type='Status'/></group></ElementType>"
+    L"<ElementType name='Status' content='empty'><attribute type='deviceStatus'/><attribute type='kind'/>"
+    L"</ElementType><ElementType name='Item' dt:type='dateTime'/></Schema>";
+
+constexpr const wchar_t* kQueries[] = {
+    L"//Status/@deviceStatus", L"//*", L"//@*", L"/FDT/*[0]", L"//f:Item|//Item", L"//*[@kind='a']/..",
+    L".//Item[not(@v)]",
+};
+
+std::shared_ptr<XmlSchemaCache> Schemas() {
+    static const auto cache = [] {
+        auto created = std::make_shared<XmlSchemaCache>();
+        created->AddText(L"x-schema:Fuzz.xml", kSchema);
+        return created;
+    }();
+    return cache;
+}
+
+void Fail(const char* what, const std::wstring& text) {
+    std::fprintf(stderr, "%s\n%s\n", what, WideToUtf8(text).c_str());
+    std::abort();
+}
+
+void Query(const XmlNode& node, const std::wstring& query) {
+    try {
+        for (const XmlNode& found : node.SelectNodes(query)) {
+            found.Xml();
+            found.Text();
+            try {
+                found.TypedValue();
+            } catch (const ComError&) {
+            }
+        }
+    } catch (const ComError&) {
+    }
+}
+
+// What the layer writes must load again and be written the same way. After
+// changes made through the API the first reload may drop white space that
+// was moved out of a preserving element; from then on the text is stable.
+void CheckRoundTrip(const XmlDocument& document, bool exact) {
+    // A document whose root element was removed has no loadable text.
+    if (!document.DocumentElement())
+        return;
+    const std::wstring text = document.Xml();
+    XmlDocument again;
+    again.SetValidateOnParse(false);
+    if (!again.LoadXml(text))
+        Fail("written text does not load", text + L"\n" + again.ParseError().reason);
+    if (!exact) {
+        CheckRoundTrip(again, true);
+        return;
+    }
+    if (again.Xml() != text)
+        Fail("written text changes on reload", text + L"\n" + again.Xml());
+}
+
+// Rearranges the tree by the characters of the query text: every character
+// picks an operation and the nodes it works on.
+void Mutate(XmlDocument& document, const std::wstring& script) {
+    const XmlNodeList elements = document.SelectNodes(L"//*");
+    const XmlNodeList all = document.SelectNodes(L"//node()");
+    if (elements.Length() == 0 || all.Length() == 0)
+        return;
+    for (std::size_t i = 0; i + 2 < script.size() && i < 60; i += 3) {
+        const XmlNode target = elements.Item(static_cast<std::size_t>(script[i + 1]) % elements.Length());
+        const XmlNode other = all.Item(static_cast<std::size_t>(script[i + 2]) % all.Length());
+        try {
+            switch (static_cast<unsigned>(script[i]) % 9) {
+            case 0:
+                target.AppendChild(other);
+                break;
+            case 1:
+                target.InsertBefore(other, target.FirstChild());
+                break;
+            case 2:
+                other.Parent() ? void(other.Parent().RemoveChild(other)) : void();
+                break;
+            case 3:
+                // Deep copies of small subtrees only: repeated copies grow the tree exponentially.
+                target.AppendChild(other.CloneNode(other.SelectNodes(L".//node()").Length() < 32));
+                break;
+            case 4:
+                target.SetAttribute(L"a" + std::to_wstring(i), script.substr(i, 3));
+                break;
+            case 5:
+                target.SetText(script.substr(i, 3));
+                break;
+            case 6:
+                target.AppendChild(document.CreateElement(L"N"));
+                break;
+            case 7:
+                target.RemoveAttribute(target.Attributes().Item(0).Name());
+                break;
+            default:
+                other.Parent() ? void(other.Parent().ReplaceChild(target.CloneNode(false), other)) : void();
+                break;
+            }
+        } catch (const ComError&) {
+        }
+    }
+}
+
+void Exercise(XmlDocument& document, const std::wstring& query) {
+    document.SetSelectionNamespaces(L"xmlns:f='x-schema:Fuzz.xml' ");
+    for (const wchar_t* fixed : kQueries) {
+        Query(document.Node(), fixed);
+    }
+    if (!query.empty()) {
+        Query(document.Node(), query);
+        if (const XmlNode root = document.DocumentElement())
+            Query(root, query);
+    }
+    CheckRoundTrip(document, true);
+    Mutate(document, query);
+    CheckRoundTrip(document, false);
+    if (const XmlNode root = document.DocumentElement()) {
+        XmlDocument copy;
+        copy.AppendChild(copy.ImportNode(root, true));
+        CheckRoundTrip(copy, false);
+        root.CloneNode(true).Xml();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xFF && parts.size() < 3) {
+            parts.emplace_back();
+        } else {
+            parts.back() += static_cast<char>(data[i]);
+        }
+    }
+    parts.resize(3);
+    const std::wstring text = Utf8ToWide(parts[0]);
+    const std::wstring query = Utf8ToWide(parts[1]);
+
+    XmlDocument plain;
+    plain.SetValidateOnParse(false);
+    if (plain.LoadXml(text))
+        Exercise(plain, query);
+
+    XmlDocument validated;
+    validated.SetSchemas(Schemas());
+    if (validated.LoadXml(text))
+        Exercise(validated, query);
+
+    if (!parts[2].empty()) {
+        auto cache = std::make_shared<XmlSchemaCache>();
+        try {
+            cache->AddText(L"x-schema:Fuzz.xml", Utf8ToWide(parts[2]));
+            XmlDocument checked;
+            checked.SetSchemas(cache);
+            if (checked.LoadXml(text))
+                Exercise(checked, query);
+        } catch (const ComError&) {
+        }
+    }
+    return 0;
+}
