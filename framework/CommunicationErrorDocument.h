@@ -1,0 +1,14 @@
+#pragma once
+// The FDT CommunicationError document: written for the frame when a request
+// fails, and recognised in the frame's answers.
+// Thread: any (loads go through the process-wide loader).
+#include <cstdint>
+#include <string>
+
+// The document's XML text; errorCode and descriptor become attributes only
+// when they are not empty.
+std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, const std::wstring& tag,
+                                              const std::wstring& errorCode, const std::wstring& descriptor);
+// Whether the response holds an fdt:CommunicationError element. A text that
+// does not parse throws 526.
+bool IsCommunicationErrorDocument(const std::wstring& xml);

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+
+// The DTM's states, numbered as the state machine's tables are.
+enum class EDTMState : std::int32_t {
+    Up = 0,
+    NewCreated = 1,
+    NewEnabled = 2,
+    ExistingCreated = 3,
+    Running = 4,
+    Configured = 5,
+    GoingOffline = 6,
+    Online = 7,
+    GoingOnline = 8,
+    Destroyed = 9,
+    CommunicationSet = 10,
+    Zombie = 11,
+};
+
+// An FDT call guarded by the state machine: the row (0 to 57) of its
+// condition table.
+enum class EDTMCondition : std::int32_t {
+    IFdtChannel = 27,
+    IFdtChannelSubTopology_OnAddChild = 29,
+    IFdtChannelSubTopology_OnRemoveChild = 30,
+    IFdtChannelSubTopology_ScanRequest = 31,
+    IFdtChannelSubTopology_ValidateAddChild = 32,
+    IFdtChannelSubTopology_ValidateRemoveChild = 33,
+    IFdtCommunication_Abort = 34,
+    IFdtCommunication_ConnectRequest = 35,
+    IFdtCommunication_DisconnectRequest = 36,
+    IFdtCommunication_TransactionRequest = 37,
+    IFdtCommunication_GetSupportedProtocols = 38,
+    IFdtCommunication_SequenceBegin = 39,
+    IFdtCommunication_SequenceStart = 40,
+    IFdtCommunication_SequenceEnd = 41,
+    IFdtFunctionBlockData = 42,
+    IFdtChannelSubTopology2_SetChildrenAddresses = 48,
+    IFdtChannelScan_ScanRequest = 49,
+    IFdtChannelScan_CancelAction = 50,
+};
+
+// A call of the DTM to its frame application (0 to 29) as the FDT version
+// adapter numbers them.
+enum class EFrameFeature : std::int32_t {
+    IFdtContainer_LockDataSet = 1,
+    IFdtContainer_UnlockDataSet = 3,
+    IFdtActiveX = 20,
+    IFdtDialog = 23,
+    IFdtTopology = 24,
+};

@@ -1,0 +1,144 @@
+#include "platform/threading/Apartment.h"
+
+#include "platform/com/ComError.h"
+#include "platform/threading/Kernel.h"
+
+using namespace kernel;
+
+namespace {
+
+ThreadState* FindThread(DWORD id) {
+    auto& threads = TheKernel().threads;
+    const auto it = threads.find(id);
+    return it == threads.end() ? nullptr : it->second.get();
+}
+
+HRESULT RunGuarded(const std::function<HRESULT()>& call) {
+    try {
+        return call();
+    } catch (const ComError& error) {
+        return error.Error();
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
+    if (reserved)
+        return E_INVALIDARG;
+    ThreadState& self = CurrentThread();
+    const auto kind =
+        (coInit & COINIT_APARTMENTTHREADED) ? ApartmentKind::kSingleThreaded : ApartmentKind::kMultiThreaded;
+    if (self.comInitCount > 0) {
+        if (self.apartmentKind != kind)
+            return RPC_E_CHANGED_MODE;
+        ++self.comInitCount;
+        return S_FALSE;
+    }
+    self.apartmentKind = kind;
+    self.comInitCount = 1;
+    if (kind == ApartmentKind::kSingleThreaded)
+        self.apartment = std::make_shared<Apartment>(self.id);
+    return S_OK;
+}
+
+HRESULT CoInitialize(void* reserved) {
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+void CoUninitialize() {
+    ThreadState& self = CurrentThread();
+    if (self.comInitCount == 0 || --self.comInitCount > 0)
+        return;
+    self.apartmentKind = ApartmentKind::kNone;
+    if (const auto apartment = std::move(self.apartment))
+        apartment->Disconnect();
+}
+
+namespace kernel {
+void EndApartmentOfCurrentThread() {
+    ThreadState& self = CurrentThread();
+    if (self.comInitCount == 0)
+        return;
+    self.comInitCount = 1;
+    CoUninitialize();
+}
+} // namespace kernel
+
+ApartmentRef CurrentApartment() {
+    return CurrentThread().apartment;
+}
+
+bool Apartment::IsCurrent() const {
+    return CurrentThread().id == m_threadId;
+}
+
+bool Apartment::IsConnected() const {
+    std::lock_guard lock(TheKernel().lock);
+    return m_connected;
+}
+
+HRESULT Apartment::Invoke(const std::function<HRESULT()>& call) const {
+    ThreadState& self = CurrentThread();
+    if (self.id == m_threadId) {
+        if (!IsConnected())
+            return RPC_E_DISCONNECTED;
+        return RunGuarded(call);
+    }
+    HRESULT result = RPC_E_DISCONNECTED;
+    auto work = std::make_shared<CrossThreadWork>();
+    work->kind = CrossThreadWork::Kind::kApartmentCall;
+    work->apartment = this;
+    work->caller = self.shared_from_this();
+    work->body = [&result, &call] { result = RunGuarded(call); };
+
+    std::unique_lock lock(TheKernel().lock);
+    ThreadState* owner = m_connected ? FindThread(m_threadId) : nullptr;
+    if (!owner || !Deliver(*owner, work))
+        return RPC_E_DISCONNECTED;
+    // A caller that is itself an apartment keeps serving calls made into it,
+    // so that two apartments may call each other back within one call.
+    const bool serve = self.apartment != nullptr;
+    const auto any = [](const CrossThreadWork&) { return true; };
+    while (!work->done && !work->cancelled) {
+        if (!serve || !ServeIncoming(lock, self, any))
+            SleepUntil(lock, self, kNoDeadline);
+    }
+    return work->cancelled ? RPC_E_DISCONNECTED : result;
+}
+
+void Apartment::Release(IUnknown* object) const {
+    if (!object)
+        return;
+    const DWORD callerId = CurrentThread().id;
+    {
+        std::lock_guard lock(TheKernel().lock);
+        ThreadState* owner = m_connected ? FindThread(m_threadId) : nullptr;
+        if (owner && owner->id != callerId) {
+            auto work = std::make_shared<CrossThreadWork>();
+            work->kind = CrossThreadWork::Kind::kApartmentCall;
+            work->apartment = this;
+            work->body = [object] { object->Release(); };
+            if (Deliver(*owner, work))
+                return;
+        }
+    }
+    object->Release();
+}
+
+void Apartment::Disconnect() {
+    std::vector<std::function<void()>> orphans;
+    {
+        std::lock_guard lock(TheKernel().lock);
+        m_connected = false;
+        ThreadState* owner = FindThread(m_threadId);
+        if (owner)
+            orphans =
+                Withdraw(*owner, [this](const CrossThreadWork& work) { return work.apartment == this; });
+    }
+    // Releases that were on their way run here, on the owner thread.
+    for (auto& orphan : orphans)
+        orphan();
+}

@@ -1,0 +1,194 @@
+#include "platform/threading/GlobalInterfaceTable.h"
+
+#include "platform/threading/Proxy.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// The proxy of IUnknown itself: asking it for another interface crosses to
+// the object's apartment and wraps the answer in that interface's proxy.
+class UnknownProxy final : public Proxy<IUnknown> {
+public:
+    using Proxy::Proxy;
+};
+
+// Factories by IID. Thread: any; m_lock guards m_factories.
+class ProxyRegistry {
+public:
+    ProxyRegistry() { m_factories.emplace(IID_IUnknown, MakeUnknownProxy); }
+    void Register(REFIID iid, ProxyFactory factory) {
+        std::lock_guard lock(m_lock);
+        if (factory) {
+            m_factories[iid] = factory;
+        } else {
+            m_factories.erase(iid);
+        }
+    }
+    ProxyFactory Find(REFIID iid) {
+        std::lock_guard lock(m_lock);
+        const auto it = m_factories.find(iid);
+        return it == m_factories.end() ? nullptr : it->second;
+    }
+
+private:
+    static HRESULT MakeUnknownProxy(void* target, const ApartmentRef& apartment, void** proxy) {
+        auto* created = new UnknownProxy(static_cast<IUnknown*>(target), apartment);
+        *proxy = static_cast<IUnknown*>(created);
+        created->AddRef();
+        return S_OK;
+    }
+
+    std::mutex m_lock;
+    std::map<IID, ProxyFactory> m_factories;
+};
+
+ProxyRegistry& Registry() {
+    // Never destroyed: threads may still fetch interfaces during static destruction.
+    alignas(ProxyRegistry) static unsigned char storage[sizeof(ProxyRegistry)];
+    static ProxyRegistry* registry = new (storage) ProxyRegistry;
+    return *registry;
+}
+
+// One registration: the registered interface and its apartment. The entry
+// holds one reference, released on the registering thread when the last user
+// of the entry lets go of it.
+struct Entry {
+    Entry(IUnknown* object, ApartmentRef apartment) : object(object), apartment(std::move(apartment)) {}
+    ~Entry() {
+        if (apartment) {
+            apartment->Release(object);
+        } else {
+            object->Release();
+        }
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    IUnknown* const object;
+    const ApartmentRef apartment;
+};
+
+// Thread: any; m_lock guards the entries and the next cookie, and is never
+// held while an object is called.
+class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IGlobalInterfaceTable) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IGlobalInterfaceTable*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+    HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override {
+        if (!cookie)
+            return E_INVALIDARG;
+        *cookie = 0;
+        if (!object)
+            return E_INVALIDARG;
+        void* registered = nullptr;
+        if (const HRESULT hr = object->QueryInterface(iid, &registered); FAILED(hr))
+            return hr;
+        auto entry = std::make_shared<Entry>(static_cast<IUnknown*>(registered), CurrentApartment());
+        std::lock_guard lock(m_lock);
+        do {
+            *cookie = m_nextCookie++;
+        } while (*cookie == 0 || m_entries.contains(*cookie));
+        m_entries.emplace(*cookie, Stored{std::move(entry), iid});
+        return S_OK;
+    }
+
+    HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+        std::shared_ptr<Entry> revoked; // released after the lock is dropped
+        std::lock_guard lock(m_lock);
+        const auto it = m_entries.find(cookie);
+        if (it == m_entries.end())
+            return E_INVALIDARG;
+        revoked = std::move(it->second.entry);
+        m_entries.erase(it);
+        return S_OK;
+    }
+
+    HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID iid, void** object) override {
+        if (!object)
+            return E_INVALIDARG;
+        *object = nullptr;
+        Stored stored;
+        {
+            std::lock_guard lock(m_lock);
+            const auto it = m_entries.find(cookie);
+            if (it == m_entries.end())
+                return E_INVALIDARG;
+            stored = it->second;
+        }
+        return MarshalInterface(stored.entry->object, stored.entry->apartment, iid, object, &stored.iid);
+    }
+
+private:
+    struct Stored {
+        std::shared_ptr<Entry> entry;
+        IID iid;
+    };
+
+    std::mutex m_lock;
+    std::map<DWORD, Stored> m_entries;
+    DWORD m_nextCookie = 0x100;
+};
+
+} // namespace
+
+void RegisterProxyFactory(REFIID iid, ProxyFactory factory) {
+    Registry().Register(iid, factory);
+}
+ProxyFactory FindProxyFactory(REFIID iid) {
+    return Registry().Find(iid);
+}
+
+HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                         const IID* objectIid) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    if (!object)
+        return E_INVALIDARG;
+    const ProxyFactory factory = FindProxyFactory(iid);
+    if (!apartment || apartment->IsCurrent() || !factory)
+        return object->QueryInterface(iid, result);
+    if (!apartment->IsConnected())
+        return RPC_E_DISCONNECTED;
+    if (objectIid && *objectIid == iid) {
+        object->AddRef(); // adopted by the proxy
+        return factory(object, apartment, result);
+    }
+    // The object is asked on its own thread; the proxy adopts that reference.
+    void* target = nullptr;
+    const HRESULT hr = apartment->Invoke([&] { return object->QueryInterface(iid, &target); });
+    if (FAILED(hr))
+        return hr;
+    if (!target)
+        return E_NOINTERFACE;
+    return factory(target, apartment, result);
+}
+
+IGlobalInterfaceTable& GetGlobalInterfaceTable() {
+    // Never destroyed: objects still registered at exit are not released into
+    // libraries that may already be unloaded.
+    alignas(GlobalInterfaceTable) static unsigned char storage[sizeof(GlobalInterfaceTable)];
+    static GlobalInterfaceTable* table = new (storage) GlobalInterfaceTable;
+    return *table;
+}
+
+HRESULT CoGetGlobalInterfaceTable(IGlobalInterfaceTable** table) {
+    if (!table)
+        return E_POINTER;
+    *table = &GetGlobalInterfaceTable();
+    return S_OK;
+}

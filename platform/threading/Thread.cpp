@@ -1,0 +1,79 @@
+#include "platform/threading/Thread.h"
+
+#include "platform/com/HResult.h"
+#include "platform/threading/Clock.h"
+#include "platform/threading/Kernel.h"
+
+#include <future>
+#include <system_error>
+#include <thread>
+
+using namespace kernel;
+
+HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId) {
+    if (threadId)
+        *threadId = 0;
+    if (!body)
+        return nullptr;
+    auto object = std::make_shared<ThreadObject>();
+    std::promise<DWORD> started;
+    auto startedId = started.get_future();
+    try {
+        std::thread([object, body = std::move(body), started = std::move(started)]() mutable {
+            // Registered before the creator learns the id, so it can post to us at once.
+            started.set_value(CurrentThread().id);
+            DWORD exitCode = 0;
+            try {
+                exitCode = body();
+            } catch (...) {
+                // An escaping exception ends this thread only, with a failure code.
+                exitCode = static_cast<DWORD>(E_UNEXPECTED);
+            }
+            // Mutexes are abandoned and the apartment closed before waiters see the end.
+            EndCurrentThread();
+            std::lock_guard lock(TheKernel().lock);
+            object->End(exitCode);
+        }).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    const DWORD id = startedId.get();
+    if (threadId)
+        *threadId = id;
+    std::lock_guard lock(TheKernel().lock);
+    return AddHandle(std::move(object));
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+    if (!exitCode)
+        return FALSE;
+    std::lock_guard lock(TheKernel().lock);
+    const auto object = std::dynamic_pointer_cast<ThreadObject>(FindObject(thread));
+    if (!object)
+        return FALSE;
+    *exitCode = object->ExitCode();
+    return TRUE;
+}
+
+bool IsThreadAsleep(DWORD threadId) {
+    std::lock_guard lock(TheKernel().lock);
+    const auto& threads = TheKernel().threads;
+    const auto it = threads.find(threadId);
+    return it != threads.end() && it->second->asleep;
+}
+
+DWORD GetCurrentThreadId() {
+    return CurrentThread().id;
+}
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    ThreadState& self = CurrentThread();
+    std::unique_lock lock(TheKernel().lock);
+    const std::uint64_t deadline = DeadlineAfter(milliseconds);
+    while (deadline == kNoDeadline || CurrentClock().Now() < deadline)
+        SleepUntil(lock, self, deadline);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// Small stand-ins for the framework interfaces that the DTM framework core
+// implements, for tests of the parts that only call them.
+#include "framework/IContainerServices.h"
+#include "framework/IDTMNotification.h"
+#include "framework/IDTMStatus.h"
+#include "framework/IDecoupledFunctionObject.h"
+#include "framework/IDecoupledMessages.h"
+#include "framework/IFdtInterfaceAccess.h"
+#include "framework/IPersistence.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace test {
+
+// Records the progress reports; any thread may report.
+class RecordingNotification : public IDTMNotification {
+public:
+    struct Progress {
+        std::wstring title;
+        std::int16_t percentage;
+        bool show;
+        friend bool operator==(const Progress&, const Progress&) = default;
+    };
+
+    void SignalParameterChanged() override {}
+    bool SignalSaveRequest() override { return true; }
+    void SignalFunctionChanged() override {}
+    void SignalFunctionFinished(std::wstring, bool) override {}
+    void SingalApplicationClosed(std::wstring) override {}
+    void SignalPreparedToRelease() override {}
+    void SignalScanResponse(std::wstring, std::wstring) override {}
+    void SignalError(std::wstring) override {}
+    void SignalOnlineStateChanged(bool) override {}
+    void SignalPreparedToReleaseCommunication() override {}
+    void SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) override {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({title, percentage, show});
+        m_changed.notify_all();
+    }
+    void SignalUploadFinished(const std::wstring&, bool) override {}
+    void SignalDownloadFinished(const std::wstring&, bool) override {}
+    void SignalPrint(std::int32_t, bool) override {}
+    bool SignalAuditTrailTransaction(bool) override { return false; }
+    void SignalAuditTrailEvent(const std::wstring&) override {}
+    void SignalExplorerRequestA(const std::wstring&, const std::wstring&) override {}
+    void SignalExplorerRequestB(const std::wstring&, const std::wstring&) override {}
+    void SignalExplorerRequestC(const std::wstring&, const std::wstring&) override {}
+
+    std::vector<Progress> Reports() const {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    // Waits (bounded) until the predicate holds for the reports so far.
+    bool WaitFor(const std::function<bool(const std::vector<Progress>&)>& done) const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(m_reports); });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<Progress> m_reports;
+};
+
+// Records the decoupled messages and the final release.
+class RecordingDecoupledMessages : public IDecoupledMessages {
+public:
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        friend bool operator==(const Message&, const Message&) = default;
+    };
+    void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        m_messages.push_back({message, wParam, lParam});
+    }
+    void AsynchronousReleaseDTM() override { ++m_releases; }
+
+    std::vector<Message> m_messages;
+    int m_releases = 0;
+};
+
+// Runs a callable; reports its destruction through a flag the test owns.
+class CallbackFunctionObject : public IDecoupledFunctionObject {
+public:
+    CallbackFunctionObject(std::function<void()> execute, std::function<void()> destroyed)
+        : m_execute(std::move(execute)), m_destroyed(std::move(destroyed)) {}
+    ~CallbackFunctionObject() override {
+        if (m_destroyed)
+            m_destroyed();
+    }
+    void Execute() override { m_execute(); }
+
+private:
+    std::function<void()> m_execute;
+    std::function<void()> m_destroyed;
+};
+
+// A DTM status whose frame hands over no interfaces; state is settable.
+class StubDTMStatus : public IDTMStatus, public IFdtInterfaceAccess {
+public:
+    void SetState(EDTMState state, bool, const std::wstring&) override { m_state = state; }
+    void SetDataSetState(std::int32_t) override {}
+    void SetIsCommunicating(bool) override {}
+    EDTMState GetState() override { return m_state; }
+    std::int32_t GetDataSetState() override { return 0; }
+    void VerifyCondition(EFrameFeature) override {}
+    void VerifyCondition(EDTMCondition) override {}
+    bool IsBusy() override { return false; }
+    void SetBusy(bool) override {}
+    std::wstring GetLogContext() override { return L"stub-tag"; }
+    std::wstring GetSystemTag() override { return L"stub-system-tag"; }
+    std::wstring GetVersionInfo() override { return {}; }
+    bool IsPrivateDialogEnabled() override { return false; }
+    void CanOpenPrivateDialog(bool) override {}
+    std::int32_t GetFdtVersion() override { return 0; }
+    std::wstring GetSystemGuiLabel() override { return {}; }
+    void SetSystemGuiLabel(const std::wstring&) override {}
+    void SetIsModifiedInDevice(bool) override {}
+    bool IsModifiedInDevice() override { return false; }
+    std::wstring GetLanguage() override { return L"1033"; }
+
+    IFdtCommunication* GetFdtCommunication() override { return nullptr; }
+    IFdtContainer* GetFdtContainer() override { return nullptr; }
+    IDtmEvents* GetDtmEvents() override { return nullptr; }
+    IDtmEvents2* GetDtmEvents2() override { return nullptr; }
+    IUnknown* GetScanEvents() override { return nullptr; }
+    IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override { return nullptr; }
+
+private:
+    EDTMState m_state = EDTMState::Up;
+};
+
+} // namespace test

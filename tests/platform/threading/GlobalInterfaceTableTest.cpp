@@ -1,0 +1,391 @@
+#include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComPtr.h"
+#include "platform/threading/Messages.h"
+#include "platform/threading/Proxy.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+struct ICalculator : IUnknown {
+    static constexpr IID kIid = MakeGuid("6B1D7A0E-3C52-4E8F-9A61-2F0C8D4B7E13");
+    virtual HRESULT Add(LONG a, LONG b, LONG* sum) = 0;
+    virtual HRESULT ThreadOf(DWORD* threadId) = 0;
+    virtual HRESULT SetPeer(DWORD cookie) = 0;
+    // Calls the peer's Bounce with depth - 1 and counts the hops back.
+    virtual HRESULT Bounce(LONG depth, LONG* hops) = 0;
+
+protected:
+    ~ICalculator() = default;
+};
+
+class CalculatorProxy final : public Proxy<ICalculator> {
+public:
+    using Proxy::Proxy;
+    HRESULT Add(LONG a, LONG b, LONG* sum) override { return Call(&ICalculator::Add, a, b, sum); }
+    HRESULT ThreadOf(DWORD* threadId) override { return Call(&ICalculator::ThreadOf, threadId); }
+    HRESULT SetPeer(DWORD cookie) override { return Call(&ICalculator::SetPeer, cookie); }
+    HRESULT Bounce(LONG depth, LONG* hops) override { return Call(&ICalculator::Bounce, depth, hops); }
+};
+
+// An interface nobody wrote a proxy for.
+struct IUnproxied : IUnknown {
+    static constexpr IID kIid = MakeGuid("0D2E4F61-8A3B-4C5D-9E7F-1A2B3C4D5E6F");
+
+protected:
+    ~IUnproxied() = default;
+};
+
+std::atomic<int> g_liveCalculators{0};
+
+// Lives in the apartment that created it and refuses calls on any other thread.
+class Calculator final : public ICalculator, public IUnproxied {
+public:
+    static ComPtr<ICalculator> Create() { return ComPtr<ICalculator>(new Calculator); }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IidOf<ICalculator>()) {
+            *object = static_cast<ICalculator*>(this);
+        } else if (iid == IidOf<IUnproxied>()) {
+            *object = static_cast<IUnproxied*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override {
+        const ULONG remaining = --m_references;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+    HRESULT Add(LONG a, LONG b, LONG* sum) override {
+        if (GetCurrentThreadId() != m_owner)
+            return RPC_E_WRONG_THREAD;
+        ++m_calls; // unguarded on purpose: only the owner thread may get here
+        *sum = a + b;
+        return S_OK;
+    }
+    HRESULT ThreadOf(DWORD* threadId) override {
+        *threadId = GetCurrentThreadId();
+        return S_OK;
+    }
+    HRESULT SetPeer(DWORD cookie) override {
+        m_peer = cookie;
+        return S_OK;
+    }
+    HRESULT Bounce(LONG depth, LONG* hops) override {
+        if (GetCurrentThreadId() != m_owner)
+            return RPC_E_WRONG_THREAD;
+        if (depth == 0)
+            return S_OK;
+        ComPtr<ICalculator> peer;
+        HRESULT hr =
+            GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_peer, IidOf<ICalculator>(), peer.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = peer->Bounce(depth - 1, hops);
+        if (SUCCEEDED(hr))
+            ++*hops;
+        return hr;
+    }
+
+private:
+    Calculator() { ++g_liveCalculators; }
+    ~Calculator() { --g_liveCalculators; }
+
+    const DWORD m_owner = GetCurrentThreadId();
+    std::atomic<ULONG> m_references{0};
+    DWORD m_peer = 0;
+    long m_calls = 0;
+};
+
+const bool kProxyRegistered = (RegisterProxy<CalculatorProxy>(), true);
+
+IGlobalInterfaceTable& Git() {
+    return GetGlobalInterfaceTable();
+}
+
+ComPtr<ICalculator> Fetch(DWORD cookie, HRESULT expected = S_OK) {
+    ComPtr<ICalculator> calculator;
+    EXPECT_EQ(Git().GetInterfaceFromGlobal(cookie, IidOf<ICalculator>(), calculator.PutVoid()), expected);
+    return calculator;
+}
+
+DWORD Register(const ComPtr<ICalculator>& calculator) {
+    DWORD cookie = 0;
+    EXPECT_EQ(Git().RegisterInterfaceInGlobal(calculator.Get(), IidOf<ICalculator>(), &cookie), S_OK);
+    EXPECT_NE(cookie, 0u);
+    return cookie;
+}
+
+// A thread with an apartment and a calculator registered in the table, which
+// serves calls in a message loop until it is stopped.
+class ServerThread {
+public:
+    explicit ServerThread(DWORD coInit = COINIT_APARTMENTTHREADED) {
+        HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        m_thread = StartThread(
+            [this, ready, coInit] {
+                CoInitializeEx(nullptr, coInit);
+                m_cookie = Register(Calculator::Create());
+                SetEvent(ready);
+                MSG msg;
+                while (GetMessage(&msg, nullptr, 0, 0) > 0)
+                    DispatchMessage(&msg);
+                CoUninitialize();
+                return DWORD(0);
+            },
+            &m_threadId);
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    }
+    ~ServerThread() {
+        Stop();
+        Git().RevokeInterfaceFromGlobal(m_cookie);
+        CloseHandle(m_thread);
+    }
+    void Stop() {
+        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(m_thread, INFINITE);
+    }
+    DWORD Cookie() const { return m_cookie; }
+    DWORD ThreadId() const { return m_threadId; }
+
+private:
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+    DWORD m_cookie = 0;
+};
+
+// Initialises the calling thread for one scope.
+class ScopedCom {
+public:
+    explicit ScopedCom(DWORD coInit = COINIT_APARTMENTTHREADED) {
+        EXPECT_EQ(CoInitializeEx(nullptr, coInit), S_OK);
+    }
+    ~ScopedCom() { CoUninitialize(); }
+};
+
+TEST(Apartment, InitialisationModesAndCounting) {
+    HANDLE thread = StartThread([] {
+        const struct {
+            DWORD coInit;
+            HRESULT expected;
+            bool apartment;
+        } steps[] = {
+            {COINIT_APARTMENTTHREADED, S_OK, true},
+            {COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE, S_FALSE, true},
+            {COINIT_MULTITHREADED, RPC_E_CHANGED_MODE, true},
+        };
+        for (const auto& step : steps) {
+            EXPECT_EQ(CoInitializeEx(nullptr, step.coInit), step.expected);
+            EXPECT_EQ(CurrentApartment() != nullptr, step.apartment);
+        }
+        CoUninitialize();
+        EXPECT_NE(CurrentApartment(), nullptr) << "one initialisation left";
+        CoUninitialize();
+        EXPECT_EQ(CurrentApartment(), nullptr);
+        CoUninitialize(); // one too many does nothing
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK) << "free to choose again";
+        EXPECT_EQ(CurrentApartment(), nullptr);
+        int reserved = 0;
+        EXPECT_EQ(CoInitializeEx(&reserved, COINIT_MULTITHREADED), E_INVALIDARG);
+        CoUninitialize();
+        return DWORD(0);
+    });
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+TEST(GlobalInterfaceTable, ProxyRunsCallsOnTheOwnerThread) {
+    ASSERT_TRUE(kProxyRegistered);
+    IGlobalInterfaceTable* table = nullptr;
+    ASSERT_EQ(CoGetGlobalInterfaceTable(&table), S_OK);
+    EXPECT_EQ(table, &Git());
+    ComPtr<IGlobalInterfaceTable> created;
+    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                               created.PutVoid()),
+              S_OK);
+    EXPECT_EQ(created.Get(), &Git());
+    {
+        ServerThread server;
+        for (const DWORD coInit : {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED}) {
+            ScopedCom com(coInit);
+            const auto calculator = Fetch(server.Cookie());
+            LONG sum = 0;
+            EXPECT_EQ(calculator->Add(2, 3, &sum), S_OK);
+            EXPECT_EQ(sum, 5);
+            DWORD threadId = 0;
+            EXPECT_EQ(calculator->ThreadOf(&threadId), S_OK);
+            EXPECT_EQ(threadId, server.ThreadId());
+
+            // Asked for IUnknown first, as clients of the table do, then for the interface.
+            ComPtr<IUnknown> unknown;
+            EXPECT_EQ(Git().GetInterfaceFromGlobal(server.Cookie(), IID_IUnknown, unknown.PutVoid()), S_OK);
+            const auto again = unknown.As<ICalculator>();
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->Add(40, 2, &sum), S_OK);
+            EXPECT_EQ(sum, 42);
+            ComPtr<IUnproxied> unproxied;
+            EXPECT_EQ(unknown.As(unproxied), S_OK) << "no proxy: the object itself";
+        }
+        EXPECT_EQ(Fetch(0, E_INVALIDARG), nullptr);
+        EXPECT_EQ(Git().GetInterfaceFromGlobal(server.Cookie(), IidOf<ICalculator>(), nullptr), E_INVALIDARG);
+        EXPECT_EQ(Git().RegisterInterfaceInGlobal(nullptr, IID_IUnknown, nullptr), E_INVALIDARG);
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "revoking released the object";
+}
+
+TEST(GlobalInterfaceTable, ObjectItselfInItsOwnApartmentOrWhenFreeThreaded) {
+    for (const DWORD coInit : {COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED}) {
+        ScopedCom com(coInit);
+        const auto calculator = Calculator::Create();
+        const DWORD cookie = Register(calculator);
+        EXPECT_EQ(Fetch(cookie), calculator);
+        ComPtr<ICalculator> elsewhere;
+        HANDLE thread = StartThread([&] {
+            elsewhere = Fetch(cookie);
+            return DWORD(0);
+        });
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_EQ(elsewhere == calculator, coInit == COINIT_MULTITHREADED);
+        elsewhere = nullptr;
+        EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
+        EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), E_INVALIDARG);
+        EXPECT_EQ(Fetch(cookie, E_INVALIDARG), nullptr);
+    }
+    EXPECT_EQ(g_liveCalculators, 0);
+}
+
+TEST(GlobalInterfaceTable, OwnerServesCallsWhileWaitingWithMessagePump) {
+    ScopedCom com;
+    const DWORD cookie = Register(Calculator::Create());
+    HANDLE caller = StartThread([cookie] {
+        LONG sum = 0;
+        const HRESULT hr = Fetch(cookie)->Add(20, 22, &sum);
+        return DWORD(SUCCEEDED(hr) ? sum : hr);
+    });
+    MSG msg;
+    while (MsgWaitForMultipleObjects(1, &caller, FALSE, INFINITE, 0xFF) == WAIT_OBJECT_0 + 1) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    DWORD result = 0;
+    GetExitCodeThread(caller, &result);
+    EXPECT_EQ(result, 42u);
+    CloseHandle(caller);
+    Git().RevokeInterfaceFromGlobal(cookie);
+}
+
+TEST(GlobalInterfaceTable, ApartmentsCallingEachOtherBackDoNotDeadlock) {
+    {
+        ScopedCom com;
+        const DWORD local = Register(Calculator::Create());
+        {
+            ServerThread server;
+            const auto remote = Fetch(server.Cookie());
+            ASSERT_EQ(remote->SetPeer(local), S_OK);
+            ASSERT_EQ(Fetch(local)->SetPeer(server.Cookie()), S_OK);
+            LONG hops = 0;
+            EXPECT_EQ(remote->Bounce(7, &hops), S_OK);
+            EXPECT_EQ(hops, 7);
+        }
+        Git().RevokeInterfaceFromGlobal(local);
+    } // leaving the apartment runs the releases its proxies sent home
+    EXPECT_EQ(g_liveCalculators, 0);
+}
+
+TEST(GlobalInterfaceTable, CallsIntoAnEndedApartmentFailCleanly) {
+    ComPtr<ICalculator> orphan;
+    DWORD cookie = 0;
+    {
+        ServerThread server;
+        cookie = server.Cookie();
+        orphan = Fetch(cookie);
+        server.Stop();
+        LONG sum = 0;
+        EXPECT_EQ(orphan->Add(1, 1, &sum), RPC_E_DISCONNECTED);
+        EXPECT_EQ(Fetch(cookie, RPC_E_DISCONNECTED), nullptr);
+    }
+    orphan = nullptr;
+    EXPECT_EQ(g_liveCalculators, 0);
+
+    // A call already waiting when the apartment goes away fails too.
+    HANDLE registered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE owner = StartThread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        cookie = Register(Calculator::Create());
+        SetEvent(registered);
+        WaitForSingleObject(leave, INFINITE); // a plain wait serves no calls
+        CoUninitialize();
+        return DWORD(0);
+    });
+    WaitForSingleObject(registered, INFINITE);
+    const auto stranded = Fetch(cookie);
+    DWORD callerId = 0;
+    HANDLE caller = StartThread(
+        [&] {
+            LONG sum = 0;
+            return DWORD(stranded->Add(1, 2, &sum));
+        },
+        &callerId);
+    while (!IsThreadAsleep(callerId))
+        Sleep(0);
+    SetEvent(leave);
+    EXPECT_EQ(WaitForSingleObject(caller, 10000), WAIT_OBJECT_0);
+    DWORD result = 0;
+    GetExitCodeThread(caller, &result);
+    EXPECT_EQ(HRESULT(result), RPC_E_DISCONNECTED);
+    WaitForSingleObject(owner, INFINITE);
+    Git().RevokeInterfaceFromGlobal(cookie);
+    for (HANDLE h : {registered, leave, owner, caller})
+        CloseHandle(h);
+}
+
+TEST(GlobalInterfaceTable, StressManyThreadsCallingOneApartment) {
+    constexpr int kThreads = 8;
+    constexpr LONG kCalls = 10000;
+    std::atomic<LONG> failures{0};
+    {
+        ServerThread server;
+        std::vector<HANDLE> callers;
+        for (int i = 0; i < kThreads; ++i) {
+            callers.push_back(StartThread([&, i] {
+                // Half the callers are apartments themselves and serve while they wait.
+                ScopedCom com(i % 2 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+                const auto calculator = Fetch(server.Cookie());
+                LONG total = 0;
+                for (LONG n = 0; n < kCalls; ++n) {
+                    LONG sum = 0;
+                    if (FAILED(calculator->Add(n, i, &sum)) || sum != n + i)
+                        ++failures;
+                    total += sum - n;
+                }
+                return DWORD(total);
+            }));
+        }
+        // Bounded: a lost call shows as a time-out instead of a hang.
+        ASSERT_EQ(WaitForMultipleObjects(kThreads, callers.data(), TRUE, 120000), WAIT_OBJECT_0);
+        for (int i = 0; i < kThreads; ++i) {
+            DWORD total = 0;
+            GetExitCodeThread(callers[i], &total);
+            EXPECT_EQ(total, DWORD(i * kCalls));
+            CloseHandle(callers[i]);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(g_liveCalculators, 0);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "platform/threading/Synchronization.h"
+#include "platform/com/HResult.h"
+#include "platform/threading/Clock.h"
+#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Closes the handles of one test.
+class Handles {
+public:
+    ~Handles() {
+        for (HANDLE h : m_handles)
+            CloseHandle(h);
+    }
+    HANDLE Add(HANDLE h) {
+        EXPECT_NE(h, nullptr);
+        m_handles.push_back(h);
+        return h;
+    }
+
+private:
+    std::vector<HANDLE> m_handles;
+};
+
+// Starts a thread and returns once it sleeps inside a wait, so that a manual
+// clock moved afterwards counts against that wait's time-out.
+HANDLE StartAsleep(std::function<DWORD()> body) {
+    DWORD id = 0;
+    HANDLE thread = StartThread(std::move(body), &id);
+    while (!IsThreadAsleep(id))
+        Sleep(0);
+    return thread;
+}
+
+// Runs a body on a new thread and waits for its end.
+DWORD RunThread(std::function<DWORD()> body) {
+    HANDLE thread = StartThread(std::move(body));
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
+    CloseHandle(thread);
+    return exitCode;
+}
+
+enum Kind { kAuto, kManual };
+struct EventSpec {
+    Kind kind;
+    bool signalled;
+};
+struct WaitCase {
+    const char* name;
+    std::vector<EventSpec> events;
+    bool waitAll;
+    DWORD expected;
+    std::vector<bool> signalledAfter;
+};
+
+TEST(Wait, PriorityAndResetRules) {
+    const WaitCase cases[] = {
+        {"lowest signalled index wins",
+         {{kAuto, false}, {kAuto, true}, {kAuto, true}},
+         false,
+         1,
+         {false, false, true}},
+        {"only the winning auto event resets", {{kAuto, true}, {kAuto, true}}, false, 0, {false, true}},
+        {"manual event stays set", {{kManual, true}, {kAuto, true}}, false, 0, {true, true}},
+        {"nothing signalled times out",
+         {{kAuto, false}, {kManual, false}},
+         false,
+         WAIT_TIMEOUT,
+         {false, false}},
+        {"all: every auto event resets",
+         {{kAuto, true}, {kManual, true}, {kAuto, true}},
+         true,
+         0,
+         {false, true, false}},
+        {"all: one missing takes nothing",
+         {{kAuto, true}, {kAuto, false}},
+         true,
+         WAIT_TIMEOUT,
+         {true, false}},
+    };
+    for (const auto& c : cases) {
+        Handles handles;
+        std::vector<HANDLE> events;
+        for (const auto& e : c.events)
+            events.push_back(handles.Add(CreateEvent(nullptr, e.kind == kManual, e.signalled, nullptr)));
+        EXPECT_EQ(WaitForMultipleObjects(DWORD(events.size()), events.data(), c.waitAll, 0), c.expected)
+            << c.name;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(WaitForSingleObject(events[i], 0) == WAIT_OBJECT_0, c.signalledAfter[i])
+                << c.name << " #" << i;
+        }
+    }
+}
+
+TEST(Wait, BadArgumentsFailCleanly) {
+    Handles handles;
+    HANDLE event = handles.Add(CreateEvent(nullptr, TRUE, TRUE, nullptr));
+    HANDLE closed = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_TRUE(CloseHandle(closed));
+    EXPECT_FALSE(CloseHandle(closed));
+    const HANDLE twice[] = {event, event};
+    const HANDLE withClosed[] = {event, closed};
+    std::vector<HANDLE> tooMany(MAXIMUM_WAIT_OBJECTS + 1, event);
+
+    EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, withClosed, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(DWORD(tooMany.size()), tooMany.data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(1, nullptr, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(0, twice, FALSE, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetEvent(closed));
+    EXPECT_FALSE(ReleaseMutex(event));
+    EXPECT_EQ(CreateEvent(nullptr, TRUE, TRUE, L"named"), nullptr);
+}
+
+TEST(Wait, WakesWhenAnotherThreadSignals) {
+    Handles handles;
+    HANDLE event = handles.Add(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    HANDLE thread =
+        handles.Add(StartThread([event]() -> DWORD { return WaitForSingleObject(event, INFINITE); }));
+    EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeThread(thread, &exitCode);
+    EXPECT_EQ(exitCode, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the waiter took the auto-reset event";
+}
+
+TEST(Mutex, RecursiveAndOnlyOwnerReleases) {
+    Handles handles;
+    HANDLE mutex = handles.Add(CreateMutex(nullptr, TRUE, nullptr));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(RunThread([mutex]() -> DWORD { return ReleaseMutex(mutex); }), DWORD(FALSE));
+    EXPECT_EQ(RunThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(RunThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_TIMEOUT)
+        << "still held once";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+}
+
+TEST(Mutex, TimedWaitTimesOut) {
+    Handles handles;
+    HANDLE mutex = handles.Add(CreateMutex(nullptr, TRUE, nullptr));
+    EXPECT_EQ(RunThread([mutex] { return WaitForSingleObject(mutex, 30); }), WAIT_TIMEOUT);
+
+    // On a manual clock the time-out comes exactly when time is advanced.
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    HANDLE waiter = handles.Add(StartAsleep([mutex] { return WaitForSingleObject(mutex, 500); }));
+    clock.Advance(499);
+    EXPECT_EQ(WaitForSingleObject(waiter, 0), WAIT_TIMEOUT);
+    clock.Advance(1);
+    ASSERT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeThread(waiter, &exitCode);
+    EXPECT_EQ(exitCode, WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+}
+
+TEST(Mutex, AbandonedByEndedThreadGoesToNextWaiter) {
+    Handles handles;
+    HANDLE mutex = handles.Add(CreateMutex(nullptr, FALSE, nullptr));
+    HANDLE event = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_EQ(RunThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_OBJECT_0);
+
+    const HANDLE both[] = {event, mutex};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 1000), WAIT_ABANDONED_0 + 1);
+    // The new owner holds it normally: no second abandonment, recursion works.
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(RunThread([mutex] { return WaitForSingleObject(mutex, 0); }), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+
+    // A waiter blocked while the owner ends is woken with the abandonment.
+    HANDLE owned = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    HANDLE finish = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    HANDLE owner = handles.Add(StartThread([=] {
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(owned);
+        return WaitForSingleObject(finish, INFINITE);
+    }));
+    ASSERT_EQ(WaitForSingleObject(owned, 10000), WAIT_OBJECT_0);
+    HANDLE waiter = handles.Add(StartThread([mutex] { return WaitForSingleObject(mutex, INFINITE); }));
+    SetEvent(finish);
+    ASSERT_EQ(WaitForSingleObject(waiter, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeThread(waiter, &exitCode);
+    EXPECT_EQ(exitCode, WAIT_ABANDONED_0);
+    EXPECT_EQ(WaitForSingleObject(owner, 10000), WAIT_OBJECT_0);
+}
+
+TEST(Mutex, WaitAllTakesEverythingAtOnceOrNothing) {
+    Handles handles;
+    HANDLE mutex = handles.Add(CreateMutex(nullptr, FALSE, nullptr));
+    HANDLE event = handles.Add(CreateEvent(nullptr, FALSE, TRUE, nullptr));
+    HANDLE holding = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    HANDLE release = handles.Add(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    HANDLE holder = handles.Add(StartThread([=] {
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(holding);
+        WaitForSingleObject(release, INFINITE);
+        return DWORD(ReleaseMutex(mutex));
+    }));
+    ASSERT_EQ(WaitForSingleObject(holding, 10000), WAIT_OBJECT_0);
+    const HANDLE both[] = {event, mutex};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "the event was not taken alone";
+    SetEvent(event);
+    SetEvent(release);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(holder, 10000), WAIT_OBJECT_0);
+}
+
+class Counter {
+public:
+    DWORD Run() { return ++m_runs + 41; }
+    int m_runs = 0;
+};
+
+TEST(Thread, StartsMemberFunctionsWithIdsAndExitCodes) {
+    Counter counter;
+    DWORD id = 0;
+    HANDLE thread = StartThread(&counter, &Counter::Run, &id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
+    EXPECT_EQ(exitCode, 42u);
+    EXPECT_EQ(counter.m_runs, 1);
+    CloseHandle(thread);
+
+    EXPECT_EQ(StartThread(static_cast<Counter*>(nullptr), &Counter::Run, &id), nullptr);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(RunThread([] {
+                  throw 1;
+                  return DWORD(0);
+              }),
+              DWORD(E_UNEXPECTED));
+}
+
+TEST(Clock, ManualClockDrivesTickCountAndSleep) {
+    ManualClock clock(0xFFFFFFF0u);
+    ScopedClock scoped(clock);
+    EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+    clock.Advance(0x20);
+    EXPECT_EQ(GetTickCount(), 0x10u) << "the tick count wraps";
+
+    HANDLE sleeper = StartAsleep([] {
+        Sleep(100);
+        return DWORD(0);
+    });
+    clock.Advance(99);
+    EXPECT_EQ(WaitForSingleObject(sleeper, 0), WAIT_TIMEOUT);
+    clock.Advance(1);
+    EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(sleeper);
+}
+
+TEST(CriticalSection, RecursiveWithEarlyUnlock) {
+    CriticalSection section;
+    std::atomic<bool> free{false};
+    const auto tryFromOtherThread = [&] {
+        RunThread([&] {
+            free = section.TryEnter();
+            if (free)
+                section.Leave();
+            return DWORD(0);
+        });
+        return free.load();
+    };
+    {
+        CriticalSectionGuard outer(section);
+        {
+            CriticalSectionGuard inner(section);
+            EXPECT_FALSE(tryFromOtherThread());
+        }
+        EXPECT_FALSE(tryFromOtherThread());
+        outer.Unlock();
+        EXPECT_TRUE(tryFromOtherThread());
+        outer.Unlock();
+    }
+    EXPECT_TRUE(tryFromOtherThread());
+}
+
+} // namespace

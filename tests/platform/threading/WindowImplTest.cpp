@@ -1,0 +1,295 @@
+#include "platform/threading/WindowImpl.h"
+#include "platform/threading/Clock.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr UINT kRecorded = WM_APP + 1;
+constexpr UINT kAnswer = WM_APP + 2;
+
+// Records what reaches it; deletes itself after its final message when asked.
+class RecordingWindow : public WindowImpl {
+public:
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        DWORD threadId;
+        bool windowAlive;
+        bool operator==(const Seen&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Seen& s) {
+            return out << "{0x" << std::hex << s.message << std::dec << ", " << s.wParam << ", thread "
+                       << s.threadId << (s.windowAlive ? ", alive}" : ", gone}");
+        }
+    };
+
+    explicit RecordingWindow(std::vector<Seen>& log, bool deleteAtEnd = false)
+        : m_log(log), m_deleteAtEnd(deleteAtEnd) {}
+
+    void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              bool& handled) override {
+        static constexpr MessageMapEntry<RecordingWindow> kMap[] = {
+            {kRecorded, kRecorded, &RecordingWindow::OnRecorded},
+            {kAnswer, kAnswer, &RecordingWindow::OnAnswer},
+            {WM_TIMER, WM_TIMER, &RecordingWindow::OnRecorded},
+            {WM_DESTROY, WM_DESTROY, &RecordingWindow::OnRecorded},
+            {WM_NCDESTROY, WM_NCDESTROY, &RecordingWindow::OnRecorded},
+        };
+        m_current = hwnd;
+        RouteMessage(*this, kMap, message, wParam, lParam, result, handled);
+    }
+
+private:
+    LRESULT OnRecorded(UINT message, WPARAM wParam, LPARAM, bool& handled) {
+        m_log.push_back({message, wParam, GetCurrentThreadId(), ::IsWindow(m_current) != FALSE});
+        // Passed on, so that the default handling still runs.
+        handled = false;
+        return 0;
+    }
+    LRESULT OnAnswer(UINT, WPARAM wParam, LPARAM, bool&) {
+        return static_cast<LRESULT>(wParam * 2 + GetCurrentThreadId() * 1000);
+    }
+    void OnFinalMessage(HWND hwnd) override {
+        m_log.push_back({0, 0, GetCurrentThreadId(), ::IsWindow(hwnd) != FALSE});
+        if (m_deleteAtEnd)
+            delete this;
+    }
+
+    std::vector<Seen>& m_log;
+    bool m_deleteAtEnd;
+    HWND m_current = nullptr;
+};
+
+using Seen = RecordingWindow::Seen;
+
+void PumpAll() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+TEST(Window, PostedMessagesReachTheMessageMapInOrder) {
+    std::vector<Seen> log;
+    RecordingWindow window(log);
+    const HWND hwnd = window.Create();
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(GetWindowThreadProcessId(hwnd, nullptr), GetCurrentThreadId());
+    EXPECT_TRUE(window.PostMessage(kRecorded, 1));
+    EXPECT_TRUE(PostMessage(hwnd, kRecorded, 2, 0));
+    EXPECT_TRUE(PostMessage(hwnd, WM_APP + 50, 3, 0)) << "unmapped messages go to the default handling";
+    PumpAll();
+    const DWORD self = GetCurrentThreadId();
+    EXPECT_EQ(log, (std::vector<Seen>{{kRecorded, 1, self, true}, {kRecorded, 2, self, true}}));
+    EXPECT_EQ(window.SendMessage(kAnswer, 21), LRESULT(42 + self * 1000))
+        << "runs directly on the owner thread";
+    EXPECT_TRUE(window.DestroyWindow());
+}
+
+TEST(Window, CloseDestroysWithFinalMessageLast) {
+    std::vector<Seen> log;
+    auto* window = new RecordingWindow(log, true); // deletes itself after its final message
+    const HWND hwnd = window->Create();
+    window->PostMessage(kRecorded, 7);
+    window->PostMessage(WM_CLOSE);
+    window->PostMessage(kRecorded, 8);
+    PumpAll();
+    const DWORD self = GetCurrentThreadId();
+    EXPECT_EQ(log, (std::vector<Seen>{{kRecorded, 7, self, true},
+                                      {WM_DESTROY, 0, self, true},
+                                      {WM_NCDESTROY, 0, self, true},
+                                      {0, 0, self, false}}));
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessage(hwnd, kRecorded, 9, 0));
+    EXPECT_EQ(SendMessage(hwnd, kAnswer, 1, 0), 0);
+    EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
+TEST(Window, MessagesForADestroyedWindowAreDropped) {
+    std::vector<Seen> log;
+    RecordingWindow kept(log);
+    const HWND keptHwnd = kept.Create();
+    {
+        RecordingWindow gone(log);
+        const HWND goneHwnd = gone.Create();
+        EXPECT_TRUE(PostMessage(goneHwnd, kRecorded, 1, 0));
+        EXPECT_TRUE(PostMessage(keptHwnd, kRecorded, 2, 0));
+        EXPECT_TRUE(SetTimer(goneHwnd, 5, 10, nullptr));
+        EXPECT_TRUE(gone.DestroyWindow());
+        EXPECT_TRUE(PostMessage(goneHwnd, kRecorded, 3, 0) == FALSE);
+        RecordingWindow forgotten(log); // its object dies while the window lives
+        forgotten.Create();
+        forgotten.PostMessage(kRecorded, 4);
+    }
+    log.clear();
+    PumpAll();
+    EXPECT_EQ(log, (std::vector<Seen>{{kRecorded, 2, GetCurrentThreadId(), true}}));
+    kept.DestroyWindow();
+}
+
+TEST(Window, OnlyTheOwnerThreadRunsAndDestroysItsWindows) {
+    std::vector<Seen> log;
+    RecordingWindow window(log);
+    const HWND hwnd = window.Create();
+    DWORD otherId = 0;
+    LRESULT answer = 0;
+    HANDLE other = StartThread(
+        [&] {
+            answer = SendMessage(hwnd, kAnswer, 5, 0);
+            return DWORD(DestroyWindow(hwnd));
+        },
+        &otherId);
+    // The owner serves the sent message when it reads its queue.
+    MSG msg;
+    while (MsgWaitForMultipleObjects(1, &other, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    EXPECT_EQ(answer, LRESULT(10 + GetCurrentThreadId() * 1000));
+    DWORD destroyed = TRUE;
+    GetExitCodeThread(other, &destroyed);
+    EXPECT_EQ(destroyed, DWORD(FALSE));
+    EXPECT_TRUE(IsWindow(hwnd));
+    CloseHandle(other);
+    window.DestroyWindow();
+}
+
+TEST(Window, SenderIsReleasedWhenTheOwnerThreadEnds) {
+    std::vector<Seen> log;
+    HWND hwnd = nullptr;
+    HANDLE created = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::unique_ptr<RecordingWindow> window; // outlives its thread, which never destroys it
+    HANDLE owner = StartThread([&] {
+        window = std::make_unique<RecordingWindow>(log);
+        hwnd = window->Create();
+        SetEvent(created);
+        return WaitForSingleObject(leave, INFINITE); // serves nothing
+    });
+    WaitForSingleObject(created, INFINITE);
+    DWORD senderId = 0;
+    HANDLE sender = StartThread([hwnd] { return DWORD(SendMessage(hwnd, kAnswer, 1, 0)); }, &senderId);
+    while (!IsThreadAsleep(senderId))
+        Sleep(0);
+    SetEvent(leave);
+    EXPECT_EQ(WaitForSingleObject(sender, 10000), WAIT_OBJECT_0);
+    DWORD answer = 1;
+    GetExitCodeThread(sender, &answer);
+    EXPECT_EQ(answer, 0u);
+    WaitForSingleObject(owner, INFINITE);
+    EXPECT_FALSE(IsWindow(hwnd)) << "a thread's windows end with it";
+    EXPECT_FALSE(PostMessage(hwnd, kRecorded, 0, 0));
+    EXPECT_TRUE(log.empty());
+    window.reset();
+    for (HANDLE h : {created, leave, owner, sender})
+        CloseHandle(h);
+}
+
+TEST(Queue, QuitComesAfterPostedMessagesAndThreadMessagesArrive) {
+    MSG msg;
+    PostQuitMessage(3);
+    PostThreadMessage(GetCurrentThreadId(), WM_USER, 1, 0);
+    EXPECT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_EQ(GetMessage(&msg, nullptr, WM_APP, WM_APP), FALSE) << "quit passes any filter";
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetMessage(nullptr, nullptr, 0, 0), -1);
+
+    // A worker with a message loop, driven from here.
+    DWORD workerId = 0;
+    HANDLE worker = StartThread(
+        [] {
+            MSG m;
+            DWORD sum = 0;
+            while (GetMessage(&m, nullptr, 0, 0) > 0)
+                sum += static_cast<DWORD>(m.wParam);
+            return sum + static_cast<DWORD>(m.wParam) * 100;
+        },
+        &workerId);
+    EXPECT_TRUE(PostThreadMessage(workerId, WM_USER, 4, 0));
+    EXPECT_TRUE(PostThreadMessage(workerId, WM_USER, 5, 0));
+    EXPECT_TRUE(PostThreadMessage(workerId, WM_QUIT, 6, 0));
+    ASSERT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeThread(worker, &exitCode);
+    EXPECT_EQ(exitCode, 609u);
+    EXPECT_FALSE(PostThreadMessage(workerId, WM_USER, 1, 0)) << "the thread has ended";
+    CloseHandle(worker);
+}
+
+TEST(Queue, MsgWaitWakesOnMaskedInputOnly) {
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    const DWORD self = GetCurrentThreadId();
+    HANDLE poster = StartThread([self] { return DWORD(PostThreadMessage(self, WM_USER, 0, 0)); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_KEY | QS_MOUSE), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0)
+        << "objects come first";
+    PumpAll();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
+    CloseHandle(event);
+}
+
+TEST(Timer, ManualClockFiresTimersDeterministically) {
+    ManualClock clock(1000);
+    ScopedClock scoped(clock);
+    std::vector<Seen> log;
+    RecordingWindow window(log);
+    const HWND hwnd = window.Create();
+    EXPECT_EQ(SetTimer(hwnd, 7, 100, nullptr), 7u);
+    EXPECT_EQ(SetTimer(hwnd, 8, 250, nullptr), 8u);
+    const auto timersAfter = [&](std::uint64_t advance) {
+        clock.Advance(advance);
+        log.clear();
+        PumpAll();
+        std::vector<WPARAM> ids;
+        for (const auto& seen : log)
+            ids.push_back(seen.wParam);
+        return ids;
+    };
+    EXPECT_EQ(timersAfter(99), std::vector<WPARAM>{});
+    EXPECT_EQ(timersAfter(1), std::vector<WPARAM>{7});
+    EXPECT_EQ(timersAfter(300), (std::vector<WPARAM>{7, 8})) << "one message per timer, no backlog";
+    EXPECT_TRUE(KillTimer(hwnd, 7));
+    EXPECT_FALSE(KillTimer(hwnd, 7));
+    EXPECT_EQ(timersAfter(250), std::vector<WPARAM>{8});
+
+    // A thread blocked in its message loop wakes when the clock reaches its timer.
+    DWORD loopId = 0;
+    HANDLE loop = StartThread(
+        [] {
+            const UINT_PTR id = SetTimer(nullptr, 0, 40, nullptr);
+            MSG msg;
+            GetMessage(&msg, nullptr, 0, 0);
+            return DWORD(msg.message == WM_TIMER && msg.wParam == id ? GetTickCount() : 0);
+        },
+        &loopId);
+    while (!IsThreadAsleep(loopId))
+        Sleep(0);
+    const DWORD start = GetTickCount();
+    clock.Advance(39);
+    EXPECT_EQ(WaitForSingleObject(loop, 0), WAIT_TIMEOUT);
+    clock.Advance(1);
+    ASSERT_EQ(WaitForSingleObject(loop, INFINITE), WAIT_OBJECT_0);
+    DWORD firedAt = 0;
+    GetExitCodeThread(loop, &firedAt);
+    EXPECT_EQ(firedAt, start + 40);
+    CloseHandle(loop);
+    window.DestroyWindow();
+    EXPECT_EQ(SetTimer(hwnd, 1, 10, nullptr), 0u) << "no timer for a destroyed window";
+}
+
+} // namespace
