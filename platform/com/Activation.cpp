@@ -7,6 +7,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
+#include "platform/threading/GlobalInterfaceTable.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -237,6 +238,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    // The process's one global interface table is a class of the runtime itself.
+    if (clsid == CLSID_StdGlobalInterfaceTable)
+        return outer ? CLASS_E_NOAGGREGATION : GetGlobalInterfaceTable().QueryInterface(iid, object);
     ComPtr<IClassFactory> factory;
     if (const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
         FAILED(hr)) {

@@ -1,42 +1,16 @@
 #include "platform/com/ErrorInfo.h"
 
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
 // The error-information object. Its texts may be read from another thread
 // than the one that wrote them, so a mutex guards them. Owned by its
-// references; deletes itself on the last Release.
-// TODO: move onto the shared object base once it exists.
-class ErrorInfoObject final : public IErrorInfo, public ICreateErrorInfo {
+// references. Counts in the runtime's module, not in that of its creator.
+class ErrorInfoObject final : public ComObject<ErrorInfoObject, IErrorInfo, ICreateErrorInfo> {
 public:
-    static ComPtr<ICreateErrorInfo> Create() {
-        return ComPtr<ICreateErrorInfo>::Adopt(static_cast<ICreateErrorInfo*>(new ErrorInfoObject()));
-    }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IErrorInfo)
-            *object = static_cast<IErrorInfo*>(this);
-        else if (iid == IID_ICreateErrorInfo)
-            *object = static_cast<ICreateErrorInfo*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT GetGUID(GUID* guid) override {
         if (!guid)
             return E_INVALIDARG;
@@ -70,8 +44,7 @@ public:
     }
 
 private:
-    ErrorInfoObject() = default;
-    ~ErrorInfoObject() = default;
+    ~ErrorInfoObject() override = default;
 
     HRESULT CopyOut(const Bstr& text, BSTR* out) {
         if (!out)
@@ -89,7 +62,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_references{1};
     std::mutex m_mutex;
     GUID m_guid{};           // guarded by m_mutex
     Bstr m_source;           // guarded by m_mutex
@@ -105,8 +77,7 @@ thread_local ComPtr<IErrorInfo> t_errorInfo;
 HRESULT CreateErrorInfo(ICreateErrorInfo** info) {
     if (!info)
         return E_INVALIDARG;
-    *info = ErrorInfoObject::Create().Detach();
-    return S_OK;
+    return CreateInstance<ErrorInfoObject>(IID_ICreateErrorInfo, reinterpret_cast<void**>(info));
 }
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {

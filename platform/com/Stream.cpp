@@ -1,13 +1,13 @@
 #include "platform/com/Stream.h"
 
-#include "platform/com/ComPtr.h"
+#include "platform/com/ComObject.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 
 namespace {
 // The bytes of a memory stream, shared by the stream and its clones.
@@ -17,30 +17,19 @@ struct SharedBytes {
 };
 
 // A memory stream: its own position over shared bytes. Owned by its
-// references; deletes itself on the last Release.
-// TODO: move onto the shared object base once it exists.
-class MemoryStream final : public IStream {
+// references. Counts in the runtime's module, not in that of its creator.
+class MemoryStream final : public ComObject<MemoryStream, IStream> {
 public:
-    static ComPtr<IStream> Create(std::shared_ptr<SharedBytes> data, ULONGLONG position) {
-        return ComPtr<IStream>::Adopt(new MemoryStream(std::move(data), position));
-    }
+    // An empty stream of its own.
+    MemoryStream() : MemoryStream(std::make_shared<SharedBytes>(), 0) {}
+    // A clone: the same bytes, a position of its own.
+    MemoryStream(std::shared_ptr<SharedBytes> data, ULONGLONG position)
+        : m_data(std::move(data)), m_position(position) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ISequentialStream && iid != IID_IStream)
-            return E_NOINTERFACE;
-        *object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
+    static std::span<const InterfaceEntry<MemoryStream>> InterfaceMap() {
+        static constexpr InterfaceEntry<MemoryStream> kMap[] = {
+            InterfaceOf<MemoryStream, IStream>(), InterfaceOf<MemoryStream, ISequentialStream>()};
+        return kMap;
     }
 
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
@@ -160,14 +149,12 @@ public:
     HRESULT Clone(IStream** stream) override {
         if (!stream)
             return STG_E_INVALIDPOINTER;
-        *stream = Create(m_data, m_position).Detach();
-        return S_OK;
+        return CreateInstance<MemoryStream>(IID_IStream, reinterpret_cast<void**>(stream), m_data,
+                                            m_position);
     }
 
 private:
-    MemoryStream(std::shared_ptr<SharedBytes> data, ULONGLONG position)
-        : m_data(std::move(data)), m_position(position) {}
-    ~MemoryStream() = default;
+    ~MemoryStream() override = default;
 
     static HRESULT Resize(std::vector<BYTE>& bytes, ULONGLONG size) {
         try {
@@ -178,7 +165,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_references{1};
     std::shared_ptr<SharedBytes> m_data;
     ULONGLONG m_position; // used by one thread at a time, as the stream's position is
 };
@@ -187,8 +173,7 @@ private:
 HRESULT CreateMemoryStream(IStream** stream) {
     if (!stream)
         return E_POINTER;
-    *stream = MemoryStream::Create(std::make_shared<SharedBytes>(), 0).Detach();
-    return S_OK;
+    return CreateInstance<MemoryStream>(IID_IStream, reinterpret_cast<void**>(stream));
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL global, BOOL, IStream** stream) {

@@ -129,6 +129,17 @@ bool NamesAreStorable(const KeyPath& path) {
     return true;
 }
 
+// Runs `read` on the node of an open key, under the store's read lock.
+template <class NodeReader> LSTATUS ReadOpenKey(HKEY key, const NodeReader& read) {
+    ResolvedKey target;
+    if (const LSTATUS status = Resolve(key, nullptr, target); status != ERROR_SUCCESS)
+        return status;
+    return RegistryStore::Instance().Read([&](const RegistryNode& root) -> LSTATUS {
+        const RegistryNode* node = FindNode(root, target.path);
+        return node ? read(*node) : target.MissingKeyStatus();
+    });
+}
+
 LSTATUS CopyOut(const void* source, DWORD sourceSize, BYTE* data, DWORD* size) {
     if (!data) {
         if (size)
@@ -260,14 +271,8 @@ LSTATUS RegSetValueEx(HKEY key, LPCOLESTR valueName, DWORD, DWORD type, const BY
 }
 
 LSTATUS RegQueryValueEx(HKEY key, LPCOLESTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
-    ResolvedKey target;
-    if (const LSTATUS status = Resolve(key, nullptr, target); status != ERROR_SUCCESS)
-        return status;
-    return RegistryStore::Instance().Read([&](const RegistryNode& root) {
-        const RegistryNode* node = FindNode(root, target.path);
-        if (!node)
-            return target.MissingKeyStatus();
-        const RegistryValue* value = node->FindValue(valueName ? valueName : L"");
+    return ReadOpenKey(key, [&](const RegistryNode& node) {
+        const RegistryValue* value = node.FindValue(valueName ? valueName : L"");
         if (!value)
             return ERROR_FILE_NOT_FOUND;
         if (type)
@@ -344,16 +349,10 @@ LSTATUS RegDeleteTree(HKEY key, LPCOLESTR subKey) {
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPOLESTR name, DWORD* nameSize, DWORD*, LPOLESTR, DWORD*, void*) {
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
-    ResolvedKey target;
-    if (const LSTATUS status = Resolve(key, nullptr, target); status != ERROR_SUCCESS)
-        return status;
-    return RegistryStore::Instance().Read([&](const RegistryNode& root) {
-        const RegistryNode* node = FindNode(root, target.path);
-        if (!node)
-            return target.MissingKeyStatus();
-        if (index >= node->children.size())
+    return ReadOpenKey(key, [&](const RegistryNode& node) {
+        if (index >= node.children.size())
             return ERROR_NO_MORE_ITEMS;
-        const std::wstring& childName = node->children[index].name;
+        const std::wstring& childName = node.children[index].name;
         const DWORD available = *nameSize;
         *nameSize = static_cast<DWORD>(childName.size());
         if (available <= childName.size())

@@ -46,8 +46,10 @@ private:
 };
 
 ProxyRegistry& Registry() {
-    static ProxyRegistry registry;
-    return registry;
+    // Never destroyed: threads may still fetch interfaces during static destruction.
+    alignas(ProxyRegistry) static unsigned char storage[sizeof(ProxyRegistry)];
+    static ProxyRegistry* registry = new (storage) ProxyRegistry;
+    return *registry;
 }
 
 // One registration: the registered interface and its apartment. The entry

@@ -9,9 +9,6 @@
 
 using namespace kernel;
 
-// The window procedure of every window (WindowImpl.cpp).
-LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 namespace {
 
 constexpr UINT kMinimumTimerElapse = 10;

@@ -109,7 +109,8 @@ LRESULT DispatchMessage(const MSG* msg);
 // Waits like WaitForMultipleObjects but also returns WAIT_OBJECT_0 + count
 // while input of the wake mask is waiting in the calling thread's queue.
 // Input already waiting counts, so a waiter never misses a message posted just
-// before it started waiting. Nothing is removed from the queue.
+// before it started waiting. Nothing is removed from the queue. With waitAll,
+// all objects together give WAIT_OBJECT_0 and input alone wakes as well.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);
 

@@ -85,7 +85,12 @@ void CheckDefault(const XdrAttributeType& type, const std::optional<std::wstring
 XdrAttributeType CompileAttributeType(const XmlNode& node) {
     XdrAttributeType type;
     type.name = RequiredName(node, L"name");
-    if (auto dataType = DataTypeOf(node)) {
+    auto dataType = DataTypeOf(node);
+    for (XmlNode child = node.FirstChild(); child && !dataType; child = child.NextSibling()) {
+        if (IsXdr(child, L"datatype"))
+            dataType = DataTypeOf(child);
+    }
+    if (dataType) {
         type.dataType = dataType->first;
         type.values = std::move(dataType->second);
     }

@@ -206,21 +206,6 @@ void CollectNamespaces(const xmlNode* node, std::vector<std::wstring>& uris, std
     }
 }
 
-std::pair<std::wstring, std::wstring> SplitName(std::wstring_view name) {
-    const auto colon = name.find(L':');
-    if (colon == std::wstring_view::npos)
-        return {std::wstring(), std::wstring(name)};
-    return {std::wstring(name.substr(0, colon)), std::wstring(name.substr(colon + 1))};
-}
-
-void ValidateName(std::wstring_view name, bool qualified) {
-    const std::string text = ToXmlText(name);
-    const int result = qualified ? xmlValidateQName(XmlChars(text), 0) : xmlValidateNCName(XmlChars(text), 0);
-    if (name.empty() || result != 0) {
-        throw ComError(E_INVALIDARG, L"invalid XML name: " + std::wstring(name), L"XmlDocument");
-    }
-}
-
 xmlNode* Checked(xmlNode* node) {
     if (!node)
         throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
@@ -359,8 +344,8 @@ XmlNode XmlDocument::DocumentElement() const {
 }
 
 XmlNode XmlDocument::CreateElement(std::wstring_view name) const {
-    ValidateName(name, true);
-    const auto [prefix, local] = SplitName(name);
+    ValidateXmlName(name, true);
+    const auto [prefix, local] = SplitQualifiedName(name);
     xmlNs* ns = nullptr;
     if (!prefix.empty()) {
         if (xmlNode* root = xmlDocGetRootElement(m_state->Doc())) {
@@ -381,8 +366,8 @@ XmlNode XmlDocument::CreateElementNs(std::wstring_view name, std::wstring_view n
         }
         return CreateElement(name);
     }
-    ValidateName(name, true);
-    const auto [prefix, local] = SplitName(name);
+    ValidateXmlName(name, true);
+    const auto [prefix, local] = SplitQualifiedName(name);
     const std::string localText = ToXmlText(local);
     const std::string prefixText = ToXmlText(prefix);
     const std::string uri = ToXmlText(namespaceUri);
@@ -415,7 +400,7 @@ XmlNode XmlDocument::CreateNode(XmlNodeType type, std::wstring_view name,
 }
 
 XmlNode XmlDocument::CreateAttribute(std::wstring_view name) const {
-    ValidateName(name, true);
+    ValidateXmlName(name, true);
     const std::string nameText = ToXmlText(name);
     xmlAttr* attribute =
         xmlNewDocProp(m_state->Doc(), XmlChars(nameText), reinterpret_cast<const xmlChar*>(""));
@@ -446,7 +431,7 @@ XmlNode XmlDocument::CreateComment(std::wstring_view text) const {
 }
 
 XmlNode XmlDocument::CreateProcessingInstruction(std::wstring_view target, std::wstring_view data) const {
-    ValidateName(target, false);
+    ValidateXmlName(target, false);
     const std::string targetText = ToXmlText(target);
     const std::string dataText = ToXmlText(data);
     xmlNode* node = Checked(xmlNewDocPI(m_state->Doc(), XmlChars(targetText), XmlChars(dataText)));

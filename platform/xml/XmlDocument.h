@@ -11,6 +11,7 @@
 // - With ValidateOnParse (the default) and a schema cache, a load also checks
 //   every element of a namespace that has a schema and fills in default
 //   attributes (XmlSchemaCache.h). Without a cache it checks well-formedness.
+//   A schema is never fetched from an "x-schema:" name or any other place.
 // - Copies of an XmlDocument share one document, as references to the
 //   original DOM object do. A load replaces the tree; handles taken before
 //   stay valid (the old tree is kept until the document goes) but are no

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Initialises libxml2 once per process and makes sure that it can never load
 // an external entity, a DTD or anything from the network.
@@ -15,6 +16,14 @@ std::wstring FromXmlText(const xmlChar* text);
 inline const xmlChar* XmlChars(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
+
+// Splits "p:local" into prefix and local name; a name without prefix gives
+// an empty prefix.
+std::pair<std::wstring, std::wstring> SplitQualifiedName(std::wstring_view name);
+
+// Raises ComError(E_INVALIDARG) unless the name is a valid XML name (with an
+// optional prefix when qualified).
+void ValidateXmlName(std::wstring_view name, bool qualified);
 
 // Owns a string that libxml2 allocated.
 class XmlOwnedText {

@@ -28,14 +28,6 @@ std::wstring DeclaredPrefix(std::wstring_view name) {
     return name == L"xmlns" ? std::wstring() : std::wstring(name.substr(6));
 }
 
-// Splits "p:local" into prefix and local name; no prefix gives "".
-std::pair<std::wstring, std::wstring> SplitName(std::wstring_view name) {
-    const auto colon = name.find(L':');
-    if (colon == std::wstring_view::npos)
-        return {std::wstring(), std::wstring(name)};
-    return {std::wstring(name.substr(0, colon)), std::wstring(name.substr(colon + 1))};
-}
-
 std::wstring QualifiedName(const xmlNode* node) {
     const xmlNs* ns = node->ns;
     std::wstring name = FromXmlText(node->name);
@@ -93,13 +85,6 @@ xmlNode* SkipHidden(xmlNode* node, bool forward) {
         node = forward ? node->next : node->prev;
     }
     return node;
-}
-
-void ValidateName(std::wstring_view name) {
-    const std::string text = ToXmlText(name);
-    if (name.empty() || xmlValidateQName(XmlChars(text), 0) != 0) {
-        throw ComError(E_INVALIDARG, L"invalid XML name: " + std::wstring(name), L"XmlNode");
-    }
 }
 
 // Links a node into a parent's children before a reference (null appends),
@@ -286,7 +271,7 @@ std::wstring XmlNode::BaseName() const {
             const std::wstring prefix = PrefixOf(m_namespaceDeclaration);
             return prefix.empty() ? L"xmlns" : prefix;
         }
-        return m_node->ns ? FromXmlText(m_node->name) : SplitName(FromXmlText(m_node->name)).second;
+        return m_node->ns ? FromXmlText(m_node->name) : SplitQualifiedName(FromXmlText(m_node->name)).second;
     case XmlNodeType::ProcessingInstruction:
         return FromXmlText(m_node->name);
     default:
@@ -300,7 +285,7 @@ std::wstring XmlNode::Prefix() const {
         return {};
     if (m_namespaceDeclaration)
         return m_namespaceDeclaration->prefix ? L"xmlns" : L"";
-    return m_node->ns ? PrefixOf(m_node->ns) : SplitName(FromXmlText(m_node->name)).first;
+    return m_node->ns ? PrefixOf(m_node->ns) : SplitQualifiedName(FromXmlText(m_node->name)).first;
 }
 
 std::wstring XmlNode::NamespaceUri() const {
@@ -491,7 +476,7 @@ std::optional<std::wstring> XmlNode::GetAttribute(std::wstring_view name) const 
 
 void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) const {
     RequireElement();
-    ValidateName(name);
+    ValidateXmlName(name, true);
     if (IsNamespaceDeclarationName(name)) {
         const std::wstring prefix = DeclaredPrefix(name);
         if (xmlNs* existing = FindDeclaration(m_node, prefix)) {
@@ -514,7 +499,7 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
         m_document->Touch();
         return;
     }
-    const auto [prefix, local] = SplitName(name);
+    const auto [prefix, local] = SplitQualifiedName(name);
     const std::string text = ToXmlText(value);
     xmlNs* ns = nullptr;
     if (!prefix.empty()) {

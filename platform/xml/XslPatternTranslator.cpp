@@ -58,6 +58,8 @@ const char* WordOperatorXPath(std::wstring_view word) {
     return nullptr;
 }
 
+constexpr int kMaxNesting = 64;
+
 constexpr std::wstring_view kNodeTypeTests[] = {L"text", L"node", L"comment", L"processing-instruction"};
 } // namespace
 
@@ -144,6 +146,19 @@ void XslPatternTranslator::Tokenize(std::wstring_view pattern) {
         }
     }
     m_tokens.push_back({Kind::End, {}});
+    // The parser recurses once per bracket and per "$not$" (which never
+    // closes): a bound keeps any query from exhausting the stack.
+    int depth = 0;
+    for (const Token& token : m_tokens) {
+        const bool opens = token.kind == Kind::LeftParen || token.kind == Kind::LeftBracket ||
+                           (token.kind == Kind::Operator && token.text == L"$not$");
+        if (opens) {
+            if (++depth > kMaxNesting)
+                Error(L"Brackets nested too deeply");
+        } else if (token.kind == Kind::RightParen || token.kind == Kind::RightBracket) {
+            --depth;
+        }
+    }
 }
 
 const XslPatternTranslator::Token& XslPatternTranslator::Peek(std::size_t ahead) const {

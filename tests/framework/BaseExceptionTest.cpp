@@ -1,4 +1,5 @@
 #include "framework/BaseException.h"
+#include "LogCapture.h"
 #include "TempFolder.h"
 #include "framework/ComErrorReport.h"
 #include "framework/DefaultErrorTexts.h"
@@ -291,5 +292,41 @@ TEST(ComErrorReport, HasFourLinesAndFallsBackForCodesWithoutSystemText) {
     const std::wstring known = FormatComErrorReport(ComError(E_POINTER));
     EXPECT_EQ(known.find(L"Unknown error"), std::wstring::npos);
     EXPECT_EQ(known.find(L"IDispatch error"), std::wstring::npos);
+}
+} // namespace
+
+namespace {
+TEST(HandlerChain, LoggingFormWritesOneLevelOneRecordPerKind) {
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        std::wstring record; // after "Level: 1, ctx\n"
+    } cases[] = {
+        {"framework", [] { throw CBaseException(L"site", ErrorCode::kTimeout, L"t"); },
+         L"site\nTimeout\nt\n"},
+        {"com", [] { throw ComError(E_FAIL, L"d", L"s"); }, L"\nCOM exception\nReport:\nDescription: d\n"},
+        {"text", [] { throw std::wstring(L"thrown text"); }, L"\nthrown text\n\n"},
+        {"standard", [] { throw std::runtime_error("broken"); }, L"\nC++ Exception\nbroken\n"},
+        {"adapter", [] { throw TestAdapter(7); },
+         L"Foreign::Call (foreign.cpp:1)\nIBaseExceptionAdapter Exception, ErrorCode=7\nforeign details\n"},
+        {"other", [] { throw 3.5; }, L"\nUnhandled Exception\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        try {
+            c.raise();
+        }
+        ZELMAR_CATCH_AND_LOG(L"Test::Logged", L"ctx")
+        const std::wstring text = log.Text();
+        const auto start = text.find(L"Level: 1, ctx\n");
+        ASSERT_NE(start, std::wstring::npos) << WideToUtf8(text);
+        const std::wstring record = text.substr(start + 14);
+        const bool ownLocation = c.record.front() == L'\n';
+        if (ownLocation) {
+            EXPECT_EQ(record.rfind(L"Test::Logged (tests/framework/BaseExceptionTest.cpp:", 0), 0u);
+        }
+        EXPECT_NE(record.find(c.record), std::wstring::npos) << WideToUtf8(record);
+    }
 }
 } // namespace

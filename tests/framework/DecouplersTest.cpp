@@ -3,6 +3,7 @@
 #include "framework/MessageLoop.h"
 
 #include "FrameworkDoubles.h"
+#include "LogCapture.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Thread.h"
 
@@ -84,12 +85,15 @@ std::unique_ptr<IDecoupledFunctionObject> Observed(Observation& observation, boo
 
 TEST(InvokeDecoupler, RunsOnANewApartmentThreadAndDeletesTheObject) {
     for (bool fail : {false, true}) {
+        LogCapture log;
         Observation observation;
         ASSERT_TRUE(CInvokeDecoupler::Invoke(Observed(observation, fail)));
         ASSERT_EQ(WaitForSingleObject(observation.deleted, 10000), WAIT_OBJECT_0) << fail;
         EXPECT_NE(observation.threadId.load(), 0u);
         EXPECT_NE(observation.threadId.load(), GetCurrentThreadId());
         EXPECT_TRUE(observation.inApartment.load());
+        // A failure of Execute is logged on the decoupled thread.
+        EXPECT_EQ(log.Contains(L"execute failed"), fail);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "fixtures/ScriptedStream.h"
 #include "framework/AutoLock.h"
 #include "framework/BaseException.h"
@@ -24,8 +25,11 @@ TEST(IdGenerator, RunsFromTwoAndWrapsToOneAfterTheLargestId) {
     EXPECT_EQ(CIdGenerator::GetId(), 2u);
     EXPECT_EQ(CIdGenerator::GetId(), 3u);
     CIdGenerator::SetCounterForTesting(0xFFFFFFFEu);
+    LogCapture log;
     EXPECT_EQ(CIdGenerator::GetId(), 0xFFFFFFFFu);
+    EXPECT_FALSE(log.Contains(L"Id overflow -> 0"));
     EXPECT_EQ(CIdGenerator::GetId(), 1u);
+    EXPECT_TRUE(log.Contains(L"Id overflow -> 0"));
     EXPECT_EQ(CIdGenerator::GetId(), 2u);
 }
 
@@ -68,10 +72,25 @@ TEST(SchemaVersion, ParseReadsMajorAndOneDigitPerFieldAfterTheLastDot) {
     for (const auto& c : cases) {
         SchemaVersion version;
         version.Set(9, 9, 9, 9);
+        LogCapture log;
         version.Parse(c.text);
+        // Every refused text is logged as an error of the parse.
+        EXPECT_EQ(log.Contains(L"SchemaVersion::Parse"), version.major == 9) << c.text;
         EXPECT_EQ(version.Compare(c.expected), 0) << c.text;
         EXPECT_EQ(version.build, c.expected.build) << c.text;
     }
+}
+
+TEST(SchemaVersion, ParseLogsWhyItRefusedAText) {
+    SchemaVersion version;
+    {
+        LogCapture log;
+        version.Parse(L"121");
+        EXPECT_TRUE(log.Contains(L"Schema version error"));
+    }
+    LogCapture log;
+    version.Parse(L"1x.2");
+    EXPECT_TRUE(log.Contains(L"Input format is not valid"));
 }
 
 TEST(SchemaVersion, CompareReturnsTheFirstDifference) {

@@ -2,6 +2,7 @@
 #include "framework/BaseException.h"
 #include "framework/Repository.h"
 
+#include "LogCapture.h"
 #include "fixtures/ScriptedStream.h"
 #include "platform/com/ComError.h"
 
@@ -52,7 +53,7 @@ TEST(StreamWrapper, WritesTheStoredLayout) {
          MakeBytes({8, 0, 6, 0, 0, 0, 'h', 0, 'i', 0, 0, 0})},
         {"VT_EMPTY", [](CStreamWrapper& s) { s.WriteVariant(Variant()); },
          MakeBytes({0, 0, 2, 0, 0, 0, 0, 0})},
-        {"null VT_BSTR", [](CStreamWrapper& s) { s.WriteVariant(Variant(std::wstring_view())); },
+        {"empty VT_BSTR", [](CStreamWrapper& s) { s.WriteVariant(Variant(std::wstring_view())); },
          MakeBytes({8, 0, 2, 0, 0, 0, 0, 0})},
         {"VT_UI1", [](CStreamWrapper& s) { s.WriteVariant(Variant(BYTE{0xAB})); }, MakeBytes({17, 0, 0xAB})},
         {"VT_BOOL", [](CStreamWrapper& s) { s.WriteVariant(Variant(true)); }, MakeBytes({11, 0, 0xFF, 0xFF})},
@@ -221,12 +222,26 @@ TEST(StreamWrapper, SeekPositionsAndInitialReadPosition) {
     wrapper.RestoreSeekPointer();
     EXPECT_EQ(stream->m_position, 4u);
 
-    const std::pair<std::size_t, std::size_t> initial[] = {{0, 0}, {6, 6}, {10, 0}};
-    for (const auto& [before, after] : initial) {
-        stream->m_position = before;
+    struct InitialCase {
+        std::size_t before;
+        std::size_t after;
+        bool notZero;
+        bool rewound;
+    };
+    const InitialCase initial[] = {{0, 0, false, false}, {6, 6, true, false}, {10, 0, true, true}};
+    for (const auto& c : initial) {
+        LogCapture log;
+        stream->m_position = c.before;
         wrapper.FindInitialReadPosition();
-        EXPECT_EQ(stream->m_position, after) << before;
+        EXPECT_EQ(stream->m_position, c.after) << c.before;
+        EXPECT_EQ(log.Contains(L"Stream pointer is not 0!"), c.notZero) << c.before;
+        EXPECT_EQ(log.Contains(L"Stream pointer was at the end of the stream. Set pointer to 0!"), c.rewound)
+            << c.before;
     }
+    // A position kept in the middle is also the remembered one.
+    stream->m_position = 0;
+    wrapper.RestoreSeekPointer();
+    EXPECT_EQ(stream->m_position, 6u);
     stream->m_position = 2;
     EXPECT_EQ(CStreamWrapper::GetStreamSize(stream.Get()), 10u);
     EXPECT_EQ(stream->m_position, 10u);

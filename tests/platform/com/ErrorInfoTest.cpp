@@ -1,5 +1,6 @@
 #include "platform/com/ErrorInfo.h"
 
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 
 #include <gtest/gtest.h>
@@ -89,5 +90,13 @@ TEST(ErrorInfo, CarriesComErrorsAcrossTheBoundary) {
     EXPECT_EQ(error.Source(), L"Zelmar.Test");
     // Taken: a second reading finds nothing.
     EXPECT_EQ(ComErrorFromErrorInfo(E_FAIL).Description(), L"");
+}
+// The runtime counts its own objects: error information set by a component
+// must not keep that component's library loaded.
+TEST(ErrorInfo, DoesNotLockTheModuleOfItsCreator) {
+    const LONG before = ThisModule().LockCount();
+    const auto info = MakeErrorInfo(L"held", L"test");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(ThisModule().LockCount(), before);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/com/Stream.h"
 
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 
 #include <gtest/gtest.h>
@@ -126,5 +127,13 @@ TEST(MemoryStream, AnswersTheRestAsAMemoryStreamDoes) {
     EXPECT_EQ(CreateStreamOnHGlobal(&handle, TRUE, other.Put()), E_INVALIDARG);
     EXPECT_FALSE(other);
     EXPECT_EQ(CreateMemoryStream(nullptr), E_POINTER);
+}
+// The runtime counts its own objects, not the library that asked for them.
+TEST(MemoryStream, DoesNotLockTheModuleOfItsCreator) {
+    const LONG before = ThisModule().LockCount();
+    const auto stream = NewStream();
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stream->Clone(clone.Put()), S_OK);
+    EXPECT_EQ(ThisModule().LockCount(), before);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/com/Activation.h"
 #include "platform/com/ComPtr.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Proxy.h"
@@ -210,6 +211,11 @@ TEST(GlobalInterfaceTable, ProxyRunsCallsOnTheOwnerThread) {
     IGlobalInterfaceTable* table = nullptr;
     ASSERT_EQ(CoGetGlobalInterfaceTable(&table), S_OK);
     EXPECT_EQ(table, &Git());
+    ComPtr<IGlobalInterfaceTable> created;
+    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                               created.PutVoid()),
+              S_OK);
+    EXPECT_EQ(created.Get(), &Git());
     {
         ServerThread server;
         for (const DWORD coInit : {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED}) {

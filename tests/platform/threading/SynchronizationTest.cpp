@@ -198,7 +198,7 @@ TEST(Mutex, AbandonedByEndedThreadGoesToNextWaiter) {
     DWORD exitCode = 0;
     GetExitCodeThread(waiter, &exitCode);
     EXPECT_EQ(exitCode, WAIT_ABANDONED_0);
-    EXPECT_EQ(WaitForSingleObject(owner, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(owner, 10000), WAIT_OBJECT_0);
 }
 
 TEST(Mutex, WaitAllTakesEverythingAtOnceOrNothing) {

@@ -159,6 +159,37 @@ TEST(Window, OnlyTheOwnerThreadRunsAndDestroysItsWindows) {
     window.DestroyWindow();
 }
 
+TEST(Window, SenderIsReleasedWhenTheOwnerThreadEnds) {
+    std::vector<Seen> log;
+    HWND hwnd = nullptr;
+    HANDLE created = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::unique_ptr<RecordingWindow> window; // outlives its thread, which never destroys it
+    HANDLE owner = StartThread([&] {
+        window = std::make_unique<RecordingWindow>(log);
+        hwnd = window->Create();
+        SetEvent(created);
+        return WaitForSingleObject(leave, INFINITE); // serves nothing
+    });
+    WaitForSingleObject(created, INFINITE);
+    DWORD senderId = 0;
+    HANDLE sender = StartThread([hwnd] { return DWORD(SendMessage(hwnd, kAnswer, 1, 0)); }, &senderId);
+    while (!IsThreadAsleep(senderId))
+        Sleep(0);
+    SetEvent(leave);
+    EXPECT_EQ(WaitForSingleObject(sender, 10000), WAIT_OBJECT_0);
+    DWORD answer = 1;
+    GetExitCodeThread(sender, &answer);
+    EXPECT_EQ(answer, 0u);
+    WaitForSingleObject(owner, INFINITE);
+    EXPECT_FALSE(IsWindow(hwnd)) << "a thread's windows end with it";
+    EXPECT_FALSE(PostMessage(hwnd, kRecorded, 0, 0));
+    EXPECT_TRUE(log.empty());
+    window.reset();
+    for (HANDLE h : {created, leave, owner, sender})
+        CloseHandle(h);
+}
+
 TEST(Queue, QuitComesAfterPostedMessagesAndThreadMessagesArrive) {
     MSG msg;
     PostQuitMessage(3);

@@ -220,6 +220,9 @@ TEST(XmlDocument, KeepsAttributesInOrderAndAppendsNewOnes) {
     EXPECT_EQ(AttributeNames(a), L"xmlns:fdt=urn:f b=again fdt:tag=T c=3 fdt:systemTag=S ");
     EXPECT_EQ(document.Xml(),
               L"<a xmlns:fdt=\"urn:f\" b=\"again\" fdt:tag=\"T\" c=\"3\" fdt:systemTag=\"S\"/>");
+    a.SetAttribute(L"n", Variant(static_cast<BYTE>(7)));
+    EXPECT_EQ(a.GetAttribute(L"n"), L"7");
+    a.RemoveAttribute(L"n");
     EXPECT_THROW(a.SetAttribute(L"bad name", L"x"), ComError);
     EXPECT_THROW(a.SetAttributeNode(replacement), ComError);
 }

@@ -237,6 +237,8 @@ const QueryCase kQueries[] = {
     {kSettings, nullptr, nullptr, L"//Value[@tag='t1' and @value!='4']/@value", L"value=5"},
     {kSettings, nullptr, nullptr, L"//Value[@tag='x' or @value='5']/@tag", L"tag=t1"},
     {kSettings, nullptr, nullptr, L"//StringObject", L"StringObject"},
+    {kSettings, nullptr, nullptr, L"//Value[$not$ @missing $and$ @tag $eq$ 't1']/@tag", L"tag=t1"},
+    {kSettings, nullptr, nullptr, L"//Value[(@tag='x' or @tag='t1') and not(@value!='5')]/@tag", L"tag=t1"},
     {kSettings, nullptr, nullptr, L"//@*",
      L"lcid=1033 code=en lcid=1031 code=de key=Logger value=on "
      L"key=CyclicParameterReading value=1 outFile=/tmp/log truncate=1 "
@@ -313,7 +315,18 @@ struct FailingQuery {
 };
 
 TEST(XmlQuery, RejectsQueriesThatCannotBeParsedOrNameUnknownPrefixes) {
+    const std::wstring deep = std::wstring(100000, L'(') + L"//Status" + std::wstring(100000, L')');
+    const std::wstring deepPredicates =
+        L"//Status" + std::wstring(50000, L'[') + L"1" + std::wstring(50000, L']');
+    std::wstring deepNot = L"//Status[";
+    for (int i = 0; i < 50000; ++i) {
+        deepNot += L"$not$ ";
+    }
+    deepNot += L"@a]";
     const FailingQuery cases[] = {
+        {nullptr, deep.c_str()},
+        {nullptr, deepPredicates.c_str()},
+        {nullptr, deepNot.c_str()},
         {nullptr, L"//fdtx:Status"},
         // With selection namespaces the document's own declarations no longer count.
         {kExtractorNamespaces, L"//fdtx:Status"},

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +32,8 @@ constexpr const char* kCommSchema = R"(<?xml version="1.0"?>
   <AttributeType name="deviceStatus" dt:type="ui1" required="yes"/>
   <AttributeType name="kind" dt:type="enumeration" dt:values="read write"/>
   <AttributeType name="flag" dt:type="boolean" default="0"/>
+  <AttributeType name="key"><datatype dt:type="id"/></AttributeType>
+  <AttributeType name="ref" dt:type="idref"/>
   <ElementType name="FDT" content="eltOnly" model="closed" order="one">
     <attribute type="schemaVersion"/>
     <element type="Request"/>
@@ -44,6 +48,8 @@ constexpr const char* kCommSchema = R"(<?xml version="1.0"?>
   </ElementType>
   <ElementType name="Item" content="textOnly" model="closed">
     <datatype dt:type="i2"/>
+    <attribute type="key"/>
+    <attribute type="ref"/>
   </ElementType>
   <ElementType name="Answer" content="eltOnly" model="closed">
     <group order="one"><element type="Status"/><element type="Abort"/></group>
@@ -107,6 +113,12 @@ TEST(XmlSchemaCache, ValidatesDocumentsAgainstTwoSchemas) {
          L"id='0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9'/><fdt:Note>note</fdt:Note></Answer>",
          nullptr},
         {L"<Answer><Abort extra='x'><Other xmlns='urn:other'><Deep/></Other></Abort></Answer>", nullptr},
+        {L"<Request fdt:tag='T'><Item key='a'>1</Item><Item ref='a'>2</Item></Request>", nullptr},
+        {L"<Request fdt:tag='T'><Item key='a'>1</Item><Item key='a'>2</Item></Request>",
+         L"ID 'a' is not unique"},
+        {L"<Request fdt:tag='T'><Item ref='b'>1</Item></Request>",
+         L"IDREF 'b' of 'Item' does not refer to an ID"},
+        {L"<Request fdt:tag='T'><Item key='1a'>1</Item></Request>", L"not a valid 'id' value"},
         {L"<Answer><Status deviceStatus='256'/></Answer>",
          L"'256' of attribute 'deviceStatus' of element 'Status' is "
          L"out of the range of the data type 'ui1'"},
@@ -204,6 +216,9 @@ TEST(XmlSchemaCache, ChecksNothingWithoutValidationOrWithoutASchema) {
     ASSERT_TRUE(unvalidated.LoadXml(invalid));
     const Variant raw = unvalidated.SelectSingleNode(L"//Status/@deviceStatus").TypedValue();
     EXPECT_EQ(raw.vt, VT_BSTR);
+    // As the HART extractor converts the device status.
+    Variant converted;
+    EXPECT_EQ(VariantChangeType(&converted, &raw, 0, VT_UI1), DISP_E_OVERFLOW);
     EXPECT_FALSE(unvalidated.SelectSingleNode(L"//FDT/@schemaVersion"));
 
     XmlDocument withoutCache;
@@ -238,6 +253,35 @@ TEST(XmlSchemaCache, RegistersSchemasByNamespace) {
     EXPECT_TRUE(cache.Get(kCommNamespace)->FindElementType(L"Status"));
     cache.Remove(kTypesNamespace);
     EXPECT_EQ(cache.Length(), 1u);
+}
+
+TEST(XmlSchemaCache, ServesValidatingLoadsOnSeveralThreads) {
+    SchemaFolder folder;
+    const auto cache = TestCache(folder);
+    const std::wstring extra = folder.Write("Extra.xml", kTypesSchema);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                XmlDocument document;
+                document.SetSchemas(cache);
+                const bool valid = document.LoadXml(Wrapped(L"<Answer><Status deviceStatus='7'/></Answer>"));
+                const bool invalid =
+                    document.LoadXml(Wrapped(L"<Answer><Status deviceStatus='700'/></Answer>"));
+                if (!valid || invalid)
+                    ++failures;
+            }
+        });
+    }
+    for (int i = 0; i < 40; ++i) {
+        cache->Add(L"x-schema:Extra.xml", extra);
+        cache->Remove(L"x-schema:Extra.xml");
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 struct BrokenSchema {
