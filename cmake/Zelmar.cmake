@@ -35,6 +35,7 @@ function(zelmar_add_test_folder folder)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE zelmar_options platform GTest::gtest GTest::gtest_main ${ARGN})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${target} PRIVATE ZELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
                          ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()

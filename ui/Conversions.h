@@ -24,6 +24,11 @@ public:
     static std::wstring to_string(unsigned char value);
     static std::wstring to_string(std::int64_t value);
     static std::wstring to_string(std::uint64_t value);
+    // `long long` is a type of its own beside the 64-bit `long`.
+    static std::wstring to_string(long long value) { return to_string(static_cast<std::int64_t>(value)); }
+    static std::wstring to_string(unsigned long long value) {
+        return to_string(static_cast<std::uint64_t>(value));
+    }
     static std::wstring to_string(double value);
     // Fixed-point with exactly `decimals` digits after the point.
     static std::wstring to_string(double value, int decimals);

@@ -53,7 +53,7 @@ TEST(StreamWrapper, WritesTheStoredLayout) {
          MakeBytes({8, 0, 6, 0, 0, 0, 'h', 0, 'i', 0, 0, 0})},
         {"VT_EMPTY", [](CStreamWrapper& s) { s.WriteVariant(Variant()); },
          MakeBytes({0, 0, 2, 0, 0, 0, 0, 0})},
-        {"null VT_BSTR", [](CStreamWrapper& s) { s.WriteVariant(Variant(std::wstring_view())); },
+        {"empty VT_BSTR", [](CStreamWrapper& s) { s.WriteVariant(Variant(std::wstring_view())); },
          MakeBytes({8, 0, 2, 0, 0, 0, 0, 0})},
         {"VT_UI1", [](CStreamWrapper& s) { s.WriteVariant(Variant(BYTE{0xAB})); }, MakeBytes({17, 0, 0xAB})},
         {"VT_BOOL", [](CStreamWrapper& s) { s.WriteVariant(Variant(true)); }, MakeBytes({11, 0, 0xFF, 0xFF})},

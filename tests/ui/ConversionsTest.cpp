@@ -150,6 +150,8 @@ TEST(Conversions, FormatsNumbersAndBooleans) {
         {CConversions::to_string(static_cast<unsigned char>(255)), L"255"},
         {CConversions::to_string(std::int64_t{INT64_MIN}), L"-9223372036854775808"},
         {CConversions::to_string(std::uint64_t{UINT64_MAX}), L"18446744073709551615"},
+        {CConversions::to_string(-5LL), L"-5"},
+        {CConversions::to_string(5ULL), L"5"},
         {CConversions::to_string(0.1), L"0.100000000000000006"},
         {CConversions::to_string(2.5), L"2.5"},
         {CConversions::to_string(1e300), L"1.00000000000000005e+300"},

@@ -11,7 +11,7 @@ namespace {
 // Every code declared in HResult.h, read from the header itself so that a code
 // added later without a text is caught.
 std::vector<std::pair<std::string, HRESULT>> DeclaredCodes() {
-    const auto header = std::filesystem::path(__FILE__).parent_path() / "../../../platform/com/HResult.h";
+    const auto header = std::filesystem::path(ZELMAR_SOURCE_DIR) / "platform/com/HResult.h";
     std::ifstream in(header);
     std::vector<std::pair<std::string, HRESULT>> codes;
     const std::regex declaration(
@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, HRESULT>> DeclaredCodes() {
 TEST(ErrorMessages, EveryDeclaredCodeHasItsOwnText) {
     const auto codes = DeclaredCodes();
     if (codes.empty())
-        GTEST_SKIP() << "HResult.h not found next to the sources";
+        FAIL() << "HResult.h not found in the source tree";
     std::set<std::wstring> texts;
     for (const auto& [name, hr] : codes) {
         const std::wstring text = HResultMessage(hr);

@@ -1,0 +1,85 @@
+#pragma once
+// CBitEnumParameter: an unsigned integer of 1 to 4 bytes whose bits are
+// independent flags, each listed with label and help keys and a status
+// class. The engineering text is the plain decimal value; any number of the
+// class's width is accepted, also with bits that no entry describes. The four
+// concrete classes differ in width, value type and wrapper.
+// Thread: that of its data set's user. Owner: its data set; owns its bits.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/PossibleEnumValue.h"
+#include "DeviceModel/PrimitiveParameter.h"
+
+class CBitEnumParameter : public CPrimitiveParameter {
+public:
+    // Status class reported for a mask without bit entry.
+    static constexpr std::int32_t kUnknownBitStatus = 2;
+    // Control kind shown as LEDs; every other kind as a bit-enumerated control.
+    static constexpr std::int32_t kLedControl = 1;
+
+    ~CBitEnumParameter() override;
+
+    std::uint32_t GetValueSize() override;
+    std::wstring GetEngineeringValue() override;
+    // Never throws; refuses empty text and text that is not an unsigned
+    // decimal of the class's width.
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    // The default value when one was set, else 0.
+    void ApplyDefaultValue() override;
+
+    virtual void ClearBits();
+    virtual std::uint32_t GetBitCount() const;
+    virtual void SetDefaultValue(std::uint32_t value);
+    virtual void SetControlKind(std::int32_t kind);
+
+    // Bits are kept in the order of adding; masks are not checked.
+    void AddBit(std::uint32_t mask, const std::wstring& labelKey, const std::wstring& helpKey);
+    // Sets the status class of the first bit with exactly this mask, if any.
+    void SetBitStatus(std::uint32_t mask, std::int32_t statusClass);
+    std::int32_t GetControlKind() const { return m_controlKind; }
+    // Throws std::runtime_error "Invalid index" past the end.
+    std::uint32_t GetBitValueAt(std::uint32_t index) const;
+    // False past the end.
+    bool GetBitAt(std::uint32_t index, std::uint8_t& mask) const;
+    bool GetBitAt(std::uint32_t index, std::uint32_t& mask) const;
+    // Masks compare as a whole: 0x03 does not combine the bits 0x01 and 0x02.
+    std::wstring GetBitLabel(std::uint32_t mask) const;
+    std::wstring GetBitHelp(std::uint32_t mask) const;
+    std::int32_t GetBitStatus(std::uint32_t mask) const;
+    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetBits() const { return m_bits; }
+
+protected:
+    CBitEnumParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                      std::int32_t valueType);
+
+private:
+    CPossibleEnumValue* FindBit(std::uint32_t mask) const;
+
+    std::uint32_t m_defaultValue = 0;
+    bool m_defaultSet = false;
+    std::vector<std::unique_ptr<CPossibleEnumValue>> m_bits;
+    std::int32_t m_controlKind = 0;
+};
+
+class CBitEnum8Parameter : public CBitEnumParameter {
+public:
+    CBitEnum8Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
+};
+
+class CBitEnum16Parameter : public CBitEnumParameter {
+public:
+    CBitEnum16Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
+};
+
+class CBitEnum24Parameter : public CBitEnumParameter {
+public:
+    CBitEnum24Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
+};
+
+class CBitEnum32Parameter : public CBitEnumParameter {
+public:
+    CBitEnum32Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
+};

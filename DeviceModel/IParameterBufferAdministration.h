@@ -1,0 +1,18 @@
+#pragma once
+// IParameterBufferAdministration: the edit-session and persistence face of a
+// data set (second face of CVirtualMemory).
+// Thread: that of the data set's user. Owner: the data set itself.
+class CBinaryBuffer;
+
+class IParameterBufferAdministration {
+public:
+    virtual ~IParameterBufferAdministration() = default;
+    virtual void BeginEdit() = 0;
+    virtual bool DiscardEdit() = 0;
+    virtual bool CommitEdit() = 0;
+    virtual bool HasChanges() const = 0;
+    virtual void CopyTo(CBinaryBuffer& buffer) const = 0;
+    virtual void CopyFrom(const CBinaryBuffer& buffer) = 0;
+    virtual bool IsDirty() const = 0;
+    virtual void ResetDirty() = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The parameter model's access to the language texts of the current
+// language: a missing key gives "##" followed by the key. Texts used as
+// formats go through the safe formatter, never as raw printf formats.
+#include <cstdint>
+#include <string>
+
+std::wstring ModelText(const std::wstring& key);
+// The key's text used as a format with one integer argument.
+std::wstring FormatModelText(const std::wstring& key, std::int32_t value);
+// The key's text used as a format with two double arguments.
+std::wstring FormatModelText(const std::wstring& key, double first, double second);
+// The key's text as 8-bit (UTF-8) text, for standard exception messages.
+std::string ModelTextUtf8(const std::wstring& key);

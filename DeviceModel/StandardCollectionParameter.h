@@ -1,0 +1,51 @@
+#pragma once
+// CStandardCollectionParameter: a parameter without value of its own that
+// maps a member key to a parameter, with a label and help key per member.
+// Thread: that of its data set's user. Owner: its data set.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "DeviceModel/ParameterBase.h"
+
+// One member of a collection: the parameter that a key stands for; the
+// index fields mean what they mean in ArrayElement.
+struct Member {
+    std::int32_t parameterId = 0;
+    std::wstring labelKey;
+    std::wstring helpKey;
+    std::int32_t targetKind = 0;
+    std::int32_t indexSource = -1;
+    bool sourceIsParameter = false;
+};
+
+class CStandardCollectionParameter : public CParameterBase {
+public:
+    CStandardCollectionParameter(const std::wstring& name, std::int32_t kind, IVirtualMemory* dataSet,
+                                 std::int32_t id);
+
+    // The operations of a value: unsupported, they throw CParameterError.
+    bool SetRawValue(std::span<const BYTE> bytes) override;
+    const BYTE* GetRawValue() override;
+    const BYTE* GetValueData() override;
+    CValueWrapper* GetValueWrapper() override;
+    std::wstring GetEngineeringValue() override;
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    std::wstring GetUnit() override;
+    std::uint32_t GetValueSize() override { return 0; }
+
+    // The value bytes of a member's primitive parameter; a missing or
+    // non-primitive member parameter throws CParameterError.
+    virtual const BYTE* GetMemberValue(std::int32_t key);
+    virtual std::uint32_t GetMemberCount() const { return static_cast<std::uint32_t>(m_members.size()); }
+
+    // A key already present throws CParameterError.
+    void AddMember(std::int32_t key, std::int32_t parameterId, const std::wstring& labelKey,
+                   const std::wstring& helpKey);
+    // A missing key throws CParameterError; a missing parameter gives null.
+    CParameterBase* GetMember(std::int32_t key);
+    const std::map<std::int32_t, Member>& GetMembers() const { return m_members; }
+
+private:
+    std::map<std::int32_t, Member> m_members;
+};

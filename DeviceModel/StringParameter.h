@@ -1,0 +1,120 @@
+#pragma once
+// CStringParameter: base of the fixed-length texts in a data set: HART packed
+// ASCII (four 6-bit characters in three bytes), plain 8-bit ASCII and bit
+// strings (one "0" or "1" per bit). The length, fixed at construction, counts
+// characters (packed ASCII, ASCII) or bits (bit strings). Each class checks a
+// text before its wrapper stores it; the wrappers turn text into bytes and back.
+// Thread: that of its data set's user. Owner: its data set.
+#include <cstdint>
+#include <string>
+
+#include "DeviceModel/PrimitiveParameter.h"
+
+class CStringParameter : public CPrimitiveParameter {
+public:
+    std::uint32_t GetValueSize() override;
+    std::wstring GetEngineeringValue() override;
+    // Stores the default text, when there is one, through SetFromEngineeringValue.
+    void ApplyDefaultValue() override;
+
+    // Throws std::invalid_argument for a text the class would refuse.
+    virtual void SetDefaultValue(const std::wstring& text) = 0;
+    virtual std::wstring GetDefaultValue() const { return m_defaultText; }
+
+    std::int32_t GetLength() const { return m_length; }
+
+protected:
+    // A negative length throws std::invalid_argument.
+    CStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                     std::int32_t valueType, std::int32_t length);
+
+    void StoreDefaultText(const std::wstring& text) { m_defaultText = text; }
+    // The error text for a text longer than (or, for bit strings, not as long as) the length.
+    std::wstring LengthExceededText() const;
+
+private:
+    std::int32_t m_length;
+    std::wstring m_defaultText;
+};
+
+class CStringPackedAsciiParameter : public CStringParameter {
+public:
+    // Four characters per three bytes, each character 0x20 to 0x5F.
+    class CStringPackedAsciiValueWrapper : public CValueWrapper {
+    public:
+        CStringPackedAsciiValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId,
+                                       std::uint32_t characters);
+        void SetRawData(const BYTE* bytes, std::uint16_t index = kWholeValue) override;
+        // All-zero bytes read as "?" characters.
+        std::wstring GetString(std::uint16_t index = kWholeValue) override;
+        // Pads with blanks to the length and packs the low 6 bits of each
+        // character; a text longer than the length throws std::length_error.
+        void SetString(const std::wstring& text, std::uint16_t index = kWholeValue) override;
+        std::uint32_t GetSize(std::uint16_t = kWholeValue) override { return m_byteCount; }
+
+    private:
+        std::uint32_t m_characters;
+        std::uint32_t m_byteCount;
+    };
+
+    // A length that is not a multiple of 4 throws std::range_error.
+    CStringPackedAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                                std::int32_t length);
+    // Pads with blanks to a multiple of 4 and turns letters to upper case before the check.
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    void SetDefaultValue(const std::wstring& text) override;
+
+private:
+    bool CheckText(const std::wstring& text, std::wstring& errorText) const;
+};
+
+class CStringAsciiParameter : public CStringParameter {
+public:
+    // One byte per character; bytes 0xFF are skipped when read.
+    class CStringAsciiValueWrapper : public CValueWrapper {
+    public:
+        CStringAsciiValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t characters);
+        void SetRawData(const BYTE* bytes, std::uint16_t index = kWholeValue) override;
+        std::wstring GetString(std::uint16_t index = kWholeValue) override;
+        // Zero-fills, then stores the low 8 bits of each character; raises no
+        // change notification. A text longer than the length throws std::length_error.
+        void SetString(const std::wstring& text, std::uint16_t index = kWholeValue) override;
+        std::uint32_t GetSize(std::uint16_t = kWholeValue) override { return m_byteCount; }
+
+    private:
+        std::uint32_t m_byteCount;
+    };
+
+    CStringAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                          std::int32_t length);
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    // Stored without check.
+    void SetDefaultValue(const std::wstring& text) override { StoreDefaultText(text); }
+};
+
+class CStringBitStringParameter : public CStringParameter {
+public:
+    // Eight characters per byte, most significant bit first; only whole bytes are stored.
+    class CStringBitStringValueWrapper : public CValueWrapper {
+    public:
+        CStringBitStringValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t bits);
+        void SetRawData(const BYTE* bytes, std::uint16_t index = kWholeValue) override;
+        std::wstring GetString(std::uint16_t index = kWholeValue) override;
+        // A text whose length differs from the bit count throws CParameterError.
+        void SetString(const std::wstring& text, std::uint16_t index = kWholeValue) override;
+        std::uint32_t GetSize(std::uint16_t = kWholeValue) override { return m_byteCount; }
+
+    private:
+        std::uint32_t m_bits;
+        std::uint32_t m_byteCount;
+    };
+
+    // The default text starts as one "0" per bit.
+    CStringBitStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                              std::int32_t bits);
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    void SetDefaultValue(const std::wstring& text) override;
+
+private:
+    bool CheckText(const std::wstring& text, std::wstring& errorText) const;
+};

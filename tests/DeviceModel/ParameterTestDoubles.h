@@ -1,0 +1,158 @@
+#pragma once
+// Small stand-ins for the neighbours of the parameter model: a recording
+// device-model logger, common services, a recording UI manager, a method
+// runner, a parameter collection, and a plain primitive parameter over any
+// numeric value wrapper.
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "DeviceModel/ICommonServices.h"
+#include "DeviceModel/IDeviceModelLogger.h"
+#include "DeviceModel/IOperations.h"
+#include "DeviceModel/IParameters.h"
+#include "DeviceModel/IUIManager.h"
+#include "DeviceModel/NumericValueWrappers.h"
+#include "DeviceModel/PrimitiveParameter.h"
+#include "DeviceModel/VirtualMemory.h"
+
+namespace test {
+
+struct LogRecord {
+    std::int32_t level;
+    std::wstring title;
+    std::wstring detail;
+    bool operator==(const LogRecord&) const = default;
+};
+
+class RecordingLogger : public IDeviceModelLogger {
+public:
+    void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) override {
+        records.push_back({level, title, detail});
+    }
+    void LogInfo(const std::wstring& title, const std::wstring& detail) override { Log(2, title, detail); }
+    std::vector<LogRecord> records;
+};
+
+class TestCommonServices : public ICommonServices {
+public:
+    explicit TestCommonServices(INameLookup* lookup = nullptr) : m_lookup(lookup) {}
+    IDeviceModelLogger* GetLogger() override { return &logger; }
+    INameLookup* GetLookupService() override { return m_lookup; }
+    RecordingLogger logger;
+
+private:
+    INameLookup* m_lookup;
+};
+
+struct Notification {
+    std::wstring control;
+    std::int32_t code;
+    std::wstring text;
+    bool operator==(const Notification&) const = default;
+};
+
+class RecordingUIManager : public IUIManager {
+public:
+    void Notify(const std::wstring& controlName, std::int32_t code, const std::wstring& text) override {
+        notifications.push_back({controlName, code, text});
+    }
+    std::vector<Notification> notifications;
+};
+
+class RecordingOperations : public IOperations {
+public:
+    explicit RecordingOperations(bool result = true, bool fail = false) : m_result(result), m_fail(fail) {}
+    bool CallMethod(std::int32_t methodId, const std::wstring& controlName) override {
+        calls.emplace_back(methodId, controlName);
+        if (m_fail) {
+            throw std::runtime_error("method failed");
+        }
+        return m_result;
+    }
+    std::vector<std::pair<std::int32_t, std::wstring>> calls;
+
+private:
+    bool m_result;
+    bool m_fail;
+};
+
+// Only the lock matters to a data set; the rest is never called by it.
+class LockOnlyParameters : public IParameters {
+public:
+    bool AddMemory(IVirtualMemory*, std::uint32_t) override { return false; }
+    void SelectById(std::uint32_t) override {}
+    void SelectByMemory(IVirtualMemory*) override {}
+    IVirtualMemory* GetMemory(std::uint32_t) override { return nullptr; }
+    IVirtualMemory* GetCurrentMemory() override { return nullptr; }
+    std::uint32_t GetCurrentId() override { return 0; }
+    CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
+    bool IsModified(std::uint32_t) override { return false; }
+
+private:
+    CRITICAL_SECTION m_lock;
+};
+
+class CountingEvaluation : public IParameterEvaluation {
+public:
+    CountingEvaluation(int& changed, int& received) : m_changed(changed), m_received(received) {}
+    void OnChanged() override { ++m_changed; }
+    void OnReceived() override { ++m_received; }
+
+private:
+    int& m_changed;
+    int& m_received;
+};
+
+// A primitive parameter over wrapper W, for tests that need no typed class.
+template <class W> class PlainParameter : public CPrimitiveParameter {
+public:
+    PlainParameter(IVirtualMemory* dataSet, std::int32_t id, std::int32_t valueType)
+        : CPrimitiveParameter(dataSet, id) {
+        SetName(L"plain_" + std::to_wstring(id));
+        SetValueType(valueType);
+        SetValueWrapper(std::make_unique<W>(dataSet, id));
+    }
+    std::uint32_t GetValueSize() override { return GetValueWrapper()->GetSize(); }
+    std::wstring GetEngineeringValue() override { return GetValueWrapper()->GetString(); }
+    bool SetFromEngineeringValue(const std::wstring&, std::wstring&) override { return false; }
+    void ApplyDefaultValue() override {}
+};
+
+// A parameter of another kind, without value (as index arrays and collections are).
+class ValuelessParameter : public CParameterBase {
+public:
+    ValuelessParameter(IVirtualMemory* dataSet, std::int32_t id)
+        : CParameterBase(EReferenceStruct, dataSet, id) {}
+    bool SetRawValue(std::span<const BYTE>) override { throw std::exception(); }
+    std::uint32_t GetValueSize() override { throw std::exception(); }
+    const BYTE* GetRawValue() override { throw std::exception(); }
+    const BYTE* GetValueData() override { throw std::exception(); }
+    CValueWrapper* GetValueWrapper() override { return nullptr; }
+    std::wstring GetEngineeringValue() override { return L""; }
+    bool SetFromEngineeringValue(const std::wstring&, std::wstring&) override { return false; }
+    std::wstring GetUnit() override { return L""; }
+};
+
+// A four-byte value whose type code is not numeric, as text values are.
+class TextWrapper : public CValueWrapper {
+public:
+    TextWrapper(IVirtualMemory* dataSet, std::int32_t id) : CValueWrapper(dataSet, id, EAscii) {
+        ReserveBytes(4);
+    }
+    std::uint32_t GetSize(std::uint16_t = kWholeValue) override { return 4; }
+};
+
+// Creates a plain parameter, adds it to the data set and returns it.
+template <class W>
+PlainParameter<W>& AddPlain(CVirtualMemory& dataSet, std::int32_t id, std::int32_t valueType) {
+    auto parameter = std::make_unique<PlainParameter<W>>(&dataSet, id, valueType);
+    auto& added = *parameter;
+    dataSet.AddParameter(std::move(parameter), id);
+    return added;
+}
+
+} // namespace test
