@@ -1,8 +1,11 @@
 #include "framework/DTMProxy.h"
 
 #include "framework/BaseException.h"
+#include "framework/BusInformation.h"
+#include "framework/ExceptionHandlers.h"
 #include "framework/IContainerServices.h"
 #include "framework/XMLLoader.h"
+#include "framework/XmlDocuments.h"
 #include "platform/fdt/IDtmParameter.h"
 
 CDTMProxy::CDTMProxy(IContainerServices& containerServices, std::wstring systemTag)
@@ -52,4 +55,37 @@ void CDTMProxy::SetParameterDocument(const std::wstring& document) {
     if (FAILED(parameters->SetParameters(path.Get(), text.Get(), &accepted)) || accepted != VARIANT_TRUE)
         throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetParameterDocument"),
                              ErrorCode::kParameterDocumentNotAccepted, {});
+}
+
+namespace {
+
+// Puts the element into the document's DtmDevice before its channel
+// references, in place of an existing BusInformation.
+void PutBusInformation(const XmlDocument& document, const XmlNode& busInformation) {
+    if (const XmlNode existing = document.SelectSingleNode(L"//BusInformation")) {
+        existing.Parent().ReplaceChild(busInformation, existing);
+        return;
+    }
+    const XmlNode device = document.SelectSingleNode(L"//DtmDevice");
+    if (!device)
+        throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::kXmlElementNotFound,
+                             L"//DtmDevice");
+    device.InsertBefore(busInformation, CommunicationXml::SelectIfDeclared(
+                                            document, L"fdt", L"//DtmDevice/fdt:ChannelReferences"));
+}
+
+} // namespace
+
+void CDTMProxy::SetBusInformation(const CBusInformation& busInformation) {
+    try {
+        const XmlDocument document = GetParameterDocument();
+        PutBusInformation(document, busInformation.GetClonedNode());
+        SetParameterDocument(document.Xml());
+        const auto kept = busInformation.Clone();
+        kept->Parse(GetParameterDocument().Xml());
+        if (!kept->IsEqual(busInformation))
+            throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetBusInformation"),
+                                 ErrorCode::kParameterDocumentNotAccepted, {});
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CDTMProxy::SetBusInformation")
 }

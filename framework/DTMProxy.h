@@ -10,6 +10,7 @@
 
 #include <string>
 
+class CBusInformation;
 class IContainerServices;
 struct IDtmParameter;
 
@@ -28,6 +29,9 @@ public:
     XmlDocument GetParameterDocument();
     // 541 unless the child accepts the document.
     void SetParameterDocument(const std::wstring& document);
+    // Writes the bus information into the child's parameter document and
+    // checks that the child kept it (541 otherwise).
+    void SetBusInformation(const CBusInformation& busInformation);
 
     const std::wstring& GetSystemTag() const { return m_systemTag; }
 

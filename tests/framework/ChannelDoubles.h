@@ -89,7 +89,11 @@ public:
     bool OpenActiveXControlRequest(const std::wstring&) override { return false; }
     bool CloseActiveXRequest(const std::wstring&, bool) override { return false; }
     bool IsProtocolRequired(const std::wstring&, const std::wstring&) override { return false; }
-    void GetLinkedDTMs(const std::wstring&, const std::wstring&, std::vector<std::wstring>&) override {}
+    std::vector<std::wstring> m_linked;
+    void GetLinkedDTMs(const std::wstring&, const std::wstring&,
+                       std::vector<std::wstring>& systemTags) override {
+        systemTags.insert(systemTags.end(), m_linked.begin(), m_linked.end());
+    }
     std::wstring UserDialog(const std::wstring&) override { return {}; }
     IFdtContainer* GetFrameActiveX() override { return nullptr; }
     void GetChildren(const std::wstring&, std::vector<std::wstring>&) override {}
