@@ -59,9 +59,12 @@ DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShar
     DWORD cookie = 0;
     try {
         const auto proxy = CreateComObject<CCommunicationEventsProxy>(shared->target, destroyed);
-        if (!proxy)
+        if (!proxy) {
+            // Without a sink nothing can keep the thread waiting for its release.
+            destroyed->store(true);
             throw CBaseException(ZELMAR_LOCATION(L"CommunicationThreadProc"), ErrorCode::kCannotCreateObject,
                                  {});
+        }
         ComPtr<IFdtCommunicationEvents> events;
         ThrowIfFailed(proxy.As(events));
         ThrowIfFailed(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(

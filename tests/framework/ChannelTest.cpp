@@ -221,8 +221,12 @@ TEST_F(ChannelTest, CommunicationCallsGoToTheCallbackOnlyWhenAllowed) {
 
     Bstr failSafe;
     channel->GetFailSafeData(nullptr, failSafe.Put());
-    EXPECT_EQ(Attribute(failSafe.Str(), L"/*/@xmlns"), L"<missing>");
-    EXPECT_NE(failSafe.Str().find(L"x-schema:FDTFailSafeDataSchema.xml"), std::wstring::npos);
+    XmlDocument empty;
+    ASSERT_TRUE(empty.LoadXml(failSafe.Str()));
+    EXPECT_EQ(empty.DocumentElement().NamespaceUri(), L"x-schema:FDTFailSafeDataSchema.xml");
+    EXPECT_FALSE(empty.DocumentElement().HasChildNodes());
+    channel->SetFailSafeData(nullptr, &accepted);
+    EXPECT_EQ(accepted, VARIANT_FALSE);
 }
 
 std::wstring ChildDocument(const std::wstring& communicationType) {
