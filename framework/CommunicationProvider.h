@@ -92,6 +92,7 @@ public:
     virtual bool HasCommunicationError(const std::wstring& document);
     // False with the reference when the document names a usable one.
     virtual bool ExtractCommunicationReference(const std::wstring& document, std::wstring& reference);
+    // Kept for the slot order; nothing asks it.
     virtual bool AlwaysFalse(int) { return false; }
 
     void StartOptimization() override;
