@@ -1,14 +1,17 @@
 #pragma once
 // The one class the component exports: foreign code derives from it and
 // throws it into the component, whose handler chains catch it by reference.
+// Nothing inside the component derives from it or throws it.
 // It holds no data; copying copies nothing.
+// Thread: a value owned by the thread that throws and catches it. Owner: the
+// foreign code that throws it.
 #include "platform/com/Types.h"
 
 #include <string>
 
-#define ZELMAR_EXPORT __attribute__((visibility("default")))
+#define ZELMAR_EXPORTED_CLASS __attribute__((visibility("default")))
 
-class ZELMAR_EXPORT IBaseExceptionAdapter {
+class ZELMAR_EXPORTED_CLASS IBaseExceptionAdapter {
 public:
     IBaseExceptionAdapter();
     IBaseExceptionAdapter(const IBaseExceptionAdapter& other);

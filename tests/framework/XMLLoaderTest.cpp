@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <regex>
+#include <thread>
 
 namespace {
 constexpr const char* kGreetingSchema = R"(<?xml version="1.0"?>
@@ -293,5 +295,43 @@ TEST(CommunicationErrorDocument, WritesGivenAttributesInOrderAndIsRecognised) {
     EXPECT_FALSE(IsCommunicationErrorDocument(L"<FDT><CommunicationError/></FDT>"));
     EXPECT_EQ(CaughtFrom([] { IsCommunicationErrorDocument(L"<FDT>"); }).GetCode(),
               ErrorCode::kInvalidXmlFormat);
+}
+} // namespace
+
+namespace {
+TEST(XMLLoader, LoadsFromSeveralThreadsWhileTheSchemaCacheChanges) {
+    TempFolder folder;
+    folder.Write("Greeting.xml", kGreetingSchema);
+    const std::wstring schemaFolder = Utf8ToWide(folder.Path().string());
+    CXMLLoaderImpl loader;
+    std::atomic<bool> stop{false};
+    std::thread cacheKeeper([&] {
+        while (!stop) {
+            loader.BuildSchemaCache(schemaFolder);
+            loader.ReleaseSchemaCache();
+        }
+    });
+    std::vector<std::thread> loaders;
+    std::atomic<int> wrongOutcomes{0};
+    for (int t = 0; t < 3; ++t) {
+        loaders.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                try {
+                    loader.LoadFromString(kValidGreeting, true, GetNullNamespaceManager());
+                } catch (...) {
+                    ++wrongOutcomes;
+                }
+                const CBaseException error =
+                    CaughtFrom([&] { loader.LoadFromString(L"<broken", true, GetNullNamespaceManager()); });
+                if (error.GetCode() != ErrorCode::kInvalidXmlFormat)
+                    ++wrongOutcomes;
+            }
+        });
+    }
+    for (auto& thread : loaders)
+        thread.join();
+    stop = true;
+    cacheKeeper.join();
+    EXPECT_EQ(wrongOutcomes, 0);
 }
 } // namespace
