@@ -28,8 +28,8 @@ constexpr Conversion kConversions[] = {
     {Kind::Percent, L'%'},
 };
 
-// One parsed conversion specification.
-struct Spec {
+// One parsed conversion: flags, width, precision and kind.
+struct Directive {
     std::string flags; // each of "-+ #0" at most once
     int width = -1;
     int precision = -1;
@@ -64,54 +64,54 @@ void SkipLengthModifier(std::wstring_view format, std::size_t& i) {
     }
 }
 
-// Parses the specification after the '%' at format[start]; i ends after it.
+// Parses the conversion after the '%' at format[start]; i ends after it.
 // Kind::Literal when it is not a conversion we evaluate.
-Spec Parse(std::wstring_view format, std::size_t start, std::size_t& i) {
-    Spec spec;
+Directive Parse(std::wstring_view format, std::size_t start, std::size_t& i) {
+    Directive directive;
     i = start + 1;
     while (i < format.size() && kFlags.find(format[i]) != std::wstring_view::npos) {
         const char flag = static_cast<char>(format[i++]);
-        if (spec.flags.find(flag) == std::string::npos)
-            spec.flags += flag;
+        if (directive.flags.find(flag) == std::string::npos)
+            directive.flags += flag;
     }
     if (i < format.size() && format[i] >= L'0' && format[i] <= L'9')
-        spec.width = ReadCount(format, i);
+        directive.width = ReadCount(format, i);
     if (i < format.size() && format[i] == L'.') {
         ++i;
-        spec.precision = ReadCount(format, i);
+        directive.precision = ReadCount(format, i);
     }
     SkipLengthModifier(format, i);
     if (i >= format.size())
-        return spec;
+        return directive;
     const wchar_t letter = format[i++];
     if (const auto kind = KindOf(letter)) {
-        spec.kind = *kind;
-        spec.letter = static_cast<char>(letter);
+        directive.kind = *kind;
+        directive.letter = static_cast<char>(letter);
     }
-    return spec;
+    return directive;
 }
 
-void Pad(std::wstring& out, std::wstring_view text, const Spec& spec) {
-    const auto fill = static_cast<std::size_t>(std::max(spec.width, 0));
+void Pad(std::wstring& out, std::wstring_view text, const Directive& directive) {
+    const auto fill = static_cast<std::size_t>(std::max(directive.width, 0));
     const std::size_t padding = fill > text.size() ? fill - text.size() : 0;
-    if (!spec.LeftAligned())
+    if (!directive.LeftAligned())
         out.append(padding, L' ');
     out += text;
-    if (spec.LeftAligned())
+    if (directive.LeftAligned())
         out.append(padding, L' ');
 }
 
 // Formats one number with the C library under the C locale; the pieces of the
 // format are ours, never the caller's text.
 template <class T>
-void AppendNumber(std::wstring& out, const Spec& spec, const char* length, char letter, T value) {
-    std::string format = "%" + spec.flags;
-    if (spec.width >= 0)
-        format += std::to_string(spec.width);
-    if (spec.precision >= 0) {
+void AppendNumber(std::wstring& out, const Directive& directive, const char* length, char letter, T value) {
+    std::string format = "%" + directive.flags;
+    if (directive.width >= 0)
+        format += std::to_string(directive.width);
+    if (directive.precision >= 0) {
         // Appended in two steps: g++ 12 at -O3 warns falsely about "." + text.
         format += '.';
-        format += std::to_string(spec.precision);
+        format += std::to_string(directive.precision);
     }
     format += length;
     format += letter;
@@ -132,31 +132,31 @@ std::uint64_t UnsignedView(const FormatArg::Signed& s) {
 }
 
 // Appends the argument in the conversion's form; false when it does not fit.
-bool AppendArgument(std::wstring& out, const Spec& spec, const FormatArg& arg) {
+bool AppendArgument(std::wstring& out, const Directive& directive, const FormatArg& arg) {
     const auto* s = std::get_if<FormatArg::Signed>(&arg.Get());
     const auto* u = std::get_if<FormatArg::Unsigned>(&arg.Get());
     const auto* d = std::get_if<double>(&arg.Get());
     const auto* wide = std::get_if<std::wstring_view>(&arg.Get());
     const auto* narrow = std::get_if<std::string_view>(&arg.Get());
-    switch (spec.kind) {
+    switch (directive.kind) {
     case Kind::Signed:
         if (s)
-            AppendNumber(out, spec, "ll", 'd', static_cast<long long>(s->value));
+            AppendNumber(out, directive, "ll", 'd', static_cast<long long>(s->value));
         if (u && u->value <= static_cast<std::uint64_t>(INT64_MAX))
-            AppendNumber(out, spec, "ll", 'd', static_cast<long long>(u->value));
+            AppendNumber(out, directive, "ll", 'd', static_cast<long long>(u->value));
         else if (u)
-            AppendNumber(out, spec, "ll", 'u', static_cast<unsigned long long>(u->value));
+            AppendNumber(out, directive, "ll", 'u', static_cast<unsigned long long>(u->value));
         return s || u;
     case Kind::Unsigned:
         if (!s && !u)
             return false;
-        AppendNumber(out, spec, "ll", spec.letter,
+        AppendNumber(out, directive, "ll", directive.letter,
                      static_cast<unsigned long long>(s ? UnsignedView(*s) : u->value));
         return true;
     case Kind::Floating:
         if (!s && !u && !d)
             return false;
-        AppendNumber(out, spec, "", spec.letter,
+        AppendNumber(out, directive, "", directive.letter,
                      d   ? *d
                      : s ? static_cast<double>(s->value)
                          : static_cast<double>(u->value));
@@ -166,16 +166,16 @@ bool AppendArgument(std::wstring& out, const Spec& spec, const FormatArg& arg) {
             return false;
         const std::uint64_t code = s ? static_cast<std::uint64_t>(s->value) : u->value;
         const bool valid = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        Pad(out, std::wstring(1, valid ? static_cast<wchar_t>(code) : L'\uFFFD'), spec);
+        Pad(out, std::wstring(1, valid ? static_cast<wchar_t>(code) : L'\uFFFD'), directive);
         return true;
     }
     case Kind::Text: {
         if (!wide && !narrow)
             return false;
         std::wstring text = wide ? std::wstring(*wide) : Utf8ToWide(*narrow);
-        if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-            text.resize(static_cast<std::size_t>(spec.precision));
-        Pad(out, text, spec);
+        if (directive.precision >= 0 && text.size() > static_cast<std::size_t>(directive.precision))
+            text.resize(static_cast<std::size_t>(directive.precision));
+        Pad(out, text, directive);
         return true;
     }
     default:
@@ -194,16 +194,16 @@ std::wstring SafeFormat(std::wstring_view format, std::initializer_list<FormatAr
         if (percent == std::wstring_view::npos)
             break;
         std::size_t end = percent;
-        const Spec spec = Parse(format, percent, end);
+        const Directive directive = Parse(format, percent, end);
         i = end;
         const std::wstring_view literal = format.substr(percent, end - percent);
-        if (spec.kind == Kind::Percent) {
+        if (directive.kind == Kind::Percent) {
             out += L'%';
-        } else if (spec.kind == Kind::Literal) {
+        } else if (directive.kind == Kind::Literal) {
             out += literal;
         } else if (nextArg == args.end()) {
             out += literal;
-        } else if (!AppendArgument(out, spec, *nextArg++)) {
+        } else if (!AppendArgument(out, directive, *nextArg++)) {
             out += literal;
         }
     }
