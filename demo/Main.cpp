@@ -1,6 +1,14 @@
 // The main job: runs the largest end-to-end scenario the system has so far.
 // It registers the test component in a registry of its own (unless
 // ZELMAR_REGISTRY names one), creates it by ProgID, calls it and unregisters it.
+// Then the DTM's communication provider connects through the simulated frame
+// application to the simulated transmitter and reads its identity with HART
+// command 0.
+#include "HART/HartAccessSynchron.h"
+#include "fixtures/SimulatedFrame.h"
+#include "framework/BaseException.h"
+#include "framework/CommunicationDoubles.h"
+#include "framework/CommunicationProvider.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -78,10 +86,54 @@ int RunGreeting() {
                                                                                            : "still there");
     return 0;
 }
+// Connects to the simulated transmitter and prints what command 0 answers.
+int ReadDeviceIdentity() {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    test::RecordingDTMStatus status;
+    status.m_frame = [&frame] { return frame.GetCommunication(); };
+    CCommunicationProvider provider;
+    CHartAccessSynchron access;
+    try {
+        provider.Initialize(&status, nullptr);
+        access.SetCommunicationProvider(&provider);
+        access.SetConnectParameters(L"PT-101", 0, L"");
+        if (!access.ObtainOwnership(10000)) {
+            std::fprintf(stderr, "The device lock was not obtained\n");
+            return 1;
+        }
+        CAutoHARTAccessRelease release(access);
+        access.Reconnect();
+        std::printf("Connected to the simulated transmitter, communication reference %s\n",
+                    WideToUtf8(provider.GetCommunicationReference()).c_str());
+        HARTResponseStatus reply;
+        const fixtures::Bytes identity = fixtures::FromHex(access.DataExchange(0, reply, L""));
+        if (reply.kind != HARTResponseStatus::kCommandResponse || reply.value != 0 || identity.size() < 12) {
+            std::fprintf(stderr, "Command 0 answered %d/%d with %zu bytes\n", reply.kind, reply.value,
+                         identity.size());
+            return 1;
+        }
+        std::printf(
+            "Device identity (command 0): manufacturer %u, device type %u, universal revision %u, "
+            "device revision %u, software revision %u, hardware revision %u, device id %02X%02X%02X\n",
+            identity[1], identity[2], identity[4], identity[5], identity[6], identity[7] >> 3, identity[9],
+            identity[10], identity[11]);
+        access.Disconnect();
+    } catch (const CBaseException& error) {
+        std::fprintf(stderr, "HART communication failed: %d %s\n", error.GetCode(),
+                     WideToUtf8(error.GetText() + L" " + error.GetDetails()).c_str());
+        provider.Terminate();
+        return 1;
+    }
+    provider.Terminate();
+    return 0;
+}
 } // namespace
 
 int main() {
     const DemoRegistry registry;
     std::printf("Zelmar runtime up; new id %s\n", WideToUtf8(StringFromCLSID(NewGuid())).c_str());
-    return RunGreeting();
+    if (const int result = RunGreeting(); result != 0)
+        return result;
+    return ReadDeviceIdentity();
 }

@@ -1,0 +1,141 @@
+#include "HART/HartAccessSynchron.h"
+
+#include "framework/CommunicationErrorDocument.h"
+#include "framework/CommunicationProvider.h"
+#include "framework/ExceptionHandlers.h"
+#include "framework/IdGenerator.h"
+#include "framework/XMLLoader.h"
+#include "platform/fdt/FdtProtocols.h"
+#include "platform/system/SafeFormat.h"
+
+CCommunicationProvider& CHartAccessSynchron::Provider(const wchar_t* function) const {
+    if (!m_provider)
+        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kClassNotInitialized, {});
+    return *m_provider;
+}
+
+void CHartAccessSynchron::SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
+                                               const std::wstring& systemTag) {
+    m_tag = tag;
+    m_shortAddress = shortAddress;
+    m_systemTag = systemTag;
+    m_schemaVersion.Reset();
+}
+
+std::wstring CHartAccessSynchron::AwaitResponse(const wchar_t* function, const std::wstring& invokeId,
+                                                DWORD timeoutMs) {
+    _PendingRequest record;
+    const WaitResult result = Provider(function).WaitForResponse(invokeId, record, timeoutMs);
+    if (result != WaitResult::WaitResponse || record.IsAborted())
+        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoResponse,
+                             SafeFormat(L"%d", static_cast<int>(result)));
+    return record.GetResponse();
+}
+
+void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAddress,
+                                  const std::wstring& systemTag, const SchemaVersion& schemaVersion) {
+    constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Connect";
+    try {
+        CCommunicationProvider& provider = Provider(kFunction);
+        m_tag = tag;
+        m_shortAddress = shortAddress;
+        m_systemTag = systemTag;
+        m_schemaVersion = schemaVersion;
+        provider.ClearRequests();
+        const SchemaVersion installed = GetInstalledSchemaVersion();
+        if (installed.Compare(m_schemaVersion) < 0)
+            m_schemaVersion = installed;
+        m_builder.SetSchemaVersion(m_schemaVersion);
+        const std::wstring request = m_builder.BuildConnectRequest(tag, shortAddress, systemTag);
+        const std::wstring invokeId = CIdGenerator::GetGuidString();
+        provider.ConnectRequest(invokeId, kFdtHartProtocolId, request);
+        ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_connectTimeout));
+        if (provider.GetCommunicationReference().empty() ||
+            provider.GetConnectionState() != ConnectionState::Connected)
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection, {});
+        const SchemaVersion parent = provider.GetParentFdtVersion();
+        if (parent.Compare(m_schemaVersion) < 0) {
+            m_schemaVersion = parent;
+            m_builder.SetSchemaVersion(m_schemaVersion);
+        }
+    }
+    ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+void CHartAccessSynchron::Reconnect() {
+    Connect(m_tag, m_shortAddress, m_systemTag, m_schemaVersion);
+}
+
+SchemaVersion CHartAccessSynchron::GetInstalledSchemaVersion() {
+    // The installed schema declares its version as a default attribute, which
+    // only a validating load against the frame's schemas fills in.
+    SchemaVersion version;
+    try {
+        const XmlDocument probe = GetXMLLoader().LoadFromString(
+            m_builder.BuildConnectRequest(L"tag", 1, L"systag"), true, GetNullNamespaceManager());
+        if (const XmlNode root = probe.SelectSingleNode(L"//FDT"))
+            if (const auto text = root.GetAttribute(L"schemaVersion"))
+                version.Parse(*text);
+    } catch (...) {
+        version.Reset();
+    }
+    return version;
+}
+
+void CHartAccessSynchron::Disconnect() {
+    constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Disconnect";
+    try {
+        CCommunicationProvider& provider = Provider(kFunction);
+        const std::wstring request = m_builder.BuildDisconnectRequest(provider.GetCommunicationReference());
+        const std::wstring invokeId = CIdGenerator::GetGuidString();
+        provider.DisconnectRequest(invokeId, request);
+        ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_disconnectTimeout));
+    }
+    ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
+                                               const std::wstring& requestData) {
+    constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
+    try {
+        CCommunicationProvider& provider = Provider(kFunction);
+        const std::wstring request = m_builder.BuildDataExchangeRequest(
+            commandNumber, provider.GetCommunicationReference(), requestData);
+        const std::wstring invokeId = CIdGenerator::GetGuidString();
+        provider.TransactionRequest(invokeId, request, false);
+        ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
+        status = m_extractor.GetResponseStatus();
+        return m_extractor.GetResponseData();
+    }
+    ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+void CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) {
+    constexpr const wchar_t* kFunction = L"CHartAccessSynchron::ValidateResponseXML";
+    try {
+        if (IsCommunicationErrorDocument(response))
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
+        m_extractor.LoadXML(response);
+    }
+    ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+void CHartAccessSynchron::Abort() {
+    try {
+        CCommunicationProvider& provider = Provider(L"CHartAccessSynchron::Abort");
+        provider.Abort(m_builder.BuildAbortRequest(provider.GetCommunicationReference()));
+    }
+    ZELMAR_CATCH_AND_LOG(L"CHartAccessSynchron::Abort", {})
+}
+
+bool CHartAccessSynchron::IsConnected() {
+    return Provider(L"CHartAccessSynchron::IsConnected").IsConnected();
+}
+
+bool CHartAccessSynchron::ObtainOwnership(DWORD timeoutMs) {
+    return Provider(L"CHartAccessSynchron::ObtainOwnership").ObtainOwnership(timeoutMs);
+}
+
+void CHartAccessSynchron::ReleaseOwnership() {
+    Provider(L"CHartAccessSynchron::ReleaseOwnership").ReleaseOwnership();
+}

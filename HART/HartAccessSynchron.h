@@ -1,0 +1,82 @@
+#pragma once
+// CHartAccessSynchron: the DTM's synchronous HART device access. Every HART
+// command goes through one DataExchange, which sends a data-exchange document
+// through the communication provider and returns when the frame's answer is
+// there. It keeps the connect parameters, connects and reconnects, turns a
+// CommunicationError answer, a missing answer or a lost connection into
+// errors, and hands its callers the provider's device-access mutex.
+// Thread: the DTM's worker threads, never the provider's communication thread.
+// No lock of its own: callers hold the device-access mutex across a reconnect
+// and their exchanges, which also guards the extractor's document.
+// Owner: the DTM core; the provider is not owned.
+#include "HART/HARTResponseStatus.h"
+#include "HART/HartXMLBuilder.h"
+#include "HART/HartXMLExtractor.h"
+#include "framework/SchemaVersion.h"
+#include "platform/com/Types.h"
+
+#include <cstdint>
+#include <string>
+
+class CCommunicationProvider;
+
+class CHartAccessSynchron {
+public:
+    CHartAccessSynchron() = default;
+    virtual ~CHartAccessSynchron() = default;
+
+    void SetCommunicationProvider(CCommunicationProvider* provider) { m_provider = provider; }
+    void SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
+                              const std::wstring& systemTag);
+
+    // Returns when connected, else throws.
+    void Connect(const std::wstring& tag, std::uint8_t shortAddress, const std::wstring& systemTag,
+                 const SchemaVersion& schemaVersion);
+    void Reconnect();
+    void Disconnect();
+    // Never throws.
+    void Abort();
+    // Returns the reply bytes as hexadecimal text and fills the status.
+    std::wstring DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
+                              const std::wstring& requestData);
+    bool IsConnected();
+    bool ObtainOwnership(DWORD timeoutMs);
+    void ReleaseOwnership();
+    void ValidateResponseXML(const std::wstring& response);
+
+    const SchemaVersion& GetSchemaVersion() const { return m_schemaVersion; }
+
+private:
+    CCommunicationProvider& Provider(const wchar_t* function) const;
+    SchemaVersion GetInstalledSchemaVersion();
+    // Waits for the answer to the request; 568 when none came.
+    std::wstring AwaitResponse(const wchar_t* function, const std::wstring& invokeId, DWORD timeoutMs);
+
+    CCommunicationProvider* m_provider = nullptr; // not owned
+    std::wstring m_tag;
+    std::uint8_t m_shortAddress = 0;
+    std::wstring m_systemTag;
+    SchemaVersion m_schemaVersion;
+    DWORD m_transactionTimeout = 0xFFFFFFFF;
+    DWORD m_connectTimeout = 0xFFFFFFFF;
+    DWORD m_disconnectTimeout = 0xFFFFFFFF;
+    CHartXMLExtractor m_extractor;
+    CHartXMLBuilder m_builder;
+};
+
+// Releases the device-access mutex at the end of a scope.
+class CAutoHARTAccessRelease {
+public:
+    explicit CAutoHARTAccessRelease(CHartAccessSynchron& access) : m_access(access) {}
+    ~CAutoHARTAccessRelease() {
+        try {
+            m_access.ReleaseOwnership();
+        } catch (...) {
+        }
+    }
+    CAutoHARTAccessRelease(const CAutoHARTAccessRelease&) = delete;
+    CAutoHARTAccessRelease& operator=(const CAutoHARTAccessRelease&) = delete;
+
+private:
+    CHartAccessSynchron& m_access;
+};

@@ -1,0 +1,80 @@
+#include "framework/BusInformation.h"
+
+#include "HART/SlaveAddressInfo.h"
+#include "Profibus/MasterSlaveBusInfo.h"
+#include "framework/ExceptionHandlers.h"
+#include "framework/XMLLoader.h"
+#include "framework/XmlDocuments.h"
+#include "platform/fdt/FdtProtocols.h"
+#include "ui/Conversions.h"
+
+#include <cwctype>
+
+namespace {
+
+constexpr const wchar_t* kParameterNamespace = L"x-schema:DTMParameterSchema.xml";
+constexpr const wchar_t* kEmptyElement =
+    L"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::towupper(a[i]) != std::towupper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CBusInformation::ReadFromXML(const std::wstring& text) {
+    try {
+        Parse(text);
+        m_modified = false;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CBusInformation::ReadFromXML")
+}
+
+std::wstring CBusInformation::WriteElement(const wchar_t* child, Attributes attributes,
+                                           const std::wstring& readAccess, const std::wstring& writeAccess) {
+    if (!readAccess.empty())
+        attributes.emplace_back(L"fdt:readAccess", readAccess);
+    if (!writeAccess.empty())
+        attributes.emplace_back(L"fdt:writeAccess", writeAccess);
+    const XmlDocument document =
+        GetXMLLoader().LoadFromString(kEmptyElement, false, GetNullNamespaceManager());
+    const XmlNode root = document.DocumentElement();
+    const XmlNode element = root.AppendChild(document.CreateElementNs(child, kParameterNamespace));
+    for (const auto& [name, value] : attributes)
+        element.SetAttribute(name, value);
+    return root.Xml();
+}
+
+XmlNode CBusInformation::CloneElement(const std::wstring& text, const wchar_t* location) {
+    try {
+        const XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
+        return document.SelectSingleNode(L"//BusInformation").CloneNode(true);
+    }
+    ZELMAR_CATCH_AND_RETHROW(location)
+}
+
+std::wstring CBusInformation::ReadOptional(const XmlDocument& document, const std::wstring& query) {
+    return CommunicationXml::NodeText(CommunicationXml::SelectIfDeclared(document, L"fdt", query));
+}
+
+std::uint32_t CBusInformation::CheckUnsigned(const std::wstring& text, const wchar_t* location) {
+    try {
+        return CConversions::to_ulong(text.c_str(), 10);
+    } catch (const std::exception& error) {
+        throw CBaseException(ZELMAR_LOCATION(location), error);
+    }
+}
+
+std::unique_ptr<CBusInformation> CreateBusInformation(const std::wstring& protocolId) {
+    if (EqualIgnoringCase(protocolId, kFdtProfibusProtocolId))
+        return std::make_unique<CMasterSlaveBusInfo>();
+    if (EqualIgnoringCase(protocolId, kFdtHartProtocolId))
+        return std::make_unique<CSlaveAddressInfo>();
+    return nullptr;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Small XML helpers of the communication layer: reading attribute texts,
+// numbers in answers, and escaping a value for hand-written XML.
+// Thread: any; every document is local to its caller.
+#include "platform/xml/XmlDocument.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace CommunicationXml {
+
+// The node's value as text; empty for an empty handle.
+std::wstring NodeText(const XmlNode& node);
+// Runs the query only when the document declares the prefix; else an empty handle.
+XmlNode SelectIfDeclared(const XmlDocument& document, std::wstring_view prefix, std::wstring_view query);
+// Leading decimal digits with an optional sign; 0 when there are none.
+std::int32_t DecimalOrZero(std::wstring_view text);
+// The text with &, <, >, ' and " replaced by entities.
+std::wstring EscapeXmlAttribute(std::wstring_view text);
+
+} // namespace CommunicationXml

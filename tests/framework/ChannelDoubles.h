@@ -1,0 +1,177 @@
+#pragma once
+// The owner DTM, its container services, child DTMs and callbacks as a
+// channel sees them, for the channel tests.
+#include "framework/ChannelCallbacks.h"
+#include "framework/CommunicationDoubles.h"
+#include "framework/DTMProxy.h"
+#include "framework/DtmDeviceList.h"
+#include "framework/IChannelOwner.h"
+#include "framework/IContainerServices.h"
+#include "framework/IDTMNotification.h"
+#include "framework/Repository.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/fdt/IDtmParameter.h"
+
+#include <map>
+
+namespace test {
+
+// A child DTM that keeps its parameter document and may lack IDtmParameter.
+class ChildDtm final : public ComObject<ChildDtm, DispatchImpl<IDtmParameter>> {
+public:
+    std::wstring m_document;
+    bool m_hasParameters = true;
+    bool m_accepts = true;
+
+    HRESULT GetParameters(BSTR, BSTR* parameters) override {
+        *parameters = Bstr(m_document).Detach();
+        return S_OK;
+    }
+    HRESULT SetParameters(BSTR, BSTR parameters, VARIANT_BOOL* accepted) override {
+        *accepted = m_accepts ? VARIANT_TRUE : VARIANT_FALSE;
+        if (m_accepts)
+            m_document = Bstr(parameters).Str();
+        return S_OK;
+    }
+
+protected:
+    InterfaceQuery BeforeInterfaceMap(REFIID iid, void**) override {
+        return iid == IDtmParameter::kIid && !m_hasParameters ? InterfaceQuery::kRefuse
+                                                              : InterfaceQuery::kUseMap;
+    }
+
+private:
+    ~ChildDtm() override = default;
+};
+
+class ChannelOwnerDouble : public IChannelOwner, public IContainerServices, public IDTMNotification {
+public:
+    RecordingDTMStatus m_status;
+    CRepository m_repository;
+    std::map<std::wstring, ComPtr<ChildDtm>> m_children;
+    int m_childRequests = 0, m_childReleases = 0;
+    bool m_lockAllowed = true;
+    int m_locks = 0, m_unlocks = 0, m_saveRequests = 0;
+    std::vector<std::wstring> m_errors;
+
+    IDTMStatus& GetStatus() override { return m_status; }
+    IDTMNotification& GetNotification() override { return *this; }
+    IContainerServices& GetContainerServices() override { return *this; }
+    bool LockDataSet() override {
+        m_locks += m_lockAllowed;
+        return m_lockAllowed;
+    }
+    bool UnlockDataSet() override {
+        ++m_unlocks;
+        return true;
+    }
+    IRepository& GetRepository() override { return m_repository; }
+
+    ComPtr<IUnknown> GetDTMForSystemTag(const std::wstring& systemTag) override {
+        ++m_childRequests;
+        const auto found = m_children.find(systemTag);
+        if (found == m_children.end())
+            return nullptr;
+        return ComPtr<IUnknown>(static_cast<IDtmParameter*>(found->second.Get()));
+    }
+    bool ReleaseDTMForSystemTag(const std::wstring&) override {
+        ++m_childReleases;
+        return true;
+    }
+
+    bool SignalSaveRequest() override {
+        ++m_saveRequests;
+        return true;
+    }
+    void SignalError(std::wstring message) override { m_errors.push_back(message); }
+
+    bool OpenActiveXControlRequest(const std::wstring&) override { return false; }
+    bool CloseActiveXRequest(const std::wstring&, bool) override { return false; }
+    bool IsProtocolRequired(const std::wstring&, const std::wstring&) override { return false; }
+    std::vector<std::wstring> m_linked;
+    void GetLinkedDTMs(const std::wstring&, const std::wstring&,
+                       std::vector<std::wstring>& systemTags) override {
+        systemTags.insert(systemTags.end(), m_linked.begin(), m_linked.end());
+    }
+    std::wstring UserDialog(const std::wstring&) override { return {}; }
+    IFdtContainer* GetFrameActiveX() override { return nullptr; }
+    void GetChildren(const std::wstring&, std::vector<std::wstring>&) override {}
+    void DeleteChild(const std::wstring&, const std::wstring&) override {}
+    std::wstring CreateChild(const std::wstring&, const std::wstring&) override { return {}; }
+    void SignalParameterChanged() override {}
+    void SignalFunctionChanged() override {}
+    void SignalFunctionFinished(std::wstring, bool) override {}
+    void SingalApplicationClosed(std::wstring) override {}
+    void SignalPreparedToRelease() override {}
+    void SignalScanResponse(std::wstring, std::wstring) override {}
+    void SignalOnlineStateChanged(bool) override {}
+    void SignalPreparedToReleaseCommunication() override {}
+    void SignalProgress(const std::wstring&, std::int16_t, bool) override {}
+    void SignalUploadFinished(const std::wstring&, bool) override {}
+    void SignalDownloadFinished(const std::wstring&, bool) override {}
+    void SignalPrint(std::int32_t, bool) override {}
+    bool SignalAuditTrailTransaction(bool) override { return false; }
+    void SignalAuditTrailEvent(const std::wstring&) override {}
+    void SignalExplorerRequestA(const std::wstring&, const std::wstring&) override {}
+    void SignalExplorerRequestB(const std::wstring&, const std::wstring&) override {}
+    void SignalExplorerRequestC(const std::wstring&, const std::wstring&) override {}
+};
+
+// Records what reaches the callbacks and answers as told.
+class CallbacksDouble : public IChannelCommunicationCallback, public IChannelCallback {
+public:
+    std::vector<std::wstring> m_calls;
+    std::wstring m_parameters;
+    bool m_acceptParameters = true;
+    bool m_allowChild = true;
+    std::wstring m_newAddress = L"9";
+
+    void ConnectRequest(IFdtCommunicationEvents*, BSTR, BSTR protocolId, BSTR, VARIANT_BOOL* accepted,
+                        LONG context) override {
+        Record(L"connect " + Bstr(protocolId).Str(), accepted, context);
+    }
+    void DisconnectRequest(BSTR, BSTR, VARIANT_BOOL* accepted, LONG context) override {
+        Record(L"disconnect", accepted, context);
+    }
+    void TransactionRequest(BSTR, BSTR, VARIANT_BOOL* accepted, LONG context) override {
+        Record(L"transaction", accepted, context);
+    }
+    void SubTopologyScanRequest(BSTR, VARIANT_BOOL* accepted, LONG context) override {
+        Record(L"subtopology scan", accepted, context);
+    }
+    void ScanRequest(BSTR, BSTR, VARIANT_BOOL* accepted, LONG context) override {
+        Record(L"scan", accepted, context);
+    }
+    void CancelAction(BSTR, VARIANT_BOOL* accepted, LONG context) override {
+        Record(L"cancel", accepted, context);
+    }
+    void Abort(BSTR, LONG context) override { Record(L"abort", nullptr, context); }
+
+    std::wstring GetChannelParameters(const std::wstring&, const std::wstring&) override {
+        return m_parameters;
+    }
+    bool SetChannelParameters(const std::wstring&, const std::wstring&, const std::wstring&) override {
+        return m_acceptParameters;
+    }
+    void OnChildChanged(const std::wstring& channelId, CDTMProxy& child, bool added) override {
+        m_calls.push_back((added ? L"added " : L"removed ") + child.GetSystemTag() + L" on " + channelId);
+    }
+    bool ValidateChild(const std::wstring&, CDTMProxy& child, bool adding) override {
+        m_calls.push_back((adding ? L"validate add " : L"validate remove ") + child.GetSystemTag());
+        return m_allowChild;
+    }
+    void SetChildrenAddresses(const std::wstring&, CDtmDeviceList& devices) override {
+        for (std::size_t i = 0; i < devices.GetCount(); ++i)
+            devices.GetAt(i).GetNode().SetAttribute(L"address", m_newAddress);
+    }
+
+private:
+    void Record(const std::wstring& call, VARIANT_BOOL* accepted, LONG context) {
+        m_calls.push_back(call + L" #" + std::to_wstring(context));
+        if (accepted)
+            *accepted = VARIANT_TRUE;
+    }
+};
+
+} // namespace test

@@ -1,0 +1,90 @@
+#pragma once
+// The DTM side of the communication tests: a DTM status that records every
+// state change, can refuse FDT calls, and hands out the simulated frame's
+// communication interface.
+#include "framework/BaseException.h"
+#include "framework/IDTMStatus.h"
+#include "framework/IFdtInterfaceAccess.h"
+#include "platform/fdt/IFdtCommunication.h"
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace test {
+
+class RecordingDTMStatus : public IDTMStatus, public IFdtInterfaceAccess {
+public:
+    struct Change {
+        EDTMState state;
+        std::wstring reason;
+    };
+
+    std::wstring m_systemTag = L"system/tag";
+    // Where the frame's communication interface comes from; none by default.
+    std::function<ComPtr<IFdtCommunication>()> m_frame;
+
+    void SetState(EDTMState state, bool, const std::wstring& reason) override {
+        std::lock_guard lock(m_lock);
+        if (state == m_state)
+            return;
+        m_state = state;
+        m_changes.push_back({state, reason});
+    }
+    EDTMState GetState() override {
+        std::lock_guard lock(m_lock);
+        return m_state;
+    }
+    void VerifyCondition(EDTMCondition condition) override {
+        std::lock_guard lock(m_lock);
+        if (m_refused.count(condition))
+            throw CBaseException(ZELMAR_LOCATION(L"RecordingDTMStatus::VerifyCondition"),
+                                 ErrorCode::kRejectedByStateMachine, L"refused");
+    }
+    void Refuse(EDTMCondition condition) {
+        std::lock_guard lock(m_lock);
+        m_refused.insert(condition);
+    }
+    std::vector<Change> Changes() {
+        std::lock_guard lock(m_lock);
+        return m_changes;
+    }
+    void ForceState(EDTMState state) {
+        std::lock_guard lock(m_lock);
+        m_state = state;
+    }
+
+    IFdtCommunication* GetFdtCommunication() override { return m_frame ? m_frame().Detach() : nullptr; }
+
+    void SetDataSetState(std::int32_t) override {}
+    void SetIsCommunicating(bool) override {}
+    std::int32_t GetDataSetState() override { return 0; }
+    void VerifyCondition(EFrameFeature) override {}
+    bool IsBusy() override { return false; }
+    void SetBusy(bool) override {}
+    std::wstring GetLogContext() override { return L"PT-101 <&>"; }
+    std::wstring GetSystemTag() override { return m_systemTag; }
+    std::wstring GetVersionInfo() override { return {}; }
+    bool IsPrivateDialogEnabled() override { return false; }
+    void CanOpenPrivateDialog(bool) override {}
+    std::int32_t GetFdtVersion() override { return 0; }
+    std::wstring GetSystemGuiLabel() override { return {}; }
+    void SetSystemGuiLabel(const std::wstring&) override {}
+    void SetIsModifiedInDevice(bool) override {}
+    bool IsModifiedInDevice() override { return false; }
+    std::wstring GetLanguage() override { return L"1033"; }
+    IFdtContainer* GetFdtContainer() override { return nullptr; }
+    IDtmEvents* GetDtmEvents() override { return nullptr; }
+    IDtmEvents2* GetDtmEvents2() override { return nullptr; }
+    IUnknown* GetScanEvents() override { return nullptr; }
+    IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override { return nullptr; }
+
+private:
+    std::mutex m_lock;
+    EDTMState m_state = EDTMState::CommunicationSet;
+    std::vector<Change> m_changes;
+    std::set<EDTMCondition> m_refused;
+};
+
+} // namespace test
