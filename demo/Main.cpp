@@ -1,7 +1,8 @@
 // The main job: runs the largest end-to-end scenario the system has so far.
 // It registers the test component in a registry of its own (unless
 // ZELMAR_REGISTRY names one), creates it by ProgID, calls it and unregisters it.
-// Then the DTM's communication provider connects through the simulated frame
+// The framework writes a log record and looks texts up in a small language
+// table. Then the DTM's communication provider connects through the simulated frame
 // application to the simulated transmitter and reads its identity with HART
 // command 0.
 #include "HART/HartAccessSynchron.h"
@@ -9,6 +10,8 @@
 #include "framework/BaseException.h"
 #include "framework/CommunicationDoubles.h"
 #include "framework/CommunicationProvider.h"
+#include "framework/LanguageSupport.h"
+#include "framework/Logger.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -86,6 +89,22 @@ int RunGreeting() {
                                                                                            : "still there");
     return 0;
 }
+// A log record on the debug output (stderr) and two language lookups: a
+// German text and a key the table lacks, which shows as "##" and the key.
+void ShowFramework() {
+    GetLogger().Configure(CDefaultLogger::BuildConfiguration(L"", L"1", L"3"));
+    GetLogger().Log(3, L"demo", L"main", L"Framework up", L"");
+    constexpr const wchar_t* kTexts = LR"(<Texts>
+  <languages><language lcid="1033" code="en"/><language lcid="1031" code="de"/></languages>
+  <entry key="DEVICE"><locale code="en">Pressure transmitter</locale><locale code="de">Druckmessumformer</locale></entry>
+</Texts>)";
+    CLanguageSupportImpl& language = GetLanguageSupport();
+    language.SetLanguageFromString(kTexts, L"1031", false);
+    std::printf("Language %s: DEVICE = \"%s\", MISSING = \"%s\"\n",
+                WideToUtf8(language.GetLanguage()).c_str(), WideToUtf8(language.GetText(L"DEVICE")).c_str(),
+                WideToUtf8(language.GetText(L"MISSING")).c_str());
+}
+
 // Connects to the simulated transmitter and prints what command 0 answers.
 int ReadDeviceIdentity() {
     fixtures::SimulatedTransmitter transmitter;
@@ -135,5 +154,6 @@ int main() {
     std::printf("Zelmar runtime up; new id %s\n", WideToUtf8(StringFromCLSID(NewGuid())).c_str());
     if (const int result = RunGreeting(); result != 0)
         return result;
+    ShowFramework();
     return ReadDeviceIdentity();
 }
