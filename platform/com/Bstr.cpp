@@ -11,13 +11,17 @@ struct Header {
     std::size_t length;
 };
 
-Header* HeaderOf(BSTR text) { return reinterpret_cast<Header*>(text) - 1; }
+Header* HeaderOf(BSTR text) {
+    return reinterpret_cast<Header*>(text) - 1;
+}
 } // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-    if (length > (std::numeric_limits<UINT>::max() - sizeof(Header)) / sizeof(OLECHAR) - 1) return nullptr;
+    if (length > (std::numeric_limits<UINT>::max() - sizeof(Header)) / sizeof(OLECHAR) - 1)
+        return nullptr;
     void* block = std::malloc(sizeof(Header) + (std::size_t(length) + 1) * sizeof(OLECHAR));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     auto* header = static_cast<Header*>(block);
     header->length = length;
     auto* chars = reinterpret_cast<OLECHAR*>(header + 1);
@@ -30,20 +34,26 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
 }
 
 BSTR SysAllocString(const OLECHAR* text) {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     return SysAllocStringLen(text, static_cast<UINT>(std::wcslen(text)));
 }
 
 void SysFreeString(BSTR text) {
-    if (text) std::free(HeaderOf(text));
+    if (text)
+        std::free(HeaderOf(text));
 }
 
-UINT SysStringLen(BSTR text) { return text ? static_cast<UINT>(HeaderOf(text)->length) : 0; }
+UINT SysStringLen(BSTR text) {
+    return text ? static_cast<UINT>(HeaderOf(text)->length) : 0;
+}
 
 BOOL SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
-    if (!target) return FALSE;
+    if (!target)
+        return FALSE;
     BSTR copy = SysAllocStringLen(text, length);
-    if (!copy) return FALSE;
+    if (!copy)
+        return FALSE;
     SysFreeString(*target);
     *target = copy;
     return TRUE;
@@ -51,7 +61,8 @@ BOOL SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
 
 BOOL SysReAllocString(BSTR* target, const OLECHAR* text) {
     if (!text) {
-        if (!target) return FALSE;
+        if (!target)
+            return FALSE;
         SysFreeString(*target);
         *target = nullptr;
         return TRUE;

@@ -43,7 +43,9 @@ public:
     UINT Length() const { return SysStringLen(m_text); }
     // The text with every character, embedded U+0000 included; empty for null.
     std::wstring Str() const { return m_text ? std::wstring(m_text, Length()) : std::wstring(); }
-    std::wstring_view View() const { return m_text ? std::wstring_view(m_text, Length()) : std::wstring_view(); }
+    std::wstring_view View() const {
+        return m_text ? std::wstring_view(m_text, Length()) : std::wstring_view();
+    }
 
     // Frees the current text and returns the slot for an out parameter.
     BSTR* Put() {
@@ -54,7 +56,9 @@ public:
     BSTR Copy() const { return m_text ? SysAllocStringLen(m_text, Length()) : nullptr; }
     void Reset() { SysFreeString(std::exchange(m_text, nullptr)); }
 
-    friend bool operator==(const Bstr& a, const Bstr& b) { return a.IsNull() == b.IsNull() && a.View() == b.View(); }
+    friend bool operator==(const Bstr& a, const Bstr& b) {
+        return a.IsNull() == b.IsNull() && a.View() == b.View();
+    }
 
 private:
     BSTR m_text = nullptr;

@@ -9,10 +9,12 @@ ComError::ComError(HRESULT hr, std::wstring description, std::wstring source)
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
     m_what = std::string("COM error ") + code;
-    if (!m_description.empty()) m_what += ": " + WideToUtf8(m_description);
+    if (!m_description.empty())
+        m_what += ": " + WideToUtf8(m_description);
 }
 
 HRESULT ThrowIfFailed(HRESULT hr, const std::wstring& description) {
-    if (FAILED(hr)) throw ComError(hr, description);
+    if (FAILED(hr))
+        throw ComError(hr, description);
     return hr;
 }

@@ -4,14 +4,14 @@
 
 #include <utility>
 
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference.
     ComPtr(T* p) : m_p(p) {
-        if (m_p) m_p->AddRef();
+        if (m_p)
+            m_p->AddRef();
     }
     ComPtr(const ComPtr& other) : ComPtr(other.m_p) {}
     ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
@@ -56,28 +56,29 @@ public:
     // Hands the reference to the caller.
     T* Detach() { return std::exchange(m_p, nullptr); }
     void Reset() {
-        if (T* p = std::exchange(m_p, nullptr)) p->Release();
+        if (T* p = std::exchange(m_p, nullptr))
+            p->Release();
     }
     void Swap(ComPtr& other) noexcept { std::swap(m_p, other.m_p); }
 
     // Writes an added reference into an out parameter (null stays null).
     HRESULT CopyTo(T** out) const {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         *out = m_p;
-        if (m_p) m_p->AddRef();
+        if (m_p)
+            m_p->AddRef();
         return S_OK;
     }
 
-    template <class U>
-    HRESULT As(ComPtr<U>& out) const {
+    template <class U> HRESULT As(ComPtr<U>& out) const {
         if (!m_p) {
             out.Reset();
             return E_POINTER;
         }
         return m_p->QueryInterface(IidOf<U>(), out.PutVoid());
     }
-    template <class U>
-    ComPtr<U> As() const {
+    template <class U> ComPtr<U> As() const {
         ComPtr<U> out;
         As(out);
         return out;

@@ -16,11 +16,17 @@ std::wstring Format(REFGUID g, bool braces, bool upper) {
 }
 } // namespace
 
-std::optional<GUID> ParseGuid(std::wstring_view text) { return guid_detail::Parse(text); }
+std::optional<GUID> ParseGuid(std::wstring_view text) {
+    return guid_detail::Parse(text);
+}
 
-std::wstring StringFromCLSID(REFCLSID clsid) { return Format(clsid, true, true); }
+std::wstring StringFromCLSID(REFCLSID clsid) {
+    return Format(clsid, true, true);
+}
 
-std::wstring GuidToRpcString(REFGUID guid) { return Format(guid, false, false); }
+std::wstring GuidToRpcString(REFGUID guid) {
+    return Format(guid, false, false);
+}
 
 GUID NewGuid() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -29,17 +35,21 @@ GUID NewGuid() {
     g.Data1 = static_cast<std::uint32_t>(a >> 32);
     g.Data2 = static_cast<std::uint16_t>(a >> 16);
     g.Data3 = static_cast<std::uint16_t>((a & 0x0FFF) | 0x4000);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(b >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<std::uint8_t>(b >> (56 - 8 * i));
     g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
     return g;
 }
 
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid) {
-    if (!clsid) return E_POINTER;
+    if (!clsid)
+        return E_POINTER;
     *clsid = GUID_NULL;
-    if (!text) return CO_E_CLASSSTRING;
+    if (!text)
+        return CO_E_CLASSSTRING;
     const auto g = ParseGuid(text);
-    if (!g) return CO_E_CLASSSTRING;
+    if (!g)
+        return CO_E_CLASSSTRING;
     *clsid = *g;
     return S_OK;
 }

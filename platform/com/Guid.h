@@ -28,39 +28,47 @@ inline constexpr GUID GUID_NULL{};
 
 namespace guid_detail {
 constexpr int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
-template <class Char>
-constexpr std::optional<GUID> Parse(std::basic_string_view<Char> text) {
+template <class Char> constexpr std::optional<GUID> Parse(std::basic_string_view<Char> text) {
     if (text.size() == 38) {
-        if (text.front() != Char('{') || text.back() != Char('}')) return std::nullopt;
+        if (text.front() != Char('{') || text.back() != Char('}'))
+            return std::nullopt;
         text = text.substr(1, 36);
     }
-    if (text.size() != 36) return std::nullopt;
+    if (text.size() != 36)
+        return std::nullopt;
     std::array<std::uint8_t, 16> bytes{};
     std::size_t byte = 0;
     for (std::size_t i = 0; i < 36;) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != Char('-')) return std::nullopt;
+            if (text[i] != Char('-'))
+                return std::nullopt;
             ++i;
             continue;
         }
         const auto hi = text[i], lo = text[i + 1];
-        if (hi > 0x7F || lo > 0x7F) return std::nullopt;
+        if (hi > 0x7F || lo > 0x7F)
+            return std::nullopt;
         const int h = HexValue(static_cast<char>(hi)), l = HexValue(static_cast<char>(lo));
-        if (h < 0 || l < 0) return std::nullopt;
+        if (h < 0 || l < 0)
+            return std::nullopt;
         bytes[byte++] = static_cast<std::uint8_t>(h * 16 + l);
         i += 2;
     }
     GUID g;
-    g.Data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
-              bytes[3];
+    g.Data1 = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+              (std::uint32_t(bytes[2]) << 8) | bytes[3];
     g.Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
     g.Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = bytes[8 + i];
     return g;
 }
 } // namespace guid_detail
@@ -68,9 +76,11 @@ constexpr std::optional<GUID> Parse(std::basic_string_view<Char> text) {
 // A GUID literal checked at compile time: MakeGuid("00000000-0000-0000-C000-000000000046").
 consteval GUID MakeGuid(const char* text) {
     std::size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     const auto g = guid_detail::Parse(std::string_view(text, n));
-    if (!g) throw "malformed GUID literal";
+    if (!g)
+        throw "malformed GUID literal";
     return *g;
 }
 

@@ -7,10 +7,18 @@ using HRESULT = std::int32_t;
 constexpr HRESULT MakeHResult(unsigned severity, unsigned facility, unsigned code) {
     return static_cast<HRESULT>((severity << 31) | (facility << 16) | (code & 0xFFFFu));
 }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr unsigned HRESULT_FACILITY(HRESULT hr) { return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu; }
-constexpr unsigned HRESULT_CODE(HRESULT hr) { return static_cast<std::uint32_t>(hr) & 0xFFFFu; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr unsigned HRESULT_FACILITY(HRESULT hr) {
+    return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu;
+}
+constexpr unsigned HRESULT_CODE(HRESULT hr) {
+    return static_cast<std::uint32_t>(hr) & 0xFFFFu;
+}
 
 inline constexpr unsigned FACILITY_NULL = 0;
 inline constexpr unsigned FACILITY_RPC = 1;
@@ -20,7 +28,9 @@ inline constexpr unsigned FACILITY_ITF = 4;
 inline constexpr unsigned FACILITY_WIN32 = 7;
 
 // An interface-specific code: severity error, facility ITF.
-constexpr HRESULT MakeItfError(unsigned code) { return MakeHResult(1, FACILITY_ITF, code); }
+constexpr HRESULT MakeItfError(unsigned code) {
+    return MakeHResult(1, FACILITY_ITF, code);
+}
 constexpr HRESULT HResultFromWin32(std::uint32_t error) {
     return error == 0 ? 0 : MakeHResult(1, FACILITY_WIN32, error);
 }

@@ -45,7 +45,6 @@ inline constexpr const IID& IID_IUnknown = IUnknown::kIid;
 inline constexpr const IID& IID_IDispatch = IDispatch::kIid;
 inline constexpr const IID& IID_IClassFactory = IClassFactory::kIid;
 
-template <class T>
-constexpr const IID& IidOf() {
+template <class T> constexpr const IID& IidOf() {
     return T::kIid;
 }

@@ -106,7 +106,8 @@ public:
     Variant(Variant&& other) noexcept : Variant() { Swap(other); }
     ~Variant() { VariantClear(this); }
     Variant& operator=(const Variant& other) {
-        if (this != &other) VariantCopy(this, &other);
+        if (this != &other)
+            VariantCopy(this, &other);
         return *this;
     }
     Variant& operator=(Variant&& other) noexcept {
@@ -145,8 +146,7 @@ public:
     HRESULT ChangeType(VARTYPE type, const VARIANT* source = nullptr);
 
 private:
-    template <class F, class V>
-    void SetTyped(VARTYPE type, F& field, V value) {
+    template <class F, class V> void SetTyped(VARTYPE type, F& field, V value) {
         vt = type;
         field = value;
     }

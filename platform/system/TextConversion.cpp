@@ -3,10 +3,13 @@
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool IsScalar(char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
-    if (!IsScalar(c)) c = kReplacement;
+    if (!IsScalar(c))
+        c = kReplacement;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -27,7 +30,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 // Decodes one UTF-8 sequence at text[i], advancing i; rejects overlong forms.
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i++]);
-    if (lead < 0x80) return lead;
+    if (lead < 0x80)
+        return lead;
     int extra;
     char32_t c, minimum;
     if ((lead & 0xE0) == 0xC0) {
@@ -40,7 +44,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
         return kReplacement;
     }
     for (int k = 0; k < extra; ++k) {
-        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return kReplacement;
+        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return kReplacement;
         c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     }
     return c < minimum || !IsScalar(c) ? kReplacement : c;
@@ -50,14 +55,16 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
 std::string WideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) AppendUtf8(out, static_cast<char32_t>(c));
+    for (wchar_t c : text)
+        AppendUtf8(out, static_cast<char32_t>(c));
     return out;
 }
 
 std::wstring Utf8ToWide(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) out += static_cast<wchar_t>(DecodeUtf8(text, i));
+    for (std::size_t i = 0; i < text.size();)
+        out += static_cast<wchar_t>(DecodeUtf8(text, i));
     return out;
 }
 
@@ -66,7 +73,8 @@ std::u16string WideToUtf16(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t w : text) {
         auto c = static_cast<char32_t>(w);
-        if (!IsScalar(c)) c = kReplacement;
+        if (!IsScalar(c))
+            c = kReplacement;
         if (c < 0x10000) {
             out += static_cast<char16_t>(c);
         } else {
@@ -83,7 +91,8 @@ std::wstring Utf16ToWide(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -97,6 +106,7 @@ std::wstring Utf16ToWide(std::u16string_view text) {
 
 std::size_t Utf16Length(std::wstring_view text) {
     std::size_t n = 0;
-    for (wchar_t c : text) n += static_cast<char32_t>(c) > 0xFFFF && IsScalar(static_cast<char32_t>(c)) ? 2 : 1;
+    for (wchar_t c : text)
+        n += static_cast<char32_t>(c) > 0xFFFF && IsScalar(static_cast<char32_t>(c)) ? 2 : 1;
     return n;
 }
