@@ -57,6 +57,31 @@ void CStringParameter::ApplyDefaultValue() {
     SetFromEngineeringValue(m_defaultText, ignoredError);
 }
 
+bool CStringParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+    const std::wstring prepared = PrepareText(text);
+    if (!CheckText(prepared, errorText)) {
+        return false;
+    }
+    GetValueWrapper()->SetString(prepared);
+    return true;
+}
+
+bool CStringParameter::CheckText(const std::wstring& text, std::wstring& errorText) const {
+    if (text.size() > static_cast<std::size_t>(m_length)) {
+        errorText = LengthExceededText();
+        return false;
+    }
+    return true;
+}
+
+void CStringParameter::StoreCheckedDefaultText(const std::wstring& text, const char* refusal) {
+    std::wstring ignoredError;
+    if (!CheckText(text, ignoredError)) {
+        throw std::invalid_argument(refusal);
+    }
+    StoreDefaultText(text);
+}
+
 std::wstring CStringParameter::LengthExceededText() const {
     return FormatModelText(kLengthExceededKey, m_length);
 }
@@ -153,8 +178,7 @@ CStringPackedAsciiParameter::CStringPackedAsciiParameter(IVirtualMemory* dataSet
 }
 
 bool CStringPackedAsciiParameter::CheckText(const std::wstring& text, std::wstring& errorText) const {
-    if (text.size() > static_cast<std::size_t>(GetLength())) {
-        errorText = LengthExceededText();
+    if (!CStringParameter::CheckText(text, errorText)) {
         return false;
     }
     if (!std::all_of(text.begin(), text.end(), IsPackedAsciiCharacter)) {
@@ -164,26 +188,18 @@ bool CStringPackedAsciiParameter::CheckText(const std::wstring& text, std::wstri
     return true;
 }
 
-bool CStringPackedAsciiParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+std::wstring CStringPackedAsciiParameter::PrepareText(const std::wstring& text) const {
     std::wstring packed = text;
     packed.resize((packed.size() + 3) / 4 * 4, kBlank);
     std::transform(packed.begin(), packed.end(), packed.begin(), [](wchar_t character) {
         return character >= L'a' && character <= L'z' ? static_cast<wchar_t>(character - L'a' + L'A')
                                                       : character;
     });
-    if (!CheckText(packed, errorText)) {
-        return false;
-    }
-    GetValueWrapper()->SetString(packed);
-    return true;
+    return packed;
 }
 
 void CStringPackedAsciiParameter::SetDefaultValue(const std::wstring& text) {
-    std::wstring ignoredError;
-    if (!CheckText(text, ignoredError)) {
-        throw std::invalid_argument("Not a valid packed ascii string");
-    }
-    StoreDefaultText(text);
+    StoreCheckedDefaultText(text, "Not a valid packed ascii string");
 }
 
 // ASCII
@@ -221,15 +237,6 @@ CStringAsciiParameter::CStringAsciiParameter(IVirtualMemory* dataSet, std::int32
     : CStringParameter(dataSet, id, name, EAscii, length) {
     SetValueWrapper(
         std::make_unique<CStringAsciiValueWrapper>(dataSet, id, static_cast<std::uint32_t>(length)));
-}
-
-bool CStringAsciiParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
-    if (text.size() > static_cast<std::size_t>(GetLength())) {
-        errorText = LengthExceededText();
-        return false;
-    }
-    GetValueWrapper()->SetString(text);
-    return true;
 }
 
 // Bit string
@@ -286,18 +293,6 @@ bool CStringBitStringParameter::CheckText(const std::wstring& text, std::wstring
     return true;
 }
 
-bool CStringBitStringParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
-    if (!CheckText(text, errorText)) {
-        return false;
-    }
-    GetValueWrapper()->SetString(text);
-    return true;
-}
-
 void CStringBitStringParameter::SetDefaultValue(const std::wstring& text) {
-    std::wstring ignoredError;
-    if (!CheckText(text, ignoredError)) {
-        throw std::invalid_argument("not a valid string for ff bit string");
-    }
-    StoreDefaultText(text);
+    StoreCheckedDefaultText(text, "not a valid string for ff bit string");
 }

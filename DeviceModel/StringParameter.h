@@ -15,6 +15,8 @@ class CStringParameter : public CPrimitiveParameter {
 public:
     std::uint32_t GetValueSize() override;
     std::wstring GetEngineeringValue() override;
+    // Prepares and checks the text, then stores it through the wrapper.
+    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     // Stores the default text, when there is one, through SetFromEngineeringValue.
     void ApplyDefaultValue() override;
 
@@ -29,7 +31,13 @@ protected:
     CStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                      std::int32_t valueType, std::int32_t length);
 
+    // What the wrapper is given for a text: the text itself unless a class prepares it.
+    virtual std::wstring PrepareText(const std::wstring& text) const { return text; }
+    // Refuses a text longer than the length.
+    virtual bool CheckText(const std::wstring& text, std::wstring& errorText) const;
     void StoreDefaultText(const std::wstring& text) { m_defaultText = text; }
+    // Throws std::invalid_argument with the refusal when CheckText refuses the text.
+    void StoreCheckedDefaultText(const std::wstring& text, const char* refusal);
     // The error text for a text longer than (or, for bit strings, not as long as) the length.
     std::wstring LengthExceededText() const;
 
@@ -78,12 +86,12 @@ public:
     // A length that is not a multiple of 4 throws std::range_error.
     CStringPackedAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                                 std::int32_t length);
-    // Pads with blanks to a multiple of 4 and turns letters to upper case before the check.
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     void SetDefaultValue(const std::wstring& text) override;
 
-private:
-    bool CheckText(const std::wstring& text, std::wstring& errorText) const;
+protected:
+    // Pads with blanks to a multiple of 4 and turns letters to upper case.
+    std::wstring PrepareText(const std::wstring& text) const override;
+    bool CheckText(const std::wstring& text, std::wstring& errorText) const override;
 };
 
 class CStringAsciiParameter : public CStringParameter {
@@ -100,7 +108,6 @@ public:
 
     CStringAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                           std::int32_t length);
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     // Stored without check.
     void SetDefaultValue(const std::wstring& text) override { StoreDefaultText(text); }
 };
@@ -122,9 +129,9 @@ public:
     // The default text starts as one "0" per bit.
     CStringBitStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                               std::int32_t bits);
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     void SetDefaultValue(const std::wstring& text) override;
 
-private:
-    bool CheckText(const std::wstring& text, std::wstring& errorText) const;
+protected:
+    // Refuses a text not as long as the bit count.
+    bool CheckText(const std::wstring& text, std::wstring& errorText) const override;
 };
