@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/PossibleEnumValue.h"
-#include "DeviceModel/PrimitiveParameter.h"
+#include "DeviceModel/EnumeratedParameter.h"
+#include "DeviceModel/NumericValueWrappers.h"
 
-class CBitEnumParameter : public CPrimitiveParameter {
+class CBitEnumParameter : public CEnumeratedParameter {
 public:
     // Status class reported for a mask without bit entry.
     static constexpr std::int32_t kUnknownBitStatus = 2;
@@ -22,17 +22,11 @@ public:
 
     ~CBitEnumParameter() override;
 
-    std::uint32_t GetValueSize() override;
-    std::wstring GetEngineeringValue() override;
-    // Never throws; refuses empty text and text that is not an unsigned
-    // decimal of the class's width.
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     // The default value when one was set, else 0.
     void ApplyDefaultValue() override;
 
     virtual void ClearBits();
     virtual std::uint32_t GetBitCount() const;
-    virtual void SetDefaultValue(std::uint32_t value);
     virtual void SetControlKind(std::int32_t kind);
 
     // Bits are kept in the order of adding; masks are not checked.
@@ -49,37 +43,18 @@ public:
     std::wstring GetBitLabel(std::uint32_t mask) const;
     std::wstring GetBitHelp(std::uint32_t mask) const;
     std::int32_t GetBitStatus(std::uint32_t mask) const;
-    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetBits() const { return m_bits; }
+    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetBits() const { return Entries().GetEntries(); }
 
 protected:
-    CBitEnumParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
-                      std::int32_t valueType);
+    using CEnumeratedParameter::CEnumeratedParameter;
+
+    bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) override;
 
 private:
-    CPossibleEnumValue* FindBit(std::uint32_t mask) const;
-
-    std::uint32_t m_defaultValue = 0;
-    bool m_defaultSet = false;
-    std::vector<std::unique_ptr<CPossibleEnumValue>> m_bits;
     std::int32_t m_controlKind = 0;
 };
 
-class CBitEnum8Parameter : public CBitEnumParameter {
-public:
-    CBitEnum8Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CBitEnum16Parameter : public CBitEnumParameter {
-public:
-    CBitEnum16Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CBitEnum24Parameter : public CBitEnumParameter {
-public:
-    CBitEnum24Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CBitEnum32Parameter : public CBitEnumParameter {
-public:
-    CBitEnum32Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
+using CBitEnum8Parameter = CSizedEnumeration<CBitEnumParameter, CUInt8ValueWrapper, EBitEnum8>;
+using CBitEnum16Parameter = CSizedEnumeration<CBitEnumParameter, CUInt16ValueWrapper, EBitEnum16>;
+using CBitEnum24Parameter = CSizedEnumeration<CBitEnumParameter, CUInt24ValueWrapper, EBitEnum24>;
+using CBitEnum32Parameter = CSizedEnumeration<CBitEnumParameter, CUInt32ValueWrapper, EBitEnum32>;

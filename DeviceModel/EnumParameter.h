@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/PossibleEnumValue.h"
-#include "DeviceModel/PrimitiveParameter.h"
+#include "DeviceModel/EnumeratedParameter.h"
+#include "DeviceModel/NumericValueWrappers.h"
 
-class CEnumParameter : public CPrimitiveParameter {
+class CEnumParameter : public CEnumeratedParameter {
 public:
     ~CEnumParameter() override;
 
-    std::uint32_t GetValueSize() override;
-    std::wstring GetEngineeringValue() override;
-    // Never throws; refuses empty text, text that is not an unsigned decimal
-    // of the class's width and values without entry.
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     // The default value when one was set, else the first entry's value, else nothing.
     void ApplyDefaultValue() override;
 
@@ -32,7 +27,6 @@ public:
     // Index of the first entry holding the current value; 0 when none does.
     virtual std::uint32_t GetCurrentIndex();
     virtual std::uint32_t GetPossibleValueCount() const;
-    virtual void SetDefaultValue(std::uint32_t value);
 
     // Entries are kept in the order of adding; equal values are not checked.
     void AddPossibleValue(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey);
@@ -43,38 +37,22 @@ public:
     bool GetValueAt(std::uint32_t index, std::uint8_t& value) const;
     bool GetValueAt(std::uint32_t index, std::uint16_t& value) const;
     bool GetValueAt(std::uint32_t index, std::uint32_t& value) const;
-    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetPossibleValues() const { return m_entries; }
+    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetPossibleValues() const {
+        return Entries().GetEntries();
+    }
 
 protected:
-    CEnumParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
-                   std::int32_t valueType);
+    using CEnumeratedParameter::CEnumeratedParameter;
+
+    // Refuses a value without entry.
+    bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) override;
 
 private:
-    const CPossibleEnumValue* FindEntry(std::uint32_t value) const;
     std::uint32_t ReadValue();
     void StoreValue(std::uint32_t value);
-
-    std::uint32_t m_defaultValue = 0;
-    bool m_defaultSet = false;
-    std::vector<std::unique_ptr<CPossibleEnumValue>> m_entries;
 };
 
-class CEnum8Parameter : public CEnumParameter {
-public:
-    CEnum8Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CEnum16Parameter : public CEnumParameter {
-public:
-    CEnum16Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CEnum24Parameter : public CEnumParameter {
-public:
-    CEnum24Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
-
-class CEnum32Parameter : public CEnumParameter {
-public:
-    CEnum32Parameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
-};
+using CEnum8Parameter = CSizedEnumeration<CEnumParameter, CUInt8ValueWrapper, EEnum8>;
+using CEnum16Parameter = CSizedEnumeration<CEnumParameter, CUInt16ValueWrapper, EEnum16>;
+using CEnum24Parameter = CSizedEnumeration<CEnumParameter, CUInt24ValueWrapper, EEnum24>;
+using CEnum32Parameter = CSizedEnumeration<CEnumParameter, CUInt32ValueWrapper, EEnum32>;

@@ -10,30 +10,8 @@
 #include "framework/BaseException.h"
 
 CHARTIndexArray::CHARTIndexArray(IVirtualMemory* dataSet, const std::wstring& name, std::int32_t id)
-    : CParameterBase(kHartIndexArrayKind, dataSet, id) {
+    : CValuelessParameter(kHartIndexArrayKind, dataSet, id) {
     SetName(name);
-}
-
-bool CHARTIndexArray::SetRawValue(std::span<const BYTE>) {
-    ThrowUnsupportedOperation();
-}
-const BYTE* CHARTIndexArray::GetRawValue() {
-    ThrowUnsupportedOperation();
-}
-const BYTE* CHARTIndexArray::GetValueData() {
-    ThrowUnsupportedOperation();
-}
-CValueWrapper* CHARTIndexArray::GetValueWrapper() {
-    ThrowUnsupportedOperation();
-}
-std::wstring CHARTIndexArray::GetEngineeringValue() {
-    ThrowUnsupportedOperation();
-}
-bool CHARTIndexArray::SetFromEngineeringValue(const std::wstring&, std::wstring&) {
-    ThrowUnsupportedOperation();
-}
-std::wstring CHARTIndexArray::GetUnit() {
-    ThrowUnsupportedOperation();
 }
 
 void CHARTIndexArray::AddElement(std::int32_t index, std::int32_t parameterId, std::int32_t indexSource,
@@ -46,7 +24,7 @@ void CHARTIndexArray::AddElement(std::int32_t index, std::int32_t parameterId, s
         throw CParameterError(ModelTextUtf8(L"COLLECTION_DUPLICATE_PARAMETER"));
     }
     m_elements.push_back(
-        {index, parameterId, labelKey, helpKey, IndexTarget::kCollection, indexSource, sourceIsParameter});
+        {{parameterId, labelKey, helpKey, IndexTarget::kCollection, indexSource, sourceIsParameter}, index});
     CParameterBase* parameter = GetDataSet()->GetParameter(parameterId);
     if (parameter != nullptr && m_elementSize == 0) {
         m_elementSize = static_cast<std::int32_t>(parameter->GetValueSize());
@@ -59,12 +37,11 @@ CParameterBase* CHARTIndexArray::GetParameterAtIndex(std::int32_t index) {
     // Without an element the lookup goes to parameter 0, which a data set may hold.
     const ArrayElement element = found != m_elements.end()
                                      ? *found
-                                     : ArrayElement{index, 0, L"", L"", IndexTarget::kParameter, -1, false};
+                                     : ArrayElement{{0, L"", L"", IndexTarget::kParameter, -1, false}, index};
     CParameterBase* parameter = GetDataSet()->GetParameter(element.parameterId);
     if (parameter == nullptr) {
         throw CBaseException(ZELMAR_LOCATION(L"CHARTIndexArray::GetParameterAtIndex"),
                              ModelText(L"COLLECTION_PARAMETER_NOT_FOUND"), L"");
     }
-    return ResolveIndexedParameter(*GetDataSet(), *parameter, element.targetKind, element.indexSource,
-                                   element.sourceIsParameter);
+    return ResolveIndexedParameter(*GetDataSet(), *parameter, element);
 }

@@ -8,32 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/ParameterBase.h"
+#include "DeviceModel/IndexResolution.h"
+#include "DeviceModel/ValuelessParameter.h"
 
 // One element of an index array: the parameter that an index stands for.
-struct ArrayElement {
+struct ArrayElement : IndexedTarget {
     std::int32_t index = 0;
-    std::int32_t parameterId = 0;
-    std::wstring labelKey;
-    std::wstring helpKey;
-    std::int32_t targetKind = 0;
-    // A constant index or the id of the parameter holding it; -1 means none.
-    std::int32_t indexSource = -1;
-    bool sourceIsParameter = false;
 };
 
-class CHARTIndexArray : public CParameterBase {
+class CHARTIndexArray : public CValuelessParameter {
 public:
     CHARTIndexArray(IVirtualMemory* dataSet, const std::wstring& name, std::int32_t id);
-
-    // The operations of a value: unsupported, they throw CParameterError.
-    bool SetRawValue(std::span<const BYTE> bytes) override;
-    const BYTE* GetRawValue() override;
-    const BYTE* GetValueData() override;
-    CValueWrapper* GetValueWrapper() override;
-    std::wstring GetEngineeringValue() override;
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
-    std::wstring GetUnit() override;
 
     // The byte size of the element values: that of the first element
     // parameter with a size, or as set.

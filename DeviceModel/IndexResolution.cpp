@@ -28,16 +28,15 @@ std::int32_t ResolveIndexValue(IVirtualMemory& dataSet, std::int32_t indexSource
 }
 
 CParameterBase* ResolveIndexedParameter(IVirtualMemory& dataSet, CParameterBase& target,
-                                        std::int32_t targetKind, std::int32_t indexSource,
-                                        bool sourceIsParameter) {
-    if (targetKind == IndexTarget::kParameter) {
+                                        const IndexedTarget& element) {
+    if (element.targetKind == IndexTarget::kParameter) {
         return &target;
     }
-    const std::int32_t index = ResolveIndexValue(dataSet, indexSource, sourceIsParameter);
+    const std::int32_t index = ResolveIndexValue(dataSet, element.indexSource, element.sourceIsParameter);
     if (index == -1) {
         return &target;
     }
-    if (targetKind == IndexTarget::kIndexArray) {
+    if (element.targetKind == IndexTarget::kIndexArray) {
         if (auto* array = dynamic_cast<CHARTIndexArray*>(&target)) {
             return array->GetParameterAtIndex(index);
         }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "DeviceModel/ModelTexts.h"
-#include "DeviceModel/NumericValueWrappers.h"
 #include "platform/system/SafeFormat.h"
 #include "ui/Conversions.h"
 
@@ -405,86 +405,47 @@ std::wstring CNumericParameter::NaturalBoundText(double bound) const {
 
 // The concrete classes: value type, wrapper and the conversion to the stored type.
 
-CUInt8Parameter::CUInt8Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EUInt8) {
-    SetValueWrapper(std::make_unique<CUInt8ValueWrapper>(dataSet, id));
+namespace {
+// The wrapper's setter of each stored type.
+template <class T> using Setter = void (CValueWrapper::*)(T, std::uint16_t);
+template <class T> constexpr Setter<T> kSetterOf = nullptr;
+template <> constexpr Setter<std::uint8_t> kSetterOf<std::uint8_t> = &CValueWrapper::SetUInt8;
+template <> constexpr Setter<std::uint16_t> kSetterOf<std::uint16_t> = &CValueWrapper::SetUInt16;
+template <> constexpr Setter<std::uint32_t> kSetterOf<std::uint32_t> = &CValueWrapper::SetUInt32;
+template <> constexpr Setter<std::int8_t> kSetterOf<std::int8_t> = &CValueWrapper::SetInt8;
+template <> constexpr Setter<std::int16_t> kSetterOf<std::int16_t> = &CValueWrapper::SetInt16;
+template <> constexpr Setter<std::int32_t> kSetterOf<std::int32_t> = &CValueWrapper::SetInt32;
+template <> constexpr Setter<float> kSetterOf<float> = &CValueWrapper::SetFloat;
+template <> constexpr Setter<double> kSetterOf<double> = &CValueWrapper::SetDouble;
+} // namespace
+
+template <class TWrapper>
+CTypedNumericParameter<TWrapper>::CTypedNumericParameter(std::int32_t id, const std::wstring& name,
+                                                         IVirtualMemory* dataSet)
+    : CNumericParameter(dataSet, id, name, TWrapper::kTypeCode) {
+    SetValueWrapper(std::make_unique<TWrapper>(dataSet, id));
 }
 
-void CUInt8Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetUInt8(static_cast<std::uint8_t>(TruncateToInt32(storedValue)));
+template <class TWrapper> void CTypedNumericParameter<TWrapper>::StoreValue(double storedValue) {
+    using Value = typename TWrapper::Value;
+    CValueWrapper& wrapper = *GetValueWrapper();
+    if constexpr (std::is_floating_point_v<Value>) {
+        (wrapper.*kSetterOf<Value>)(static_cast<Value>(storedValue), CValueWrapper::kWholeValue);
+    } else {
+        (wrapper.*kSetterOf<Value>)(static_cast<Value>(LowBits32(storedValue)), CValueWrapper::kWholeValue);
+    }
 }
 
-CUInt16Parameter::CUInt16Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EUInt16) {
-    SetValueWrapper(std::make_unique<CUInt16ValueWrapper>(dataSet, id));
-}
-
-void CUInt16Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetUInt16(static_cast<std::uint16_t>(TruncateToInt32(storedValue)));
-}
-
-CUInt24Parameter::CUInt24Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EUInt24) {
-    SetValueWrapper(std::make_unique<CUInt24ValueWrapper>(dataSet, id));
-}
-
-void CUInt24Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetUInt32(LowBits32(storedValue));
-}
-
-CUInt32Parameter::CUInt32Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EUInt32) {
-    SetValueWrapper(std::make_unique<CUInt32ValueWrapper>(dataSet, id));
-}
-
-void CUInt32Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetUInt32(LowBits32(storedValue));
-}
-
-CInt8Parameter::CInt8Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EInt8) {
-    SetValueWrapper(std::make_unique<CInt8ValueWrapper>(dataSet, id));
-}
-
-void CInt8Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetInt8(static_cast<std::int8_t>(TruncateToInt32(storedValue)));
-}
-
-CInt16Parameter::CInt16Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EInt16) {
-    SetValueWrapper(std::make_unique<CInt16ValueWrapper>(dataSet, id));
-}
-
-void CInt16Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetInt16(static_cast<std::int16_t>(TruncateToInt32(storedValue)));
-}
-
-CInt24Parameter::CInt24Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EInt24) {
-    SetValueWrapper(std::make_unique<CInt24ValueWrapper>(dataSet, id));
-}
-
-void CInt24Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetInt32(TruncateToInt32(storedValue));
-}
-
-CInt32Parameter::CInt32Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EInt32) {
-    SetValueWrapper(std::make_unique<CInt32ValueWrapper>(dataSet, id));
-}
-
-void CInt32Parameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetInt32(TruncateToInt32(storedValue));
-}
-
-CFloatParameter::CFloatParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EFloat) {
-    SetValueWrapper(std::make_unique<CFloatValueWrapper>(dataSet, id));
-}
-
-void CFloatParameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetFloat(static_cast<float>(storedValue));
-}
+template class CTypedNumericParameter<CUInt8ValueWrapper>;
+template class CTypedNumericParameter<CUInt16ValueWrapper>;
+template class CTypedNumericParameter<CUInt24ValueWrapper>;
+template class CTypedNumericParameter<CUInt32ValueWrapper>;
+template class CTypedNumericParameter<CInt8ValueWrapper>;
+template class CTypedNumericParameter<CInt16ValueWrapper>;
+template class CTypedNumericParameter<CInt24ValueWrapper>;
+template class CTypedNumericParameter<CInt32ValueWrapper>;
+template class CTypedNumericParameter<CFloatValueWrapper>;
+template class CTypedNumericParameter<CDoubleValueWrapper>;
 
 bool CFloatParameter::ValidateValue(std::wstring& text) {
     const float value = GetValueWrapper()->GetFloat();
@@ -493,15 +454,6 @@ bool CFloatParameter::ValidateValue(std::wstring& text) {
         return false;
     }
     return CNumericParameter::ValidateValue(text);
-}
-
-CDoubleParameter::CDoubleParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet)
-    : CNumericParameter(dataSet, id, name, EDouble) {
-    SetValueWrapper(std::make_unique<CDoubleValueWrapper>(dataSet, id));
-}
-
-void CDoubleParameter::StoreValue(double storedValue) {
-    GetValueWrapper()->SetDouble(storedValue);
 }
 
 bool CDoubleParameter::ValidateValue(std::wstring& text) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "DeviceModel/NumericValueWrappers.h"
 #include "DeviceModel/ParameterOptions.h"
 #include "DeviceModel/PrimitiveParameter.h"
 
@@ -138,86 +139,36 @@ private:
     std::unique_ptr<CNumericOptions> m_options;
 };
 
-class CUInt8Parameter : public CNumericParameter {
+// A numeric parameter stored through the wrapper TWrapper. Members are
+// defined and instantiated for the numeric wrappers in the source file.
+template <class TWrapper> class CTypedNumericParameter : public CNumericParameter {
 public:
-    CUInt8Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
+    CTypedNumericParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
 
 protected:
+    // Integers keep the low bits of the value truncated toward zero.
     void StoreValue(double storedValue) override;
 };
 
-class CUInt16Parameter : public CNumericParameter {
+using CUInt8Parameter = CTypedNumericParameter<CUInt8ValueWrapper>;
+using CUInt16Parameter = CTypedNumericParameter<CUInt16ValueWrapper>;
+using CUInt24Parameter = CTypedNumericParameter<CUInt24ValueWrapper>;
+using CUInt32Parameter = CTypedNumericParameter<CUInt32ValueWrapper>;
+using CInt8Parameter = CTypedNumericParameter<CInt8ValueWrapper>;
+using CInt16Parameter = CTypedNumericParameter<CInt16ValueWrapper>;
+using CInt24Parameter = CTypedNumericParameter<CInt24ValueWrapper>;
+using CInt32Parameter = CTypedNumericParameter<CInt32ValueWrapper>;
+
+class CFloatParameter : public CTypedNumericParameter<CFloatValueWrapper> {
 public:
-    CUInt16Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CUInt24Parameter : public CNumericParameter {
-public:
-    CUInt24Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CUInt32Parameter : public CNumericParameter {
-public:
-    CUInt32Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CInt8Parameter : public CNumericParameter {
-public:
-    CInt8Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CInt16Parameter : public CNumericParameter {
-public:
-    CInt16Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CInt24Parameter : public CNumericParameter {
-public:
-    CInt24Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CInt32Parameter : public CNumericParameter {
-public:
-    CInt32Parameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
-
-protected:
-    void StoreValue(double storedValue) override;
-};
-
-class CFloatParameter : public CNumericParameter {
-public:
-    CFloatParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
+    using CTypedNumericParameter::CTypedNumericParameter;
     // NaN and +infinity fail with the out-of-range text.
     bool ValidateValue(std::wstring& text) override;
-
-protected:
-    void StoreValue(double storedValue) override;
 };
 
-class CDoubleParameter : public CNumericParameter {
+class CDoubleParameter : public CTypedNumericParameter<CDoubleValueWrapper> {
 public:
-    CDoubleParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
+    using CTypedNumericParameter::CTypedNumericParameter;
     // NaN fails with the out-of-range text.
     bool ValidateValue(std::wstring& text) override;
-
-protected:
-    void StoreValue(double storedValue) override;
 };

@@ -8,30 +8,8 @@
 
 CStandardCollectionParameter::CStandardCollectionParameter(const std::wstring& name, std::int32_t kind,
                                                            IVirtualMemory* dataSet, std::int32_t id)
-    : CParameterBase(kind, dataSet, id) {
+    : CValuelessParameter(kind, dataSet, id) {
     SetName(name);
-}
-
-bool CStandardCollectionParameter::SetRawValue(std::span<const BYTE>) {
-    ThrowUnsupportedOperation();
-}
-const BYTE* CStandardCollectionParameter::GetRawValue() {
-    ThrowUnsupportedOperation();
-}
-const BYTE* CStandardCollectionParameter::GetValueData() {
-    ThrowUnsupportedOperation();
-}
-CValueWrapper* CStandardCollectionParameter::GetValueWrapper() {
-    ThrowUnsupportedOperation();
-}
-std::wstring CStandardCollectionParameter::GetEngineeringValue() {
-    ThrowUnsupportedOperation();
-}
-bool CStandardCollectionParameter::SetFromEngineeringValue(const std::wstring&, std::wstring&) {
-    ThrowUnsupportedOperation();
-}
-std::wstring CStandardCollectionParameter::GetUnit() {
-    ThrowUnsupportedOperation();
 }
 
 const BYTE* CStandardCollectionParameter::GetMemberValue(std::int32_t key) {
@@ -60,6 +38,5 @@ CParameterBase* CStandardCollectionParameter::GetMember(std::int32_t key) {
     if (parameter == nullptr) {
         return nullptr;
     }
-    return ResolveIndexedParameter(*GetDataSet(), *parameter, member.targetKind, member.indexSource,
-                                   member.sourceIsParameter);
+    return ResolveIndexedParameter(*GetDataSet(), *parameter, member);
 }

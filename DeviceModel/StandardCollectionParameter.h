@@ -6,32 +6,17 @@
 #include <map>
 #include <string>
 
-#include "DeviceModel/ParameterBase.h"
+#include "DeviceModel/IndexResolution.h"
+#include "DeviceModel/ValuelessParameter.h"
 
-// One member of a collection: the parameter that a key stands for; the
-// index fields mean what they mean in ArrayElement.
-struct Member {
-    std::int32_t parameterId = 0;
-    std::wstring labelKey;
-    std::wstring helpKey;
-    std::int32_t targetKind = 0;
-    std::int32_t indexSource = -1;
-    bool sourceIsParameter = false;
-};
+// One member of a collection: the parameter that a key stands for.
+using Member = IndexedTarget;
 
-class CStandardCollectionParameter : public CParameterBase {
+class CStandardCollectionParameter : public CValuelessParameter {
 public:
     CStandardCollectionParameter(const std::wstring& name, std::int32_t kind, IVirtualMemory* dataSet,
                                  std::int32_t id);
 
-    // The operations of a value: unsupported, they throw CParameterError.
-    bool SetRawValue(std::span<const BYTE> bytes) override;
-    const BYTE* GetRawValue() override;
-    const BYTE* GetValueData() override;
-    CValueWrapper* GetValueWrapper() override;
-    std::wstring GetEngineeringValue() override;
-    bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
-    std::wstring GetUnit() override;
     std::uint32_t GetValueSize() override { return 0; }
 
     // The value bytes of a member's primitive parameter; a missing or

@@ -25,14 +25,6 @@ std::wstring_view Terminated(const std::wstring& text) {
     return std::wstring_view(text).substr(0, text.find(L'\0'));
 }
 
-std::vector<BYTE> ReadBytes(const CBinaryBuffer& buffer, std::uint32_t offset, std::uint32_t count) {
-    std::vector<BYTE> bytes(count, 0);
-    if (count > 0) {
-        buffer.Read(offset, bytes.data(), count);
-    }
-    return bytes;
-}
-
 bool IsPackedAsciiCharacter(wchar_t character) {
     return character >= 0x20 && character <= 0x5F;
 }
@@ -65,26 +57,67 @@ void CStringParameter::ApplyDefaultValue() {
     SetFromEngineeringValue(m_defaultText, ignoredError);
 }
 
+bool CStringParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+    const std::wstring prepared = PrepareText(text);
+    if (!CheckText(prepared, errorText)) {
+        return false;
+    }
+    GetValueWrapper()->SetString(prepared);
+    return true;
+}
+
+bool CStringParameter::CheckText(const std::wstring& text, std::wstring& errorText) const {
+    if (text.size() > static_cast<std::size_t>(m_length)) {
+        errorText = LengthExceededText();
+        return false;
+    }
+    return true;
+}
+
+void CStringParameter::StoreCheckedDefaultText(const std::wstring& text, const char* refusal) {
+    std::wstring ignoredError;
+    if (!CheckText(text, ignoredError)) {
+        throw std::invalid_argument(refusal);
+    }
+    StoreDefaultText(text);
+}
+
 std::wstring CStringParameter::LengthExceededText() const {
     return FormatModelText(kLengthExceededKey, m_length);
+}
+
+// CStringValueWrapper
+
+CStringValueWrapper::CStringValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId,
+                                         std::int32_t typeCode, std::uint32_t byteCount)
+    : CValueWrapper(dataSet, parameterId, typeCode), m_byteCount(byteCount) {
+    ReserveBytes(m_byteCount);
+}
+
+void CStringValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
+    CopyRawData(bytes);
+}
+
+std::vector<BYTE> CStringValueWrapper::ReadValueBytes() const {
+    std::vector<BYTE> bytes(m_byteCount, 0);
+    if (m_byteCount > 0) {
+        CurrentBuffer().Read(Offset(), bytes.data(), m_byteCount);
+    }
+    return bytes;
+}
+
+void CStringValueWrapper::WriteValueBytes(const std::vector<BYTE>& bytes) {
+    CurrentBuffer().Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), Offset());
 }
 
 // Packed ASCII
 
 CStringPackedAsciiParameter::CStringPackedAsciiValueWrapper::CStringPackedAsciiValueWrapper(
     IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t characters)
-    : CValueWrapper(dataSet, parameterId, EPackedAscii), m_characters(characters),
-      m_byteCount(characters / 4 * 3) {
-    ReserveBytes(m_byteCount);
-}
-
-void CStringPackedAsciiParameter::CStringPackedAsciiValueWrapper::SetRawData(const BYTE* bytes,
-                                                                             std::uint16_t) {
-    CopyRawData(bytes);
-}
+    : CStringValueWrapper(dataSet, parameterId, EPackedAscii, characters / 4 * 3), m_characters(characters) {}
 
 std::wstring CStringPackedAsciiParameter::CStringPackedAsciiValueWrapper::GetString(std::uint16_t) {
-    auto bytes = ReadBytes(CurrentBuffer(), Offset(), m_byteCount);
+    auto bytes = ReadValueBytes();
     if (bytes.size() % 3 != 0) {
         throw std::runtime_error(ModelTextUtf8(L"EDMERROR_INVALID_PACKED_ASCII_ARRAY_LENGTH"));
     }
@@ -120,7 +153,7 @@ void CStringPackedAsciiParameter::CStringPackedAsciiValueWrapper::SetString(cons
         throw std::runtime_error(ModelTextUtf8(L"EDMERROR_INVALID_PACKED_ASCII_STRING_LENGTH"));
     }
     std::vector<BYTE> bytes;
-    bytes.reserve(m_byteCount);
+    bytes.reserve(ByteCount());
     for (std::size_t i = 0; i < padded.size(); i += 4) {
         std::uint32_t packed = 0;
         for (std::size_t j = 0; j < 4; ++j) {
@@ -130,7 +163,7 @@ void CStringPackedAsciiParameter::CStringPackedAsciiValueWrapper::SetString(cons
         bytes.push_back(static_cast<BYTE>(packed >> 8));
         bytes.push_back(static_cast<BYTE>(packed));
     }
-    CurrentBuffer().Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), Offset());
+    WriteValueBytes(bytes);
     NotifyChanged();
 }
 
@@ -145,8 +178,7 @@ CStringPackedAsciiParameter::CStringPackedAsciiParameter(IVirtualMemory* dataSet
 }
 
 bool CStringPackedAsciiParameter::CheckText(const std::wstring& text, std::wstring& errorText) const {
-    if (text.size() > static_cast<std::size_t>(GetLength())) {
-        errorText = LengthExceededText();
+    if (!CStringParameter::CheckText(text, errorText)) {
         return false;
     }
     if (!std::all_of(text.begin(), text.end(), IsPackedAsciiCharacter)) {
@@ -156,26 +188,18 @@ bool CStringPackedAsciiParameter::CheckText(const std::wstring& text, std::wstri
     return true;
 }
 
-bool CStringPackedAsciiParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+std::wstring CStringPackedAsciiParameter::PrepareText(const std::wstring& text) const {
     std::wstring packed = text;
     packed.resize((packed.size() + 3) / 4 * 4, kBlank);
     std::transform(packed.begin(), packed.end(), packed.begin(), [](wchar_t character) {
         return character >= L'a' && character <= L'z' ? static_cast<wchar_t>(character - L'a' + L'A')
                                                       : character;
     });
-    if (!CheckText(packed, errorText)) {
-        return false;
-    }
-    GetValueWrapper()->SetString(packed);
-    return true;
+    return packed;
 }
 
 void CStringPackedAsciiParameter::SetDefaultValue(const std::wstring& text) {
-    std::wstring ignoredError;
-    if (!CheckText(text, ignoredError)) {
-        throw std::invalid_argument("Not a valid packed ascii string");
-    }
-    StoreDefaultText(text);
+    StoreCheckedDefaultText(text, "Not a valid packed ascii string");
 }
 
 // ASCII
@@ -183,17 +207,11 @@ void CStringPackedAsciiParameter::SetDefaultValue(const std::wstring& text) {
 CStringAsciiParameter::CStringAsciiValueWrapper::CStringAsciiValueWrapper(IVirtualMemory* dataSet,
                                                                           std::int32_t parameterId,
                                                                           std::uint32_t characters)
-    : CValueWrapper(dataSet, parameterId, EAscii), m_byteCount(characters) {
-    ReserveBytes(m_byteCount);
-}
-
-void CStringAsciiParameter::CStringAsciiValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
-    CopyRawData(bytes);
-}
+    : CStringValueWrapper(dataSet, parameterId, EAscii, characters) {}
 
 std::wstring CStringAsciiParameter::CStringAsciiValueWrapper::GetString(std::uint16_t) {
     std::wstring text;
-    for (BYTE byte : ReadBytes(CurrentBuffer(), Offset(), m_byteCount)) {
+    for (BYTE byte : ReadValueBytes()) {
         if (byte != 0xFF) {
             text.push_back(static_cast<wchar_t>(byte));
         }
@@ -205,13 +223,13 @@ void CStringAsciiParameter::CStringAsciiValueWrapper::SetString(const std::wstri
     if (Terminated(text) == Terminated(GetString())) {
         return;
     }
-    if (text.size() > m_byteCount) {
+    if (text.size() > ByteCount()) {
         throw std::length_error("Text longer than the ASCII value");
     }
-    std::vector<BYTE> bytes(m_byteCount, 0);
+    std::vector<BYTE> bytes(ByteCount(), 0);
     std::transform(text.begin(), text.end(), bytes.begin(),
                    [](wchar_t character) { return static_cast<BYTE>(character & 0xFF); });
-    CurrentBuffer().Write(bytes.data(), m_byteCount, Offset());
+    WriteValueBytes(bytes);
 }
 
 CStringAsciiParameter::CStringAsciiParameter(IVirtualMemory* dataSet, std::int32_t id,
@@ -221,30 +239,15 @@ CStringAsciiParameter::CStringAsciiParameter(IVirtualMemory* dataSet, std::int32
         std::make_unique<CStringAsciiValueWrapper>(dataSet, id, static_cast<std::uint32_t>(length)));
 }
 
-bool CStringAsciiParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
-    if (text.size() > static_cast<std::size_t>(GetLength())) {
-        errorText = LengthExceededText();
-        return false;
-    }
-    GetValueWrapper()->SetString(text);
-    return true;
-}
-
 // Bit string
 
 CStringBitStringParameter::CStringBitStringValueWrapper::CStringBitStringValueWrapper(
     IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t bits)
-    : CValueWrapper(dataSet, parameterId, EBitString), m_bits(bits), m_byteCount(bits / 8) {
-    ReserveBytes(m_byteCount);
-}
-
-void CStringBitStringParameter::CStringBitStringValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t) {
-    CopyRawData(bytes);
-}
+    : CStringValueWrapper(dataSet, parameterId, EBitString, bits / 8), m_bits(bits) {}
 
 std::wstring CStringBitStringParameter::CStringBitStringValueWrapper::GetString(std::uint16_t) {
     std::wstring text;
-    for (BYTE byte : ReadBytes(CurrentBuffer(), Offset(), m_byteCount)) {
+    for (BYTE byte : ReadValueBytes()) {
         for (int bit = 7; bit >= 0; --bit) {
             text.push_back((byte >> bit) & 1 ? L'1' : L'0');
         }
@@ -260,13 +263,13 @@ void CStringBitStringParameter::CStringBitStringValueWrapper::SetString(const st
     if (text.size() != m_bits) {
         throw CParameterError(ModelTextUtf8(L"EDMERROR_ENGINEERING_VALUE_STRING_LENGTH_MISMATCH"));
     }
-    std::vector<BYTE> bytes(m_byteCount, 0);
-    for (std::uint32_t i = 0; i < m_byteCount * 8; ++i) {
+    std::vector<BYTE> bytes(ByteCount(), 0);
+    for (std::uint32_t i = 0; i < ByteCount() * 8; ++i) {
         if (text[i] == L'1') {
             bytes[i / 8] |= static_cast<BYTE>(0x80 >> (i % 8));
         }
     }
-    CurrentBuffer().Write(bytes.data(), m_byteCount, Offset());
+    WriteValueBytes(bytes);
     NotifyChanged();
 }
 
@@ -290,18 +293,6 @@ bool CStringBitStringParameter::CheckText(const std::wstring& text, std::wstring
     return true;
 }
 
-bool CStringBitStringParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
-    if (!CheckText(text, errorText)) {
-        return false;
-    }
-    GetValueWrapper()->SetString(text);
-    return true;
-}
-
 void CStringBitStringParameter::SetDefaultValue(const std::wstring& text) {
-    std::wstring ignoredError;
-    if (!CheckText(text, ignoredError)) {
-        throw std::invalid_argument("not a valid string for ff bit string");
-    }
-    StoreDefaultText(text);
+    StoreCheckedDefaultText(text, "not a valid string for ff bit string");
 }

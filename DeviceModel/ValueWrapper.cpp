@@ -9,12 +9,6 @@
 #include "DeviceModel/BinaryBuffer.h"
 #include "DeviceModel/IVirtualMemory.h"
 
-namespace {
-[[noreturn]] void Unsupported() {
-    throw std::exception();
-}
-} // namespace
-
 CValueWrapper::CValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::int32_t typeCode)
     : m_typeCode(typeCode), m_parameterId(parameterId), m_dataSet(dataSet) {}
 
@@ -48,7 +42,7 @@ CBinaryBuffer& CValueWrapper::CurrentBuffer() const {
 
 const BYTE* CValueWrapper::GetRawData(std::uint16_t /*index*/) {
     if (m_typeCode == 0) {
-        Unsupported();
+        ThrowUnsupported();
     }
     CBinaryBuffer& buffer = CommittedBuffer();
     const std::uint32_t size = GetSize();
@@ -60,7 +54,7 @@ const BYTE* CValueWrapper::GetRawData(std::uint16_t /*index*/) {
 
 void CValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t index) {
     if (index != kWholeValue) {
-        Unsupported();
+        ThrowUnsupported();
     }
     CopyRawData(bytes);
 }
@@ -93,6 +87,10 @@ void CValueWrapper::NotifyChanged() {
     m_dataSet->NotifyValueChanged(m_parameterId);
 }
 
+void CValueWrapper::ThrowUnsupported() {
+    throw std::exception();
+}
+
 bool CValueWrapper::IsEqual(CValueWrapper& other) {
     const std::uint32_t size = GetSize();
     if (size != other.GetSize()) {
@@ -115,77 +113,77 @@ bool CValueWrapper::IsEqualInBuffer(const CBinaryBuffer& buffer) {
 }
 
 std::wstring CValueWrapper::GetString(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetString(const std::wstring&, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int16_t CValueWrapper::GetInt16(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int32_t CValueWrapper::GetInt32(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int8_t CValueWrapper::GetInt8(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::uint16_t CValueWrapper::GetUInt16(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::uint32_t CValueWrapper::GetUInt32(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::uint8_t CValueWrapper::GetUInt8(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 double CValueWrapper::GetDouble(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 float CValueWrapper::GetFloat(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetFloat(float, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetDouble(double, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetInt16(std::int16_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetInt32(std::int32_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetInt8(std::int8_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetUInt16(std::uint16_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetUInt32(std::uint32_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetUInt8(std::uint8_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetDay(std::int32_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int32_t CValueWrapper::GetDay(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetMonth(std::int32_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int32_t CValueWrapper::GetMonth(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 void CValueWrapper::SetYear(std::int32_t, std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::int32_t CValueWrapper::GetYear(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }
 std::uint32_t CValueWrapper::GetSize(std::uint16_t) {
-    Unsupported();
+    ThrowUnsupported();
 }

@@ -84,6 +84,8 @@ protected:
     BYTE ReadByte() const;
     void WriteByte(BYTE value);
     void NotifyChanged();
+    // What every operation a class does not support throws.
+    [[noreturn]] static void ThrowUnsupported();
 
 private:
     std::int32_t m_typeCode;
