@@ -3,8 +3,7 @@
 // state change, can refuse FDT calls, and hands out the simulated frame's
 // communication interface.
 #include "framework/BaseException.h"
-#include "framework/IDTMStatus.h"
-#include "framework/IFdtInterfaceAccess.h"
+#include "framework/FrameworkDoubles.h"
 #include "platform/fdt/IFdtCommunication.h"
 
 #include <functional>
@@ -14,7 +13,7 @@
 
 namespace test {
 
-class RecordingDTMStatus : public IDTMStatus, public IFdtInterfaceAccess {
+class RecordingDTMStatus : public StubDTMStatus {
 public:
     struct Change {
         EDTMState state;
@@ -57,28 +56,8 @@ public:
 
     IFdtCommunication* GetFdtCommunication() override { return m_frame ? m_frame().Detach() : nullptr; }
 
-    void SetDataSetState(std::int32_t) override {}
-    void SetIsCommunicating(bool) override {}
-    std::int32_t GetDataSetState() override { return 0; }
-    void VerifyCondition(EFrameFeature) override {}
-    bool IsBusy() override { return false; }
-    void SetBusy(bool) override {}
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
     std::wstring GetSystemTag() override { return m_systemTag; }
-    std::wstring GetVersionInfo() override { return {}; }
-    bool IsPrivateDialogEnabled() override { return false; }
-    void CanOpenPrivateDialog(bool) override {}
-    std::int32_t GetFdtVersion() override { return 0; }
-    std::wstring GetSystemGuiLabel() override { return {}; }
-    void SetSystemGuiLabel(const std::wstring&) override {}
-    void SetIsModifiedInDevice(bool) override {}
-    bool IsModifiedInDevice() override { return false; }
-    std::wstring GetLanguage() override { return L"1033"; }
-    IFdtContainer* GetFdtContainer() override { return nullptr; }
-    IDtmEvents* GetDtmEvents() override { return nullptr; }
-    IDtmEvents2* GetDtmEvents2() override { return nullptr; }
-    IUnknown* GetScanEvents() override { return nullptr; }
-    IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override { return nullptr; }
 
 private:
     std::mutex m_lock;
