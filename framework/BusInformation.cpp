@@ -7,24 +7,14 @@
 #include "framework/XmlDocuments.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "ui/Conversions.h"
+#include "ui/StringUtilities.h"
 
-#include <cwctype>
 
 namespace {
 
 constexpr const wchar_t* kParameterNamespace = L"x-schema:DTMParameterSchema.xml";
 constexpr const wchar_t* kEmptyElement =
     L"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
-
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -72,9 +62,9 @@ std::uint32_t CBusInformation::CheckUnsigned(const std::wstring& text, const wch
 }
 
 std::unique_ptr<CBusInformation> CreateBusInformation(const std::wstring& protocolId) {
-    if (EqualIgnoringCase(protocolId, kFdtProfibusProtocolId))
+    if (CStringUtilities::Compare(protocolId, kFdtProfibusProtocolId, true))
         return std::make_unique<CMasterSlaveBusInfo>();
-    if (EqualIgnoringCase(protocolId, kFdtHartProtocolId))
+    if (CStringUtilities::Compare(protocolId, kFdtHartProtocolId, true))
         return std::make_unique<CSlaveAddressInfo>();
     return nullptr;
 }

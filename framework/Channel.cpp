@@ -14,8 +14,8 @@
 #include "framework/XMLUtilities.h"
 #include "platform/com/ComError.h"
 #include "ui/Conversions.h"
+#include "ui/StringUtilities.h"
 
-#include <cwctype>
 
 namespace {
 
@@ -51,16 +51,6 @@ std::wstring Text(BSTR text) {
 
 BSTR Copy(const std::wstring& text) {
     return Bstr(text).Detach();
-}
-
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    }
-    return true;
 }
 
 XmlDocument LoadPlain(const std::wstring& text) {
@@ -222,7 +212,7 @@ bool CChannel::IsProtocolSupported(const std::wstring& protocolId) {
         return false;
     const XmlDocument document = GetXMLLoader().LoadFromString(text.Str(), true, GetNullNamespaceManager());
     for (const XmlNode& category : document.SelectNodes(L"//@busCategory")) {
-        if (EqualIgnoringCase(category.Text(), protocolId))
+        if (CStringUtilities::Compare(category.Text(), protocolId, true))
             return true;
     }
     return false;
@@ -405,7 +395,7 @@ HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) 
         const std::wstring protocol = Text(protocolId);
         if (m_channelCallback)
             result = m_channelCallback->GetChannelParameters(m_channelId, protocol);
-        if (EqualIgnoringCase(result, L"UNSUPPORTED")) {
+        if (CStringUtilities::Compare(result, L"UNSUPPORTED", true)) {
             result.clear();
         } else if (result.empty() && IsProtocolSupported(protocol)) {
             Bstr own;
