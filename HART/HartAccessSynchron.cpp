@@ -36,11 +36,12 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
                                   const std::wstring& systemTag, const SchemaVersion& schemaVersion) {
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Connect";
     try {
-        CCommunicationProvider& provider = Provider(kFunction);
+        // Stored first: a later Reconnect sends them even when this connect fails at once.
         m_tag = tag;
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
+        CCommunicationProvider& provider = Provider(kFunction);
         provider.ClearRequests();
         const SchemaVersion installed = GetInstalledSchemaVersion();
         if (installed.Compare(m_schemaVersion) < 0)

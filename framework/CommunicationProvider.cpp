@@ -432,8 +432,13 @@ void CCommunicationProvider::HandleConnectResponseWithoutVersion(const std::wstr
 void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
                                                    const std::wstring& connectAnswer,
                                                    const std::wstring& response) {
-    const SchemaVersion parentVersion = ReadParentFdtVersion(connectAnswer);
-    {
+    // An unreadable connect answer counts as no version: dropping the whole response
+    // would leave the connecting caller waiting without limit.
+    SchemaVersion parentVersion;
+    try {
+        parentVersion = ReadParentFdtVersion(connectAnswer);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HandleConnectResponse", {}) {
         // Other threads read the version after their wait; written under the lock.
         std::lock_guard lock(m_providerLock);
         m_parentFdtVersion = parentVersion;

@@ -5,6 +5,7 @@
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
 #include "framework/CommunicationProvider.h"
+#include "framework/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -230,6 +231,77 @@ TEST_F(HartAccessEndToEnd, DisconnectEndsTheConnectionAndAReconnectSendsTheSameP
     EXPECT_EQ(calls[2].document, calls[0].document);
     EXPECT_EQ(AttributeOf(calls[2].document, L"//@fdt:tag"), L"PT-<7>");
     EXPECT_EQ(AttributeOf(calls[2].document, L"//@shortAddress"), L"15");
+}
+
+TEST_F(HartAccessEndToEnd, AConnectWithoutProviderStillKeepsItsParametersForTheReconnect) {
+    CHartAccessSynchron access;
+    EXPECT_EQ(FailureOf([&] { access.Connect(L"PT-9", 9, L"", {}); }).first, 528);
+    access.SetCommunicationProvider(&m_provider);
+    access.Reconnect();
+    const auto calls = m_frame.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(AttributeOf(calls[0].document, L"//@fdt:tag"), L"PT-9");
+    EXPECT_EQ(AttributeOf(calls[0].document, L"//@shortAddress"), L"9");
+}
+
+// The frame's HART communication schema, declaring its version as a default attribute.
+class InstalledHartSchema {
+public:
+    explicit InstalledHartSchema(const wchar_t* version) : m_previous(GetXMLLoader().GetSchemaCache()) {
+        auto cache = std::make_shared<XmlSchemaCache>();
+        cache->AddText(
+            L"x-schema:FDTHARTCommunicationSchema.xml",
+            std::wstring(
+                L"<Schema name='FDTHARTCommunicationSchema' xmlns='urn:schemas-microsoft-com:xml-data' "
+                L"xmlns:dt='urn:schemas-microsoft-com:datatypes' "
+                L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                L"<AttributeType name='schemaVersion' dt:type='string' default='") +
+                version +
+                L"'/><AttributeType name='shortAddress' dt:type='ui1' required='yes'/>"
+                L"<ElementType name='ShortAddress' content='empty' model='closed'>"
+                L"<attribute type='shortAddress'/></ElementType>"
+                L"<ElementType name='ConnectRequest' content='eltOnly' model='closed'>"
+                L"<attribute type='fdt:tag' required='yes'/><attribute type='fdt:systemTag'/>"
+                L"<element type='ShortAddress'/></ElementType>"
+                L"<ElementType name='FDT' content='eltOnly' model='closed'>"
+                L"<attribute type='schemaVersion'/><element type='ConnectRequest'/></ElementType></Schema>");
+        cache->AddText(L"x-schema:FDTDataTypesSchema.xml",
+                       L"<Schema name='FDTDataTypesSchema' xmlns='urn:schemas-microsoft-com:xml-data' "
+                       L"xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
+                       L"<AttributeType name='tag' dt:type='string'/>"
+                       L"<AttributeType name='systemTag' dt:type='string'/></Schema>");
+        GetXMLLoader().SetSchemaCache(cache);
+    }
+    ~InstalledHartSchema() { GetXMLLoader().SetSchemaCache(m_previous); }
+
+private:
+    std::shared_ptr<XmlSchemaCache> m_previous;
+};
+
+TEST_F(HartAccessEndToEnd, TheSchemaVersionIsLoweredToTheInstalledSchemaAndTheFrame) {
+    // As the probe reads it: the digits after the last dot are minor, release and build.
+    const InstalledHartSchema schema(L"1.21");
+    const struct {
+        SchemaVersion frame;
+        SchemaVersion kept;
+    } cases[] = {
+        {{1, 2, 0, 0}, {1, 2, 0, 0}},
+        {{1, 3, 0, 0}, {1, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        m_frame.ReportFdtVersion(c.frame.major, c.frame.minor, c.frame.release, c.frame.build);
+        m_access.Connect(L"PT-101", 0, L"SYS", {9, 9, 9, 9});
+        EXPECT_EQ(m_access.GetSchemaVersion().Compare(c.kept), 0) << c.frame.minor;
+        // The installed schema's version decided the connect document.
+        EXPECT_EQ(AttributeOf(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"), L"SYS");
+        m_access.Disconnect();
+    }
+    // A reconnect keeps the lowered version: 1.2.0.0 sends no system tag.
+    m_frame.ReportFdtVersion(1, 2, 0, 0);
+    m_access.Connect(L"PT-101", 0, L"SYS", {9, 9, 9, 9});
+    m_access.Disconnect();
+    m_access.Reconnect();
+    EXPECT_EQ(AttributeOf(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"), L"<missing>");
 }
 
 TEST_F(HartAccessEndToEnd, TheDeviceLockAbandonedByADeadThreadCanBeTaken) {

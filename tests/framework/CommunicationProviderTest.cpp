@@ -82,6 +82,24 @@ TEST_F(CommunicationProviderTest, ParentVersionComesFromTheConnectAnswer) {
     EXPECT_EQ(m_provider.GetParentFdtVersion().Compare(1, 2, 0, 7), 0);
 }
 
+TEST_F(CommunicationProviderTest, AnUnreadableConnectAnswerStillCompletesTheConnect) {
+    m_frame.ReportFdtVersion(1, 2, 0, 7);
+    m_provider.ConnectRequest(L"first", kFdtHartProtocolId, L"<request/>");
+    _PendingRequest first;
+    ASSERT_EQ(Wait(L"first", first, 10000), WaitResult::WaitResponse);
+    m_provider.Abort(L"<Abort/>");
+
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    m_provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<request/>");
+    m_provider.NotifyConnectResponse2(L"c", L"<FDT><unclosed></FDT>",
+                                      L"<FDT><R communicationReference='b'/></FDT>");
+    _PendingRequest record;
+    ASSERT_EQ(Wait(L"c", record), WaitResult::WaitResponse);
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"b");
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+    EXPECT_EQ(m_provider.GetParentFdtVersion().Compare(0, 0, 0, 0), 0);
+}
+
 TEST_F(CommunicationProviderTest, ASecondConnectIsRefusedWith2402AndChangesNothing) {
     ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
     const auto changes = m_status.Changes().size();
