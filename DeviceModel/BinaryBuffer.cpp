@@ -92,6 +92,10 @@ bool CBinaryBuffer::IsEqual(const CBinaryBuffer& other) const {
 }
 
 std::wstring CBinaryBuffer::ToHexString() const {
+    // A reserved but unused block is still an empty value, not an inconsistent array.
+    if (m_length == 0) {
+        return L"";
+    }
     return CConversions::to_string(GetData(), m_length);
 }
 

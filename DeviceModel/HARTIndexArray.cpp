@@ -40,8 +40,10 @@ CParameterBase* CHARTIndexArray::GetParameterAtIndex(std::int32_t index) {
                                      : ArrayElement{{0, L"", L"", IndexTarget::kParameter, -1, false}, index};
     CParameterBase* parameter = GetDataSet()->GetParameter(element.parameterId);
     if (parameter == nullptr) {
-        throw CBaseException(ZELMAR_LOCATION(L"CHARTIndexArray::GetParameterAtIndex"),
-                             ModelText(L"COLLECTION_PARAMETER_NOT_FOUND"), L"");
+        // The stored location names the source file without path or extension.
+        throw CBaseException(
+            FormatLocation(L"CHARTIndexArray::GetParameterAtIndex", "HARTIndexArray", __LINE__),
+            ModelText(L"COLLECTION_PARAMETER_NOT_FOUND"), L"");
     }
     return ResolveIndexedParameter(*GetDataSet(), *parameter, element);
 }

@@ -37,6 +37,7 @@ CVirtualMemory::CVirtualMemory(CBinaryBuffer* buffer, ICommonServices* commonSer
 
 CVirtualMemory::~CVirtualMemory() {
     m_parameters.clear();
+    m_replacedParameters.clear();
 }
 
 void CVirtualMemory::LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
@@ -67,6 +68,9 @@ void CVirtualMemory::AddParameter(std::unique_ptr<CParameterBase> parameter, std
         // Adding the parameter that is already there: keep the one owner.
         (void)parameter.release();
     } else {
+        if (entry) {
+            m_replacedParameters.push_back(std::move(entry));
+        }
         entry = std::move(parameter);
     }
     ++m_count;

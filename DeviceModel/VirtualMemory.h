@@ -9,6 +9,7 @@
 // the committed buffer.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "DeviceModel/BinaryBuffer.h"
 #include "DeviceModel/IParameterBufferAdministration.h"
@@ -78,6 +79,9 @@ private:
     template <class Predicate> std::vector<std::int32_t> CollectIds(Predicate predicate);
 
     std::map<std::int32_t, std::unique_ptr<CParameterBase>> m_parameters;
+    // Parameters whose id a later one took: callers may still hold them (a
+    // method's local variables all use id -1), so they live as long as the data set.
+    std::vector<std::unique_ptr<CParameterBase>> m_replacedParameters;
     std::uint32_t m_count = 0;
     CBinaryBuffer* m_committedBuffer;             // not owned unless it is m_ownedBuffer
     std::unique_ptr<CBinaryBuffer> m_ownedBuffer; // the buffer this data set created, if any

@@ -168,6 +168,9 @@ TEST(BinaryBufferTest, CopiesComparesAndPrints) {
     CBinaryBuffer empty;
     EXPECT_EQ(L"", empty.ToHexString());
     EXPECT_TRUE(empty.IsEqual(CBinaryBuffer{}));
+    CBinaryBuffer reserved;
+    reserved.EnsureSize(4);
+    EXPECT_EQ(L"", reserved.ToHexString());
 
     CBinaryBuffer buffer;
     buffer.SetByteOrder(1);

@@ -71,7 +71,7 @@ TEST_F(HARTIndexArrayTest, MissingElementsAndParametersFail) {
     } catch (const CBaseException& error) {
         EXPECT_EQ(512, error.GetCode());
         EXPECT_EQ(L"##COLLECTION_PARAMETER_NOT_FOUND", error.GetText());
-        EXPECT_NE(std::wstring::npos, error.GetLocation().find(L"CHARTIndexArray::GetParameterAtIndex"));
+        EXPECT_EQ(0U, error.GetLocation().find(L"CHARTIndexArray::GetParameterAtIndex (HARTIndexArray:"));
     }
     EXPECT_FALSE(m_services.logger.records.empty()); // the data set logged the missing id
 

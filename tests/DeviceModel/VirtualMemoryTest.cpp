@@ -55,8 +55,11 @@ protected:
 TEST_F(VirtualMemoryTest, DuplicateIdsAreLoggedReplacedAndCounted) {
     AddPlain<CUInt8ValueWrapper>(m_dataSet, 1, EUInt8);
     auto& second = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    auto& firstLocal = AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
     AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
-    AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
+    // A replaced parameter stays usable for whoever still holds it.
+    firstLocal.SetUInt8(5);
+    EXPECT_EQ(5, firstLocal.GetUInt8());
 
     EXPECT_EQ(&second, m_dataSet.GetParameter(1));
     const std::vector<LogRecord> expected = {
