@@ -36,6 +36,12 @@ locale_t ClassicLocale() {
     return locale;
 }
 
+// Where a C conversion stops when it consumes nothing: an unsupported base
+// leaves the end pointer untouched, so it starts at the text.
+wchar_t* Start(const wchar_t* text) {
+    return const_cast<wchar_t*>(text);
+}
+
 std::wstring Widen(std::string_view text) {
     return std::wstring(text.begin(), text.end());
 }
@@ -58,7 +64,7 @@ std::uint32_t ParseUnsigned32(const wchar_t* text, int base) {
     RequireText(text);
     if (*text == L'-')
         throw std::runtime_error(kFormat);
-    wchar_t* end = nullptr;
+    wchar_t* end = Start(text);
     const unsigned long long value = std::wcstoull(text, &end, base);
     if (end == text || *end != L'\0')
         throw std::runtime_error(kFormat);
@@ -179,7 +185,7 @@ BOOL CConversions::to_BOOL(std::wstring_view text) {
 
 std::int32_t CConversions::to_long(const wchar_t* text, int base) {
     RequireText(text);
-    wchar_t* end = nullptr;
+    wchar_t* end = Start(text);
     const long value = std::wcstol(text, &end, base);
     if (end == text || *end != L'\0')
         throw std::runtime_error(kFormat);
@@ -190,7 +196,7 @@ std::int32_t CConversions::to_long(const wchar_t* text, int base) {
 
 std::int32_t CConversions::to_long(const wchar_t* text, const wchar_t** end, int base) {
     RequireText(text);
-    wchar_t* stop = nullptr;
+    wchar_t* stop = Start(text);
     const long value = std::wcstol(text, &stop, base);
     if (stop == text)
         throw std::runtime_error(kFormat);

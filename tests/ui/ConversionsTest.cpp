@@ -49,6 +49,9 @@ TEST(Conversions, ToLongIsStrictAndKeeps32BitRange) {
         {L"12ab", 10, 0, Failure::Format},
         {L"abc", 10, 0, Failure::Format},
         {L"12 ", 10, 0, Failure::Format},
+        // A base the C conversion does not support converts nothing.
+        {L"12", 1, 0, Failure::Format},
+        {L"12", 37, 0, Failure::Format},
         {L"", 10, 0, Failure::Empty},
         {nullptr, 10, 0, Failure::Empty},
     };
@@ -94,6 +97,8 @@ TEST(Conversions, ToUlongRefusesALeadingMinusButNegatesOneAfterBlanks) {
         }
     }
     EXPECT_EQ(CConversions::to_long(L"-1"), -1);
+    EXPECT_EQ(FailureOf([] { CConversions::to_ulong(L"12", 1); }), Failure::Format);
+    EXPECT_EQ(FailureOf([] { CConversions::to_uchar(L"12", 37); }), Failure::Format);
 }
 
 TEST(Conversions, NarrowUnsignedParsersCheckTheirRange) {
@@ -113,6 +118,7 @@ TEST(Conversions, LenientFormsReturnTheEndPosition) {
     EXPECT_DOUBLE_EQ(CConversions::to_double(number, &end), 2.5);
     EXPECT_EQ(end, number + 3);
     EXPECT_EQ(FailureOf([&] { CConversions::to_long(L"kg", &end); }), Failure::Format);
+    EXPECT_EQ(FailureOf([&] { CConversions::to_long(L"12", &end, 1); }), Failure::Format);
     EXPECT_EQ(FailureOf([&] { CConversions::to_double(L"", &end); }), Failure::Empty);
 }
 
