@@ -29,7 +29,13 @@ std::wstring GuidToRpcString(REFGUID guid) {
 }
 
 GUID NewGuid() {
-    thread_local std::mt19937_64 engine{std::random_device{}()};
+    // 256 bits of seed: one 32-bit seed per thread would let invoke ids of
+    // different threads collide.
+    thread_local std::mt19937_64 engine = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
     const std::uint64_t a = engine(), b = engine();
     GUID g;
     g.Data1 = static_cast<std::uint32_t>(a >> 32);
