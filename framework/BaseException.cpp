@@ -48,10 +48,8 @@ CBaseException::CBaseException(const std::wstring& location, const CBaseExceptio
 std::wstring CBaseException::GetText() const {
     if (m_code == ErrorCode::kNotSpecified)
         return m_description;
-    const std::wstring key = GetErrorTextKey();
-    auto& language = GetLanguageSupport();
-    if (language.HasText(key))
-        return language.GetText(key);
+    if (auto text = GetLanguageSupport().FindText(GetErrorTextKey()))
+        return std::move(*text);
     return GetErrorTexts().GetText(m_code);
 }
 

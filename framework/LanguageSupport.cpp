@@ -4,15 +4,9 @@
 #include "framework/ExceptionHandlers.h"
 #include "framework/XMLLoader.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
-bool IsDecimal(const std::wstring& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
-
 // The code of the first language listed for the LCID. The attributes are
 // compared here rather than spliced into a query, so no file content or
 // caller text can change what is selected.
@@ -56,8 +50,7 @@ void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const 
 
 void CLanguageSupportImpl::LoadLanguage(const XmlDocument& document, const std::wstring& lcid,
                                         bool keepExisting, const std::wstring& location) {
-    // The LCID comes from the frame; only a decimal number names a language.
-    const auto code = IsDecimal(lcid) ? FindLanguageCode(document, lcid) : std::nullopt;
+    const auto code = FindLanguageCode(document, lcid);
     if (!code)
         throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
     if (!keepExisting)
@@ -84,6 +77,12 @@ std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
     const auto it = m_texts.find(key);
     return it == m_texts.end() ? m_missingPrefix + key : it->second;
+}
+
+std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
+    CriticalSectionGuard guard(m_lock);
+    const auto it = m_texts.find(key);
+    return it == m_texts.end() ? std::nullopt : std::optional<std::wstring>(it->second);
 }
 
 std::wstring CLanguageSupportImpl::GetErrorTextKey(WORD code) const {

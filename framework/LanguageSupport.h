@@ -11,6 +11,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 class CLanguageSupport {
@@ -34,13 +35,15 @@ public:
     bool HasText(const std::wstring& key) const override;
     // Loads the texts of the language from the language file; nothing
     // happens when that file and language are current already. Throws 526
-    // for a file that does not parse and 520 for a language it does not list
-    // (or an LCID that is not a decimal number); the table then stays as it
-    // was. Without keepExisting the table is emptied first.
+    // for a file that does not parse and 520 for a language it does not
+    // list; the table then stays as it was. Without keepExisting the table is emptied first.
     void SetLanguageFromFile(const std::wstring& path, const std::wstring& lcid, bool keepExisting) override;
     // The same from the text of a language file.
     void SetLanguageFromString(const std::wstring& xml, const std::wstring& lcid, bool keepExisting) override;
     std::wstring GetText(const std::wstring& key) const override;
+    // The key's text, or nothing; one lookup, so a load cannot slip in
+    // between asking and reading.
+    std::optional<std::wstring> FindText(const std::wstring& key) const;
     // "ERROR_TEXT_" followed by the code in decimal.
     std::wstring GetErrorTextKey(WORD code) const override;
     std::wstring GetLanguage() const override;

@@ -17,6 +17,7 @@ constexpr const char* kLanguageFile = R"(<?xml version="1.0" encoding="UTF-8"?>
     <language lcid="1033" code="en"/>
     <language lcid="1031" code="de"/>
     <language lcid="1036" code="f'r"/>
+    <language lcid="de-CH" code="de"/>
   </languages>
   <entry key="HELLO"><locale code="en">Hello</locale><locale code="de">Hallo</locale><locale code="f'r">Bonjour</locale></entry>
   <group><text key="ONLY_EN"><locale code="en">English only</locale></text></group>
@@ -80,6 +81,12 @@ TEST_F(LanguageSupportTest, KeepExistingKeepsKeysTheNewLanguageLacks) {
     EXPECT_EQ(m_texts.GetText(L"ONLY_EN"), L"English only");
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     EXPECT_FALSE(m_texts.HasText(L"ERROR_TEXT_520"));
+}
+
+TEST_F(LanguageSupportTest, AnyLcidTextTheFileListsIsSupported) {
+    m_texts.SetLanguageFromFile(m_file, L"de-CH", false);
+    EXPECT_EQ(m_texts.GetLanguage(), L"de-CH");
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
 }
 
 TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
