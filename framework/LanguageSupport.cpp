@@ -4,9 +4,15 @@
 #include "framework/ExceptionHandlers.h"
 #include "framework/XMLLoader.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
+bool IsDecimal(const std::wstring& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
 // The code of the first language listed for the LCID. The attributes are
 // compared here rather than spliced into a query, so no file content or
 // caller text can change what is selected.
@@ -50,7 +56,8 @@ void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const 
 
 void CLanguageSupportImpl::LoadLanguage(const XmlDocument& document, const std::wstring& lcid,
                                         bool keepExisting, const std::wstring& location) {
-    const auto code = FindLanguageCode(document, lcid);
+    // The LCID comes from the frame; only a decimal number names a language.
+    const auto code = IsDecimal(lcid) ? FindLanguageCode(document, lcid) : std::nullopt;
     if (!code)
         throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
     if (!keepExisting)

@@ -83,12 +83,6 @@ TEST_F(LanguageSupportTest, KeepExistingKeepsKeysTheNewLanguageLacks) {
     EXPECT_FALSE(m_texts.HasText(L"ERROR_TEXT_520"));
 }
 
-TEST_F(LanguageSupportTest, AnyLcidTextTheFileListsIsSupported) {
-    m_texts.SetLanguageFromFile(m_file, L"de-CH", false);
-    EXPECT_EQ(m_texts.GetLanguage(), L"de-CH");
-    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
-}
-
 TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     m_texts.SetText(L"HELLO", L"changed");
@@ -100,7 +94,8 @@ TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
 
 TEST_F(LanguageSupportTest, UnlistedOrMalformedLcidIsNotSupportedAndKeepsTheTable) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
-    for (const std::wstring lcid : {L"2052", L"", L"1033' or '1'='1", L"10 33", L"1033]", L"-1033"}) {
+    for (const std::wstring lcid :
+         {L"2052", L"", L"1033' or '1'='1", L"10 33", L"1033]", L"-1033", L"de-CH"}) {
         SCOPED_TRACE(WideToUtf8(lcid));
         const CBaseException error = CaughtFrom([&] { m_texts.SetLanguageFromFile(m_file, lcid, false); });
         EXPECT_EQ(error.GetCode(), ErrorCode::kLanguageNotSupported);
