@@ -1,6 +1,6 @@
 #include "framework/BaseException.h"
 #include "LogCapture.h"
-#include "TempFolder.h"
+#include "fixtures/TempFolder.h"
 #include "framework/ComErrorReport.h"
 #include "framework/DefaultErrorTexts.h"
 #include "framework/ExceptionHandlers.h"

@@ -3,7 +3,7 @@
 #include "framework/Translator.h"
 #include "framework/XMLLoader.h"
 
-#include "TempFolder.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "framework/Logger.h"
 
-#include "TempFolder.h"
+#include "fixtures/TempFolder.h"
 #include "platform/system/DebugOutput.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "framework/FilePaths.h"
 
 #include "LogCapture.h"
-#include "TempFolder.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,30 +1,24 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/com/ComError.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 // A file in a fresh temporary folder, removed with the object.
 class TempFile {
 public:
-    TempFile(const std::string& name, const std::string& content) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xmlXXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-        m_path = std::filesystem::path(m_folder) / name;
-        std::ofstream(m_path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove_all(m_folder); }
-    std::string Path() const { return m_path.string(); }
-    std::wstring WidePath() const { return m_path.wstring(); }
+    TempFile(const std::string& name, const std::string& content) : m_path(m_folder.Write(name, content)) {}
+    const std::wstring& WidePath() const { return m_path; }
 
 private:
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
+    TempFolder m_folder;
+    std::wstring m_path;
 };
 
 std::wstring Text(const Variant& value) {

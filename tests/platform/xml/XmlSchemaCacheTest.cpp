@@ -2,13 +2,14 @@
 #include "platform/com/ComError.h"
 #include "platform/xml/XmlDocument.h"
 
+#include "fixtures/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 constexpr const wchar_t* kTypesNamespace = L"x-schema:TestTypes.xml";
@@ -65,23 +66,7 @@ constexpr const char* kCommSchema = R"(<?xml version="1.0"?>
   <ElementType name="Abort" content="eltOnly" model="open"/>
 </Schema>)";
 
-class SchemaFolder {
-public:
-    SchemaFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xdrXXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-    }
-    ~SchemaFolder() { std::filesystem::remove_all(m_folder); }
-    std::wstring Write(const std::string& name, const std::string& content) const {
-        std::ofstream(m_folder / name, std::ios::binary) << content;
-        return (m_folder / name).wstring();
-    }
-
-private:
-    std::filesystem::path m_folder;
-};
-
-std::shared_ptr<XmlSchemaCache> TestCache(const SchemaFolder& folder) {
+std::shared_ptr<XmlSchemaCache> TestCache(const TempFolder& folder) {
     auto cache = std::make_shared<XmlSchemaCache>();
     // The referring schema comes first: references resolve when validating.
     cache->Add(kCommNamespace, folder.Write("TestComm.xml", kCommSchema));
@@ -101,7 +86,7 @@ struct VerdictCase {
 };
 
 TEST(XmlSchemaCache, ValidatesDocumentsAgainstTwoSchemas) {
-    SchemaFolder folder;
+    TempFolder folder;
     const auto cache = TestCache(folder);
     const VerdictCase cases[] = {
         {L"<Request fdt:tag='T'/>", nullptr},
@@ -171,7 +156,7 @@ TEST(XmlSchemaCache, ValidatesDocumentsAgainstTwoSchemas) {
 }
 
 TEST(XmlSchemaCache, FillsInDefaultsAndTypesValues) {
-    SchemaFolder folder;
+    TempFolder folder;
     XmlDocument document;
     document.SetSchemas(TestCache(folder));
     ASSERT_TRUE(document.LoadXml(
@@ -208,7 +193,7 @@ TEST(XmlSchemaCache, FillsInDefaultsAndTypesValues) {
 }
 
 TEST(XmlSchemaCache, ChecksNothingWithoutValidationOrWithoutASchema) {
-    SchemaFolder folder;
+    TempFolder folder;
     const std::wstring invalid = Wrapped(L"<Answer><Status deviceStatus='256'/></Answer>");
     XmlDocument unvalidated;
     unvalidated.SetSchemas(TestCache(folder));
@@ -238,7 +223,7 @@ TEST(XmlSchemaCache, ChecksNothingWithoutValidationOrWithoutASchema) {
 }
 
 TEST(XmlSchemaCache, RegistersSchemasByNamespace) {
-    SchemaFolder folder;
+    TempFolder folder;
     XmlSchemaCache cache;
     EXPECT_EQ(cache.Length(), 0u);
     EXPECT_FALSE(cache.Get(kTypesNamespace));
@@ -256,7 +241,7 @@ TEST(XmlSchemaCache, RegistersSchemasByNamespace) {
 }
 
 TEST(XmlSchemaCache, ServesValidatingLoadsOnSeveralThreads) {
-    SchemaFolder folder;
+    TempFolder folder;
     const auto cache = TestCache(folder);
     const std::wstring extra = folder.Write("Extra.xml", kTypesSchema);
     std::vector<std::thread> threads;
@@ -310,7 +295,7 @@ TEST(XmlSchemaCache, RefusesSchemasItCannotCompile) {
         {"<ElementType name='E'><attribute type='a' required='maybe'/></ElementType>", L"'yes' or 'no'"},
         {"<ElementType name='E'/><ElementType name='E'/>", L"'E' is declared twice"},
     };
-    SchemaFolder folder;
+    TempFolder folder;
     XmlSchemaCache cache;
     cache.Add(kTypesNamespace, folder.Write("TestTypes.xml", kTypesSchema));
     for (const auto& c : cases) {
