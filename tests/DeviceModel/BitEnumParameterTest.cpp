@@ -5,31 +5,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ParameterTestDoubles.h"
-#include "framework/LanguageSupport.h"
+#include "ParameterSetFixture.h"
 
 namespace {
 
-class BitEnumParameterTest : public ::testing::Test {
+class BitEnumParameterTest : public test::ParameterSetFixture {
 protected:
-    void SetUp() override {
-        GetLanguageSupport().Clear();
-        GetLanguageSupport().SetMissingPrefix(L"##");
-    }
+    BitEnumParameterTest() : ParameterSetFixture(L"OnlineParameters", true) {}
 
     template <class P> P& Add(std::int32_t id) {
-        auto parameter = std::make_unique<P>(&m_dataSet, id, L"bits_" + std::to_wstring(id));
-        auto& added = *parameter;
-        m_dataSet.AddParameter(std::move(parameter), id);
-        return added;
+        return AddParameter<P>(id, L"bits_" + std::to_wstring(id), false);
     }
-
-    std::vector<BYTE> StoredBytes(CPrimitiveParameter& parameter) {
-        const BYTE* value = parameter.GetRawValue();
-        return {value, value + parameter.GetValueSize()};
-    }
-
-    CVirtualMemory m_dataSet{nullptr, nullptr, L"OnlineParameters", true};
 };
 
 TEST_F(BitEnumParameterTest, AnyNumberOfTheWidthIsAcceptedWhateverBitsAreListed) {

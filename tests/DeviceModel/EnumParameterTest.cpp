@@ -4,34 +4,15 @@
 
 #include <vector>
 
-#include "ParameterTestDoubles.h"
-#include "framework/LanguageSupport.h"
+#include "ParameterSetFixture.h"
 
 namespace {
 
-class EnumParameterTest : public ::testing::Test {
+class EnumParameterTest : public test::ParameterSetFixture {
 protected:
-    void SetUp() override {
-        GetLanguageSupport().Clear();
-        GetLanguageSupport().SetMissingPrefix(L"##");
-    }
-
     template <class P> P& Add(std::int32_t id) {
-        auto parameter = std::make_unique<P>(&m_dataSet, id, L"enum_" + std::to_wstring(id));
-        auto& added = *parameter;
-        m_dataSet.AddParameter(std::move(parameter), id);
-        added.AddEvaluation(std::make_unique<test::CountingEvaluation>(m_changes, m_received));
-        return added;
+        return AddParameter<P>(id, L"enum_" + std::to_wstring(id), true);
     }
-
-    std::vector<BYTE> StoredBytes(CPrimitiveParameter& parameter) {
-        const BYTE* value = parameter.GetRawValue();
-        return {value, value + parameter.GetValueSize()};
-    }
-
-    CVirtualMemory m_dataSet{nullptr, nullptr, L"OfflineParameters", false};
-    int m_changes = 0;
-    int m_received = 0;
 };
 
 TEST_F(EnumParameterTest, TextsAreAcceptedOnlyForDefinedValuesOfTheWidth) {

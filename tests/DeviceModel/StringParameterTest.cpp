@@ -6,38 +6,23 @@
 #include <vector>
 
 #include "DeviceModel/ParameterError.h"
-#include "ParameterTestDoubles.h"
-#include "framework/LanguageSupport.h"
+#include "ParameterSetFixture.h"
 
 namespace {
 
 constexpr wchar_t kLengthExceeded[] = L"EDMERROR_ENGINEERING_VALUE_STRING_LENGTH_EXCEEDED";
 
-class StringParameterTest : public ::testing::Test {
+class StringParameterTest : public test::ParameterSetFixture {
 protected:
     void SetUp() override {
-        GetLanguageSupport().Clear();
-        GetLanguageSupport().SetMissingPrefix(L"##");
+        ParameterSetFixture::SetUp();
         GetLanguageSupport().SetText(kLengthExceeded, L"at most %d");
     }
     void TearDown() override { GetLanguageSupport().Clear(); }
 
     template <class P> P& Add(std::int32_t id, std::int32_t length) {
-        auto parameter = std::make_unique<P>(&m_dataSet, id, L"text_" + std::to_wstring(id), length);
-        auto& added = *parameter;
-        m_dataSet.AddParameter(std::move(parameter), id);
-        added.AddEvaluation(std::make_unique<test::CountingEvaluation>(m_changes, m_received));
-        return added;
+        return AddParameter<P>(id, L"text_" + std::to_wstring(id), true, length);
     }
-
-    std::vector<BYTE> StoredBytes(CPrimitiveParameter& parameter) {
-        const BYTE* value = parameter.GetRawValue();
-        return {value, value + parameter.GetValueSize()};
-    }
-
-    CVirtualMemory m_dataSet{nullptr, nullptr, L"OfflineParameters", false};
-    int m_changes = 0;
-    int m_received = 0;
 };
 
 TEST_F(StringParameterTest, PackedAsciiPacksFourCharactersIntoThreeBytes) {
