@@ -1,6 +1,7 @@
 #include "framework/CommunicationProvider.h"
 
 #include "fixtures/SimulatedFrame.h"
+#include "framework/CaughtException.h"
 #include "framework/CommunicationDoubles.h"
 #include "platform/fdt/FdtProtocols.h"
 
@@ -11,14 +12,7 @@ namespace {
 using fixtures::FrameBehaviour;
 using fixtures::FrameRequest;
 
-int CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CBaseException& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using test::CodeOf;
 
 class CommunicationProviderTest : public ::testing::Test {
 protected:

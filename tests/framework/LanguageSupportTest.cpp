@@ -4,6 +4,7 @@
 #include "framework/XMLLoader.h"
 
 #include "fixtures/TempFolder.h"
+#include "framework/CaughtException.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,7 @@ constexpr const char* kLanguageFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Texts>
 )";
 
-CBaseException CaughtFrom(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CBaseException& error) {
-        return error;
-    }
-    return CBaseException();
-}
+using test::CaughtFrom;
 
 class LanguageSupportTest : public ::testing::Test {
 protected:

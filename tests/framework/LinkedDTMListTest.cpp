@@ -1,6 +1,7 @@
 #include "framework/LinkedDTMList.h"
 
 #include "HART/SlaveAddressInfo.h"
+#include "framework/CaughtException.h"
 #include "framework/ChannelDoubles.h"
 #include "platform/fdt/FdtProtocols.h"
 
@@ -38,14 +39,7 @@ private:
     ~StubbornChild() override = default;
 };
 
-int CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CBaseException& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using test::CodeOf;
 
 class LinkedDTMListTest : public ::testing::Test {
 protected:

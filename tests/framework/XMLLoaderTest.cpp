@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "fixtures/TempFolder.h"
+#include "framework/CaughtException.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,7 @@ constexpr const char* kStrictGreetingSchema = R"(<?xml version="1.0"?>
 constexpr const wchar_t* kValidGreeting = L"<Greeting xmlns='x-schema:Greeting.xml' count='3'/>";
 constexpr const wchar_t* kInvalidGreeting = L"<Greeting xmlns='x-schema:Greeting.xml' count='many'/>";
 
-CBaseException CaughtFrom(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CBaseException& error) {
-        return error;
-    }
-    return CBaseException();
-}
+using test::CaughtFrom;
 
 bool StartsWith(const std::wstring& text, const std::wstring& start) {
     return text.rfind(start, 0) == 0;

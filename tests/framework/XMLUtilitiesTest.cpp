@@ -1,4 +1,5 @@
 #include "framework/XMLUtilities.h"
+#include "framework/CaughtException.h"
 #include "framework/XMLComparer.h"
 #include "framework/XMLElementWriter.h"
 #include "framework/XMLLoader.h"
@@ -15,14 +16,7 @@ XmlDocument Load(const std::wstring& xml) {
     return GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager());
 }
 
-CBaseException CaughtFrom(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const CBaseException& error) {
-        return error;
-    }
-    return CBaseException();
-}
+using test::CaughtFrom;
 
 HRESULT ComErrorFrom(const std::function<void()>& call) {
     try {
