@@ -24,6 +24,34 @@ thread_local ThreadHolder t_holder;
 
 std::atomic<DWORD> g_nextThreadId{1};
 
+// How long a thread watches for a wake-up before it blocks: long enough for a
+// call into another apartment and its answer on a machine with idle cores,
+// short against any real wait.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches the thread's wake-up count for a moment with the kernel lock
+// released; true when a notification came meanwhile.
+bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self) {
+    const std::uint64_t seen = self.wake.Notifications();
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    bool woken = false;
+    do {
+        for (int i = 0; i < 64 && !woken; ++i) {
+            CpuRelax();
+            woken = self.wake.Notifications() != seen;
+        }
+    } while (!woken && std::chrono::steady_clock::now() < until);
+    lock.lock();
+    return woken || self.wake.Notifications() != seen;
+}
+
 } // namespace
 
 Kernel& TheKernel() {
@@ -108,7 +136,9 @@ std::uint64_t DeadlineAfter(DWORD milliseconds) {
 
 void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t deadline) {
     self.asleep = true;
-    if (deadline == kNoDeadline) {
+    if (SpinForWakeUp(lock, self)) {
+        // Woken while watching; the caller checks what changed.
+    } else if (deadline == kNoDeadline) {
         self.wake.wait(lock);
     } else if (const std::uint64_t now = CurrentClock().Now(); now < deadline) {
         // A manual clock does not move with real time; its Advance wakes us.

@@ -13,6 +13,7 @@
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,28 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 namespace kernel {
 
 struct ThreadState;
+
+// A thread's wake-up: a condition variable that also counts its
+// notifications, so that the thread can watch the count for a moment before
+// it blocks (SleepUntil). A hand-off answered within that moment then costs
+// neither side the sleep and wake-up of an idle core.
+// Thread: notified by any thread under the kernel lock; only its thread waits.
+class WakeSignal {
+public:
+    void notify_all() {
+        m_notifications.fetch_add(1, std::memory_order_release);
+        m_condition.notify_all();
+    }
+    std::uint64_t Notifications() const { return m_notifications.load(std::memory_order_acquire); }
+    void wait(std::unique_lock<std::mutex>& lock) { m_condition.wait(lock); }
+    template <class Duration> void wait_for(std::unique_lock<std::mutex>& lock, Duration duration) {
+        m_condition.wait_for(lock, duration);
+    }
+
+private:
+    std::condition_variable m_condition;
+    std::atomic<std::uint64_t> m_notifications{0};
+};
 
 // An object behind a handle. Every member is guarded by the kernel lock.
 class KernelObject : public std::enable_shared_from_this<KernelObject> {
@@ -121,7 +144,7 @@ enum class ApartmentKind { kNone, kSingleThreaded, kMultiThreaded };
 // One thread of the process, created on its first use of the runtime.
 struct ThreadState : std::enable_shared_from_this<ThreadState> {
     DWORD id = 0;
-    std::condition_variable wake; // only this thread waits on it
+    WakeSignal wake; // only this thread waits on it
 
     // Kernel lock.
     bool ended = false;
