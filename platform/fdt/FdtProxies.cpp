@@ -1,7 +1,13 @@
-// Proxies of the FDT interfaces that cross apartments: the frame's
-// communication interface and the communication events sinks. Registered when
-// the runtime library loads.
+// Proxies of the FDT interfaces that cross apartments: the frame's and the
+// channels' communication interface, the communication events sinks, the
+// channel interfaces and a DTM's parameter interface. Registered when the
+// runtime library loads.
+#include "platform/fdt/IDtmParameter.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/fdt/IFdtChannelScan.h"
+#include "platform/fdt/IFdtChannelSubTopology.h"
 #include "platform/fdt/IFdtCommunication.h"
+#include "platform/fdt/IFdtFunctionBlockData.h"
 #include "platform/threading/DispatchProxy.h"
 
 namespace {
@@ -59,10 +65,90 @@ public:
     }
 };
 
+class FdtChannelProxy final : public DispatchProxy<IFdtChannel> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT GetChannelPath(BSTR* path) override { return Call(&IFdtChannel::GetChannelPath, path); }
+    HRESULT GetChannelParameters(BSTR parameterPath, BSTR protocolId, BSTR* parameters) override {
+        return Call(&IFdtChannel::GetChannelParameters, parameterPath, protocolId, parameters);
+    }
+    HRESULT SetChannelParameters(BSTR parameterPath, BSTR protocolId, BSTR parameters,
+                                 VARIANT_BOOL* accepted) override {
+        return Call(&IFdtChannel::SetChannelParameters, parameterPath, protocolId, parameters, accepted);
+    }
+};
+
+class FdtChannelScanProxy final : public DispatchProxy<IFdtChannelScan> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT ScanRequest(BSTR invokeId, BSTR scanRequest, VARIANT_BOOL* accepted) override {
+        return Call(&IFdtChannelScan::ScanRequest, invokeId, scanRequest, accepted);
+    }
+    HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* accepted) override {
+        return Call(&IFdtChannelScan::CancelAction, invokeId, accepted);
+    }
+};
+
+class FdtChannelSubTopologyProxy final : public DispatchProxy<IFdtChannelSubTopology> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT ScanRequest(BSTR scanRequest, VARIANT_BOOL* accepted) override {
+        return Call(&IFdtChannelSubTopology::ScanRequest, scanRequest, accepted);
+    }
+    HRESULT ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed) override {
+        return Call(&IFdtChannelSubTopology::ValidateAddChild, childSystemTag, allowed);
+    }
+    HRESULT ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed) override {
+        return Call(&IFdtChannelSubTopology::ValidateRemoveChild, childSystemTag, allowed);
+    }
+    HRESULT OnAddChild(BSTR childSystemTag) override {
+        return Call(&IFdtChannelSubTopology::OnAddChild, childSystemTag);
+    }
+    HRESULT OnRemoveChild(BSTR childSystemTag) override {
+        return Call(&IFdtChannelSubTopology::OnRemoveChild, childSystemTag);
+    }
+};
+
+class FdtChannelSubTopology2Proxy final : public DispatchProxy<IFdtChannelSubTopology2> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT SetChildrenAddresses(BSTR deviceList, BSTR* result) override {
+        return Call(&IFdtChannelSubTopology2::SetChildrenAddresses, deviceList, result);
+    }
+};
+
+class FdtFunctionBlockDataProxy final : public DispatchProxy<IFdtFunctionBlockData> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT SetFailSafeData(BSTR failSafeData, VARIANT_BOOL* accepted) override {
+        return Call(&IFdtFunctionBlockData::SetFailSafeData, failSafeData, accepted);
+    }
+    HRESULT GetFailSafeData(BSTR request, BSTR* failSafeData) override {
+        return Call(&IFdtFunctionBlockData::GetFailSafeData, request, failSafeData);
+    }
+};
+
+class DtmParameterProxy final : public DispatchProxy<IDtmParameter> {
+public:
+    using DispatchProxy::DispatchProxy;
+    HRESULT GetParameters(BSTR parameterPath, BSTR* parameters) override {
+        return Call(&IDtmParameter::GetParameters, parameterPath, parameters);
+    }
+    HRESULT SetParameters(BSTR parameterPath, BSTR parameters, VARIANT_BOOL* accepted) override {
+        return Call(&IDtmParameter::SetParameters, parameterPath, parameters, accepted);
+    }
+};
+
 const bool kRegistered = [] {
     RegisterProxy<FdtCommunicationProxy>();
     RegisterProxy<FdtCommunicationEventsProxy>();
     RegisterProxy<FdtCommunicationEvents2Proxy>();
+    RegisterProxy<FdtChannelProxy>();
+    RegisterProxy<FdtChannelScanProxy>();
+    RegisterProxy<FdtChannelSubTopologyProxy>();
+    RegisterProxy<FdtChannelSubTopology2Proxy>();
+    RegisterProxy<FdtFunctionBlockDataProxy>();
+    RegisterProxy<DtmParameterProxy>();
     return true;
 }();
 

@@ -12,6 +12,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IDtmParameter.h"
+#include "platform/threading/Thread.h"
 
 #include <map>
 
@@ -122,6 +123,8 @@ public:
 class CallbacksDouble : public IChannelCommunicationCallback, public IChannelCallback {
 public:
     std::vector<std::wstring> m_calls;
+    // The runtime thread each recorded call ran on.
+    std::vector<DWORD> m_threads;
     std::wstring m_parameters;
     bool m_acceptParameters = true;
     bool m_allowChild = true;
@@ -169,6 +172,7 @@ public:
 private:
     void Record(const std::wstring& call, VARIANT_BOOL* accepted, LONG context) {
         m_calls.push_back(call + L" #" + std::to_wstring(context));
+        m_threads.push_back(GetCurrentThreadId());
         if (accepted)
             *accepted = VARIANT_TRUE;
     }

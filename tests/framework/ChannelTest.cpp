@@ -2,8 +2,13 @@
 
 #include "framework/ChannelDoubles.h"
 #include "platform/fdt/FdtProtocols.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/threading/Messages.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -335,6 +340,118 @@ TEST_F(ChannelTest, ADetachedChannelFailsWithoutTouchingItsOwner) {
     EXPECT_EQ(m_owner.m_locks, locks);
     EXPECT_EQ(m_callbacks.m_calls.size(), calls);
     EXPECT_TRUE(m_owner.m_errors.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A single-threaded apartment of its own: builds its objects there, registers
+// them in the global interface table and serves calls until it ends.
+class ApartmentThread {
+public:
+    explicit ApartmentThread(std::function<ComPtr<IUnknown>()> create) {
+        m_thread = StartThread(
+            [this, create] {
+                CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+                {
+                    const ComPtr<IUnknown> object = create();
+                    GetGlobalInterfaceTable().RegisterInterfaceInGlobal(object.Get(), IID_IUnknown,
+                                                                        &m_cookie);
+                }
+                SetEvent(m_ready);
+                MSG message;
+                while (GetMessage(&message, nullptr, 0, 0) > 0)
+                    DispatchMessage(&message);
+                GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(m_cookie);
+                CoUninitialize();
+                return DWORD{0};
+            },
+            &m_threadId);
+        WaitForSingleObject(m_ready, INFINITE);
+    }
+    ~ApartmentThread() {
+        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        CloseHandle(m_ready);
+    }
+    ApartmentThread(const ApartmentThread&) = delete;
+    ApartmentThread& operator=(const ApartmentThread&) = delete;
+
+    DWORD ThreadId() const { return m_threadId; }
+    // The object as the calling thread may use it.
+    template <class Interface> ComPtr<Interface> Get() const {
+        ComPtr<Interface> result;
+        EXPECT_EQ(
+            GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_cookie, IidOf<Interface>(), result.PutVoid()),
+            S_OK);
+        return result;
+    }
+
+private:
+    HANDLE m_ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+    DWORD m_cookie = 0;
+};
+
+TEST_F(ChannelTest, EveryChannelInterfaceCrossesApartmentsThroughItsProxy) {
+    CChannel* raw = nullptr;
+    const ApartmentThread apartment([&] {
+        auto channel = MakeHartChannel(CChannel::kCommunicationWithSubTopology, L"PV_Id", true);
+        raw = channel.Get();
+        return ComPtr<IUnknown>(static_cast<IFdtChannel*>(channel.Get()));
+    });
+    const auto configuration = apartment.Get<IChannelConfiguration>();
+    const auto fdtChannel = apartment.Get<IFdtChannel>();
+    const auto subTopology = apartment.Get<IFdtChannelSubTopology>();
+    const auto subTopology2 = apartment.Get<IFdtChannelSubTopology2>();
+    const auto scan = apartment.Get<IFdtChannelScan>();
+    const auto communication = apartment.Get<IFdtCommunication>();
+    const auto functionBlocks = apartment.Get<IFdtFunctionBlockData>();
+    // Proxies, not the object: a call from here must not run on this thread.
+    EXPECT_NE(static_cast<void*>(configuration.Get()),
+              static_cast<void*>(static_cast<IChannelConfiguration*>(raw)));
+    EXPECT_NE(static_cast<void*>(fdtChannel.Get()), static_cast<void*>(static_cast<IFdtChannel*>(raw)));
+    EXPECT_NE(static_cast<void*>(subTopology.Get()),
+              static_cast<void*>(static_cast<IFdtChannelSubTopology*>(raw)));
+    EXPECT_NE(static_cast<void*>(subTopology2.Get()),
+              static_cast<void*>(static_cast<IFdtChannelSubTopology2*>(raw)));
+    EXPECT_NE(static_cast<void*>(scan.Get()), static_cast<void*>(static_cast<IFdtChannelScan*>(raw)));
+    EXPECT_NE(static_cast<void*>(functionBlocks.Get()),
+              static_cast<void*>(static_cast<IFdtFunctionBlockData*>(raw)));
+
+    LONG kind = 0;
+    EXPECT_EQ(configuration->GetChannelKind(&kind), S_OK);
+    EXPECT_EQ(kind, CChannel::kCommunicationWithSubTopology);
+    Bstr path;
+    EXPECT_EQ(fdtChannel->GetChannelPath(path.Put()), S_OK);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    subTopology->ScanRequest(Bstr(L"<scan/>").Get(), &accepted);
+    scan->CancelAction(Bstr(L"id").Get(), &accepted);
+    communication->TransactionRequest(Bstr(L"id").Get(), Bstr(L"<t/>").Get(), &accepted);
+    Bstr addresses, failSafe;
+    subTopology2->SetChildrenAddresses(Bstr(L"<FDT/>").Get(), addresses.Put());
+    functionBlocks->GetFailSafeData(Bstr(L"<r/>").Get(), failSafe.Put());
+    ASSERT_EQ(m_callbacks.m_threads.size(), 3u);
+    for (const DWORD thread : m_callbacks.m_threads)
+        EXPECT_EQ(thread, apartment.ThreadId());
+}
+
+TEST_F(ChannelTest, AChildsParameterInterfaceCrossesApartmentsThroughItsProxy) {
+    test::ChildDtm* raw = nullptr;
+    const ApartmentThread apartment([&] {
+        auto child = CreateComObject<test::ChildDtm>();
+        child->m_document = L"<FDT/>";
+        raw = child.Get();
+        return ComPtr<IUnknown>(static_cast<IDtmParameter*>(child.Get()));
+    });
+    const auto parameters = apartment.Get<IDtmParameter>();
+    EXPECT_NE(static_cast<void*>(parameters.Get()), static_cast<void*>(static_cast<IDtmParameter*>(raw)));
+    Bstr text;
+    EXPECT_EQ(parameters->GetParameters(Bstr(L"FDT").Get(), text.Put()), S_OK);
+    EXPECT_EQ(text.Str(), L"<FDT/>");
 }
 
 } // namespace
