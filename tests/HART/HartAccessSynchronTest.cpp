@@ -119,7 +119,7 @@ TEST_F(HartAccessEndToEnd, BusyAndCommunicationStatusRepliesReachTheCaller) {
     Connect();
     m_transmitter.AnswerBusy(1);
     HARTResponseStatus status;
-    m_access.DataExchange(1, status, L"");
+    m_access.DataExchange(12, status, L"");
     EXPECT_EQ(status.kind, HARTResponseStatus::kCommandResponse);
     EXPECT_EQ(status.value, fixtures::kRcBusy);
 
