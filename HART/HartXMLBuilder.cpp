@@ -1,73 +1,58 @@
 #include "HART/HartXMLBuilder.h"
 
-#include "framework/XMLLoader.h"
-#include "platform/com/ComError.h"
+#include "framework/XmlDocuments.h"
+
+using CommunicationXml::EscapeXmlAttribute;
 
 namespace {
 
-constexpr const wchar_t* kConnectTemplate =
-    L"<?xml version='1.0'?>\t\t<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t\t<ConnectRequest fdt:tag='' >\t\t"
-    L"<ShortAddress shortAddress='' />\t\t</ConnectRequest>\t\t</FDT>";
-constexpr const wchar_t* kDisconnectTemplate =
-    L"<?xml version='1.0'?>\t\t<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t\t<DisconnectRequest communicationReference='' "
-    L"/>\t\t</FDT>";
-constexpr const wchar_t* kDataExchangeTemplate =
-    L"<?xml version='1.0'?>\t\t<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t\t<DataExchangeRequest commandNumber='' "
-    L"communicationReference='' >\t\t</DataExchangeRequest>\t\t</FDT>";
-constexpr const wchar_t* kAbortTemplate =
-    L"<?xml version='1.0' ?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><Abort communicationReference='' /></FDT>";
+// The requests are written as the XML platform writes the filled-in templates,
+// without parsing a template for each one: values are escaped, the rest is fixed.
+constexpr const wchar_t* kDocumentStart =
+    L"<?xml version=\"1.0\"?>\n<FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+    L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
+constexpr const wchar_t* kDocumentEnd = L"</FDT>";
 
-XmlDocument LoadTemplate(const wchar_t* text) {
-    return GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
+std::wstring Attribute(const wchar_t* name, std::wstring_view value) {
+    return std::wstring(L" ") + name + L"=\"" + EscapeXmlAttribute(value) + L"\"";
 }
 
-// Sets the attribute the query selects; a template without it is a programming error.
-void SetValue(const XmlDocument& document, const wchar_t* query, const std::wstring& value) {
-    const XmlNode node = document.SelectSingleNode(query);
-    if (!node)
-        throw ComError(E_FAIL, std::wstring(L"Template node missing: ") + query);
-    node.SetNodeValue(value);
+// An element without children carrying the reference alone.
+std::wstring ReferenceRequest(const wchar_t* element, const std::wstring& communicationReference) {
+    return kDocumentStart + (L"<" + std::wstring(element)) +
+           Attribute(L"communicationReference", communicationReference) + L"/>" + kDocumentEnd;
 }
 
 } // namespace
 
 std::wstring CHartXMLBuilder::BuildConnectRequest(const std::wstring& tag, std::uint8_t shortAddress,
                                                   const std::wstring& systemTag) const {
-    const XmlDocument document = LoadTemplate(kConnectTemplate);
-    SetValue(document, L"//@fdt:tag", tag);
-    SetValue(document, L"//@shortAddress", std::to_wstring(shortAddress));
+    std::wstring request = kDocumentStart;
+    request += L"<ConnectRequest" + Attribute(L"fdt:tag", tag);
     if (m_schemaVersion.Compare(1, 2, 1, 0) >= 0 && !systemTag.empty())
-        document.SelectSingleNode(L"//ConnectRequest").SetAttribute(L"fdt:systemTag", systemTag);
-    return document.Xml();
+        request += Attribute(L"fdt:systemTag", systemTag);
+    request += L"><ShortAddress" + Attribute(L"shortAddress", std::to_wstring(shortAddress)) +
+               L"/></ConnectRequest>";
+    return request + kDocumentEnd;
 }
 
 std::wstring CHartXMLBuilder::BuildDisconnectRequest(const std::wstring& communicationReference) const {
-    const XmlDocument document = LoadTemplate(kDisconnectTemplate);
-    SetValue(document, L"//@communicationReference", communicationReference);
-    return document.Xml();
+    return ReferenceRequest(L"DisconnectRequest", communicationReference);
 }
 
 std::wstring CHartXMLBuilder::BuildDataExchangeRequest(std::uint8_t commandNumber,
                                                        const std::wstring& communicationReference,
                                                        const std::wstring& requestData) const {
-    const XmlDocument document = LoadTemplate(kDataExchangeTemplate);
-    SetValue(document, L"//@commandNumber", std::to_wstring(commandNumber));
-    SetValue(document, L"//@communicationReference", communicationReference);
-    if (!requestData.empty()) {
-        const XmlNode data = document.CreateElement(L"fdt:CommunicationData");
-        data.SetAttribute(L"byteArray", requestData);
-        const XmlNode request = document.SelectSingleNode(L"//DataExchangeRequest");
-        request.InsertBefore(data, request.FirstChild());
-    }
-    return document.Xml();
+    std::wstring request = kDocumentStart;
+    request += L"<DataExchangeRequest" + Attribute(L"commandNumber", std::to_wstring(commandNumber)) +
+               Attribute(L"communicationReference", communicationReference);
+    if (requestData.empty())
+        return request + L"/>" + kDocumentEnd;
+    request +=
+        L"><fdt:CommunicationData" + Attribute(L"byteArray", requestData) + L"/></DataExchangeRequest>";
+    return request + kDocumentEnd;
 }
 
 std::wstring CHartXMLBuilder::BuildAbortRequest(const std::wstring& communicationReference) const {
-    const XmlDocument document = LoadTemplate(kAbortTemplate);
-    SetValue(document, L"//@communicationReference", communicationReference);
-    return document.Xml();
+    return ReferenceRequest(L"Abort", communicationReference);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // CHartXMLBuilder: the request documents of the FDT HART communication schema
-// (connect, disconnect, data exchange, abort). Each is built from a fresh copy
-// of its template through the DOM, so every value is escaped. The schema
+// (connect, disconnect, data exchange, abort), written as the XML platform
+// writes the filled-in templates, with every value escaped. The schema
 // version decides whether a connect may carry the system tag.
-// Thread: no lock; its owner uses it on one thread at a time. Owner: the HART
-// device access.
+// Thread: the build operations keep no state and may run on several threads
+// at once; SetSchemaVersion needs the caller's serialisation against
+// BuildConnectRequest. Owner: the HART device access.
 #include "framework/SchemaVersion.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "HART/HartXMLExtractor.h"
 
+#include "framework/CommunicationErrorDocument.h"
 #include "framework/ExceptionHandlers.h"
 #include "framework/XMLLoader.h"
 #include "framework/XmlDocuments.h"
@@ -8,15 +9,23 @@
 namespace {
 
 // The prefixes every answer is read with.
-constexpr std::pair<const wchar_t*, const wchar_t*> kAnswerNamespaces[] = {
-    {L"fdt", L"x-schema:FDTDataTypesSchema.xml"},
-    {L"fdthart", L"x-schema:FDTHARTCommunicationSchema.xml"},
-    {L"dtminfo", L"x-schema:DTMInformationSchema.xml"},
-    {L"dt", L"urn:schemas-microsoft-com:datatypes"},
-    {L"hartident", L"x-schema:FDTHARTIdentSchema.xml"},
-    {L"ident", L"x-schema:DTMIdentSchema.xml"},
-    {L"appId", L"x-schema:FDTApplicationIdSchema.xml"},
-};
+const CNamespaceManager& AnswerNamespaces() {
+    static const CNamespaceManager namespaces = [] {
+        CNamespaceManager manager;
+        for (const auto& [prefix, uri] : {
+                 std::pair{L"fdt", L"x-schema:FDTDataTypesSchema.xml"},
+                 std::pair{L"fdthart", L"x-schema:FDTHARTCommunicationSchema.xml"},
+                 std::pair{L"dtminfo", L"x-schema:DTMInformationSchema.xml"},
+                 std::pair{L"dt", L"urn:schemas-microsoft-com:datatypes"},
+                 std::pair{L"hartident", L"x-schema:FDTHARTIdentSchema.xml"},
+                 std::pair{L"ident", L"x-schema:DTMIdentSchema.xml"},
+                 std::pair{L"appId", L"x-schema:FDTApplicationIdSchema.xml"},
+             })
+            manager.AddNamespace(prefix, uri);
+        return manager;
+    }();
+    return namespaces;
+}
 
 std::uint8_t ToByte(const XmlNode& node) {
     const Variant typed = node.TypedValue();
@@ -25,44 +34,87 @@ std::uint8_t ToByte(const XmlNode& node) {
     return converted.bVal;
 }
 
-} // namespace
-
-CHartXMLExtractor::CHartXMLExtractor() {
-    for (const auto& [prefix, uri] : kAnswerNamespaces)
-        m_namespaces.AddNamespace(prefix, uri);
+// Names without a prefix match what is written without one, whatever its namespace.
+bool IsNamed(const XmlNode& node, const wchar_t* name) {
+    return node.Name() == name;
 }
+
+} // namespace
 
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
-        m_document = GetXMLLoader().LoadFromString(answer, false, m_namespaces);
+        m_document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
+        m_namespacesApplied = false;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CHartXMLExtractor::LoadXML")
 }
 
-XmlNode CHartXMLExtractor::GetNode(const std::wstring& query, bool required) const {
+const XmlDocument& CHartXMLExtractor::Document() const {
     if (!m_document)
         throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::kClassNotInitialized,
                              {});
-    XmlNode node = m_document->SelectSingleNode(query);
+    return *m_document;
+}
+
+void CHartXMLExtractor::FailMissing(const wchar_t* query) {
+    throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::kMissingXmlAttribute,
+                         query);
+}
+
+bool CHartXMLExtractor::IsCommunicationError() const {
+    return IsCommunicationErrorDocument(Document());
+}
+
+XmlNode CHartXMLExtractor::GetNode(const std::wstring& query, bool required) const {
+    XmlDocument document = Document();
+    if (!m_namespacesApplied) {
+        AnswerNamespaces().Apply(document);
+        m_namespacesApplied = true;
+    }
+    XmlNode node = document.SelectSingleNode(query);
     if (!node && required)
-        throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::kMissingXmlAttribute,
-                             query);
+        FailMissing(query.c_str());
     return node;
 }
 
+CHartXMLExtractor::AnswerNodes CHartXMLExtractor::FindAnswerNodes() const {
+    AnswerNodes found;
+    CommunicationXml::ForEachElement(Document(), [&](const XmlNode& element) {
+        if (!found.byteArray)
+            found.byteArray = element.GetAttributeNode(L"byteArray");
+        if (!found.deviceStatus && IsNamed(element, L"Status"))
+            found.deviceStatus = element.GetAttributeNode(L"deviceStatus");
+        const XmlNode parent = element.Parent();
+        if (parent && IsNamed(parent, L"Status")) {
+            found.communicationStatus = found.communicationStatus || IsNamed(element, L"CommunicationStatus");
+            found.commandResponse = found.commandResponse || IsNamed(element, L"CommandResponse");
+            if (!found.value)
+                found.value = element.GetAttributeNode(L"value");
+        }
+        return true;
+    });
+    return found;
+}
+
 std::wstring CHartXMLExtractor::GetResponseData() const {
-    return CommunicationXml::NodeText(GetNode(L"//@byteArray", false));
+    return CommunicationXml::NodeText(FindAnswerNodes().byteArray);
 }
 
 HARTResponseStatus CHartXMLExtractor::GetResponseStatus() const {
+    const AnswerNodes nodes = FindAnswerNodes();
+    if (!nodes.deviceStatus)
+        FailMissing(L"//Status/@deviceStatus");
     HARTResponseStatus status;
-    status.deviceStatus = ToByte(GetNode(L"//Status/@deviceStatus", true));
-    if (GetNode(L"//Status/CommunicationStatus", false)) {
+    status.deviceStatus = ToByte(nodes.deviceStatus);
+    if (nodes.communicationStatus) {
         status.kind = HARTResponseStatus::kCommunicationStatus;
     } else {
-        GetNode(L"//Status/CommandResponse", true);
+        if (!nodes.commandResponse)
+            FailMissing(L"//Status/CommandResponse");
         status.kind = HARTResponseStatus::kCommandResponse;
     }
-    status.value = ToByte(GetNode(L"//Status/*/@value", true));
+    if (!nodes.value)
+        FailMissing(L"//Status/*/@value");
+    status.value = ToByte(nodes.value);
     return status;
 }

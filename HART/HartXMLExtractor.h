@@ -1,11 +1,12 @@
 #pragma once
 // CHartXMLExtractor: reads the frame's answer to a HART data exchange: the
 // reply bytes as hexadecimal text and the reply status. It keeps the document
-// of the last successful load; a failed load keeps the previous one.
-// Thread: no lock; its owner uses it for one transaction at a time under the
-// device-access mutex. Owner: the HART device access.
+// of the last successful load; a failed load keeps the previous one. The
+// answer is parsed once: the CommunicationError check and both reads walk
+// that one document, without compiling a query.
+// Thread: no lock; each exchange loads its answer into an extractor of its
+// own. Owner: the HART device access, for one exchange.
 #include "HART/HARTResponseStatus.h"
-#include "framework/NamespaceManager.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <optional>
@@ -13,13 +14,15 @@
 
 class CHartXMLExtractor {
 public:
-    CHartXMLExtractor();
     virtual ~CHartXMLExtractor() = default;
 
     // 526 when the answer does not parse.
     void LoadXML(const std::wstring& answer);
-    // The first node the query selects; none when not required, else 545
-    // naming the query. 528 before any answer was loaded.
+    // Whether the loaded answer is an FDT CommunicationError document.
+    bool IsCommunicationError() const;
+    // The first node the query selects, with the answer prefixes (fdt,
+    // fdthart, dtminfo, dt, hartident, ident, appId); none when not required,
+    // else 545 naming the query. 528 before any answer was loaded.
     XmlNode GetNode(const std::wstring& query, bool required) const;
     // Empty when the answer carries no bytes.
     std::wstring GetResponseData() const;
@@ -27,6 +30,21 @@ public:
     HARTResponseStatus GetResponseStatus() const;
 
 private:
+    // The nodes the two reads need, as "//@byteArray", "//Status/@deviceStatus",
+    // "//Status/CommunicationStatus", "//Status/CommandResponse" and
+    // "//Status/*/@value" select them.
+    struct AnswerNodes {
+        XmlNode byteArray;
+        XmlNode deviceStatus;
+        bool communicationStatus = false;
+        bool commandResponse = false;
+        XmlNode value;
+    };
+    const XmlDocument& Document() const;
+    AnswerNodes FindAnswerNodes() const;
+    [[noreturn]] static void FailMissing(const wchar_t* query);
+
     std::optional<XmlDocument> m_document;
-    CNamespaceManager m_namespaces;
+    // The answer prefixes are set on the document when a query first needs them.
+    mutable bool m_namespacesApplied = false;
 };

@@ -3,6 +3,7 @@
 #include "framework/CommunicationError.h"
 #include "framework/XMLLoader.h"
 #include "framework/XMLUtilities.h"
+#include "framework/XmlDocuments.h"
 
 namespace {
 constexpr const wchar_t* kTemplate = L"<?xml version='1.0' ?>\n"
@@ -19,15 +20,6 @@ void AddAttributeUnlessEmpty(const XmlDocument& document, const XmlNode& element
     element.SetAttributeNode(attribute);
 }
 
-// The fdt prefix as the document itself declares it; a document that never
-// declares it cannot hold the element.
-bool DeclaresFdtPrefix(const XmlDocument& document) {
-    const XmlNodeList elements = document.SelectNodes(L"//*");
-    for (const XmlNode& element : elements)
-        if (element.LookupNamespaceUri(L"fdt"))
-            return true;
-    return false;
-}
 } // namespace
 
 std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, const std::wstring& tag,
@@ -43,6 +35,19 @@ std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, c
 }
 
 bool IsCommunicationErrorDocument(const std::wstring& xml) {
-    const XmlDocument document = GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager());
-    return DeclaresFdtPrefix(document) && document.SelectSingleNode(L"//fdt:CommunicationError");
+    return IsCommunicationErrorDocument(GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager()));
+}
+
+bool IsCommunicationErrorDocument(const XmlDocument& document) {
+    // What "//fdt:CommunicationError" finds with the fdt prefix as the document
+    // declares it; a document that never declares it cannot hold the element.
+    const auto fdt = CommunicationXml::DeclaredNamespace(document, L"fdt");
+    if (!fdt)
+        return false;
+    bool found = false;
+    CommunicationXml::ForEachElement(document, [&](const XmlNode& element) {
+        found = element.BaseName() == L"CommunicationError" && element.NamespaceUri() == *fdt;
+        return !found;
+    });
+    return found;
 }

@@ -2,6 +2,8 @@
 // The FDT CommunicationError document: written for the frame when a request
 // fails, and recognised in the frame's answers.
 // Thread: any (loads go through the process-wide loader).
+#include "platform/xml/XmlDocument.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,3 +14,5 @@ std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, c
 // Whether the response holds an fdt:CommunicationError element. A text that
 // does not parse throws 526.
 bool IsCommunicationErrorDocument(const std::wstring& xml);
+// The same for a response already loaded.
+bool IsCommunicationErrorDocument(const XmlDocument& document);

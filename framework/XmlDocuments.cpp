@@ -1,6 +1,9 @@
 #include "framework/XmlDocuments.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <iterator>
+#include <utility>
 
 namespace CommunicationXml {
 
@@ -9,11 +12,36 @@ std::wstring NodeText(const XmlNode& node) {
 }
 
 XmlNode SelectIfDeclared(const XmlDocument& document, std::wstring_view prefix, std::wstring_view query) {
-    for (const XmlNode& element : document.SelectNodes(L"//*")) {
-        if (element.LookupNamespaceUri(prefix))
-            return document.SelectSingleNode(query);
+    if (!DeclaredNamespace(document, prefix))
+        return {};
+    return document.SelectSingleNode(query);
+}
+
+void ForEachElement(const XmlDocument& document, const std::function<bool(const XmlNode&)>& visit) {
+    // Iterative: documents from outside may be deeply nested.
+    XmlNode node = document.DocumentElement();
+    while (node) {
+        if (node.Type() == XmlNodeType::Element && !visit(node))
+            return;
+        if (XmlNode child = node.FirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node && !node.NextSibling())
+            node = node.Parent();
+        if (node)
+            node = node.NextSibling();
     }
-    return {};
+}
+
+std::optional<std::wstring> DeclaredNamespace(const XmlDocument& document, std::wstring_view prefix) {
+    // The first element in document order that has the prefix in scope declares it.
+    std::optional<std::wstring> uri;
+    ForEachElement(document, [&](const XmlNode& element) {
+        uri = element.LookupNamespaceUri(prefix);
+        return !uri;
+    });
+    return uri;
 }
 
 std::int32_t DecimalOrZero(std::wstring_view text) {
@@ -30,29 +58,31 @@ std::int32_t DecimalOrZero(std::wstring_view text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+namespace {
+
+bool IsXmlCharacter(wchar_t c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x20)
+        return c == L'\t' || c == L'\n' || c == L'\r';
+    return (code < 0xD800) || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+} // namespace
+
 std::wstring EscapeXmlAttribute(std::wstring_view text) {
+    static constexpr std::pair<wchar_t, const wchar_t*> kReplacements[] = {
+        {L'&', L"&amp;"},  {L'<', L"&lt;"},  {L'>', L"&gt;"},   {L'\'', L"&apos;"},
+        {L'"', L"&quot;"}, {L'\t', L"&#9;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"},
+    };
     std::wstring escaped;
     escaped.reserve(text.size());
     for (const wchar_t c : text) {
-        switch (c) {
-        case L'&':
-            escaped += L"&amp;";
-            break;
-        case L'<':
-            escaped += L"&lt;";
-            break;
-        case L'>':
-            escaped += L"&gt;";
-            break;
-        case L'\'':
-            escaped += L"&apos;";
-            break;
-        case L'"':
-            escaped += L"&quot;";
-            break;
-        default:
-            escaped += c;
-        }
+        const auto* replacement = std::find_if(std::begin(kReplacements), std::end(kReplacements),
+                                               [c](const auto& entry) { return entry.first == c; });
+        if (replacement != std::end(kReplacements))
+            escaped += replacement->second;
+        else
+            escaped += IsXmlCharacter(c) ? c : L'\xFFFD';
     }
     return escaped;
 }

@@ -140,6 +140,54 @@ TEST(HartXMLExtractorTest, ReadsStatusKindAndReplyBytes) {
     EXPECT_EQ(extractor.GetResponseData(), L"");
 }
 
+TEST(HartXMLExtractorTest, ReadsWhatTheQueriesOfTheAnswerFieldsSelect) {
+    // Each read takes the first match in document order of "//@byteArray",
+    // "//Status/@deviceStatus" and "//Status/*/@value"; names written with a
+    // prefix are other names.
+    const struct {
+        std::wstring body;
+        HARTResponseStatus status;
+        std::wstring data;
+    } cases[] = {
+        {L"<Other byteArray='AA'/><fdt:CommunicationData byteArray='BB'/>"
+         L"<Status deviceStatus='1'><CommandResponse value='2'/></Status>",
+         {1, 1, 2},
+         L"AA"},
+        {L"<fdt:CommunicationData fdt:byteArray='CC'/><Status deviceStatus='1'><CommandResponse "
+         L"value='2'/></Status>",
+         {1, 1, 2},
+         L""},
+        {L"<Status deviceStatus='3'><CommandResponse/><CommunicationStatus value='5'/></Status>",
+         {3, 0, 5},
+         L""},
+        {L"<Status><CommandResponse value='7'/></Status><Status deviceStatus='4'><CommandResponse "
+         L"value='8'/></Status>",
+         {4, 1, 7},
+         L""},
+        {L"<fdt:Status deviceStatus='9'><CommandResponse value='9'/></fdt:Status>"
+         L"<Status deviceStatus='6'><Status deviceStatus='5'/><CommandResponse value='1'/></Status>",
+         {6, 1, 1},
+         L""},
+    };
+    for (const auto& c : cases) {
+        CHartXMLExtractor extractor;
+        extractor.LoadXML(Answer(c.body, L""));
+        EXPECT_EQ(extractor.GetResponseStatus(), c.status) << c.body;
+        EXPECT_EQ(extractor.GetResponseData(), c.data) << c.body;
+        EXPECT_EQ(extractor.GetNode(L"//Status/@deviceStatus", true).Text(),
+                  std::to_wstring(c.status.deviceStatus))
+            << c.body;
+    }
+}
+
+TEST(HartXMLBuilderTest, ValuesXmlCannotCarryAreWrittenSoThatTheRequestStaysWellFormed) {
+    CHartXMLBuilder builder;
+    const std::wstring tag = std::wstring(L"a\tb\nc\rd") + wchar_t(1) + L"e" + wchar_t(0xFFFF);
+    const XmlDocument document = AsFrameReadsIt(builder.BuildConnectRequest(tag, 0, L""));
+    EXPECT_EQ(Value(document, L"/h:FDT/h:ConnectRequest/@t:tag"),
+              std::wstring(L"a\tb\nc\rd") + L'\xFFFD' + L"e" + L'\xFFFD');
+}
+
 TEST(HartXMLExtractorTest, FailuresNameTheirCause) {
     const struct {
         std::wstring answer;
