@@ -1,6 +1,5 @@
 #include "HART/HartAccessSynchron.h"
 
-#include "framework/CommunicationErrorDocument.h"
 #include "framework/CommunicationProvider.h"
 #include "framework/ExceptionHandlers.h"
 #include "framework/IdGenerator.h"
@@ -42,7 +41,8 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
         CCommunicationProvider& provider = Provider(kFunction);
-        provider.ClearRequests();
+        // Requests of other callers (a disconnect running beside) stay: each
+        // caller forgets its own request when its wait ends without an answer.
         const SchemaVersion installed = GetInstalledSchemaVersion();
         if (installed.Compare(m_schemaVersion) < 0)
             m_schemaVersion = installed;
@@ -104,21 +104,34 @@ std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTR
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
         provider.TransactionRequest(invokeId, request, false);
-        ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
-        status = m_extractor.GetResponseStatus();
-        return m_extractor.GetResponseData();
+        const CHartXMLExtractor answer =
+            ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
+        status = answer.GetResponseStatus();
+        return answer.GetResponseData();
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }
 
-void CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) {
+CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) const {
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::ValidateResponseXML";
     try {
-        if (IsCommunicationErrorDocument(response))
+        CHartXMLExtractor answer;
+        answer.LoadXML(response);
+        if (answer.IsCommunicationError())
             throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
-        m_extractor.LoadXML(response);
+        return answer;
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+void CHartAccessSynchron::SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs) {
+    // Every wait stays finite: a lost answer must never hold the device lock for ever.
+    const auto finite = [](DWORD milliseconds) {
+        return milliseconds == 0 || milliseconds == kWaitForever ? kDefaultResponseTimeoutMs : milliseconds;
+    };
+    m_transactionTimeout = finite(transactionMs);
+    m_connectTimeout = finite(connectMs);
+    m_disconnectTimeout = finite(disconnectMs);
 }
 
 void CHartAccessSynchron::Abort() {

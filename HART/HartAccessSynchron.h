@@ -5,9 +5,14 @@
 // there. It keeps the connect parameters, connects and reconnects, turns a
 // CommunicationError answer, a missing answer or a lost connection into
 // errors, and hands its callers the provider's device-access mutex.
+// Every wait for an answer is bounded by a time-out (a setting; the default is
+// far above the slowest HART transaction with its retries), so a lost answer
+// fails the call with 568 and leaves the connection usable.
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
-// and their exchanges, which also guards the extractor's document.
+// and their exchanges, which guards the connect parameters and the builder's
+// version. Each exchange reads its answer with an extractor of its own, so a
+// disconnect or abort, which do not take the mutex, may run at the same time.
 // Owner: the DTM core; the provider is not owned.
 #include "HART/HARTResponseStatus.h"
 #include "HART/HartXMLBuilder.h"
@@ -15,10 +20,16 @@
 #include "framework/SchemaVersion.h"
 #include "platform/com/Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 class CCommunicationProvider;
+
+// How long a connect, disconnect or data exchange waits for the frame's answer
+// unless set otherwise: a minute, far above a HART transaction with all its
+// retries, so that only a lost answer ends a wait this way.
+inline constexpr DWORD kDefaultResponseTimeoutMs = 60000;
 
 class CHartAccessSynchron {
 public:
@@ -42,7 +53,12 @@ public:
     bool IsConnected();
     bool ObtainOwnership(DWORD timeoutMs);
     void ReleaseOwnership();
-    void ValidateResponseXML(const std::wstring& response);
+    // Fails with 563 for a CommunicationError answer and 526 for one that does
+    // not parse; else returns the answer loaded for reading.
+    CHartXMLExtractor ValidateResponseXML(const std::wstring& response) const;
+
+    // The waits for answers; zero or the infinite value restore the default.
+    void SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs);
 
     const SchemaVersion& GetSchemaVersion() const { return m_schemaVersion; }
 
@@ -57,10 +73,9 @@ private:
     std::uint8_t m_shortAddress = 0;
     std::wstring m_systemTag;
     SchemaVersion m_schemaVersion;
-    DWORD m_transactionTimeout = 0xFFFFFFFF;
-    DWORD m_connectTimeout = 0xFFFFFFFF;
-    DWORD m_disconnectTimeout = 0xFFFFFFFF;
-    CHartXMLExtractor m_extractor;
+    std::atomic<DWORD> m_transactionTimeout{kDefaultResponseTimeoutMs};
+    std::atomic<DWORD> m_connectTimeout{kDefaultResponseTimeoutMs};
+    std::atomic<DWORD> m_disconnectTimeout{kDefaultResponseTimeoutMs};
     CHartXMLBuilder m_builder;
 };
 

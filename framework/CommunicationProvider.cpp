@@ -42,13 +42,38 @@ CCommunicationProvider::CCommunicationProvider()
 }
 
 CCommunicationProvider::~CCommunicationProvider() {
+    {
+        // Nothing reaches the DTM or the frame any more, whoever is still inside.
+        std::lock_guard lock(m_providerLock);
+        m_initialised = false;
+        m_status = nullptr;
+        m_interfaceAccess = nullptr;
+    }
+    // Waiting callers wake with WaitStopped; the members go only once they have left.
+    m_waitList.SetEnabled(false);
+    {
+        std::unique_lock lock(m_callLock);
+        m_callsEnded.wait(lock, [this] { return m_activeCalls == 0; });
+    }
     // A notification being forwarded finishes first; later ones reach nothing.
     m_threadShared->target->Detach();
     try {
         StopThread();
     } catch (...) {
     }
+    ClearRequests();
     CloseHandle(m_accessMutex);
+}
+
+CCommunicationProvider::CallScope::CallScope(CCommunicationProvider& provider) : m_provider(provider) {
+    std::lock_guard lock(m_provider.m_callLock);
+    ++m_provider.m_activeCalls;
+}
+
+CCommunicationProvider::CallScope::~CallScope() {
+    std::lock_guard lock(m_provider.m_callLock);
+    if (--m_provider.m_activeCalls == 0)
+        m_provider.m_callsEnded.notify_all();
 }
 
 // ---- communication thread ----
@@ -221,6 +246,7 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rol
 void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                             const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
+    const CallScope call(*this);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -243,13 +269,14 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
             return frame->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
         },
         [&] {
-            RemovePendingRequest(invokeId);
+            ForgetRequest(invokeId);
             SetCommunicationSet();
         });
 }
 
 void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::DisconnectRequest";
+    const CallScope call(*this);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -271,7 +298,7 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
             return frame->DisconnectRequest(id.Get(), text.Get(), accepted);
         },
         [&] {
-            RemovePendingRequest(invokeId);
+            ForgetRequest(invokeId);
             if (m_connectionState == ConnectionState::Disconnecting)
                 SetOnline();
         });
@@ -280,6 +307,7 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
 void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, const std::wstring& request,
                                                 bool keep) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::TransactionRequest";
+    const CallScope call(*this);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -299,11 +327,12 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
             Bstr id(invokeId), text(request);
             return frame->TransactionRequest(id.Get(), text.Get(), accepted);
         },
-        [&] { RemovePendingRequest(invokeId); });
+        [&] { ForgetRequest(invokeId); });
 }
 
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::Abort";
+    const CallScope call(*this);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -323,6 +352,7 @@ void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
 
 std::wstring CCommunicationProvider::GetSupportedProtocols() {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::GetSupportedProtocols";
+    const CallScope call(*this);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -418,7 +448,7 @@ void CCommunicationProvider::NotifyConnectResponse2(const std::wstring& invokeId
 
 void CCommunicationProvider::HandleAbort(const std::wstring& communicationReference) {
     std::lock_guard lock(m_providerLock);
-    if (communicationReference != m_communicationReference)
+    if (!m_initialised || communicationReference != m_communicationReference)
         return;
     SetAborted();
     AbortPendingRequests();
@@ -438,24 +468,26 @@ void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
     try {
         parentVersion = ReadParentFdtVersion(connectAnswer);
     }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HandleConnectResponse", {}) {
-        // Other threads read the version after their wait; written under the lock.
-        std::lock_guard lock(m_providerLock);
-        m_parentFdtVersion = parentVersion;
-    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HandleConnectResponse", {})
+    std::wstring reference;
+    const bool unusable = ExtractCommunicationReference(response, reference);
+
+    // Terminate runs either wholly before (the answer is dropped) or wholly after
+    // (it aborts the connection made here): a late answer cannot leave a
+    // terminated provider connected.
+    std::lock_guard providerLock(m_providerLock);
+    if (!m_initialised)
+        return;
+    std::lock_guard requestLock(m_requestLock);
     auto request = TakePendingRequest(invokeId, false);
     if (!request)
         return;
-    std::wstring reference;
-    const bool unusable = ExtractCommunicationReference(response, reference);
-    {
-        std::lock_guard lock(m_providerLock);
-        if (unusable) {
-            SetCommunicationSet();
-        } else {
-            m_communicationReference = reference;
-            SetOnline();
-        }
+    m_parentFdtVersion = parentVersion;
+    if (unusable) {
+        SetCommunicationSet();
+    } else {
+        m_communicationReference = reference;
+        SetOnline();
     }
     request->SetResponse(response);
     m_waitList.Complete(std::move(request));
@@ -463,23 +495,25 @@ void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
 
 void CCommunicationProvider::HandleDisconnectResponse(const std::wstring& invokeId,
                                                       const std::wstring& response) {
+    const bool communicationError = HasCommunicationError(response);
+    std::lock_guard providerLock(m_providerLock);
+    if (!m_initialised)
+        return;
+    std::lock_guard requestLock(m_requestLock);
     auto request = TakePendingRequest(invokeId, false);
     if (!request)
         return;
-    const bool communicationError = HasCommunicationError(response);
-    {
-        std::lock_guard lock(m_providerLock);
-        if (!communicationError)
-            SetCommunicationSet();
-        else if (m_connectionState == ConnectionState::Disconnecting)
-            SetOnline();
-    }
+    if (!communicationError)
+        SetCommunicationSet();
+    else if (m_connectionState == ConnectionState::Disconnecting)
+        SetOnline();
     request->SetResponse(response);
     m_waitList.Complete(std::move(request));
 }
 
 void CCommunicationProvider::HandleTransactionResponse(const std::wstring& invokeId,
                                                        const std::wstring& response) {
+    std::lock_guard requestLock(m_requestLock);
     auto request = TakePendingRequest(invokeId, true);
     if (!request)
         return;
@@ -607,14 +641,22 @@ bool CCommunicationProvider::IsKeptRequest(const std::wstring& invokeId) {
 
 WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId, _PendingRequest& record,
                                                    DWORD timeoutMs) {
+    const CallScope call(*this);
     record.SetFilter(invokeId);
     const WaitResult result = m_waitList.Wait(record, timeoutMs);
-    if (result == WaitResult::WaitTimedOut && !invokeId.empty() && !IsKeptRequest(invokeId)) {
-        // An answer that comes just after the time-out is dropped.
-        m_waitList.DiscardParkedResponse(invokeId);
-        RemovePendingRequest(invokeId);
-    }
+    // A busy wait belongs to another caller of the same invoke id, whose request stays.
+    const bool unanswered = result == WaitResult::WaitTimedOut || result == WaitResult::WaitStopped;
+    if (unanswered && !invokeId.empty() && !IsKeptRequest(invokeId))
+        ForgetRequest(invokeId);
     return result;
+}
+
+void CCommunicationProvider::ForgetRequest(const std::wstring& invokeId) {
+    std::lock_guard providerLock(m_providerLock);
+    std::lock_guard requestLock(m_requestLock);
+    RemovePendingRequest(invokeId);
+    // An answer taken from the map before the removal was parked under the same lock.
+    m_waitList.DiscardParkedResponse(invokeId);
 }
 
 // ---- optimisation ----

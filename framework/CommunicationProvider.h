@@ -3,19 +3,26 @@
 // IFdtCommunication. The frame answers asynchronously on an events sink; the
 // provider hosts that sink on a communication thread of its own (a
 // single-threaded apartment with a message loop), keeps every sent request in
-// a map keyed by invoke id, and hands each answer to the response wait list in
-// which the sending thread waits. It also owns the device-access mutex, the
-// connection state with the frame's communication reference and FDT version,
-// and mirrors every change of the connection into the DTM state.
+// a map keyed by invoke id, and hands each answer to the response wait list,
+// in which each sending thread waits for the answer to its own invoke id. It
+// also owns the device-access mutex, the connection state with the frame's
+// communication reference and FDT version, and mirrors every change of the
+// connection into the DTM state. Once terminated or being destroyed it takes
+// no answer any more; destruction wakes the waiting callers (WaitStopped) and
+// returns when every caller has left it.
 //
 // Threads: requests and waits run on the DTM's worker threads, never on the
 // communication thread; the Handle operations run on the communication thread.
 // Locks, taken only in this order when nested:
 //   m_providerLock  guards m_initialised, m_connectionState, m_communicationReference,
-//                   m_parentFdtVersion, m_status, the optimisation members and every SetState;
-//   m_requestLock   guards m_pendingRequests;
+//                   m_parentFdtVersion, m_status, m_interfaceAccess, the optimisation
+//                   members and every SetState;
+//   m_requestLock   guards m_pendingRequests; an answer is taken from the map and
+//                   handed to the wait list under it, so a forgotten request can
+//                   leave no parked answer behind;
 //   the wait list's own lock.
-// No lock is held while the frame is called. The access mutex is independent.
+// m_callLock (guards m_activeCalls) is taken alone. No lock is held while the
+// frame is called. The access mutex is independent.
 // Owner: the DTM core, one per DTM.
 #include "framework/CommunicationEvents.h"
 #include "framework/DTMStateTypes.h"
@@ -26,6 +33,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/threading/Synchronization.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +106,8 @@ public:
     void StartOptimization() override;
     void EndOptimization() override;
 
+    // Waits for the answer to the invoke id. A wait that ends without it
+    // forgets the request and drops an answer that comes later.
     WaitResult WaitForResponse(const std::wstring& invokeId, _PendingRequest& record, DWORD timeoutMs);
 
     bool IsConnected();
@@ -116,6 +126,17 @@ public:
 
 private:
     struct ThreadShared;
+    // Counts a caller inside the provider for the length of a request or wait.
+    class CallScope {
+    public:
+        explicit CallScope(CCommunicationProvider& provider);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CCommunicationProvider& m_provider;
+    };
     static DWORD CommunicationThreadProc(std::shared_ptr<ThreadShared> shared);
 
     void StartThread();
@@ -136,6 +157,8 @@ private:
                            bool keep);
     std::unique_ptr<_PendingRequest> TakePendingRequest(const std::wstring& invokeId, bool copyIfKept);
     void RemovePendingRequest(const std::wstring& invokeId);
+    // Removes the request and drops its parked answer at once.
+    void ForgetRequest(const std::wstring& invokeId);
     void AbortPendingRequests();
     void ClearPendingRequests();
     bool IsKeptRequest(const std::wstring& invokeId);
@@ -165,4 +188,7 @@ private:
     // What the communication thread shares with the provider: the events
     // target, the sink's cookie and the ready event.
     std::shared_ptr<ThreadShared> m_threadShared;
+    std::mutex m_callLock;
+    std::condition_variable m_callsEnded;
+    int m_activeCalls = 0;
 };

@@ -1,37 +1,57 @@
 #include "framework/ResponseWaitList.h"
 
-#include <chrono>
+#include <algorithm>
+
+namespace {
+
+bool SameFilter(const _PendingRequest& a, const _PendingRequest& b) {
+    return a.GetInvokeId() == b.GetInvokeId() && a.GetKind() == b.GetKind();
+}
+
+} // namespace
+
+CResponseWaitList::CResponseWaitList() : m_stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+
+CResponseWaitList::~CResponseWaitList() {
+    {
+        std::unique_lock lock(m_lock);
+        m_enabled = false;
+        SetEvent(m_stopEvent);
+        m_noWaiters.wait(lock, [this] { return m_waiters.empty(); });
+    }
+    CloseHandle(m_stopEvent);
+}
 
 void CResponseWaitList::SetEnabled(bool enabled) {
     std::lock_guard lock(m_lock);
     m_enabled = enabled;
-    m_stopped = !enabled;
-    if (m_stopped)
-        m_signalled.notify_all();
+    if (enabled)
+        ResetEvent(m_stopEvent);
+    else
+        SetEvent(m_stopEvent);
 }
 
 WaitResult CResponseWaitList::Wait(_PendingRequest& filter, DWORD timeoutMs) {
-    std::unique_lock lock(m_lock);
-    if (TakeParkedResponse(filter))
-        return WaitResult::WaitResponse;
-    if (!TryBeginWait(filter))
-        return WaitResult::WaitBusy;
+    Waiter waiter;
+    waiter.record = &filter;
+    {
+        std::lock_guard lock(m_lock);
+        if (TakeParkedResponse(filter))
+            return WaitResult::WaitResponse;
+        if (!TryBeginWait(waiter))
+            return WaitResult::WaitBusy;
+    }
+    const HANDLE events[] = {m_stopEvent, waiter.arrival};
+    const DWORD woke = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
 
-    const auto signalled = [this] { return m_stopped || m_arrived; };
-    bool woke = true;
-    if (timeoutMs == kWaitForever)
-        m_signalled.wait(lock, signalled);
-    else
-        woke = m_signalled.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
-    // The stop flag is set only while disabled, which overrides any answer below.
-    const bool arrived = woke && m_arrived;
-    EndWait();
-
+    std::lock_guard lock(m_lock);
+    EndWait(waiter);
+    // Disabling overrides an answer that came at the same time.
     if (!m_enabled)
         return WaitResult::WaitStopped;
-    if (arrived)
+    if (waiter.arrived)
         return WaitResult::WaitResponse;
-    return woke ? WaitResult::WaitStopped : WaitResult::WaitTimedOut;
+    return woke == WAIT_TIMEOUT ? WaitResult::WaitTimedOut : WaitResult::WaitStopped;
 }
 
 bool CResponseWaitList::Complete(std::unique_ptr<_PendingRequest> record) {
@@ -40,12 +60,13 @@ bool CResponseWaitList::Complete(std::unique_ptr<_PendingRequest> record) {
     std::lock_guard lock(m_lock);
     if (!m_enabled)
         return false;
-    if (m_waiter && record->Matches(*m_waiter)) {
-        *m_waiter = *record;
-        m_waiter = nullptr;
-        m_arrived = true;
-        m_signalled.notify_all();
-        return true;
+    for (Waiter* waiter : m_waiters) {
+        if (!waiter->arrived && record->Matches(*waiter->record)) {
+            *waiter->record = std::move(*record);
+            waiter->arrived = true;
+            SetEvent(waiter->arrival);
+            return true;
+        }
     }
     m_parked.push_back(std::move(record));
     return true;
@@ -64,25 +85,28 @@ void CResponseWaitList::Clear() {
 }
 
 bool CResponseWaitList::TakeParkedResponse(_PendingRequest& filter) {
-    for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
-        if ((*it)->Matches(filter)) {
-            filter = **it;
-            m_parked.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CResponseWaitList::TryBeginWait(_PendingRequest& filter) {
-    if (m_waiter)
+    const auto found = std::find_if(m_parked.begin(), m_parked.end(),
+                                    [&](const auto& parked) { return parked->Matches(filter); });
+    if (found == m_parked.end())
         return false;
-    m_waiter = &filter;
-    m_arrived = false;
+    filter = std::move(**found);
+    m_parked.erase(found);
     return true;
 }
 
-void CResponseWaitList::EndWait() {
-    m_waiter = nullptr;
-    m_arrived = false;
+bool CResponseWaitList::TryBeginWait(Waiter& waiter) {
+    if (std::any_of(m_waiters.begin(), m_waiters.end(), [&](const Waiter* other) {
+            return !other->arrived && SameFilter(*other->record, *waiter.record);
+        }))
+        return false;
+    waiter.arrival = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_waiters.push_back(&waiter);
+    return true;
+}
+
+void CResponseWaitList::EndWait(Waiter& waiter) {
+    std::erase(m_waiters, &waiter);
+    CloseHandle(waiter.arrival);
+    if (m_waiters.empty())
+        m_noWaiters.notify_all();
 }

@@ -7,12 +7,18 @@
 #include "framework/CommunicationProvider.h"
 #include "framework/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
+#include "platform/threading/Clock.h"
+#include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <optional>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -322,6 +328,230 @@ TEST_F(HartAccessEndToEnd, TheDeviceLockAbandonedByADeadThreadCanBeTaken) {
     EXPECT_FALSE(m_access.ObtainOwnership(20));
     done.set_value();
     holder.join();
+}
+
+// Until the thread (once it named itself) sleeps inside a wait of the runtime.
+void WaitUntilAsleep(const std::atomic<DWORD>& thread) {
+    while (thread == 0 || !IsThreadAsleep(thread))
+        std::this_thread::sleep_for(1ms);
+}
+
+// Moves the manual clock on by whole time-outs until the call ends.
+template <class Result> Result AdvanceUntilReady(ManualClock& clock, std::future<Result>& call) {
+    for (int i = 0; i < 100 && call.wait_for(10ms) != std::future_status::ready; ++i)
+        clock.Advance(kDefaultResponseTimeoutMs);
+    return call.get();
+}
+
+TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndTheConnectionStaysUsable) {
+    Connect();
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    for (const FrameBehaviour lost : {FrameBehaviour::AnswerOtherInvokeId, FrameBehaviour::NeverAnswer}) {
+        m_frame.Script(FrameRequest::Transaction, lost);
+        const auto calls = m_frame.Calls().size();
+        std::atomic<DWORD> worker{0};
+        auto exchange = std::async(std::launch::async, [&] {
+            worker = GetCurrentThreadId();
+            HARTResponseStatus status;
+            return FailureOf([&] { m_access.DataExchange(0, status, L""); });
+        });
+        ASSERT_TRUE(m_frame.WaitForCalls(calls + 1));
+        WaitUntilAsleep(worker);
+        EXPECT_EQ(exchange.wait_for(50ms), std::future_status::timeout) << "it waits for its own answer";
+        // 568 with the time-out as its reason.
+        EXPECT_EQ(AdvanceUntilReady(clock, exchange), std::make_pair(568, std::wstring(L"0")));
+        EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+        HARTResponseStatus status;
+        EXPECT_EQ(m_access.DataExchange(17, status, fixtures::ToHex(fixtures::PackAscii("AFTER", 32))),
+                  fixtures::ToHex(fixtures::PackAscii("AFTER", 32)));
+    }
+}
+
+TEST_F(HartAccessEndToEnd, ConnectAndDisconnectWaitsEndAfterTheTimeOutAndRollTheStateBack) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    auto connect = std::async(std::launch::async, [&] { return FailureOf([&] { m_access.Reconnect(); }); });
+    EXPECT_EQ(AdvanceUntilReady(clock, connect), std::make_pair(568, std::wstring(L"0")));
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+
+    Connect();
+    m_frame.Script(FrameRequest::Disconnect, FrameBehaviour::NeverAnswer);
+    auto disconnect =
+        std::async(std::launch::async, [&] { return FailureOf([&] { m_access.Disconnect(); }); });
+    EXPECT_EQ(AdvanceUntilReady(clock, disconnect), std::make_pair(568, std::wstring(L"0")));
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+    EXPECT_NO_THROW(m_access.Disconnect());
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+}
+
+TEST_F(HartAccessEndToEnd, InfiniteTimeOutsAreNotTaken) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    m_access.SetResponseTimeouts(kWaitForever, 0, kWaitForever);
+    Connect();
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+    auto exchange = std::async(std::launch::async, [&] {
+        HARTResponseStatus status;
+        return FailureOf([&] { m_access.DataExchange(0, status, L""); });
+    });
+    EXPECT_EQ(AdvanceUntilReady(clock, exchange), std::make_pair(568, std::wstring(L"0")));
+}
+
+TEST_F(HartAccessEndToEnd, AnAnswerThatComesTwiceReachesOnlyItsCaller) {
+    Connect();
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AnswerTwice);
+    HARTResponseStatus status;
+    const std::wstring first = fixtures::ToHex(fixtures::PackAscii("FIRST", 32));
+    const std::wstring second = fixtures::ToHex(fixtures::PackAscii("SECOND", 32));
+    EXPECT_EQ(m_access.DataExchange(17, status, first), first);
+    ASSERT_TRUE(m_frame.WaitForAnswers(3));
+    EXPECT_EQ(m_access.DataExchange(17, status, second), second);
+}
+
+TEST_F(HartAccessEndToEnd, AnAbortTheFrameFailsStillEndsTheConnection) {
+    Connect();
+    m_frame.Script(FrameRequest::Abort, FrameBehaviour::Fail);
+    EXPECT_NO_THROW(m_access.Abort());
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"");
+    Connect();
+    m_frame.Script(FrameRequest::Abort, FrameBehaviour::Fail);
+    m_provider.Terminate();
+    EXPECT_EQ(m_frame.Calls().back().request, FrameRequest::Abort);
+    EXPECT_FALSE(m_access.IsConnected());
+}
+
+TEST_F(HartAccessEndToEnd, ADisconnectBesideAnExchangeUnderTheDeviceLockGetsItsOwnAnswer) {
+    Connect();
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Accept, 0, 100ms);
+    const std::wstring message = fixtures::ToHex(fixtures::PackAscii("BESIDE", 32));
+    auto exchange = std::async(std::launch::async, [&] {
+        EXPECT_TRUE(m_access.ObtainOwnership(10000));
+        CAutoHARTAccessRelease release(m_access);
+        HARTResponseStatus status;
+        return m_access.DataExchange(17, status, message);
+    });
+    ASSERT_TRUE(m_frame.WaitForCalls(2));
+    // The DTM core disconnects without the device lock.
+    EXPECT_NO_THROW(m_access.Disconnect());
+    EXPECT_EQ(exchange.get(), message);
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+    Connect();
+}
+
+TEST_F(HartAccessEndToEnd, AReconnectTriedWhileADisconnectRunsKeepsTheDisconnectsRequest) {
+    Connect();
+    m_frame.Script(FrameRequest::Disconnect, FrameBehaviour::Accept, 0, 100ms);
+    auto disconnect =
+        std::async(std::launch::async, [&] { return FailureOf([&] { m_access.Disconnect(); }); });
+    ASSERT_TRUE(m_frame.WaitForCalls(2));
+    {
+        ASSERT_TRUE(m_access.ObtainOwnership(10000));
+        CAutoHARTAccessRelease release(m_access);
+        EXPECT_FALSE(m_access.IsConnected());
+        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }).first, 2402);
+    }
+    EXPECT_EQ(disconnect.get().first, 0);
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+    Connect();
+}
+
+TEST_F(HartAccessEndToEnd, TheFrameRefusesRequestsOutsideItsConnectionAndReadsThemByNamespace) {
+    Connect();
+    const std::wstring reference = m_provider.GetCommunicationReference();
+    CHartXMLBuilder builder;
+    EXPECT_EQ(FailureOf([&] {
+                  m_provider.TransactionRequest(L"x", builder.BuildDataExchangeRequest(0, L"other", L""),
+                                                false);
+              }).first,
+              567);
+    EXPECT_EQ(FailureOf([&] {
+                  m_provider.DisconnectRequest(L"y", builder.BuildDisconnectRequest(L"other"));
+              }).first,
+              567);
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+
+    // Without the HART namespace the frame finds no data exchange in the request.
+    m_provider.TransactionRequest(L"n",
+                                  L"<FDT><DataExchangeRequest commandNumber='0' communicationReference='" +
+                                      reference + L"'/></FDT>",
+                                  false);
+    _PendingRequest record;
+    ASSERT_EQ(m_provider.WaitForResponse(L"n", record, 10000), WaitResult::WaitResponse);
+    EXPECT_EQ(AttributeOf(record.GetResponse(), L"//fdt:CommunicationError/@communicationError"), L"timeout");
+}
+
+// Codes a caller may meet when another thread disconnects at the same time.
+bool IsRaceOutcome(int code) {
+    return code == 546 || code == 567 || code == 578 || code == 2402;
+}
+
+TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwnAnswers) {
+    constexpr int kThreads = 8;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    std::atomic<int> exchanged{0}, disconnected{0};
+    std::vector<std::future<std::vector<std::wstring>>> workers;
+    for (int i = 0; i < kThreads; ++i) {
+        workers.push_back(std::async(std::launch::async, [&, i] {
+            std::vector<std::wstring> problems;
+            std::mt19937 random(static_cast<unsigned>(i));
+            for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+                if (random() % 16 == 0) {
+                    // As the DTM core: without the device lock.
+                    if (!m_access.IsConnected())
+                        continue;
+                    const auto [code, details] = FailureOf([&] { m_access.Disconnect(); });
+                    if (code == 0)
+                        ++disconnected;
+                    else if (!IsRaceOutcome(code))
+                        problems.push_back(L"disconnect: " + std::to_wstring(code) + L" " + details);
+                    continue;
+                }
+                // Half the threads exchange under the device lock, the others without it.
+                const bool locked = i % 2 == 0;
+                if (locked && !m_access.ObtainOwnership(10000)) {
+                    problems.push_back(L"device lock not obtained");
+                    continue;
+                }
+                std::optional<CAutoHARTAccessRelease> release;
+                if (locked)
+                    release.emplace(m_access);
+                const std::wstring message = fixtures::ToHex(
+                    fixtures::PackAscii("T" + std::to_string(i) + " N" + std::to_string(n), 32));
+                std::wstring reply;
+                const auto [code, details] = FailureOf([&] {
+                    if (!m_access.IsConnected()) {
+                        if (!locked) {
+                            std::this_thread::yield();
+                            return;
+                        }
+                        m_access.Reconnect();
+                    }
+                    HARTResponseStatus status;
+                    reply = m_access.DataExchange(17, status, message);
+                });
+                if (code != 0 && !IsRaceOutcome(code))
+                    problems.push_back(L"exchange: " + std::to_wstring(code) + L" " + details);
+                else if (code == 0 && !reply.empty() && reply != message)
+                    problems.push_back(L"answer of another caller: " + reply);
+                else if (code == 0 && !reply.empty())
+                    ++exchanged;
+            }
+            return problems;
+        }));
+    }
+    for (auto& worker : workers)
+        for (const std::wstring& problem : worker.get())
+            ADD_FAILURE() << problem;
+    EXPECT_GT(exchanged, kThreads);
+    EXPECT_GT(disconnected, 0);
+    // Nothing was left behind: the connection still works.
+    Connect();
+    HARTResponseStatus status;
+    const std::wstring last = fixtures::ToHex(fixtures::PackAscii("LAST", 32));
+    EXPECT_EQ(m_access.DataExchange(17, status, last), last);
 }
 
 TEST(HartAccessWithoutProvider, FailsWith528ButAbortStaysQuiet) {

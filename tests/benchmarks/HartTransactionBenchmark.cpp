@@ -1,7 +1,9 @@
-// The cost of one HART command (command 0) as the DTM runs it: device lock,
-// request document, provider, frame call, answer on the provider's thread,
-// wake-up, CommunicationError check and reading the answer. The simulated
-// frame answers at once; its own work is part of the figure.
+// The DTM's own cost of one HART command (command 0): device lock, request
+// document, provider, frame call, answer on the provider's thread, wake-up,
+// CommunicationError check and reading the answer. The simulated frame answers
+// with a prepared document, so that its own work stays out of the figure; the
+// hand-offs between the threads stay in. Wall time is the median; CPU time is
+// the calling thread's.
 #include "HART/HartAccessSynchron.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
@@ -10,6 +12,12 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr const wchar_t* kPreparedAnswer =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DataExchangeResponse commandNumber='0' "
+    L"communicationReference='ref'><fdt:CommunicationData byteArray='FEBC7F050501030200001234'/>"
+    L"<Status deviceStatus='0'><CommandResponse value='0'/></Status></DataExchangeResponse></FDT>";
 
 void HartTransaction(benchmark::State& state) {
     fixtures::SimulatedTransmitter transmitter;
@@ -22,6 +30,7 @@ void HartTransaction(benchmark::State& state) {
     access.SetCommunicationProvider(&provider);
     access.SetConnectParameters(L"PT-101", 0, L"");
     access.Reconnect();
+    frame.PrepareTransactionAnswer(kPreparedAnswer);
 
     HARTResponseStatus reply;
     for (auto _ : state) {
@@ -35,7 +44,7 @@ void HartTransaction(benchmark::State& state) {
 
 BENCHMARK(HartTransaction)
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 

@@ -4,8 +4,13 @@
 #include "framework/CaughtException.h"
 #include "framework/CommunicationDoubles.h"
 #include "platform/fdt/FdtProtocols.h"
+#include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -181,6 +186,97 @@ TEST_F(CommunicationProviderTest, InitialiseAgainReusesTheThread) {
     m_provider.Initialize(&m_status, nullptr);
     EXPECT_EQ(m_provider.GetThreadId(), thread);
     EXPECT_EQ(CodeOf([&] { m_provider.Initialize(nullptr, nullptr); }), 551);
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stops in the middle of reading a connect answer until the test lets it go.
+class PausingProvider : public CCommunicationProvider {
+public:
+    std::promise<void> m_reading;
+    std::promise<void> m_resume;
+
+    bool ExtractCommunicationReference(const std::wstring& document, std::wstring& reference) override {
+        if (!m_paused.exchange(true)) {
+            m_reading.set_value();
+            m_resume.get_future().wait();
+        }
+        return CCommunicationProvider::ExtractCommunicationReference(document, reference);
+    }
+
+private:
+    std::atomic<bool> m_paused{false};
+};
+
+TEST_F(CommunicationProviderTest, AConnectAnswerReadWhileTerminateRunsChangesNothing) {
+    PausingProvider provider;
+    provider.Initialize(&m_status, nullptr);
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>");
+    auto answer = std::async(std::launch::async, [&] {
+        provider.NotifyConnectResponse(L"c", L"<FDT><R communicationReference='late'/></FDT>");
+    });
+    provider.m_reading.get_future().wait();
+    provider.Terminate();
+    provider.m_resume.set_value();
+    answer.get();
+    EXPECT_EQ(provider.GetCommunicationReference(), L"");
+    EXPECT_NE(provider.GetConnectionState(), ConnectionState::Connected);
+
+    // Initialised again, the provider connects as if the late answer never came.
+    provider.Initialize(&m_status, nullptr);
+    EXPECT_NO_THROW(provider.ConnectRequest(L"again", kFdtHartProtocolId, L"<r/>"));
+    _PendingRequest record;
+    EXPECT_EQ(provider.WaitForResponse(L"again", record, 10000), WaitResult::WaitResponse);
+    EXPECT_EQ(provider.GetConnectionState(), ConnectionState::Connected);
+    provider.Terminate();
+}
+
+TEST_F(CommunicationProviderTest, AnswersAfterTerminateChangeNothing) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_frame.Script(FrameRequest::Disconnect, FrameBehaviour::NeverAnswer);
+    m_provider.DisconnectRequest(L"d", L"<r/>");
+    m_provider.Terminate();
+    const auto changes = m_status.Changes().size();
+    m_provider.NotifyConnectResponse(L"connect", L"<FDT><R communicationReference='b'/></FDT>");
+    m_provider.NotifyDisconnectResponse(L"d", L"<FDT/>");
+    m_provider.NotifyTransactionResponse(L"t", L"<FDT/>");
+    m_provider.NotifyAbort(L"b");
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"");
+    EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::NotConnected);
+    EXPECT_EQ(m_status.Changes().size(), changes);
+}
+
+TEST_F(CommunicationProviderTest, AWaitThatEndsWithoutAnswerLeavesNothingBehind) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+    m_provider.TransactionRequest(L"t", L"<r/>", false);
+    _PendingRequest record;
+    EXPECT_EQ(Wait(L"t", record, 0), WaitResult::WaitTimedOut);
+    // The late answer finds no request, so nothing is parked for a later wait.
+    m_provider.NotifyTransactionResponse(L"t", L"<late/>");
+    EXPECT_EQ(Wait(L"t", record, 0), WaitResult::WaitTimedOut);
+}
+
+TEST_F(CommunicationProviderTest, DestroyingTheProviderWakesAWaitingCallerFirst) {
+    auto provider = std::make_unique<CCommunicationProvider>();
+    provider->Initialize(&m_status, nullptr);
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    provider->ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>");
+    std::atomic<DWORD> waiter{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        waiter = GetCurrentThreadId();
+        _PendingRequest record;
+        return provider->WaitForResponse(L"c", record, kWaitForever);
+    });
+    while (waiter == 0 || !IsThreadAsleep(waiter))
+        std::this_thread::sleep_for(1ms);
+    provider.reset();
+    EXPECT_EQ(waiting.get(), WaitResult::WaitStopped);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "framework/ResponseWaitList.h"
 
+#include "platform/threading/Clock.h"
+#include "platform/threading/Thread.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,12 @@ _PendingRequest Filter(const std::wstring& invokeId) {
     _PendingRequest filter;
     filter.SetFilter(invokeId);
     return filter;
+}
+
+// Until the thread (once it named itself) sleeps inside a wait of the runtime.
+void WaitUntilAsleep(const std::atomic<DWORD>& thread) {
+    while (thread == 0 || !IsThreadAsleep(thread))
+        std::this_thread::sleep_for(1ms);
 }
 
 TEST(PendingRequestTest, MatchesByInvokeIdOrKindOrEmptyFilter) {
@@ -86,23 +97,19 @@ TEST(ResponseWaitListTest, AnAnswerFromAnotherThreadWakesTheWaiter) {
     EXPECT_EQ(list.Wait(other, 0), WaitResult::WaitResponse);
 }
 
-TEST(ResponseWaitListTest, ASecondWaiterIsBusyAndDisablingStopsTheFirst) {
+TEST(ResponseWaitListTest, ASecondWaiterForTheSameInvokeIdIsBusyAndDisablingStopsEveryWaiter) {
     CResponseWaitList list;
-    auto filter = Filter(L"id");
-    // The probes below register briefly too; the first waiter tries again then.
+    std::atomic<DWORD> firstThread{0};
     auto waiting = std::async(std::launch::async, [&] {
-        WaitResult result;
-        while ((result = list.Wait(filter, kWaitForever)) == WaitResult::WaitBusy)
-            std::this_thread::yield();
-        return result;
+        firstThread = GetCurrentThreadId();
+        auto filter = Filter(L"id");
+        return list.Wait(filter, kWaitForever);
     });
-    WaitResult second = WaitResult::WaitTimedOut;
-    for (int i = 0; i < 2000 && second != WaitResult::WaitBusy; ++i) {
-        auto other = Filter(L"other");
-        second = list.Wait(other, 0);
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(second, WaitResult::WaitBusy);
+    WaitUntilAsleep(firstThread);
+    auto same = Filter(L"id");
+    EXPECT_EQ(list.Wait(same, 0), WaitResult::WaitBusy);
+    auto other = Filter(L"other");
+    EXPECT_EQ(list.Wait(other, 0), WaitResult::WaitTimedOut) << "another invoke id waits for itself";
 
     list.SetEnabled(false);
     EXPECT_EQ(waiting.get(), WaitResult::WaitStopped);
@@ -112,6 +119,58 @@ TEST(ResponseWaitListTest, ASecondWaiterIsBusyAndDisablingStopsTheFirst) {
 
     list.SetEnabled(true);
     EXPECT_EQ(list.Wait(after, 0), WaitResult::WaitTimedOut);
+}
+
+TEST(ResponseWaitListTest, ConcurrentWaitersEachTakeTheirOwnAnswer) {
+    constexpr int kWaiters = 8;
+    CResponseWaitList list;
+    std::vector<std::future<std::wstring>> waiters;
+    std::atomic<int> started{0};
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.push_back(std::async(std::launch::async, [&, i] {
+            auto filter = Filter(L"id" + std::to_wstring(i));
+            ++started;
+            return list.Wait(filter, kWaitForever) == WaitResult::WaitResponse ? filter.GetResponse()
+                                                                               : L"<no answer>";
+        }));
+    }
+    while (started < kWaiters)
+        std::this_thread::yield();
+    // Some answers come before their waiters, the rest while they wait, in reverse order.
+    for (int i = kWaiters - 1; i >= 0; --i)
+        list.Complete(Answer(L"id" + std::to_wstring(i), L"answer" + std::to_wstring(i)));
+    for (int i = 0; i < kWaiters; ++i)
+        EXPECT_EQ(waiters[i].get(), L"answer" + std::to_wstring(i));
+}
+
+TEST(ResponseWaitListTest, TheTimeOutFollowsTheRuntimeClock) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    CResponseWaitList list;
+    std::atomic<DWORD> thread{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        thread = GetCurrentThreadId();
+        auto filter = Filter(L"id");
+        return list.Wait(filter, 5000);
+    });
+    WaitUntilAsleep(thread);
+    clock.Advance(4999);
+    EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+    clock.Advance(1);
+    EXPECT_EQ(waiting.get(), WaitResult::WaitTimedOut);
+}
+
+TEST(ResponseWaitListTest, DestructionWakesTheWaitersAndReturnsWhenTheyHaveLeft) {
+    auto list = std::make_unique<CResponseWaitList>();
+    std::atomic<DWORD> thread{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        thread = GetCurrentThreadId();
+        auto filter = Filter(L"id");
+        return list->Wait(filter, kWaitForever);
+    });
+    WaitUntilAsleep(thread);
+    list.reset();
+    EXPECT_EQ(waiting.get(), WaitResult::WaitStopped);
 }
 
 TEST(ResponseWaitListTest, DiscardAndClearDropParkedAnswers) {
