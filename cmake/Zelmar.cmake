@@ -39,3 +39,19 @@ function(zelmar_add_test_folder folder)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
                          ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# A layer of the business object: a static library of the sources in the given
+# folders, linking the layers below it. Symbols stay hidden until a component
+# exports them.
+function(zelmar_add_layer name)
+    cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "LINKS")
+    set(sources)
+    foreach(folder ${layer_UNPARSED_ARGUMENTS})
+        file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+        list(APPEND sources ${folder_sources})
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${layer_LINKS} PRIVATE zelmar_options)
+endfunction()
