@@ -517,16 +517,29 @@ HRESULT CChannel::Sequence(BSTR, VARIANT_BOOL* accepted) {
 // ---- sub-topology ----
 
 HRESULT CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
-    return Serve(L"CChannel::ValidateAddChild", EDTMCondition::IFdtChannelSubTopology_ValidateAddChild,
-                 allowed, [&] {
-                     CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
-                     child.LoadDTM();
-                     if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
-                         throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateAddChild"),
-                                              ErrorCode::kProtocolNotSupported, {});
-                     if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, true))
-                         *allowed = VARIANT_TRUE;
-                 });
+    return ValidateChild(L"CChannel::ValidateAddChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateAddChild, childSystemTag, allowed,
+                         true);
+}
+
+HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
+    return ValidateChild(L"CChannel::ValidateRemoveChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateRemoveChild, childSystemTag, allowed,
+                         false);
+}
+
+HRESULT CChannel::ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                                VARIANT_BOOL* allowed, bool adding) {
+    return Serve(location, condition, allowed, [&] {
+        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
+        if (adding) {
+            child.LoadDTM();
+            if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
+                throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kProtocolNotSupported, {});
+        }
+        if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, adding))
+            *allowed = VARIANT_TRUE;
+    });
 }
 
 bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
@@ -540,15 +553,6 @@ bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
             return true;
     }
     return false;
-}
-
-HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
-    return Serve(L"CChannel::ValidateRemoveChild", EDTMCondition::IFdtChannelSubTopology_ValidateRemoveChild,
-                 allowed, [&] {
-                     CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
-                     if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, false))
-                         *allowed = VARIANT_TRUE;
-                 });
 }
 
 HRESULT CChannel::ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,

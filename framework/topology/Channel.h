@@ -154,6 +154,10 @@ private:
     // Whether a bus category that a child DTM requires or leaves open is one of ours.
     bool SupportsAnyRequiredProtocol(const XmlDocument& childParameters);
     HRESULT Sequence(BSTR sequence, VARIANT_BOOL* accepted);
+    // The child is checked only when it is to be added: it must require or
+    // leave open a protocol of ours before the callback decides.
+    HRESULT ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                          VARIANT_BOOL* allowed, bool adding);
     HRESULT ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                               bool added);
 
