@@ -1,6 +1,6 @@
 #include "HART/HartXMLBuilder.h"
 
-#include "framework/XmlDocuments.h"
+#include "framework/communication/XmlDocuments.h"
 
 using CommunicationXml::EscapeXmlAttribute;
 

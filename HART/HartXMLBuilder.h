@@ -6,7 +6,7 @@
 // Thread: the build operations keep no state and may run on several threads
 // at once; SetSchemaVersion needs the caller's serialisation against
 // BuildConnectRequest. Owner: the HART device access.
-#include "framework/SchemaVersion.h"
+#include "framework/foundation/SchemaVersion.h"
 
 #include <cstdint>
 #include <string>

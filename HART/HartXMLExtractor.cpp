@@ -1,9 +1,9 @@
 #include "HART/HartXMLExtractor.h"
 
-#include "framework/CommunicationErrorDocument.h"
-#include "framework/ExceptionHandlers.h"
-#include "framework/XMLLoader.h"
-#include "framework/XmlDocuments.h"
+#include "framework/communication/CommunicationErrorDocument.h"
+#include "framework/communication/XmlDocuments.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
 
 namespace {
