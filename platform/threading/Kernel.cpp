@@ -26,8 +26,11 @@ std::atomic<DWORD> g_nextThreadId{1};
 
 // How long a thread watches for a wake-up before it blocks: long enough for a
 // call into another apartment and its answer on a machine with idle cores,
-// short against any real wait.
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
+// short against any real wait. A thread whose watches go unrewarded (its waits
+// are long, or the cores are busy) halves its watch down to the minimum, and
+// one that is woken while watching watches fully again.
+constexpr auto kLongestSpin = std::chrono::microseconds(50);
+constexpr auto kShortestSpin = std::chrono::microseconds(2);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,7 +43,7 @@ void CpuRelax() {
 bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self) {
     const std::uint64_t seen = self.wake.Notifications();
     lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    const auto until = std::chrono::steady_clock::now() + self.spin;
     bool woken = false;
     do {
         for (int i = 0; i < 64 && !woken; ++i) {
@@ -48,6 +51,7 @@ bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self) {
             woken = self.wake.Notifications() != seen;
         }
     } while (!woken && std::chrono::steady_clock::now() < until);
+    self.spin = woken ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
     lock.lock();
     return woken || self.wake.Notifications() != seen;
 }

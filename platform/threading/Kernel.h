@@ -14,6 +14,7 @@
 #include "platform/threading/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -158,6 +159,7 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     std::vector<std::shared_ptr<MutexObject>> ownedMutexes;
 
     // Owner thread only.
+    std::chrono::microseconds spin{50}; // how long SleepUntil watches before it blocks
     ApartmentKind apartmentKind = ApartmentKind::kNone;
     ULONG comInitCount = 0;
     std::shared_ptr<Apartment> apartment; // set while a single-threaded apartment

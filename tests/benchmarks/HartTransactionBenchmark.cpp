@@ -3,7 +3,7 @@
 // CommunicationError check and reading the answer. The simulated frame answers
 // with a prepared document, so that its own work stays out of the figure; the
 // hand-offs between the threads stay in. Wall time is the median; CPU time is
-// the calling thread's.
+// the calling thread's. HartDocuments is the document work of one command alone.
 #include "HART/HartAccessSynchron.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
@@ -41,6 +41,19 @@ void HartTransaction(benchmark::State& state) {
     }
     provider.Terminate();
 }
+
+void HartDocuments(benchmark::State& state) {
+    const CHartXMLBuilder builder;
+    CHartAccessSynchron access;
+    HARTResponseStatus reply;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(builder.BuildDataExchangeRequest(0, L"ref", L""));
+        const CHartXMLExtractor answer = access.ValidateResponseXML(kPreparedAnswer);
+        reply = answer.GetResponseStatus();
+        benchmark::DoNotOptimize(answer.GetResponseData());
+    }
+}
+BENCHMARK(HartDocuments)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(HartTransaction)
     ->Unit(benchmark::kMicrosecond)
