@@ -11,6 +11,11 @@
 namespace kernel {
 namespace {
 
+// Set when the thread's holder below is gone. A thread still runs code after
+// that: the main thread runs the static destructors once exit has destroyed
+// its thread-local objects. Trivially destructible, so it stays readable.
+thread_local bool t_holderGone = false;
+
 // Ends the thread's life in the runtime when the thread ends, unless its
 // start routine did so already.
 struct ThreadHolder {
@@ -18,11 +23,30 @@ struct ThreadHolder {
     ~ThreadHolder() {
         if (state)
             EndCurrentThread();
+        t_holderGone = true;
     }
 };
 thread_local ThreadHolder t_holder;
 
 std::atomic<DWORD> g_nextThreadId{1};
+
+std::shared_ptr<ThreadState> RegisterThread() {
+    auto state = std::make_shared<ThreadState>();
+    state->id = g_nextThreadId.fetch_add(1);
+    auto& k = TheKernel();
+    std::lock_guard lock(k.lock);
+    k.threads.emplace(state->id, state);
+    return state;
+}
+
+// A thread that uses the runtime after its holder went gets a new state for
+// the rest of its life, kept by the kernel alone.
+ThreadState& LateThreadState() {
+    thread_local ThreadState* late = nullptr; // not owned: the kernel's thread table keeps it
+    if (!late)
+        late = RegisterThread().get();
+    return *late;
+}
 
 // How long a thread watches for a wake-up before it blocks: long enough for a
 // call into another apartment and its answer on a machine with idle cores,
@@ -66,14 +90,10 @@ Kernel& TheKernel() {
 }
 
 ThreadState& CurrentThread() {
-    if (!t_holder.state) {
-        auto state = std::make_shared<ThreadState>();
-        state->id = g_nextThreadId.fetch_add(1);
-        auto& k = TheKernel();
-        std::lock_guard lock(k.lock);
-        k.threads.emplace(state->id, state);
-        t_holder.state = std::move(state);
-    }
+    if (t_holderGone)
+        return LateThreadState();
+    if (!t_holder.state)
+        t_holder.state = RegisterThread();
     return *t_holder.state;
 }
 

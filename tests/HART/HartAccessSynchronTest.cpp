@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <random>
@@ -587,6 +589,52 @@ TEST(CommunicationProviderLifetime, AFrameThatKeepsTheSinkCannotReachADestroyedP
     ASSERT_TRUE(frame.WaitForAnswers(2));
     EXPECT_EQ(status.Changes().size(), changes);
     frame.ReleaseEventsSink();
+}
+
+// What the waiting caller ended with, told when the process has destroyed
+// everything else (it is destroyed last).
+struct WaiterOutcome {
+    std::atomic<int> code{-1};
+    ~WaiterOutcome() {
+        for (int i = 0; i < 1000 && code == -1; ++i)
+            std::this_thread::sleep_for(10ms);
+        std::fprintf(stderr, "the waiting caller ended with %d\n", code.load());
+    }
+};
+
+// The objects of a DTM that lives as long as the process, as statics do; the
+// provider goes first.
+struct StaticDtm {
+    WaiterOutcome outcome;
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame{transmitter};
+    test::RecordingDTMStatus status;
+    CHartAccessSynchron access;
+    CCommunicationProvider provider;
+};
+
+// Exits the process while a caller waits for an answer that never comes.
+[[noreturn]] void ExitWhileACallerWaits() {
+    static StaticDtm dtm;
+    dtm.status.m_frame = [] { return dtm.frame.GetCommunication(); };
+    dtm.provider.Initialize(&dtm.status, nullptr);
+    dtm.access.SetCommunicationProvider(&dtm.provider);
+    dtm.access.SetConnectParameters(L"PT-101", 0, L"");
+    dtm.access.Reconnect();
+    dtm.frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+    std::atomic<DWORD> waiter{0};
+    std::thread([&waiter] {
+        waiter = GetCurrentThreadId();
+        HARTResponseStatus status;
+        dtm.outcome.code = FailureOf([&] { dtm.access.DataExchange(0, status, L""); }).first;
+    }).detach();
+    WaitUntilAsleep(waiter);
+    std::exit(0);
+}
+
+TEST(CommunicationProviderLifetime, ExitingTheProcessWakesAndFailsACallerThatWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileACallerWaits(), ::testing::ExitedWithCode(0), "the waiting caller ended with 568");
 }
 
 } // namespace

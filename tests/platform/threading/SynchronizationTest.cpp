@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -297,6 +299,28 @@ TEST(CriticalSection, RecursiveWithEarlyUnlock) {
         outer.Unlock();
     }
     EXPECT_TRUE(tryFromOtherThread());
+}
+
+// Waits on an event when destroyed, as the destructors of static objects
+// that hold threads and waits (a DTM's communication) do at exit.
+struct WaitsWhenDestroyed {
+    ~WaitsWhenDestroyed() {
+        const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        std::fprintf(stderr, "waited %u\n", static_cast<unsigned>(WaitForSingleObject(event, 1)));
+        CloseHandle(event);
+    }
+};
+
+[[noreturn]] void ExitWithAStaticThatWaits() {
+    GetCurrentThreadId();
+    static WaitsWhenDestroyed object;
+    std::exit(0);
+}
+
+// Exit destroys the main thread's thread-local objects before the static ones.
+TEST(Thread, StaticDestructorsUseTheRuntimeAfterTheThreadLocalOnesWent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithAStaticThatWaits(), ::testing::ExitedWithCode(0), "waited 258");
 }
 
 } // namespace
