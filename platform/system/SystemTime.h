@@ -1,7 +1,7 @@
 #pragma once
 // Calendar time as the system's date fields: local time and coordinated
 // universal time, to the millisecond.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 struct SYSTEMTIME {
     WORD wYear = 0;
