@@ -330,6 +330,21 @@ TEST(DataSetLock, AFrameThatSavesInsideTheRequestIsAskedOnce) {
     EXPECT_EQ(dtm.frame.Calls(), std::vector<std::wstring>({L"lock", L"save", L"changed", L"unlock"}));
 }
 
+TEST(DataSetLock, TheThreadCallingTheFrameIsRefusedWhenItAsksAgain) {
+    LogCapture log;
+    Dtm dtm;
+    bool reentered = true;
+    dtm.frame.m_onSaveRequest = [&] {
+        reentered = dtm.manager->LockDataSet() || dtm.manager->UnlockDataSet();
+    };
+    ASSERT_TRUE(dtm.manager->LockDataSet());
+    EXPECT_TRUE(dtm.manager->UnlockDataSet());
+    EXPECT_FALSE(reentered);
+    EXPECT_EQ(dtm.manager->GetLockCount(), 0u);
+    EXPECT_EQ(dtm.frame.Calls(), std::vector<std::wstring>({L"lock", L"save", L"unlock"}));
+    EXPECT_TRUE(log.Contains(L"Data-set lock asked for while this thread locks or unlocks at the frame"));
+}
+
 TEST(DataSetLock, TwoThreadsKeepTheCountAndTheFrameCallsBalanced) {
     Dtm dtm;
     constexpr int kIterations = 10000;
@@ -492,6 +507,20 @@ TEST(PersistedDataSet, ACutOrCorruptStreamLeavesTheDataSetAsItWas) {
     }
     reload.Load(saved);
     EXPECT_EQ(reload.offline.Bytes(), source.offline.Bytes());
+}
+
+TEST(PersistedDataSet, AnObjectRefusingItsTextPutsTheOthersBack) {
+    StreamBuilder builder;
+    builder.Header(4, 3).Text(kDeviceType).Number(3).Number(1).Repository(L"Stored", 9);
+    builder.Text(ObjectText(L"OfflineParameters", L"01"))
+        .Text(ObjectText(L"OnlineParameters", L"02"))
+        .Text(L"<NotADataSet/>");
+    Dtm dtm;
+    dtm.SetUp();
+    dtm.offline.Fill({0x11});
+    const std::wstring before = dtm.Snapshot();
+    EXPECT_EQ(test::CodeOf([&] { dtm.Load(builder.Get()); }), ErrorCode::kInvalidXmlFormat);
+    EXPECT_EQ(dtm.Snapshot(), before);
 }
 
 TEST(PersistedDataSet, SaveAndLoadIntoAFreshDtmGiveTheSameBytes) {
