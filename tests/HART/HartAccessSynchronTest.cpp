@@ -7,7 +7,7 @@
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 

@@ -1,6 +1,6 @@
 #include "framework/communication/ResponseWaitList.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
