@@ -415,9 +415,9 @@ RegistryStore::FileSignature RegistryStore::SignatureOf(const std::wstring& path
     return signature;
 }
 
-LSTATUS RegistryStore::Refresh(const std::wstring& path) {
+LSTATUS RegistryStore::Refresh(const std::wstring& path, bool force) {
     const FileSignature signature = SignatureOf(path);
-    if (m_loaded && path == m_path && signature == m_signature)
+    if (!force && m_loaded && path == m_path && signature == m_signature)
         return m_loadStatus;
     m_path = path;
     m_signature = signature;
@@ -466,7 +466,11 @@ LSTATUS RegistryStore::Modify(const Writer& writer) {
     const FileLock fileLock(file);
     if (!fileLock.Held())
         return ERROR_CANTWRITE;
-    if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
+    // Read again under the file lock whatever the file looks like: a file
+    // replaced twice within one tick of the file system's clock can come back
+    // with the same inode number, size and time, and a change built on the
+    // tree read before would undo another process's write.
+    if (const LSTATUS status = Refresh(path, true); status != ERROR_SUCCESS)
         return status;
     RegistryNode changedTree = m_tree;
     bool changed = false;
