@@ -500,7 +500,13 @@ LSTATUS RegistryStore::Save(const std::wstring& file, const RegistryNode& tree) 
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)
         return ERROR_CANTWRITE;
-    const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    // The new file keeps the permissions of the one it replaces: mkstemp's
+    // are the owner's alone, and a registry shared with a group would be
+    // closed to it by the next write.
+    struct stat replaced {};
+    const bool permitted = ::stat(WideToUtf8(file).c_str(), &replaced) != 0 ||
+                           ::fchmod(descriptor, replaced.st_mode & 07777) == 0;
+    const bool written = permitted && WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), WideToUtf8(file).c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -441,3 +441,17 @@ TEST_F(Registry, AWriteBuildsOnTheFileEvenWhenItLooksUnchanged) {
     EXPECT_EQ(key.QueryDword(L"own"), 2u);
 }
 } // namespace
+
+namespace {
+TEST_F(Registry, AWriteKeepsThePermissionsOfTheFile) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword(L"first", 1), ERROR_SUCCESS);
+    ASSERT_EQ(::chmod(m_registry.File().c_str(), 0640), 0);
+
+    ASSERT_EQ(key.SetDword(L"second", 2), ERROR_SUCCESS);
+    struct stat info {};
+    ASSERT_EQ(::stat(m_registry.File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+} // namespace
