@@ -135,16 +135,16 @@ std::wstring COnlineStateObserver::MakeTransitionDocument(EDTMState previous, ED
 }
 
 std::wstring COnlineStateObserver::GetStateMachineText(EDTMState state) {
-    switch (state) {
-    case EDTMState::Online:
-        return L"online";
-    case EDTMState::GoingOnline:
-        return L"goingOnline";
-    case EDTMState::GoingOffline:
-        return L"goingOffline";
-    case EDTMState::CommunicationSet:
-        return L"communicationSet";
-    default:
-        return L"";
+    static constexpr struct {
+        EDTMState state;
+        const wchar_t* word;
+    } kWords[] = {{EDTMState::Online, L"online"},
+                  {EDTMState::GoingOnline, L"goingOnline"},
+                  {EDTMState::GoingOffline, L"goingOffline"},
+                  {EDTMState::CommunicationSet, L"communicationSet"}};
+    for (const auto& [known, word] : kWords) {
+        if (known == state)
+            return word;
     }
+    return L"";
 }

@@ -9,6 +9,8 @@
 
 #include "framework/FrameworkDoubles.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -33,6 +35,7 @@ public:
     void NotifyAll(std::int32_t code, const std::wstring& text) override {
         std::lock_guard lock(m_lock);
         m_notifications.push_back({code, text});
+        m_notified.notify_all();
     }
     bool OpenActiveXRequest(IFunction& function) override {
         std::lock_guard lock(m_lock);
@@ -48,6 +51,12 @@ public:
         std::lock_guard lock(m_lock);
         return m_notifications;
     }
+    // Waits (bounded) until that many notifications arrived.
+    bool WaitForNotifications(std::size_t count) {
+        std::unique_lock lock(m_lock);
+        return m_notified.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return m_notifications.size() >= count; });
+    }
     std::vector<std::wstring> NotificationTexts() {
         std::vector<std::wstring> texts;
         for (const Notification& notification : Notifications())
@@ -60,6 +69,7 @@ public:
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_notified;
     std::set<std::wstring> m_controls;
     std::vector<Notification> m_notifications;
 };
