@@ -7,6 +7,7 @@
 #include "framework/foundation/XMLComparer.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "platform/com/CalendarDate.h"
 #include "platform/com/ComError.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextConversion.h"

@@ -1,8 +1,6 @@
 #include "platform/system/SystemTime.h"
 
-#include <chrono>
 #include <clocale>
-#include <cmath>
 #include <ctime>
 #include <cwchar>
 #include <locale.h>
@@ -31,13 +29,6 @@ void Fill(SYSTEMTIME* time, bool local) {
     time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
 
-// 0100-01-01 and 10000-01-01 as VARIANT dates.
-constexpr DATE kFirstDate = -657434.0;
-constexpr DATE kEndOfDates = 2958466.0;
-// 1899-12-30, day 0 of VARIANT dates, counted from 1970-01-01.
-constexpr std::chrono::days kDateEpoch{-25569};
-constexpr long long kSecondsPerDay = 86400;
-
 struct LocaleDeleter {
     void operator()(locale_t locale) const { freelocale(locale); }
 };
@@ -49,30 +40,6 @@ void GetLocalTime(SYSTEMTIME* time) {
 }
 void GetSystemTime(SYSTEMTIME* time) {
     Fill(time, false);
-}
-
-BOOL VariantTimeToSystemTime(DATE date, SYSTEMTIME* time) {
-    if (!time || !(date >= kFirstDate && date < kEndOfDates))
-        return FALSE;
-    // The day is the integer part; the time is the fraction, counted forward
-    // from the start of that day also for days before day 0.
-    auto day = static_cast<long long>(date);
-    long long seconds = std::llround(std::fabs(date - static_cast<double>(day)) * kSecondsPerDay);
-    if (seconds >= kSecondsPerDay) {
-        seconds -= kSecondsPerDay;
-        ++day;
-    }
-    const std::chrono::sys_days days{kDateEpoch + std::chrono::days{day}};
-    const std::chrono::year_month_day civil{days};
-    *time = SYSTEMTIME{};
-    time->wYear = static_cast<WORD>(static_cast<int>(civil.year()));
-    time->wMonth = static_cast<WORD>(static_cast<unsigned>(civil.month()));
-    time->wDay = static_cast<WORD>(static_cast<unsigned>(civil.day()));
-    time->wDayOfWeek = static_cast<WORD>(std::chrono::weekday{days}.c_encoding());
-    time->wHour = static_cast<WORD>(seconds / 3600);
-    time->wMinute = static_cast<WORD>(seconds / 60 % 60);
-    time->wSecond = static_cast<WORD>(seconds % 60);
-    return TRUE;
 }
 
 std::wstring FormatShortDate(const SYSTEMTIME& time) {

@@ -1,8 +1,7 @@
 #pragma once
 // Calendar time as the system's date fields: local time and coordinated
-// universal time, to the millisecond; the conversion of a VARIANT date into
-// those fields and the locale's short form of a date.
-#include "platform/com/Types.h"
+// universal time, to the millisecond, and the locale's short form of a date.
+#include "platform/system/Types.h"
 
 #include <string>
 
@@ -20,10 +19,6 @@ struct SYSTEMTIME {
 void GetLocalTime(SYSTEMTIME* time);
 void GetSystemTime(SYSTEMTIME* time);
 
-// A VARIANT date (days since 1899-12-30, the time of day as the fraction,
-// years 100 to 9999) rounded to the second; FALSE for a date outside that
-// range or a null target, which then stays as it was.
-BOOL VariantTimeToSystemTime(DATE date, SYSTEMTIME* time);
 // The date (year, month, day) in the short form of the process's LC_TIME
 // locale ("%x"); "MM/DD/YY" in the C locale.
 std::wstring FormatShortDate(const SYSTEMTIME& time);

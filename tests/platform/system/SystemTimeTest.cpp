@@ -3,8 +3,6 @@
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <limits>
-#include <tuple>
 
 namespace {
 TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
@@ -35,41 +33,6 @@ TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
         EXPECT_LE(t.wSecond, 59);
     }
     GetSystemTime(nullptr); // tolerated
-}
-
-TEST(SystemTime, VariantDatesBecomeFieldsRoundedToTheSecond) {
-    const struct {
-        DATE date;
-        SYSTEMTIME expected;
-    } cases[] = {
-        {0.0, {1899, 12, 6, 30, 0, 0, 0, 0}},
-        {2.5, {1900, 1, 1, 1, 12, 0, 0, 0}},
-        {44259.75, {2021, 3, 4, 4, 18, 0, 0, 0}},
-        // Before day 0 the fraction still counts forward from midnight.
-        {-1.25, {1899, 12, 5, 29, 6, 0, 0, 0}},
-        {1.0 - 0.4 / 86400, {1899, 12, 0, 31, 0, 0, 0, 0}},
-        {-657434.0, {100, 1, 5, 1, 0, 0, 0, 0}},
-        {2958465.9999, {9999, 12, 5, 31, 23, 59, 51, 0}},
-    };
-    for (const auto& c : cases) {
-        SYSTEMTIME time;
-        time.wMilliseconds = 7;
-        ASSERT_TRUE(VariantTimeToSystemTime(c.date, &time)) << c.date;
-        EXPECT_EQ(std::tie(time.wYear, time.wMonth, time.wDayOfWeek, time.wDay, time.wHour, time.wMinute,
-                           time.wSecond, time.wMilliseconds),
-                  std::tie(c.expected.wYear, c.expected.wMonth, c.expected.wDayOfWeek, c.expected.wDay,
-                           c.expected.wHour, c.expected.wMinute, c.expected.wSecond,
-                           c.expected.wMilliseconds))
-            << c.date;
-    }
-    SYSTEMTIME untouched;
-    untouched.wYear = 1234;
-    for (const DATE outside : {-657434.5, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity()}) {
-        EXPECT_FALSE(VariantTimeToSystemTime(outside, &untouched)) << outside;
-        EXPECT_EQ(untouched.wYear, 1234);
-    }
-    EXPECT_FALSE(VariantTimeToSystemTime(1.0, nullptr));
 }
 
 TEST(SystemTime, ShortDateFollowsTheProcessLocale) {
