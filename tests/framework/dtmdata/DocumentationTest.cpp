@@ -1,6 +1,7 @@
 #include "framework/dtmdata/Documentation.h"
 
 #include "framework/CaughtException.h"
+#include "framework/InstalledSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,26 @@ TEST_F(DocumentationTest, ASecondInitializeStartsAgain) {
     EXPECT_EQ(CaughtFrom([&] { m_builder.AddUnit(L"bar"); }).GetCode(), ErrorCode::kClassNotInitialized);
 }
 
+} // namespace
+
+namespace {
+TEST(DocumentationSchema, ATemplateTheSchemaRefusesKeepsThePreviousDocument) {
+    CDocumentation builder;
+    builder.Initialize(L"First", L"N", L"V", L"1", L"D", L"Top");
+    builder.AddDocumentVariable(L"x", L"1", 0);
+    const std::wstring before = builder.GetXML();
+    {
+        const test::InstalledSchemas schemas{
+            {L"x-schema:DTMDocumentationSchema.xml",
+             L"<Schema name='DTMDocumentationSchema' xmlns='urn:schemas-microsoft-com:xml-data'>"
+             L"<ElementType name='FDT' content='empty' model='closed'/></Schema>"}};
+        EXPECT_EQ(
+            CaughtFrom([&] { builder.Initialize(L"Second", L"N", L"V", L"1", L"D", L"Other"); }).GetCode(),
+            ErrorCode::kInvalidXmlFormat);
+    }
+    EXPECT_EQ(builder.GetXML(), before);
+    // The cursor stayed too: units still go to x.
+    builder.AddUnit(L"bar");
+    EXPECT_NE(builder.GetXML().find(L"bar"), std::wstring::npos);
+}
 } // namespace

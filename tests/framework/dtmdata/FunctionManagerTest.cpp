@@ -141,10 +141,13 @@ TEST_F(FunctionManagerTest, EnabledFollowsTheStateAndOpenControls) {
 }
 
 TEST_F(FunctionManagerTest, LabelIsWrittenByTheStatusUpdate) {
-    EXPECT_EQ(Attribute(Functions(), L"//*[@functionId='10']/@label"), kAboutLabelKey);
+    m_manager.AddActiveXFunction(11, L"FUNCTION_MANAGER_TEST_KEY_WITHOUT_TEXT", L"Other.UICtrl",
+                                 FunctionAvailableAlways, false);
     GetLanguageSupport().SetText(kAboutLabelKey, L"About <the> DTM");
     const XmlDocument document = Functions();
     EXPECT_EQ(Attribute(document, L"//*[@functionId='10']/@label"), L"About <the> DTM");
+    EXPECT_EQ(Attribute(document, L"//*[@functionId='11']/@label"),
+              L"FUNCTION_MANAGER_TEST_KEY_WITHOUT_TEXT");
     // Standard functions have no label attribute, and none is created.
     EXPECT_EQ(Attribute(document, L"//*[@functionId='3']/@label"), L"<missing>");
 }

@@ -207,7 +207,7 @@ TEST_F(OnlineStateObserverTest, AMissingOrFailingEventInterfaceIsLoggedOnceAndTh
         EXPECT_EQ(records, 1u) << log;
         EXPECT_NE(log.find(c.location), std::wstring::npos) << log;
         EXPECT_NE(log.find(L"Failed!"), std::wstring::npos) << log;
-        EXPECT_NE(log.find(L"stub-tag"), std::wstring::npos) << log;
+        EXPECT_NE(log.find(L"Level: 1, stub-tag\n" + std::wstring(c.location)), std::wstring::npos) << log;
         EXPECT_EQ(m_uiManager.Notifications().size(), notified + 1);
     }
 }
