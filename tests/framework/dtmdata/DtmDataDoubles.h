@@ -108,7 +108,7 @@ public:
             return m_execute(pending);
         return false;
     }
-    void Callback_UpdateFunctions(const XmlDocument&, std::int32_t operationPhase) override {
+    void Callback_UpdateFunctions(XmlDocument&, std::int32_t operationPhase) override {
         m_updatedPhases.push_back(operationPhase);
     }
 
