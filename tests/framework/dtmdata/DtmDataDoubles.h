@@ -7,6 +7,7 @@
 #include "framework/dtmdata/StateTracker.h"
 #include "framework/dtmdata/UIManager.h"
 
+#include "framework/ChannelDoubles.h"
 #include "framework/FrameworkDoubles.h"
 
 #include <chrono>
@@ -126,27 +127,15 @@ public:
     std::vector<std::pair<std::wstring, bool>> m_finished;
 };
 
-// Container services whose frame object comes from the test; the rest does nothing.
-class FrameContainerServices : public IContainerServices {
+// The owner's container services, whose frame object comes from the test.
+class FrameContainerServices : public ChannelOwnerDouble {
 public:
     std::function<ComPtr<IUnknown>()> m_frame;
 
-    bool OpenActiveXControlRequest(const std::wstring&) override { return false; }
-    bool CloseActiveXRequest(const std::wstring&, bool) override { return false; }
-    bool LockDataSet() override { return false; }
-    bool UnlockDataSet() override { return false; }
-    ComPtr<IUnknown> GetDTMForSystemTag(const std::wstring&) override { return {}; }
-    bool ReleaseDTMForSystemTag(const std::wstring&) override { return false; }
-    bool IsProtocolRequired(const std::wstring&, const std::wstring&) override { return false; }
-    void GetLinkedDTMs(const std::wstring&, const std::wstring&, std::vector<std::wstring>&) override {}
-    std::wstring UserDialog(const std::wstring&) override { return {}; }
     IFdtContainer* GetFrameActiveX() override {
         // The frame's container is an incomplete type here; the object stands for it.
         return m_frame ? reinterpret_cast<IFdtContainer*>(m_frame().Detach()) : nullptr;
     }
-    void GetChildren(const std::wstring&, std::vector<std::wstring>&) override {}
-    void DeleteChild(const std::wstring&, const std::wstring&) override {}
-    std::wstring CreateChild(const std::wstring&, const std::wstring&) override { return {}; }
 };
 
 } // namespace test
