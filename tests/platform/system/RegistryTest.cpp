@@ -409,9 +409,7 @@ TEST_F(Registry, ConcurrentWritersOfThreadsAndProcessesLoseNothing) {
             EXPECT_EQ(key.QueryDword(prefix + std::to_wstring(i)), static_cast<DWORD>(i)) << prefix << i;
     }
 }
-} // namespace
 
-namespace {
 // A file replaced twice within one tick of the file system's clock can get
 // back the inode number of the file it replaced, with the same size and the
 // same modification time: what this process knew of the file then looks
@@ -440,9 +438,7 @@ TEST_F(Registry, AWriteBuildsOnTheFileEvenWhenItLooksUnchanged) {
     EXPECT_EQ(key.QueryDword(L"other"), 7u);
     EXPECT_EQ(key.QueryDword(L"own"), 2u);
 }
-} // namespace
 
-namespace {
 TEST_F(Registry, AWriteKeepsThePermissionsOfTheFile) {
     RegistryKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
