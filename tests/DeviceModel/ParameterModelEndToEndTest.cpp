@@ -3,6 +3,8 @@
 // are edited as display texts, committed and read back as bytes and texts.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "DeviceModel/CommonServices.h"
 #include "DeviceModel/DateParameter.h"
 #include "DeviceModel/EnumParameter.h"
@@ -16,7 +18,16 @@
 
 namespace {
 
-enum Id : std::int32_t { kPressure = 1, kUnit = 2, kMessage = 3, kDate = 4, kCount = 5, kTemperature = 6 };
+enum Id : std::int32_t {
+    kPressure = 1,
+    kUnit = 2,
+    kMessage = 3,
+    kDate = 4,
+    kCount = 5,
+    kTemperature = 6,
+    kLevel = 7, // only in some tests: created and never configured
+    kLast = kLevel
+};
 
 // A tiny device description.
 class TransmitterInitializer : public CParameterInitializerBase {
@@ -45,6 +56,26 @@ public:
         temperature->SetUnitRelation(unit);
     }
 };
+
+// Everything a user interface or a document builder reads of a parameter.
+std::wstring ReadEverything(CVirtualMemory& dataSet) {
+    std::wstring seen;
+    for (std::int32_t id = kPressure; id <= kLast; ++id) {
+        CParameterBase* parameter = dataSet.GetParameter(id);
+        seen += parameter->GetEngineeringValue() + parameter->GetUnit() + parameter->GetLabel();
+        if (auto* number = dynamic_cast<CNumericParameter*>(parameter)) {
+            std::wstring check;
+            number->ValidateValue(check);
+            seen += number->GetMinimumText() + number->GetMaximumText() + number->GetOutOfRangeText() + check;
+            seen += number->HasDefaultRange() ? L"default" : L"ranged";
+        }
+        if (auto* enumeration = dynamic_cast<CEnumParameter*>(parameter)) {
+            seen += enumeration->GetValueLabel() + std::to_wstring(enumeration->GetCurrentIndex());
+        }
+    }
+    seen += std::to_wstring(dataSet.GetModifiedIds().size() + dataSet.GetReadableIds().size());
+    return seen;
+}
 
 TEST(ParameterModelEndToEndTest, FillEditCommitAndReadBack) {
     CCommonServices services;
@@ -96,6 +127,27 @@ TEST(ParameterModelEndToEndTest, FillEditCommitAndReadBack) {
     EXPECT_EQ(persisted, restored.GetBuffer(false)->ToHexString());
     EXPECT_TRUE(restored.GetDifferingIds(dataSet).empty());
     EXPECT_EQ(L"2009-03-07", restored.GetParameter(kDate)->GetEngineeringValue());
+}
+
+TEST(ParameterModelEndToEndTest, TwoReadersShareADataSetWithoutWriting) {
+    CCommonServices services;
+    CVirtualMemory dataSet(nullptr, &services, L"OfflineParameters", false);
+    CParameterInitializerCustomOf<TransmitterInitializer>(&dataSet, &services, nullptr).Initialize();
+    CParameterFactory(&dataSet, &services).CreateNumericParameter(kLevel, L"level", EDouble);
+    const std::vector<BYTE> before(dataSet.GetBuffer(false)->GetData(),
+                                   dataSet.GetBuffer(false)->GetData() +
+                                       dataSet.GetBuffer(false)->GetLength());
+
+    // Reads only: by the data set's locking rule they need no lock, so the
+    // first reads of fresh parameters must not write anything either.
+    std::wstring first;
+    std::wstring second;
+    std::thread reader([&] { first = ReadEverything(dataSet); });
+    second = ReadEverything(dataSet);
+    reader.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(before, std::vector<BYTE>(dataSet.GetBuffer(false)->GetData(),
+                                        dataSet.GetBuffer(false)->GetData() + before.size()));
 }
 
 } // namespace
