@@ -58,11 +58,16 @@ public:
 };
 
 // Everything a user interface or a document builder reads of a parameter.
+// The engineering texts come first: they take no lock, so no lock orders
+// the two readers' first reads for the race detector.
 std::wstring ReadEverything(CVirtualMemory& dataSet) {
     std::wstring seen;
     for (std::int32_t id = kPressure; id <= kLast; ++id) {
+        seen += dataSet.GetParameter(id)->GetEngineeringValue();
+    }
+    for (std::int32_t id = kPressure; id <= kLast; ++id) {
         CParameterBase* parameter = dataSet.GetParameter(id);
-        seen += parameter->GetEngineeringValue() + parameter->GetUnit() + parameter->GetLabel();
+        seen += parameter->GetUnit() + parameter->GetLabel();
         if (auto* number = dynamic_cast<CNumericParameter*>(parameter)) {
             std::wstring check;
             number->ValidateValue(check);
@@ -134,6 +139,7 @@ TEST(ParameterModelEndToEndTest, TwoReadersShareADataSetWithoutWriting) {
     CVirtualMemory dataSet(nullptr, &services, L"OfflineParameters", false);
     CParameterInitializerCustomOf<TransmitterInitializer>(&dataSet, &services, nullptr).Initialize();
     CParameterFactory(&dataSet, &services).CreateNumericParameter(kLevel, L"level", EDouble);
+    static_cast<CNumericParameter*>(dataSet.GetParameter(kCount))->GetOptions().SetDisplayFormat(L"%04X");
     const std::vector<BYTE> before(dataSet.GetBuffer(false)->GetData(),
                                    dataSet.GetBuffer(false)->GetData() +
                                        dataSet.GetBuffer(false)->GetLength());
