@@ -1,5 +1,6 @@
 #include "platform/com/Variant.h"
 
+#include "platform/com/CalendarDate.h"
 #include "platform/system/CLocale.h"
 
 #include <array>
@@ -52,8 +53,6 @@ constexpr std::int64_t kCurrencyScale = 10000;
 // Day numbers of 0100-01-01 and the day after 9999-12-31.
 constexpr double kFirstDate = -657434.0;
 constexpr double kEndOfDates = 2958466.0;
-// Days from 1970-01-01 back to day 0 of the date type, 1899-12-30.
-constexpr std::int64_t kDateEpochFromUnix = -25569;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 bool IsKnownType(VARTYPE type) {
@@ -364,34 +363,6 @@ std::wstring CurrencyText(std::int64_t scaled) {
 
 // ---- dates ----
 
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date (era arithmetic).
-std::int64_t DaysFromCivil(CivilDate date) {
-    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-CivilDate CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const auto day = static_cast<unsigned>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 HRESULT DateText(double date, std::wstring& text) {
     if (!(date >= kFirstDate && date < kEndOfDates))
         return DISP_E_OVERFLOW;
@@ -404,10 +375,10 @@ HRESULT DateText(double date, std::wstring& text) {
         seconds -= kSecondsPerDay;
         ++day;
     }
-    const CivilDate civil = CivilFromDays(day + kDateEpochFromUnix);
+    const std::chrono::year_month_day civil = CalendarDateOf(day);
     wchar_t buffer[40];
-    int n = std::swprintf(buffer, 40, L"%04lld-%02u-%02u", static_cast<long long>(civil.year), civil.month,
-                          civil.day);
+    int n = std::swprintf(buffer, 40, L"%04d-%02u-%02u", static_cast<int>(civil.year()),
+                          static_cast<unsigned>(civil.month()), static_cast<unsigned>(civil.day()));
     if (seconds != 0)
         n += std::swprintf(buffer + n, 40 - n, L" %02d:%02d:%02d", static_cast<int>(seconds / 3600),
                            static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
@@ -453,17 +424,12 @@ HRESULT ParseDate(std::wstring_view raw, double& date) {
         if (i != text.size())
             return DISP_E_TYPEMISMATCH;
     }
-    const CivilDate civil{year, month, day};
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    const std::optional<std::int64_t> days = DayNumberOf(year, month, day);
+    if (!days || hour > 23 || minute > 59 || second > 59)
         return DISP_E_TYPEMISMATCH;
-    const std::int64_t days = DaysFromCivil(civil);
-    if (CivilFromDays(days).day != day)
-        return DISP_E_TYPEMISMATCH; // 31 April and the like
     if (year < 100)
         return DISP_E_OVERFLOW;
-    const double dayNumber = static_cast<double>(days - kDateEpochFromUnix);
-    const double time = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
-    date = dayNumber < 0 ? dayNumber - time : dayNumber + time;
+    date = DateValueOf(*days, hour * 3600.0 + minute * 60.0 + second);
     return S_OK;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a call threw, for tests that check failures by code and text.
-#include "framework/BaseException.h"
+#include "framework/foundation/BaseException.h"
 
 #include <functional>
 

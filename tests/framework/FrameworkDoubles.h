@@ -1,13 +1,13 @@
 #pragma once
 // Small stand-ins for the framework interfaces that the DTM framework core
 // implements, for tests of the parts that only call them.
-#include "framework/IContainerServices.h"
-#include "framework/IDTMNotification.h"
-#include "framework/IDTMStatus.h"
-#include "framework/IDecoupledFunctionObject.h"
-#include "framework/IDecoupledMessages.h"
-#include "framework/IFdtInterfaceAccess.h"
-#include "framework/IPersistence.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/IDecoupledFunctionObject.h"
+#include "framework/foundation/IDecoupledMessages.h"
+#include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/IPersistence.h"
 
 #include <condition_variable>
 #include <functional>
