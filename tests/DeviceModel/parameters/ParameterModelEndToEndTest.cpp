@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/CommonServices.h"
 #include "DeviceModel/parameters/DateParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
@@ -25,8 +26,12 @@ enum Id : std::int32_t {
     kDate = 4,
     kCount = 5,
     kTemperature = 6,
-    kLevel = 7, // only in some tests: created and never configured
-    kLast = kLevel
+    // Only in some tests: created and never configured.
+    kLevel = 7,
+    kTag = 8,
+    kFlags = 9,
+    kStatus = 10,
+    kLast = kStatus
 };
 
 // A tiny device description.
@@ -138,7 +143,11 @@ TEST(ParameterModelEndToEndTest, TwoReadersShareADataSetWithoutWriting) {
     CCommonServices services;
     CVirtualMemory dataSet(nullptr, &services, L"OfflineParameters", false);
     CParameterInitializerCustomOf<TransmitterInitializer>(&dataSet, &services, nullptr).Initialize();
-    CParameterFactory(&dataSet, &services).CreateNumericParameter(kLevel, L"level", EDouble);
+    CParameterFactory factory(&dataSet, &services);
+    factory.CreateNumericParameter(kLevel, L"level", EDouble);
+    factory.CreateStringParameter(kTag, L"tag", EAscii, 8);
+    factory.CreateStringParameter(kFlags, L"flags", EBitString, 16);
+    factory.CreateBitEnumParameter(kStatus, L"status", EBitEnum8)->AddBit(0x01, L"BIT0", L"");
     static_cast<CNumericParameter*>(dataSet.GetParameter(kCount))->GetOptions().SetDisplayFormat(L"%04X");
     const std::vector<BYTE> before(dataSet.GetBuffer(false)->GetData(),
                                    dataSet.GetBuffer(false)->GetData() +
