@@ -50,10 +50,6 @@ constexpr VARTYPE kKnownTypes[] = {VT_EMPTY, VT_NULL, VT_I1,   VT_UI1,   VT_I2, 
                                    VT_CY,    VT_DATE, VT_BOOL, VT_ERROR, VT_BSTR, VT_DISPATCH, VT_UNKNOWN};
 
 constexpr std::int64_t kCurrencyScale = 10000;
-// Day numbers of 0100-01-01 and the day after 9999-12-31.
-constexpr double kFirstDate = -657434.0;
-constexpr double kEndOfDates = 2958466.0;
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 bool IsKnownType(VARTYPE type) {
     for (VARTYPE known : kKnownTypes)
@@ -364,24 +360,13 @@ std::wstring CurrencyText(std::int64_t scaled) {
 // ---- dates ----
 
 HRESULT DateText(double date, std::wstring& text) {
-    if (!(date >= kFirstDate && date < kEndOfDates))
+    SYSTEMTIME time;
+    if (!VariantTimeToSystemTime(date, &time))
         return DISP_E_OVERFLOW;
-    // The day is the integer part; the time is the fraction, positive even for
-    // days before day 0.
-    std::int64_t day = static_cast<std::int64_t>(date);
-    auto seconds =
-        static_cast<std::int64_t>(std::llround(std::fabs(date - static_cast<double>(day)) * kSecondsPerDay));
-    if (seconds >= kSecondsPerDay) {
-        seconds -= kSecondsPerDay;
-        ++day;
-    }
-    const std::chrono::year_month_day civil = CalendarDateOf(day);
     wchar_t buffer[40];
-    int n = std::swprintf(buffer, 40, L"%04d-%02u-%02u", static_cast<int>(civil.year()),
-                          static_cast<unsigned>(civil.month()), static_cast<unsigned>(civil.day()));
-    if (seconds != 0)
-        n += std::swprintf(buffer + n, 40 - n, L" %02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    int n = std::swprintf(buffer, 40, L"%04d-%02d-%02d", time.wYear, time.wMonth, time.wDay);
+    if (time.wHour != 0 || time.wMinute != 0 || time.wSecond != 0)
+        n += std::swprintf(buffer + n, 40 - n, L" %02d:%02d:%02d", time.wHour, time.wMinute, time.wSecond);
     text.assign(buffer, n > 0 ? n : 0);
     return S_OK;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 namespace {
 TEST(CalendarDate, DayNumbersCountFromDayZeroAndRefuseWhatTheCalendarLacks) {
     struct Case {
@@ -41,5 +44,40 @@ TEST(CalendarDate, TheTimeLeadsAwayFromDayZero) {
     EXPECT_DOUBLE_EQ(DateValueOf(36526, 12 * 3600), 36526.5);
     EXPECT_DOUBLE_EQ(DateValueOf(0, 6 * 3600), 0.25);
     EXPECT_DOUBLE_EQ(DateValueOf(-1, 6 * 3600), -1.25);
+}
+
+TEST(CalendarDate, DateValuesBecomeFieldsRoundedToTheSecond) {
+    const struct {
+        DATE date;
+        SYSTEMTIME expected;
+    } cases[] = {
+        {0.0, {1899, 12, 6, 30, 0, 0, 0, 0}},
+        {2.5, {1900, 1, 1, 1, 12, 0, 0, 0}},
+        {44259.75, {2021, 3, 4, 4, 18, 0, 0, 0}},
+        // Before day 0 the fraction still counts forward from midnight.
+        {-1.25, {1899, 12, 5, 29, 6, 0, 0, 0}},
+        {1.0 - 0.4 / 86400, {1899, 12, 0, 31, 0, 0, 0, 0}},
+        {-657434.0, {100, 1, 5, 1, 0, 0, 0, 0}},
+        {2958465.9999, {9999, 12, 5, 31, 23, 59, 51, 0}},
+    };
+    for (const auto& c : cases) {
+        SYSTEMTIME time;
+        time.wMilliseconds = 7;
+        ASSERT_TRUE(VariantTimeToSystemTime(c.date, &time)) << c.date;
+        EXPECT_EQ(std::tie(time.wYear, time.wMonth, time.wDayOfWeek, time.wDay, time.wHour, time.wMinute,
+                           time.wSecond, time.wMilliseconds),
+                  std::tie(c.expected.wYear, c.expected.wMonth, c.expected.wDayOfWeek, c.expected.wDay,
+                           c.expected.wHour, c.expected.wMinute, c.expected.wSecond,
+                           c.expected.wMilliseconds))
+            << c.date;
+    }
+    SYSTEMTIME untouched;
+    untouched.wYear = 1234;
+    for (const DATE outside : {-657434.5, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(VariantTimeToSystemTime(outside, &untouched)) << outside;
+        EXPECT_EQ(untouched.wYear, 1234);
+    }
+    EXPECT_FALSE(VariantTimeToSystemTime(1.0, nullptr));
 }
 } // namespace

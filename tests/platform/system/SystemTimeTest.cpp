@@ -34,4 +34,12 @@ TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
     }
     GetSystemTime(nullptr); // tolerated
 }
+
+TEST(SystemTime, ShortDateFollowsTheProcessLocale) {
+    SYSTEMTIME time;
+    time.wYear = 2021;
+    time.wMonth = 3;
+    time.wDay = 4;
+    EXPECT_EQ(FormatShortDate(time), L"03/04/21");
+}
 } // namespace
