@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 #include "platform/threading/CriticalSection.h"
 
 class CBinaryBuffer;
