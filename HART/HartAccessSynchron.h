@@ -12,7 +12,7 @@
 #include "HART/HARTResponseStatus.h"
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
-#include "framework/SchemaVersion.h"
+#include "framework/foundation/SchemaVersion.h"
 #include "platform/com/Types.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The DTM side of the communication tests: a DTM status that records every
 // state change, can refuse FDT calls, and hands out the simulated frame's
 // communication interface.
-#include "framework/BaseException.h"
 #include "framework/FrameworkDoubles.h"
+#include "framework/foundation/BaseException.h"
 #include "platform/fdt/IFdtCommunication.h"
 
 #include <functional>
