@@ -326,7 +326,8 @@ bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const
     EnsureXmlLibrary();
     XmlParseError error;
     xmlDoc* parsed = nullptr;
-    if (auto limit = XmlInputLimits::Check(utf8)) {
+    // Text handed over as a string is decoded already; a file by its declaration.
+    if (auto limit = XmlInputLimits::Check(utf8, !url.empty())) {
         error = std::move(*limit);
     } else {
         parsed = ReadTree(utf8, url, error);

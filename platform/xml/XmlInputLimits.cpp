@@ -1,6 +1,8 @@
 #include "platform/xml/XmlInputLimits.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +25,7 @@ public:
         }
     }
 
+    std::size_t Width() const { return m_width; }
     std::size_t Size() const { return m_bytes.size() / m_width; }
     char32_t operator[](std::size_t index) const {
         if (m_width == 1)
@@ -38,7 +41,7 @@ public:
         if (index + ascii.size() > Size())
             return false;
         for (std::size_t k = 0; k < ascii.size(); ++k) {
-            if ((*this)[index + k] != static_cast<char32_t>(ascii[k]))
+            if ((*this)[index + k] != static_cast<unsigned char>(ascii[k]))
                 return false;
         }
         return true;
@@ -71,25 +74,86 @@ bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
+// The encoding the XML declaration names, in lower case; empty when none.
+std::string DeclaredEncoding(const Units& units) {
+    std::size_t i = units.Size() > 0 && units[0] == 0xFEFF ? 1 : 0;
+    if (units.Width() == 1 && units.StartsAt(0, "\xEF\xBB\xBF"))
+        i = 3;
+    if (!units.StartsAt(i, "<?xml") || i + 5 >= units.Size() || !IsSpace(units[i + 5]))
+        return {};
+    const std::size_t end = units.After(i, "?>");
+    for (i += 5; i + 8 < end && !units.StartsAt(i, "encoding"); ++i) {
+    }
+    for (i += 8; i < end && (IsSpace(units[i]) || units[i] == U'='); ++i) {
+    }
+    if (i >= end || (units[i] != U'"' && units[i] != U'\''))
+        return {};
+    const char32_t quote = units[i];
+    std::string name;
+    for (++i; i < end && units[i] != quote && units[i] < 0x80; ++i) {
+        name += static_cast<char>(units[i] >= U'A' && units[i] <= U'Z' ? units[i] + 32 : units[i]);
+    }
+    return name;
+}
+
+// Whether the declared encoding keeps the code units the scan reads: else
+// the parser would see markup that the scan does not (UTF-7, EBCDIC, ...).
+bool EncodingFits(const Units& units, const std::string& declared) {
+    if (declared.empty())
+        return true;
+    static constexpr std::string_view kWide[] = {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"};
+    static constexpr std::string_view kWider[] = {"ucs-4", "ucs4", "utf-32", "utf-32le", "utf-32be"};
+    static constexpr std::string_view kNarrow[] = {"utf-8",  "utf8",      "us-ascii", "ascii",  "latin1",
+                                                   "gb2312", "gbk",       "gb18030",  "big5",   "euc-jp",
+                                                   "euc-kr", "shift_jis", "sjis",     "koi8-r", "koi8-u"};
+    const auto listed = [&](const auto& names) {
+        return std::find(std::begin(names), std::end(names), declared) != std::end(names);
+    };
+    switch (units.Width()) {
+    case 2:
+        return listed(kWide);
+    case 4:
+        return listed(kWider);
+    default:
+        return listed(kNarrow) || declared.starts_with("iso-8859-") || declared.starts_with("windows-125") ||
+               declared.starts_with("cp125");
+    }
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string_view bytes) : m_units(bytes) {}
 
-    std::optional<XmlParseError> Run() {
+    std::optional<XmlParseError> Run(bool byDeclaration) {
+        using namespace std::string_view_literals;
+        // The first bytes of "<?xml" in EBCDIC, which the parser decodes so.
+        if (byDeclaration && (m_units.StartsAt(0, "\x4C\x6F\xA7\x94"sv) ||
+                              !EncodingFits(m_units, DeclaredEncoding(m_units)))) {
+            Refuse(L"The encoding of the document is not accepted.");
+            Locate(0);
+            return m_error;
+        }
         std::size_t i = 0;
         while (i < m_units.Size()) {
             i = m_units.NextMarkup(i);
-            if (i == m_units.Size()) {
+            if (i == m_units.Size())
                 break;
-            } else if (m_units.StartsAt(i, "<!--")) {
+            if (++m_markup > XmlInputLimits::kMaxMarkup) {
+                Refuse(L"The document has more than " + std::to_wstring(XmlInputLimits::kMaxMarkup) +
+                       L" tags and attributes.");
+                Locate(i);
+                return m_error;
+            }
+            const char32_t next = i + 1 < m_units.Size() ? m_units[i + 1] : U'\0';
+            if (next == U'!' && m_units.StartsAt(i, "<!--")) {
                 i = m_units.After(i + 4, "-->");
-            } else if (m_units.StartsAt(i, "<![CDATA[")) {
+            } else if (next == U'!' && m_units.StartsAt(i, "<![CDATA[")) {
                 i = m_units.After(i + 9, "]]>");
-            } else if (m_units.StartsAt(i, "<?")) {
+            } else if (next == U'?') {
                 i = m_units.After(i + 2, "?>");
-            } else if (m_units.StartsAt(i, "<!")) {
+            } else if (next == U'!') {
                 i = SkipDocumentType(i + 2);
-            } else if (m_units.StartsAt(i, "</")) {
+            } else if (next == U'/') {
                 i = m_units.After(i + 2, ">");
                 if (!m_declaredPerLevel.empty()) {
                     m_inScope -= m_declaredPerLevel.back();
@@ -179,6 +243,7 @@ private:
                 nameEnd = i + 1;
             }
         }
+        m_markup += attributes;
         if (attributes > XmlInputLimits::kMaxAttributes) {
             Refuse(L"An element has more than " + std::to_wstring(XmlInputLimits::kMaxAttributes) +
                    L" attributes.");
@@ -215,6 +280,7 @@ private:
     Units m_units;
     std::vector<std::size_t> m_declaredPerLevel;
     std::size_t m_inScope = 0;
+    std::size_t m_markup = 0;
     std::optional<XmlParseError> m_error;
 };
 } // namespace
@@ -226,8 +292,8 @@ XmlParseError XmlInputLimits::TooLarge() {
     return error;
 }
 
-std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes) {
+std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool byDeclaration) {
     if (bytes.size() > kMaxBytes)
         return TooLarge();
-    return Scanner(bytes).Run();
+    return Scanner(bytes).Run(byDeclaration);
 }

@@ -135,6 +135,35 @@ TEST(XmlDocument, ReadsRegularFilesOnlyAndReportsEveryFailureAsAParseError) {
     }
 }
 
+struct EncodedFile {
+    std::string bytes;
+    bool loads;
+};
+
+// The bounds are checked on the raw text, so a file must be in an encoding in
+// which the check sees its markup; UTF-7 or EBCDIC could hide it.
+TEST(XmlDocument, ReadsFilesInEncodingsThatShowTheirMarkup) {
+    const EncodedFile cases[] = {
+        {"<?xml version='1.0' encoding='UTF-7'?><a/>", false},
+        {"<?xml version='1.0' encoding='IBM037'?><a/>", false},
+        {std::string("\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95", 13), false},
+        {"<?xml version='1.0' encoding='UTF-16'?><a/>", false},
+        {"<?xml version='1.0' encoding='windows-1252'?><a v='\x80'/>", true},
+        {"<?xml version=\"1.0\" encoding = \"ISO-8859-15\" ?><a/>", true},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><a/>", true},
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), true},
+    };
+    for (const auto& c : cases) {
+        const TempFile file("encoded.xml", c.bytes);
+        XmlDocument document;
+        EXPECT_EQ(document.Load(file.WidePath()), c.loads) << c.bytes << ": " << document.ParseError().reason;
+        if (!c.loads) {
+            EXPECT_NE(document.ParseError().reason.find(L"encoding"), std::wstring::npos)
+                << c.bytes << ": " << document.ParseError().reason;
+        }
+    }
+}
+
 TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
     TempFile secret("secret.txt", "SECRET-CONTENT");
     TempFile dtd("defaults.dtd", "<!ATTLIST a injected CDATA 'FROM-DTD'>");
@@ -208,6 +237,12 @@ TEST(XmlDocument, RefusesDeclarationsAndDocumentsBeyondItsBounds) {
     for (int i = 0; i < 300; ++i) {
         pairs += L" k=v";
     }
+    // Small in text, large as a tree.
+    std::wstring manyElements = L"<r>";
+    for (std::size_t i = 0; i < XmlInputLimits::kMaxMarkup; ++i) {
+        manyElements += L"<a/>";
+    }
+    manyElements += L"</r>";
     const BoundCase cases[] = {
         {laughs, L"Entity declarations"},
         {L"<!DOCTYPE a [<!ENTITY v 'value'>]><a x='&v;'>&v;</a>", L"Entity declarations"},
@@ -225,30 +260,37 @@ TEST(XmlDocument, RefusesDeclarationsAndDocumentsBeyondItsBounds) {
          nullptr},
         {L"<!DOCTYPE a [<!-- ' [ --><!ELEMENT a ANY><?pi ]>?>]>" + WithAttributes(257, L""),
          L"more than 256 attributes"},
+        {manyElements, L"tags and attributes"},
         {NestedDeclarations(16, 16), nullptr},
         {NestedDeclarations(16, 16).insert(2, L" xmlns:extra='urn:x'"),
          L"namespace declarations are in scope"},
     };
     for (const auto& c : cases) {
+        const std::wstring shown = c.text.substr(0, 80);
+        const auto expectVerdict = [&](const XmlDocument& document, bool loaded) {
+            EXPECT_EQ(loaded, c.reason == nullptr) << shown;
+            if (!c.reason)
+                return;
+            EXPECT_EQ(static_cast<std::uint32_t>(document.ParseError().errorCode) & 0xFFFFF000u, 0xC00CE000u)
+                << shown;
+            EXPECT_NE(document.ParseError().reason.find(c.reason), std::wstring::npos)
+                << shown << ": " << document.ParseError().reason;
+            EXPECT_GT(document.ParseError().line, 0) << shown;
+            EXPECT_FALSE(document.DocumentElement());
+        };
         XmlDocument document;
-        const bool loaded = document.LoadXml(c.text);
-        EXPECT_EQ(loaded, c.reason == nullptr) << c.text.substr(0, 80);
-        // Files are scanned in their own encoding.
-        std::string utf16 = "\xFF\xFE";
-        for (const char16_t unit : WideToUtf16(L"<?xml version='1.0' encoding='UTF-16'?>" + c.text)) {
-            utf16 += static_cast<char>(unit & 0xFF);
-            utf16 += static_cast<char>(unit >> 8);
+        expectVerdict(document, document.LoadXml(c.text));
+        // Files are scanned in their own encoding; the largest case need not be written.
+        if (c.text.size() > 65536)
+            continue;
+        const std::u16string units = u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>" + WideToUtf16(c.text);
+        std::string utf16(units.size() * 2, '\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            utf16[2 * i] = static_cast<char>(units[i] & 0xFF);
+            utf16[2 * i + 1] = static_cast<char>(units[i] >> 8);
         }
         const TempFile file("bound.xml", utf16);
-        EXPECT_EQ(document.Load(file.WidePath()), c.reason == nullptr) << c.text.substr(0, 80);
-        if (!c.reason)
-            continue;
-        EXPECT_EQ(static_cast<std::uint32_t>(document.ParseError().errorCode) & 0xFFFFF000u, 0xC00CE000u)
-            << c.text.substr(0, 80);
-        EXPECT_NE(document.ParseError().reason.find(c.reason), std::wstring::npos)
-            << c.text.substr(0, 80) << ": " << document.ParseError().reason;
-        EXPECT_GT(document.ParseError().line, 0) << c.text.substr(0, 80);
-        EXPECT_FALSE(document.DocumentElement());
+        expectVerdict(document, document.Load(file.WidePath()));
     }
 }
 
