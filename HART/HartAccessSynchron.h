@@ -13,7 +13,7 @@
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
 #include "framework/foundation/SchemaVersion.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <cstdint>
 #include <string>
