@@ -1,6 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/com/ComError.h"
+#include "platform/system/CaseFolding.h"
 #include "platform/system/RegularFile.h"
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XdrValidator.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <set>
 
 namespace {
@@ -483,10 +483,8 @@ XmlNode XmlDocument::CreateProcessingInstruction(std::wstring_view target, std::
     ValidateXmlName(target, false);
     ValidateXmlText(data);
     // Targets spelled "xml" in any case are reserved for the declaration.
-    if (target.size() == 3 && std::towlower(target[0]) == L'x' && std::towlower(target[1]) == L'm' &&
-        std::towlower(target[2]) == L'l') {
+    if (EqualsIgnoringAsciiCase(target, L"xml"))
         throw ComError(E_INVALIDARG, L"The target 'xml' is reserved", L"XmlDocument");
-    }
     const std::string targetText = ToXmlText(target);
     const std::string dataText = ToXmlText(data);
     xmlNode* node = Checked(xmlNewDocPI(m_state->Doc(), XmlChars(targetText), XmlChars(dataText)));

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlInputLimits.h"
 
+#include "platform/system/CaseFolding.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -74,8 +76,8 @@ bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
-// The encoding the XML declaration names, in lower case; empty when none.
-std::string DeclaredEncoding(const Units& units) {
+// The encoding the XML declaration names; empty when none.
+std::wstring DeclaredEncoding(const Units& units) {
     std::size_t i = units.Size() > 0 && units[0] == 0xFEFF ? 1 : 0;
     if (units.Width() == 1 && units.StartsAt(0, "\xEF\xBB\xBF"))
         i = 3;
@@ -89,25 +91,33 @@ std::string DeclaredEncoding(const Units& units) {
     if (i >= end || (units[i] != U'"' && units[i] != U'\''))
         return {};
     const char32_t quote = units[i];
-    std::string name;
+    std::wstring name;
     for (++i; i < end && units[i] != quote && units[i] < 0x80; ++i) {
-        name += static_cast<char>(units[i] >= U'A' && units[i] <= U'Z' ? units[i] + 32 : units[i]);
+        name += static_cast<wchar_t>(units[i]);
     }
     return name;
 }
 
 // Whether the declared encoding keeps the code units the scan reads: else
 // the parser would see markup that the scan does not (UTF-7, EBCDIC, ...).
-bool EncodingFits(const Units& units, const std::string& declared) {
+bool EncodingFits(const Units& units, std::wstring_view declared) {
     if (declared.empty())
         return true;
-    static constexpr std::string_view kWide[] = {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"};
-    static constexpr std::string_view kWider[] = {"ucs-4", "ucs4", "utf-32", "utf-32le", "utf-32be"};
-    static constexpr std::string_view kNarrow[] = {"utf-8",  "utf8",      "us-ascii", "ascii",  "latin1",
-                                                   "gb2312", "gbk",       "gb18030",  "big5",   "euc-jp",
-                                                   "euc-kr", "shift_jis", "sjis",     "koi8-r", "koi8-u"};
+    static constexpr std::wstring_view kWide[] = {L"utf-16", L"utf16", L"utf-16le", L"utf-16be", L"ucs-2"};
+    static constexpr std::wstring_view kWider[] = {L"ucs-4", L"ucs4", L"utf-32", L"utf-32le", L"utf-32be"};
+    static constexpr std::wstring_view kNarrow[] = {
+        L"utf-8", L"utf8",   L"us-ascii", L"ascii",  L"latin1", L"gb2312",    L"gbk", L"gb18030",
+        L"big5",  L"euc-jp", L"euc-kr",   L"koi8-r", L"koi8-u", L"shift_jis", L"sjis"};
+    static constexpr std::wstring_view kNarrowFamilies[] = {L"iso-8859-", L"windows-125", L"cp125"};
     const auto listed = [&](const auto& names) {
-        return std::find(std::begin(names), std::end(names), declared) != std::end(names);
+        return std::any_of(std::begin(names), std::end(names),
+                           [&](std::wstring_view name) { return EqualsIgnoringAsciiCase(declared, name); });
+    };
+    const auto inFamily = [&] {
+        return std::any_of(std::begin(kNarrowFamilies), std::end(kNarrowFamilies),
+                           [&](std::wstring_view family) {
+                               return EqualsIgnoringAsciiCase(declared.substr(0, family.size()), family);
+                           });
     };
     switch (units.Width()) {
     case 2:
@@ -115,8 +125,7 @@ bool EncodingFits(const Units& units, const std::string& declared) {
     case 4:
         return listed(kWider);
     default:
-        return listed(kNarrow) || declared.starts_with("iso-8859-") || declared.starts_with("windows-125") ||
-               declared.starts_with("cp125");
+        return listed(kNarrow) || inFamily();
     }
 }
 
