@@ -286,6 +286,12 @@ void CStreamWrapper::FindInitialReadPosition() {
     m_seekPosition = Seek(static_cast<LONGLONG>(position), STREAM_SEEK_SET, kMethod);
 }
 
+bool CStreamWrapper::HasExactStoredForm(const VARIANT& value) {
+    if (IsObjectType(value.vt))
+        return value.punkVal == nullptr;
+    return FixedPayloadSize(value.vt) > 0 || value.vt == VT_BSTR || value.vt == VT_EMPTY;
+}
+
 ComPtr<IStream> CStreamWrapper::CreateMemoryStream() {
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !stream)

@@ -32,6 +32,10 @@ public:
     // middle stays where it is (both logged as warnings).
     void FindInitialReadPosition();
 
+    // Whether the value reads back as written: a fixed-size type, VT_BSTR,
+    // VT_EMPTY or a null object.
+    static bool HasExactStoredForm(const VARIANT& value);
+
     static ComPtr<IStream> CreateMemoryStream();
     // Leaves the stream at its end; the low 32 bits of that position.
     static ULONG GetStreamSize(IStream* stream);

@@ -59,11 +59,30 @@ public:
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
     std::wstring GetSystemTag() override { return m_systemTag; }
 
+    void SetDataSetState(std::int32_t state) override {
+        std::lock_guard lock(m_lock);
+        m_dataSetState = state;
+    }
+    std::int32_t GetDataSetState() override {
+        std::lock_guard lock(m_lock);
+        return m_dataSetState;
+    }
+    void SetIsModifiedInDevice(bool modified) override {
+        std::lock_guard lock(m_lock);
+        m_modifiedInDevice = modified;
+    }
+    bool IsModifiedInDevice() override {
+        std::lock_guard lock(m_lock);
+        return m_modifiedInDevice;
+    }
+
 private:
     std::mutex m_lock;
     EDTMState m_state = EDTMState::CommunicationSet;
     std::vector<Change> m_changes;
     std::set<EDTMCondition> m_refused;
+    std::int32_t m_dataSetState = 0;
+    bool m_modifiedInDevice = false;
 };
 
 } // namespace test

@@ -331,3 +331,18 @@ TEST(Repository, BlockThatEndsEarlyKeepsTheEntriesReadSoFar) {
     EXPECT_THROW(repository.Get(L"b"), std::runtime_error);
 }
 } // namespace
+
+TEST(Repository, RefusesValuesWithoutAStoredForm) {
+    CRepository repository;
+    VARIANT null;
+    VariantInit(&null);
+    null.vt = VT_NULL;
+    EXPECT_EQ(ErrorOf([&] { repository.Set(L"null", null); }).first, ErrorCode::kStreamError);
+
+    // A stored VT_NULL (type 1 as text) is refused on load; the entries before it stay.
+    auto stored = CreateComObject<test::ScriptedStream>(MakeBytes(
+        {2, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 3, 0, 7, 0, 0, 0, 2, 0, 0, 0, 'b', 0, 1, 0, 2, 0, 0, 0, 0, 0}));
+    CStreamWrapper reader(stored.Get());
+    EXPECT_EQ(ErrorOf([&] { repository.Load(reader); }).first, ErrorCode::kStreamError);
+    EXPECT_EQ(repository.Get(L"a").lVal, 7);
+}
