@@ -5,6 +5,7 @@
 #include "platform/threading/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 using namespace kernel;
@@ -127,13 +128,21 @@ bool ValidWindowFilter(HWND filter, const ThreadState& self) {
     return record && record->threadId == self.id;
 }
 
-// Where a per-thread message hook would see each message a thread removes
-// from its queue, before it is dispatched.
-void OnMessageRemoved(MSG&) {}
+std::atomic<const WindowingExtension*> g_windowing{nullptr};
+
+// Each message a thread removes from its queue passes here before dispatch.
+void OnMessageRemoved(MSG& msg) {
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->messageRemoved)
+        windowing->messageRemoved(msg);
+}
 
 } // namespace
 
 namespace kernel {
+
+void InstallWindowingExtension(const WindowingExtension* extension) {
+    g_windowing.store(extension);
+}
 
 bool HasInput(const ThreadState& self, DWORD wakeMask) {
     const bool posted = (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0;
@@ -337,7 +346,8 @@ BOOL DestroyWindow(HWND hwnd) {
         dropQueued();
     }
     CallWindowProcedure(hwnd, WM_DESTROY, 0, 0);
-    // Child windows would be destroyed here, between the two messages.
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->destroyChildren)
+        windowing->destroyChildren(hwnd);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
     std::lock_guard lock(TheKernel().lock);
     TheKernel().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
@@ -359,7 +369,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     return record ? record->threadId : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->defaultProcedure)
+        return windowing->defaultProcedure(hwnd, message, wParam, lParam);
     if (message == WM_CLOSE)
         DestroyWindow(hwnd);
     return 0;

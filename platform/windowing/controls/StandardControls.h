@@ -1,0 +1,12 @@
+#pragma once
+// Registration of the standard control classes. Internal to the platform library.
+#include "platform/windowing/WindowApi.h"
+
+namespace windowing {
+
+using ClassRegistrar = void (*)(const WNDCLASSEX& windowClass);
+// Registers every standard class (static, button, edit, combo box, the
+// common controls, the dialog class) through the registrar.
+void RegisterStandardControls(ClassRegistrar registrar);
+
+} // namespace windowing
