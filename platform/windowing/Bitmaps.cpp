@@ -239,22 +239,49 @@ HANDLE LoadImage(HINSTANCE module, const wchar_t* name, UINT type, int width, in
     if (!name || (type != IMAGE_BITMAP && type != IMAGE_ICON))
         return nullptr;
     std::wstring path;
-    if (flags & LR_LOADFROMFILE)
+    std::wstring source;
+    if (flags & LR_LOADFROMFILE) {
         path = name;
-    else if (IsIntResource(name))
-        path = PictureResourcePath(module, static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)),
-                                   type == IMAGE_ICON);
+        source = path.substr(path.find_last_of(L'/') + 1);
+    } else if (IsIntResource(name)) {
+        const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+        path = PictureResourcePath(module, id, type == IMAGE_ICON);
+        const std::wstring folder = ResourceFolder(module);
+        std::wstring bundle = folder.substr(folder.find_last_of(L'/') + 1);
+        bundle = bundle.substr(0, bundle.find(L'.'));
+        source = bundle + L":" + std::to_wstring(id);
+    }
     Canvas picture = DecodeFile(path);
     if (picture.Empty())
         return nullptr;
+    HANDLE image = nullptr;
     if (type == IMAGE_ICON) {
         const int w = width > 0 ? width : (flags & LR_DEFAULTSIZE) ? 32 : kDefaultIconSize;
         const int h = height > 0 ? height : (flags & LR_DEFAULTSIZE) ? 32 : kDefaultIconSize;
-        return CreateIconFromCanvas(Scaled(picture, w, h, true));
+        image = CreateIconFromCanvas(Scaled(picture, w, h, true));
+    } else {
+        const int w = width > 0 ? width : picture.Width();
+        const int h = height > 0 ? height : picture.Height();
+        image = CreateBitmapFromCanvas(Scaled(picture, w, h, true));
     }
-    const int w = width > 0 ? width : picture.Width();
-    const int h = height > 0 ? height : picture.Height();
-    return CreateBitmapFromCanvas(Scaled(picture, w, h, true));
+    SetImageSource(image, source);
+    return image;
+}
+
+std::wstring ImageSourceOf(const void* image) {
+    if (const auto icon = gdi::LookupAs<gdi::Icon>(image))
+        return icon->source;
+    if (const auto bitmap = gdi::LookupAs<gdi::Bitmap>(image))
+        return bitmap->source;
+    return {};
+}
+
+void SetImageSource(const void* image, const std::wstring& source) {
+    // Set right after creation, before the handle is shared.
+    if (const auto icon = gdi::LookupAs<gdi::Icon>(image))
+        icon->source = source;
+    else if (const auto bitmap = gdi::LookupAs<gdi::Bitmap>(image))
+        bitmap->source = source;
 }
 
 HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT) {
@@ -262,14 +289,18 @@ HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT) {
         const Canvas picture = CanvasOfIcon(static_cast<HICON>(image));
         if (picture.Empty())
             return nullptr;
-        return CreateIconFromCanvas(Scaled(picture, width > 0 ? width : picture.Width(),
-                                           height > 0 ? height : picture.Height(), true));
+        HICON copy = CreateIconFromCanvas(Scaled(picture, width > 0 ? width : picture.Width(),
+                                                 height > 0 ? height : picture.Height(), true));
+        SetImageSource(copy, ImageSourceOf(image));
+        return copy;
     }
     const Canvas picture = CanvasOfBitmap(static_cast<HBITMAP>(image));
     if (type != IMAGE_BITMAP || (picture.Empty() && !gdi::LookupAs<gdi::Bitmap>(image)))
         return nullptr;
-    return CreateBitmapFromCanvas(
+    HBITMAP copy = CreateBitmapFromCanvas(
         Scaled(picture, width > 0 ? width : picture.Width(), height > 0 ? height : picture.Height(), true));
+    SetImageSource(copy, ImageSourceOf(image));
+    return copy;
 }
 
 HBITMAP LoadBitmap(HINSTANCE module, const wchar_t* name) {

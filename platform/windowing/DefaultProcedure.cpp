@@ -172,6 +172,17 @@ LRESULT CopyText(const std::wstring& text, WPARAM size, LPARAM buffer) {
 
 } // namespace
 
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+    if (!rect)
+        return FALSE;
+    const Frame frame = FrameOf(style, exStyle);
+    rect->left -= frame.insets.left;
+    rect->top -= frame.insets.top;
+    rect->right += frame.insets.right;
+    rect->bottom += frame.insets.bottom;
+    return TRUE;
+}
+
 namespace windowing {
 
 LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

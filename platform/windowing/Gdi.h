@@ -298,4 +298,9 @@ inline bool IsIntResource(const wchar_t* name) {
 HANDLE LoadImage(HINSTANCE module, const wchar_t* name, UINT type, int width, int height, UINT flags);
 HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);
 HBITMAP LoadBitmap(HINSTANCE module, const wchar_t* name);
+// Where a bitmap or icon was loaded from, for dumps: "<bundle>:<id>" for a
+// resource, the file name for a file; empty for other pictures.
+std::wstring ImageSourceOf(const void* image);
+// Names a picture that was not loaded (for dumps).
+void SetImageSource(const void* image, const std::wstring& source);
 HICON LoadIcon(HINSTANCE module, const wchar_t* name);

@@ -46,11 +46,13 @@ struct Font final : Object {
 struct Bitmap final : Object {
     explicit Bitmap(Canvas c) : Object(Kind::kBitmap), canvas(std::make_shared<Canvas>(std::move(c))) {}
     std::shared_ptr<Canvas> canvas;
+    std::wstring source; // where the picture was loaded from, for dumps
 };
 
 struct Icon final : Object {
     explicit Icon(Canvas c) : Object(Kind::kIcon), picture(std::move(c)) {}
     const Canvas picture;
+    std::wstring source;
 };
 
 struct DeviceContext final : Object {

@@ -10,6 +10,7 @@
 // window up again after every call out (a message sent, a hook called).
 #include "platform/windowing/WindowApi.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,8 @@ struct WindowState {
     SCROLLINFO scroll[2];
     std::shared_ptr<ControlState> control;
     void* node = nullptr; // the kernel's window object; deletes itself after the final message
+    std::vector<std::shared_ptr<void>> attachments; // kept alive as long as the window
+    std::function<void(DumpWriter&)> describe;      // dump details of windows that are not standard controls
 };
 
 std::shared_ptr<WindowState> Find(HWND hwnd);
@@ -99,6 +102,10 @@ void InstallWindowing();
 HWND CreateWindowWith(const WNDPROC& first, WNDPROC* replaced, DWORD exStyle, const wchar_t* className,
                       const wchar_t* windowName, DWORD style, int x, int y, int width, int height,
                       HWND parent, HMENU menu, HINSTANCE instance, void* param);
+// What the dump shows of a window that is not a standard control.
+void SetDescriber(HWND hwnd, std::function<void(DumpWriter&)> describe);
+// Keeps an object alive as long as the window (procedures that outlive their owners).
+void Attach(HWND hwnd, std::shared_ptr<void> attachment);
 // Runs the thread's WH_GETMESSAGE hooks over a removed message.
 void RunGetMessageHooks(MSG& msg);
 // Keeps the thread's key and mouse state up to date with a removed message.

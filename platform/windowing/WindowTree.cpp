@@ -355,6 +355,16 @@ void NotifyParent(HWND child, UINT event, LPARAM lParam) {
     }
 }
 
+void SetDescriber(HWND hwnd, std::function<void(DumpWriter&)> describe) {
+    if (const auto state = FindOwn(hwnd))
+        state->describe = std::move(describe);
+}
+
+void Attach(HWND hwnd, std::shared_ptr<void> attachment) {
+    if (const auto state = FindOwn(hwnd))
+        state->attachments.push_back(std::move(attachment));
+}
+
 void InstallWindowing() {
     kernel::InstallWindowingExtension(&kExtension);
 }
