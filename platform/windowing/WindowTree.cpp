@@ -625,7 +625,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         state->style |= WS_VISIBLE;
     if (position.flags & SWP_HIDEWINDOW)
         state->style &= ~WS_VISIBLE;
-    windowing::RecalculateFrame(hwnd);
+    if (!(position.flags & SWP_NOSIZE) || (position.flags & SWP_FRAMECHANGED))
+        windowing::RecalculateFrame(hwnd);
     const auto current = FindOwn(hwnd);
     if (!current)
         return FALSE;
