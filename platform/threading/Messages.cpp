@@ -245,6 +245,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (self.incoming.empty())
             SleepUntil(lock, self, NextDue(self, filter));
     }
+    lock.unlock(); // hooks run window code
     OnMessageRemoved(*msg);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -259,8 +260,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     if (!ReadQueue(lock, self, msg, Filter{hwnd, filterMin, filterMax}, remove))
         return FALSE;
-    if (remove)
+    if (remove) {
+        lock.unlock(); // hooks run window code
         OnMessageRemoved(*msg);
+    }
     return TRUE;
 }
 

@@ -40,8 +40,11 @@ bool AnswersDirectly(UINT message) {
     }
 }
 
+// The window's own styles decide, so that a dialog still hidden during
+// WM_INITDIALOG has its tab stops.
 bool Navigable(HWND hwnd) {
-    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+    const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 // The dialog's controls in tab order: z-order, with the children of control

@@ -27,7 +27,7 @@ void DumpTree(HWND hwnd, int depth, std::wstring& out, const wchar_t* prefix) {
         out += L" focus";
     if (state->style & WS_TABSTOP)
         out += L" tabstop";
-    out += L" " + Quoted(state->text);
+    out += L" " + Quoted(GetWindowText(hwnd)); // what the window answers (a combo box: its selection)
     DumpWriter writer;
     if (state->control)
         state->control->Describe(writer);
