@@ -86,6 +86,8 @@ const FontFace& FaceOf(FontFamily family) {
 }
 
 const FontFace& FaceFor(const LOGFONT& logFont) {
+    if (std::wstring_view(logFont.lfFaceName, wcsnlen(logFont.lfFaceName, 32)) == L"System")
+        return FaceOf(FontFamily::kSystem);
     if ((logFont.lfPitchAndFamily & FIXED_PITCH) || NamesCourier(logFont.lfFaceName))
         return FaceOf(FontFamily::kFixed);
     return FaceOf(logFont.lfWeight >= FW_SEMIBOLD ? FontFamily::kGuiBold : FontFamily::kGui);

@@ -26,8 +26,9 @@ struct FontFace {
 };
 
 const FontFace& FaceOf(FontFamily family);
-// The face a font description resolves to: a courier face or fixed pitch
-// gives the fixed font, a weight of 600 or more the bold one, else the GUI one.
+// The face a font description resolves to: "System" gives the system font, a
+// courier face or fixed pitch the fixed font, a weight of 600 or more the bold
+// one, else the GUI one.
 const FontFace& FaceFor(const LOGFONT& logFont);
 // The cell height of a font description in the face.
 LONG CellHeight(const FontFace& face, const LOGFONT& logFont);

@@ -29,6 +29,7 @@ bool InstallPictureSupport() {
 }
 
 bool ReadPicture(const std::wstring& path, Canvas& picture) {
+    picture = Canvas();
     unsigned char signature[2] = {0, 0};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8(path).c_str(), "rb"), &std::fclose);
     if (!file || std::fread(signature, 1, 2, file.get()) != 2)
