@@ -6,6 +6,7 @@
 // application to the simulated transmitter and reads its identity with HART
 // command 0.
 #include "HART/HartAccessSynchron.h"
+#include "WindowLayerPicture.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/BaseException.h"
 #include "framework/CommunicationDoubles.h"
@@ -155,5 +156,7 @@ int main() {
     if (const int result = RunGreeting(); result != 0)
         return result;
     ShowFramework();
+    if (const int result = WriteWindowLayerPicture(); result != 0)
+        return result;
     return ReadDeviceIdentity();
 }

@@ -65,6 +65,10 @@ public:
             FitWindow();
             return 0;
         }
+        case WM_NCCALCSIZE:
+        case WM_NCPAINT:
+            // The scroll-bar style belongs to the list; the field draws its own frame.
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_WANTARROWS | (m_dropped ? DLGC_WANTALLKEYS : 0);
         case WM_GETTEXT: {

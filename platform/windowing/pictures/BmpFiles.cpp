@@ -18,7 +18,8 @@ constexpr std::size_t kLargestFile = 256u * 1024 * 1024;
 
 std::uint32_t Read32(const std::vector<unsigned char>& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 std::uint16_t Read16(const std::vector<unsigned char>& bytes, std::size_t at) {
@@ -26,7 +27,8 @@ std::uint16_t Read16(const std::vector<unsigned char>& bytes, std::size_t at) {
 }
 
 bool ReadAll(const std::wstring& path, std::vector<unsigned char>& bytes) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8(path).c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8(path).c_str(), "rb"),
+                                                         &std::fclose);
     if (!file)
         return false;
     unsigned char block[65536];
@@ -73,11 +75,13 @@ bool ReadBmp(const std::wstring& path, Canvas& picture) {
         if (paletteAt + colors * 4ull > pixelsAt)
             return false;
         for (std::uint32_t i = 0; i < colors; ++i)
-            palette.push_back(0xFF000000u | (Read32(bytes, static_cast<std::size_t>(paletteAt + i * 4)) & 0xFFFFFF));
+            palette.push_back(0xFF000000u |
+                              (Read32(bytes, static_cast<std::size_t>(paletteAt + i * 4)) & 0xFFFFFF));
     }
     Canvas decoded(width, static_cast<int>(height), 0);
     for (std::int64_t row = 0; row < height; ++row) {
-        const std::size_t line = static_cast<std::size_t>(pixelsAt + stride * static_cast<std::uint64_t>(row));
+        const std::size_t line =
+            static_cast<std::size_t>(pixelsAt + stride * static_cast<std::uint64_t>(row));
         const int y = static_cast<int>(topDown ? row : height - 1 - row);
         for (std::int32_t x = 0; x < width; ++x) {
             std::uint32_t pixel = 0;
@@ -86,7 +90,8 @@ bool ReadBmp(const std::wstring& path, Canvas& picture) {
                 pixel = index < palette.size() ? palette[index] : 0xFF000000u;
             } else if (bits == 24) {
                 const std::size_t at = line + static_cast<std::size_t>(x) * 3;
-                pixel = 0xFF000000u | bytes[at] | (bytes[at + 1] << 8) | (static_cast<std::uint32_t>(bytes[at + 2]) << 16);
+                pixel = 0xFF000000u | bytes[at] | (bytes[at + 1] << 8) |
+                        (static_cast<std::uint32_t>(bytes[at + 2]) << 16);
             } else {
                 // The fourth byte is unused by most writers: the picture is opaque.
                 pixel = 0xFF000000u | (Read32(bytes, line + static_cast<std::size_t>(x) * 4) & 0xFFFFFF);

@@ -12,7 +12,9 @@ namespace {
 
 class PictureCodec final : public IPictureCodec {
 public:
-    bool Decode(const std::wstring& path, Canvas& picture) const override { return ReadPicture(path, picture); }
+    bool Decode(const std::wstring& path, Canvas& picture) const override {
+        return ReadPicture(path, picture);
+    }
 };
 
 // Installed when the library is loaded, so that linking it is enough.
@@ -31,7 +33,8 @@ bool InstallPictureSupport() {
 bool ReadPicture(const std::wstring& path, Canvas& picture) {
     picture = Canvas();
     unsigned char signature[2] = {0, 0};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8(path).c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WideToUtf8(path).c_str(), "rb"),
+                                                         &std::fclose);
     if (!file || std::fread(signature, 1, 2, file.get()) != 2)
         return false;
     file.reset();

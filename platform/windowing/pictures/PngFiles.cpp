@@ -25,8 +25,8 @@ bool WritePng(const Canvas& picture, const std::wstring& path) {
     image.width = static_cast<png_uint_32>(picture.Width());
     image.height = static_cast<png_uint_32>(picture.Height());
     image.format = kFormat;
-    const bool written = png_image_write_to_file(&image, WideToUtf8(path).c_str(), 0, picture.Pixels().data(), 0,
-                                                 nullptr) != 0;
+    const bool written = png_image_write_to_file(&image, WideToUtf8(path).c_str(), 0, picture.Pixels().data(),
+                                                 0, nullptr) != 0;
     png_image_free(&image);
     return written;
 }

@@ -58,15 +58,18 @@ public:
             result = 0;
         } else if (message == WM_COMMAND) {
             commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-            if (reinterpret_cast<HWND>(lParam) && GetClassName(reinterpret_cast<HWND>(lParam)) == kToolBarClass)
-                checkedAtCommand = ToolBarControl(reinterpret_cast<HWND>(lParam)).IsButtonChecked(LOWORD(wParam));
+            if (reinterpret_cast<HWND>(lParam) &&
+                GetClassName(reinterpret_cast<HWND>(lParam)) == kToolBarClass)
+                checkedAtCommand =
+                    ToolBarControl(reinterpret_cast<HWND>(lParam)).IsButtonChecked(LOWORD(wParam));
             handled = true;
         }
     }
 
     HWND Add(const wchar_t* className, DWORD style, RECT rect, UINT_PTR id = 1) {
         return CreateWindowEx(0, className, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                              rect.right - rect.left, rect.bottom - rect.top, Hwnd(), MenuFromId(id), nullptr, nullptr);
+                              rect.right - rect.left, rect.bottom - rect.top, Hwnd(), MenuFromId(id), nullptr,
+                              nullptr);
     }
 
     std::vector<UINT> notifications;
@@ -80,7 +83,8 @@ public:
 class TreeViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_tree.Attach(m_host.Add(kTreeViewClass, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, {0, 0, 200, 200}));
+        m_tree.Attach(
+            m_host.Add(kTreeViewClass, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, {0, 0, 200, 200}));
         m_root = m_tree.InsertItem(L"Device", 0, 1, TVI_ROOT, TVI_LAST, 100);
         m_first = m_tree.InsertItem(L"Process", 2, 3, m_root, TVI_LAST, 101);
         m_second = m_tree.InsertItem(L"Diagnosis", 2, 3, m_root, TVI_LAST, 102);
@@ -152,7 +156,8 @@ protected:
         m_bar.SetButtonStructSize();
         const int first = m_bar.AddStrings(L"Show tree\0Print\0");
         TBBUTTON buttons[3];
-        buttons[0] = {0, 10, TBSTATE_ENABLED | TBSTATE_CHECKED, BTNS_CHECK, {}, static_cast<std::uintptr_t>(first), -1};
+        buttons[0] = {
+            0, 10, TBSTATE_ENABLED | TBSTATE_CHECKED, BTNS_CHECK, {}, static_cast<std::uintptr_t>(first), -1};
         buttons[1] = {0, 0, 0, BTNS_SEP, {}, 0, -1};
         buttons[2] = {1, 11, TBSTATE_ENABLED, BTNS_BUTTON, {}, static_cast<std::uintptr_t>(first + 1), -1};
         m_bar.AddButtons(3, buttons);
@@ -214,8 +219,8 @@ TEST(ToolTips, ATipRegisteredForAWindowShowsItsTextWrappedAtTheMaximumWidth) {
     ScopedClock scoped{clock};
     Host host;
     const HWND field = host.Add(kEditClass, 0, {10, 10, 100, 30});
-    ToolTipControl tip(CreateWindowEx(0, kToolTipClass, L"", WS_POPUP | TTS_BALLOON, 0, 0, 0, 0, host.Hwnd(), nullptr,
-                                      nullptr, nullptr));
+    ToolTipControl tip(CreateWindowEx(0, kToolTipClass, L"", WS_POPUP | TTS_BALLOON, 0, 0, 0, 0, host.Hwnd(),
+                                      nullptr, nullptr, nullptr));
     TOOLINFOW tool;
     tool.uFlags = TTF_IDISHWND;
     tool.hwnd = host.Hwnd();
@@ -285,7 +290,8 @@ TEST(ProgressBars, RangePositionAndSteps) {
 
 TEST(DatePickers, SettingTheDateIsSilentPickingItNotifies) {
     Host host;
-    DateTimePickerControl picker(host.Add(kDateTimePickerClass, DTS_SHORTDATEFORMAT | WS_TABSTOP, {10, 10, 160, 38}));
+    DateTimePickerControl picker(
+        host.Add(kDateTimePickerClass, DTS_SHORTDATEFORMAT | WS_TABSTOP, {10, 10, 160, 38}));
     SYSTEMTIME date{};
     date.wYear = 2024;
     date.wMonth = 3;
@@ -360,10 +366,10 @@ class Splitters : public ::testing::Test {
 protected:
     void SetUp() override {
         m_splitter.Create(m_host.Hwnd(), {0, 0, 404, 200});
-        m_left = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_splitter.Hwnd(), nullptr,
-                                nullptr, nullptr);
-        m_right = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_splitter.Hwnd(), nullptr,
-                                 nullptr, nullptr);
+        m_left = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_splitter.Hwnd(),
+                                nullptr, nullptr, nullptr);
+        m_right = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, m_splitter.Hwnd(),
+                                 nullptr, nullptr, nullptr);
         m_splitter.SetSplitterPanes(m_left, m_right);
     }
     static LONG WidthOf(HWND hwnd) {
@@ -410,8 +416,8 @@ TEST(ScrollViews, ScrollingMovesTheChildrenAndFollowsTheWheel) {
     } scrolled;
     Host host;
     scrolled.Create(host.Hwnd(), {0, 0, 200, 100});
-    const HWND child = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 10, 150, 50, 20, scrolled.Hwnd(),
-                                      nullptr, nullptr, nullptr);
+    const HWND child = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD | WS_VISIBLE, 10, 150, 50, 20,
+                                      scrolled.Hwnd(), nullptr, nullptr, nullptr);
     scrolled.view.SetScrollSize(scrolled.Hwnd(), 150, 400);
     EXPECT_TRUE(scrolled.GetStyle() & WS_VSCROLL);
     EXPECT_FALSE(scrolled.GetStyle() & WS_HSCROLL) << "the content fits the width beside the bar";

@@ -50,7 +50,8 @@ public:
 
     HWND Add(const wchar_t* className, DWORD style, UINT_PTR id, RECT rect = {10, 10, 160, 34}) {
         return CreateWindowEx(0, className, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                              rect.right - rect.left, rect.bottom - rect.top, Hwnd(), MenuFromId(id), nullptr, nullptr);
+                              rect.right - rect.left, rect.bottom - rect.top, Hwnd(), MenuFromId(id), nullptr,
+                              nullptr);
     }
 
     std::vector<Command> commands;
@@ -117,7 +118,7 @@ TEST(Statics, PicturesSizeTheirStatic) {
 struct EditCase {
     const char* name;
     DWORD style;
-    int limit;           // -1: none
+    int limit; // -1: none
     const wchar_t* typed;
     const wchar_t* shown;
 };
@@ -178,7 +179,8 @@ TEST(EditRules, TheModifyFlagFollowsOnlyUserEdits) {
 TEST(EditRules, TheWindowsOwnProcedureFiltersCharactersFirst) {
     class DigitsOnly : public WindowObject {
     public:
-        void ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        void ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result,
+                                  bool& handled) override {
             if (message == WM_CHAR && !std::iswdigit(static_cast<wchar_t>(wParam))) {
                 handled = true; // swallowed
                 result = 0;
@@ -208,7 +210,8 @@ TEST(EditRules, FocusChangesAreReportedAndTheKillFocusSeesTheEditedText) {
         if (command.code == EN_SETFOCUS || command.code == EN_KILLFOCUS)
             focus.push_back(command);
     }
-    EXPECT_EQ(focus, (std::vector<Command>{{1, EN_SETFOCUS, L""}, {1, EN_KILLFOCUS, L"v*"}, {2, EN_SETFOCUS, L""}}));
+    EXPECT_EQ(focus,
+              (std::vector<Command>{{1, EN_SETFOCUS, L""}, {1, EN_KILLFOCUS, L"v*"}, {2, EN_SETFOCUS, L""}}));
 }
 
 TEST(EditRules, CopyCutPasteClearAndUndoUseTheProcessClipboard) {

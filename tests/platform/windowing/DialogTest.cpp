@@ -22,19 +22,29 @@ enum : WORD { kName = 10, kNameLabel, kEnabled, kFast, kSlow, kMode, kNoStop };
 
 constexpr DialogItemTemplate kItems[] = {
     {kStaticClass, L"&Name:", WS_VISIBLE | SS_LEFT, 0, 7, 9, 40, 8, kNameLabel},
-    {kEditClass, L"", WS_VISIBLE | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP | WS_BORDER, 0, 50, 7, 100, 12, kName},
+    {kEditClass, L"", WS_VISIBLE | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP | WS_BORDER, 0, 50, 7, 100, 12,
+     kName},
     {kButtonClass, L"Enabled", WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 7, 25, 80, 10, kEnabled},
     {kButtonClass, L"Fast", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, 7, 40, 60, 10, kFast},
     {kButtonClass, L"Slow", WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 70, 40, 60, 10, kSlow},
-    {kComboBoxClass, L"", WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0, 7, 55, 100, 60, kMode},
+    {kComboBoxClass, L"", WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0, 7, 55, 100,
+     60, kMode},
     {kStaticClass, L"No tab stop", WS_VISIBLE | SS_LEFT, 0, 7, 72, 60, 8, kNoStop},
     {kButtonClass, L"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 100, 85, 50, 14, IDOK},
     {kButtonClass, L"Cancel", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, 155, 85, 50, 14, IDCANCEL},
 };
 
-constexpr DialogTemplate kDialog{
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME | WS_VISIBLE, 0, 0, 0, 212, 106, L"Settings",
-    L"MS Shell Dlg", 8, FW_NORMAL, kItems};
+constexpr DialogTemplate kDialog{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME | WS_VISIBLE,
+                                 0,
+                                 0,
+                                 0,
+                                 212,
+                                 106,
+                                 L"Settings",
+                                 L"MS Shell Dlg",
+                                 8,
+                                 FW_NORMAL,
+                                 kItems};
 
 // A dialog procedure that fills the combo box and lets the manager set the focus.
 std::intptr_t SettingsProcedure(HWND hwnd, UINT message, WPARAM, LPARAM) {

@@ -49,8 +49,8 @@ RECT Ink(const Canvas& canvas) {
     for (int y = 0; y < canvas.Height(); ++y)
         for (int x = 0; x < canvas.Width(); ++x)
             if (canvas.Pixel(x, y) != kWhite) {
-                ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
-                       std::max<LONG>(ink.bottom, y + 1)};
+                ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                       std::max<LONG>(ink.right, x + 1), std::max<LONG>(ink.bottom, y + 1)};
             }
     return ink.right > ink.left ? ink : RECT{};
 }
@@ -110,7 +110,8 @@ TEST(Canvas, AGradientBandRunsFromOneColourToTheOther) {
     EXPECT_NEAR(static_cast<int>((middle >> 16) & 0xFF), 127, 2);
     EXPECT_NEAR(static_cast<int>(middle & 0xFF), 128, 2);
     GRADIENT_RECT wrong{0, 5};
-    EXPECT_FALSE(GradientFill(surface.Dc(), vertices, 2, &wrong, 1, GRADIENT_FILL_RECT_H)) << "an index past the vertices";
+    EXPECT_FALSE(GradientFill(surface.Dc(), vertices, 2, &wrong, 1, GRADIENT_FILL_RECT_H))
+        << "an index past the vertices";
 }
 
 TEST(Canvas, ATransparentBlitLeavesTheKeyColourOutAndStretchingAverages) {
@@ -220,11 +221,11 @@ void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& byte
 
 // A 2 x 2 picture with 24 bits per pixel, bottom row first.
 std::vector<unsigned char> SmallBmp() {
-    std::vector<unsigned char> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
-                                        0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0};
-    const unsigned char rows[] = {0, 0, 255, 0, 255, 0, 0, 0, // bottom: red, green, padding
-                                  255, 0, 0, 255, 255, 255, 0, 0}; // top: blue, white, padding
+    std::vector<unsigned char> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                        2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
+                                        0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+    const unsigned char rows[] = {0,   0, 255, 0,   255, 0,   0, 0,  // bottom: red, green, padding
+                                  255, 0, 0,   255, 255, 255, 0, 0}; // top: blue, white, padding
     bytes.insert(bytes.end(), std::begin(rows), std::end(rows));
     return bytes;
 }
@@ -242,15 +243,18 @@ TEST(PictureFiles, BmpFilesAreReadAndDamagedFilesRefused) {
     // Every shorter prefix of the file, and a PNG cut short, are refused cleanly.
     const auto bytes = SmallBmp();
     for (std::size_t length = 0; length < bytes.size(); length += 5) {
-        WriteBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+        WriteBytes(path,
+                   std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
         EXPECT_FALSE(ReadPicture(path, read)) << length;
         EXPECT_TRUE(read.Empty());
     }
     const std::wstring png = folder.File("cut.png");
     ASSERT_TRUE(WritePng(Canvas(50, 50, kRed), png));
     std::ifstream whole(WideToUtf8(png), std::ios::binary);
-    std::vector<unsigned char> pngBytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-    WriteBytes(png, std::vector<unsigned char>(pngBytes.begin(), pngBytes.begin() + static_cast<long>(pngBytes.size() / 2)));
+    std::vector<unsigned char> pngBytes((std::istreambuf_iterator<char>(whole)),
+                                        std::istreambuf_iterator<char>());
+    WriteBytes(png, std::vector<unsigned char>(pngBytes.begin(),
+                                               pngBytes.begin() + static_cast<long>(pngBytes.size() / 2)));
     EXPECT_FALSE(ReadPicture(png, read));
     EXPECT_FALSE(ReadPicture(folder.File("missing.png"), read));
 }
@@ -263,7 +267,8 @@ TEST(PictureFiles, ResourcesComeFromTheBundleBesideTheLibrary) {
     EXPECT_EQ(LoadLibraryEx(folder.File("Missing.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     HINSTANCE module = LoadLibraryEx(folder.File("Icons.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
-    auto icon = static_cast<HICON>(LoadImage(module, MakeIntResource(34), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    auto icon =
+        static_cast<HICON>(LoadImage(module, MakeIntResource(34), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(CanvasOfIcon(icon).Width(), 16);
     EXPECT_EQ(ImageSourceOf(icon), L"Icons:34");

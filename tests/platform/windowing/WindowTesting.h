@@ -51,8 +51,8 @@ class TestFrame {
 public:
     explicit TestFrame(int width = 400, int height = 300) {
         RegisterLoggingClass();
-        m_hwnd = CreateWindowEx(0, kLoggingClass, L"Frame", WS_POPUP | WS_VISIBLE, 100, 50, width, height, nullptr,
-                                nullptr, nullptr, nullptr);
+        m_hwnd = CreateWindowEx(0, kLoggingClass, L"Frame", WS_POPUP | WS_VISIBLE, 100, 50, width, height,
+                                nullptr, nullptr, nullptr, nullptr);
     }
     ~TestFrame() {
         if (IsWindow(m_hwnd))
@@ -65,7 +65,8 @@ public:
     HWND Child(const wchar_t* className, DWORD style, RECT rect, UINT_PTR id, const wchar_t* text = L"",
                DWORD exStyle = 0) const {
         return CreateWindowEx(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                              rect.right - rect.left, rect.bottom - rect.top, m_hwnd, MenuFromId(id), nullptr, nullptr);
+                              rect.right - rect.left, rect.bottom - rect.top, m_hwnd, MenuFromId(id), nullptr,
+                              nullptr);
     }
 
 private:

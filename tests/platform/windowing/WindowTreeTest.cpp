@@ -24,10 +24,11 @@ TEST(WindowTree, CreationSendsTheMessagesInOrderAndTellsTheParent) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(MessagesOf(child, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}),
               (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
-    const auto parentNotes = std::count_if(MessageLog().begin(), MessageLog().end(), [&](const LoggedMessage& m) {
-        return m.hwnd == frame.Hwnd() && m.message == WM_PARENTNOTIFY && LOWORD(m.wParam) == WM_CREATE &&
-               HIWORD(m.wParam) == 7 && reinterpret_cast<HWND>(m.lParam) == child;
-    });
+    const auto parentNotes =
+        std::count_if(MessageLog().begin(), MessageLog().end(), [&](const LoggedMessage& m) {
+            return m.hwnd == frame.Hwnd() && m.message == WM_PARENTNOTIFY && LOWORD(m.wParam) == WM_CREATE &&
+                   HIWORD(m.wParam) == 7 && reinterpret_cast<HWND>(m.lParam) == child;
+        });
     EXPECT_EQ(parentNotes, 1);
     EXPECT_EQ(GetDlgCtrlID(child), 7);
     EXPECT_EQ(GetDlgItem(frame.Hwnd(), 7), child);
@@ -37,11 +38,13 @@ TEST(WindowTree, CreationSendsTheMessagesInOrderAndTellsTheParent) {
 }
 
 TEST(WindowTree, CreationFailsForUnknownClassesAndChildrenWithoutParent) {
-    EXPECT_EQ(CreateWindowEx(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowEx(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     RegisterLoggingClass();
-    EXPECT_EQ(CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 // WM_DESTROY reaches the window before its descendants, all of them alive;
@@ -49,12 +52,12 @@ TEST(WindowTree, CreationFailsForUnknownClassesAndChildrenWithoutParent) {
 TEST(WindowTree, DestructionFollowsTheDocumentedOrder) {
     TestFrame frame;
     const HWND parent = frame.Child(kLoggingClass, 0, {0, 0, 100, 100}, 1);
-    const HWND first = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, parent, MenuFromId(2), nullptr,
-                                      nullptr);
-    const HWND grandchild = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 5, 5, first, MenuFromId(3), nullptr,
-                                           nullptr);
-    const HWND second = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, parent, MenuFromId(4), nullptr,
-                                       nullptr);
+    const HWND first = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, parent, MenuFromId(2),
+                                      nullptr, nullptr);
+    const HWND grandchild =
+        CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 5, 5, first, MenuFromId(3), nullptr, nullptr);
+    const HWND second = CreateWindowEx(0, kLoggingClass, L"", WS_CHILD, 0, 0, 10, 10, parent, MenuFromId(4),
+                                       nullptr, nullptr);
     MessageLog().clear();
     ASSERT_TRUE(DestroyWindow(parent));
     std::vector<std::pair<HWND, UINT>> order;
@@ -63,8 +66,8 @@ TEST(WindowTree, DestructionFollowsTheDocumentedOrder) {
             order.emplace_back(logged.hwnd, logged.message);
     }
     const std::vector<std::pair<HWND, UINT>> expected{
-        {parent, WM_DESTROY},         {first, WM_DESTROY},      {grandchild, WM_DESTROY}, {second, WM_DESTROY},
-        {second, WM_NCDESTROY},       {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY},  {parent, WM_NCDESTROY}};
+        {parent, WM_DESTROY},   {first, WM_DESTROY},        {grandchild, WM_DESTROY}, {second, WM_DESTROY},
+        {second, WM_NCDESTROY}, {grandchild, WM_NCDESTROY}, {first, WM_NCDESTROY},    {parent, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     for (const HWND gone : {parent, first, grandchild, second})
         EXPECT_FALSE(IsWindow(gone));
@@ -185,8 +188,8 @@ TEST(WindowTree, AWindowDestroyedInsideItsOwnNotificationIsLeftAlone) {
     };
     auto* parent = new Parent;
     ASSERT_NE(parent->Create(nullptr, {0, 0, 200, 100}, L"", WS_POPUP | WS_VISIBLE), nullptr);
-    const HWND button = CreateWindowEx(0, kButtonClass, L"Go", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 80, 20,
-                                       parent->Hwnd(), MenuFromId(5), nullptr, nullptr);
+    const HWND button = CreateWindowEx(0, kButtonClass, L"Go", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10,
+                                       10, 80, 20, parent->Hwnd(), MenuFromId(5), nullptr, nullptr);
     input::Click(button);
     EXPECT_FALSE(IsWindow(button));
     EXPECT_EQ(parent->clicks, 1);
@@ -201,7 +204,8 @@ TEST(WindowTree, TheFinalMessageWaitsForTheOutermostMessage) {
     events.clear();
     class SelfDestroying : public WindowObject {
     public:
-        void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result, bool& handled) override {
+        void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result,
+                                  bool& handled) override {
             if (message == WM_APP) {
                 handled = true;
                 events.push_back("handler starts");
@@ -230,13 +234,14 @@ TEST(WindowTree, SubclassingPutsAProcedureInFrontOfTheOldOne) {
     static WNDPROC previous;
     static int seen = 0;
     seen = 0;
-    previous = SubclassWindow(label, +[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message == WM_SETTEXT) {
-            ++seen;
-            return CallWindowProc(previous, hwnd, message, wParam, reinterpret_cast<LPARAM>(L"painted"));
-        }
-        return CallWindowProc(previous, hwnd, message, wParam, lParam);
-    });
+    previous = SubclassWindow(
+        label, +[](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_SETTEXT) {
+                ++seen;
+                return CallWindowProc(previous, hwnd, message, wParam, reinterpret_cast<LPARAM>(L"painted"));
+            }
+            return CallWindowProc(previous, hwnd, message, wParam, lParam);
+        });
     ASSERT_TRUE(previous);
     SetWindowText(label, L"new");
     EXPECT_EQ(seen, 1);
@@ -248,7 +253,8 @@ TEST(WindowTree, SubclassingPutsAProcedureInFrontOfTheOldOne) {
 TEST(WindowTree, ChainedMapsAndReflectedNotifications) {
     class Base : public WindowObject {
     public:
-        void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result, bool& handled) override {
+        void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result,
+                                  bool& handled) override {
             if (message == WM_APP) {
                 handled = true;
                 result = 1;
@@ -291,8 +297,9 @@ TEST(WindowTree, ChainedMapsAndReflectedNotifications) {
     EXPECT_EQ(parent.SendMessage(WM_APP, 2), 2) << "the derived map answers first";
     EXPECT_EQ(parent.SendMessage(WM_APP, 1), 1) << "then the chained one";
     ReflectedButton button;
-    ASSERT_NE(button.Create(parent.Hwnd(), {10, 10, 90, 30}, L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 9),
-              nullptr);
+    ASSERT_NE(
+        button.Create(parent.Hwnd(), {10, 10, 90, 30}, L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 9),
+        nullptr);
     input::Click(button.Hwnd());
     EXPECT_EQ(button.reflectedClicks, 1);
     parent.DestroyWindow();
@@ -302,7 +309,8 @@ TEST(WindowTree, ChainedMapsAndReflectedNotifications) {
 TEST(WindowTree, AParentColoursItsStaticsThroughCtlColorStatic) {
     class Parent : public WindowObject {
     public:
-        void ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        void ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result,
+                                  bool& handled) override {
             if (message == WM_CTLCOLORSTATIC) {
                 handled = true;
                 SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
@@ -314,8 +322,8 @@ TEST(WindowTree, AParentColoursItsStaticsThroughCtlColorStatic) {
         ~Parent() override { DeleteObject(ToObject(brush)); }
     } parent;
     parent.Create(nullptr, {0, 0, 100, 60}, L"", WS_POPUP | WS_VISIBLE);
-    CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, parent.Hwnd(), nullptr, nullptr,
-                   nullptr);
+    CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, parent.Hwnd(), nullptr,
+                   nullptr, nullptr);
     const Canvas picture = RenderWindow(parent.Hwnd());
     EXPECT_EQ(picture.Pixel(20, 20), 0xFF0000FFu);
     EXPECT_EQ(picture.Pixel(5, 5), 0xFFFFFFFFu) << "the parent's own background";
@@ -327,7 +335,8 @@ TEST(WindowTree, AParentColoursItsStaticsThroughCtlColorStatic) {
 TEST(WindowTree, F1SendsHelpWithTheContextUpThroughTheParents) {
     class View : public WindowObject {
     public:
-        void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result, bool& handled) override {
+        void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result,
+                                  bool& handled) override {
             if (message == WM_HELP) {
                 handled = true;
                 const auto* help = reinterpret_cast<const HELPINFO*>(lParam);
