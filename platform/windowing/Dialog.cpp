@@ -286,14 +286,11 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     return NextOf(order, control, previous != FALSE, &IsTabStop);
 }
 
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-    if (!IsWindow(dialog) || !control)
-        return nullptr;
-    const HWND parent = GetParent(control);
-    const std::vector<HWND> siblings = ChildWindows(parent);
+std::vector<HWND> GroupOf(HWND control) {
+    const std::vector<HWND> siblings = ChildWindows(GetParent(control));
     const auto at = std::find(siblings.begin(), siblings.end(), control);
     if (at == siblings.end())
-        return nullptr;
+        return {};
     const auto starts = [](HWND hwnd) { return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_GROUP) != 0; };
     auto begin = at;
     while (begin != siblings.begin() && !starts(*begin))
@@ -301,8 +298,13 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     auto end = at + 1;
     while (end != siblings.end() && !starts(*end))
         ++end;
-    const std::vector<HWND> group(begin, end);
-    return NextOf(group, control, previous != FALSE, &Navigable);
+    return std::vector<HWND>(begin, end);
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    if (!IsWindow(dialog) || !control)
+        return nullptr;
+    return NextOf(GroupOf(control), control, previous != FALSE, &Navigable);
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {

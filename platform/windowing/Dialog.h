@@ -9,6 +9,7 @@
 #include "platform/windowing/WindowObject.h"
 
 #include <span>
+#include <vector>
 
 struct DialogItemTemplate {
     const wchar_t* className;
@@ -73,6 +74,9 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg);
 // the dialog's own. From no control: the first (or the last). Null when
 // there is none.
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// The control's group: its siblings from the one that starts the group
+// (WS_GROUP) up to the next one that starts another, in z-order.
+std::vector<HWND> GroupOf(HWND control);
 // The next (or previous) control of the same WS_GROUP group, cycling.
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 // Converts dialog units to pixels with the dialog's base units.

@@ -43,8 +43,10 @@ void Unregister(HWND hwnd) {
 
 // Removes the windows a thread leaves behind when it ends; the kernel drops
 // their records without messages, and so does this.
+// Constructed after the thread's kernel state (see CreateWindowWith), so
+// that it is destroyed before it; it keeps the thread id for the same reason.
 struct ThreadWindows {
-    bool used = false;
+    DWORD threadId = 0; // 0 until the thread creates its first window
     ~ThreadWindows();
 };
 thread_local ThreadWindows t_threadWindows;
@@ -117,9 +119,9 @@ private:
 };
 
 ThreadWindows::~ThreadWindows() {
-    if (!used)
+    if (!threadId)
         return;
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = threadId;
     std::vector<std::shared_ptr<WindowState>> left;
     {
         auto& table = Table();
@@ -389,7 +391,8 @@ HWND CreateWindowWith(const WNDPROC& first, WNDPROC* replaced, DWORD exStyle, co
     }
     if (!AcquireGuiResource(GR_USEROBJECTS))
         return nullptr;
-    t_threadWindows.used = true;
+    const DWORD self = kernel::CurrentThread().id; // the kernel's thread state first
+    t_threadWindows.threadId = self;
 
     auto state = std::make_shared<WindowState>();
     state->threadId = GetCurrentThreadId();

@@ -1,5 +1,6 @@
 #include "platform/windowing/controls/ButtonControl.h"
 
+#include "platform/windowing/Dialog.h"
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/controls/ControlBase.h"
 
@@ -89,10 +90,6 @@ public:
         case WM_ENABLE:
             Redraw();
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -172,26 +169,14 @@ private:
     }
 
     void CheckInGroup() {
-        const HWND parent = GetParent(hwnd);
-        const std::vector<HWND> siblings = ChildWindows(parent);
-        const auto starts = [](HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & WS_GROUP) != 0; };
-        auto at = std::find(siblings.begin(), siblings.end(), hwnd);
-        if (at == siblings.end())
-            return;
-        auto begin = at;
-        while (begin != siblings.begin() && !starts(*begin))
-            --begin;
-        auto end = at + 1;
-        while (end != siblings.end() && !starts(*end))
-            ++end;
-        for (auto it = begin; it != end; ++it) {
-            const DWORD kind = static_cast<DWORD>(GetWindowLongPtr(*it, GWL_STYLE)) & BS_TYPEMASK;
-            if (GetClassName(*it) == GetClassName(hwnd) && kind == BS_AUTORADIOBUTTON)
-                ::SendMessage(*it, BM_SETCHECK, *it == hwnd ? BST_CHECKED : BST_UNCHECKED, 0);
+        for (const HWND member : GroupOf(hwnd)) {
+            const DWORD kind = static_cast<DWORD>(GetWindowLongPtr(member, GWL_STYLE)) & BS_TYPEMASK;
+            if (GetClassName(member) == GetClassName(hwnd) && kind == BS_AUTORADIOBUTTON)
+                ::SendMessage(member, BM_SETCHECK, member == hwnd ? BST_CHECKED : BST_UNCHECKED, 0);
         }
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         const DWORD kind = Kind();
         const COLORREF textColor = Enabled() ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
         if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW) {

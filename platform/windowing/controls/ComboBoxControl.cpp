@@ -198,10 +198,6 @@ public:
         case WM_ENABLE:
             Redraw();
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -238,16 +234,6 @@ private:
     int ClosedHeight() const { return m_fieldHeight + 2 * kBorder; }
     std::wstring SelectedText() const {
         return Valid(m_selection) ? m_items[static_cast<std::size_t>(m_selection)].text : L"";
-    }
-
-    TEXTMETRIC FontMetrics() const {
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        TEXTMETRIC metrics;
-        GetTextMetrics(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
-        return metrics;
     }
 
     void FitWindow() {
@@ -465,7 +451,7 @@ private:
         }
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         const HBRUSH background = ColorsFromParent(dc, WM_CTLCOLOREDIT);
         if (!Alive())
             return;
@@ -473,14 +459,7 @@ private:
         FillRect(dc, &frame, background);
         DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         RECT button{frame.right - kButtonWidth, frame.top, frame.right, frame.bottom};
-        DrawButtonFace(dc, button, m_dropped, false);
-        // The arrow of the button: a small triangle.
-        const int cx = (button.left + button.right) / 2;
-        const int cy = (button.top + button.bottom) / 2;
-        for (int row = 0; row < 4; ++row) {
-            RECT line{cx - 3 + row, cy - 2 + row, cx + 4 - row, cy - 1 + row};
-            FillRect(dc, &line, GetSysColorBrush(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        }
+        DrawDropButton(dc, button, m_dropped, Enabled());
         RECT field{frame.left, frame.top, button.left, frame.bottom};
         InflateRect(&field, -1, -1);
         COLORREF color = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);

@@ -49,10 +49,19 @@ public:
     // Asks the parent for the colours of the control (WM_CTLCOLOR*); the
     // default answer when the parent gives no brush.
     HBRUSH ColorsFromParent(HDC dc, UINT message) const;
+    // The metrics and text extents of the control's font.
+    TEXTMETRIC FontMetrics() const;
+    SIZE TextExtent(const std::wstring& text) const;
     void Command(WORD code) const { NotifyCommand(hwnd, code); }
     LRESULT Notify(NMHDR& header, UINT code) const { return NotifyParentOf(hwnd, header, code); }
 
     const HWND hwnd;
+
+protected:
+    // WM_PAINT: the control's painting, between BeginPaint and EndPaint with its font selected.
+    virtual void Paint(HDC /*dc*/, const RECT& /*client*/) {}
+    // WM_ERASEBKGND: the system colour of the background; -1 when the painting covers it.
+    virtual int BackgroundColor() const { return -1; }
 };
 
 template <class Control> LRESULT ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -80,5 +89,7 @@ template <class Control> WNDCLASSEX StandardClass(const wchar_t* name, UINT styl
 void DrawLabel(HDC dc, const std::wstring& text, RECT rect, UINT format, COLORREF color);
 // A pushed or raised button face with its text.
 void DrawButtonFace(HDC dc, RECT rect, bool pushed, bool focused);
+// The button of a drop-down: a face with a small triangle pointing down.
+void DrawDropButton(HDC dc, const RECT& rect, bool pushed, bool enabled);
 
 } // namespace windowing

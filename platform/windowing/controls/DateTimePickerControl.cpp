@@ -96,10 +96,6 @@ public:
         case WM_ENABLE:
             Redraw();
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -276,19 +272,13 @@ private:
         return true;
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         const HBRUSH background = ColorsFromParent(dc, WM_CTLCOLOREDIT);
         if (!Alive())
             return;
         FillRect(dc, &client, Enabled() ? background : GetSysColorBrush(COLOR_3DFACE));
         RECT button{client.right - kButtonWidth, client.top, client.right, client.bottom};
-        DrawButtonFace(dc, button, m_dropped, false);
-        const int cx = (button.left + button.right) / 2;
-        const int cy = (button.top + button.bottom) / 2;
-        for (int row = 0; row < 4; ++row) {
-            RECT line{cx - 3 + row, cy - 2 + row, cx + 4 - row, cy - 1 + row};
-            FillRect(dc, &line, GetSysColorBrush(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        }
+        DrawDropButton(dc, button, m_dropped, Enabled());
         wchar_t text[16] = L"";
         if (!m_none)
             std::swprintf(text, 16, L"%u/%u/%04u", m_date.wMonth, m_date.wDay, m_date.wYear);

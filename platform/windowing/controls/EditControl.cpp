@@ -139,10 +139,6 @@ public:
             Redraw();
             return result;
         }
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -331,15 +327,7 @@ private:
     std::wstring Shown() const { return (Style() & ES_PASSWORD) ? std::wstring(Length(), L'*') : Content(); }
 
     int TextWidth(std::size_t from, std::size_t to) const {
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        const std::wstring shown = Shown();
-        SIZE size{0, 0};
-        if (to > from)
-            GetTextExtentPoint32(dc, shown.c_str() + from, static_cast<int>(to - from), &size);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
-        return size.cx;
+        return to > from ? TextExtent(Shown().substr(from, to - from)).cx : 0;
     }
 
     std::size_t CharacterAt(int x) const {
@@ -361,7 +349,7 @@ private:
             ++m_scroll;
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         const bool plain = ReadOnly() || !Enabled();
         const HBRUSH background = ColorsFromParent(dc, plain ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
         if (!Alive())

@@ -132,10 +132,6 @@ public:
         case IPM_SETFOCUS:
             MoveTo(m_fields[std::min<std::size_t>(wParam, kFields - 1)]);
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -177,7 +173,7 @@ private:
             SetWindowText(field, L"255");
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         FillRect(dc, &client, GetSysColorBrush(Enabled() ? COLOR_WINDOW : COLOR_3DFACE));
         const int width = (Width(client) - (kFields - 1) * kDotWidth) / kFields;
         for (int i = 1; i < kFields; ++i) {

@@ -46,10 +46,6 @@ public:
         }
         case PBM_GETPOS:
             return m_position;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -76,7 +72,7 @@ private:
         return previous;
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         FillRect(dc, &client, GetSysColorBrush(COLOR_3DFACE));
         RECT frame = client;
         DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);

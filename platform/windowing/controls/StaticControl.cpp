@@ -50,10 +50,6 @@ public:
             Redraw();
             return result;
         }
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -90,7 +86,7 @@ private:
         return previous;
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         const DWORD style = Style();
         const DWORD kind = style & SS_TYPEMASK;
         const HBRUSH background = ColorsFromParent(dc, WM_CTLCOLORSTATIC);

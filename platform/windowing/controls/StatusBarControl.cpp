@@ -107,6 +107,7 @@ constexpr int kSpacing = 2;
 class StatusBar final : public StandardControl {
 public:
     using StandardControl::StandardControl;
+    int BackgroundColor() const override { return COLOR_BTNFACE; }
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
@@ -210,13 +211,6 @@ public:
         case SB_SETMINHEIGHT:
             m_minimumHeight = static_cast<int>(wParam);
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND: {
-            const RECT client = Client();
-            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-            return 1;
-        }
         default:
             break;
         }
@@ -252,13 +246,7 @@ private:
     const Pane* At(std::size_t index) const { return index < m_panes.size() ? &m_panes[index] : nullptr; }
 
     int NaturalHeight() const {
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        TEXTMETRIC metrics;
-        GetTextMetrics(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
-        return std::max<int>(metrics.tmHeight + 2 * kVerticalBorder + 5, m_minimumHeight);
+        return std::max<int>(FontMetrics().tmHeight + 2 * kVerticalBorder + 5, m_minimumHeight);
     }
 
     // Created without CCS_NORESIZE, the bar spans the bottom of its parent.
@@ -279,7 +267,7 @@ private:
         return {left, kVerticalBorder, std::max(left, right), client.bottom};
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         static_cast<void>(client);
         for (std::size_t i = 0; i < m_panes.size(); ++i) {
             const Pane& pane = m_panes[i];

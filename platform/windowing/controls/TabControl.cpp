@@ -26,6 +26,7 @@ constexpr int kPadding = 12;
 class Tabs final : public StandardControl {
 public:
     using StandardControl::StandardControl;
+    int BackgroundColor() const override { return COLOR_3DFACE; }
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
@@ -119,13 +120,6 @@ public:
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND: {
-            const RECT client = Client();
-            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_3DFACE));
-            return 1;
-        }
         default:
             break;
         }
@@ -156,27 +150,12 @@ private:
     bool Wraps() const { return (Style() & (TCS_MULTILINE | TCS_VERTICAL)) != 0; }
 
     // The tab's thickness (height of a horizontal tab) and each tab's length.
-    int Thickness() const {
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        TEXTMETRIC metrics;
-        GetTextMetrics(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
-        return metrics.tmHeight + 6;
-    }
+    int Thickness() const { return FontMetrics().tmHeight + 6; }
 
     std::vector<int> Lengths() const {
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
         std::vector<int> lengths;
-        for (const Tab& tab : m_tabs) {
-            SIZE extent;
-            GetTextExtentPoint32(dc, tab.text.c_str(), static_cast<int>(tab.text.size()), &extent);
-            lengths.push_back(extent.cx + kPadding + (tab.image >= 0 ? 19 : 0));
-        }
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
+        for (const Tab& tab : m_tabs)
+            lengths.push_back(TextExtent(tab.text).cx + kPadding + (tab.image >= 0 ? 19 : 0));
         return lengths;
     }
 
@@ -269,7 +248,7 @@ private:
         }
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         RECT body = client;
         Adjust(false, &body);
         InflateRect(&body, kMargin, kMargin);

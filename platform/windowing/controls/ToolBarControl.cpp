@@ -29,6 +29,7 @@ constexpr int kTopMargin = 2;
 class ToolBar final : public StandardControl {
 public:
     using StandardControl::StandardControl;
+    int BackgroundColor() const override { return COLOR_BTNFACE; }
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
@@ -146,13 +147,6 @@ public:
             else if (message == WM_LBUTTONUP)
                 Up({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND: {
-            const RECT client = Client();
-            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-            return 1;
-        }
         default:
             break;
         }
@@ -333,7 +327,7 @@ private:
                           reinterpret_cast<LPARAM>(hwnd));
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         if (!(Style() & CCS_NODIVIDER)) {
             RECT divider{client.left, client.top, client.right, client.top + 2};
             DrawEdge(dc, &divider, EDGE_ETCHED, BF_RECT);

@@ -93,10 +93,6 @@ public:
             else if (wParam == kHideTimer)
                 Hide();
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         default:
             break;
         }
@@ -299,7 +295,7 @@ private:
                      Height(area) + 2 * Padding() + 2, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         FillRect(dc, &client, GetSysColorBrush(COLOR_INFOBK));
         FrameRect(dc, &client, GetSysColorBrush(COLOR_INFOTEXT));
         RECT text = client;

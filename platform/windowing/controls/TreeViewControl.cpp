@@ -164,10 +164,6 @@ public:
         case WM_SIZE:
             Redraw();
             return 0;
-        case WM_PAINT:
-            return PaintWith([this](HDC dc, const RECT& client) { Paint(dc, client); });
-        case WM_ERASEBKGND:
-            return 1;
         case WM_DESTROY:
             // Items are deleted (and announced) while the window still exists.
             Delete(TVI_ROOT);
@@ -212,16 +208,10 @@ private:
     int ItemHeight() const {
         if (m_itemHeight > 0)
             return m_itemHeight;
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        TEXTMETRIC metrics;
-        GetTextMetrics(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
         int imageWidth = 0;
         int imageHeight = 0;
         ImageList_GetIconSize(m_images, &imageWidth, &imageHeight);
-        return std::max<int>(metrics.tmHeight + 3, imageHeight + 2);
+        return std::max<int>(FontMetrics().tmHeight + 3, imageHeight + 2);
     }
 
     void DescribeChildren(const std::vector<HTREEITEM>& items, int depth, DumpWriter& out) const {
@@ -478,13 +468,7 @@ private:
                       top + (height - kButtonSize) / 2 + kButtonSize};
         const int iconWidth = ImageWidth();
         row.icon = {left, top, left + iconWidth, top + height};
-        HDC dc = GetDC(hwnd);
-        const HGDIOBJ previous = SelectObject(dc, ToObject(Font()));
-        SIZE extent;
-        const std::wstring& text = Node(item).text;
-        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
+        const SIZE extent = TextExtent(Node(item).text);
         row.label = {left + iconWidth, top, left + iconWidth + extent.cx + 4, top + height};
         return true;
     }
@@ -684,7 +668,7 @@ private:
         return true;
     }
 
-    void Paint(HDC dc, const RECT& client) {
+    void Paint(HDC dc, const RECT& client) override {
         FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
         const DWORD style = Style();
         for (const HTREEITEM item : VisibleRows()) {
