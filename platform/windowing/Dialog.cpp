@@ -432,7 +432,7 @@ std::intptr_t DialogObject::CallDialogProcedure(HWND hwnd, UINT message, WPARAM 
         m_hWnd = hwnd;
         windowing::Attach(hwnd, m_thunk);
     }
-    ++m_depth;
+    m_depth.Enter();
     LRESULT result = 0;
     bool handled = false;
     ProcessWindowMessage(hwnd, message, wParam, lParam, result, handled);
@@ -446,13 +446,9 @@ std::intptr_t DialogObject::CallDialogProcedure(HWND hwnd, UINT message, WPARAM 
             answer = TRUE;
         }
     }
-    if (message == WM_NCDESTROY) {
+    if (message == WM_NCDESTROY)
         m_hWnd = nullptr;
-        m_finalPending = true;
-    }
-    if (--m_depth == 0 && m_finalPending) {
-        m_finalPending = false;
+    if (m_depth.Leave(message))
         OnFinalMessage(hwnd); // may delete this
-    }
     return answer;
 }

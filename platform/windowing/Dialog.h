@@ -113,6 +113,5 @@ private:
 
     class Thunk;
     std::shared_ptr<Thunk> m_thunk;
-    int m_depth = 0;
-    bool m_finalPending = false;
+    windowing::MessageDepth m_depth;
 };

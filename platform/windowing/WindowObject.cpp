@@ -104,20 +104,16 @@ LRESULT WindowObject::CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPAR
     current.wParam = wParam;
     current.lParam = lParam;
     const MSG* outer = std::exchange(m_current, &current);
-    ++m_depth;
+    m_depth.Enter();
     LRESULT result = 0;
     bool handled = false;
     ProcessWindowMessage(hwnd, message, wParam, lParam, result, handled);
     if (!handled)
         result = CallWindowProc(m_defaultProcedure, hwnd, message, wParam, lParam);
     m_current = outer;
-    if (message == WM_NCDESTROY) {
+    if (message == WM_NCDESTROY)
         m_hWnd = nullptr;
-        m_finalPending = true;
-    }
-    if (--m_depth == 0 && m_finalPending) {
-        m_finalPending = false;
+    if (m_depth.Leave(message))
         OnFinalMessage(hwnd); // may delete this
-    }
     return result;
 }

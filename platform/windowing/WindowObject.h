@@ -39,6 +39,25 @@ public:
     IWindowProcedure* target = nullptr;
     WNDPROC fallback;
 };
+// Counts the messages an object is handling, so that its final message waits
+// until the outermost one has returned.
+class MessageDepth {
+public:
+    void Enter() { ++m_depth; }
+    // True when the final message is due now (after WM_NCDESTROY, outermost).
+    bool Leave(UINT message) {
+        if (message == WM_NCDESTROY)
+            m_finalPending = true;
+        if (--m_depth > 0 || !m_finalPending)
+            return false;
+        m_finalPending = false;
+        return true;
+    }
+
+private:
+    int m_depth = 0;
+    bool m_finalPending = false;
+};
 } // namespace windowing
 
 class WindowObject : public Window, private IWindowProcedure {
@@ -77,6 +96,5 @@ private:
     std::shared_ptr<windowing::ProcedureThunk> m_thunk;
     WNDPROC m_defaultProcedure;
     const MSG* m_current = nullptr;
-    int m_depth = 0;
-    bool m_finalPending = false;
+    windowing::MessageDepth m_depth;
 };

@@ -1,10 +1,14 @@
 #include "WindowTesting.h"
 
+#include "fixtures/TemporaryRegistry.h"
+#include "platform/system/Registry.h"
 #include "platform/threading/Thread.h"
 #include "platform/windowing/Dialog.h"
+#include "platform/windowing/GuiResources.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/MessageHooks.h"
 #include "platform/windowing/MessageLoop.h"
+#include "platform/windowing/Resources.h"
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/controls/ButtonControl.h"
 #include "platform/windowing/controls/ComboBoxControl.h"
@@ -166,6 +170,107 @@ TEST_F(DialogFromTemplate, ItsTextDumpMatchesTheGoldenFile) {
     input::Tab();
     input::Press(VK_SPACE);
     EXPECT_EQ(DumpWindow(m_dialog), ReadGolden("settings-dialog.txt"));
+}
+
+} // namespace
+
+namespace {
+
+constexpr DialogItemTemplate kPageItems[] = {
+    {kEditClass, L"", WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 60, 12, 1},
+    {kEditClass, L"", WS_VISIBLE | WS_TABSTOP, 0, 5, 20, 60, 12, 2},
+};
+constexpr DialogTemplate kPage{WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT,
+                               0,
+                               0,
+                               30,
+                               100,
+                               40,
+                               L"",
+                               L"MS Shell Dlg",
+                               8,
+                               FW_NORMAL,
+                               kPageItems};
+constexpr DialogItemTemplate kOuterItems[] = {
+    {kButtonClass, L"First", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 5, 5, 40, 14, 10},
+    {kButtonClass, L"Last", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 5, 80, 40, 14, 11},
+};
+constexpr DialogTemplate kOuter{
+    WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 120, 100, L"", L"MS Shell Dlg", 8, FW_NORMAL, kOuterItems};
+
+// A page that stands for a template of the module, with its own map.
+class Page : public DialogObject {
+public:
+    void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result, bool& handled) override {
+        if (message == WM_INITDIALOG) {
+            handled = true;
+            result = FALSE; // the focus stays where it is
+            ++initialised;
+        }
+    }
+    int initialised = 0;
+};
+
+// The children of a control parent take part in the tab order of the dialog around it.
+TEST(DialogNavigation, TabDescendsIntoControlParents) {
+    const HWND outer = CreateDialogIndirectParam(nullptr, &kOuter, nullptr, DLGPROC(), 0);
+    Page page;
+    ASSERT_NE(page.Create(outer, &kPage), nullptr);
+    EXPECT_EQ(page.initialised, 1);
+    EXPECT_TRUE(page.GetExStyle() & WS_EX_CONTROLPARENT);
+    SetFocus(GetDlgItem(outer, 10));
+    std::vector<int> order;
+    for (int i = 0; i < 4; ++i) {
+        input::Tab();
+        order.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    // The page was created after the buttons: its fields come last in z-order.
+    EXPECT_EQ(order, (std::vector<int>{11, 1, 2, 10}));
+    DestroyWindow(outer);
+    EXPECT_FALSE(page.IsWindow());
+}
+
+TEST(DialogNavigation, TemplatesRegisteredWithAModuleAreFoundById) {
+    const HINSTANCE module = ModuleOfAddress(reinterpret_cast<const void*>(&SettingsProcedure));
+    ASSERT_NE(module, nullptr);
+    RegisterDialogTemplate(module, 104, &kDialog);
+    const HWND dialog = CreateDialogParam(module, MakeIntResource(104), nullptr, &SettingsProcedure, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindowText(dialog), L"Settings");
+    DestroyWindow(dialog);
+    EXPECT_EQ(CreateDialogParam(module, MakeIntResource(105), nullptr, &SettingsProcedure, 0), nullptr);
+}
+
+TEST(SystemRegistry, TheHandleQuotasGetTheirDefaultsAndTheBrowserVersionStaysUnset) {
+    TemporaryRegistry registry;
+    ASSERT_TRUE(EnsureSystemRegistryDefaults());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0,
+                           KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD quota = 0;
+    DWORD size = sizeof(quota);
+    EXPECT_EQ(RegQueryValueEx(key, L"USERProcessHandleQuota", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&quota), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(quota, kDefaultHandleQuota);
+    RegCloseKey(key);
+    RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0,
+                 KEY_ALL_ACCESS, &key);
+    const DWORD chosen = 500;
+    EXPECT_EQ(RegSetValueEx(key, L"GDIProcessHandleQuota", 0, REG_DWORD,
+                            reinterpret_cast<const BYTE*>(&chosen), sizeof(chosen)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(EnsureSystemRegistryDefaults());
+    RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0, KEY_READ,
+                 &key);
+    size = sizeof(quota);
+    RegQueryValueEx(key, L"GDIProcessHandleQuota", nullptr, nullptr, reinterpret_cast<BYTE*>(&quota), &size);
+    EXPECT_EQ(quota, 500u) << "a configured value stays";
+    RegCloseKey(key);
+    EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Internet Explorer", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
 }
 
 } // namespace
