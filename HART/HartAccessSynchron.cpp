@@ -1,10 +1,10 @@
 #include "HART/HartAccessSynchron.h"
 
-#include "framework/CommunicationErrorDocument.h"
-#include "framework/CommunicationProvider.h"
-#include "framework/ExceptionHandlers.h"
-#include "framework/IdGenerator.h"
-#include "framework/XMLLoader.h"
+#include "framework/communication/CommunicationErrorDocument.h"
+#include "framework/communication/CommunicationProvider.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/IdGenerator.h"
+#include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/SafeFormat.h"
 

@@ -12,8 +12,8 @@
 #include "HART/HARTResponseStatus.h"
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
-#include "framework/SchemaVersion.h"
-#include "platform/com/Types.h"
+#include "framework/foundation/SchemaVersion.h"
+#include "platform/system/Types.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "HART/HartXMLBuilder.h"
 
-#include "framework/XMLLoader.h"
+#include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // version decides whether a connect may carry the system tag.
 // Thread: no lock; its owner uses it on one thread at a time. Owner: the HART
 // device access.
-#include "framework/SchemaVersion.h"
+#include "framework/foundation/SchemaVersion.h"
 
 #include <cstdint>
 #include <string>

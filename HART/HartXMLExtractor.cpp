@@ -1,8 +1,8 @@
 #include "HART/HartXMLExtractor.h"
 
-#include "framework/ExceptionHandlers.h"
-#include "framework/XMLLoader.h"
-#include "framework/XmlDocuments.h"
+#include "framework/communication/XmlDocuments.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Thread: no lock; its owner uses it for one transaction at a time under the
 // device-access mutex. Owner: the HART device access.
 #include "HART/HARTResponseStatus.h"
-#include "framework/NamespaceManager.h"
+#include "framework/foundation/NamespaceManager.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // all held as text.
 // Thread: no lock; the owner serialises access. Owner: its creator (the DTM
 // core keeps the DTM's own one).
-#include "framework/BusInformation.h"
+#include "framework/communication/BusInformation.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "Profibus/MasterSlaveBusInfo.h"
 
-#include "framework/ExceptionHandlers.h"
-#include "framework/XMLLoader.h"
-#include "framework/XMLUtilities.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
 
 void CMasterSlaveBusInfo::Parse(const std::wstring& text) {
     constexpr const wchar_t* kLocation = L"CMasterSlaveBusInfo::Parse";

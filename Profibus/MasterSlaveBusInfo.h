@@ -3,7 +3,7 @@
 // MasterSlaveBus with the station address, the bus master's configuration
 // part and the FDT access flags, all held as text.
 // Thread: no lock; the owner serialises access. Owner: its creator.
-#include "framework/BusInformation.h"
+#include "framework/communication/BusInformation.h"
 
 class CMasterSlaveBusInfo : public CBusInformation {
 public:

@@ -1,6 +1,6 @@
 # Compiler settings shared by every target of the project.
 add_library(zelmar_options INTERFACE)
-target_compile_options(zelmar_options INTERFACE -Wall -Wextra -Werror)
+target_compile_options(zelmar_options INTERFACE -Wall -Wextra $<$<BOOL:${ZELMAR_WERROR}>:-Werror>)
 target_compile_definitions(zelmar_options INTERFACE $<$<CONFIG:Debug>:ZELMAR_DEBUG=1>)
 # Source locations in exceptions and log records name files relative to the tree.
 target_compile_options(zelmar_options INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
@@ -38,4 +38,20 @@ function(zelmar_add_test_folder folder)
     target_compile_definitions(${target} PRIVATE ZELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
                          ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# A layer of the business object: a static library of the sources in the given
+# folders, linking the layers below it. Symbols stay hidden until a component
+# exports them.
+function(zelmar_add_layer name)
+    cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "LINKS")
+    set(sources)
+    foreach(folder ${layer_UNPARSED_ARGUMENTS})
+        file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+        list(APPEND sources ${folder_sources})
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${layer_LINKS} PRIVATE zelmar_options)
 endfunction()

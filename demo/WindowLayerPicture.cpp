@@ -1,6 +1,6 @@
 // A picture of the window layer: a sample dialog with one of each control,
 // drawn headless and written as window-layer.png in the working folder.
-#include "WindowLayerPicture.h"
+#include "demo/WindowLayerPicture.h"
 
 #include "platform/windowing/Dialog.h"
 #include "platform/windowing/ImageList.h"

@@ -45,18 +45,19 @@ int RunUntilIdle() {
 }
 
 void AdvanceClock(ManualClock& clock, DWORD milliseconds) {
-    const std::uint64_t end = clock.Now() + milliseconds;
+    // Timers are due on the runtime's clock time, which moves as the clock does.
+    const std::uint64_t end = ClockTime() + milliseconds;
     RunUntilIdle();
     for (;;) {
         const std::uint64_t next = NextTimerOfThisThread();
         if (next > end)
             break;
-        if (next > clock.Now())
-            clock.Advance(next - clock.Now());
-        if (RunUntilIdle() == 0 && next <= clock.Now() && NextTimerOfThisThread() == next)
+        if (next > ClockTime())
+            clock.Advance(next - ClockTime());
+        if (RunUntilIdle() == 0 && next <= ClockTime() && NextTimerOfThisThread() == next)
             break; // a due timer that no message read takes: nothing more will happen
     }
-    if (end > clock.Now())
-        clock.Advance(end - clock.Now());
+    if (end > ClockTime())
+        clock.Advance(end - ClockTime());
     RunUntilIdle();
 }

@@ -9,7 +9,7 @@
 // TranslateMessage and DispatchMessage.
 //
 // Thread: the calling thread's own queue.
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/windowing/WindowTypes.h"
 
 // Answers the number of messages handled. Stops after a large number of

@@ -1,5 +1,7 @@
 #include "platform/windowing/TextMetrics.h"
 
+#include "platform/system/CaseFolding.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -69,8 +71,7 @@ constexpr FontFace kFaces[] = {
 };
 
 bool NamesCourier(const wchar_t* faceName) {
-    std::wstring name(faceName, wcsnlen(faceName, 32));
-    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
+    const std::wstring name = FoldCase(std::wstring_view(faceName, wcsnlen(faceName, 32)));
     return name.find(L"courier") != std::wstring::npos || name.find(L"fixedsys") != std::wstring::npos ||
            name.find(L"mono") != std::wstring::npos;
 }

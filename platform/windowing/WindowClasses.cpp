@@ -2,6 +2,7 @@
 // case. The standard control classes are registered on first use.
 #include "platform/windowing/WindowClasses.h"
 
+#include "platform/system/CaseFolding.h"
 #include "platform/windowing/controls/StandardControls.h"
 
 #include <algorithm>
@@ -12,9 +13,7 @@
 namespace {
 
 std::wstring Folded(const wchar_t* name) {
-    std::wstring folded = name ? name : L"";
-    std::transform(folded.begin(), folded.end(), folded.begin(), [](wchar_t c) { return std::towlower(c); });
-    return folded;
+    return FoldCase(name ? name : L"");
 }
 
 struct ClassTable {

@@ -1,9 +1,9 @@
 #pragma once
 // A data set for parameter tests, with the language table reset so that
 // missing texts show as "##" and their key.
-#include "DeviceModel/VirtualMemory.h"
-#include "ParameterTestDoubles.h"
-#include "framework/LanguageSupport.h"
+#include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "framework/foundation/LanguageSupport.h"
 
 #include <gtest/gtest.h>
 

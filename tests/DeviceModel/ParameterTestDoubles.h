@@ -10,14 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "DeviceModel/ICommonServices.h"
-#include "DeviceModel/IDeviceModelLogger.h"
-#include "DeviceModel/IOperations.h"
-#include "DeviceModel/IParameters.h"
-#include "DeviceModel/IUIManager.h"
-#include "DeviceModel/NumericValueWrappers.h"
-#include "DeviceModel/PrimitiveParameter.h"
-#include "DeviceModel/VirtualMemory.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "DeviceModel/parameters/NumericValueWrappers.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
 
 namespace test {
 

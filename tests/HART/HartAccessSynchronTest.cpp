@@ -4,8 +4,8 @@
 
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
-#include "framework/CommunicationProvider.h"
-#include "framework/XMLLoader.h"
+#include "framework/communication/CommunicationProvider.h"
+#include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/xml/XmlDocument.h"
 

@@ -1,7 +1,7 @@
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
 
-#include "framework/BaseException.h"
+#include "framework/foundation/BaseException.h"
 #include "platform/com/ComError.h"
 #include "platform/xml/XmlDocument.h"
 

@@ -5,7 +5,7 @@
 #include "HART/HartAccessSynchron.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
-#include "framework/CommunicationProvider.h"
+#include "framework/communication/CommunicationProvider.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/CommonServices.h"
-#include "DeviceModel/EnumParameter.h"
-#include "DeviceModel/NumericParameter.h"
-#include "DeviceModel/ParameterFactory.h"
-#include "DeviceModel/StringParameter.h"
-#include "DeviceModel/VirtualMemory.h"
+#include "DeviceModel/parameters/CommonServices.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/StringParameter.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
 
 namespace {
 

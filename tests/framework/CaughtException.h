@@ -1,12 +1,12 @@
 #pragma once
 // What a call threw, for tests that check failures by code and text.
-#include "framework/BaseException.h"
+#include "framework/foundation/BaseException.h"
 
 #include <functional>
 
 namespace test {
 
-// The CBaseException the call threw; one without error (code 0) when it threw none.
+// The CBaseException the call threw; one without error (HasError false) when it threw none.
 inline CBaseException CaughtFrom(const std::function<void()>& call) {
     try {
         call();
@@ -16,8 +16,10 @@ inline CBaseException CaughtFrom(const std::function<void()>& call) {
     return CBaseException();
 }
 
+// The code of the CBaseException the call threw; 0 when it threw none.
 inline int CodeOf(const std::function<void()>& call) {
-    return CaughtFrom(call).GetCode();
+    const CBaseException error = CaughtFrom(call);
+    return error.HasError() ? error.GetCode() : 0;
 }
 
 } // namespace test

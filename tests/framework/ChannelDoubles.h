@@ -1,14 +1,14 @@
 #pragma once
 // The owner DTM, its container services, child DTMs and callbacks as a
 // channel sees them, for the channel tests.
-#include "framework/ChannelCallbacks.h"
 #include "framework/CommunicationDoubles.h"
-#include "framework/DTMProxy.h"
-#include "framework/DtmDeviceList.h"
-#include "framework/IChannelOwner.h"
-#include "framework/IContainerServices.h"
-#include "framework/IDTMNotification.h"
-#include "framework/Repository.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/Repository.h"
+#include "framework/topology/ChannelCallbacks.h"
+#include "framework/topology/DTMProxy.h"
+#include "framework/topology/DtmDeviceList.h"
+#include "framework/topology/IChannelOwner.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IDtmParameter.h"

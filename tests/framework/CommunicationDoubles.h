@@ -2,8 +2,8 @@
 // The DTM side of the communication tests: a DTM status that records every
 // state change, can refuse FDT calls, and hands out the simulated frame's
 // communication interface.
-#include "framework/BaseException.h"
 #include "framework/FrameworkDoubles.h"
+#include "framework/foundation/BaseException.h"
 #include "platform/fdt/IFdtCommunication.h"
 
 #include <functional>
@@ -59,11 +59,30 @@ public:
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
     std::wstring GetSystemTag() override { return m_systemTag; }
 
+    void SetDataSetState(std::int32_t state) override {
+        std::lock_guard lock(m_lock);
+        m_dataSetState = state;
+    }
+    std::int32_t GetDataSetState() override {
+        std::lock_guard lock(m_lock);
+        return m_dataSetState;
+    }
+    void SetIsModifiedInDevice(bool modified) override {
+        std::lock_guard lock(m_lock);
+        m_modifiedInDevice = modified;
+    }
+    bool IsModifiedInDevice() override {
+        std::lock_guard lock(m_lock);
+        return m_modifiedInDevice;
+    }
+
 private:
     std::mutex m_lock;
     EDTMState m_state = EDTMState::CommunicationSet;
     std::vector<Change> m_changes;
     std::set<EDTMCondition> m_refused;
+    std::int32_t m_dataSetState = 0;
+    bool m_modifiedInDevice = false;
 };
 
 } // namespace test

@@ -1,13 +1,13 @@
 #pragma once
 // Small stand-ins for the framework interfaces that the DTM framework core
 // implements, for tests of the parts that only call them.
-#include "framework/IContainerServices.h"
-#include "framework/IDTMNotification.h"
-#include "framework/IDTMStatus.h"
-#include "framework/IDecoupledFunctionObject.h"
-#include "framework/IDecoupledMessages.h"
-#include "framework/IFdtInterfaceAccess.h"
-#include "framework/IPersistence.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/IDecoupledFunctionObject.h"
+#include "framework/foundation/IDecoupledMessages.h"
+#include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/IPersistence.h"
 
 #include <condition_variable>
 #include <functional>
@@ -117,7 +117,7 @@ public:
     std::wstring GetVersionInfo() override { return {}; }
     bool IsPrivateDialogEnabled() override { return false; }
     void CanOpenPrivateDialog(bool) override {}
-    std::int32_t GetFdtVersion() override { return 0; }
+    std::int32_t GetFdtVersion() override { return m_fdtVersion; }
     std::wstring GetSystemGuiLabel() override { return {}; }
     void SetSystemGuiLabel(const std::wstring&) override {}
     void SetIsModifiedInDevice(bool) override {}
@@ -130,6 +130,9 @@ public:
     IDtmEvents2* GetDtmEvents2() override { return nullptr; }
     IUnknown* GetScanEvents() override { return nullptr; }
     IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override { return nullptr; }
+
+    // The frame's FDT version index: 0 FDT 1.2, 1 FDT 1.2.1.
+    std::int32_t m_fdtVersion = 0;
 
 private:
     EDTMState m_state = EDTMState::Up;

@@ -2,7 +2,7 @@
 // Collects what the process logger writes during its lifetime. The logger is
 // configured once per process, here to write warnings and errors to the
 // debug output, which the capture collects.
-#include "framework/Logger.h"
+#include "framework/foundation/Logger.h"
 #include "platform/system/DebugOutput.h"
 
 #include <string>

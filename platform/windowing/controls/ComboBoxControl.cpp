@@ -1,5 +1,6 @@
 #include "platform/windowing/controls/ComboBoxControl.h"
 
+#include "platform/system/CaseFolding.h"
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/controls/ControlBase.h"
 
@@ -24,14 +25,10 @@ namespace {
 constexpr int kBorder = 3;
 constexpr int kButtonWidth = 17;
 
+// Whether the first `length` characters of both texts match without regard to case.
 bool SameText(const std::wstring& a, const std::wstring& b, std::size_t length) {
-    if (a.size() < length || b.size() < length)
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
+    return a.size() >= length && b.size() >= length &&
+           EqualsIgnoringCase(std::wstring_view(a).substr(0, length), std::wstring_view(b).substr(0, length));
 }
 
 class ComboBox final : public StandardControl {
@@ -252,19 +249,8 @@ private:
         if (!(Style() & CBS_SORT))
             return -1;
         const auto at = std::find_if(m_items.begin(), m_items.end(),
-                                     [&](const Item& item) { return _wcsicmp(item.text, text) > 0; });
+                                     [&](const Item& item) { return FoldCase(item.text) > FoldCase(text); });
         return static_cast<int>(at - m_items.begin());
-    }
-
-    static int _wcsicmp(const std::wstring& a, const std::wstring& b) {
-        const std::size_t length = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto x = std::towlower(a[i]);
-            const auto y = std::towlower(b[i]);
-            if (x != y)
-                return x < y ? -1 : 1;
-        }
-        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     }
 
     LRESULT Insert(int index, const std::wstring& text) {

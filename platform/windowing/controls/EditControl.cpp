@@ -1,5 +1,6 @@
 #include "platform/windowing/controls/EditControl.h"
 
+#include "platform/system/CaseFolding.h"
 #include "platform/windowing/Clipboard.h"
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/controls/ControlBase.h"
@@ -191,14 +192,11 @@ private:
     }
 
     std::wstring Filtered(const std::wstring& text) const {
-        std::wstring result = text;
         if (Style() & ES_UPPERCASE)
-            std::transform(result.begin(), result.end(), result.begin(),
-                           [](wchar_t c) { return std::towupper(c); });
-        else if (Style() & ES_LOWERCASE)
-            std::transform(result.begin(), result.end(), result.begin(),
-                           [](wchar_t c) { return std::towlower(c); });
-        return result;
+            return ToUpperCase(text);
+        if (Style() & ES_LOWERCASE)
+            return ToLowerCase(text);
+        return text;
     }
 
     // A change made by the user (or EM_REPLACESEL): remembered for undo, cut

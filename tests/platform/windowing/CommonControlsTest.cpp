@@ -2,7 +2,7 @@
 // address, tab control, splitter, scroll view and image lists.
 #include "WindowTesting.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/windowing/ImageList.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/MessageLoop.h"

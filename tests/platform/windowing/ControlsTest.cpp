@@ -2,7 +2,7 @@
 // that fails on the usual wrong order.
 #include "WindowTesting.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/windowing/Clipboard.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/MessageLoop.h"

@@ -1,6 +1,6 @@
 #include "WindowTesting.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 #include "platform/windowing/MessageHooks.h"
 #include "platform/windowing/MessageLoop.h"

@@ -1,0 +1,70 @@
+#include "DeviceModel/parameters/BitEnumParameter.h"
+
+#include <stdexcept>
+
+#include "DeviceModel/parameters/UnsignedValue.h"
+
+CBitEnumParameter::~CBitEnumParameter() {
+    ClearBits();
+}
+
+bool CBitEnumParameter::StoreParsedValue(std::uint32_t value, std::wstring&) {
+    UnsignedValue::Store(*GetValueWrapper(), value);
+    return true;
+}
+
+void CBitEnumParameter::ApplyDefaultValue() {
+    UnsignedValue::Store(*GetValueWrapper(), HasDefaultValue() ? GetDefaultValue() : 0);
+}
+
+void CBitEnumParameter::ClearBits() {
+    Entries().Clear();
+}
+
+std::uint32_t CBitEnumParameter::GetBitCount() const {
+    return Entries().Count();
+}
+
+void CBitEnumParameter::SetControlKind(std::int32_t kind) {
+    m_controlKind = kind;
+}
+
+void CBitEnumParameter::AddBit(std::uint32_t mask, const std::wstring& labelKey,
+                               const std::wstring& helpKey) {
+    Entries().Add(mask, labelKey, helpKey);
+}
+
+void CBitEnumParameter::SetBitStatus(std::uint32_t mask, std::int32_t statusClass) {
+    if (auto* bit = Entries().Find(mask)) {
+        bit->SetStatusClass(statusClass);
+    }
+}
+
+std::uint32_t CBitEnumParameter::GetBitValueAt(std::uint32_t index) const {
+    std::uint32_t mask = 0;
+    if (!Entries().ValueAt(index, mask)) {
+        throw std::runtime_error("Invalid index");
+    }
+    return mask;
+}
+
+bool CBitEnumParameter::GetBitAt(std::uint32_t index, std::uint8_t& mask) const {
+    return Entries().ValueAt(index, mask);
+}
+
+bool CBitEnumParameter::GetBitAt(std::uint32_t index, std::uint32_t& mask) const {
+    return Entries().ValueAt(index, mask);
+}
+
+std::wstring CBitEnumParameter::GetBitLabel(std::uint32_t mask) const {
+    return Entries().LabelKeyOf(mask);
+}
+
+std::wstring CBitEnumParameter::GetBitHelp(std::uint32_t mask) const {
+    return Entries().HelpKeyOf(mask);
+}
+
+std::int32_t CBitEnumParameter::GetBitStatus(std::uint32_t mask) const {
+    const auto* bit = Entries().Find(mask);
+    return bit ? bit->GetStatusClass() : kUnknownBitStatus;
+}

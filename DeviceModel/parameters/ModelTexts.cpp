@@ -1,0 +1,21 @@
+#include "DeviceModel/parameters/ModelTexts.h"
+
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/system/SafeFormat.h"
+#include "platform/system/TextConversion.h"
+
+std::wstring ModelText(const std::wstring& key) {
+    return GetLanguageText(key);
+}
+
+std::wstring FormatModelText(const std::wstring& key, std::int32_t value) {
+    return SafeFormat(GetLanguageText(key), value);
+}
+
+std::wstring FormatModelText(const std::wstring& key, double first, double second) {
+    return SafeFormat(GetLanguageText(key), first, second);
+}
+
+std::string ModelTextUtf8(const std::wstring& key) {
+    return WideToUtf8(GetLanguageText(key));
+}

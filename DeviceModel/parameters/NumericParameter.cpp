@@ -1,0 +1,465 @@
+#include "DeviceModel/parameters/NumericParameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "platform/system/SafeFormat.h"
+#include "ui/text/Conversions.h"
+
+namespace {
+
+constexpr wchar_t kOutOfRangeKey[] = L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE";
+constexpr wchar_t kInvalidFormatKey[] = L"EDMERROR_INVALID_NUMBER_FORMAT";
+
+struct NaturalRange {
+    std::int32_t valueType;
+    double minimum;
+    double maximum;
+};
+
+constexpr NaturalRange kNaturalRanges[] = {
+    {EUInt8, 0.0, 255.0},
+    {EUInt16, 0.0, 65535.0},
+    {EUInt24, 0.0, 16777215.0},
+    {EUInt32, 0.0, 4294967295.0},
+    {EInt8, -128.0, 127.0},
+    {EInt16, -32768.0, 32767.0},
+    {EInt24, -8388608.0, 8388607.0},
+    {EInt32, -2147483648.0, 2147483647.0},
+    {EFloat, -3.4028234663852886e38, 3.4028234663852886e38},
+    {EDouble, -1.7976931348623157e308, 1.7976931348623157e308},
+};
+
+const NaturalRange& NaturalRangeOf(std::int32_t valueType) {
+    const auto* found =
+        std::find_if(std::begin(kNaturalRanges), std::end(kNaturalRanges),
+                     [valueType](const NaturalRange& range) { return range.valueType == valueType; });
+    if (found == std::end(kNaturalRanges)) {
+        throw std::logic_error("Numeric parameter of unknown value type");
+    }
+    return *found;
+}
+
+// Truncation toward zero to 64 bits without undefined behaviour: a NaN gives
+// 0 and values beyond the 64-bit range saturate.
+std::int64_t TruncateToInt64(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double kLimit = 9223372036854775807.0;
+    if (value >= kLimit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -kLimit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+// The low 32 bits of the value truncated toward zero.
+std::uint32_t LowBits32(double value) {
+    return static_cast<std::uint32_t>(TruncateToInt64(value));
+}
+std::int32_t TruncateToInt32(double value) {
+    return static_cast<std::int32_t>(LowBits32(value));
+}
+
+// A format holds a conversion letter when the letter occurs after its first character.
+bool Holds(const std::wstring& format, wchar_t letter) {
+    return format.find(letter, 1) != std::wstring::npos;
+}
+
+void ToLowerAscii(std::wstring& text) {
+    for (auto& character : text) {
+        if (character >= L'A' && character <= L'Z') {
+            character = static_cast<wchar_t>(character - L'A' + L'a');
+        }
+    }
+}
+
+std::wstring FormatFloatingDefault(double value) {
+    if (value > 1e9 || value < -1e9) {
+        return SafeFormat(L"%G", value);
+    }
+    auto text = SafeFormat(L"%01.2f", value);
+    return text == L"-0.00" ? L"0.00" : text;
+}
+
+std::wstring FormatFloatingValue(double value, std::wstring& format) {
+    if (format.empty()) {
+        return FormatFloatingDefault(value);
+    }
+    ToLowerAscii(format);
+    if (Holds(format, L'g')) {
+        return FormatFloatingDefault(value);
+    }
+    if (Holds(format, L'f')) {
+        return SafeFormat(format, value);
+    }
+    if (Holds(format, L'd')) {
+        return SafeFormat(format, TruncateToInt32(value));
+    }
+    if (Holds(format, L'u')) {
+        return SafeFormat(format, LowBits32(value));
+    }
+    if (Holds(format, L'x')) {
+        return SafeFormat(format, TruncateToInt32(value));
+    }
+    return SafeFormat(format, value);
+}
+
+std::wstring FormatIntegerValue(double value, std::wstring& format, bool isSigned) {
+    const auto formatInteger = [&](std::wstring_view integerFormat) {
+        return isSigned ? SafeFormat(integerFormat, TruncateToInt32(value))
+                        : SafeFormat(integerFormat, LowBits32(value));
+    };
+    if (format.empty()) {
+        return formatInteger(isSigned ? L"%d" : L"%u");
+    }
+    ToLowerAscii(format);
+    if (Holds(format, L'f')) {
+        return SafeFormat(format, value);
+    }
+    if (Holds(format, L'd') || Holds(format, L'x')) {
+        return formatInteger(format);
+    }
+    if (Holds(format, L'u')) {
+        return SafeFormat(format, LowBits32(value));
+    }
+    return formatInteger(format);
+}
+
+} // namespace
+
+void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
+    if (!m_ranges) {
+        m_ranges = std::move(range);
+        return;
+    }
+    auto* last = m_ranges.get();
+    while (last->GetNext() != nullptr) {
+        last = last->GetNext();
+    }
+    last->SetNext(std::move(range));
+}
+
+std::size_t CNumericOptions::GetRangeCount() const {
+    std::size_t count = 0;
+    for (auto* range = m_ranges.get(); range != nullptr; range = range->GetNext()) {
+        ++count;
+    }
+    return count;
+}
+
+CNumericRange* CNumericOptions::GetRangeAt(std::size_t index) const {
+    auto* range = m_ranges.get();
+    for (; range != nullptr && index > 0; --index) {
+        range = range->GetNext();
+    }
+    return range;
+}
+
+CNumericParameter::CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
+                                     std::int32_t valueType)
+    : CPrimitiveParameter(dataSet, id) {
+    SetValueType(valueType);
+    SetName(name);
+}
+
+CNumericParameter::~CNumericParameter() = default;
+
+std::uint32_t CNumericParameter::GetValueSize() {
+    return GetValueWrapper()->GetSize();
+}
+
+CNumericOptions& CNumericParameter::EnsureOptions() {
+    if (!m_options) {
+        m_options = std::make_unique<CNumericOptions>();
+    }
+    return *m_options;
+}
+
+double CNumericParameter::GetEngineeringDouble() {
+    const double stored = GetValueWrapper()->GetDouble();
+    return m_options ? stored * m_options->GetFactor() : stored;
+}
+
+double CNumericParameter::EngineeringToStored(double engineeringValue) const {
+    if (!m_options) {
+        return engineeringValue;
+    }
+    return (engineeringValue - m_options->GetOffset()) / m_options->GetFactor();
+}
+
+std::wstring CNumericParameter::FormatEngineering(double engineeringValue) {
+    auto& format = EnsureOptions().DisplayFormat();
+    if (IsFloating()) {
+        return FormatFloatingValue(engineeringValue, format);
+    }
+    return FormatIntegerValue(engineeringValue, format, IsSigned());
+}
+
+std::wstring CNumericParameter::GetEngineeringValue() {
+    const double value = GetEngineeringDouble();
+    if (IsFloating()) {
+        if (std::isnan(value)) {
+            return L"-/-";
+        }
+        if (value == std::numeric_limits<double>::infinity()) {
+            return L">>>";
+        }
+    }
+    return FormatEngineering(value);
+}
+
+bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+    double storedValue = 0.0;
+    try {
+        const double engineeringValue = CConversions::to_double(text.c_str());
+        storedValue = EngineeringToStored(engineeringValue);
+        // A finite number that scaling turns into no number was not convertible.
+        if (std::isfinite(engineeringValue) && !std::isfinite(storedValue)) {
+            errorText = GetInvalidFormatText();
+            return false;
+        }
+    } catch (const std::exception&) {
+        errorText = GetInvalidFormatText();
+        return false;
+    }
+    if (!IsInRange(storedValue)) {
+        errorText = GetOutOfRangeText();
+        return false;
+    }
+    // The ranges may be missing or wider than the type: never let a value wrap.
+    if (!IsWithinNaturalRange(storedValue)) {
+        errorText = FormatModelText(kOutOfRangeKey, NaturalMinimum(), NaturalMaximum());
+        return false;
+    }
+    StoreValue(storedValue);
+    return true;
+}
+
+void CNumericParameter::ApplyDefaultValue() {
+    const auto text = CConversions::to_string(EnsureOptions().GetDefaultValue());
+    std::wstring ignoredError;
+    SetFromEngineeringValue(text, ignoredError);
+}
+
+void CNumericParameter::AddRange(std::unique_ptr<CNumericRange> range) {
+    if (range) {
+        EnsureOptions().AppendRange(std::move(range));
+    }
+}
+
+void CNumericParameter::AddRange(double minimum, double maximum) {
+    AddRange(std::make_unique<CNumericRange>(minimum, maximum));
+}
+
+void CNumericParameter::SetRange(std::unique_ptr<CNumericRange> range) {
+    EnsureOptions().SetRanges(std::move(range));
+}
+
+void CNumericParameter::SetMaximum(double maximum, std::uint32_t index) {
+    auto& options = EnsureOptions();
+    if (options.GetRanges() == nullptr) {
+        options.SetRanges(std::make_unique<CNumericRange>(NaturalMinimum(), maximum));
+        return;
+    }
+    auto* range = options.GetRangeAt(index);
+    if (range == nullptr) {
+        throw std::out_of_range("No numeric range at this index");
+    }
+    range->SetMaximum(maximum);
+}
+
+void CNumericParameter::SetMinimum(double minimum, std::uint32_t index) {
+    auto& options = EnsureOptions();
+    if (options.GetRanges() == nullptr) {
+        options.SetRanges(std::make_unique<CNumericRange>(minimum, CNumericRange::kNoBound));
+        return;
+    }
+    auto* range = options.GetRangeAt(index);
+    if (range == nullptr) {
+        throw std::out_of_range("No numeric range at this index");
+    }
+    range->SetMinimum(minimum);
+}
+
+bool CNumericParameter::IsInRange(double storedValue) const {
+    const auto* range = GetRanges();
+    if (range == nullptr) {
+        return true;
+    }
+    for (; range != nullptr; range = range->GetNext()) {
+        if (range->Contains(storedValue)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CNumericParameter::IsValueInRange() {
+    return IsInRange(GetValueWrapper()->GetDouble());
+}
+
+bool CNumericParameter::HasDefaultRange() {
+    const auto& options = EnsureOptions();
+    const auto* range = options.GetRanges();
+    if (range == nullptr) {
+        return true;
+    }
+    return range->GetNext() == nullptr && range->GetMinimum() == NaturalMinimum() &&
+           range->GetMaximum() == NaturalMaximum();
+}
+
+const CNumericRange* CNumericParameter::GetRanges() const {
+    return m_options ? m_options->GetRanges() : nullptr;
+}
+
+void CNumericParameter::SetDisplayFormat(const std::wstring& format) {
+    EnsureOptions().SetDisplayFormat(format);
+}
+
+void CNumericParameter::SetEditFormat(const std::wstring& format) {
+    EnsureOptions().SetEditFormat(format);
+}
+
+void CNumericParameter::SetFactor(double factor) {
+    EnsureOptions().SetFactor(factor);
+}
+
+double CNumericParameter::GetFactor() {
+    return EnsureOptions().GetFactor();
+}
+
+void CNumericParameter::SetOffset(double offset) {
+    EnsureOptions().SetOffset(offset);
+}
+
+double CNumericParameter::GetOffset() {
+    return EnsureOptions().GetOffset();
+}
+
+std::wstring CNumericParameter::GetMinimumText() {
+    const auto* range = GetRanges();
+    if (range != nullptr && range->GetMinimum() != -CNumericRange::kNoBound) {
+        return FormatEngineering(range->GetMinimum() * m_options->GetFactor());
+    }
+    return NaturalBoundText(NaturalMinimum());
+}
+
+std::wstring CNumericParameter::GetMaximumText() {
+    const auto* range = GetRanges();
+    if (range != nullptr && range->GetMaximum() != CNumericRange::kNoBound) {
+        return FormatEngineering(range->GetMaximum() * m_options->GetFactor());
+    }
+    return NaturalBoundText(NaturalMaximum());
+}
+
+bool CNumericParameter::ValidateValue(std::wstring& text) {
+    if (IsInRange(GetValueWrapper()->GetDouble())) {
+        return CheckValue(text);
+    }
+    text = GetOutOfRangeText();
+    return false;
+}
+
+std::wstring CNumericParameter::GetOutOfRangeText() {
+    if (const auto* range = GetRanges()) {
+        return FormatModelText(kOutOfRangeKey, range->GetMinimum(), range->GetMaximum());
+    }
+    return FormatModelText(kOutOfRangeKey, NaturalMinimum(), NaturalMaximum());
+}
+
+std::wstring CNumericParameter::GetInvalidFormatText() {
+    return ModelText(kInvalidFormatKey);
+}
+
+double CNumericParameter::NaturalMinimum() const {
+    return NaturalRangeOf(GetValueType()).minimum;
+}
+
+double CNumericParameter::NaturalMaximum() const {
+    return NaturalRangeOf(GetValueType()).maximum;
+}
+
+bool CNumericParameter::IsWithinNaturalRange(double storedValue) const {
+    // Integers are stored truncated toward zero, so that is what must fit.
+    const double value = IsFloating() ? storedValue : std::trunc(storedValue);
+    return value >= NaturalMinimum() && value <= NaturalMaximum(); // false for NaN
+}
+
+std::wstring CNumericParameter::NaturalBoundText(double bound) const {
+    if (IsFloating()) {
+        return CConversions::to_string(bound);
+    }
+    if (bound < 0.0) {
+        return CConversions::to_string(static_cast<std::int32_t>(bound));
+    }
+    return CConversions::to_string(static_cast<std::uint32_t>(bound));
+}
+
+// The concrete classes: value type, wrapper and the conversion to the stored type.
+
+namespace {
+// The wrapper's setter of each stored type.
+template <class T> using Setter = void (CValueWrapper::*)(T, std::uint16_t);
+template <class T> constexpr Setter<T> kSetterOf = nullptr;
+template <> constexpr Setter<std::uint8_t> kSetterOf<std::uint8_t> = &CValueWrapper::SetUInt8;
+template <> constexpr Setter<std::uint16_t> kSetterOf<std::uint16_t> = &CValueWrapper::SetUInt16;
+template <> constexpr Setter<std::uint32_t> kSetterOf<std::uint32_t> = &CValueWrapper::SetUInt32;
+template <> constexpr Setter<std::int8_t> kSetterOf<std::int8_t> = &CValueWrapper::SetInt8;
+template <> constexpr Setter<std::int16_t> kSetterOf<std::int16_t> = &CValueWrapper::SetInt16;
+template <> constexpr Setter<std::int32_t> kSetterOf<std::int32_t> = &CValueWrapper::SetInt32;
+template <> constexpr Setter<float> kSetterOf<float> = &CValueWrapper::SetFloat;
+template <> constexpr Setter<double> kSetterOf<double> = &CValueWrapper::SetDouble;
+} // namespace
+
+template <class TWrapper>
+CTypedNumericParameter<TWrapper>::CTypedNumericParameter(std::int32_t id, const std::wstring& name,
+                                                         IVirtualMemory* dataSet)
+    : CNumericParameter(dataSet, id, name, TWrapper::kTypeCode) {
+    SetValueWrapper(std::make_unique<TWrapper>(dataSet, id));
+}
+
+template <class TWrapper> void CTypedNumericParameter<TWrapper>::StoreValue(double storedValue) {
+    using Value = typename TWrapper::Value;
+    CValueWrapper& wrapper = *GetValueWrapper();
+    if constexpr (std::is_floating_point_v<Value>) {
+        (wrapper.*kSetterOf<Value>)(static_cast<Value>(storedValue), CValueWrapper::kWholeValue);
+    } else {
+        (wrapper.*kSetterOf<Value>)(static_cast<Value>(LowBits32(storedValue)), CValueWrapper::kWholeValue);
+    }
+}
+
+template class CTypedNumericParameter<CUInt8ValueWrapper>;
+template class CTypedNumericParameter<CUInt16ValueWrapper>;
+template class CTypedNumericParameter<CUInt24ValueWrapper>;
+template class CTypedNumericParameter<CUInt32ValueWrapper>;
+template class CTypedNumericParameter<CInt8ValueWrapper>;
+template class CTypedNumericParameter<CInt16ValueWrapper>;
+template class CTypedNumericParameter<CInt24ValueWrapper>;
+template class CTypedNumericParameter<CInt32ValueWrapper>;
+template class CTypedNumericParameter<CFloatValueWrapper>;
+template class CTypedNumericParameter<CDoubleValueWrapper>;
+
+bool CFloatParameter::ValidateValue(std::wstring& text) {
+    const float value = GetValueWrapper()->GetFloat();
+    if (std::isnan(value) || value == std::numeric_limits<float>::infinity()) {
+        text = GetOutOfRangeText();
+        return false;
+    }
+    return CNumericParameter::ValidateValue(text);
+}
+
+bool CDoubleParameter::ValidateValue(std::wstring& text) {
+    if (std::isnan(GetValueWrapper()->GetDouble())) {
+        text = GetOutOfRangeText();
+        return false;
+    }
+    return CNumericParameter::ValidateValue(text);
+}

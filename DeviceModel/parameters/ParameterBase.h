@@ -1,0 +1,70 @@
+#pragma once
+// CParameterBase: what every parameter of a data set has: name, kind, data
+// set, id, label and help keys, change time, and the typed value accessors
+// that generated device methods use (whole value, chaining setters).
+// Thread: that of its data set's user. Owner: its data set (CVirtualMemory).
+#include <cstdint>
+#include <string>
+
+#include "DeviceModel/parameters/IDisplayable.h"
+#include "DeviceModel/parameters/IRuntimeEvaluation.h"
+#include "DeviceModel/parameters/ITransmittable.h"
+
+class CPrimitiveParameter;
+class IVirtualMemory;
+
+class CParameterBase : public ITransmittable, public IRuntimeEvaluation, public IDisplayable {
+public:
+    CParameterBase(std::int32_t kind, IVirtualMemory* dataSet, std::int32_t id);
+    ~CParameterBase() override;
+    CParameterBase(const CParameterBase&) = delete;
+    CParameterBase& operator=(const CParameterBase&) = delete;
+
+    std::int32_t GetKind() const override { return m_kind; }
+    std::wstring GetAdditionalDescription() const override;
+    std::wstring GetHelp() const override { return m_helpKey; }
+    std::wstring GetLabel() const override { return m_labelKey; }
+
+    // The parameter as one with a value of its own; null for the kinds without.
+    virtual CPrimitiveParameter* AsPrimitive() { return nullptr; }
+    // One level deeper: the parameter an index array holds at an index, or a
+    // collection under a key. Every other parameter throws CParameterError
+    // with the language text of "DATATYPE_NOT_SUPPORTED".
+    virtual CParameterBase* GetIndexedElement(std::int32_t index);
+    virtual CParameterBase* GetCollectionMember(std::int32_t key);
+
+    std::wstring GetName() const { return m_name; }
+    void SetLabel(const std::wstring& key) { m_labelKey = key; }
+    void SetHelp(const std::wstring& key) { m_helpKey = key; }
+    std::int32_t GetId() const { return m_id; }
+    IVirtualMemory* GetDataSet() const { return m_dataSet; }
+    // Seconds since 1970-01-01 00:00:00 UTC.
+    std::int64_t GetChangeTime() const { return m_changeTime; }
+    void SetChangeTime(std::int64_t secondsSinceEpoch) { m_changeTime = secondsSinceEpoch; }
+    static std::int64_t Now();
+
+    CParameterBase& SetInt8(std::int8_t value);
+    std::int8_t GetInt8();
+    CParameterBase& SetUInt8(std::uint8_t value);
+    std::uint8_t GetUInt8();
+    CParameterBase& SetInt16(std::int16_t value);
+    std::int16_t GetInt16();
+    CParameterBase& SetInt32(std::int32_t value);
+    std::int32_t GetInt32();
+    CParameterBase& SetFloat(float value);
+    float GetFloat();
+
+protected:
+    void SetName(const std::wstring& name) { m_name = name; }
+    // The wrapper or a failure without message when the parameter has none.
+    CValueWrapper& RequireValueWrapper();
+
+private:
+    std::wstring m_name;
+    std::int32_t m_kind;
+    IVirtualMemory* m_dataSet; // not owned
+    std::int32_t m_id;
+    std::wstring m_labelKey;
+    std::wstring m_helpKey;
+    std::int64_t m_changeTime;
+};

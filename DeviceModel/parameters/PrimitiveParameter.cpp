@@ -1,0 +1,146 @@
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ValueType.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/Logger.h"
+
+CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id)
+    : CParameterBase(EPrimitive, dataSet, id) {}
+
+CPrimitiveParameter::~CPrimitiveParameter() = default;
+
+bool CPrimitiveParameter::SetRawValue(std::span<const BYTE> bytes) {
+    const std::uint32_t size = GetValueSize();
+    if (bytes.size() < size) {
+        throw std::invalid_argument("Too few value bytes for the parameter");
+    }
+    const BYTE* stored = GetRawValue();
+    if (!std::equal(bytes.begin(), bytes.begin() + size, stored)) {
+        RequireValueWrapper().SetRawData(bytes.data(), CValueWrapper::kWholeValue);
+    }
+    const bool evaluated = OnValueReceived();
+    m_valueState = kValueStateReceived;
+    return evaluated;
+}
+
+const BYTE* CPrimitiveParameter::GetRawValue() {
+    return RequireValueWrapper().GetRawData(CValueWrapper::kWholeValue);
+}
+
+const BYTE* CPrimitiveParameter::GetValueData() {
+    return RequireValueWrapper().GetRawData(CValueWrapper::kWholeValue);
+}
+
+void CPrimitiveParameter::AddEvaluation(std::unique_ptr<IParameterEvaluation> evaluation) {
+    if (evaluation) {
+        m_evaluations.push_back(std::move(evaluation));
+    }
+}
+
+void CPrimitiveParameter::SetValueCheck(std::unique_ptr<IValueCheck> check) {
+    m_check = std::move(check);
+}
+
+bool CPrimitiveParameter::RunEvaluations(void (IParameterEvaluation::*operation)()) {
+    for (const auto& evaluation : m_evaluations) {
+        ((*evaluation).*operation)();
+    }
+    if (m_check) {
+        std::wstring scratch;
+        CheckValue(scratch);
+    }
+    return !m_evaluations.empty();
+}
+
+bool CPrimitiveParameter::OnValueChanged() {
+    return RunEvaluations(&IParameterEvaluation::OnChanged);
+}
+
+bool CPrimitiveParameter::OnValueReceived() {
+    return RunEvaluations(&IParameterEvaluation::OnReceived);
+}
+
+void CPrimitiveParameter::Evaluate() {
+    for (const auto& evaluation : m_evaluations) {
+        evaluation->OnChanged();
+    }
+}
+
+bool CPrimitiveParameter::CheckValue(std::wstring& text) {
+    if (m_check) {
+        // The check reports through its text; its verdict does not block the value.
+        m_check->Check(*this, text);
+    }
+    return true;
+}
+
+std::wstring CPrimitiveParameter::GetUnit() {
+    if (!m_unitKey.empty()) {
+        return ModelText(m_unitKey);
+    }
+    if (m_unitRelation == nullptr) {
+        return L"";
+    }
+    switch (m_unitRelation->GetValueType()) {
+    case EEnum8:
+    case EEnum16:
+    case EEnum24:
+    case EEnum32: {
+        // A relation that carries an enumeration code without being an
+        // enumeration has no entry to show.
+        const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKey();
+        return labelKey ? ModelText(*labelKey) : L"";
+    }
+    default:
+        return m_unitRelation->GetEngineeringValue();
+    }
+}
+
+void CPrimitiveParameter::SetPreEditAction(std::int32_t methodId, IOperations* executor) {
+    m_preEditAction = methodId;
+    m_methodExecutor = executor;
+}
+
+void CPrimitiveParameter::SetPostEditAction(std::int32_t methodId, IOperations* executor) {
+    m_postEditAction = methodId;
+    m_methodExecutor = executor;
+}
+
+bool CPrimitiveParameter::ExecutePreEditAction() {
+    return ExecuteEditAction(m_preEditAction, L"CPrimitiveParameter::ExecutePreEditAction");
+}
+
+bool CPrimitiveParameter::ExecutePostEditAction() {
+    return ExecuteEditAction(m_postEditAction, L"CPrimitiveParameter::ExecutePostEditAction");
+}
+
+bool CPrimitiveParameter::ExecuteEditAction(std::int32_t methodId, const wchar_t* location) {
+    if (m_methodExecutor == nullptr || methodId == 0) {
+        return true;
+    }
+    std::wstring controlName;
+    if (IVirtualMemory* dataSet = GetDataSet(); dataSet != nullptr) {
+        const std::vector<std::wstring> controls = dataSet->GetRegisteredControls();
+        if (!controls.empty()) {
+            controlName = controls.front();
+        }
+    }
+    bool result = false;
+    CBaseException error;
+    try {
+        result = m_methodExecutor->CallMethod(methodId, controlName);
+    }
+    ZELMAR_CATCH_AND_STORE(location, error)
+    if (error.HasError()) {
+        GetLogger().Log(1, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        return false;
+    }
+    return result;
+}

@@ -1,0 +1,189 @@
+#include "DeviceModel/parameters/ValueWrapper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+
+CValueWrapper::CValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::int32_t typeCode)
+    : m_typeCode(typeCode), m_parameterId(parameterId), m_dataSet(dataSet) {}
+
+CValueWrapper::~CValueWrapper() = default;
+
+void CValueWrapper::ReserveBytes(std::uint32_t byteCount) {
+    CBinaryBuffer& buffer = CommittedBuffer();
+    const std::uint32_t offset = buffer.GetLength();
+    buffer.EnsureSize(offset + byteCount);
+    // EnsureSize zeroes only new capacity; bytes left over past the length may not be zero.
+    const std::vector<BYTE> zeros(byteCount, 0);
+    buffer.Write(zeros.data(), byteCount, offset);
+    SetOffset(offset);
+}
+
+CBinaryBuffer& CValueWrapper::CommittedBuffer() const {
+    CBinaryBuffer* buffer = m_dataSet == nullptr ? nullptr : m_dataSet->GetBuffer(false);
+    if (buffer == nullptr) {
+        throw std::runtime_error("The data set has no value buffer");
+    }
+    return *buffer;
+}
+
+CBinaryBuffer& CValueWrapper::CurrentBuffer() const {
+    CBinaryBuffer* buffer = m_dataSet == nullptr ? nullptr : m_dataSet->GetBuffer(true);
+    if (buffer == nullptr) {
+        throw std::runtime_error("The data set has no value buffer");
+    }
+    return *buffer;
+}
+
+const BYTE* CValueWrapper::GetRawData(std::uint16_t /*index*/) {
+    if (m_typeCode == 0) {
+        ThrowUnsupported();
+    }
+    CBinaryBuffer& buffer = CommittedBuffer();
+    const std::uint32_t size = GetSize();
+    if (std::uint64_t{Offset()} + size > buffer.GetLength()) {
+        throw std::runtime_error("Invalid index at CBinaryBuffer::Read");
+    }
+    return buffer.GetData() + Offset();
+}
+
+void CValueWrapper::SetRawData(const BYTE* bytes, std::uint16_t index) {
+    if (index != kWholeValue) {
+        ThrowUnsupported();
+    }
+    CopyRawData(bytes);
+}
+
+void CValueWrapper::CopyRawData(const BYTE* bytes) {
+    const std::uint32_t size = GetSize();
+    if (bytes == nullptr && size > 0) {
+        throw std::invalid_argument("No value bytes given");
+    }
+    // The edit copy first, then the committed buffer: received values land in both.
+    CBinaryBuffer& current = CurrentBuffer();
+    current.Write(bytes, size, Offset());
+    CBinaryBuffer& committed = CommittedBuffer();
+    if (&committed != &current) {
+        committed.Write(bytes, size, Offset());
+    }
+}
+
+BYTE CValueWrapper::ReadByte() const {
+    BYTE value = 0;
+    CurrentBuffer().Read(Offset(), &value, 1);
+    return value;
+}
+
+void CValueWrapper::WriteByte(BYTE value) {
+    CurrentBuffer().Write(&value, 1, Offset());
+}
+
+void CValueWrapper::NotifyChanged() {
+    m_dataSet->NotifyValueChanged(m_parameterId);
+}
+
+void CValueWrapper::ThrowUnsupported() {
+    throw std::exception();
+}
+
+bool CValueWrapper::IsEqual(CValueWrapper& other) {
+    const std::uint32_t size = GetSize();
+    if (size != other.GetSize()) {
+        return false;
+    }
+    return std::memcmp(GetRawData(), other.GetRawData(), size) == 0;
+}
+
+bool CValueWrapper::IsUnchanged() {
+    return IsEqualInBuffer(CurrentBuffer());
+}
+
+bool CValueWrapper::IsEqualInBuffer(const CBinaryBuffer& buffer) {
+    const std::uint32_t size = GetSize();
+    const BYTE* committed = GetRawData();
+    if (std::uint64_t{Offset()} + size > buffer.GetLength()) {
+        return false;
+    }
+    return std::memcmp(committed, buffer.GetData() + Offset(), size) == 0;
+}
+
+std::wstring CValueWrapper::GetString(std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetString(const std::wstring&, std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int16_t CValueWrapper::GetInt16(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int32_t CValueWrapper::GetInt32(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int8_t CValueWrapper::GetInt8(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::uint16_t CValueWrapper::GetUInt16(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::uint32_t CValueWrapper::GetUInt32(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::uint8_t CValueWrapper::GetUInt8(std::uint16_t) {
+    ThrowUnsupported();
+}
+double CValueWrapper::GetDouble(std::uint16_t) {
+    ThrowUnsupported();
+}
+float CValueWrapper::GetFloat(std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetFloat(float, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetDouble(double, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetInt16(std::int16_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetInt32(std::int32_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetInt8(std::int8_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetUInt16(std::uint16_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetUInt32(std::uint32_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetUInt8(std::uint8_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetDay(std::int32_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int32_t CValueWrapper::GetDay(std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetMonth(std::int32_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int32_t CValueWrapper::GetMonth(std::uint16_t) {
+    ThrowUnsupported();
+}
+void CValueWrapper::SetYear(std::int32_t, std::uint16_t) {
+    ThrowUnsupported();
+}
+std::int32_t CValueWrapper::GetYear(std::uint16_t) {
+    ThrowUnsupported();
+}
+std::uint32_t CValueWrapper::GetSize(std::uint16_t) {
+    ThrowUnsupported();
+}

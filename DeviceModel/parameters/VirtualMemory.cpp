@@ -1,0 +1,300 @@
+#include "DeviceModel/parameters/VirtualMemory.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ParameterError.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+
+namespace {
+constexpr std::int32_t kLogError = 0;
+constexpr std::int32_t kLogWarning = 1;
+constexpr std::int32_t kUnknownAddress = -1;
+constexpr std::int32_t kNotifyValueReceived = 100;
+constexpr std::int32_t kNotifyValueEvaluated = 120;
+constexpr wchar_t kAccessViolation[] = L"Access violation!";
+
+// Notifications carry the id as an unsigned decimal number.
+std::wstring IdText(std::int32_t id) {
+    return std::to_wstring(static_cast<std::uint32_t>(id));
+}
+} // namespace
+
+CVirtualMemory::CVirtualMemory(CBinaryBuffer* buffer, ICommonServices* commonServices,
+                               const std::wstring& name, bool online)
+    : m_committedBuffer(buffer), m_name(name), m_commonServices(commonServices), m_online(online) {
+    if (m_committedBuffer == nullptr) {
+        m_ownedBuffer = std::make_unique<CBinaryBuffer>();
+        m_committedBuffer = m_ownedBuffer.get();
+    }
+}
+
+CVirtualMemory::~CVirtualMemory() {
+    m_parameters.clear();
+    m_replacedParameters.clear();
+}
+
+void CVirtualMemory::LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
+                                std::int32_t id) const {
+    if (m_commonServices == nullptr) {
+        return;
+    }
+    if (IDeviceModelLogger* logger = m_commonServices->GetLogger(); logger != nullptr) {
+        logger->Log(level, title, FormatModelText(detailKey, id));
+    }
+}
+
+void CVirtualMemory::AddParameter(std::unique_ptr<CParameterBase> parameter, std::int32_t id) {
+    if (!parameter) {
+        throw std::invalid_argument("No parameter to add");
+    }
+    auto& entry = m_parameters[id];
+    if (entry) {
+        if (id == kUnknownAddress) {
+            LogFailure(kLogWarning,
+                       L"Parameter with unknwon address used. Is this is a local varisble in a method?",
+                       L"PARAMETER_ID_DUPLICATE", id);
+        } else {
+            LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_DUPLICATE", id);
+        }
+    }
+    if (entry.get() == parameter.get()) {
+        // Adding the parameter that is already there: keep the one owner.
+        (void)parameter.release();
+    } else {
+        if (entry) {
+            m_replacedParameters.push_back(std::move(entry));
+        }
+        entry = std::move(parameter);
+    }
+    ++m_count;
+}
+
+bool CVirtualMemory::HasParameter(std::int32_t id) const {
+    return m_parameters.contains(id);
+}
+
+CParameterBase* CVirtualMemory::GetParameter(std::int32_t id) {
+    const auto found = m_parameters.find(id);
+    if (found == m_parameters.end()) {
+        LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+CParameterBase* CVirtualMemory::GetParameterByIndex(std::uint32_t index) {
+    if (index >= m_count) {
+        throw CParameterError(ModelTextUtf8(L"INVALID_INDEX"));
+    }
+    if (index > static_cast<std::uint32_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    const auto found = m_parameters.find(static_cast<std::int32_t>(index));
+    return found == m_parameters.end() ? nullptr : found->second.get();
+}
+
+CPrimitiveParameter* CVirtualMemory::GetPrimitiveParameter(std::int32_t id) {
+    const auto found = m_parameters.find(id);
+    if (found == m_parameters.end() || !found->second) {
+        LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
+        throw CParameterError("Parameter is unknown");
+    }
+    if (found->second->GetKind() != EPrimitive) {
+        LogFailure(kLogError, L"Type violation!", L"PARAMETER_ID_NOT_FOUND", id);
+        throw CParameterError("Parameter is not of type primitive");
+    }
+    CPrimitiveParameter* primitive = found->second->AsPrimitive();
+    if (primitive == nullptr) {
+        throw CParameterError("Parameter is unknown");
+    }
+    return primitive;
+}
+
+CPrimitiveParameter* CVirtualMemory::RequirePrimitiveParameter(std::int32_t id) {
+    return GetPrimitiveParameter(id);
+}
+
+CPrimitiveParameter* CVirtualMemory::GetNumericParameter(std::int32_t id) {
+    const auto found = m_parameters.find(id);
+    if (found == m_parameters.end() || !found->second || found->second->GetKind() != EPrimitive) {
+        throw std::exception();
+    }
+    CPrimitiveParameter* primitive = found->second->AsPrimitive();
+    if (primitive == nullptr || primitive->GetValueWrapper() == nullptr ||
+        !primitive->GetValueWrapper()->IsNumeric()) {
+        throw std::exception();
+    }
+    return primitive;
+}
+
+CBinaryBuffer* CVirtualMemory::GetBuffer(bool edit) {
+    if (edit && m_editCopy) {
+        return m_editCopy.get();
+    }
+    return m_committedBuffer;
+}
+
+const CBinaryBuffer* CVirtualMemory::CurrentBuffer() const {
+    return m_editCopy ? m_editCopy.get() : m_committedBuffer;
+}
+
+CRITICAL_SECTION* CVirtualMemory::GetLock() {
+    return m_owner == nullptr ? nullptr : m_owner->GetCriticalSection();
+}
+
+void CVirtualMemory::NotifyValueChanged(std::int32_t id) {
+    CParameterBase* parameter = GetParameter(id);
+    if (parameter == nullptr || parameter->GetKind() != EPrimitive) {
+        return;
+    }
+    CPrimitiveParameter* primitive = parameter->AsPrimitive();
+    if (primitive != nullptr && primitive->OnValueChanged()) {
+        NotifyControls(kNotifyValueEvaluated, IdText(id));
+    }
+}
+
+void CVirtualMemory::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
+    CPrimitiveParameter* parameter = GetPrimitiveParameter(id);
+    CValueWrapper* wrapper = parameter->GetValueWrapper();
+    if (wrapper == nullptr) {
+        throw std::exception();
+    }
+    const std::uint32_t size = wrapper->GetSize(CValueWrapper::kWholeValue);
+    if (bytes.size() < size) {
+        throw std::invalid_argument("Too few value bytes for the parameter");
+    }
+    const BYTE* stored = wrapper->GetRawData(CValueWrapper::kWholeValue);
+    const bool unchanged = std::equal(bytes.begin(), bytes.begin() + size, stored);
+    parameter->SetRawValue(bytes);
+    parameter->SetChangeTime(CParameterBase::Now());
+    if (m_uiManager == nullptr) {
+        return;
+    }
+    NotifyControls(kNotifyValueReceived, IdText(id));
+    if (unchanged) {
+        return;
+    }
+    for (const CParameterBase* related : parameter->GetRelatedParameters()) {
+        if (related != nullptr) {
+            NotifyControls(kNotifyValueReceived, IdText(related->GetId()));
+        }
+    }
+}
+
+template <class Predicate> std::vector<std::int32_t> CVirtualMemory::CollectIds(Predicate predicate) {
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, parameter] : m_parameters) {
+        if (!parameter || parameter->GetKind() != EPrimitive) {
+            continue;
+        }
+        if (CPrimitiveParameter* primitive = parameter->AsPrimitive(); primitive && predicate(*primitive)) {
+            ids.push_back(primitive->GetId());
+        }
+    }
+    return ids;
+}
+
+std::vector<std::int32_t> CVirtualMemory::GetDifferingIds(IVirtualMemory& other) {
+    return CollectIds([this, &other](CPrimitiveParameter& parameter) {
+        CPrimitiveParameter* theirs = other.GetPrimitiveParameter(parameter.GetId());
+        CPrimitiveParameter* ours = GetPrimitiveParameter(parameter.GetId());
+        CValueWrapper* theirWrapper = theirs->GetValueWrapper();
+        CValueWrapper* ourWrapper = ours->GetValueWrapper();
+        if (theirWrapper == nullptr || ourWrapper == nullptr) {
+            return theirWrapper != ourWrapper;
+        }
+        return !theirWrapper->IsEqual(*ourWrapper);
+    });
+}
+
+std::vector<std::int32_t> CVirtualMemory::GetModifiedIds() {
+    return CollectIds([](CPrimitiveParameter& parameter) {
+        CValueWrapper* wrapper = parameter.GetValueWrapper();
+        return wrapper != nullptr && !wrapper->IsUnchanged();
+    });
+}
+
+void CVirtualMemory::EvaluateAll() {
+    for (const auto& entry : m_parameters) {
+        if (CPrimitiveParameter* primitive = entry.second ? entry.second->AsPrimitive() : nullptr;
+            primitive != nullptr) {
+            primitive->Evaluate();
+        }
+    }
+}
+
+std::vector<std::int32_t> CVirtualMemory::GetEvaluatedIds() {
+    return CollectIds([](CPrimitiveParameter& parameter) { return parameter.HasEvaluations(); });
+}
+
+std::vector<std::int32_t> CVirtualMemory::GetReadableIds() {
+    return CollectIds([](CPrimitiveParameter& parameter) {
+        return parameter.GetHandling() == CPrimitiveParameter::kReadOnly ||
+               parameter.GetHandling() == CPrimitiveParameter::kReadWrite;
+    });
+}
+
+void CVirtualMemory::NotifyControls(std::int32_t code, const std::wstring& text) {
+    if (m_uiManager == nullptr) {
+        return;
+    }
+    for (const std::wstring& controlName : m_registeredControls) {
+        m_uiManager->Notify(controlName, code, text);
+    }
+}
+
+void CVirtualMemory::BeginEdit() {
+    m_editCopy.reset();
+    if (m_committedBuffer != nullptr) {
+        m_editCopy = std::make_unique<CBinaryBuffer>(*m_committedBuffer);
+    }
+}
+
+bool CVirtualMemory::DiscardEdit() {
+    if (!m_editCopy) {
+        return false;
+    }
+    BeginEdit();
+    return true;
+}
+
+bool CVirtualMemory::CommitEdit() {
+    if (!m_editCopy || m_committedBuffer == nullptr) {
+        return false;
+    }
+    const bool changed = HasChanges();
+    if (changed) {
+        m_dirty = true;
+    }
+    *m_committedBuffer = *m_editCopy;
+    return changed;
+}
+
+bool CVirtualMemory::HasChanges() const {
+    const bool hasEdit = m_editCopy != nullptr;
+    const bool hasCommitted = m_committedBuffer != nullptr;
+    if (hasEdit && hasCommitted) {
+        return !m_editCopy->IsEqual(*m_committedBuffer);
+    }
+    return hasEdit == hasCommitted;
+}
+
+void CVirtualMemory::CopyTo(CBinaryBuffer& buffer) const {
+    if (const CBinaryBuffer* current = CurrentBuffer(); current != nullptr && current != &buffer) {
+        buffer = *current;
+    }
+}
+
+void CVirtualMemory::CopyFrom(const CBinaryBuffer& buffer) {
+    CBinaryBuffer* current = m_editCopy ? m_editCopy.get() : m_committedBuffer;
+    if (current != nullptr && current != &buffer) {
+        *current = buffer;
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// CVirtualMemory: one parameter data set. Holds the parameters by id and the
+// bytes of all their values in one committed buffer, laid out in creation
+// order; an edit session works on an edit copy of it. Tells the controls
+// registered with it, through the UI manager, which values changed.
+// Thread: none of its own; callers serialise through GetLock (the owning
+// collection's critical section). Owner: its creator (device model or
+// method layer). Owns its parameters, the edit copy and, when it created it,
+// the committed buffer.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+
+class ICommonServices;
+
+class CVirtualMemory : public IVirtualMemory, public IParameterBufferAdministration {
+public:
+    // A null buffer makes the data set create and own an empty one.
+    CVirtualMemory(CBinaryBuffer* buffer, ICommonServices* commonServices, const std::wstring& name,
+                   bool online);
+    ~CVirtualMemory() override;
+    CVirtualMemory(const CVirtualMemory&) = delete;
+    CVirtualMemory& operator=(const CVirtualMemory&) = delete;
+
+    // IVirtualMemory
+    void AddParameter(std::unique_ptr<CParameterBase> parameter, std::int32_t id) override;
+    bool HasParameter(std::int32_t id) const override;
+    CParameterBase* GetParameter(std::int32_t id) override;
+    CParameterBase* GetParameterByIndex(std::uint32_t index) override;
+    CPrimitiveParameter* GetPrimitiveParameter(std::int32_t id) override;
+    CPrimitiveParameter* RequirePrimitiveParameter(std::int32_t id) override;
+    CPrimitiveParameter* GetNumericParameter(std::int32_t id) override;
+    void SetBuffer(CBinaryBuffer* buffer) override { m_committedBuffer = buffer; }
+    CBinaryBuffer* GetBuffer(bool edit) override;
+    void NotifyValueChanged(std::int32_t id) override;
+    void WriteValue(std::int32_t id, std::span<const BYTE> bytes) override;
+    void SetUIManager(IUIManager* uiManager) override { m_uiManager = uiManager; }
+    IUIManager* GetUIManager() const override { return m_uiManager; }
+    std::wstring GetName() const override { return m_name; }
+    IParameterBufferAdministration* GetBufferAdministration() override { return this; }
+    CRITICAL_SECTION* GetLock() override;
+    void SetOwner(IParameters* owner) override { m_owner = owner; }
+    bool IsOnline() const override { return m_online; }
+    std::vector<std::int32_t> GetDifferingIds(IVirtualMemory& other) override;
+    std::vector<std::int32_t> GetModifiedIds() override;
+    void EvaluateAll() override;
+    std::vector<std::int32_t> GetEvaluatedIds() override;
+    std::vector<std::int32_t> GetReadableIds() override;
+    void NotifyControls(std::int32_t code, const std::wstring& text) override;
+    void SetStoreId(std::int32_t id) override { m_storeId = id; }
+    std::int32_t GetStoreId() const override { return m_storeId; }
+    void RegisterControl(const std::wstring& controlName) override {
+        m_registeredControls.push_back(controlName);
+    }
+    std::vector<std::wstring> GetRegisteredControls() const override { return m_registeredControls; }
+
+    // IParameterBufferAdministration
+    void BeginEdit() override;
+    bool DiscardEdit() override;
+    bool CommitEdit() override;
+    bool HasChanges() const override;
+    void CopyTo(CBinaryBuffer& buffer) const override;
+    void CopyFrom(const CBinaryBuffer& buffer) override;
+    bool IsDirty() const override { return m_dirty; }
+    void ResetDirty() override { m_dirty = false; }
+
+    ICommonServices* GetCommonServices() const { return m_commonServices; }
+
+private:
+    // Writes a failure record whose detail is the key's text formatted with the id.
+    void LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
+                    std::int32_t id) const;
+    const CBinaryBuffer* CurrentBuffer() const;
+    // Ids of the primitive parameters that satisfy the predicate, ascending.
+    template <class Predicate> std::vector<std::int32_t> CollectIds(Predicate predicate);
+
+    std::map<std::int32_t, std::unique_ptr<CParameterBase>> m_parameters;
+    // Parameters whose id a later one took: callers may still hold them (a
+    // method's local variables all use id -1), so they live as long as the data set.
+    std::vector<std::unique_ptr<CParameterBase>> m_replacedParameters;
+    std::uint32_t m_count = 0;
+    CBinaryBuffer* m_committedBuffer;             // not owned unless it is m_ownedBuffer
+    std::unique_ptr<CBinaryBuffer> m_ownedBuffer; // the buffer this data set created, if any
+    IUIManager* m_uiManager = nullptr;            // not owned
+    std::wstring m_name;
+    std::unique_ptr<CBinaryBuffer> m_editCopy;
+    ICommonServices* m_commonServices; // not owned
+    IParameters* m_owner = nullptr;    // not owned
+    bool m_online;
+    bool m_dirty = false;
+    std::vector<std::wstring> m_registeredControls;
+    std::int32_t m_storeId = 0;
+};

@@ -1,0 +1,69 @@
+#include "framework/communication/CommunicationEventsProxy.h"
+
+namespace {
+
+// A BSTR argument stays the caller's; only its text is taken.
+std::wstring Copy(BSTR text) {
+    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+} // namespace
+
+void CommunicationEventsTarget::Attach(_IFdtCommunicationEvents* events, _IFdtCommunicationEvents2* events2) {
+    std::lock_guard lock(m_lock);
+    m_events = events;
+    m_events2 = events2;
+}
+
+CCommunicationEventsProxy::CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
+                                                     std::shared_ptr<std::atomic<bool>> destroyed)
+    : m_target(std::move(target)), m_destroyed(std::move(destroyed)) {}
+
+CCommunicationEventsProxy::~CCommunicationEventsProxy() {
+    m_destroyed->store(true);
+}
+
+std::span<const InterfaceEntry<CCommunicationEventsProxy>> CCommunicationEventsProxy::InterfaceMap() {
+    using Self = CCommunicationEventsProxy;
+    static constexpr InterfaceEntry<Self> kMap[] = {
+        InterfaceOf<Self, IFdtCommunicationEvents, DispatchImpl<IFdtCommunicationEvents>>(),
+        InterfaceOf<Self, IDispatch, DispatchImpl<IFdtCommunicationEvents>>(),
+        InterfaceOf<Self, IFdtCommunicationEvents2, DispatchImpl<IFdtCommunicationEvents2>>(),
+    };
+    return kMap;
+}
+
+HRESULT CCommunicationEventsProxy::OnAbort(BSTR communicationReference) {
+    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+        events.NotifyAbort(Copy(communicationReference));
+    });
+    return S_OK;
+}
+
+HRESULT CCommunicationEventsProxy::OnConnectResponse(BSTR invokeId, BSTR response) {
+    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+        events.NotifyConnectResponse(Copy(invokeId), Copy(response));
+    });
+    return S_OK;
+}
+
+HRESULT CCommunicationEventsProxy::OnDisconnectResponse(BSTR invokeId, BSTR response) {
+    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+        events.NotifyDisconnectResponse(Copy(invokeId), Copy(response));
+    });
+    return S_OK;
+}
+
+HRESULT CCommunicationEventsProxy::OnTransactionResponse(BSTR invokeId, BSTR response) {
+    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+        events.NotifyTransactionResponse(Copy(invokeId), Copy(response));
+    });
+    return S_OK;
+}
+
+HRESULT CCommunicationEventsProxy::OnConnectResponse2(BSTR invokeId, BSTR connectAnswer, BSTR response) {
+    m_target->With([&](_IFdtCommunicationEvents&, _IFdtCommunicationEvents2& events2) {
+        events2.NotifyConnectResponse2(Copy(invokeId), Copy(connectAnswer), Copy(response));
+    });
+    return S_OK;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// CCommunicationEventsProxy: the COM sink the frame application answers
+// communication requests on. It forwards each notification unchanged to the
+// provider's slot of the same position and answers S_OK in every case, also
+// once detached.
+//
+// The provider and the proxy share a CommunicationEventsTarget: the provider
+// detaches it (under its lock) before it goes, so a notification that is
+// being forwarded finishes first and a later one reaches nothing.
+// Thread: lives on the provider's communication thread (single-threaded
+// apartment); the target's m_lock guards its two pointers.
+// Owner: reference-counted; the global interface table and the frame hold it.
+#include "framework/communication/CommunicationEvents.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CommunicationEventsTarget {
+public:
+    void Attach(_IFdtCommunicationEvents* events, _IFdtCommunicationEvents2* events2);
+    void Detach() { Attach(nullptr, nullptr); }
+
+    // Runs `forward` with the attached pointers, under the lock; nothing when detached.
+    template <class Forward> void With(Forward forward) {
+        std::lock_guard lock(m_lock);
+        if (m_events)
+            forward(*m_events, *m_events2);
+    }
+
+private:
+    std::mutex m_lock;
+    _IFdtCommunicationEvents* m_events = nullptr;   // not owned
+    _IFdtCommunicationEvents2* m_events2 = nullptr; // not owned
+};
+
+class CCommunicationEventsProxy final
+    : public ComObject<CCommunicationEventsProxy, DispatchImpl<IFdtCommunicationEvents>,
+                       DispatchImpl<IFdtCommunicationEvents2>> {
+public:
+    // `destroyed` is set when the last reference goes.
+    CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
+                              std::shared_ptr<std::atomic<bool>> destroyed);
+
+    static std::span<const InterfaceEntry<CCommunicationEventsProxy>> InterfaceMap();
+
+    HRESULT OnAbort(BSTR communicationReference) override;
+    HRESULT OnConnectResponse(BSTR invokeId, BSTR response) override;
+    HRESULT OnDisconnectResponse(BSTR invokeId, BSTR response) override;
+    HRESULT OnTransactionResponse(BSTR invokeId, BSTR response) override;
+    HRESULT OnConnectResponse2(BSTR invokeId, BSTR connectAnswer, BSTR response) override;
+
+private:
+    ~CCommunicationEventsProxy() override;
+
+    const std::shared_ptr<CommunicationEventsTarget> m_target;
+    const std::shared_ptr<std::atomic<bool>> m_destroyed;
+};

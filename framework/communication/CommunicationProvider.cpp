@@ -1,0 +1,693 @@
+#include "framework/communication/CommunicationProvider.h"
+
+#include "framework/communication/CommunicationErrorDocument.h"
+#include "framework/communication/CommunicationEventsProxy.h"
+#include "framework/communication/XmlDocuments.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/XMLLoader.h"
+
+using namespace CommunicationXml;
+#include "platform/com/ComError.h"
+#include "platform/fdt/IFdtCommunication.h"
+#include "platform/system/SafeFormat.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/threading/Messages.h"
+#include "platform/threading/Thread.h"
+
+namespace {
+
+constexpr WORD kConnectionExists = 2402;
+constexpr DWORD kThreadStartTimeoutMs = 10000;
+constexpr const wchar_t* kNoCommunicationReference = L"00000000-0000-0000-0000-000000000000";
+
+[[noreturn]] void Fail(const wchar_t* function, WORD code, std::wstring details = {}) {
+    throw CBaseException(ZELMAR_LOCATION(function), code, std::move(details));
+}
+
+} // namespace
+
+struct CCommunicationProvider::ThreadShared {
+    std::shared_ptr<CommunicationEventsTarget> target = std::make_shared<CommunicationEventsTarget>();
+    std::atomic<DWORD> sinkCookie{0};
+    HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ~ThreadShared() { CloseHandle(ready); }
+};
+
+CCommunicationProvider::CCommunicationProvider()
+    : m_accessMutex(CreateMutex(nullptr, FALSE, nullptr)), m_threadShared(std::make_shared<ThreadShared>()) {
+    m_threadShared->target->Attach(this, this);
+}
+
+CCommunicationProvider::~CCommunicationProvider() {
+    // A notification being forwarded finishes first; later ones reach nothing.
+    m_threadShared->target->Detach();
+    try {
+        StopThread();
+    } catch (...) {
+    }
+    CloseHandle(m_accessMutex);
+}
+
+// ---- communication thread ----
+
+DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShared> shared) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    DWORD cookie = 0;
+    try {
+        const auto proxy = CreateComObject<CCommunicationEventsProxy>(shared->target, destroyed);
+        if (!proxy) {
+            // Without a sink nothing can keep the thread waiting for its release.
+            destroyed->store(true);
+            throw CBaseException(ZELMAR_LOCATION(L"CommunicationThreadProc"), ErrorCode::kCannotCreateObject,
+                                 {});
+        }
+        ComPtr<IFdtCommunicationEvents> events;
+        ThrowIfFailed(proxy.As(events));
+        ThrowIfFailed(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(
+            events.Get(), IFdtCommunicationEvents::kIid, &cookie));
+        shared->sinkCookie = cookie;
+    }
+    ZELMAR_CATCH_AND_LOG(L"CommunicationThreadProc", {})
+    SetEvent(shared->ready);
+
+    if (cookie != 0) {
+        MSG message;
+        while (GetMessage(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+        shared->target->Detach();
+        GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(cookie);
+    }
+    // The frame may still hold the sink; it lives in this apartment until released.
+    while (!destroyed->load()) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        Sleep(20);
+    }
+    CoUninitialize();
+    return 0;
+}
+
+void CCommunicationProvider::StartThread() {
+    if (m_threadHandle || m_threadId)
+        return;
+    auto shared = m_threadShared;
+    m_threadHandle = ::StartThread([shared] { return CommunicationThreadProc(shared); }, &m_threadId);
+    if (!m_threadHandle || WaitForSingleObject(m_threadShared->ready, kThreadStartTimeoutMs) != WAIT_OBJECT_0)
+        Fail(L"CCommunicationProvider::StartThread", ErrorCode::kThreadCreationFailed);
+}
+
+void CCommunicationProvider::StopThread() {
+    if (!m_threadHandle || !m_threadId)
+        return;
+    m_threadShared->sinkCookie = 0;
+    PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
+    CloseHandle(m_threadHandle);
+    m_threadHandle = nullptr;
+    m_threadId = 0;
+}
+
+DWORD CCommunicationProvider::GetThreadId() const {
+    return m_threadId;
+}
+
+ComPtr<IFdtCommunicationEvents> CCommunicationProvider::GetEventsSink() {
+    const DWORD cookie = m_threadShared->sinkCookie;
+    if (cookie == 0)
+        return nullptr;
+    ComPtr<IUnknown> sink;
+    ThrowIfFailed(GetGlobalInterfaceTable().GetInterfaceFromGlobal(cookie, IID_IUnknown, sink.PutVoid()));
+    ComPtr<IFdtCommunicationEvents> events;
+    if (const HRESULT hr = sink.As(events); FAILED(hr) && hr != E_NOINTERFACE)
+        ThrowIfFailed(hr);
+    return events;
+}
+
+bool CCommunicationProvider::ObtainOwnership(DWORD timeoutMs) {
+    const DWORD result = WaitForSingleObject(m_accessMutex, timeoutMs);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0;
+}
+
+void CCommunicationProvider::ReleaseOwnership() {
+    ReleaseMutex(m_accessMutex);
+}
+
+void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess) {
+    try {
+        if (!status)
+            Fail(L"CCommunicationProvider::Initialize", ErrorCode::kInvalidArgument, L"poDTMStatus == NULL");
+        {
+            std::lock_guard lock(m_providerLock);
+            m_status = status;
+            m_interfaceAccess =
+                interfaceAccess ? interfaceAccess : dynamic_cast<IFdtInterfaceAccess*>(status);
+            if (!m_interfaceAccess)
+                Fail(L"CCommunicationProvider::Initialize", ErrorCode::kInvalidArgument);
+        }
+        StartThread();
+        m_waitList.SetEnabled(true);
+        std::lock_guard lock(m_providerLock);
+        m_initialised = true;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CCommunicationProvider::Initialize")
+}
+
+void CCommunicationProvider::Terminate() {
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            return;
+        m_initialised = false;
+    }
+    try {
+        AbortConnection();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::Terminate", {})
+    m_waitList.SetEnabled(false);
+    ClearRequests();
+    {
+        std::lock_guard lock(m_providerLock);
+        m_status = nullptr;
+    }
+    EndOptimization();
+}
+
+void CCommunicationProvider::AbortConnection() {
+    std::wstring document;
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (m_communicationReference.empty())
+            return;
+        document = L"<?xml version='1.0' ?><FDT>\t<Abort communicationReference='" +
+                   EscapeXmlAttribute(m_communicationReference) + L"' /></FDT>";
+        AbortPendingRequests();
+        frame = GetFrameCommunication();
+    }
+    if (frame) {
+        Bstr text(document);
+        frame->Abort(text.Get());
+    }
+    std::lock_guard lock(m_providerLock);
+    SetCommunicationSet();
+}
+
+// ---- requests ----
+
+template <class Call, class Rollback>
+void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rollback rollback) {
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    HRESULT hr = S_OK;
+    try {
+        hr = call(&accepted);
+    } catch (const ComError& error) {
+        hr = error.Error();
+    }
+    std::lock_guard lock(m_providerLock);
+    if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
+        return;
+    rollback();
+    if (SUCCEEDED(hr))
+        Fail(location, ErrorCode::kRequestDenied);
+    Fail(location, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
+}
+
+void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
+                                            const std::wstring& request) {
+    constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            Fail(kLocation, ErrorCode::kClassNotInitialized);
+        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_ConnectRequest);
+        if (!m_communicationReference.empty())
+            Fail(kLocation, kConnectionExists);
+        frame = GetFrameCommunication();
+        if (!frame)
+            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        SetGoingOnline();
+        AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
+    }
+    SendToFrame(
+        kLocation,
+        [&](VARIANT_BOOL* accepted) {
+            const auto sink = GetEventsSink();
+            Bstr id(invokeId), protocol(protocolId), text(request);
+            return frame->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
+        },
+        [&] {
+            RemovePendingRequest(invokeId);
+            SetCommunicationSet();
+        });
+}
+
+void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, const std::wstring& request) {
+    constexpr const wchar_t* kLocation = L"CCommunicationProvider::DisconnectRequest";
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            Fail(kLocation, ErrorCode::kClassNotInitialized);
+        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_DisconnectRequest);
+        if (m_communicationReference.empty())
+            Fail(kLocation, ErrorCode::kInvalidCommunicationReference);
+        frame = GetFrameCommunication();
+        if (!frame)
+            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        SetGoingOffline();
+        AddPendingRequest(RequestKind::DisconnectKind, invokeId, request, false);
+    }
+    SendToFrame(
+        kLocation,
+        [&](VARIANT_BOOL* accepted) {
+            Bstr id(invokeId), text(request);
+            return frame->DisconnectRequest(id.Get(), text.Get(), accepted);
+        },
+        [&] {
+            RemovePendingRequest(invokeId);
+            if (m_connectionState == ConnectionState::Disconnecting)
+                SetOnline();
+        });
+}
+
+void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, const std::wstring& request,
+                                                bool keep) {
+    constexpr const wchar_t* kLocation = L"CCommunicationProvider::TransactionRequest";
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            Fail(kLocation, ErrorCode::kClassNotInitialized);
+        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_TransactionRequest);
+        if (m_communicationReference.empty())
+            Fail(kLocation, ErrorCode::kInvalidCommunicationReference);
+        frame = GetFrameCommunication();
+        if (!frame)
+            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
+    }
+    SendToFrame(
+        kLocation,
+        [&](VARIANT_BOOL* accepted) {
+            Bstr id(invokeId), text(request);
+            return frame->TransactionRequest(id.Get(), text.Get(), accepted);
+        },
+        [&] { RemovePendingRequest(invokeId); });
+}
+
+void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
+    constexpr const wchar_t* kLocation = L"CCommunicationProvider::Abort";
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            Fail(kLocation, ErrorCode::kClassNotInitialized);
+        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_Abort);
+        frame = GetFrameCommunication();
+        if (!frame)
+            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        AbortPendingRequests();
+    }
+    Bstr text(abortDocument);
+    frame->Abort(text.Get());
+    std::lock_guard lock(m_providerLock);
+    SetCommunicationSet();
+}
+
+std::wstring CCommunicationProvider::GetSupportedProtocols() {
+    constexpr const wchar_t* kLocation = L"CCommunicationProvider::GetSupportedProtocols";
+    ComPtr<IFdtCommunication> frame;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_initialised)
+            Fail(kLocation, ErrorCode::kClassNotInitialized);
+        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_GetSupportedProtocols);
+        frame = GetFrameCommunication();
+        if (!frame)
+            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+    }
+    Bstr protocols;
+    if (const HRESULT hr = frame->GetSupportedProtocols(protocols.Put()); FAILED(hr))
+        Fail(kLocation, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
+    return protocols.Str();
+}
+
+void CCommunicationProvider::SequenceBegin() {
+    if (IDTMStatus* status = BoundStatus())
+        status->VerifyCondition(EDTMCondition::IFdtCommunication_SequenceBegin);
+    Fail(L"CCommunicationProvider::SequenceBegin", ErrorCode::kNotSupported);
+}
+
+void CCommunicationProvider::SequenceStart() {
+    if (IDTMStatus* status = BoundStatus())
+        status->VerifyCondition(EDTMCondition::IFdtCommunication_SequenceStart);
+    Fail(L"CCommunicationProvider::SequenceStart", ErrorCode::kNotSupported);
+}
+
+void CCommunicationProvider::SequenceEnd() {
+    if (IDTMStatus* status = BoundStatus())
+        status->VerifyCondition(EDTMCondition::IFdtCommunication_SequenceEnd);
+    Fail(L"CCommunicationProvider::SequenceEnd", ErrorCode::kNotSupported);
+}
+
+IDTMStatus* CCommunicationProvider::BoundStatus() {
+    std::lock_guard lock(m_providerLock);
+    return m_status;
+}
+
+ComPtr<IFdtCommunication> CCommunicationProvider::GetFrameCommunication() {
+    std::lock_guard lock(m_providerLock);
+    if (!m_interfaceAccess)
+        return nullptr;
+    return ComPtr<IFdtCommunication>::Adopt(m_interfaceAccess->GetFdtCommunication());
+}
+
+// ---- notifications (communication thread) ----
+
+void CCommunicationProvider::NotifyAbort(const std::wstring& communicationReference) {
+    try {
+        {
+            std::lock_guard lock(m_providerLock);
+            if (!m_initialised)
+                return;
+        }
+        HandleAbort(communicationReference);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyAbort", {})
+}
+
+void CCommunicationProvider::NotifyConnectResponse(const std::wstring& invokeId,
+                                                   const std::wstring& response) {
+    try {
+        HandleConnectResponseWithoutVersion(invokeId, response);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyConnectResponse", {})
+}
+
+void CCommunicationProvider::NotifyDisconnectResponse(const std::wstring& invokeId,
+                                                      const std::wstring& response) {
+    try {
+        HandleDisconnectResponse(invokeId, response);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyDisconnectResponse", {})
+}
+
+void CCommunicationProvider::NotifyTransactionResponse(const std::wstring& invokeId,
+                                                       const std::wstring& response) {
+    try {
+        HandleTransactionResponse(invokeId, response);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyTransactionResponse", {})
+}
+
+void CCommunicationProvider::NotifyConnectResponse2(const std::wstring& invokeId,
+                                                    const std::wstring& connectAnswer,
+                                                    const std::wstring& response) {
+    try {
+        HandleConnectResponse(invokeId, connectAnswer, response);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyConnectResponse2", {})
+}
+
+void CCommunicationProvider::HandleAbort(const std::wstring& communicationReference) {
+    std::lock_guard lock(m_providerLock);
+    if (communicationReference != m_communicationReference)
+        return;
+    SetAborted();
+    AbortPendingRequests();
+}
+
+void CCommunicationProvider::HandleConnectResponseWithoutVersion(const std::wstring& invokeId,
+                                                                 const std::wstring& response) {
+    HandleConnectResponse(invokeId, DefaultConnectAnswer(), response);
+}
+
+void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
+                                                   const std::wstring& connectAnswer,
+                                                   const std::wstring& response) {
+    // An unreadable connect answer counts as no version: dropping the whole response
+    // would leave the connecting caller waiting without limit.
+    SchemaVersion parentVersion;
+    try {
+        parentVersion = ReadParentFdtVersion(connectAnswer);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HandleConnectResponse", {}) {
+        // Other threads read the version after their wait; written under the lock.
+        std::lock_guard lock(m_providerLock);
+        m_parentFdtVersion = parentVersion;
+    }
+    auto request = TakePendingRequest(invokeId, false);
+    if (!request)
+        return;
+    std::wstring reference;
+    const bool unusable = ExtractCommunicationReference(response, reference);
+    {
+        std::lock_guard lock(m_providerLock);
+        if (unusable) {
+            SetCommunicationSet();
+        } else {
+            m_communicationReference = reference;
+            SetOnline();
+        }
+    }
+    request->SetResponse(response);
+    m_waitList.Complete(std::move(request));
+}
+
+void CCommunicationProvider::HandleDisconnectResponse(const std::wstring& invokeId,
+                                                      const std::wstring& response) {
+    auto request = TakePendingRequest(invokeId, false);
+    if (!request)
+        return;
+    const bool communicationError = HasCommunicationError(response);
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!communicationError)
+            SetCommunicationSet();
+        else if (m_connectionState == ConnectionState::Disconnecting)
+            SetOnline();
+    }
+    request->SetResponse(response);
+    m_waitList.Complete(std::move(request));
+}
+
+void CCommunicationProvider::HandleTransactionResponse(const std::wstring& invokeId,
+                                                       const std::wstring& response) {
+    auto request = TakePendingRequest(invokeId, true);
+    if (!request)
+        return;
+    request->SetResponse(response);
+    m_waitList.Complete(std::move(request));
+}
+
+// ---- connection state ----
+
+void CCommunicationProvider::ChangeState(EDTMState dtmState, ConnectionState connectionState,
+                                         const std::wstring& reason) {
+    std::lock_guard lock(m_providerLock);
+    // A terminated provider no longer reaches the DTM, but keeps its own state right.
+    if (m_status)
+        m_status->SetState(dtmState, false, reason);
+    m_connectionState = connectionState;
+}
+
+void CCommunicationProvider::SetOnline() {
+    ChangeState(EDTMState::Online, ConnectionState::Connected, {});
+}
+
+void CCommunicationProvider::SetCommunicationSet() {
+    std::lock_guard lock(m_providerLock);
+    ChangeState(EDTMState::CommunicationSet, ConnectionState::NotConnected, {});
+    m_communicationReference.clear();
+}
+
+void CCommunicationProvider::SetGoingOnline() {
+    ChangeState(EDTMState::GoingOnline, ConnectionState::Connecting, {});
+}
+
+void CCommunicationProvider::SetGoingOffline() {
+    ChangeState(EDTMState::GoingOffline, ConnectionState::Disconnecting, {});
+}
+
+void CCommunicationProvider::SetAborted() {
+    std::lock_guard lock(m_providerLock);
+    const std::wstring tag = m_status ? m_status->GetLogContext() : std::wstring();
+    ChangeState(EDTMState::CommunicationSet, ConnectionState::ConnectionAborted,
+                CreateCommunicationErrorDocument(1, tag, L"", L""));
+    m_communicationReference.clear();
+}
+
+bool CCommunicationProvider::IsConnected() {
+    std::lock_guard lock(m_providerLock);
+    return m_initialised && m_status && m_status->GetState() == EDTMState::Online;
+}
+
+ConnectionState CCommunicationProvider::GetConnectionState() {
+    std::lock_guard lock(m_providerLock);
+    return m_connectionState;
+}
+
+std::wstring CCommunicationProvider::GetCommunicationReference() {
+    std::lock_guard lock(m_providerLock);
+    return m_communicationReference;
+}
+
+SchemaVersion CCommunicationProvider::GetParentFdtVersion() {
+    std::lock_guard lock(m_providerLock);
+    return m_parentFdtVersion;
+}
+
+// ---- pending requests ----
+
+void CCommunicationProvider::AddPendingRequest(RequestKind kind, const std::wstring& invokeId,
+                                               const std::wstring& request, bool keep) {
+    std::lock_guard lock(m_requestLock);
+    m_pendingRequests[invokeId] = std::make_unique<_PendingRequest>(kind, invokeId, request, keep);
+}
+
+std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(const std::wstring& invokeId,
+                                                                            bool copyIfKept) {
+    std::lock_guard lock(m_requestLock);
+    const auto found = m_pendingRequests.find(invokeId);
+    if (found == m_pendingRequests.end())
+        return nullptr;
+    if (copyIfKept && found->second->IsKept())
+        return std::make_unique<_PendingRequest>(*found->second);
+    auto request = std::move(found->second);
+    m_pendingRequests.erase(found);
+    return request;
+}
+
+void CCommunicationProvider::RemovePendingRequest(const std::wstring& invokeId) {
+    // The state rollback needs the provider lock, which comes first in the lock order.
+    std::lock_guard providerLock(m_providerLock);
+    std::lock_guard lock(m_requestLock);
+    auto request = TakePendingRequest(invokeId, false);
+    if (!request || !m_status)
+        return;
+    const EDTMState state = m_status->GetState();
+    if (request->GetKind() == RequestKind::ConnectKind && state == EDTMState::GoingOnline)
+        SetCommunicationSet();
+    if (request->GetKind() == RequestKind::DisconnectKind && state == EDTMState::GoingOffline)
+        SetOnline();
+}
+
+void CCommunicationProvider::AbortPendingRequests() {
+    std::lock_guard lock(m_requestLock);
+    for (auto& [invokeId, request] : m_pendingRequests) {
+        request->MarkAborted();
+        m_waitList.Complete(std::move(request));
+    }
+    m_pendingRequests.clear();
+}
+
+void CCommunicationProvider::ClearPendingRequests() {
+    std::lock_guard lock(m_requestLock);
+    m_pendingRequests.clear();
+}
+
+void CCommunicationProvider::ClearRequests() {
+    ClearPendingRequests();
+    m_waitList.Clear();
+}
+
+bool CCommunicationProvider::IsKeptRequest(const std::wstring& invokeId) {
+    std::lock_guard providerLock(m_providerLock);
+    std::lock_guard lock(m_requestLock);
+    const auto found = m_pendingRequests.find(invokeId);
+    return found != m_pendingRequests.end() && found->second->IsKept();
+}
+
+WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId, _PendingRequest& record,
+                                                   DWORD timeoutMs) {
+    record.SetFilter(invokeId);
+    const WaitResult result = m_waitList.Wait(record, timeoutMs);
+    if (result == WaitResult::WaitTimedOut && !invokeId.empty() && !IsKeptRequest(invokeId)) {
+        // An answer that comes just after the time-out is dropped.
+        m_waitList.DiscardParkedResponse(invokeId);
+        RemovePendingRequest(invokeId);
+    }
+    return result;
+}
+
+// ---- optimisation ----
+
+void CCommunicationProvider::StartOptimization() {
+    auto frame = GetFrameCommunication();
+    std::lock_guard lock(m_providerLock);
+    if (frame != m_cachedFrameCommunication)
+        m_cachedFrameCommunication = std::move(frame);
+    m_optimisationThreadId = GetCurrentThreadId();
+}
+
+void CCommunicationProvider::EndOptimization() {
+    ComPtr<IFdtCommunication> released;
+    {
+        std::lock_guard lock(m_providerLock);
+        if (!m_cachedFrameCommunication && m_optimisationThreadId == 0)
+            return;
+        released = std::move(m_cachedFrameCommunication);
+        m_optimisationThreadId = 0;
+    }
+    try {
+        released = nullptr;
+    } catch (...) {
+    }
+}
+
+// ---- answer documents ----
+
+std::wstring CCommunicationProvider::DefaultConnectAnswer() {
+    return L"<?xml version='1.0'?>\t\t  <FDT xmlns='x-schema:FDTConnectResponseSchema.xml' "
+           L"xmlns:fdtvers='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+           L"xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml'>\t\t\t\t<ParentVersion>\t\t\t\t\t"
+           L"<fdtvers:FDTVersion major='0' minor='0' release='0' build='0' />\t\t\t\t</ParentVersion>"
+           L"\t\t  </FDT>";
+}
+
+SchemaVersion CCommunicationProvider::ReadParentFdtVersion(const std::wstring& connectAnswer) {
+    CNamespaceManager namespaces;
+    namespaces.AddNamespace(L"fdtvers", L"x-schema:DTMInformationSchema.xml");
+    const XmlDocument document = GetXMLLoader().LoadFromString(connectAnswer, false, namespaces);
+    const XmlNode version = document.SelectSingleNode(L"//fdtvers:FDTVersion");
+    const auto number = [&](const wchar_t* name) {
+        const auto text = version ? version.GetAttribute(name) : std::nullopt;
+        return text ? DecimalOrZero(*text) : 0;
+    };
+    SchemaVersion result;
+    result.Set(number(L"major"), number(L"minor"), number(L"release"), number(L"build"));
+    return result;
+}
+
+bool CCommunicationProvider::ExtractCommunicationReference(const std::wstring& document,
+                                                           std::wstring& reference) {
+    reference.clear();
+    try {
+        const XmlDocument loaded = GetXMLLoader().LoadFromString(document, false, GetNullNamespaceManager());
+        std::wstring value = NodeText(loaded.SelectSingleNode(L"//@communicationReference"));
+        if (value.empty())
+            value = NodeText(SelectIfDeclared(loaded, L"fftypes", L"//@fftypes:communicationReference"));
+        if (!value.empty() && value != kNoCommunicationReference) {
+            reference = value;
+            return false;
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::ExtractCommunicationReference", {})
+    return true;
+}
+
+bool CCommunicationProvider::HasCommunicationError(const std::wstring& document) {
+    try {
+        const XmlDocument loaded = GetXMLLoader().LoadFromString(document, false, GetNullNamespaceManager());
+        return !NodeText(loaded.SelectSingleNode(L"//@communicationError")).empty();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::HasCommunicationError", {})
+    return true;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// CCommunicationProvider: the DTM's client of the frame application's
+// IFdtCommunication. The frame answers asynchronously on an events sink; the
+// provider hosts that sink on a communication thread of its own (a
+// single-threaded apartment with a message loop), keeps every sent request in
+// a map keyed by invoke id, and hands each answer to the response wait list in
+// which the sending thread waits. It also owns the device-access mutex, the
+// connection state with the frame's communication reference and FDT version,
+// and mirrors every change of the connection into the DTM state.
+//
+// Threads: requests and waits run on the DTM's worker threads, never on the
+// communication thread; the Handle operations run on the communication thread.
+// Locks, taken only in this order when nested:
+//   m_providerLock  guards m_initialised, m_connectionState, m_communicationReference,
+//                   m_parentFdtVersion, m_status, the optimisation members and every SetState;
+//   m_requestLock   guards m_pendingRequests;
+//   the wait list's own lock.
+// No lock is held while the frame is called. The access mutex is independent.
+// Owner: the DTM core, one per DTM.
+#include "framework/communication/CommunicationEvents.h"
+#include "framework/communication/IOptimizable.h"
+#include "framework/communication/PendingRequest.h"
+#include "framework/communication/ResponseWaitList.h"
+#include "framework/foundation/DTMStateTypes.h"
+#include "framework/foundation/SchemaVersion.h"
+#include "platform/com/ComPtr.h"
+#include "platform/threading/Synchronization.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CommunicationEventsTarget;
+class IDTMStatus;
+class IFdtInterfaceAccess;
+struct IFdtCommunication;
+struct IFdtCommunicationEvents;
+
+enum class ConnectionState : std::int32_t {
+    ConnectionAborted = 0,
+    Connected = 1,
+    NotConnected = 2,
+    Connecting = 3,
+    Disconnecting = 4,
+};
+
+class CCommunicationProvider : public _IFdtCommunicationEvents,
+                               public _IFdtCommunicationEvents2,
+                               public IOptimizable {
+public:
+    CCommunicationProvider();
+    ~CCommunicationProvider() override;
+    CCommunicationProvider(const CCommunicationProvider&) = delete;
+    CCommunicationProvider& operator=(const CCommunicationProvider&) = delete;
+
+    // Binds the status (and the frame's interfaces, taken from the status
+    // object when null) and starts the communication thread once.
+    void Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess);
+    // Ends the connection and every pending request and forgets the status;
+    // the communication thread keeps running until destruction.
+    void Terminate();
+
+    // Frame notifications, forwarded by the events proxy; never throw.
+    void NotifyAbort(const std::wstring& communicationReference) override;
+    void NotifyConnectResponse(const std::wstring& invokeId, const std::wstring& response) override;
+    void NotifyDisconnectResponse(const std::wstring& invokeId, const std::wstring& response) override;
+    void NotifyTransactionResponse(const std::wstring& invokeId, const std::wstring& response) override;
+    void NotifyConnectResponse2(const std::wstring& invokeId, const std::wstring& connectAnswer,
+                                const std::wstring& response) override;
+
+    virtual void HandleAbort(const std::wstring& communicationReference);
+    virtual void HandleConnectResponseWithoutVersion(const std::wstring& invokeId,
+                                                     const std::wstring& response);
+    virtual void HandleDisconnectResponse(const std::wstring& invokeId, const std::wstring& response);
+    virtual void HandleTransactionResponse(const std::wstring& invokeId, const std::wstring& response);
+    virtual void HandleConnectResponse(const std::wstring& invokeId, const std::wstring& connectAnswer,
+                                       const std::wstring& response);
+
+    // Requests: success means the frame accepted; the answer is awaited with
+    // WaitForResponse under the same invoke id.
+    virtual void Abort(const std::wstring& abortDocument);
+    virtual void ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
+                                const std::wstring& request);
+    virtual void DisconnectRequest(const std::wstring& invokeId, const std::wstring& request);
+    virtual void TransactionRequest(const std::wstring& invokeId, const std::wstring& request, bool keep);
+    virtual std::wstring GetSupportedProtocols();
+    virtual void SequenceBegin();
+    virtual void SequenceStart();
+    virtual void SequenceEnd();
+    // True also when the document cannot be read.
+    virtual bool HasCommunicationError(const std::wstring& document);
+    // False with the reference when the document names a usable one.
+    virtual bool ExtractCommunicationReference(const std::wstring& document, std::wstring& reference);
+    // Kept for the slot order; nothing asks it.
+    virtual bool AlwaysFalse(int) { return false; }
+
+    void StartOptimization() override;
+    void EndOptimization() override;
+
+    WaitResult WaitForResponse(const std::wstring& invokeId, _PendingRequest& record, DWORD timeoutMs);
+
+    bool IsConnected();
+    ConnectionState GetConnectionState();
+    std::wstring GetCommunicationReference();
+    SchemaVersion GetParentFdtVersion();
+    bool ObtainOwnership(DWORD timeoutMs);
+    void ReleaseOwnership();
+    void ClearRequests();
+
+    // The communication thread's id, 0 before the first Initialize.
+    DWORD GetThreadId() const;
+
+    // The connect answer used when the frame reports no FDT version.
+    static std::wstring DefaultConnectAnswer();
+
+private:
+    struct ThreadShared;
+    static DWORD CommunicationThreadProc(std::shared_ptr<ThreadShared> shared);
+
+    void StartThread();
+    void StopThread();
+    ComPtr<IFdtCommunicationEvents> GetEventsSink();
+    ComPtr<IFdtCommunication> GetFrameCommunication();
+
+    void SetOnline();
+    void SetCommunicationSet();
+    void SetGoingOnline();
+    void SetGoingOffline();
+    void SetAborted();
+    void ChangeState(EDTMState dtmState, ConnectionState connectionState, const std::wstring& reason);
+    IDTMStatus* BoundStatus();
+    SchemaVersion ReadParentFdtVersion(const std::wstring& connectAnswer);
+
+    void AddPendingRequest(RequestKind kind, const std::wstring& invokeId, const std::wstring& request,
+                           bool keep);
+    std::unique_ptr<_PendingRequest> TakePendingRequest(const std::wstring& invokeId, bool copyIfKept);
+    void RemovePendingRequest(const std::wstring& invokeId);
+    void AbortPendingRequests();
+    void ClearPendingRequests();
+    bool IsKeptRequest(const std::wstring& invokeId);
+    void AbortConnection();
+
+    // Runs the frame call and, when it failed or was refused, the rollback,
+    // then raises 567 or 549.
+    template <class Call, class Rollback>
+    void SendToFrame(const wchar_t* location, Call call, Rollback rollback);
+
+    bool m_initialised = false;
+    HANDLE m_threadHandle = nullptr;
+    DWORD m_threadId = 0;
+    std::recursive_mutex m_providerLock;
+    HANDLE m_accessMutex = nullptr;
+    std::recursive_mutex m_requestLock;
+    std::map<std::wstring, std::unique_ptr<_PendingRequest>> m_pendingRequests;
+    ConnectionState m_connectionState = ConnectionState::NotConnected;
+    ComPtr<IFdtCommunication> m_cachedFrameCommunication;
+    DWORD m_optimisationThreadId = 0;
+    // Not owned: the DTM's status and frame interfaces.
+    IDTMStatus* m_status = nullptr;
+    IFdtInterfaceAccess* m_interfaceAccess = nullptr;
+    std::wstring m_communicationReference;
+    SchemaVersion m_parentFdtVersion;
+    CResponseWaitList m_waitList;
+    // What the communication thread shares with the provider: the events
+    // target, the sink's cookie and the ready event.
+    std::shared_ptr<ThreadShared> m_threadShared;
+};

@@ -1,0 +1,128 @@
+#include "framework/foundation/LanguageSupport.h"
+
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/XMLLoader.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+bool IsDecimal(const std::wstring& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// The code of the first language listed for the LCID. The attributes are
+// compared here rather than spliced into a query, so no file content or
+// caller text can change what is selected.
+std::optional<std::wstring> FindLanguageCode(const XmlDocument& document, const std::wstring& lcid) {
+    for (const XmlNode& language : document.SelectNodes(L"//languages/language")) {
+        if (language.GetAttribute(L"lcid") != lcid)
+            continue;
+        if (auto code = language.GetAttribute(L"code"))
+            return code;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void CLanguageSupportImpl::SetLanguageFromFile(const std::wstring& path, const std::wstring& lcid,
+                                               bool keepExisting) {
+    CriticalSectionGuard guard(m_lock);
+    if (path == m_currentFile && lcid == m_currentLanguage)
+        return;
+    try {
+        CXMLLoaderImpl loader;
+        const XmlDocument document = loader.LoadFromFile(path, true, GetNullNamespaceManager());
+        LoadLanguage(document, lcid, keepExisting, ZELMAR_LOCATION(L"CLanguageSupportImpl::SetLanguage"));
+        m_currentFile = path;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CLanguageSupportImpl::SetLanguageFromFile")
+}
+
+void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const std::wstring& lcid,
+                                                 bool keepExisting) {
+    CriticalSectionGuard guard(m_lock);
+    try {
+        CXMLLoaderImpl loader;
+        const XmlDocument document = loader.LoadFromString(xml, false, GetNullNamespaceManager());
+        LoadLanguage(document, lcid, keepExisting,
+                     ZELMAR_LOCATION(L"CLanguageSupportImpl::SetLanguageFromString"));
+        m_currentFile.clear();
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CLanguageSupportImpl::SetLanguageFromString")
+}
+
+void CLanguageSupportImpl::LoadLanguage(const XmlDocument& document, const std::wstring& lcid,
+                                        bool keepExisting, const std::wstring& location) {
+    // The LCID comes from the frame; only a decimal number names a language.
+    const auto code = IsDecimal(lcid) ? FindLanguageCode(document, lcid) : std::nullopt;
+    if (!code)
+        throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
+    if (!keepExisting)
+        Clear();
+    for (const XmlNode& locale : document.SelectNodes(L"//locale")) {
+        if (locale.GetAttribute(L"code") != *code)
+            continue;
+        // Later entries of a key win; a locale outside a keyed entry is ignored.
+        const XmlNode entry = locale.Parent();
+        if (!entry || entry.Type() != XmlNodeType::Element)
+            continue;
+        if (const auto key = entry.GetAttribute(L"key"))
+            SetText(*key, locale.Text());
+    }
+    m_currentLanguage = lcid;
+}
+
+bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
+    CriticalSectionGuard guard(m_lock);
+    return m_texts.contains(key);
+}
+
+std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
+    CriticalSectionGuard guard(m_lock);
+    const auto it = m_texts.find(key);
+    return it == m_texts.end() ? m_missingPrefix + key : it->second;
+}
+
+std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
+    CriticalSectionGuard guard(m_lock);
+    const auto it = m_texts.find(key);
+    return it == m_texts.end() ? std::nullopt : std::optional<std::wstring>(it->second);
+}
+
+std::wstring CLanguageSupportImpl::GetErrorTextKey(WORD code) const {
+    return L"ERROR_TEXT_" + std::to_wstring(code);
+}
+
+std::wstring CLanguageSupportImpl::GetLanguage() const {
+    CriticalSectionGuard guard(m_lock);
+    return m_currentLanguage;
+}
+
+void CLanguageSupportImpl::SetMissingPrefix(const std::wstring& prefix) {
+    CriticalSectionGuard guard(m_lock);
+    m_missingPrefix = prefix;
+}
+
+void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& text) {
+    CriticalSectionGuard guard(m_lock);
+    m_texts[key] = text;
+}
+
+void CLanguageSupportImpl::Clear() {
+    CriticalSectionGuard guard(m_lock);
+    m_texts.clear();
+    m_currentFile.clear();
+    m_currentLanguage.clear();
+}
+
+CLanguageSupportImpl& GetLanguageSupport() {
+    static CLanguageSupportImpl languageSupport;
+    return languageSupport;
+}
+
+std::wstring GetLanguageText(const std::wstring& key) {
+    return GetLanguageSupport().GetText(key);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The text table of the current language: every user-visible text of the
+// component is looked up here by key. A key without text answers the missing
+// prefix ("##" by default) followed by the key.
+// Thread: any. m_lock (re-entrant) guards every member; a lookup that arrives
+// during a load waits for the whole load. Owner: the process
+// (GetLanguageSupport).
+#include "platform/system/SafeFormat.h"
+#include "platform/system/Types.h"
+#include "platform/threading/CriticalSection.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+class CLanguageSupport {
+public:
+    virtual ~CLanguageSupport() = default;
+    virtual bool HasText(const std::wstring& key) const = 0;
+    virtual void SetLanguageFromFile(const std::wstring& path, const std::wstring& lcid,
+                                     bool keepExisting) = 0;
+    virtual void SetLanguageFromString(const std::wstring& xml, const std::wstring& lcid,
+                                       bool keepExisting) = 0;
+    virtual std::wstring GetText(const std::wstring& key) const = 0;
+    virtual std::wstring GetErrorTextKey(WORD code) const = 0;
+    virtual std::wstring GetLanguage() const = 0;
+    virtual void Clear() = 0;
+    virtual void SetMissingPrefix(const std::wstring& prefix) = 0;
+    virtual void SetText(const std::wstring& key, const std::wstring& text) = 0;
+};
+
+class CLanguageSupportImpl : public CLanguageSupport {
+public:
+    bool HasText(const std::wstring& key) const override;
+    // Loads the texts of the language from the language file; nothing
+    // happens when that file and language are current already. Throws 526
+    // for a file that does not parse and 520 for a language it does not
+    // list; the table then stays as it was. Without keepExisting the table is emptied first.
+    void SetLanguageFromFile(const std::wstring& path, const std::wstring& lcid, bool keepExisting) override;
+    // The same from the text of a language file.
+    void SetLanguageFromString(const std::wstring& xml, const std::wstring& lcid, bool keepExisting) override;
+    std::wstring GetText(const std::wstring& key) const override;
+    // The key's text, or nothing; one lookup, so a load cannot slip in
+    // between asking and reading.
+    std::optional<std::wstring> FindText(const std::wstring& key) const;
+    // "ERROR_TEXT_" followed by the code in decimal.
+    std::wstring GetErrorTextKey(WORD code) const override;
+    std::wstring GetLanguage() const override;
+    void Clear() override;
+    void SetMissingPrefix(const std::wstring& prefix) override;
+    void SetText(const std::wstring& key, const std::wstring& text) override;
+
+private:
+    void LoadLanguage(const XmlDocument& document, const std::wstring& lcid, bool keepExisting,
+                      const std::wstring& location);
+
+    std::wstring m_currentFile;
+    std::wstring m_currentLanguage;
+    std::map<std::wstring, std::wstring> m_texts;
+    std::wstring m_missingPrefix = L"##";
+    mutable CriticalSection m_lock;
+};
+
+// The process-wide table; never fails.
+CLanguageSupportImpl& GetLanguageSupport();
+// GetText of the process-wide table.
+std::wstring GetLanguageText(const std::wstring& key);
+
+// The key's text used as a printf-style pattern. The text comes from the
+// language file, so it goes through the safe formatter: a conversion that
+// does not fit the arguments stays literal and nothing else is read.
+template <class... Args> std::wstring FormatLanguageText(const std::wstring& key, const Args&... args) {
+    return SafeFormat(GetLanguageText(key), args...);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "platform/com/ComPtr.h"
+#include "platform/com/Stream.h"
+#include "platform/com/Variant.h"
+
+#include <string>
+#include <string_view>
+
+// CStreamWrapper: reads and writes the building blocks of the persisted data
+// set at a stream's current position: 32-bit numbers, length-prefixed UTF-16
+// texts and VARIANTs, all little-endian; keeps and restores a seek position.
+// Failures are CBaseException 528 (no stream), 522 (stream error; a short
+// transfer has the details "1") or the text helpers' standard exceptions.
+// Objects are never stored: only a null object can be written and read back.
+// Thread: not thread-safe; its user serialises access. Owner: its user; it
+// holds its own reference to the stream.
+class CStreamWrapper {
+public:
+    explicit CStreamWrapper(IStream* stream);
+    virtual ~CStreamWrapper() = default;
+
+    void WriteDWORD(DWORD value);
+    DWORD ReadDWORD();
+    void WriteString(std::wstring_view text);
+    std::wstring ReadString();
+    void WriteVariant(const VARIANT& value);
+    Variant ReadVariant();
+
+    void StoreSeekPointer();
+    void RestoreSeekPointer();
+    // Before a load: a stream left at its end is rewound; one left in the
+    // middle stays where it is (both logged as warnings).
+    void FindInitialReadPosition();
+
+    // Whether the value reads back as written: a fixed-size type, VT_BSTR,
+    // VT_EMPTY or a null object.
+    static bool HasExactStoredForm(const VARIANT& value);
+
+    static ComPtr<IStream> CreateMemoryStream();
+    // Leaves the stream at its end; the low 32 bits of that position.
+    static ULONG GetStreamSize(IStream* stream);
+
+    IStream* GetStream() const { return m_stream.Get(); }
+
+private:
+    void RequireStream(const wchar_t* method) const;
+    ULONGLONG Seek(LONGLONG move, DWORD origin, const wchar_t* method);
+
+    ComPtr<IStream> m_stream;
+    ULONGLONG m_seekPosition = 0;
+};

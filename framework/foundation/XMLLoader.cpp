@@ -1,0 +1,220 @@
+#include "framework/foundation/XMLLoader.h"
+
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FilePaths.h"
+#include "framework/foundation/Logger.h"
+#include "platform/system/CaseFolding.h"
+#include "platform/system/TextConversion.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+constexpr int kErrorLevel = 1;
+constexpr int kWarningLevel = 2;
+
+std::wstring Hex(HRESULT value) {
+    wchar_t text[16];
+    std::swprintf(text, std::size(text), L"%x", static_cast<unsigned>(value));
+    return text;
+}
+
+std::wstring ValidationFailure(const std::wstring& place, const CBaseException& error) {
+    return L"XML validation at -->" + place + L"<-- failed!\n" + error.GetDetails();
+}
+
+bool IsSchemaFileName(const std::wstring& name) {
+    return ToLowerCase(name).ends_with(L".xml");
+}
+
+// Depth first; the entries of a folder in name order, so that the schema that
+// wins a name clash does not depend on how the file system lists a folder.
+// Linked folders are not followed: a link cycle must not recurse forever.
+void CollectSchemaFiles(const std::wstring& folder, std::vector<std::wstring>& files) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(WideToUtf8(folder), error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const auto& entry : entries) {
+        const std::wstring name = Utf8ToWide(entry.path().filename().string());
+        if (name.starts_with(L'.'))
+            continue;
+        const std::wstring path = CombinePath(folder, name);
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            CollectSchemaFiles(path, files);
+        else if (entry.is_regular_file(error) && IsSchemaFileName(name))
+            files.push_back(path);
+    }
+}
+XmlDocument NewDocument() {
+    try {
+        return XmlDocument();
+    } catch (...) {
+        throw CBaseException(ZELMAR_LOCATION(L"CXMLLoaderImpl::CreateDOMDocument"),
+                             ErrorCode::kComObjectCreationFailed, L"CLSID_DOMDocument30");
+    }
+}
+} // namespace
+
+XmlDocument CXMLLoaderImpl::CreateDOMDocument(bool validate) {
+    XmlDocument document = NewDocument();
+    // External entities and DTDs are never resolved, validating or not: a
+    // document's text must not make the component read other files.
+    document.SetResolveExternals(false);
+    if (!validate) {
+        document.SetValidateOnParse(false);
+        return document;
+    }
+    if (m_schemaCache) {
+        document.SetSchemas(m_schemaCache);
+    } else {
+        GetLogger().Log(kWarningLevel, L"", ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"),
+                        L"XML validation not possible. Schema cache is not available yet!", L"");
+        document.SetValidateOnParse(false);
+    }
+    return document;
+}
+
+XmlDocument CXMLLoaderImpl::LoadFromString(const std::wstring& xml, bool validate,
+                                           const INamespaceManager& manager) {
+    return Load(L"CXMLLoaderImpl::LoadFromString", validate, manager,
+                [&xml](XmlDocument& document) { return document.LoadXml(xml); });
+}
+
+XmlDocument CXMLLoaderImpl::LoadFromFile(const std::wstring& path, bool validate,
+                                         const INamespaceManager& manager) {
+    return Load(L"CXMLLoaderImpl::LoadFromFile", validate, manager,
+                [&path](XmlDocument& document) { return document.Load(path); });
+}
+
+template <class LoadInto>
+XmlDocument CXMLLoaderImpl::Load(const wchar_t* function, bool validate, const INamespaceManager& manager,
+                                 LoadInto loadInto) {
+    CriticalSectionGuard guard(m_lock);
+    XmlDocument document = CreateDOMDocument(validate);
+    if (!loadInto(document))
+        FailLoad(document, ZELMAR_LOCATION(function));
+    manager.Apply(document);
+    return document;
+}
+
+void CXMLLoaderImpl::FailLoad(const XmlDocument& document, const std::wstring& location) {
+    BuildParseErrorText(document);
+    throw CBaseException(location, ErrorCode::kInvalidXmlFormat, m_lastErrorText);
+}
+
+void CXMLLoaderImpl::BuildParseErrorText(const XmlDocument& document) {
+    CriticalSectionGuard guard(m_lock);
+    m_lastErrorText.clear();
+    const XmlParseError& error = document.ParseError();
+    std::wstring text = L"Error #: " + Hex(error.errorCode);
+    text += L"\n Line #: " + std::to_wstring(error.line);
+    text += L"\n LinePos #: " + std::to_wstring(error.linePos);
+    text += L"\n Position in File #: " + std::to_wstring(error.filePos);
+    if (!error.reason.empty())
+        text += L"\n Reason in File #: " + error.reason;
+    if (!error.srcText.empty())
+        text += L"\n Source Text #: " + error.srcText;
+    if (!error.url.empty())
+        text += L"\n Document URL #: " + error.url;
+    m_lastErrorText = std::move(text);
+}
+
+CBaseException CXMLLoaderImpl::TryLoad(const std::wstring& xml, bool validate, const std::wstring& location) {
+    CBaseException error;
+    try {
+        LoadFromString(xml, validate, GetNullNamespaceManager());
+    } catch (...) {
+        error = ConvertCurrentException(location);
+    }
+    return error;
+}
+
+bool CXMLLoaderImpl::IsValid(const std::wstring& place, const std::wstring& xml, bool validate) {
+    CriticalSectionGuard guard(m_lock);
+    const std::wstring location = ZELMAR_LOCATION(L"CXMLLoaderImpl::IsValid");
+    const CBaseException error = TryLoad(xml, validate, location);
+    if (!error.HasError())
+        return true;
+    GetLogger().Log(kWarningLevel, L"", location, error.GetText(), ValidationFailure(place, error));
+    return false;
+}
+
+void CXMLLoaderImpl::Validate(const std::wstring& place, const std::wstring& xml, bool validate) {
+    CriticalSectionGuard guard(m_lock);
+    const std::wstring location = ZELMAR_LOCATION(L"CXMLLoaderImpl::Validate");
+    const CBaseException error = TryLoad(xml, validate, location);
+    if (error.HasError())
+        throw CBaseException(location, ErrorCode::kInvalidXmlFormat, ValidationFailure(place, error));
+}
+
+std::wstring CXMLLoaderImpl::GetLastErrorText() const {
+    CriticalSectionGuard guard(m_lock);
+    return m_lastErrorText;
+}
+
+void CXMLLoaderImpl::ReleaseSchemaCache() {
+    CriticalSectionGuard guard(m_lock);
+    m_lastErrorText.clear();
+    m_schemaCache.reset();
+}
+
+std::shared_ptr<XmlSchemaCache> CXMLLoaderImpl::GetSchemaCache() const {
+    CriticalSectionGuard guard(m_lock);
+    return m_schemaCache;
+}
+
+void CXMLLoaderImpl::SetSchemaCache(std::shared_ptr<XmlSchemaCache> cache) {
+    CriticalSectionGuard guard(m_lock);
+    m_schemaCache = std::move(cache);
+}
+
+bool CXMLLoaderImpl::BuildSchemaCache(const std::wstring& folder) {
+    CriticalSectionGuard guard(m_lock);
+    m_lastErrorText.clear();
+    std::vector<std::wstring> files;
+    CollectSchemaFiles(folder, files);
+    if (!m_schemaCache) {
+        try {
+            m_schemaCache = std::make_shared<XmlSchemaCache>();
+        } catch (...) {
+            return false;
+        }
+    }
+    bool added = false;
+    for (const auto& path : files)
+        added = AddSchema(path) || added;
+    return added;
+}
+
+bool CXMLLoaderImpl::AddSchema(const std::wstring& path) {
+    const std::wstring namespaceUri = L"x-schema:" + path.substr(path.find_last_of(L'/') + 1);
+    if (m_schemaCache->Get(namespaceUri))
+        return false;
+    try {
+        m_schemaCache->Add(namespaceUri, path);
+        return true;
+    } catch (...) {
+        const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(L"CXMLLoaderImpl::AddSchema"));
+        GetLogger().Log(kErrorLevel, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        GetLogger().LogText(path);
+        return false;
+    }
+}
+
+void CXMLLoaderImpl::CheckNamespace(const XmlDocument& document, const std::wstring& namespaceUri) const {
+    for (const auto& used : document.Namespaces())
+        if (used == namespaceUri)
+            return;
+    throw CBaseException(ZELMAR_LOCATION(L"CXMLLoaderImpl::CheckNamespace"), ErrorCode::kInvalidXmlFormat,
+                         namespaceUri);
+}
+
+CXMLLoaderImpl& GetXMLLoader() {
+    static CXMLLoaderImpl loader;
+    return loader;
+}

@@ -1,0 +1,600 @@
+#include "framework/topology/Channel.h"
+
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FilePaths.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/Repository.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "framework/topology/DTMProxy.h"
+#include "framework/topology/DtmDeviceList.h"
+#include "framework/topology/IChannelOwner.h"
+#include "platform/com/ComError.h"
+#include "ui/text/Conversions.h"
+#include "ui/text/StringUtilities.h"
+
+namespace {
+
+constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x80040210u);   // 528
+constexpr HRESULT kChannelProtected = static_cast<HRESULT>(0x80040241u); // 577
+constexpr HRESULT kInvalidXml = static_cast<HRESULT>(0x8004020Eu);       // 526
+
+constexpr const wchar_t* kIdQuery = L"/FDT/*/@fdt:id";
+constexpr const wchar_t* kTagQuery = L"/FDT/*/@fdt:tag";
+constexpr const wchar_t* kProtectedQuery = L"/FDT/*/@protectedByChannelAssignment";
+constexpr const wchar_t* kFrameTagQuery = L"//@frameApplicationTag";
+
+constexpr const wchar_t* kTagProperty = L"tag";
+constexpr const wchar_t* kProtectedProperty = L"protectedByChannelAssignment";
+constexpr const wchar_t* kFrameTagProperty = L"frameApplicationTag";
+
+constexpr const wchar_t* kDefaultParameters =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTBasicChannelParameterSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t<FDTChannelType>\t\t<fdt:VersionInformation name=''/>"
+    L"\t</FDTChannelType>\t<FDTBasicChannel fdt:tag='CHANNEL_TAG' fdt:id='CHANNEL_ID'/></FDT>";
+constexpr const wchar_t* kEmptyProtocols =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories></fdt:BusCategories></FDT>";
+constexpr const wchar_t* kEmptyFailSafeData =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTFailSafeDataSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
+// The text of communication type 1.
+constexpr const wchar_t* kRequired = L"required";
+
+std::wstring Text(BSTR text) {
+    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+BSTR Copy(const std::wstring& text) {
+    return Bstr(text).Detach();
+}
+
+// Puts a new text into an out value that already holds one.
+void Replace(BSTR* out, const std::wstring& text) {
+    SysFreeString(*out);
+    *out = Copy(text);
+}
+
+// The methods that the DTM state does not restrict.
+constexpr std::optional<EDTMCondition> kAnyState = std::nullopt;
+
+XmlDocument LoadPlain(const std::wstring& text) {
+    return GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
+}
+
+std::wstring Value(const XmlDocument& document, const wchar_t* query) {
+    return CXMLUtilities::GetNodeValue(document.Node(), query, false);
+}
+
+void SetValue(const XmlDocument& document, const wchar_t* query, const std::wstring& value) {
+    CXMLUtilities::SetNodeValue(document.Node(), query, value);
+}
+
+} // namespace
+
+CChannel::CChannel()
+    : m_parameterDocument(LoadPlain(kDefaultParameters)), m_protocolsDocument(LoadPlain(kEmptyProtocols)) {}
+
+ComPtr<CChannel> CChannel::Create(LONG kind, IChannelOwner* owner,
+                                  IChannelCommunicationCallback* communication, IChannelCallback* callback,
+                                  LONG context) {
+    ComPtr<CChannel> channel = CreateComObject<CChannel>();
+    if (channel)
+        channel->Initialize(kind, owner, communication, callback, context);
+    return channel;
+}
+
+void CChannel::Initialize(LONG kind, IChannelOwner* owner, IChannelCommunicationCallback* communication,
+                          IChannelCallback* callback, LONG context) {
+    m_kind = kind;
+    m_owner = owner;
+    m_communicationCallback = communication;
+    m_channelCallback = callback;
+    m_callbackContext = context;
+}
+
+std::span<const InterfaceEntry<CChannel>> CChannel::InterfaceMap() {
+    static constexpr InterfaceEntry<CChannel> kMap[] = {
+        InterfaceOf<CChannel, IChannelConfiguration, DispatchImpl<IChannelConfiguration>>(),
+        InterfaceOf<CChannel, IDispatch, DispatchImpl<IChannelConfiguration>>(),
+        InterfaceOf<CChannel, IFdtChannel, DispatchImpl<IFdtChannel>>(),
+        InterfaceOf<CChannel, IFdtCommunication, DispatchImpl<IFdtCommunication>>(),
+        InterfaceOf<CChannel, IFdtChannelSubTopology, DispatchImpl<IFdtChannelSubTopology>>(),
+        InterfaceOf<CChannel, IFdtChannelSubTopology2, DispatchImpl<IFdtChannelSubTopology2>>(),
+        InterfaceOf<CChannel, IFdtChannelScan, DispatchImpl<IFdtChannelScan>>(),
+        InterfaceOf<CChannel, IFdtFunctionBlockData, DispatchImpl<IFdtFunctionBlockData>>(),
+    };
+    return kMap;
+}
+
+InterfaceQuery CChannel::BeforeInterfaceMap(REFIID iid, void**) {
+    LONG kind = 0;
+    GetChannelKind(&kind);
+    const bool communication = (kind & (kCommunicationWithSubTopology | kCommunicationOnly)) != 0;
+    const bool subTopology = (kind & kCommunicationWithSubTopology) != 0;
+    if (iid == IFdtCommunication::kIid || iid == IFdtFunctionBlockData::kIid)
+        return communication ? InterfaceQuery::kUseMap : InterfaceQuery::kRefuse;
+    if (iid == IFdtChannelSubTopology::kIid || iid == IFdtChannelSubTopology2::kIid ||
+        iid == IFdtChannelScan::kIid)
+        return subTopology ? InterfaceQuery::kUseMap : InterfaceQuery::kRefuse;
+    return InterfaceQuery::kUseMap;
+}
+
+// ---- owner ----
+
+std::wstring CChannel::LogContext() const {
+    try {
+        return m_owner ? m_owner->GetStatus().GetLogContext() : std::wstring();
+    } catch (...) {
+        return {};
+    }
+}
+
+void CChannel::LogWarning(const wchar_t* location, const wchar_t* message, const std::wstring& extra) const {
+    GetLogger().Log(2, LogContext(), ZELMAR_LOCATION(location), message, extra);
+}
+
+void CChannel::VerifyCondition(EDTMCondition condition) const {
+    if (!m_owner)
+        throw CBaseException(ZELMAR_LOCATION(L"CChannel::VerifyCondition"), ErrorCode::kClassNotInitialized,
+                             {});
+    m_owner->GetStatus().VerifyCondition(condition);
+}
+
+// ---- stored properties ----
+
+std::wstring CChannel::MakePropertyKey(const std::wstring& name) const {
+    return L"ChannelProperty::" + m_channelId + L"::" + name;
+}
+
+std::wstring CChannel::StoredProperty(const std::wstring& name) const {
+    if (!m_owner)
+        throw CBaseException(ZELMAR_LOCATION(L"CChannel::StoredProperty"), ErrorCode::kClassNotInitialized,
+                             {});
+    const Variant value = m_owner->GetRepository().Get(MakePropertyKey(name));
+    if (value.vt == VT_BSTR)
+        return Text(value.bstrVal);
+    Variant text;
+    ThrowIfFailed(VariantChangeType(&text, &value, 0, VT_BSTR));
+    return Text(text.bstrVal);
+}
+
+void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value) {
+    if (!m_owner)
+        throw CBaseException(ZELMAR_LOCATION(L"CChannel::StoreProperty"), ErrorCode::kClassNotInitialized,
+                             {});
+    m_owner->GetRepository().Set(MakePropertyKey(name), Variant(value));
+}
+
+void CChannel::StoreProperties(const XmlDocument& document) {
+    StoreProperty(kTagProperty, Value(document, kTagQuery));
+    if (!(m_kind & kAssignmentProperties))
+        return;
+    if (const std::wstring flag = Value(document, kProtectedQuery); !flag.empty())
+        StoreProperty(kProtectedProperty, CConversions::to_bool(flag) ? L"1" : L"0");
+    if (const std::wstring frameTag = Value(document, kFrameTagQuery); !frameTag.empty())
+        StoreProperty(kFrameTagProperty, frameTag);
+}
+
+void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
+    SetValue(document, kTagQuery, StoredProperty(kTagProperty));
+    if (!(m_kind & kAssignmentProperties))
+        return;
+    // A missing assignment property is no failure.
+    try {
+        SetValue(document, kProtectedQuery, StoredProperty(kProtectedProperty));
+    } catch (const std::runtime_error&) {
+    }
+    try {
+        SetValue(document, kFrameTagQuery, StoredProperty(kFrameTagProperty));
+    } catch (const std::runtime_error&) {
+    }
+}
+
+void CChannel::RefreshParameterDocument() {
+    SetValue(m_parameterDocument, kIdQuery, m_channelId);
+    ApplyStoredProperties(m_parameterDocument);
+}
+
+XmlDocument CChannel::LoadDefaultDocument() const {
+    return LoadPlain(kDefaultParameters);
+}
+
+XmlDocument CChannel::ValidateChannelParameters(const std::wstring& text, bool validate) const {
+    XmlDocument document = GetXMLLoader().LoadFromString(text, validate, GetNullNamespaceManager());
+    if (!document.DocumentElement())
+        throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+                             ErrorCode::kInvalidXmlFormat, text);
+    if (const std::wstring tag = Value(document, kTagQuery); tag.find(L'/') != std::wstring::npos)
+        throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+                             ErrorCode::kInvalidTagCharacter, tag);
+    return document;
+}
+
+bool CChannel::IsProtocolSupported(const std::wstring& protocolId) {
+    Bstr text;
+    if (FAILED(GetSupportedProtocolsXML(text.Put())))
+        return false;
+    const XmlDocument document = GetXMLLoader().LoadFromString(text.Str(), true, GetNullNamespaceManager());
+    for (const XmlNode& category : document.SelectNodes(L"//@busCategory")) {
+        if (CStringUtilities::Compare(category.Text(), protocolId, true))
+            return true;
+    }
+    return false;
+}
+
+bool CChannel::IsProtected() {
+    VARIANT_BOOL isProtected = VARIANT_FALSE;
+    IsChannelProtected(&isProtected);
+    return isProtected == VARIANT_TRUE;
+}
+
+// ---- the frame of every outward method ----
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, Body body,
+                        HRESULT afterFailure) {
+    if (!m_owner)
+        return RPC_E_DISCONNECTED;
+    try {
+        if (condition)
+            VerifyCondition(*condition);
+        if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+            body();
+            return S_OK;
+        } else {
+            return body();
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(location, LogContext())
+    return afterFailure;
+}
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, BSTR* out,
+                        const wchar_t* initial, Body body) {
+    if (!out)
+        return E_POINTER;
+    *out = initial ? Copy(initial) : nullptr;
+    return Serve(location, condition, body);
+}
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, VARIANT_BOOL* out,
+                        Body body) {
+    if (!out)
+        return E_POINTER;
+    *out = VARIANT_FALSE;
+    return Serve(location, condition, body);
+}
+
+// ---- IChannelConfiguration ----
+
+HRESULT CChannel::SetParameterXML(BSTR parameters) {
+    return Serve(
+        L"CChannel::SetParameterXML", kAnyState,
+        [&]() -> HRESULT {
+            if (m_channelId.empty())
+                return kNotInitialized;
+            if (IsProtected())
+                return kChannelProtected;
+            m_parameterDocument = ValidateChannelParameters(Text(parameters), false);
+            StoreProperties(m_parameterDocument);
+            return S_OK;
+        },
+        kInvalidXml);
+}
+
+HRESULT CChannel::GetParameterXML(BSTR* parameters) {
+    return Serve(L"CChannel::GetParameterXML", kAnyState, parameters, nullptr, [&]() -> HRESULT {
+        if (m_channelId.empty())
+            return kNotInitialized;
+        RefreshParameterDocument();
+        *parameters = Copy(m_parameterDocument.Xml());
+        return S_OK;
+    });
+}
+
+HRESULT CChannel::IsChannelProtected(VARIANT_BOOL* isProtected) {
+    return Serve(L"CChannel::IsChannelProtected", kAnyState, isProtected, [&] {
+        if ((m_kind & kAssignmentProperties) && CConversions::to_bool(StoredProperty(kProtectedProperty)))
+            *isProtected = VARIANT_TRUE;
+    });
+}
+
+HRESULT CChannel::GetChannelKind(LONG* kind) {
+    if (!kind)
+        return E_POINTER;
+    *kind = m_kind;
+    return S_OK;
+}
+
+HRESULT CChannel::GetChannelId(BSTR* id) {
+    if (!id)
+        return E_POINTER;
+    *id = Copy(m_channelId);
+    return S_OK;
+}
+
+HRESULT CChannel::SetChannelId(BSTR id) {
+    return Serve(L"CChannel::SetChannelId", kAnyState, [&] {
+        const std::wstring newId = Text(id);
+        if (newId == m_channelId)
+            return;
+        if (!m_channelId.empty()) {
+            LogWarning(L"CChannel::SetChannelId", L"Channel ID ignored. Already set!", newId);
+            return;
+        }
+        SetValue(m_parameterDocument, kIdQuery, newId);
+        m_channelId = Value(m_parameterDocument, kIdQuery);
+        StoreProperties(m_parameterDocument);
+    });
+}
+
+HRESULT CChannel::GetChannelTag(BSTR* tag) {
+    return Serve(L"CChannel::GetChannelTag", kAnyState, tag, L"",
+                 [&] { Replace(tag, StoredProperty(kTagProperty)); });
+}
+
+HRESULT CChannel::SetChannelTag(BSTR tag) {
+    return Serve(L"CChannel::SetChannelTag", kAnyState, [&] { StoreProperty(kTagProperty, Text(tag)); });
+}
+
+HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
+    return Serve(L"CChannel::GetSupportedProtocolsXML", kAnyState, protocols, nullptr, [&]() -> HRESULT {
+        if (!m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategory"))
+            return kNotInitialized;
+        const std::wstring text = m_protocolsDocument.Xml();
+        // The text goes out also when it does not validate.
+        *protocols = Copy(text);
+        GetXMLLoader().Validate(ZELMAR_LOCATION(L"CChannel::GetSupportedProtocolsXML"), text, true);
+        return S_OK;
+    });
+}
+
+HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName) {
+    return Serve(L"CChannel::AddSupportedProtocol", kAnyState, [&] {
+        const XmlNode category = m_protocolsDocument.CreateElement(L"fdt:BusCategory");
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", Text(busCategoryId));
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", Text(busCategoryName));
+        const XmlNode entry = m_protocolsDocument.CreateElement(L"fdt:CommunicationTypeEntry");
+        CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", L"supported");
+        CXMLUtilities::AddChildNode(category, entry, false, true);
+        m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategories").AppendChild(category);
+    });
+}
+
+// ---- IFdtChannel ----
+
+HRESULT CChannel::GetChannelPath(BSTR* path) {
+    return Serve(L"CChannel::GetChannelPath", EDTMCondition::IFdtChannel, path, L"",
+                 [&] { Replace(path, CombineURL(m_owner->GetStatus().GetSystemTag(), m_channelId)); });
+}
+
+HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) {
+    // A failure leaves the text built so far, which is always the empty one.
+    return Serve(L"CChannel::GetChannelParameters", EDTMCondition::IFdtChannel, parameters, L"", [&] {
+        const std::wstring protocol = Text(protocolId);
+        std::wstring result;
+        if (m_channelCallback)
+            result = m_channelCallback->GetChannelParameters(m_channelId, protocol);
+        if (CStringUtilities::Compare(result, L"UNSUPPORTED", true)) {
+            result.clear();
+        } else if (result.empty() && IsProtocolSupported(protocol)) {
+            Bstr own;
+            GetParameterXML(own.Put());
+            result = own.Str();
+        } else if (result.empty()) {
+            const XmlDocument document = LoadDefaultDocument();
+            ApplyStoredProperties(document);
+            SetValue(document, kIdQuery, m_channelId);
+            LogWarning(L"CChannel::GetChannelParameters",
+                       L"Protocol is not supported. Did you forget to call AddSupportedProtocol()?",
+                       protocol);
+            result = document.Xml();
+        }
+        Replace(parameters, result);
+    });
+}
+
+HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, VARIANT_BOOL* accepted) {
+    bool locked = false;
+    const HRESULT served =
+        Serve(L"CChannel::SetChannelParameters", EDTMCondition::IFdtChannel, accepted, [&] {
+            locked = m_owner->LockDataSet();
+            if (!locked)
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kDataSetCannotBeLocked, {});
+            const std::wstring text = Text(parameters), protocol = Text(protocolId);
+            const XmlDocument document = ValidateChannelParameters(text, true);
+            if (Value(document, kIdQuery) != m_channelId)
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+                                     ErrorCode::kInvalidXmlFormat, text);
+            if (m_channelCallback && !m_channelCallback->SetChannelParameters(m_channelId, protocol, text))
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kChannelParametersNotAccepted, m_channelId);
+            if (!IsProtocolSupported(protocol))
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kProtocolNotSupported, protocol);
+            StoreProperties(document);
+            m_owner->GetNotification().SignalSaveRequest();
+            *accepted = VARIANT_TRUE;
+        });
+    if (served != S_OK)
+        return served;
+    // The lock is given back and a refusal reported whatever went wrong above.
+    try {
+        if (locked)
+            m_owner->UnlockDataSet();
+        if (*accepted != VARIANT_TRUE)
+            m_owner->GetNotification().SignalError(L"SetChannelParameters failed!");
+    }
+    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelParameters", LogContext())
+    return S_OK;
+}
+
+// ---- IFdtCommunication and the other communication-channel interfaces ----
+
+IChannelCommunicationCallback& CChannel::Communication(const wchar_t* location) const {
+    if (!m_communicationCallback)
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kClassNotInitialized, {});
+    return *m_communicationCallback;
+}
+
+HRESULT CChannel::Abort(BSTR abortRequest) {
+    constexpr const wchar_t* kLocation = L"CChannel::Abort";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_Abort,
+                 [&] { Communication(kLocation).Abort(abortRequest, m_callbackContext); });
+}
+
+HRESULT CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId,
+                                 BSTR request, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::ConnectRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, accepted, [&] {
+        IChannelCommunicationCallback& target = Communication(kLocation);
+        if (!IsProtocolSupported(Text(protocolId)))
+            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kProtocolNotSupported,
+                                 Text(protocolId));
+        target.ConnectRequest(callback, invokeId, protocolId, request, accepted, m_callbackContext);
+    });
+}
+
+HRESULT CChannel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::DisconnectRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest, accepted, [&] {
+        Communication(kLocation).DisconnectRequest(invokeId, request, accepted, m_callbackContext);
+    });
+}
+
+HRESULT CChannel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::TransactionRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest, accepted, [&] {
+        Communication(kLocation).TransactionRequest(invokeId, request, accepted, m_callbackContext);
+    });
+}
+
+HRESULT CChannel::ScanRequest(BSTR scanRequest, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::ScanRequest";
+    return Serve(kLocation, EDTMCondition::IFdtChannelSubTopology_ScanRequest, accepted, [&] {
+        Communication(kLocation).SubTopologyScanRequest(scanRequest, accepted, m_callbackContext);
+    });
+}
+
+HRESULT CChannel::ScanRequest(BSTR invokeId, BSTR scanRequest, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::ScanRequest";
+    return Serve(kLocation, EDTMCondition::IFdtChannelScan_ScanRequest, accepted, [&] {
+        Communication(kLocation).ScanRequest(invokeId, scanRequest, accepted, m_callbackContext);
+    });
+}
+
+HRESULT CChannel::CancelAction(BSTR invokeId, VARIANT_BOOL* accepted) {
+    constexpr const wchar_t* kLocation = L"CChannel::CancelAction";
+    return Serve(kLocation, EDTMCondition::IFdtChannelScan_CancelAction, accepted,
+                 [&] { Communication(kLocation).CancelAction(invokeId, accepted, m_callbackContext); });
+}
+
+HRESULT CChannel::GetSupportedProtocols(BSTR* protocols) {
+    return Serve(L"CChannel::GetSupportedProtocols", EDTMCondition::IFdtCommunication_GetSupportedProtocols,
+                 protocols, L"", [&] {
+                     Bstr own;
+                     if (SUCCEEDED(GetSupportedProtocolsXML(own.Put())) && !own.IsNull()) {
+                         SysFreeString(*protocols);
+                         *protocols = own.Detach();
+                     }
+                 });
+}
+
+HRESULT CChannel::Sequence(BSTR, VARIANT_BOOL* accepted) {
+    if (!accepted)
+        return E_POINTER;
+    *accepted = VARIANT_FALSE;
+    return S_OK;
+}
+
+// ---- sub-topology ----
+
+HRESULT CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
+    return ValidateChild(L"CChannel::ValidateAddChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateAddChild, childSystemTag, allowed,
+                         true);
+}
+
+HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
+    return ValidateChild(L"CChannel::ValidateRemoveChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateRemoveChild, childSystemTag, allowed,
+                         false);
+}
+
+HRESULT CChannel::ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                                VARIANT_BOOL* allowed, bool adding) {
+    return Serve(location, condition, allowed, [&] {
+        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
+        if (adding) {
+            child.LoadDTM();
+            if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
+                throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kProtocolNotSupported, {});
+        }
+        if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, adding))
+            *allowed = VARIANT_TRUE;
+    });
+}
+
+bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
+    for (const XmlNode& category :
+         childParameters.SelectNodes(L"//fdt:DtmDeviceType/fdt:BusCategories/fdt:BusCategory")) {
+        const std::wstring type = CXMLUtilities::GetAttributeValue(category, L"./fdt:CommunicationTypeEntry",
+                                                                   L"communicationType", false);
+        if (!type.empty() && type != kRequired)
+            continue;
+        if (IsProtocolSupported(CXMLUtilities::GetAttributeValue(category, L".", L"busCategory", false)))
+            return true;
+    }
+    return false;
+}
+
+HRESULT CChannel::ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                                    bool added) {
+    return Serve(location, condition, [&] {
+        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
+        if (m_channelCallback)
+            m_channelCallback->OnChildChanged(m_channelId, child, added);
+    });
+}
+
+HRESULT CChannel::OnAddChild(BSTR childSystemTag) {
+    return ChildNotification(L"CChannel::OnAddChild", EDTMCondition::IFdtChannelSubTopology_OnAddChild,
+                             childSystemTag, true);
+}
+
+HRESULT CChannel::OnRemoveChild(BSTR childSystemTag) {
+    return ChildNotification(L"CChannel::OnRemoveChild", EDTMCondition::IFdtChannelSubTopology_OnRemoveChild,
+                             childSystemTag, false);
+}
+
+HRESULT CChannel::SetChildrenAddresses(BSTR deviceList, BSTR* result) {
+    constexpr const wchar_t* kLocation = L"CChannel::SetChildrenAdresses";
+    return Serve(kLocation, EDTMCondition::IFdtChannelSubTopology2_SetChildrenAddresses, result, L"", [&] {
+        if (!m_channelCallback)
+            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized, {});
+        CDtmDeviceList devices;
+        devices.LoadXML(Text(deviceList));
+        m_channelCallback->SetChildrenAddresses(m_channelId, devices);
+        const std::wstring text = devices.GetXML();
+        GetXMLLoader().Validate(kLocation, text, true);
+        Replace(result, text);
+    });
+}
+
+// ---- IFdtFunctionBlockData ----
+
+HRESULT CChannel::SetFailSafeData(BSTR, VARIANT_BOOL* accepted) {
+    return Serve(L"CChannel::SetFailSafeData", EDTMCondition::IFdtFunctionBlockData, accepted, [] {});
+}
+
+HRESULT CChannel::GetFailSafeData(BSTR, BSTR* failSafeData) {
+    return Serve(L"CChannel::GetFailSafeData", EDTMCondition::IFdtFunctionBlockData, failSafeData, nullptr,
+                 [&] { *failSafeData = Copy(kEmptyFailSafeData); });
+}

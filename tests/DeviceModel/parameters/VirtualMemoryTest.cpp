@@ -1,0 +1,286 @@
+#include "DeviceModel/parameters/VirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+
+#include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/ParameterError.h"
+#include "framework/foundation/AutoLock.h"
+
+namespace {
+
+using test::AddPlain;
+using test::LogRecord;
+using test::Notification;
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ")) {
+            m_previous = previous;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_previous) {
+            setenv("TZ", m_previous->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+class VirtualMemoryTest : public ::testing::Test {
+protected:
+    test::TestCommonServices m_services;
+    CVirtualMemory m_dataSet{nullptr, &m_services, L"OfflineParameters", false};
+    test::RecordingUIManager m_ui;
+
+    void Listen() {
+        m_dataSet.SetUIManager(&m_ui);
+        m_dataSet.RegisterControl(L"Online");
+        m_dataSet.RegisterControl(L"Offline");
+    }
+};
+
+TEST_F(VirtualMemoryTest, DuplicateIdsAreLoggedReplacedAndCounted) {
+    AddPlain<CUInt8ValueWrapper>(m_dataSet, 1, EUInt8);
+    auto& second = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    auto& firstLocal = AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
+    AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
+    // A replaced parameter stays usable for whoever still holds it.
+    firstLocal.SetUInt8(5);
+    EXPECT_EQ(5, firstLocal.GetUInt8());
+
+    EXPECT_EQ(&second, m_dataSet.GetParameter(1));
+    const std::vector<LogRecord> expected = {
+        {0, L"Access violation!", L"##PARAMETER_ID_DUPLICATE"},
+        {1, L"Parameter with unknwon address used. Is this is a local varisble in a method?",
+         L"##PARAMETER_ID_DUPLICATE"},
+    };
+    EXPECT_EQ(expected, m_services.logger.records);
+
+    // Four additions: indexes 0..3 are valid and answer by id, not by position.
+    EXPECT_EQ(&second, m_dataSet.GetParameterByIndex(1));
+    EXPECT_EQ(nullptr, m_dataSet.GetParameterByIndex(3));
+    EXPECT_FALSE(m_dataSet.HasParameter(3));
+    try {
+        m_dataSet.GetParameterByIndex(4);
+        FAIL();
+    } catch (const CParameterError& error) {
+        EXPECT_STREQ("##INVALID_INDEX", error.what());
+    }
+
+    // Adding the same object again keeps one owner (ASan would see a double delete).
+    CParameterBase* same = m_dataSet.GetParameter(1);
+    m_dataSet.AddParameter(std::unique_ptr<CParameterBase>(same), 1);
+    EXPECT_EQ(same, m_dataSet.GetParameter(1));
+    EXPECT_THROW(m_dataSet.AddParameter(nullptr, 7), std::invalid_argument);
+}
+
+TEST_F(VirtualMemoryTest, LookupsLogAndFailByKind) {
+    m_dataSet.AddParameter(std::make_unique<test::ValuelessParameter>(&m_dataSet, 4), 4);
+    auto text = std::make_unique<test::PlainParameter<test::TextWrapper>>(&m_dataSet, 5, EAscii);
+    m_dataSet.AddParameter(std::move(text), 5);
+    auto& number = AddPlain<CInt16ValueWrapper>(m_dataSet, 6, EInt16);
+
+    EXPECT_EQ(nullptr, m_dataSet.GetParameter(9));
+    ASSERT_EQ(1u, m_services.logger.records.size());
+    EXPECT_EQ((LogRecord{0, L"Access violation!", L"##PARAMETER_ID_NOT_FOUND"}),
+              m_services.logger.records[0]);
+
+    struct Case {
+        std::int32_t id;
+        const char* message;
+        const wchar_t* title;
+    };
+    for (const Case& c : {Case{9, "Parameter is unknown", L"Access violation!"},
+                          Case{4, "Parameter is not of type primitive", L"Type violation!"}}) {
+        m_services.logger.records.clear();
+        for (auto lookup :
+             {&CVirtualMemory::GetPrimitiveParameter, &CVirtualMemory::RequirePrimitiveParameter}) {
+            try {
+                (m_dataSet.*lookup)(c.id);
+                ADD_FAILURE() << c.id;
+            } catch (const CParameterError& error) {
+                EXPECT_STREQ(c.message, error.what());
+            }
+        }
+        ASSERT_EQ(2u, m_services.logger.records.size());
+        EXPECT_EQ(c.title, m_services.logger.records[0].title);
+    }
+
+    m_services.logger.records.clear();
+    for (std::int32_t id : {9, 4, 5}) {
+        EXPECT_THROW(m_dataSet.GetNumericParameter(id), std::exception) << id;
+    }
+    EXPECT_TRUE(m_services.logger.records.empty());
+    EXPECT_EQ(&number, m_dataSet.GetNumericParameter(6));
+    EXPECT_EQ(&number, m_dataSet.GetPrimitiveParameter(6));
+}
+
+TEST_F(VirtualMemoryTest, EditSessionOverTwoParameters) {
+    auto& first = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    auto& second = AddPlain<CInt32ValueWrapper>(m_dataSet, 2, EInt32);
+
+    // No edit copy yet: nothing to commit or discard.
+    EXPECT_FALSE(m_dataSet.HasChanges());
+    EXPECT_FALSE(m_dataSet.CommitEdit());
+    EXPECT_FALSE(m_dataSet.DiscardEdit());
+    EXPECT_TRUE(m_dataSet.GetModifiedIds().empty());
+
+    m_dataSet.BeginEdit();
+    EXPECT_FALSE(m_dataSet.HasChanges());
+    first.GetValueWrapper()->SetUInt16(0x0102);
+    second.GetValueWrapper()->SetInt32(-5);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2}), m_dataSet.GetModifiedIds());
+    EXPECT_TRUE(m_dataSet.HasChanges());
+    EXPECT_EQ(0, first.GetRawValue()[0]); // committed bytes untouched
+    EXPECT_EQ(0x0102, first.GetValueWrapper()->GetUInt16());
+
+    EXPECT_TRUE(m_dataSet.CommitEdit());
+    EXPECT_TRUE(m_dataSet.IsDirty());
+    EXPECT_EQ(0x02, first.GetRawValue()[0]);
+    EXPECT_EQ(-5, second.GetInt32());
+    EXPECT_TRUE(m_dataSet.GetModifiedIds().empty());
+    EXPECT_FALSE(m_dataSet.CommitEdit()); // nothing differs any more...
+    EXPECT_TRUE(m_dataSet.IsDirty());     // ...and dirty stays until reset
+    m_dataSet.ResetDirty();
+
+    second.SetInt32(7);
+    EXPECT_EQ((std::vector<std::int32_t>{2}), m_dataSet.GetModifiedIds());
+    EXPECT_TRUE(m_dataSet.DiscardEdit());
+    EXPECT_EQ(-5, second.GetInt32());
+    EXPECT_TRUE(m_dataSet.GetModifiedIds().empty());
+    EXPECT_FALSE(m_dataSet.IsDirty());
+
+    // Copies go to and from the current buffer, the edit copy here.
+    CBinaryBuffer saved;
+    m_dataSet.CopyTo(saved);
+    second.SetInt32(9);
+    m_dataSet.CopyFrom(saved);
+    EXPECT_EQ(-5, second.GetInt32());
+    EXPECT_TRUE(saved.IsEqual(*m_dataSet.GetBuffer(false)));
+}
+
+TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
+    Listen();
+    auto& pressure = AddPlain<CUInt16ValueWrapper>(m_dataSet, 7, EUInt16);
+    auto& unit = AddPlain<CUInt8ValueWrapper>(m_dataSet, 8, EUInt8);
+    auto& local = AddPlain<CUInt8ValueWrapper>(m_dataSet, -1, EUInt8);
+    pressure.AddRelatedParameter(&unit);
+    pressure.AddRelatedParameter(&local);
+    pressure.SetChangeTime(0);
+
+    const BYTE same[] = {0, 0};
+    {
+        // Far from UTC, the stamp must still count UTC seconds since 1970.
+        ScopedTimeZone tokyo("JST-9");
+        m_dataSet.WriteValue(7, same); // stamped even when nothing changed
+    }
+    EXPECT_NEAR(static_cast<double>(std::time(nullptr)), static_cast<double>(pressure.GetChangeTime()), 5.0);
+    EXPECT_EQ(CPrimitiveParameter::kValueStateReceived, pressure.GetValueState());
+    EXPECT_EQ((std::vector<Notification>{{L"Online", 100, L"7"}, {L"Offline", 100, L"7"}}),
+              m_ui.notifications);
+
+    m_ui.notifications.clear();
+    const BYTE changed[] = {0x34, 0x12, 0xEE}; // extra bytes are ignored
+    m_dataSet.WriteValue(7, changed);
+    EXPECT_EQ(0x1234, pressure.GetValueWrapper()->GetUInt16());
+    const std::vector<Notification> expected = {
+        {L"Online", 100, L"7"},  {L"Offline", 100, L"7"},         {L"Online", 100, L"8"},
+        {L"Offline", 100, L"8"}, {L"Online", 100, L"4294967295"}, {L"Offline", 100, L"4294967295"},
+    };
+    EXPECT_EQ(expected, m_ui.notifications);
+
+    // Without UI manager the value is stored and nobody hears of it.
+    m_dataSet.SetUIManager(nullptr);
+    m_ui.notifications.clear();
+    m_dataSet.WriteValue(7, same);
+    EXPECT_EQ(0, pressure.GetValueWrapper()->GetUInt16());
+    EXPECT_TRUE(m_ui.notifications.empty());
+}
+
+TEST_F(VirtualMemoryTest, WriteValueRefusesBadInputAndReachesBothBuffers) {
+    Listen();
+    auto& level = AddPlain<CUInt16ValueWrapper>(m_dataSet, 3, EUInt16);
+    const BYTE bytes[] = {1, 2};
+    EXPECT_THROW(m_dataSet.WriteValue(4, bytes), CParameterError);
+    EXPECT_THROW(m_dataSet.WriteValue(3, std::span<const BYTE>(bytes, 1)), std::invalid_argument);
+    EXPECT_EQ(0, level.GetValueWrapper()->GetUInt16());
+    EXPECT_TRUE(m_ui.notifications.empty());
+
+    // A value received during an edit session lands in the edit copy and the committed buffer.
+    m_dataSet.BeginEdit();
+    m_dataSet.WriteValue(3, bytes);
+    EXPECT_EQ(0x0201, level.GetValueWrapper()->GetUInt16());
+    EXPECT_EQ(1, level.GetRawValue()[0]);
+    EXPECT_FALSE(m_dataSet.HasChanges());
+}
+
+TEST_F(VirtualMemoryTest, TypedWritesNotify120OnlyForEvaluatedParameters) {
+    Listen();
+    int changed = 0;
+    int received = 0;
+    auto& plain = AddPlain<CUInt8ValueWrapper>(m_dataSet, 1, EUInt8);
+    auto& evaluated = AddPlain<CUInt8ValueWrapper>(m_dataSet, 2, EUInt8);
+    evaluated.AddEvaluation(std::make_unique<test::CountingEvaluation>(changed, received));
+
+    plain.SetUInt8(3);
+    EXPECT_TRUE(m_ui.notifications.empty());
+    evaluated.SetUInt8(3);
+    EXPECT_EQ((std::vector<Notification>{{L"Online", 120, L"2"}, {L"Offline", 120, L"2"}}),
+              m_ui.notifications);
+    EXPECT_EQ(1, changed);
+
+    const BYTE raw[] = {4};
+    m_dataSet.WriteValue(2, raw);
+    EXPECT_EQ(1, received);
+    EXPECT_EQ((std::vector<std::int32_t>{2}), m_dataSet.GetEvaluatedIds());
+    m_dataSet.EvaluateAll();
+    EXPECT_EQ(2, changed);
+    EXPECT_EQ(1, received);
+}
+
+TEST_F(VirtualMemoryTest, IdListsAndOwnership) {
+    m_dataSet.AddParameter(std::make_unique<test::ValuelessParameter>(&m_dataSet, 1), 1);
+    AddPlain<CUInt8ValueWrapper>(m_dataSet, 2, EUInt8).SetHandling(CPrimitiveParameter::kWriteOnly);
+    AddPlain<CUInt8ValueWrapper>(m_dataSet, 3, EUInt8).SetHandling(CPrimitiveParameter::kReadOnly);
+    AddPlain<CUInt8ValueWrapper>(m_dataSet, 4, EUInt8);
+    EXPECT_EQ((std::vector<std::int32_t>{3, 4}), m_dataSet.GetReadableIds());
+
+    // The online twin differs where its values differ.
+    CBinaryBuffer external;
+    {
+        CVirtualMemory online(&external, &m_services, L"OnlineParameters", true);
+        EXPECT_TRUE(online.IsOnline());
+        online.AddParameter(std::make_unique<test::ValuelessParameter>(&online, 1), 1);
+        for (std::int32_t id : {2, 3, 4}) {
+            AddPlain<CUInt8ValueWrapper>(online, id, EUInt8);
+        }
+        online.GetPrimitiveParameter(3)->SetUInt8(1);
+        EXPECT_EQ((std::vector<std::int32_t>{3}), m_dataSet.GetDifferingIds(online));
+        EXPECT_EQ(3u, external.GetLength()); // the caller's buffer holds the values
+    }
+    EXPECT_EQ(3u, external.GetLength()); // and outlives the data set
+
+    EXPECT_EQ(nullptr, m_dataSet.GetLock());
+    test::LockOnlyParameters owner;
+    m_dataSet.SetOwner(&owner);
+    EXPECT_EQ(owner.GetCriticalSection(), m_dataSet.GetLock());
+    CAutoLock lock(m_dataSet.GetLock()); // what callers do with it
+    m_dataSet.SetStoreId(1);
+    EXPECT_EQ(1, m_dataSet.GetStoreId());
+    EXPECT_EQ(&m_dataSet, static_cast<CVirtualMemory*>(m_dataSet.GetBufferAdministration()));
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "framework/communication/CommunicationProvider.h"
+
+#include "fixtures/SimulatedFrame.h"
+#include "framework/CaughtException.h"
+#include "framework/CommunicationDoubles.h"
+#include "platform/fdt/FdtProtocols.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixtures::FrameBehaviour;
+using fixtures::FrameRequest;
+
+using test::CodeOf;
+
+class CommunicationProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_status.m_frame = [this] { return m_frame.GetCommunication(); };
+        m_provider.Initialize(&m_status, nullptr);
+    }
+    void TearDown() override { m_provider.Terminate(); }
+
+    // Connects with an answer the test gives itself.
+    void ConnectWith(const std::wstring& response) {
+        m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+        m_provider.ConnectRequest(L"connect", kFdtHartProtocolId, L"<request/>");
+        m_provider.NotifyConnectResponse(L"connect", response);
+    }
+    WaitResult Wait(const std::wstring& invokeId, _PendingRequest& record, DWORD timeout = 0) {
+        return m_provider.WaitForResponse(invokeId, record, timeout);
+    }
+
+    fixtures::SimulatedTransmitter m_transmitter;
+    fixtures::SimulatedFrame m_frame{m_transmitter};
+    test::RecordingDTMStatus m_status;
+    CCommunicationProvider m_provider;
+};
+
+TEST_F(CommunicationProviderTest, ConnectAnswersDecideTheReference) {
+    const struct {
+        std::wstring response;
+        std::wstring reference;
+        EDTMState state;
+    } cases[] = {
+        {L"<FDT><ConnectResponse communicationReference='abc'/></FDT>", L"abc", EDTMState::Online},
+        {L"<FDT xmlns:fftypes='urn:ff'><R fftypes:communicationReference='ff'/></FDT>", L"ff",
+         EDTMState::Online},
+        {L"<FDT><R communicationReference='00000000-0000-0000-0000-000000000000'/></FDT>", L"",
+         EDTMState::CommunicationSet},
+        {L"<FDT><R/></FDT>", L"", EDTMState::CommunicationSet},
+        {L"not xml", L"", EDTMState::CommunicationSet},
+    };
+    for (const auto& c : cases) {
+        ConnectWith(c.response);
+        EXPECT_EQ(m_provider.GetCommunicationReference(), c.reference) << c.response;
+        EXPECT_EQ(m_status.GetState(), c.state) << c.response;
+        _PendingRequest record;
+        ASSERT_EQ(Wait(L"connect", record), WaitResult::WaitResponse);
+        EXPECT_EQ(record.GetResponse(), c.response);
+        if (!c.reference.empty())
+            m_provider.Abort(L"<Abort/>");
+    }
+}
+
+TEST_F(CommunicationProviderTest, ParentVersionComesFromTheConnectAnswer) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    EXPECT_EQ(m_provider.GetParentFdtVersion().Compare(0, 0, 0, 0), 0);
+    m_provider.Abort(L"<Abort/>");
+
+    m_frame.ReportFdtVersion(1, 2, 0, 7);
+    m_provider.ConnectRequest(L"second", kFdtHartProtocolId, L"<request/>");
+    _PendingRequest record;
+    ASSERT_EQ(Wait(L"second", record, 10000), WaitResult::WaitResponse);
+    EXPECT_EQ(m_provider.GetParentFdtVersion().Compare(1, 2, 0, 7), 0);
+}
+
+TEST_F(CommunicationProviderTest, AnUnreadableConnectAnswerStillCompletesTheConnect) {
+    m_frame.ReportFdtVersion(1, 2, 0, 7);
+    m_provider.ConnectRequest(L"first", kFdtHartProtocolId, L"<request/>");
+    _PendingRequest first;
+    ASSERT_EQ(Wait(L"first", first, 10000), WaitResult::WaitResponse);
+    m_provider.Abort(L"<Abort/>");
+
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    m_provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<request/>");
+    m_provider.NotifyConnectResponse2(L"c", L"<FDT><unclosed></FDT>",
+                                      L"<FDT><R communicationReference='b'/></FDT>");
+    _PendingRequest record;
+    ASSERT_EQ(Wait(L"c", record), WaitResult::WaitResponse);
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"b");
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+    EXPECT_EQ(m_provider.GetParentFdtVersion().Compare(0, 0, 0, 0), 0);
+}
+
+TEST_F(CommunicationProviderTest, ASecondConnectIsRefusedWith2402AndChangesNothing) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    const auto changes = m_status.Changes().size();
+    EXPECT_EQ(CodeOf([&] { m_provider.ConnectRequest(L"again", kFdtHartProtocolId, L"<r/>"); }), 2402);
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"a");
+    EXPECT_EQ(m_status.Changes().size(), changes);
+}
+
+TEST_F(CommunicationProviderTest, DisconnectAnswersAndAborts) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_frame.Script(FrameRequest::Disconnect, FrameBehaviour::NeverAnswer);
+    m_provider.DisconnectRequest(L"d1", L"<r/>");
+    EXPECT_EQ(m_status.GetState(), EDTMState::GoingOffline);
+    m_provider.NotifyDisconnectResponse(L"d1",
+                                        L"<FDT xmlns:fdt='t'><fdt:E communicationError='busy'/></FDT>");
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+
+    m_provider.NotifyAbort(L"another");
+    EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::Connected);
+    m_provider.NotifyTransactionResponse(L"unknown", L"<answer/>");
+    _PendingRequest record;
+    EXPECT_EQ(Wait(L"unknown", record), WaitResult::WaitTimedOut);
+
+    m_provider.NotifyAbort(L"a");
+    EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::ConnectionAborted);
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+}
+
+TEST_F(CommunicationProviderTest, AKeptTransactionTakesEveryAnswer) {
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+    m_provider.TransactionRequest(L"t", L"<r/>", true);
+    for (const wchar_t* answer : {L"<one/>", L"<two/>"}) {
+        m_provider.NotifyTransactionResponse(L"t", answer);
+        _PendingRequest record;
+        ASSERT_EQ(Wait(L"t", record), WaitResult::WaitResponse);
+        EXPECT_EQ(record.GetResponse(), answer);
+        EXPECT_TRUE(record.IsKept());
+    }
+}
+
+TEST_F(CommunicationProviderTest, AWaitThatTimesOutRollsTheStateBackAndDropsTheLateAnswer) {
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    m_provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>");
+    _PendingRequest record;
+    EXPECT_EQ(Wait(L"c", record, 20), WaitResult::WaitTimedOut);
+    EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+    m_provider.NotifyConnectResponse(L"c", L"<FDT><R communicationReference='late'/></FDT>");
+    EXPECT_EQ(m_provider.GetCommunicationReference(), L"");
+
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_frame.Script(FrameRequest::Disconnect, FrameBehaviour::NeverAnswer);
+    m_provider.DisconnectRequest(L"d", L"<r/>");
+    EXPECT_EQ(Wait(L"d", record, 20), WaitResult::WaitTimedOut);
+    EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+}
+
+TEST_F(CommunicationProviderTest, GuardsBeforeTheFrameIsCalled) {
+    EXPECT_EQ(CodeOf([&] { m_provider.TransactionRequest(L"t", L"<r/>", false); }), 546);
+    EXPECT_EQ(CodeOf([&] { m_provider.DisconnectRequest(L"d", L"<r/>"); }), 546);
+    EXPECT_EQ(CodeOf([&] { m_provider.SequenceBegin(); }), 531);
+    EXPECT_EQ(CodeOf([&] { m_provider.SequenceStart(); }), 531);
+    EXPECT_EQ(CodeOf([&] { m_provider.SequenceEnd(); }), 531);
+    m_status.Refuse(EDTMCondition::IFdtCommunication_ConnectRequest);
+    EXPECT_EQ(CodeOf([&] { m_provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>"); }), 525);
+    EXPECT_TRUE(m_frame.Calls().empty());
+    EXPECT_TRUE(m_status.Changes().empty());
+
+    m_frame.SetSupportedProtocols(L"<FDT protocols='1'/>");
+    EXPECT_EQ(m_provider.GetSupportedProtocols(), L"<FDT protocols='1'/>");
+    m_frame.Script(FrameRequest::GetSupportedProtocols, FrameBehaviour::Fail);
+    EXPECT_EQ(CodeOf([&] { m_provider.GetSupportedProtocols(); }), 549);
+
+    m_status.m_frame = nullptr;
+    EXPECT_EQ(CodeOf([&] { m_provider.GetSupportedProtocols(); }), 542);
+    m_provider.Terminate();
+    EXPECT_EQ(CodeOf([&] { m_provider.GetSupportedProtocols(); }), 528);
+    EXPECT_EQ(CodeOf([&] { m_provider.Abort(L"<a/>"); }), 528);
+}
+
+TEST_F(CommunicationProviderTest, InitialiseAgainReusesTheThread) {
+    const DWORD thread = m_provider.GetThreadId();
+    EXPECT_NE(thread, 0u);
+    m_provider.Terminate();
+    m_provider.Initialize(&m_status, nullptr);
+    EXPECT_EQ(m_provider.GetThreadId(), thread);
+    EXPECT_EQ(CodeOf([&] { m_provider.Initialize(nullptr, nullptr); }), 551);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "framework/foundation/InvokeDecoupler.h"
+#include "framework/foundation/MessageDecoupler.h"
+#include "framework/foundation/MessageLoop.h"
+
+#include "framework/FrameworkDoubles.h"
+#include "framework/LogCapture.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+using Message = test::RecordingDecoupledMessages::Message;
+
+TEST(MessageDecoupler, DeliversUntilTheCloseAndReleasesOnTheFinalMessage) {
+    test::RecordingDecoupledMessages target;
+    auto* decoupler = new CMessageDecoupler(); // deletes itself at its final message
+    ASSERT_TRUE(decoupler->Create(&target));
+    const HWND hwnd = decoupler->Hwnd();
+
+    EXPECT_TRUE(PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 7, -9));
+    decoupler->PostCloseRequest();
+    // Queued behind the close request: lost with the window.
+    EXPECT_TRUE(PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 8, 0));
+    EXPECT_TRUE(target.m_messages.empty()); // nothing runs before the thread dispatches
+    EXPECT_EQ(target.m_releases, 0);
+
+    PumpMessages();
+    EXPECT_EQ(target.m_messages, (std::vector<Message>{{CMessageDecoupler::kDecoupledMessage, 7, -9}}));
+    EXPECT_EQ(target.m_releases, 1);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 9, 0));
+}
+
+TEST(MessageDecoupler, MessagesFromAnotherThreadRunOnTheWindowThread) {
+    test::RecordingDecoupledMessages target;
+    auto* decoupler = new CMessageDecoupler();
+    ASSERT_TRUE(decoupler->Create(&target));
+    const HWND hwnd = decoupler->Hwnd();
+    const HANDLE poster = StartThread([hwnd, decoupler] {
+        PostMessage(hwnd, WM_APP + 101, 1, 1); // not the decoupler's: default processing
+        PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 1, 2);
+        decoupler->PostCloseRequest();
+        return DWORD{0};
+    });
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
+    EXPECT_TRUE(target.m_messages.empty());
+    PumpMessages();
+    EXPECT_EQ(target.m_messages, (std::vector<Message>{{CMessageDecoupler::kDecoupledMessage, 1, 2}}));
+    EXPECT_EQ(target.m_releases, 1);
+}
+
+TEST(MessageDecoupler, CloseWithoutTargetStillDeletesTheDecoupler) {
+    auto* decoupler = new CMessageDecoupler();
+    ASSERT_TRUE(decoupler->Create(nullptr));
+    const HWND hwnd = decoupler->Hwnd();
+    PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 1, 2);
+    decoupler->PostCloseRequest();
+    PumpMessages(); // the leak check of the sanitizer build sees a lost decoupler
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Records where and how the function object ran; the test waits for its deletion.
+struct Observation {
+    std::atomic<DWORD> threadId{0};
+    std::atomic<bool> inApartment{false};
+    HANDLE deleted = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ~Observation() { CloseHandle(deleted); }
+};
+
+std::unique_ptr<IDecoupledFunctionObject> Observed(Observation& observation, bool fail) {
+    return std::make_unique<test::CallbackFunctionObject>(
+        [&observation, fail] {
+            observation.threadId = GetCurrentThreadId();
+            observation.inApartment = CurrentApartment() != nullptr;
+            if (fail)
+                throw std::runtime_error("execute failed");
+        },
+        [&observation] { SetEvent(observation.deleted); });
+}
+
+TEST(InvokeDecoupler, RunsOnANewApartmentThreadAndDeletesTheObject) {
+    for (bool fail : {false, true}) {
+        LogCapture log;
+        Observation observation;
+        ASSERT_TRUE(CInvokeDecoupler::Invoke(Observed(observation, fail)));
+        ASSERT_EQ(WaitForSingleObject(observation.deleted, 10000), WAIT_OBJECT_0) << fail;
+        EXPECT_NE(observation.threadId.load(), 0u);
+        EXPECT_NE(observation.threadId.load(), GetCurrentThreadId());
+        EXPECT_TRUE(observation.inApartment.load());
+        // A failure of Execute is logged on the decoupled thread.
+        EXPECT_EQ(log.Contains(L"execute failed"), fail);
+    }
+}
+
+TEST(InvokeDecoupler, EmptyObjectIsRefused) {
+    EXPECT_FALSE(CInvokeDecoupler::Invoke(nullptr));
+}
+} // namespace

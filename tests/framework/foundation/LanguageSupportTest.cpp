@@ -1,0 +1,199 @@
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/Translator.h"
+#include "framework/foundation/XMLLoader.h"
+
+#include "fixtures/TempFolder.h"
+#include "framework/CaughtException.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+constexpr const char* kLanguageFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Texts>
+  <languages>
+    <language lcid="1033" code="en"/>
+    <language lcid="1031" code="de"/>
+    <language lcid="1036" code="f'r"/>
+    <language lcid="de-CH" code="de"/>
+  </languages>
+  <entry key="HELLO"><locale code="en">Hello</locale><locale code="de">Hallo</locale><locale code="f'r">Bonjour</locale></entry>
+  <group><text key="ONLY_EN"><locale code="en">English only</locale></text></group>
+  <entry key="DUP"><locale code="en">first</locale></entry>
+  <entry key="DUP"><locale code="en">second</locale></entry>
+  <locale code="en">orphan</locale>
+  <entry key=""><locale code="en">empty key</locale></entry>
+  <entry key="ERROR_TEXT_520"><locale code="de">Sprache nicht unterstützt</locale></entry>
+  <entry key="FORMAT"><locale code="en">%s items %n %d%s%s</locale></entry>
+</Texts>
+)";
+
+using test::CaughtFrom;
+
+class LanguageSupportTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        GetLanguageSupport().Clear();
+        GetLanguageSupport().SetMissingPrefix(L"##");
+    }
+
+    TempFolder m_folder;
+    const std::wstring m_file = m_folder.Write("NLS/Language.xml", kLanguageFile);
+    CLanguageSupportImpl m_texts;
+};
+
+TEST_F(LanguageSupportTest, MissingKeyGivesPrefixAndKey) {
+    EXPECT_FALSE(m_texts.HasText(L"NOPE"));
+    EXPECT_EQ(m_texts.GetText(L"NOPE"), L"##NOPE");
+    m_texts.SetMissingPrefix(L"?");
+    EXPECT_EQ(m_texts.GetText(L"NOPE"), L"?NOPE");
+    EXPECT_EQ(m_texts.GetErrorTextKey(520), L"ERROR_TEXT_520");
+}
+
+TEST_F(LanguageSupportTest, LoadsTheTextsOfTheLanguage) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    EXPECT_EQ(m_texts.GetLanguage(), L"1033");
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hello");
+    EXPECT_EQ(m_texts.GetText(L"ONLY_EN"), L"English only");
+    EXPECT_EQ(m_texts.GetText(L"DUP"), L"second");
+    EXPECT_EQ(m_texts.GetText(L""), L"empty key");
+    EXPECT_FALSE(m_texts.HasText(L"ERROR_TEXT_520"));
+    EXPECT_FALSE(m_texts.HasText(L"orphan"));
+
+    m_texts.SetLanguageFromFile(m_file, L"1036", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Bonjour");
+    EXPECT_FALSE(m_texts.HasText(L"ONLY_EN"));
+}
+
+TEST_F(LanguageSupportTest, KeepExistingKeepsKeysTheNewLanguageLacks) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    m_texts.SetLanguageFromFile(m_file, L"1031", true);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
+    EXPECT_EQ(m_texts.GetText(L"ONLY_EN"), L"English only");
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    EXPECT_FALSE(m_texts.HasText(L"ERROR_TEXT_520"));
+}
+
+TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    m_texts.SetText(L"HELLO", L"changed");
+    m_folder.Write("NLS/Language.xml", "not xml at all");
+    EXPECT_NO_THROW(m_texts.SetLanguageFromFile(m_file, L"1033", true));
+    EXPECT_NO_THROW(m_texts.SetLanguageFromFile(m_file, L"1033", false));
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"changed");
+}
+
+TEST_F(LanguageSupportTest, UnlistedOrMalformedLcidIsNotSupportedAndKeepsTheTable) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    for (const std::wstring lcid :
+         {L"2052", L"", L"1033' or '1'='1", L"10 33", L"1033]", L"-1033", L"de-CH"}) {
+        SCOPED_TRACE(WideToUtf8(lcid));
+        const CBaseException error = CaughtFrom([&] { m_texts.SetLanguageFromFile(m_file, lcid, false); });
+        EXPECT_EQ(error.GetCode(), ErrorCode::kLanguageNotSupported);
+        EXPECT_EQ(error.GetDetails(), lcid);
+        EXPECT_EQ(error.GetLocation().rfind(L"CLanguageSupportImpl::SetLanguageFromFile (", 0), 0u);
+        EXPECT_NE(error.GetLocation().find(L"\nCLanguageSupportImpl::SetLanguage ("), std::wstring::npos);
+        EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hello");
+        EXPECT_EQ(m_texts.GetLanguage(), L"1033");
+    }
+}
+
+TEST_F(LanguageSupportTest, FileThatIsMissingOrDoesNotParseFailsWithParseError) {
+    const std::wstring broken = m_folder.Write("broken.xml", "<Texts><languages></Texts>");
+    for (const std::wstring& path : {broken, m_folder.File("absent.xml")}) {
+        const CBaseException error = CaughtFrom([&] { m_texts.SetLanguageFromFile(path, L"1033", false); });
+        EXPECT_EQ(error.GetCode(), ErrorCode::kInvalidXmlFormat);
+        EXPECT_EQ(error.GetDetails().rfind(L"Error #: ", 0), 0u);
+        EXPECT_NE(error.GetLocation().find(L"\nCXMLLoaderImpl::LoadFromFile ("), std::wstring::npos);
+    }
+}
+
+TEST_F(LanguageSupportTest, LoadsFromTextAlwaysAndForgetsTheFile) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), L"1031", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
+    m_texts.SetText(L"HELLO", L"changed");
+    m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), L"1031", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
+    // The file is no longer current, so loading it again reads it.
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hello");
+
+    const CBaseException unlisted =
+        CaughtFrom([&] { m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), L"9999", false); });
+    EXPECT_EQ(unlisted.GetCode(), ErrorCode::kLanguageNotSupported);
+    const CBaseException broken = CaughtFrom([&] { m_texts.SetLanguageFromString(L"<a>", L"1033", false); });
+    EXPECT_EQ(broken.GetCode(), ErrorCode::kInvalidXmlFormat);
+    EXPECT_EQ(broken.GetLocation().rfind(L"CLanguageSupportImpl::SetLanguageFromString (", 0), 0u);
+}
+
+TEST_F(LanguageSupportTest, ErrorTextsFollowTheProcessLanguage) {
+    GetLanguageSupport().SetLanguageFromFile(m_file, L"1031", false);
+    EXPECT_EQ(CBaseException(L"", ErrorCode::kLanguageNotSupported, L"").GetText(),
+              L"Sprache nicht unterstützt");
+    EXPECT_EQ(CBaseException(L"", ErrorCode::kTimeout, L"").GetText(), L"Timeout");
+    EXPECT_EQ(GetLanguageText(L"HELLO"), L"Hallo");
+}
+
+TEST_F(LanguageSupportTest, HostileTextUsedAsPatternNeverReadsMissingArguments) {
+    GetLanguageSupport().SetLanguageFromFile(m_file, L"1033", false);
+    EXPECT_EQ(FormatLanguageText(L"FORMAT", L"three"), L"three items %n %d%s%s");
+    EXPECT_EQ(FormatLanguageText(L"FORMAT", L"two", 2, L"!"), L"two items %n 2!%s");
+    EXPECT_EQ(FormatLanguageText(L"MISSING_%s%n"), L"##MISSING_%s%n");
+}
+
+TEST_F(LanguageSupportTest, LookupsDuringALoadSeeEitherLanguageCompletely) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    std::thread reader([&] {
+        while (!done)
+            if (!m_texts.HasText(L"HELLO"))
+                ++missing;
+    });
+    for (int i = 0; i < 50; ++i)
+        m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), i % 2 ? L"1033" : L"1031", false);
+    done = true;
+    reader.join();
+    EXPECT_EQ(missing, 0);
+}
+
+struct TranslateCase {
+    const wchar_t* value;
+    const wchar_t* expected;
+};
+
+TEST_F(LanguageSupportTest, TranslatorReplacesWholeBracedValuesInTheWholeDocument) {
+    GetLanguageSupport().SetLanguageFromFile(m_file, L"1033", false);
+    const TranslateCase cases[] = {
+        {L"{HELLO}", L"Hello"},
+        {L"{NOPE}", L"##NOPE"},
+        {L"{}", L"empty key"},
+        {L"{", L"{"},
+        {L"}", L"}"},
+        {L"x{HELLO}", L"x{HELLO}"},
+        {L"{HELLO}x", L"{HELLO}x"},
+        {L"HELLO", L"HELLO"},
+        {L"{{HELLO}}", L"##{HELLO}"},
+    };
+    std::wstring xml = L"<root a='{HELLO}'><child>";
+    for (const auto& c : cases)
+        xml += L"<v value='" + std::wstring(c.value) + L"'/>";
+    xml += L"</child></root>";
+    const XmlDocument document = GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager());
+
+    CTranslator().TranslateAttributeValues(document.SelectSingleNode(L"//child"));
+    EXPECT_EQ(document.DocumentElement().GetAttribute(L"a"), L"Hello");
+    const XmlNodeList values = document.SelectNodes(L"//v");
+    ASSERT_EQ(values.Length(), std::size(cases));
+    for (std::size_t i = 0; i < values.Length(); ++i)
+        EXPECT_EQ(values.Item(i).GetAttribute(L"value"), cases[i].expected) << WideToUtf8(cases[i].value);
+
+    const CBaseException error = CaughtFrom([] { CTranslator().TranslateAttributeValues(XmlNode()); });
+    EXPECT_EQ(error.GetCode(), ErrorCode::kInvalidArgument);
+    EXPECT_EQ(error.GetLocation().rfind(L"CTranslator::TranslateAttributeValues (", 0), 0u);
+}
+} // namespace

@@ -1,0 +1,179 @@
+#include "framework/foundation/Logger.h"
+
+#include "fixtures/TempFolder.h"
+#include "platform/system/DebugOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace {
+std::wstring FileConfiguration(const std::wstring& path, const std::wstring& truncate = L"1",
+                               const std::wstring& level = L"LOG_LEVEL_WARNING") {
+    return CDefaultLogger::BuildConfiguration(path, truncate, level);
+}
+
+TEST(Logger, WritesNothingBeforeConfiguration) {
+    ScopedDebugOutputCapture capture;
+    CDefaultLogger logger;
+    EXPECT_FALSE(logger.Log(1, L"", L"loc", L"msg", L""));
+    EXPECT_FALSE(logger.LogText(L"text"));
+    EXPECT_EQ(capture.Text(), L"");
+}
+
+TEST(Logger, RecordHasTimeThreadLevelContextAndFourLines) {
+    TempFolder folder;
+    const std::wstring path = folder.File("dtm.log");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(FileConfiguration(path)));
+    EXPECT_TRUE(logger.Log(1, L"TAG-1", L"C::M (f.cpp:1)", L"message", L"extra"));
+    EXPECT_TRUE(logger.Log(2, L"", L"loc", L"second", L""));
+
+    const std::string text = TempFolder::Read(path);
+    const std::regex record(R"(\[\d{4}-\d{2}-\d{2} [ \d]\d:\d{2}:\d{2}\.\d{3}\] \[TID=\d+\] Level: 1, TAG-1
+C::M \(f.cpp:1\)
+message
+extra
+\[[^\]]+\] \[TID=\d+\] Level: 2
+loc
+second
+
+)");
+    EXPECT_TRUE(std::regex_match(text, record)) << text;
+}
+
+TEST(Logger, LevelThresholdFiltersRecordsButNotFreeText) {
+    TempFolder folder;
+    const std::wstring path = folder.File("dtm.log");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(FileConfiguration(path)));
+    EXPECT_TRUE(logger.Log(1, L"", L"", L"one", L""));
+    EXPECT_TRUE(logger.Log(2, L"", L"", L"two", L""));
+    EXPECT_FALSE(logger.Log(3, L"", L"", L"three", L""));
+    EXPECT_TRUE(logger.LogText(L"free text"));
+    const std::string text = TempFolder::Read(path);
+    EXPECT_NE(text.find("one"), std::string::npos);
+    EXPECT_NE(text.find("two"), std::string::npos);
+    EXPECT_EQ(text.find("three"), std::string::npos);
+    EXPECT_NE(text.find("] free text\n"), std::string::npos);
+}
+
+TEST(Logger, LevelFromNameOrNumber) {
+    const struct {
+        const wchar_t* configuration;
+        int writtenUpTo; // highest level that is still written
+    } cases[] = {
+        {L"<Configuration logLevel='LOG_LEVEL_TRACE'/>", 4},
+        {L"<Configuration logLevel='LOG_LEVEL_LIBRARY_TRACE'/>", 5},
+        {L"<Configuration logLevel='3'/>", 3},
+        {L"<Configuration logLevel='0'/>", 1},
+        {L"<Configuration logLevel='7'/>", 1},
+        {L"<Configuration logLevel='debug'/>", 1},
+        {L"<Configuration logLevel='log_level_trace'/>", 1},
+        {L"<Configuration/>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(c.configuration));
+        ScopedDebugOutputCapture capture;
+        CDefaultLogger logger;
+        ASSERT_TRUE(logger.Configure(c.configuration));
+        for (int level = 1; level <= 5; ++level)
+            EXPECT_EQ(logger.Log(level, L"", L"", L"", L""), level <= c.writtenUpTo);
+    }
+}
+
+TEST(Logger, WithoutFileWritesToDebugOutput) {
+    ScopedDebugOutputCapture capture;
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(L"<Configuration truncate='1' logLevel='LOG_LEVEL_ERROR'/>"));
+    EXPECT_TRUE(logger.Log(1, L"ctx", L"loc", L"msg", L"ext"));
+    EXPECT_NE(capture.Text().find(L"Level: 1, ctx\nloc\nmsg\next\n"), std::wstring::npos);
+}
+
+TEST(Logger, FailedConfigurationCanBeRetriedButSuccessIsFinal) {
+    TempFolder folder;
+    CDefaultLogger logger;
+    EXPECT_FALSE(logger.Configure(L"<Configuration"));
+    EXPECT_FALSE(logger.Configure(FileConfiguration(folder.File("missing/dtm.log"))));
+    EXPECT_FALSE(logger.Log(1, L"", L"", L"dropped", L""));
+
+    const std::wstring first = folder.File("first.log");
+    const std::wstring second = folder.File("second.log");
+    ASSERT_TRUE(logger.Configure(FileConfiguration(first)));
+    EXPECT_TRUE(logger.Configure(FileConfiguration(second, L"1", L"LOG_LEVEL_ERROR")));
+    EXPECT_TRUE(logger.Log(2, L"", L"", L"still level two", L""));
+    EXPECT_NE(TempFolder::Read(first).find("still level two"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(WideToUtf8(second)));
+}
+
+TEST(Logger, TruncateOneEmptiesAnythingElseAppends) {
+    const struct {
+        const wchar_t* truncate;
+        bool keepsOldContent;
+    } cases[] = {{L"1", false}, {L"0", true}, {L"", true}, {L"true", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(c.truncate));
+        TempFolder folder;
+        const std::wstring path = folder.Write("dtm.log", "old content\n");
+        CDefaultLogger logger;
+        ASSERT_TRUE(logger.Configure(FileConfiguration(path, c.truncate)));
+        logger.LogText(L"new");
+        const std::string text = TempFolder::Read(path);
+        EXPECT_EQ(text.starts_with("old content\n"), c.keepsOldContent);
+        EXPECT_NE(text.find("] new\n"), std::string::npos);
+    }
+}
+
+TEST(Logger, PathsWithApostropheAndAmpersandStillConfigure) {
+    TempFolder folder;
+    const std::wstring path = folder.File("it's a & b <log>.txt");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(FileConfiguration(path, L"1", L"LOG_LEVEL_ERROR")));
+    EXPECT_TRUE(logger.LogText(L"ok"));
+    EXPECT_NE(TempFolder::Read(path).find("] ok\n"), std::string::npos);
+}
+
+TEST(Logger, ConfigurationWithoutTruncateAppends) {
+    TempFolder folder;
+    const std::wstring path = folder.Write("dtm.log", "old\n");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(L"<Configuration outFile='" + path + L"'/>"));
+    logger.LogText(L"new");
+    EXPECT_TRUE(TempFolder::Read(path).starts_with("old\n"));
+}
+
+TEST(Logger, RecordsOfConcurrentThreadsDoNotInterleave) {
+    TempFolder folder;
+    const std::wstring path = folder.File("dtm.log");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(FileConfiguration(path)));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&logger, t] {
+            for (int i = 0; i < 50; ++i)
+                logger.Log(1, L"", L"L" + std::to_wstring(t), L"M", L"E");
+        });
+    for (auto& thread : threads)
+        thread.join();
+    const std::string text = TempFolder::Read(path);
+    const std::regex record(R"(\[[^\]]+\] \[TID=\d+\] Level: 1\nL\d\nM\nE\n)");
+    const auto begin = std::sregex_iterator(text.begin(), text.end(), record);
+    EXPECT_EQ(std::distance(begin, std::sregex_iterator()), 200);
+}
+
+TEST(Logger, TimePrefixPadsTheHourWithABlank) {
+    SYSTEMTIME time;
+    time.wYear = 2024;
+    time.wMonth = 3;
+    time.wDay = 2;
+    time.wHour = 9;
+    time.wMinute = 5;
+    time.wSecond = 3;
+    time.wMilliseconds = 7;
+    EXPECT_EQ(FormatLogTime(time), L"[2024-03-02  9:05:03.007] ");
+    time.wHour = 21;
+    EXPECT_EQ(FormatLogTime(time), L"[2024-03-02 21:05:03.007] ");
+}
+} // namespace

@@ -1,0 +1,92 @@
+#include "framework/foundation/MessageLoop.h"
+
+#include "platform/threading/Thread.h"
+#include "platform/threading/WindowImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+// A hidden window that records the messages dispatched to it.
+class RecordingWindow : public WindowImpl {
+public:
+    void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result, bool& handled) override {
+        if (message >= WM_KEYFIRST) {
+            m_messages.push_back(message);
+            if (m_onMessage)
+                m_onMessage(message);
+            result = 0;
+            handled = true;
+        }
+    }
+    std::vector<UINT> m_messages;
+    std::function<void(UINT)> m_onMessage;
+};
+
+TEST(PumpMessages, DispatchesEverythingButUserInput) {
+    RecordingWindow window;
+    ASSERT_NE(window.Create(), nullptr);
+    for (UINT message :
+         {WM_KEYDOWN, WM_APP + 1, WM_LBUTTONDOWN, WM_MOUSELAST, WM_KEYLAST, WM_APP + 2, WM_TIMER + 1})
+        window.PostMessage(message);
+    PumpMessages();
+    EXPECT_EQ(window.m_messages, (std::vector<UINT>{WM_APP + 1, WM_APP + 2, WM_TIMER + 1}));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    window.DestroyWindow();
+}
+
+TEST(WaitForSingleHandleWithMessageLoop, DispatchesWhileWaiting) {
+    // The event is set by the window when it receives the message, so the wait
+    // ends only if it dispatched that message.
+    const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    RecordingWindow window;
+    window.m_onMessage = [event](UINT message) {
+        if (message == WM_APP + 5)
+            SetEvent(event);
+    };
+    ASSERT_NE(window.Create(), nullptr);
+    const HWND hwnd = window.Hwnd();
+    const HANDLE helper = StartThread([hwnd] {
+        PostMessage(hwnd, WM_KEYDOWN, 0, 0);
+        PostMessage(hwnd, WM_APP + 5, 0, 0);
+        return DWORD{0};
+    });
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(WaitForSingleHandleWithMessageLoop(event, INFINITE));
+    EXPECT_EQ(window.m_messages, (std::vector<UINT>{WM_APP + 5}));
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    CloseHandle(event);
+    window.DestroyWindow();
+}
+
+TEST(WaitForSingleHandleWithMessageLoop, SignalFromAnotherThreadEndsTheWait) {
+    const HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    const HANDLE helper = StartThread([event] {
+        Sleep(20);
+        SetEvent(event);
+        return DWORD{0};
+    });
+    EXPECT_TRUE(WaitForSingleHandleWithMessageLoop(event, INFINITE));
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    CloseHandle(event);
+}
+
+TEST(WaitForSingleHandleWithMessageLoop, TimesOutAndKeepsAQuitRequest) {
+    const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(WaitForSingleHandleWithMessageLoop(event, 10));
+    PostQuitMessage(3);
+    EXPECT_FALSE(WaitForSingleHandleWithMessageLoop(event, 10));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+    SetEvent(event);
+    EXPECT_TRUE(WaitForSingleHandleWithMessageLoop(event, 0));
+    CloseHandle(event);
+}
+} // namespace

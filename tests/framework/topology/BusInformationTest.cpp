@@ -1,0 +1,159 @@
+#include "framework/topology/BusInformationFactory.h"
+
+#include "HART/SlaveAddressInfo.h"
+#include "Profibus/MasterSlaveBusInfo.h"
+#include "framework/foundation/BaseException.h"
+#include "platform/fdt/FdtProtocols.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::wstring ParameterDocument(const std::wstring& busInformation) {
+    return L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+           L"<DtmDevice fdt:tag='t'>" +
+           busInformation + L"</DtmDevice></FDT>";
+}
+
+std::pair<int, std::wstring> FailureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CBaseException& error) {
+        return {error.GetCode(), error.GetDetails()};
+    }
+    return {0, L""};
+}
+
+TEST(SlaveAddressInfoTest, RoundTripsHostileValuesThroughItsOwnText) {
+    const std::wstring hostile = L"a'b\"c<d>&e";
+    CSlaveAddressInfo original;
+    original.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='7' fdt:readAccess=\"" +
+                                     std::wstring(L"a'b&quot;c&lt;d>&amp;e") +
+                                     L"\" fdt:writeAccess='1'/></BusInformation>"));
+    ASSERT_EQ(original.GetReadAccess(), hostile);
+
+    CSlaveAddressInfo copy;
+    copy.ReadFromXML(original.WriteToXML());
+    EXPECT_EQ(copy.GetSlaveAddressText(), L"7");
+    EXPECT_EQ(copy.GetReadAccess(), hostile);
+    EXPECT_EQ(copy.GetWriteAccess(), L"1");
+    EXPECT_FALSE(copy.IsDirty());
+
+    const XmlNode node = original.GetClonedNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node.BaseName(), L"BusInformation");
+    EXPECT_EQ(node.FirstChild().GetAttribute(L"fdt:readAccess"), hostile);
+}
+
+TEST(SlaveAddressInfoTest, WritesAccessFlagsOnlyWhenSetAndAfterTheAddress) {
+    CSlaveAddressInfo info;
+    info.SetSlaveAddress(3);
+    EXPECT_EQ(info.GetClonedNode().FirstChild().Attributes().Length(), 1u);
+    info.SetAccess(L"", L"1");
+    const XmlNodeList attributes = info.GetClonedNode().FirstChild().Attributes();
+    ASSERT_EQ(attributes.Length(), 2u);
+    EXPECT_EQ(attributes.Item(0).Name(), L"slaveAddress");
+    EXPECT_EQ(attributes.Item(1).Name(), L"fdt:writeAccess");
+}
+
+TEST(SlaveAddressInfoTest, AddressChecks) {
+    const struct {
+        std::wstring element;
+        int parseCode;
+        std::wstring parseDetails;
+        int getCode;
+        std::wstring getDetails;
+    } cases[] = {
+        {L"", 0, L"", 550, L"Input is empty"},
+        {L"<BusInformation><SlaveAddress/></BusInformation>", 558, L"", 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='-1'/></BusInformation>", 550,
+         L"Input format is not valid", 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='3a'/></BusInformation>", 550,
+         L"Input format is not valid", 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='300'/></BusInformation>", 0, L"", 550,
+         L"Value is out of range"},
+        {L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>", 0, L"", 0, L""},
+    };
+    for (const auto& c : cases) {
+        CSlaveAddressInfo info;
+        info.SetSlaveAddress(9);
+        info.ResetDirty();
+        const auto parsed = FailureOf([&] { info.Parse(ParameterDocument(c.element)); });
+        EXPECT_EQ(parsed.first, c.parseCode) << c.element;
+        if (c.parseCode != 0) {
+            // A failed parse leaves the object as it was.
+            EXPECT_EQ(info.GetSlaveAddressText(), L"9") << c.element;
+            EXPECT_FALSE(info.IsDirty());
+            if (!c.parseDetails.empty()) {
+                EXPECT_EQ(parsed.second, c.parseDetails);
+            }
+            continue;
+        }
+        EXPECT_TRUE(info.IsDirty());
+        const auto read = FailureOf([&] { info.GetSlaveAddress(); });
+        EXPECT_EQ(read.first, c.getCode) << c.element;
+        EXPECT_EQ(read.second, c.getDetails) << c.element;
+    }
+    CSlaveAddressInfo info;
+    info.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>"));
+    EXPECT_EQ(info.GetSlaveAddress(), 255);
+}
+
+TEST(SlaveAddressInfoTest, SettingTheSameAddressChangesNothing) {
+    CSlaveAddressInfo info;
+    info.SetSlaveAddress(0);
+    EXPECT_EQ(info.GetSlaveAddressText(), L"0");
+    EXPECT_TRUE(info.IsDirty());
+    info.ResetDirty();
+    info.SetSlaveAddress(0);
+    EXPECT_FALSE(info.IsDirty());
+    info.SetSlaveAddress(5);
+    EXPECT_TRUE(info.IsDirty());
+}
+
+TEST(BusInformationTest, EqualityComparesAddressesAsText) {
+    const auto slave = [](const wchar_t* address, const wchar_t* access) {
+        auto info = std::make_unique<CSlaveAddressInfo>();
+        info->Parse(ParameterDocument(std::wstring(L"<BusInformation><SlaveAddress slaveAddress='") +
+                                      address + L"' fdt:readAccess='" + access + L"'/></BusInformation>"));
+        return info;
+    };
+    EXPECT_TRUE(slave(L"3", L"0")->IsEqual(*slave(L"3", L"1")));
+    EXPECT_FALSE(slave(L"3", L"0")->IsEqual(*slave(L"03", L"0")));
+    CMasterSlaveBusInfo master;
+    EXPECT_FALSE(slave(L"3", L"0")->IsEqual(master));
+    EXPECT_FALSE(master.IsEqual(*slave(L"3", L"0")));
+    const auto clone = slave(L"4", L"1")->Clone();
+    EXPECT_TRUE(clone->IsEqual(*slave(L"4", L"0")));
+    EXPECT_TRUE(clone->IsDirty());
+}
+
+TEST(BusInformationTest, FactoryPicksTheFormByProtocol) {
+    EXPECT_TRUE(dynamic_cast<CSlaveAddressInfo*>(
+        CreateBusInformation(L"036d1498-387b-11d4-86e1-00e0987270b9").get()));
+    EXPECT_TRUE(dynamic_cast<CMasterSlaveBusInfo*>(CreateBusInformation(kFdtProfibusProtocolId).get()));
+    EXPECT_FALSE(CreateBusInformation(L""));
+    EXPECT_FALSE(CreateBusInformation(L"036D1498-387B-11D4-86E1-00E0987270B"));
+}
+
+TEST(MasterSlaveBusInfoTest, ReadsAndWritesTheStationAddress) {
+    CMasterSlaveBusInfo info;
+    info.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='12' "
+                                 L"busMasterConfigurationPart='&lt;x&amp;y&apos;' fdt:writeAccess='1'/>"
+                                 L"</BusInformation>"));
+    CMasterSlaveBusInfo copy;
+    copy.ReadFromXML(info.WriteToXML());
+    EXPECT_EQ(copy.GetBusAddress(), L"12");
+    EXPECT_EQ(copy.GetBusMasterConfigurationPart(), L"<x&y'");
+    EXPECT_TRUE(copy.IsEqual(info));
+
+    EXPECT_EQ(FailureOf([&] {
+                  copy.Parse(ParameterDocument(
+                      L"<BusInformation><SlaveAddress slaveAddress='1'/></BusInformation>"));
+              }).first,
+              558);
+    EXPECT_EQ(copy.GetBusAddress(), L"12");
+    EXPECT_EQ(FailureOf([&] { copy.Parse(L"<BusInformation"); }).first, 526);
+}
+
+} // namespace
