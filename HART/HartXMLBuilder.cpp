@@ -1,8 +1,6 @@
 #include "HART/HartXMLBuilder.h"
 
-#include "framework/communication/XmlDocuments.h"
-
-using CommunicationXml::EscapeXmlAttribute;
+#include "platform/xml/XmlEscape.h"
 
 namespace {
 

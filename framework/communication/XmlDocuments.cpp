@@ -1,9 +1,6 @@
 #include "framework/communication/XmlDocuments.h"
 
-#include <algorithm>
 #include <cwctype>
-#include <iterator>
-#include <utility>
 
 namespace CommunicationXml {
 
@@ -56,35 +53,6 @@ std::int32_t DecimalOrZero(std::wstring_view text) {
             return 0;
     }
     return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-namespace {
-
-bool IsXmlCharacter(wchar_t c) {
-    const auto code = static_cast<std::uint32_t>(c);
-    if (code < 0x20)
-        return c == L'\t' || c == L'\n' || c == L'\r';
-    return (code < 0xD800) || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-}
-
-} // namespace
-
-std::wstring EscapeXmlAttribute(std::wstring_view text) {
-    static constexpr std::pair<wchar_t, const wchar_t*> kReplacements[] = {
-        {L'&', L"&amp;"},  {L'<', L"&lt;"},  {L'>', L"&gt;"},   {L'\'', L"&apos;"},
-        {L'"', L"&quot;"}, {L'\t', L"&#9;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"},
-    };
-    std::wstring escaped;
-    escaped.reserve(text.size());
-    for (const wchar_t c : text) {
-        const auto* replacement = std::find_if(std::begin(kReplacements), std::end(kReplacements),
-                                               [c](const auto& entry) { return entry.first == c; });
-        if (replacement != std::end(kReplacements))
-            escaped += replacement->second;
-        else
-            escaped += IsXmlCharacter(c) ? c : L'\xFFFD';
-    }
-    return escaped;
 }
 
 } // namespace CommunicationXml

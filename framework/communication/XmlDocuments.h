@@ -1,7 +1,6 @@
 #pragma once
-// Small XML helpers of the communication layer: reading attribute texts,
-// numbers in answers, walking a document without a query, and escaping a
-// value for hand-written XML.
+// Small XML helpers of the communication layer: reading attribute texts and
+// numbers in answers, and walking a document without a query.
 // Thread: any; every document is local to its caller.
 #include "platform/xml/XmlDocument.h"
 
@@ -26,9 +25,5 @@ void ForEachElement(const XmlDocument& document, const std::function<bool(const 
 std::optional<std::wstring> DeclaredNamespace(const XmlDocument& document, std::wstring_view prefix);
 // Leading decimal digits with an optional sign; 0 when there are none.
 std::int32_t DecimalOrZero(std::wstring_view text);
-// The text as an attribute value between quotes: &, <, >, ' and " become
-// entities, tab, line feed and carriage return character references, and a
-// character XML cannot carry becomes U+FFFD, as the XML platform writes values.
-std::wstring EscapeXmlAttribute(std::wstring_view text);
 
 } // namespace CommunicationXml
