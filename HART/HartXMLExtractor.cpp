@@ -44,6 +44,7 @@ bool IsNamed(const XmlNode& node, const wchar_t* name) {
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
         m_document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
+        m_answerNodes.reset();
         m_namespacesApplied = false;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CHartXMLExtractor::LoadXML")
@@ -77,7 +78,9 @@ XmlNode CHartXMLExtractor::GetNode(const std::wstring& query, bool required) con
     return node;
 }
 
-CHartXMLExtractor::AnswerNodes CHartXMLExtractor::FindAnswerNodes() const {
+const CHartXMLExtractor::AnswerNodes& CHartXMLExtractor::FindAnswerNodes() const {
+    if (m_answerNodes)
+        return *m_answerNodes;
     AnswerNodes found;
     CommunicationXml::ForEachElement(Document(), [&](const XmlNode& element) {
         if (!found.byteArray)
@@ -93,7 +96,7 @@ CHartXMLExtractor::AnswerNodes CHartXMLExtractor::FindAnswerNodes() const {
         }
         return true;
     });
-    return found;
+    return m_answerNodes.emplace(std::move(found));
 }
 
 std::wstring CHartXMLExtractor::GetResponseData() const {
@@ -101,7 +104,7 @@ std::wstring CHartXMLExtractor::GetResponseData() const {
 }
 
 HARTResponseStatus CHartXMLExtractor::GetResponseStatus() const {
-    const AnswerNodes nodes = FindAnswerNodes();
+    const AnswerNodes& nodes = FindAnswerNodes();
     if (!nodes.deviceStatus)
         FailMissing(L"//Status/@deviceStatus");
     HARTResponseStatus status;

@@ -41,10 +41,12 @@ private:
         XmlNode value;
     };
     const XmlDocument& Document() const;
-    AnswerNodes FindAnswerNodes() const;
+    // Found by one walk when first asked, then kept with the document.
+    const AnswerNodes& FindAnswerNodes() const;
     [[noreturn]] static void FailMissing(const wchar_t* query);
 
     std::optional<XmlDocument> m_document;
+    mutable std::optional<AnswerNodes> m_answerNodes;
     // The answer prefixes are set on the document when a query first needs them.
     mutable bool m_namespacesApplied = false;
 };

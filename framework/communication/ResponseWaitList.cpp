@@ -8,6 +8,17 @@ bool SameFilter(const _PendingRequest& a, const _PendingRequest& b) {
     return a.GetInvokeId() == b.GetInvokeId() && a.GetKind() == b.GetKind();
 }
 
+// The event a thread waits for its answers on, made once for the thread: a
+// thread waits in one list at a time.
+HANDLE ArrivalEventOfThisThread() {
+    struct ThreadEvent {
+        const HANDLE handle = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        ~ThreadEvent() { CloseHandle(handle); }
+    };
+    thread_local const ThreadEvent event;
+    return event.handle;
+}
+
 } // namespace
 
 CResponseWaitList::CResponseWaitList() : m_stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
@@ -99,14 +110,14 @@ bool CResponseWaitList::TryBeginWait(Waiter& waiter) {
             return !other->arrived && SameFilter(*other->record, *waiter.record);
         }))
         return false;
-    waiter.arrival = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    waiter.arrival = ArrivalEventOfThisThread();
+    ResetEvent(waiter.arrival);
     m_waiters.push_back(&waiter);
     return true;
 }
 
 void CResponseWaitList::EndWait(Waiter& waiter) {
     std::erase(m_waiters, &waiter);
-    CloseHandle(waiter.arrival);
     if (m_waiters.empty())
         m_noWaiters.notify_all();
 }

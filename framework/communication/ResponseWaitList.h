@@ -49,7 +49,7 @@ private:
     // One waiting caller; lives on its stack for the length of its wait.
     struct Waiter {
         _PendingRequest* record = nullptr; // not owned: the caller's filter
-        HANDLE arrival = nullptr;          // signalled once the record is filled
+        HANDLE arrival = nullptr;          // the thread's event, signalled once the record is filled
         bool arrived = false;
     };
 

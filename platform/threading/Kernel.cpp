@@ -53,9 +53,9 @@ ThreadState& LateThreadState() {
 
 // How long a thread watches for a wake-up before it blocks: long enough for a
 // call into another apartment and its answer on a machine with idle cores,
-// short against any real wait. A thread whose watches go unrewarded (its waits
-// are long, or the cores are busy) halves its watch down to the minimum, and
-// one that is woken while watching watches fully again.
+// short against any real wait. A thread whose wake-ups come later than that
+// (the answer takes its time, or the cores are busy) halves its watch down to
+// the minimum; one woken early enough for a full watch watches fully again.
 constexpr auto kLongestSpin = std::chrono::microseconds(50);
 constexpr auto kShortestSpin = std::chrono::microseconds(2);
 
@@ -65,10 +65,9 @@ void CpuRelax() {
 #endif
 }
 
-// Watches the thread's wake-up count for a moment with the kernel lock
-// released; true when a notification came meanwhile.
-bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self) {
-    const std::uint64_t seen = self.wake.Notifications();
+// Watches the thread's wake-up count, `seen` when the wait began, for a moment
+// with the kernel lock released; true when a notification came meanwhile.
+bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t seen) {
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + self.spin;
     bool woken = false;
@@ -78,9 +77,15 @@ bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self) {
             woken = self.wake.Notifications() != seen;
         }
     } while (!woken && std::chrono::steady_clock::now() < until);
-    self.spin = woken ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
     lock.lock();
     return woken || self.wake.Notifications() != seen;
+}
+
+// `seen` is the notification count when the wait began.
+void AdaptSpin(ThreadState& self, std::chrono::steady_clock::time_point start, std::uint64_t seen) {
+    const bool notified = self.wake.Notifications() != seen;
+    const bool early = notified && self.wake.LastNotified() - start <= kLongestSpin;
+    self.spin = early ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
 }
 
 } // namespace
@@ -163,7 +168,9 @@ std::uint64_t DeadlineAfter(DWORD milliseconds) {
 
 void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t deadline) {
     self.asleep = true;
-    if (SpinForWakeUp(lock, self)) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t seen = self.wake.Notifications();
+    if (SpinForWakeUp(lock, self, seen)) {
         // Woken while watching; the caller checks what changed.
     } else if (deadline == kNoDeadline) {
         self.wake.wait(lock);
@@ -172,6 +179,7 @@ void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint
         // and so does a clock replacing this one.
         self.wake.wait_for(lock, std::chrono::milliseconds(deadline - now));
     }
+    AdaptSpin(self, start, seen);
     self.asleep = false;
 }
 

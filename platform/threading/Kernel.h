@@ -42,15 +42,23 @@ struct ThreadState;
 // A thread's wake-up: a condition variable that also counts its
 // notifications, so that the thread can watch the count for a moment before
 // it blocks (SleepUntil). A hand-off answered within that moment then costs
-// neither side the sleep and wake-up of an idle core.
+// neither side the sleep and wake-up of an idle core. The time of the latest
+// notification tells the thread how long its watch should be.
 // Thread: notified by any thread under the kernel lock; only its thread waits.
 class WakeSignal {
 public:
+    using Clock = std::chrono::steady_clock;
+
     void notify_all() {
+        m_lastNotified.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         m_notifications.fetch_add(1, std::memory_order_release);
         m_condition.notify_all();
     }
     std::uint64_t Notifications() const { return m_notifications.load(std::memory_order_acquire); }
+    // When the latest notification came.
+    Clock::time_point LastNotified() const {
+        return Clock::time_point(Clock::duration(m_lastNotified.load(std::memory_order_relaxed)));
+    }
     void wait(std::unique_lock<std::mutex>& lock) { m_condition.wait(lock); }
     template <class Duration> void wait_for(std::unique_lock<std::mutex>& lock, Duration duration) {
         m_condition.wait_for(lock, duration);
@@ -59,6 +67,7 @@ public:
 private:
     std::condition_variable m_condition;
     std::atomic<std::uint64_t> m_notifications{0};
+    std::atomic<Clock::rep> m_lastNotified{0};
 };
 
 // An object behind a handle. Every member is guarded by the kernel lock.
