@@ -32,12 +32,14 @@ template <class I> ComPtr<I> FrameEvents(IContainerServices* containerServices) 
 }
 
 // The first fdt:CommunicationError of the text; none for an empty text, and
-// none (logged) for one that does not parse.
+// none (logged) for one that does not parse. The prefix is the FDT one, not
+// whatever the text binds "fdt" to: an element of another namespace would
+// make the transition document invalid for the frame.
 XmlNode CommunicationErrorOf(const std::wstring& reason) {
     if (reason.empty())
         return {};
     try {
-        const XmlDocument document = GetXMLLoader().LoadFromString(reason, false, GetNullNamespaceManager());
+        const XmlDocument document = GetXMLLoader().LoadFromString(reason, false, GetFdtNamespaceManager());
         return document.SelectSingleNode(L"//fdt:CommunicationError");
     }
     ZELMAR_CATCH_AND_LOG(L"COnlineStateObserver::MakeTransitionDocument", L"")

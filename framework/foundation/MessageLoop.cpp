@@ -50,8 +50,10 @@ DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWOR
             return WaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
                                           Remaining(start, milliseconds));
         }
+        // A message just dispatched may have signalled an object: look once
+        // more, without pumping, before the time is up.
         if (Remaining(start, milliseconds) == 0)
-            return WAIT_TIMEOUT;
+            return WaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE, 0);
     }
 }
 

@@ -136,3 +136,26 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     CloseHandle(event);
 }
 } // namespace
+
+namespace {
+// A message whose handler signals the object: the wait that dispatched it
+// answers with the object, also when its time was up meanwhile.
+TEST(WaitWithMessagePump, AnObjectSignalledByTheLastDispatchedMessageIsNotATimeOut) {
+    for (const BOOL manualReset : {TRUE, FALSE}) {
+        const HANDLE event = CreateEvent(nullptr, manualReset, FALSE, nullptr);
+        RecordingWindow window;
+        window.m_onMessage = [event](UINT message) {
+            if (message == WM_APP + 9)
+                SetEvent(event);
+        };
+        ASSERT_NE(window.Create(), nullptr);
+        window.PostMessage(WM_APP + 9);
+        EXPECT_EQ(WaitWithMessagePump(1, &event, false, 0), WAIT_OBJECT_0) << manualReset;
+        // An auto-reset event was taken by the wait that reported it.
+        EXPECT_EQ(WaitForSingleObject(event, 0), manualReset ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        window.DestroyWindow();
+        PumpMessages();
+        CloseHandle(event);
+    }
+}
+} // namespace
