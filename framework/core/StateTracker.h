@@ -8,6 +8,7 @@
 // the frame's thread while no change is under way. Owner: the state machine.
 #include "framework/dtmdata/IStateTracker.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     // Called by the state machine after it replaced `previous` by `current`.
     void NotifyStateChange(EDTMState previous, EDTMState current, const std::wstring& reason);
 
-    EDTMState GetLastKnownState() const { return m_lastKnown; }
+    EDTMState GetLastKnownState() const { return m_lastKnown.load(); }
 
 private:
     struct Registration {
@@ -41,7 +42,8 @@ private:
 
     std::uint32_t Add(const Registration& registration);
 
-    EDTMState m_lastKnown;
+    // Changes may be dispatched on two threads at once (the connection's).
+    std::atomic<EDTMState> m_lastKnown;
     std::map<std::uint32_t, std::unique_ptr<Registration>>
         m_registrations; // ascending id = registration order
 };

@@ -42,6 +42,9 @@ public:
         }
         if (m_onClose)
             m_onClose(invokeId);
+        std::lock_guard guard(m_lock);
+        ++m_closesAnswered;
+        m_changed.notify_all();
         return true;
     }
     void SignalFunctionChanged() override { ++m_functionChanges; }
@@ -58,12 +61,17 @@ public:
         std::unique_lock guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_closed.size() >= count; });
     }
+    bool WaitForAnswered(int count) {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_closesAnswered >= count; });
+    }
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Request> m_opened;
     std::vector<Request> m_closed;
     std::vector<std::wstring> m_applicationsClosed;
+    int m_closesAnswered = 0;
     std::atomic<int> m_functionChanges{0};
     std::function<void(const std::wstring&)> m_onClose;
 };
@@ -156,31 +164,39 @@ TEST_F(UIManagerTest, TwoControlsUnderOneNameAndControlsThatCannotBeNotified) {
               (std::vector<std::wstring>{L"first", L"second", L"mute", L"blind"}));
 }
 
+// Slow controls let notifications wait; once a control has unregistered, at
+// most the one under delivery at that moment still reaches it.
 TEST_F(UIManagerTest, UnregisteringRemovesTheControlsWaitingNotifications) {
-    Register(L"Slow", L"slow", {.notificationDelay = std::chrono::milliseconds(40)});
+    const auto countFor = [this](const std::wstring& label) {
+        const auto delivered = m_log->Notifications();
+        return std::count_if(delivered.begin(), delivered.end(),
+                             [&](const std::wstring& text) { return text.rfind(label + L" ", 0) == 0; });
+    };
+    Register(L"Slow", L"slow", {.notificationDelay = std::chrono::milliseconds(60)});
     Register(L"Other", L"other");
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 8; ++i)
         m_manager->Notify(L"Slow", 140, std::to_wstring(i));
     for (int i = 0; i < 3; ++i)
         m_manager->Notify(L"Other", 120, std::to_wstring(i));
     Unregister(L"SLOW");
+    const auto slowAtUnregistration = countFor(L"slow");
     EXPECT_FALSE(m_manager->IsControlRegistered(L"Slow"));
     const auto delivered = DeliveredAfter(L"Other");
-    const auto slowOnes = std::count_if(delivered.begin(), delivered.end(),
-                                        [](const std::wstring& text) { return text.rfind(L"slow", 0) == 0; });
-    EXPECT_LE(slowOnes, 1); // at most the one under delivery
+    EXPECT_LE(countFor(L"slow"), slowAtUnregistration + 1);
+    EXPECT_LT(countFor(L"slow"), 8);
     EXPECT_EQ(std::vector<std::wstring>(delivered.end() - 3, delivered.end()),
               (std::vector<std::wstring>{L"other 120 0", L"other 120 1", L"other 120 2"}));
 
     // The last control takes every pending notification with it.
-    Register(L"Slow", L"slow2", {.notificationDelay = std::chrono::milliseconds(40)});
+    Register(L"Slow", L"last", {.notificationDelay = std::chrono::milliseconds(60)});
     Unregister(L"other");
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 8; ++i)
         m_manager->Notify(L"Slow", 140, std::to_wstring(i));
-    const std::size_t before = m_log->Notifications().size();
-    Unregister(L"slow2");
+    Unregister(L"last");
+    const auto lastAtUnregistration = countFor(L"last");
     Sleep(300);
-    EXPECT_LE(m_log->Notifications().size(), before + 1);
+    EXPECT_LE(countFor(L"last"), lastAtUnregistration + 1);
+    EXPECT_LT(countFor(L"last"), 8);
 }
 
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {
@@ -213,8 +229,7 @@ TEST_F(UIManagerTest, ACloseRequestReturnsAtOnceAndReachesTheFrameFromItsOwnThre
     EXPECT_FALSE(closed[0].decoupled);
     EXPECT_NE(closed[0].threadId, GetCurrentThreadId());
     EXPECT_NE(closed[0].threadId, m_frame.ThreadId());
-    m_services.m_onClose = nullptr;
-    Sleep(20); // the short-lived thread ends
+    ASSERT_TRUE(m_services.WaitForAnswered(1));
     CloseHandle(release);
 }
 

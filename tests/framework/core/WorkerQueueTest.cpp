@@ -267,10 +267,11 @@ TEST(WorkerQueue, StopOnTheWorkerThreadIsRefusedAndLogged) {
     SetEvent(owner.m_gate);
     ASSERT_TRUE(queue.PushBack(new Item(1, deleted)));
     ASSERT_TRUE(owner.WaitHandled(1));
-    ASSERT_TRUE(queue.PushBack(new Item(2, deleted)));
-    owner.m_onItem = nullptr;
     EXPECT_TRUE(log.Contains(L"Stop on the worker thread refused"));
     EXPECT_TRUE(queue.IsRunning());
+    ASSERT_TRUE(queue.PushBack(new Item(2, deleted)));
+    queue.Stop(false);
+    EXPECT_EQ(owner.Handled(), (std::vector<int>{1, 2}));
 }
 
 TEST(WorkerQueue, AQueueDestroyedWhileRunningDeletesItsItemsAndStops) {
