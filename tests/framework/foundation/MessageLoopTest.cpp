@@ -113,12 +113,17 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     RecordingWindow window;
     ASSERT_NE(window.Create(), nullptr);
     const HWND hwnd = window.Hwnd();
-    const HANDLE helper = StartThread([hwnd, stop] {
-        while (WaitForSingleObject(stop, 2) == WAIT_TIMEOUT)
+    const HANDLE posting = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE helper = StartThread([hwnd, stop, posting] {
+        do {
             PostMessage(hwnd, WM_APP + 7, 0, 0);
+            SetEvent(posting);
+        } while (WaitForSingleObject(stop, 2) == WAIT_TIMEOUT);
         return DWORD{0};
     });
     ASSERT_NE(helper, nullptr);
+    // A loaded machine may start the poster late; the wait must see input.
+    ASSERT_EQ(WaitForSingleObject(posting, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitWithMessagePump(1, &event, false, 50), WAIT_TIMEOUT);
     EXPECT_FALSE(window.m_messages.empty());
     SetEvent(stop);
@@ -126,6 +131,7 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     CloseHandle(helper);
     window.DestroyWindow();
     PumpMessages();
+    CloseHandle(posting);
     CloseHandle(stop);
     CloseHandle(event);
 }
@@ -136,18 +142,21 @@ namespace {
 // lost: messages behind it are still dispatched, input is dropped, and the
 // quit is pending again when the wait returns.
 TEST(WaitWithMessagePump, KeepsDispatchingAfterAQuitAndPutsItBack) {
+    // The window ends the wait when the message behind the quit reaches it.
     const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     RecordingWindow window;
+    window.m_onMessage = [event](UINT message) {
+        if (message == WM_APP + 9)
+            SetEvent(event);
+    };
     ASSERT_NE(window.Create(), nullptr);
     const HWND hwnd = window.Hwnd();
     window.PostMessage(WM_KEYDOWN);
     PostQuitMessage(4);
-    const HANDLE helper = StartThread([hwnd, event] {
+    const HANDLE helper = StartThread([hwnd] {
         Sleep(20);
         PostMessage(hwnd, WM_LBUTTONDOWN, 0, 0);
         PostMessage(hwnd, WM_APP + 9, 0, 0);
-        Sleep(20);
-        SetEvent(event);
         return DWORD{0};
     });
     EXPECT_EQ(WaitWithMessagePump(1, &event, false, INFINITE), WAIT_OBJECT_0);
