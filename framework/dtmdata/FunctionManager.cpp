@@ -74,7 +74,7 @@ CFunctionManagerImpl::~CFunctionManagerImpl() {
 }
 
 void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* notification,
-                                      CUIManager* uiManager, IDTMBaseCallback* callback) {
+                                      IUIManagerServices* uiManager, IDTMBaseCallback* callback) {
     m_status = status;
     m_notification = notification;
     m_uiManager = uiManager;

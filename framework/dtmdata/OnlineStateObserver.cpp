@@ -1,7 +1,7 @@
 #include "framework/dtmdata/OnlineStateObserver.h"
 
-#include "framework/dtmdata/StateTracker.h"
-#include "framework/dtmdata/UIManager.h"
+#include "framework/dtmdata/IStateTracker.h"
+#include "framework/dtmdata/IUIManagerServices.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/IDTMStatus.h"
@@ -47,8 +47,8 @@ XmlNode CommunicationErrorOf(const std::wstring& reason) {
 }
 } // namespace
 
-void COnlineStateObserver::Initialize(CStateTracker* tracker, IContainerServices* containerServices,
-                                      IDTMStatus* status, CUIManager* uiManager) {
+void COnlineStateObserver::Initialize(IStateTracker* tracker, IContainerServices* containerServices,
+                                      IDTMStatus* status, IUIManagerServices* uiManager) {
     m_tracker = tracker;
     m_containerServices = containerServices;
     m_status = status;
@@ -63,7 +63,7 @@ void COnlineStateObserver::Initialize(CStateTracker* tracker, IContainerServices
 void COnlineStateObserver::Terminate() {
     if (!m_registered)
         return;
-    for (const std::int32_t registration : m_registrations)
+    for (const std::uint32_t registration : m_registrations)
         m_tracker->UnregisterObserver(registration);
     m_registered = false;
 }

@@ -86,7 +86,7 @@ TEST_F(OnlineStateObserverTest, RegistersForTheFiveStatesAndUnregistersInOrder) 
     EXPECT_EQ(states, (std::vector<S>{S::Online, S::CommunicationSet, S::GoingOffline, S::GoingOnline,
                                       S::Configured}));
     m_observer.Terminate();
-    EXPECT_EQ(m_tracker.m_unregistered, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(m_tracker.m_unregistered, (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
     m_observer.Terminate();
     EXPECT_EQ(m_tracker.m_unregistered.size(), 5u);
 }
