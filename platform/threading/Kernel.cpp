@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace kernel {
@@ -53,11 +54,14 @@ ThreadState& LateThreadState() {
 
 // How long a thread watches for a wake-up before it blocks: long enough for a
 // call into another apartment and its answer on a machine with idle cores,
-// short against any real wait. A thread whose wake-ups come later than that
-// (the answer takes its time, or the cores are busy) halves its watch down to
-// the minimum; one woken early enough for a full watch watches fully again.
+// short against any real wait. A thread whose wake-ups come much later than
+// that (its waits are long, or the cores are busy) halves its watch down to
+// the minimum; one woken soon enough watches fully again. "Soon enough" is
+// four watches: threads that hand work to each other slow each other down
+// when one of them stops watching, which must not make the others stop too.
 constexpr auto kLongestSpin = std::chrono::microseconds(50);
 constexpr auto kShortestSpin = std::chrono::microseconds(2);
+constexpr auto kSoonEnough = 4 * kLongestSpin;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -67,16 +71,25 @@ void CpuRelax() {
 
 // Watches the thread's wake-up count, `seen` when the wait began, for a moment
 // with the kernel lock released; true when a notification came meanwhile.
+// After the first microseconds it also gives its core away between looks, in
+// case the thread it waits for sits on the same core.
 bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t seen) {
     lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + self.spin;
+    const auto now = std::chrono::steady_clock::now();
+    const auto yieldFrom = now + kShortestSpin;
+    const auto until = now + self.spin;
     bool woken = false;
-    do {
+    for (;;) {
         for (int i = 0; i < 64 && !woken; ++i) {
             CpuRelax();
             woken = self.wake.Notifications() != seen;
         }
-    } while (!woken && std::chrono::steady_clock::now() < until);
+        const auto time = std::chrono::steady_clock::now();
+        if (woken || time >= until)
+            break;
+        if (time >= yieldFrom)
+            std::this_thread::yield();
+    }
     lock.lock();
     return woken || self.wake.Notifications() != seen;
 }
@@ -84,8 +97,8 @@ bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self, std::u
 // `seen` is the notification count when the wait began.
 void AdaptSpin(ThreadState& self, std::chrono::steady_clock::time_point start, std::uint64_t seen) {
     const bool notified = self.wake.Notifications() != seen;
-    const bool early = notified && self.wake.LastNotified() - start <= kLongestSpin;
-    self.spin = early ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
+    const bool soon = notified && self.wake.LastNotified() - start <= kSoonEnough;
+    self.spin = soon ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
 }
 
 } // namespace
