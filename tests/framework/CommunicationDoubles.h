@@ -1,7 +1,8 @@
 #pragma once
 // The DTM side of the communication tests: a DTM status that records every
-// state change, can refuse FDT calls, and hands out the simulated frame's
-// communication interface.
+// state change, the data-set state and the modified-in-device flag, can
+// refuse FDT calls, and hands out the simulated frame's communication
+// interface.
 #include "framework/FrameworkDoubles.h"
 #include "framework/foundation/BaseException.h"
 #include "platform/fdt/IFdtCommunication.h"
@@ -35,6 +36,22 @@ public:
         std::lock_guard lock(m_lock);
         return m_state;
     }
+    void SetDataSetState(std::int32_t state) override {
+        std::lock_guard lock(m_lock);
+        m_dataSetStates.push_back(state);
+    }
+    void SetIsModifiedInDevice(bool modified) override {
+        std::lock_guard lock(m_lock);
+        m_modifiedInDevice.push_back(modified);
+    }
+    std::vector<std::int32_t> DataSetStates() {
+        std::lock_guard lock(m_lock);
+        return m_dataSetStates;
+    }
+    std::vector<bool> ModifiedInDevice() {
+        std::lock_guard lock(m_lock);
+        return m_modifiedInDevice;
+    }
     void VerifyCondition(EDTMCondition condition) override {
         std::lock_guard lock(m_lock);
         if (m_refused.count(condition))
@@ -64,6 +81,8 @@ private:
     EDTMState m_state = EDTMState::CommunicationSet;
     std::vector<Change> m_changes;
     std::set<EDTMCondition> m_refused;
+    std::vector<std::int32_t> m_dataSetStates;
+    std::vector<bool> m_modifiedInDevice;
 };
 
 } // namespace test
