@@ -1,159 +1,142 @@
-// The main job: runs the largest end-to-end scenario the system has so far.
-// It registers the test component in a registry of its own (unless
-// ZELMAR_REGISTRY names one), creates it by ProgID, calls it and unregisters it.
-// The framework writes a log record and looks texts up in a small language
-// table. Then the DTM's communication provider connects through the simulated frame
-// application to the simulated transmitter and reads its identity with HART
-// command 0.
+// The main job: the DTM's communication provider connects through the
+// simulated frame application to the simulated pressure transmitter and
+// reports what a device engineer reads first: the identity (HART command 0),
+// the primary variable with its unit (command 1), the loop current and percent
+// of range (command 2), and the status of every reply in words. Log records
+// go to a file in the user's data folder, whose path closes the report.
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "HART/HartAccessSynchron.h"
-#include "fixtures/SimulatedFrame.h"
-#include "framework/CommunicationDoubles.h"
+#include "demo/DemoDtmStatus.h"
+#include "demo/HartTexts.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/BaseException.h"
-#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/BinaryData.h"
 #include "framework/foundation/Logger.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Bstr.h"
-#include "platform/com/ComPtr.h"
 #include "platform/system/Paths.h"
-#include "platform/system/Registry.h"
 #include "platform/system/TextConversion.h"
-#include "tests/fixtures/TestComponent/ITestGreeter.h"
+#include "tests/fixtures/SimulatedFrame.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <string>
 
 namespace {
-int Fail(const char* step, HRESULT hr) {
-    std::fprintf(stderr, "%s failed: 0x%08X\n", step, static_cast<unsigned>(hr));
-    return 1;
+
+constexpr const wchar_t* kTag = L"PT-101";
+constexpr std::uint8_t kPollingAddress = 0;
+constexpr DWORD kLockTimeoutMs = 10000;
+
+// The reply bytes in travel order, read most significant byte first.
+CBinaryBuffer ReplyBytes(const std::wstring& hex) {
+    CBinaryData bytes;
+    bytes.FromHexString(hex, true);
+    CBinaryBuffer buffer;
+    buffer.SetByteOrder(CBinaryBuffer::kMostSignificantFirst);
+    buffer.SetData(bytes.Data(), bytes.Size());
+    return buffer;
 }
 
-// A registry file in a fresh temporary folder, removed at the end.
-class DemoRegistry {
-public:
-    DemoRegistry() {
-        if (const char* existing = std::getenv("ZELMAR_REGISTRY"); existing && *existing)
-            return;
-        std::string folder = (std::filesystem::temp_directory_path() / "zelmar-demo-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            return;
-        m_folder = folder;
-        setenv("ZELMAR_REGISTRY", (m_folder / "registry.xml").c_str(), 1);
-    }
-    ~DemoRegistry() {
-        if (m_folder.empty())
-            return;
-        unsetenv("ZELMAR_REGISTRY");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    DemoRegistry(const DemoRegistry&) = delete;
-    DemoRegistry& operator=(const DemoRegistry&) = delete;
+void PrintIdentity(const CBinaryBuffer& reply) {
+    const BYTE* data = reply.GetData();
+    const std::uint32_t deviceId = reply.ReadUInt24(9);
+    std::printf("  Manufacturer        %u (0x%02X)\n", data[1], data[1]);
+    std::printf("  Device type         %u (0x%02X)\n", data[2], data[2]);
+    std::printf("  Device id           %u (0x%06X)\n", deviceId, deviceId);
+    std::printf("  Universal revision  %u\n", data[4]);
+    std::printf("  Device revision     %u\n", data[5]);
+    std::printf("  Software revision   %u\n", data[6]);
+    std::printf("  Hardware revision   %u\n", data[7] >> 3);
+}
 
-private:
-    std::filesystem::path m_folder;
+void PrintPrimaryVariable(const CBinaryBuffer& reply) {
+    std::printf("  Pressure            %.3f %s\n", reply.ReadFloat(1), UnitText(reply.GetData()[0]).c_str());
+}
+
+void PrintLoopCurrent(const CBinaryBuffer& reply) {
+    std::printf("  Loop current        %.3f mA\n", reply.ReadFloat(0));
+    std::printf("  Percent of range    %.2f %%\n", reply.ReadFloat(4));
+}
+
+struct Reading {
+    std::uint8_t command;
+    const char* title;
+    std::uint32_t replyLength;
+    void (*print)(const CBinaryBuffer& reply);
 };
 
-int RunGreeting() {
-    const std::wstring library =
-        JoinPath(ModuleFolder(reinterpret_cast<const void*>(&RunGreeting)), L"libZelmarTestComponent.so");
-    if (const HRESULT hr = RegisterServer(library); FAILED(hr))
-        return Fail("Registering the test component", hr);
-    std::printf("Registered %s in %s\n", WideToUtf8(library).c_str(), WideToUtf8(RegistryFilePath()).c_str());
+constexpr Reading kReadings[] = {
+    {0, "Identity", 12, PrintIdentity},
+    {1, "Primary variable", 5, PrintPrimaryVariable},
+    {2, "Loop current and percent of range", 8, PrintLoopCurrent},
+};
 
-    CLSID clsid{};
-    if (const HRESULT hr = CLSIDFromProgID(kTestGreeterIndependentProgId, &clsid); FAILED(hr)) {
-        return Fail("Looking up the ProgID", hr);
-    }
-    ComPtr<ITestGreeter> greeter;
-    if (const HRESULT hr =
-            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<ITestGreeter>(), greeter.PutVoid());
-        FAILED(hr)) {
-        return Fail("Creating the test component", hr);
-    }
-    const Bstr name(L"Zelmar");
-    Bstr greeting;
-    if (const HRESULT hr = greeter->Greet(name.Get(), greeting.Put()); FAILED(hr))
-        return Fail("Greet", hr);
-    std::printf("%s says: %s\n", WideToUtf8(kTestGreeterIndependentProgId).c_str(),
-                WideToUtf8(greeting.View()).c_str());
-    greeter = nullptr;
-
-    if (const HRESULT hr = UnregisterServer(library); FAILED(hr))
-        return Fail("Unregistering", hr);
-    std::printf("Unregistered; the ProgID is %s\n",
-                CLSIDFromProgID(kTestGreeterIndependentProgId, &clsid) == CO_E_CLASSSTRING ? "gone"
-                                                                                           : "still there");
-    return 0;
-}
-// A log record on the debug output (stderr) and two language lookups: a
-// German text and a key the table lacks, which shows as "##" and the key.
-void ShowFramework() {
-    GetLogger().Configure(CDefaultLogger::BuildConfiguration(L"", L"1", L"3"));
-    GetLogger().Log(3, L"demo", L"main", L"Framework up", L"");
-    constexpr const wchar_t* kTexts = LR"(<Texts>
-  <languages><language lcid="1033" code="en"/><language lcid="1031" code="de"/></languages>
-  <entry key="DEVICE"><locale code="en">Pressure transmitter</locale><locale code="de">Druckmessumformer</locale></entry>
-</Texts>)";
-    CLanguageSupportImpl& language = GetLanguageSupport();
-    language.SetLanguageFromString(kTexts, L"1031", false);
-    std::printf("Language %s: DEVICE = \"%s\", MISSING = \"%s\"\n",
-                WideToUtf8(language.GetLanguage()).c_str(), WideToUtf8(language.GetText(L"DEVICE")).c_str(),
-                WideToUtf8(language.GetText(L"MISSING")).c_str());
+// Sends the command and prints its reply; false when the reply is too short to read.
+bool Report(CHartAccessSynchron& access, const Reading& reading) {
+    HARTResponseStatus status;
+    const CBinaryBuffer reply = ReplyBytes(access.DataExchange(reading.command, status, L""));
+    std::printf("%s (command %u)\n", reading.title, reading.command);
+    const bool readable = reply.GetLength() >= reading.replyLength;
+    if (readable)
+        reading.print(reply);
+    std::printf("  Reply               %s\n", ReplyStatusText(status).c_str());
+    if (!readable)
+        std::fprintf(stderr, "Command %u answered %u data bytes, %u expected\n", reading.command,
+                     reply.GetLength(), reading.replyLength);
+    return readable;
 }
 
-// Connects to the simulated transmitter and prints what command 0 answers.
-int ReadDeviceIdentity() {
-    fixtures::SimulatedTransmitter transmitter;
-    fixtures::SimulatedFrame frame(transmitter);
-    test::RecordingDTMStatus status;
-    status.m_frame = [&frame] { return frame.GetCommunication(); };
-    CCommunicationProvider provider;
+// Connects under the device-access lock, reads, and disconnects.
+bool ReadDevice(CCommunicationProvider& provider) {
     CHartAccessSynchron access;
-    try {
-        provider.Initialize(&status, nullptr);
-        access.SetCommunicationProvider(&provider);
-        access.SetConnectParameters(L"PT-101", 0, L"");
-        if (!access.ObtainOwnership(10000)) {
-            std::fprintf(stderr, "The device lock was not obtained\n");
-            return 1;
-        }
-        CAutoHARTAccessRelease release(access);
-        access.Reconnect();
-        std::printf("Connected to the simulated transmitter, communication reference %s\n",
-                    WideToUtf8(provider.GetCommunicationReference()).c_str());
-        HARTResponseStatus reply;
-        const fixtures::Bytes identity = fixtures::FromHex(access.DataExchange(0, reply, L""));
-        if (reply.kind != HARTResponseStatus::kCommandResponse || reply.value != 0 || identity.size() < 12) {
-            std::fprintf(stderr, "Command 0 answered %d/%d with %zu bytes\n", reply.kind, reply.value,
-                         identity.size());
-            return 1;
-        }
-        std::printf(
-            "Device identity (command 0): manufacturer %u, device type %u, universal revision %u, "
-            "device revision %u, software revision %u, hardware revision %u, device id %02X%02X%02X\n",
-            identity[1], identity[2], identity[4], identity[5], identity[6], identity[7] >> 3, identity[9],
-            identity[10], identity[11]);
-        access.Disconnect();
-    } catch (const CBaseException& error) {
-        std::fprintf(stderr, "HART communication failed: %d %s\n", error.GetCode(),
-                     WideToUtf8(error.GetText() + L" " + error.GetDetails()).c_str());
-        provider.Terminate();
-        return 1;
+    access.SetCommunicationProvider(&provider);
+    access.SetConnectParameters(kTag, kPollingAddress, L"");
+    if (!access.ObtainOwnership(kLockTimeoutMs)) {
+        std::fprintf(stderr, "The device-access lock was not obtained\n");
+        return false;
     }
-    provider.Terminate();
-    return 0;
+    CAutoHARTAccessRelease release(access);
+    access.Reconnect();
+    std::printf("Connected to %s at polling address %u (simulated frame application and transmitter)\n",
+                WideToUtf8(kTag).c_str(), kPollingAddress);
+    bool complete = true;
+    for (const Reading& reading : kReadings)
+        complete = Report(access, reading) && complete;
+    access.Disconnect();
+    return complete;
 }
+
+// Log records, the schema-cache warning among them, belong in a file of the
+// user's data folder, not in the report. Empty when the folder cannot be made.
+std::wstring ConfigureLogFile() {
+    const std::wstring folder = JoinPath(ApplicationDataFolder(), L"zelmar");
+    const LSTATUS made = SHCreateDirectoryEx(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS)
+        return {};
+    const std::wstring file = JoinPath(folder, L"demo.log");
+    GetLogger().Configure(CDefaultLogger::BuildConfiguration(file, L"1", L"2"));
+    return file;
+}
+
 } // namespace
 
 int main() {
-    const DemoRegistry registry;
-    std::printf("Zelmar runtime up; new id %s\n", WideToUtf8(StringFromCLSID(NewGuid())).c_str());
-    if (const int result = RunGreeting(); result != 0)
-        return result;
-    ShowFramework();
-    return ReadDeviceIdentity();
+    const std::wstring logFile = ConfigureLogFile();
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    CDemoDtmStatus status(kTag, [&frame] { return frame.GetCommunication(); });
+    CCommunicationProvider provider;
+    bool complete = false;
+    try {
+        provider.Initialize(&status, &status);
+        complete = ReadDevice(provider);
+    } catch (const CBaseException& error) {
+        std::fprintf(stderr, "HART communication failed: %d %s\n", error.GetCode(),
+                     WideToUtf8(error.GetText() + L" " + error.GetDetails()).c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "HART communication failed: %s\n", error.what());
+    }
+    provider.Terminate();
+    if (!logFile.empty())
+        std::printf("Log records: %s\n", WideToUtf8(logFile).c_str());
+    return complete ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 // Thread: that of its data set's user. Owner: its data set; owns its entries.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     virtual void ClearPossibleValues();
     virtual std::wstring GetValueLabel();
     virtual std::wstring GetValueHelp();
+    std::optional<std::wstring> GetEntryLabelKey() override { return GetValueLabel(); }
     virtual bool IsValueDefined(std::uint32_t value) const;
     // Index of the first entry holding the current value; 0 when none does.
     virtual std::uint32_t GetCurrentIndex();

@@ -32,6 +32,7 @@ public:
     // An index without element looks up parameter 0; a missing parameter
     // throws CBaseException (code 512).
     CParameterBase* GetParameterAtIndex(std::int32_t index);
+    CParameterBase* GetIndexedElement(std::int32_t index) override { return GetParameterAtIndex(index); }
     std::vector<ArrayElement> GetElements() const { return m_elements; }
 
 private:

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/ParameterError.h"
-#include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "platform/system/TextConversion.h"
 
@@ -36,14 +35,8 @@ CParameterBase* ResolveIndexedParameter(IVirtualMemory& dataSet, CParameterBase&
     if (index == -1) {
         return &target;
     }
-    if (element.targetKind == IndexTarget::kIndexArray) {
-        if (auto* array = dynamic_cast<CHARTIndexArray*>(&target)) {
-            return array->GetParameterAtIndex(index);
-        }
-    } else if (auto* collection = dynamic_cast<CStandardCollectionParameter*>(&target)) {
-        return collection->GetMember(index);
-    }
-    throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
+    return element.targetKind == IndexTarget::kIndexArray ? target.GetIndexedElement(index)
+                                                          : target.GetCollectionMember(index);
 }
 
 void ThrowUnsupportedOperation() {

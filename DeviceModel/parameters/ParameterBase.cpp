@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 
 CParameterBase::CParameterBase(std::int32_t kind, IVirtualMemory* dataSet, std::int32_t id)
@@ -19,6 +21,14 @@ std::int64_t CParameterBase::Now() {
 
 std::wstring CParameterBase::GetAdditionalDescription() const {
     return L"<AdditionalDescription/>";
+}
+
+CParameterBase* CParameterBase::GetIndexedElement(std::int32_t) {
+    throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
+}
+
+CParameterBase* CParameterBase::GetCollectionMember(std::int32_t) {
+    throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
 }
 
 CValueWrapper& CParameterBase::RequireValueWrapper() {

@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/IRuntimeEvaluation.h"
 #include "DeviceModel/parameters/ITransmittable.h"
 
+class CPrimitiveParameter;
 class IVirtualMemory;
 
 class CParameterBase : public ITransmittable, public IRuntimeEvaluation, public IDisplayable {
@@ -23,6 +24,14 @@ public:
     std::wstring GetAdditionalDescription() const override;
     std::wstring GetHelp() const override { return m_helpKey; }
     std::wstring GetLabel() const override { return m_labelKey; }
+
+    // The parameter as one with a value of its own; null for the kinds without.
+    virtual CPrimitiveParameter* AsPrimitive() { return nullptr; }
+    // One level deeper: the parameter an index array holds at an index, or a
+    // collection under a key. Every other parameter throws CParameterError
+    // with the language text of "DATATYPE_NOT_SUPPORTED".
+    virtual CParameterBase* GetIndexedElement(std::int32_t index);
+    virtual CParameterBase* GetCollectionMember(std::int32_t key);
 
     std::wstring GetName() const { return m_name; }
     void SetLabel(const std::wstring& key) { m_labelKey = key; }

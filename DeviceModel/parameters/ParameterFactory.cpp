@@ -191,8 +191,8 @@ CStandardCollectionParameter* CParameterFactory::CreateCollection(std::int32_t i
 
 void CParameterFactory::ApplyDefaultOfHeld(std::int32_t id) {
     // Looked up again as the data set now holds it under the id.
-    if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(m_dataSet->GetParameter(id));
-        primitive != nullptr) {
+    CParameterBase* held = m_dataSet->GetParameter(id);
+    if (CPrimitiveParameter* primitive = held ? held->AsPrimitive() : nullptr; primitive != nullptr) {
         primitive->ApplyDefaultValue();
     }
 }

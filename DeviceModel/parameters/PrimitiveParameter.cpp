@@ -4,10 +4,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
 
@@ -92,39 +92,15 @@ std::wstring CPrimitiveParameter::GetUnit() {
     case EEnum8:
     case EEnum16:
     case EEnum24:
-    case EEnum32:
-        return EnumerationUnitText(*m_unitRelation);
+    case EEnum32: {
+        // A relation that carries an enumeration code without being an
+        // enumeration has no entry to show.
+        const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKey();
+        return labelKey ? ModelText(*labelKey) : L"";
+    }
     default:
         return m_unitRelation->GetEngineeringValue();
     }
-}
-
-std::wstring CPrimitiveParameter::EnumerationUnitText(CPrimitiveParameter& relation) {
-    CValueWrapper& wrapper = relation.RequireValueWrapper();
-    const CEnumParameter* enumeration = nullptr;
-    std::uint32_t value = 0;
-    // The relation must be the enumeration class its code names; the value is read at that width.
-    switch (relation.GetValueType()) {
-    case EEnum8:
-        enumeration = dynamic_cast<CEnum8Parameter*>(&relation);
-        value = enumeration ? wrapper.GetUInt8(CValueWrapper::kWholeValue) : 0;
-        break;
-    case EEnum16:
-        enumeration = dynamic_cast<CEnum16Parameter*>(&relation);
-        value = enumeration ? wrapper.GetUInt16(CValueWrapper::kWholeValue) : 0;
-        break;
-    case EEnum24:
-        enumeration = dynamic_cast<CEnum24Parameter*>(&relation);
-        value = enumeration ? wrapper.GetUInt32(CValueWrapper::kWholeValue) : 0;
-        break;
-    case EEnum32:
-        enumeration = dynamic_cast<CEnum32Parameter*>(&relation);
-        value = enumeration ? wrapper.GetUInt32(CValueWrapper::kWholeValue) : 0;
-        break;
-    default:
-        break;
-    }
-    return enumeration == nullptr ? L"" : ModelText(enumeration->GetLabelForValue(value));
 }
 
 void CPrimitiveParameter::SetPreEditAction(std::int32_t methodId, IOperations* executor) {

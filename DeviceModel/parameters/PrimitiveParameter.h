@@ -7,6 +7,7 @@
 // Thread: that of its data set's user. Owner: its data set.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id);
     ~CPrimitiveParameter() override;
 
+    CPrimitiveParameter* AsPrimitive() override { return this; }
+
     // ITransmittable
     bool SetRawValue(std::span<const BYTE> bytes) override;
     const BYTE* GetRawValue() override;
@@ -39,6 +42,9 @@ public:
     virtual bool OnValueChanged();
     virtual bool OnValueReceived();
     virtual std::wstring GetUnitKey() const { return m_unitKey; }
+    // The label key of the entry that holds the current value, for an
+    // enumeration; nothing for every other kind of value.
+    virtual std::optional<std::wstring> GetEntryLabelKey() { return std::nullopt; }
     virtual void ApplyDefaultValue() = 0;
     virtual bool CheckValue(std::wstring& text);
 
@@ -95,9 +101,6 @@ protected:
 private:
     bool RunEvaluations(void (IParameterEvaluation::*operation)());
     bool ExecuteEditAction(std::int32_t methodId, const wchar_t* location);
-    // The language text of the label of an enumeration's current value; empty
-    // when the relation is not of the enumeration class its code names.
-    static std::wstring EnumerationUnitText(CPrimitiveParameter& relation);
 
     std::int32_t m_valueType = EUnknownValueType;
     std::unique_ptr<CValueWrapper> m_valueWrapper;

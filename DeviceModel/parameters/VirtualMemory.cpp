@@ -110,7 +110,7 @@ CPrimitiveParameter* CVirtualMemory::GetPrimitiveParameter(std::int32_t id) {
         LogFailure(kLogError, L"Type violation!", L"PARAMETER_ID_NOT_FOUND", id);
         throw CParameterError("Parameter is not of type primitive");
     }
-    auto* primitive = dynamic_cast<CPrimitiveParameter*>(found->second.get());
+    CPrimitiveParameter* primitive = found->second->AsPrimitive();
     if (primitive == nullptr) {
         throw CParameterError("Parameter is unknown");
     }
@@ -126,7 +126,7 @@ CPrimitiveParameter* CVirtualMemory::GetNumericParameter(std::int32_t id) {
     if (found == m_parameters.end() || !found->second || found->second->GetKind() != EPrimitive) {
         throw std::exception();
     }
-    auto* primitive = dynamic_cast<CPrimitiveParameter*>(found->second.get());
+    CPrimitiveParameter* primitive = found->second->AsPrimitive();
     if (primitive == nullptr || primitive->GetValueWrapper() == nullptr ||
         !primitive->GetValueWrapper()->IsNumeric()) {
         throw std::exception();
@@ -154,7 +154,7 @@ void CVirtualMemory::NotifyValueChanged(std::int32_t id) {
     if (parameter == nullptr || parameter->GetKind() != EPrimitive) {
         return;
     }
-    auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter);
+    CPrimitiveParameter* primitive = parameter->AsPrimitive();
     if (primitive != nullptr && primitive->OnValueChanged()) {
         NotifyControls(kNotifyValueEvaluated, IdText(id));
     }
@@ -194,8 +194,7 @@ template <class Predicate> std::vector<std::int32_t> CVirtualMemory::CollectIds(
         if (!parameter || parameter->GetKind() != EPrimitive) {
             continue;
         }
-        if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter.get());
-            primitive && predicate(*primitive)) {
+        if (CPrimitiveParameter* primitive = parameter->AsPrimitive(); primitive && predicate(*primitive)) {
             ids.push_back(primitive->GetId());
         }
     }
@@ -224,7 +223,8 @@ std::vector<std::int32_t> CVirtualMemory::GetModifiedIds() {
 
 void CVirtualMemory::EvaluateAll() {
     for (const auto& entry : m_parameters) {
-        if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(entry.second.get()); primitive != nullptr) {
+        if (CPrimitiveParameter* primitive = entry.second ? entry.second->AsPrimitive() : nullptr;
+            primitive != nullptr) {
             primitive->Evaluate();
         }
     }

@@ -1,25 +1,23 @@
 #include "framework/foundation/CommunicationError.h"
 
-#include <array>
+#include "framework/foundation/EnumerationWords.h"
 
 namespace {
-constexpr std::array<const wchar_t*, 11> kCommunicationErrorNames = {
-    L"abort",
-    L"noConnection",
-    L"invalidCommunicationReference",
-    L"notSupportedFeature",
-    L"busy",
-    L"noParallelServices",
-    L"timeout",
-    L"noPendingRequest",
-    L"dtmSpecific",
-    L"unknownError",
-    L"sequenceTimeExpired",
+constexpr EnumerationWord kCommunicationErrorNames[] = {
+    {1, L"abort"},
+    {2, L"noConnection"},
+    {3, L"invalidCommunicationReference"},
+    {4, L"notSupportedFeature"},
+    {5, L"busy"},
+    {6, L"noParallelServices"},
+    {7, L"timeout"},
+    {8, L"noPendingRequest"},
+    {9, L"dtmSpecific"},
+    {10, L"unknownError"},
+    {11, L"sequenceTimeExpired"},
 };
 } // namespace
 
 std::wstring CommunicationErrorToString(std::int32_t error) {
-    if (error < 1 || error > static_cast<std::int32_t>(kCommunicationErrorNames.size()))
-        return {};
-    return kCommunicationErrorNames[static_cast<std::size_t>(error - 1)];
+    return WordOfCode(kCommunicationErrorNames, error, L"");
 }

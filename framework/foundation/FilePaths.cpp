@@ -11,7 +11,7 @@ std::wstring JoinWithSlash(std::wstring first, const std::wstring& second) {
 } // namespace
 
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& relative) {
-    return JoinWithSlash(folder.empty() ? std::wstring(L"./") : folder, relative);
+    return JoinPath(folder, relative);
 }
 
 std::wstring CombineURL(const std::wstring& first, const std::wstring& second) {

@@ -4,8 +4,9 @@
 // Thread: any. Stateless.
 #include <string>
 
-// The folder and the relative path with one "/" between them; an empty folder
-// becomes "./".
+// The framework's name for the platform's JoinPath: the relative path below
+// the folder in the Linux form, so ".\XML\a.xml" below "" is "XML/a.xml"
+// (the current folder) and an absolute path stands alone.
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& relative);
 // The two segments with one "/" between them.
 std::wstring CombineURL(const std::wstring& first, const std::wstring& second);

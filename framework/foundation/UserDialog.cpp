@@ -2,42 +2,17 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FdtEnumerationTexts.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
-
-#include <array>
-#include <string_view>
 
 namespace {
 constexpr wchar_t kMessageTemplate[] =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTUserMessageSchema.xml' "
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><FDTUserMessage messageType='' messageButtons='' "
     L"messageDefault='' title='' ><TextLine fdt:string=''/></FDTUserMessage></FDT>";
-
-constexpr std::array<std::wstring_view, 4> kMessageTypes = {L"messageExclamation", L"messageInformation",
-                                                            L"messageQuestion", L"messageStop"};
-constexpr std::array<std::wstring_view, 6> kButtonSets = {
-    L"buttonsAbortRetryIgnore", L"buttonsOk",    L"buttonsOkCancel",
-    L"buttonsRetryCancel",      L"buttonsYesNo", L"buttonsYesNoCancel"};
-// Default buttons are sent by position; answers come back as position + 1,
-// with 0 for "nobutton".
-constexpr std::array<std::wstring_view, 7> kButtons = {
-    L"buttonAbort", L"buttonRetry", L"buttonIgnore", L"buttonOk", L"buttonCancel", L"buttonYes", L"buttonNo"};
-
-template <std::size_t N>
-std::wstring_view Name(const std::array<std::wstring_view, N>& names, std::int32_t code,
-                       std::wstring_view fallback) {
-    return code >= 0 && static_cast<std::size_t>(code) < N ? names[static_cast<std::size_t>(code)] : fallback;
-}
-
-std::int32_t AnswerCode(std::wstring_view answer) {
-    for (std::size_t i = 0; i < kButtons.size(); ++i)
-        if (kButtons[i] == answer)
-            return static_cast<std::int32_t>(i) + 1;
-    return CUserDialog::kAnswerNone;
-}
 } // namespace
 
 std::wstring CUserDialog::BuildMessage(std::int32_t messageType, const std::wstring& title,
@@ -48,12 +23,10 @@ std::wstring CUserDialog::BuildMessage(std::int32_t messageType, const std::wstr
     const XmlNode root = document.Node();
     CXMLUtilities::SetNodeValue(root, L"//TextLine/@fdt:string", text);
     CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@title", title);
-    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageType",
-                                std::wstring(Name(kMessageTypes, messageType, L"messageInformation")));
-    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageButtons",
-                                std::wstring(Name(kButtonSets, buttons, L"buttonsOk")));
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageType", MessageTypeToString(messageType));
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageButtons", MessageButtonsToString(buttons));
     CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageDefault",
-                                std::wstring(Name(kButtons, defaultButton, L"")));
+                                MessageButtonToString(defaultButton));
     return document.Xml();
 }
 
@@ -67,7 +40,10 @@ std::int32_t CUserDialog::ShowDialog(std::int32_t messageType, const std::wstrin
         const std::wstring answer =
             m_containerServices->UserDialog(BuildMessage(messageType, title, text, buttons, defaultButton));
         const XmlDocument document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
-        return AnswerCode(CXMLUtilities::GetNodeValue(document.Node(), L"//@resultMessage", true));
+        std::int32_t button = kAnswerNone;
+        StringToMessageButton(CXMLUtilities::GetNodeValue(document.Node(), L"//@resultMessage", true),
+                              button);
+        return button;
     }
     ZELMAR_CATCH_AND_LOG(L"CUserDialog::ShowDialog", {})
     return kAnswerNone;

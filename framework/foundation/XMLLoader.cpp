@@ -82,20 +82,23 @@ XmlDocument CXMLLoaderImpl::CreateDOMDocument(bool validate) {
 
 XmlDocument CXMLLoaderImpl::LoadFromString(const std::wstring& xml, bool validate,
                                            const INamespaceManager& manager) {
-    CriticalSectionGuard guard(m_lock);
-    XmlDocument document = CreateDOMDocument(validate);
-    if (!document.LoadXml(xml))
-        FailLoad(document, ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"));
-    manager.Apply(document);
-    return document;
+    return Load(L"CXMLLoaderImpl::LoadFromString", validate, manager,
+                [&xml](XmlDocument& document) { return document.LoadXml(xml); });
 }
 
 XmlDocument CXMLLoaderImpl::LoadFromFile(const std::wstring& path, bool validate,
                                          const INamespaceManager& manager) {
+    return Load(L"CXMLLoaderImpl::LoadFromFile", validate, manager,
+                [&path](XmlDocument& document) { return document.Load(path); });
+}
+
+template <class LoadInto>
+XmlDocument CXMLLoaderImpl::Load(const wchar_t* function, bool validate, const INamespaceManager& manager,
+                                 LoadInto loadInto) {
     CriticalSectionGuard guard(m_lock);
     XmlDocument document = CreateDOMDocument(validate);
-    if (!document.Load(path))
-        FailLoad(document, ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromFile"));
+    if (!loadInto(document))
+        FailLoad(document, ZELMAR_LOCATION(function));
     manager.Apply(document);
     return document;
 }

@@ -58,6 +58,12 @@ public:
     void CheckNamespace(const XmlDocument& document, const std::wstring& namespaceUri) const override;
 
 private:
+    // Under the lock: a new document for the validation flag, filled by
+    // loadInto (false when the text or file does not load, which throws 526
+    // under the function's name), with the manager's namespaces applied.
+    template <class LoadInto>
+    XmlDocument Load(const wchar_t* function, bool validate, const INamespaceManager& manager,
+                     LoadInto loadInto);
     XmlDocument CreateDOMDocument(bool validate);
     // Fills m_lastErrorText from the document's parse error and throws 526.
     [[noreturn]] void FailLoad(const XmlDocument& document, const std::wstring& location);

@@ -52,6 +52,15 @@ BSTR Copy(const std::wstring& text) {
     return Bstr(text).Detach();
 }
 
+// Puts a new text into an out value that already holds one.
+void Replace(BSTR* out, const std::wstring& text) {
+    SysFreeString(*out);
+    *out = Copy(text);
+}
+
+// The methods that the DTM state does not restrict.
+constexpr std::optional<EDTMCondition> kAnyState = std::nullopt;
+
 XmlDocument LoadPlain(const std::wstring& text) {
     return GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
 }
@@ -223,54 +232,77 @@ bool CChannel::IsProtected() {
     return isProtected == VARIANT_TRUE;
 }
 
+// ---- the frame of every outward method ----
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, Body body,
+                        HRESULT afterFailure) {
+    if (!m_owner)
+        return RPC_E_DISCONNECTED;
+    try {
+        if (condition)
+            VerifyCondition(*condition);
+        if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+            body();
+            return S_OK;
+        } else {
+            return body();
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(location, LogContext())
+    return afterFailure;
+}
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, BSTR* out,
+                        const wchar_t* initial, Body body) {
+    if (!out)
+        return E_POINTER;
+    *out = initial ? Copy(initial) : nullptr;
+    return Serve(location, condition, body);
+}
+
+template <class Body>
+HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> condition, VARIANT_BOOL* out,
+                        Body body) {
+    if (!out)
+        return E_POINTER;
+    *out = VARIANT_FALSE;
+    return Serve(location, condition, body);
+}
+
 // ---- IChannelConfiguration ----
 
 HRESULT CChannel::SetParameterXML(BSTR parameters) {
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    if (m_channelId.empty())
-        return kNotInitialized;
-    if (IsProtected())
-        return kChannelProtected;
-    try {
-        m_parameterDocument = ValidateChannelParameters(Text(parameters), false);
-        StoreProperties(m_parameterDocument);
-        return S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetParameterXML", LogContext())
-    return kInvalidXml;
+    return Serve(
+        L"CChannel::SetParameterXML", kAnyState,
+        [&]() -> HRESULT {
+            if (m_channelId.empty())
+                return kNotInitialized;
+            if (IsProtected())
+                return kChannelProtected;
+            m_parameterDocument = ValidateChannelParameters(Text(parameters), false);
+            StoreProperties(m_parameterDocument);
+            return S_OK;
+        },
+        kInvalidXml);
 }
 
 HRESULT CChannel::GetParameterXML(BSTR* parameters) {
-    if (!parameters)
-        return E_POINTER;
-    *parameters = nullptr;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    if (m_channelId.empty())
-        return kNotInitialized;
-    try {
+    return Serve(L"CChannel::GetParameterXML", kAnyState, parameters, nullptr, [&]() -> HRESULT {
+        if (m_channelId.empty())
+            return kNotInitialized;
         RefreshParameterDocument();
         *parameters = Copy(m_parameterDocument.Xml());
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetParameterXML", LogContext())
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CChannel::IsChannelProtected(VARIANT_BOOL* isProtected) {
-    if (!isProtected)
-        return E_POINTER;
-    *isProtected = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    if (!(m_kind & kAssignmentProperties))
-        return S_OK;
-    try {
-        if (CConversions::to_bool(StoredProperty(kProtectedProperty)))
+    return Serve(L"CChannel::IsChannelProtected", kAnyState, isProtected, [&] {
+        if ((m_kind & kAssignmentProperties) && CConversions::to_bool(StoredProperty(kProtectedProperty)))
             *isProtected = VARIANT_TRUE;
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::IsChannelProtected", LogContext())
-    return S_OK;
+    });
 }
 
 HRESULT CChannel::GetChannelKind(LONG* kind) {
@@ -288,70 +320,43 @@ HRESULT CChannel::GetChannelId(BSTR* id) {
 }
 
 HRESULT CChannel::SetChannelId(BSTR id) {
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
+    return Serve(L"CChannel::SetChannelId", kAnyState, [&] {
         const std::wstring newId = Text(id);
         if (newId == m_channelId)
-            return S_OK;
+            return;
         if (!m_channelId.empty()) {
             LogWarning(L"CChannel::SetChannelId", L"Channel ID ignored. Already set!", newId);
-            return S_OK;
+            return;
         }
         SetValue(m_parameterDocument, kIdQuery, newId);
         m_channelId = Value(m_parameterDocument, kIdQuery);
         StoreProperties(m_parameterDocument);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelId", LogContext())
-    return S_OK;
+    });
 }
 
 HRESULT CChannel::GetChannelTag(BSTR* tag) {
-    if (!tag)
-        return E_POINTER;
-    *tag = Copy(L"");
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        const std::wstring stored = StoredProperty(kTagProperty);
-        SysFreeString(*tag);
-        *tag = Copy(stored);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetChannelTag", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::GetChannelTag", kAnyState, tag, L"",
+                 [&] { Replace(tag, StoredProperty(kTagProperty)); });
 }
 
 HRESULT CChannel::SetChannelTag(BSTR tag) {
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        StoreProperty(kTagProperty, Text(tag));
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelTag", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::SetChannelTag", kAnyState, [&] { StoreProperty(kTagProperty, Text(tag)); });
 }
 
 HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
-    if (!protocols)
-        return E_POINTER;
-    *protocols = nullptr;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    if (!m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategory"))
-        return kNotInitialized;
-    const std::wstring text = m_protocolsDocument.Xml();
-    try {
+    return Serve(L"CChannel::GetSupportedProtocolsXML", kAnyState, protocols, nullptr, [&]() -> HRESULT {
+        if (!m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategory"))
+            return kNotInitialized;
+        const std::wstring text = m_protocolsDocument.Xml();
+        // The text goes out also when it does not validate.
+        *protocols = Copy(text);
         GetXMLLoader().Validate(ZELMAR_LOCATION(L"CChannel::GetSupportedProtocolsXML"), text, true);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetSupportedProtocolsXML", LogContext())
-    *protocols = Copy(text);
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName) {
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
+    return Serve(L"CChannel::AddSupportedProtocol", kAnyState, [&] {
         const XmlNode category = m_protocolsDocument.CreateElement(L"fdt:BusCategory");
         CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", Text(busCategoryId));
         CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", Text(busCategoryName));
@@ -359,39 +364,21 @@ HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName)
         CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", L"supported");
         CXMLUtilities::AddChildNode(category, entry, false, true);
         m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategories").AppendChild(category);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::AddSupportedProtocol", LogContext())
-    return S_OK;
+    });
 }
 
 // ---- IFdtChannel ----
 
 HRESULT CChannel::GetChannelPath(BSTR* path) {
-    if (!path)
-        return E_POINTER;
-    *path = Copy(L"");
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannel);
-        const std::wstring combined = CombineURL(m_owner->GetStatus().GetSystemTag(), m_channelId);
-        SysFreeString(*path);
-        *path = Copy(combined);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetChannelPath", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::GetChannelPath", EDTMCondition::IFdtChannel, path, L"",
+                 [&] { Replace(path, CombineURL(m_owner->GetStatus().GetSystemTag(), m_channelId)); });
 }
 
 HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) {
-    if (!parameters)
-        return E_POINTER;
-    *parameters = nullptr;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    std::wstring result;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannel);
+    // A failure leaves the text built so far, which is always the empty one.
+    return Serve(L"CChannel::GetChannelParameters", EDTMCondition::IFdtChannel, parameters, L"", [&] {
         const std::wstring protocol = Text(protocolId);
+        std::wstring result;
         if (m_channelCallback)
             result = m_channelCallback->GetChannelParameters(m_channelId, protocol);
         if (CStringUtilities::Compare(result, L"UNSUPPORTED", true)) {
@@ -409,41 +396,36 @@ HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) 
                        protocol);
             result = document.Xml();
         }
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetChannelParameters", LogContext())
-    *parameters = Copy(result);
-    return S_OK;
+        Replace(parameters, result);
+    });
 }
 
 HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    *accepted = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
     bool locked = false;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannel);
-        locked = m_owner->LockDataSet();
-        if (!locked)
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                 ErrorCode::kDataSetCannotBeLocked, {});
-        const std::wstring text = Text(parameters), protocol = Text(protocolId);
-        const XmlDocument document = ValidateChannelParameters(text, true);
-        if (Value(document, kIdQuery) != m_channelId)
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
-                                 ErrorCode::kInvalidXmlFormat, text);
-        if (m_channelCallback && !m_channelCallback->SetChannelParameters(m_channelId, protocol, text))
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                 ErrorCode::kChannelParametersNotAccepted, m_channelId);
-        if (!IsProtocolSupported(protocol))
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                 ErrorCode::kProtocolNotSupported, protocol);
-        StoreProperties(document);
-        m_owner->GetNotification().SignalSaveRequest();
-        *accepted = VARIANT_TRUE;
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChannelParameters", LogContext())
+    const HRESULT served =
+        Serve(L"CChannel::SetChannelParameters", EDTMCondition::IFdtChannel, accepted, [&] {
+            locked = m_owner->LockDataSet();
+            if (!locked)
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kDataSetCannotBeLocked, {});
+            const std::wstring text = Text(parameters), protocol = Text(protocolId);
+            const XmlDocument document = ValidateChannelParameters(text, true);
+            if (Value(document, kIdQuery) != m_channelId)
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+                                     ErrorCode::kInvalidXmlFormat, text);
+            if (m_channelCallback && !m_channelCallback->SetChannelParameters(m_channelId, protocol, text))
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kChannelParametersNotAccepted, m_channelId);
+            if (!IsProtocolSupported(protocol))
+                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
+                                     ErrorCode::kProtocolNotSupported, protocol);
+            StoreProperties(document);
+            m_owner->GetNotification().SignalSaveRequest();
+            *accepted = VARIANT_TRUE;
+        });
+    if (served != S_OK)
+        return served;
+    // The lock is given back and a refusal reported whatever went wrong above.
     try {
         if (locked)
             m_owner->UnlockDataSet();
@@ -456,104 +438,73 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
 
 // ---- IFdtCommunication and the other communication-channel interfaces ----
 
-template <class Call>
-HRESULT CChannel::Forward(const wchar_t* location, EDTMCondition condition, VARIANT_BOOL* accepted,
-                          Call call) {
-    if (accepted)
-        *accepted = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(condition);
-        if (!m_communicationCallback)
-            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kClassNotInitialized, {});
-        call(*m_communicationCallback);
-    }
-    ZELMAR_CATCH_AND_LOG(location, LogContext())
-    return S_OK;
+IChannelCommunicationCallback& CChannel::Communication(const wchar_t* location) const {
+    if (!m_communicationCallback)
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kClassNotInitialized, {});
+    return *m_communicationCallback;
 }
 
 HRESULT CChannel::Abort(BSTR abortRequest) {
-    return Forward(
-        L"CChannel::Abort", EDTMCondition::IFdtCommunication_Abort, nullptr,
-        [&](IChannelCommunicationCallback& target) { target.Abort(abortRequest, m_callbackContext); });
+    constexpr const wchar_t* kLocation = L"CChannel::Abort";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_Abort,
+                 [&] { Communication(kLocation).Abort(abortRequest, m_callbackContext); });
 }
 
 HRESULT CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId,
                                  BSTR request, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::ConnectRequest", EDTMCondition::IFdtCommunication_ConnectRequest, accepted,
-                   [&](IChannelCommunicationCallback& target) {
-                       if (!IsProtocolSupported(Text(protocolId)))
-                           throw CBaseException(ZELMAR_LOCATION(L"CChannel::ConnectRequest"),
-                                                ErrorCode::kProtocolNotSupported, Text(protocolId));
-                       target.ConnectRequest(callback, invokeId, protocolId, request, accepted,
-                                             m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::ConnectRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, accepted, [&] {
+        IChannelCommunicationCallback& target = Communication(kLocation);
+        if (!IsProtocolSupported(Text(protocolId)))
+            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kProtocolNotSupported,
+                                 Text(protocolId));
+        target.ConnectRequest(callback, invokeId, protocolId, request, accepted, m_callbackContext);
+    });
 }
 
 HRESULT CChannel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::DisconnectRequest", EDTMCondition::IFdtCommunication_DisconnectRequest,
-                   accepted, [&](IChannelCommunicationCallback& target) {
-                       target.DisconnectRequest(invokeId, request, accepted, m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::DisconnectRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest, accepted, [&] {
+        Communication(kLocation).DisconnectRequest(invokeId, request, accepted, m_callbackContext);
+    });
 }
 
 HRESULT CChannel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::TransactionRequest", EDTMCondition::IFdtCommunication_TransactionRequest,
-                   accepted, [&](IChannelCommunicationCallback& target) {
-                       target.TransactionRequest(invokeId, request, accepted, m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::TransactionRequest";
+    return Serve(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest, accepted, [&] {
+        Communication(kLocation).TransactionRequest(invokeId, request, accepted, m_callbackContext);
+    });
 }
 
 HRESULT CChannel::ScanRequest(BSTR scanRequest, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::ScanRequest", EDTMCondition::IFdtChannelSubTopology_ScanRequest, accepted,
-                   [&](IChannelCommunicationCallback& target) {
-                       target.SubTopologyScanRequest(scanRequest, accepted, m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::ScanRequest";
+    return Serve(kLocation, EDTMCondition::IFdtChannelSubTopology_ScanRequest, accepted, [&] {
+        Communication(kLocation).SubTopologyScanRequest(scanRequest, accepted, m_callbackContext);
+    });
 }
 
 HRESULT CChannel::ScanRequest(BSTR invokeId, BSTR scanRequest, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::ScanRequest", EDTMCondition::IFdtChannelScan_ScanRequest, accepted,
-                   [&](IChannelCommunicationCallback& target) {
-                       target.ScanRequest(invokeId, scanRequest, accepted, m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::ScanRequest";
+    return Serve(kLocation, EDTMCondition::IFdtChannelScan_ScanRequest, accepted, [&] {
+        Communication(kLocation).ScanRequest(invokeId, scanRequest, accepted, m_callbackContext);
+    });
 }
 
 HRESULT CChannel::CancelAction(BSTR invokeId, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    return Forward(L"CChannel::CancelAction", EDTMCondition::IFdtChannelScan_CancelAction, accepted,
-                   [&](IChannelCommunicationCallback& target) {
-                       target.CancelAction(invokeId, accepted, m_callbackContext);
-                   });
+    constexpr const wchar_t* kLocation = L"CChannel::CancelAction";
+    return Serve(kLocation, EDTMCondition::IFdtChannelScan_CancelAction, accepted,
+                 [&] { Communication(kLocation).CancelAction(invokeId, accepted, m_callbackContext); });
 }
 
 HRESULT CChannel::GetSupportedProtocols(BSTR* protocols) {
-    if (!protocols)
-        return E_POINTER;
-    *protocols = Copy(L"");
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtCommunication_GetSupportedProtocols);
-        Bstr own;
-        if (SUCCEEDED(GetSupportedProtocolsXML(own.Put())) && !own.IsNull()) {
-            SysFreeString(*protocols);
-            *protocols = own.Detach();
-        }
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetSupportedProtocols", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::GetSupportedProtocols", EDTMCondition::IFdtCommunication_GetSupportedProtocols,
+                 protocols, L"", [&] {
+                     Bstr own;
+                     if (SUCCEEDED(GetSupportedProtocolsXML(own.Put())) && !own.IsNull()) {
+                         SysFreeString(*protocols);
+                         *protocols = own.Detach();
+                     }
+                 });
 }
 
 HRESULT CChannel::Sequence(BSTR, VARIANT_BOOL* accepted) {
@@ -566,67 +517,51 @@ HRESULT CChannel::Sequence(BSTR, VARIANT_BOOL* accepted) {
 // ---- sub-topology ----
 
 HRESULT CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
-    if (!allowed)
-        return E_POINTER;
-    *allowed = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannelSubTopology_ValidateAddChild);
-        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
-        child.LoadDTM();
-        const XmlDocument document = child.GetParameterDocument();
-        bool matches = false;
-        for (const XmlNode& category :
-             document.SelectNodes(L"//fdt:DtmDeviceType/fdt:BusCategories/fdt:BusCategory")) {
-            const std::wstring type = CXMLUtilities::GetAttributeValue(
-                category, L"./fdt:CommunicationTypeEntry", L"communicationType", false);
-            if (!type.empty() && type != kRequired)
-                continue;
-            if (IsProtocolSupported(
-                    CXMLUtilities::GetAttributeValue(category, L".", L"busCategory", false))) {
-                matches = true;
-                break;
-            }
-        }
-        if (!matches)
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateAddChild"),
-                                 ErrorCode::kProtocolNotSupported, {});
-        if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, true))
-            *allowed = VARIANT_TRUE;
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::ValidateAddChild", LogContext())
-    return S_OK;
+    return ValidateChild(L"CChannel::ValidateAddChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateAddChild, childSystemTag, allowed,
+                         true);
 }
 
 HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed) {
-    if (!allowed)
-        return E_POINTER;
-    *allowed = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannelSubTopology_ValidateRemoveChild);
+    return ValidateChild(L"CChannel::ValidateRemoveChild",
+                         EDTMCondition::IFdtChannelSubTopology_ValidateRemoveChild, childSystemTag, allowed,
+                         false);
+}
+
+HRESULT CChannel::ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                                VARIANT_BOOL* allowed, bool adding) {
+    return Serve(location, condition, allowed, [&] {
         CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
-        if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, false))
+        if (adding) {
+            child.LoadDTM();
+            if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
+                throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kProtocolNotSupported, {});
+        }
+        if (m_channelCallback && m_channelCallback->ValidateChild(m_channelId, child, adding))
             *allowed = VARIANT_TRUE;
+    });
+}
+
+bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
+    for (const XmlNode& category :
+         childParameters.SelectNodes(L"//fdt:DtmDeviceType/fdt:BusCategories/fdt:BusCategory")) {
+        const std::wstring type = CXMLUtilities::GetAttributeValue(category, L"./fdt:CommunicationTypeEntry",
+                                                                   L"communicationType", false);
+        if (!type.empty() && type != kRequired)
+            continue;
+        if (IsProtocolSupported(CXMLUtilities::GetAttributeValue(category, L".", L"busCategory", false)))
+            return true;
     }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::ValidateRemoveChild", LogContext())
-    return S_OK;
+    return false;
 }
 
 HRESULT CChannel::ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                                     bool added) {
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(condition);
+    return Serve(location, condition, [&] {
         CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
         if (m_channelCallback)
             m_channelCallback->OnChildChanged(m_channelId, child, added);
-    }
-    ZELMAR_CATCH_AND_LOG(location, LogContext())
-    return S_OK;
+    });
 }
 
 HRESULT CChannel::OnAddChild(BSTR childSystemTag) {
@@ -640,53 +575,26 @@ HRESULT CChannel::OnRemoveChild(BSTR childSystemTag) {
 }
 
 HRESULT CChannel::SetChildrenAddresses(BSTR deviceList, BSTR* result) {
-    if (!result)
-        return E_POINTER;
-    *result = Copy(L"");
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtChannelSubTopology2_SetChildrenAddresses);
+    constexpr const wchar_t* kLocation = L"CChannel::SetChildrenAdresses";
+    return Serve(kLocation, EDTMCondition::IFdtChannelSubTopology2_SetChildrenAddresses, result, L"", [&] {
         if (!m_channelCallback)
-            throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChildrenAdresses"),
-                                 ErrorCode::kClassNotInitialized, {});
+            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized, {});
         CDtmDeviceList devices;
         devices.LoadXML(Text(deviceList));
         m_channelCallback->SetChildrenAddresses(m_channelId, devices);
         const std::wstring text = devices.GetXML();
-        GetXMLLoader().Validate(L"CChannel::SetChildrenAdresses", text, true);
-        SysFreeString(*result);
-        *result = Copy(text);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetChildrenAdresses", LogContext())
-    return S_OK;
+        GetXMLLoader().Validate(kLocation, text, true);
+        Replace(result, text);
+    });
 }
 
 // ---- IFdtFunctionBlockData ----
 
 HRESULT CChannel::SetFailSafeData(BSTR, VARIANT_BOOL* accepted) {
-    if (!accepted)
-        return E_POINTER;
-    *accepted = VARIANT_FALSE;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtFunctionBlockData);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::SetFailSafeData", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::SetFailSafeData", EDTMCondition::IFdtFunctionBlockData, accepted, [] {});
 }
 
 HRESULT CChannel::GetFailSafeData(BSTR, BSTR* failSafeData) {
-    if (!failSafeData)
-        return E_POINTER;
-    *failSafeData = nullptr;
-    if (!m_owner)
-        return RPC_E_DISCONNECTED;
-    try {
-        VerifyCondition(EDTMCondition::IFdtFunctionBlockData);
-        *failSafeData = Copy(kEmptyFailSafeData);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CChannel::GetFailSafeData", LogContext())
-    return S_OK;
+    return Serve(L"CChannel::GetFailSafeData", EDTMCondition::IFdtFunctionBlockData, failSafeData, nullptr,
+                 [&] { *failSafeData = Copy(kEmptyFailSafeData); });
 }

@@ -29,6 +29,7 @@
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <optional>
 #include <string>
 
 class IChannelOwner;
@@ -133,10 +134,30 @@ private:
     bool IsProtocolSupported(const std::wstring& protocolId);
     bool IsProtected();
 
-    // The forwarding pattern of the communication, scan and cancel methods.
-    template <class Call>
-    HRESULT Forward(const wchar_t* location, EDTMCondition condition, VARIANT_BOOL* accepted, Call call);
+    // The frame of the outward methods: a null out pointer is E_POINTER and the
+    // out value gets its initial value (a BSTR the given text or null, a
+    // VARIANT_BOOL false) before anything else; a detached channel answers
+    // RPC_E_DISCONNECTED; the condition, when there is one, is verified; a
+    // failure of the body is logged under the location. The result is the
+    // body's (S_OK for a body without one), or afterFailure after a failure.
+    template <class Body>
+    HRESULT Serve(const wchar_t* location, std::optional<EDTMCondition> condition, Body body,
+                  HRESULT afterFailure = S_OK);
+    template <class Body>
+    HRESULT Serve(const wchar_t* location, std::optional<EDTMCondition> condition, BSTR* out,
+                  const wchar_t* initial, Body body);
+    template <class Body>
+    HRESULT Serve(const wchar_t* location, std::optional<EDTMCondition> condition, VARIANT_BOOL* out,
+                  Body body);
+    // The communication callback; its absence throws 528 under the location.
+    IChannelCommunicationCallback& Communication(const wchar_t* location) const;
+    // Whether a bus category that a child DTM requires or leaves open is one of ours.
+    bool SupportsAnyRequiredProtocol(const XmlDocument& childParameters);
     HRESULT Sequence(BSTR sequence, VARIANT_BOOL* accepted);
+    // The child is checked only when it is to be added: it must require or
+    // leave open a protocol of ours before the callback decides.
+    HRESULT ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
+                          VARIANT_BOOL* allowed, bool adding);
     HRESULT ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                               bool added);
 

@@ -1,5 +1,6 @@
 #include "platform/com/Variant.h"
 
+#include "platform/com/CalendarDate.h"
 #include "platform/system/CLocale.h"
 
 #include <array>
@@ -49,12 +50,6 @@ constexpr VARTYPE kKnownTypes[] = {VT_EMPTY, VT_NULL, VT_I1,   VT_UI1,   VT_I2, 
                                    VT_CY,    VT_DATE, VT_BOOL, VT_ERROR, VT_BSTR, VT_DISPATCH, VT_UNKNOWN};
 
 constexpr std::int64_t kCurrencyScale = 10000;
-// Day numbers of 0100-01-01 and the day after 9999-12-31.
-constexpr double kFirstDate = -657434.0;
-constexpr double kEndOfDates = 2958466.0;
-// Days from 1970-01-01 back to day 0 of the date type, 1899-12-30.
-constexpr std::int64_t kDateEpochFromUnix = -25569;
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 bool IsKnownType(VARTYPE type) {
     for (VARTYPE known : kKnownTypes)
@@ -364,53 +359,14 @@ std::wstring CurrencyText(std::int64_t scaled) {
 
 // ---- dates ----
 
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date (era arithmetic).
-std::int64_t DaysFromCivil(CivilDate date) {
-    const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-CivilDate CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const auto day = static_cast<unsigned>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 HRESULT DateText(double date, std::wstring& text) {
-    if (!(date >= kFirstDate && date < kEndOfDates))
+    SYSTEMTIME time;
+    if (!VariantTimeToSystemTime(date, &time))
         return DISP_E_OVERFLOW;
-    // The day is the integer part; the time is the fraction, positive even for
-    // days before day 0.
-    std::int64_t day = static_cast<std::int64_t>(date);
-    auto seconds =
-        static_cast<std::int64_t>(std::llround(std::fabs(date - static_cast<double>(day)) * kSecondsPerDay));
-    if (seconds >= kSecondsPerDay) {
-        seconds -= kSecondsPerDay;
-        ++day;
-    }
-    const CivilDate civil = CivilFromDays(day + kDateEpochFromUnix);
     wchar_t buffer[40];
-    int n = std::swprintf(buffer, 40, L"%04lld-%02u-%02u", static_cast<long long>(civil.year), civil.month,
-                          civil.day);
-    if (seconds != 0)
-        n += std::swprintf(buffer + n, 40 - n, L" %02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    int n = std::swprintf(buffer, 40, L"%04d-%02d-%02d", time.wYear, time.wMonth, time.wDay);
+    if (time.wHour != 0 || time.wMinute != 0 || time.wSecond != 0)
+        n += std::swprintf(buffer + n, 40 - n, L" %02d:%02d:%02d", time.wHour, time.wMinute, time.wSecond);
     text.assign(buffer, n > 0 ? n : 0);
     return S_OK;
 }
@@ -453,17 +409,12 @@ HRESULT ParseDate(std::wstring_view raw, double& date) {
         if (i != text.size())
             return DISP_E_TYPEMISMATCH;
     }
-    const CivilDate civil{year, month, day};
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    const std::optional<std::int64_t> days = DayNumberOf(year, month, day);
+    if (!days || hour > 23 || minute > 59 || second > 59)
         return DISP_E_TYPEMISMATCH;
-    const std::int64_t days = DaysFromCivil(civil);
-    if (CivilFromDays(days).day != day)
-        return DISP_E_TYPEMISMATCH; // 31 April and the like
     if (year < 100)
         return DISP_E_OVERFLOW;
-    const double dayNumber = static_cast<double>(days - kDateEpochFromUnix);
-    const double time = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
-    date = dayNumber < 0 ? dayNumber - time : dayNumber + time;
+    date = DateValueOf(*days, hour * 3600.0 + minute * 60.0 + second);
     return S_OK;
 }
 

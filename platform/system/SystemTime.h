@@ -1,7 +1,9 @@
 #pragma once
 // Calendar time as the system's date fields: local time and coordinated
-// universal time, to the millisecond.
+// universal time, to the millisecond, and the locale's short form of a date.
 #include "platform/com/Types.h"
+
+#include <string>
 
 struct SYSTEMTIME {
     WORD wYear = 0;
@@ -16,3 +18,7 @@ struct SYSTEMTIME {
 
 void GetLocalTime(SYSTEMTIME* time);
 void GetSystemTime(SYSTEMTIME* time);
+
+// The date (year, month, day) in the short form of the process's LC_TIME
+// locale ("%x"); "MM/DD/YY" in the C locale.
+std::wstring FormatShortDate(const SYSTEMTIME& time);

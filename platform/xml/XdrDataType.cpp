@@ -1,5 +1,6 @@
 #include "platform/xml/XdrDataType.h"
 
+#include "platform/com/CalendarDate.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
 
@@ -255,11 +256,7 @@ bool ReadDate(std::wstring_view t, std::size_t& i, DateTime& out) {
         return false;
     if (!ReadNumber(t, i, 2, out.day))
         return false;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (out.month < 1 || out.month > 12 || out.day < 1 || out.day > kDays[out.month - 1])
-        return false;
-    const bool leap = (out.year % 4 == 0 && out.year % 100 != 0) || out.year % 400 == 0;
-    return !(out.month == 2 && out.day == 29 && !leap);
+    return DayNumberOf(out.year, out.month, out.day).has_value();
 }
 
 bool ReadTime(std::wstring_view t, std::size_t& i, DateTime& out) {
@@ -327,16 +324,10 @@ template <DateForm Form> XdrValueCheck Date(std::wstring_view t) {
     return ParseDateTime(t, Form) ? XdrValueCheck::Valid : XdrValueCheck::Invalid;
 }
 
-// Days since 1899-12-30, the epoch of DATE.
 double ToOleDate(const DateTime& v) {
-    const int y = v.month <= 2 ? v.year - 1 : v.year;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (v.month + (v.month > 2 ? -3 : 9)) + 2) / 5 + v.day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const long long daysSinceUnix = static_cast<long long>(era) * 146097 + dayOfEra - 719468;
-    const double days = static_cast<double>(daysSinceUnix + 25569);
-    return days + (v.hour * 3600 + v.minute * 60 + v.second) / 86400.0;
+    // ReadDate accepted only dates that the calendar has.
+    return DateValueOf(DayNumberOf(v.year, v.month, v.day).value_or(0),
+                       v.hour * 3600 + v.minute * 60 + v.second);
 }
 
 constexpr std::array kDataTypes = {

@@ -6,7 +6,7 @@
 
 namespace test {
 
-// The CBaseException the call threw; one without error (code 0) when it threw none.
+// The CBaseException the call threw; one without error (HasError false) when it threw none.
 inline CBaseException CaughtFrom(const std::function<void()>& call) {
     try {
         call();
@@ -16,8 +16,10 @@ inline CBaseException CaughtFrom(const std::function<void()>& call) {
     return CBaseException();
 }
 
+// The code of the CBaseException the call threw; 0 when it threw none.
 inline int CodeOf(const std::function<void()>& call) {
-    return CaughtFrom(call).GetCode();
+    const CBaseException error = CaughtFrom(call);
+    return error.HasError() ? error.GetCode() : 0;
 }
 
 } // namespace test

@@ -150,7 +150,7 @@ public:
     std::wstring GetVersionInfo() override { return {}; }
     bool IsPrivateDialogEnabled() override { return false; }
     void CanOpenPrivateDialog(bool) override {}
-    std::int32_t GetFdtVersion() override { return 0; }
+    std::int32_t GetFdtVersion() override { return m_fdtVersion; }
     std::wstring GetSystemGuiLabel() override { return {}; }
     void SetSystemGuiLabel(const std::wstring&) override {}
     void SetIsModifiedInDevice(bool) override {}
@@ -163,6 +163,9 @@ public:
     IDtmEvents2* GetDtmEvents2() override { return nullptr; }
     IUnknown* GetScanEvents() override { return nullptr; }
     IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override { return nullptr; }
+
+    // The frame's FDT version index: 0 FDT 1.2, 1 FDT 1.2.1.
+    std::int32_t m_fdtVersion = 0;
 
 private:
     EDTMState m_state = EDTMState::Up;

@@ -87,6 +87,37 @@ TEST_F(HARTIndexArrayTest, MissingElementsAndParametersFail) {
     EXPECT_EQ(&zero, m_array->GetParameterAtIndex(9));
 }
 
+TEST_F(HARTIndexArrayTest, OnlyAnIndexArrayOrACollectionLeadsOneLevelDeeper) {
+    m_array->AddElement(7, 22, -1, false, L"", L"");
+    const auto target = [](std::int32_t kind) {
+        IndexedTarget element;
+        element.targetKind = kind;
+        element.indexSource = 7;
+        return element;
+    };
+    EXPECT_EQ(m_second, ResolveIndexedParameter(m_dataSet, *m_array, target(IndexTarget::kIndexArray)));
+    m_collection->AddMember(7, 21, L"", L"");
+    EXPECT_EQ(m_first, ResolveIndexedParameter(m_dataSet, *m_collection, target(IndexTarget::kCollection)));
+
+    const struct {
+        CParameterBase* parameter;
+        std::int32_t kind;
+    } refused[] = {
+        {m_collection, IndexTarget::kIndexArray},
+        {m_first, IndexTarget::kIndexArray},
+        {m_array, IndexTarget::kCollection},
+        {m_source, IndexTarget::kCollection},
+    };
+    for (const auto& c : refused) {
+        try {
+            ResolveIndexedParameter(m_dataSet, *c.parameter, target(c.kind));
+            ADD_FAILURE() << c.parameter->GetName() << " as kind " << c.kind;
+        } catch (const CParameterError& error) {
+            EXPECT_STREQ("##DATATYPE_NOT_SUPPORTED", error.what());
+        }
+    }
+}
+
 TEST_F(HARTIndexArrayTest, IndexesAreUniqueAndTheElementSizeComesFromTheFirstSizedParameter) {
     EXPECT_EQ(0u, m_array->GetValueSize());
     m_array->AddElement(1, 20, -1, false, L"", L""); // a collection has no size

@@ -248,9 +248,12 @@ TEST(NamespaceManager, DeclarationsAndTheirEffectOnQueries) {
 }
 
 TEST(FilePaths, JoinWithOneSlash) {
-    EXPECT_EQ(CombinePath(L"", L"XML/DTMSettings.xml"), L"./XML/DTMSettings.xml");
+    // The platform's one joiner: an empty folder is the current one, which the
+    // Linux form leaves out, as it leaves out the system's ".\".
+    EXPECT_EQ(CombinePath(L"", L"XML/DTMSettings.xml"), L"XML/DTMSettings.xml");
     EXPECT_EQ(CombinePath(L"/opt/dtm/", L"NLS/Language.xml"), L"/opt/dtm/NLS/Language.xml");
-    EXPECT_EQ(CombinePath(L"/opt/dtm", L"NLS/Language.xml"), L"/opt/dtm/NLS/Language.xml");
+    EXPECT_EQ(CombinePath(L"/opt/dtm", L".\\NLS\\Language.xml"), L"/opt/dtm/NLS/Language.xml");
+    EXPECT_EQ(CombinePath(L"/opt/dtm/", L""), L"/opt/dtm");
     EXPECT_EQ(CombineURL(L"TAG", L"Channel"), L"TAG/Channel");
     EXPECT_EQ(CombineURL(L"TAG/", L"Channel"), L"TAG/Channel");
 

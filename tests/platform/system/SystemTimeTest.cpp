@@ -1,15 +1,19 @@
 #include "platform/system/SystemTime.h"
 
+#include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
 TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
-    const std::time_t before = std::time(nullptr);
+    // std::time reads a coarser clock that can lag the fine one by a tick, so
+    // the bounds come from the same clock as the fields.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = now();
     SYSTEMTIME utc, local;
     GetSystemTime(&utc);
     GetLocalTime(&local);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
 
     std::tm fields{};
     fields.tm_year = utc.wYear - 1900;
@@ -29,5 +33,13 @@ TEST(SystemTime, UtcMatchesTheClockAndFieldsAreInRange) {
         EXPECT_LE(t.wSecond, 59);
     }
     GetSystemTime(nullptr); // tolerated
+}
+
+TEST(SystemTime, ShortDateFollowsTheProcessLocale) {
+    SYSTEMTIME time;
+    time.wYear = 2021;
+    time.wMonth = 3;
+    time.wDay = 4;
+    EXPECT_EQ(FormatShortDate(time), L"03/04/21");
 }
 } // namespace

@@ -171,6 +171,12 @@ TEST(XmlSchemaCache, FillsInDefaultsAndTypesValues) {
     const Variant stamp = document.SelectSingleNode(L"//Status/@stamp").TypedValue();
     EXPECT_EQ(stamp.vt, VT_DATE);
     EXPECT_DOUBLE_EQ(stamp.date, 36526.5);
+    // Before day zero the time counts away from it, as the VARIANT conversions read it.
+    XmlDocument early;
+    early.SetSchemas(document.Schemas());
+    ASSERT_TRUE(
+        early.LoadXml(Wrapped(L"<Answer><Status deviceStatus='1' stamp='1899-12-29T06:00:00'/></Answer>")));
+    EXPECT_DOUBLE_EQ(early.SelectSingleNode(L"//Status/@stamp").TypedValue().date, -1.25);
     status.SetNodeValue(L"256");
     try {
         status.TypedValue();

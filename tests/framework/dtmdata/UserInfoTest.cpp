@@ -1,0 +1,107 @@
+#include "framework/dtmdata/UserInfo.h"
+
+#include "platform/system/TextConversion.h"
+
+#include "framework/CaughtException.h"
+#include "framework/InstalledSchemas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using test::CaughtFrom;
+using test::CodeOf;
+
+constexpr const wchar_t* kNamespace = L"x-schema:FDTUserInformationSchema.xml";
+
+// A small user-information schema written for these tests.
+constexpr const wchar_t* kSchema =
+    L"<Schema name='FDTUserInformationSchema' xmlns='urn:schemas-microsoft-com:xml-data' "
+    L"xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
+    L"<AttributeType name='userLevel' dt:type='string'/>"
+    L"<AttributeType name='administrator' dt:type='string'/>"
+    L"<AttributeType name='oemService' dt:type='string'/>"
+    L"<ElementType name='User' content='empty' model='closed'>"
+    L"<attribute type='userLevel'/><attribute type='administrator'/><attribute type='oemService'/>"
+    L"</ElementType>"
+    L"<ElementType name='FDT' content='eltOnly' model='closed'><element type='User'/></ElementType>"
+    L"</Schema>";
+
+std::wstring UserDocument(const std::wstring& attributes, const std::wstring& space = kNamespace) {
+    return L"<FDT xmlns='" + space + L"'><User " + attributes + L"/></FDT>";
+}
+
+class UserInfoTest : public ::testing::Test {
+protected:
+    const test::InstalledSchemas m_schemas{{kNamespace, kSchema}};
+    CUserInfo m_user;
+};
+
+TEST_F(UserInfoTest, BeforeAnyDocumentTheLevelIsObserverAndTheFlagsFail) {
+    EXPECT_EQ(m_user.GetUserLevel(), 0);
+    const CBaseException administrator = CaughtFrom([&] { m_user.IsAdministrator(); });
+    EXPECT_EQ(administrator.GetCode(), ErrorCode::kClassNotInitialized);
+    EXPECT_TRUE(administrator.GetLocation().starts_with(L"CUserInfo::IsAdministrator ("));
+    const CBaseException oem = CaughtFrom([&] { m_user.IsOEMService(); });
+    EXPECT_EQ(oem.GetCode(), ErrorCode::kClassNotInitialized);
+    EXPECT_TRUE(oem.GetLocation().starts_with(L"CUserInfo::IsOEMService ("));
+}
+
+TEST_F(UserInfoTest, LevelWordsAreExactAndFlagsAreTrueOnlyForOne) {
+    const struct {
+        const wchar_t* attributes;
+        std::int32_t level;
+        bool administrator;
+        bool oemService;
+    } cases[] = {
+        {L"userLevel='observer' administrator='1'", 0, true, false},
+        {L"userLevel='operator' oemService='1'", 1, false, true},
+        {L"userLevel='maintenance' administrator='1' oemService='1'", 2, true, true},
+        {L"userLevel='planningEngineer' administrator='true' oemService='true'", 3, false, false},
+        {L"userLevel='Maintenance' administrator='0' oemService='0'", 0, false, false},
+        {L"userLevel='maintenance ' administrator='' oemService=''", 0, false, false},
+        {L"administrator=' 1' oemService='01'", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        m_user.LoadFromXML(UserDocument(c.attributes));
+        EXPECT_EQ(m_user.GetUserLevel(), c.level) << WideToUtf8(c.attributes);
+        EXPECT_EQ(m_user.IsAdministrator(), c.administrator) << WideToUtf8(c.attributes);
+        EXPECT_EQ(m_user.IsOEMService(), c.oemService) << WideToUtf8(c.attributes);
+    }
+}
+
+TEST_F(UserInfoTest, ARefusedDocumentKeepsThePreviousAnswers) {
+    m_user.LoadFromXML(UserDocument(L"userLevel='maintenance' administrator='1'"));
+    const std::wstring refused[] = {
+        // Another namespace, or none.
+        UserDocument(L"userLevel='observer'", L"x-schema:Other.xml"),
+        L"<FDT><User userLevel='observer'/></FDT>",
+        // Not valid against the schema.
+        UserDocument(L"userLevel='observer' extra='1'"),
+        L"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><Unknown/></FDT>",
+        // Not XML at all.
+        L"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><User userLevel='observer'/>",
+        L"",
+    };
+    for (const std::wstring& text : refused) {
+        const CBaseException error = CaughtFrom([&] { m_user.LoadFromXML(text); });
+        EXPECT_EQ(error.GetCode(), ErrorCode::kInvalidXmlFormat) << WideToUtf8(text);
+        EXPECT_TRUE(error.GetLocation().starts_with(L"CUserInfo::LoadFromXML (")) << WideToUtf8(text);
+        EXPECT_EQ(m_user.GetUserLevel(), 2) << WideToUtf8(text);
+        EXPECT_TRUE(m_user.IsAdministrator()) << WideToUtf8(text);
+    }
+
+    // A later document replaces the answers at once.
+    m_user.LoadFromXML(UserDocument(L"userLevel='operator'"));
+    EXPECT_EQ(m_user.GetUserLevel(), 1);
+    EXPECT_FALSE(m_user.IsAdministrator());
+}
+
+TEST(UserInfo, ARefusedFirstDocumentLeavesNone) {
+    const test::InstalledSchemas schemas{{kNamespace, kSchema}};
+    CUserInfo user;
+    EXPECT_EQ(CodeOf([&] { user.LoadFromXML(UserDocument(L"userLevel='operator'", L"urn:other")); }),
+              ErrorCode::kInvalidXmlFormat);
+    EXPECT_EQ(user.GetUserLevel(), 0);
+    EXPECT_EQ(CodeOf([&] { user.IsAdministrator(); }), ErrorCode::kClassNotInitialized);
+}
+} // namespace
