@@ -14,7 +14,7 @@
 #include "HART/HartXMLExtractor.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/SchemaVersion.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <cstdint>
 #include <string>

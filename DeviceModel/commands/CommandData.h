@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "DeviceModel/commands/Transaction.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 class CPrimitiveParameter;
 class ICommonServices;

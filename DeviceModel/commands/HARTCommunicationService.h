@@ -19,7 +19,7 @@
 
 #include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/commands/IHARTCommunication.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 class CHARTResponseCode;
 class CHartAccessSynchron;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 class CParameterBase;
 class IVirtualMemory;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 // Raised when a buffer cannot grow; carries the text callers report.
 class CBufferAllocationError : public std::bad_alloc {

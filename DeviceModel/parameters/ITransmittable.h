@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 class ITransmittable {
 public:

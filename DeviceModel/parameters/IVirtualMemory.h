@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 #include "platform/threading/CriticalSection.h"
 
 class CBinaryBuffer;

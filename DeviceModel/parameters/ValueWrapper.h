@@ -12,7 +12,7 @@
 #include <string>
 
 #include "DeviceModel/parameters/ValueType.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 class CBinaryBuffer;
 class IVirtualMemory;

@@ -8,7 +8,7 @@
 // member. The wait is a plain blocking wait: the waiter dispatches no messages.
 // Owner: the communication provider.
 #include "framework/communication/PendingRequest.h"
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <condition_variable>
 #include <list>

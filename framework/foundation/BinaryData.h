@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <memory>
 #include <string_view>

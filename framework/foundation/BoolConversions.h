@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 // VARIANT_TRUE exactly for the byte 1.
 VARIANT_BOOL BoolToVariantBool(BYTE value);

@@ -3,7 +3,7 @@
 // has no text for a code.
 // Thread: filled once while the library loads, then read from any thread
 // without a lock. Owner: the process (GetErrorTexts).
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // The framework's one error-code set. Every CBaseException carries one of
 // these; the English texts live in DefaultErrorTexts.cpp, the translated ones
 // in the language file under "ERROR_TEXT_<code>".
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 namespace ErrorCode {
 inline constexpr WORD kNotSpecified = 512;

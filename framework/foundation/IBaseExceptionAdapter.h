@@ -5,7 +5,7 @@
 // It holds no data; copying copies nothing.
 // Thread: a value owned by the thread that throws and catches it. Owner: the
 // foreign code that throws it.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // Thread: any. m_lock (re-entrant) guards every member; a lookup that arrives
 // during a load waits for the whole load. Owner: the process
 // (GetLanguageSupport).
-#include "platform/com/Types.h"
 #include "platform/system/SafeFormat.h"
+#include "platform/system/Types.h"
 #include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
 

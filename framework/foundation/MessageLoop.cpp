@@ -1,6 +1,6 @@
 #include "framework/foundation/MessageLoop.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Messages.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/MessageLoop.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Apartment.h"
-#include "platform/threading/Clock.h"
 #include "platform/threading/Thread.h"
 
 #include <algorithm>

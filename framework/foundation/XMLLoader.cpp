@@ -4,10 +4,10 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FilePaths.h"
 #include "framework/foundation/Logger.h"
+#include "platform/system/CaseFolding.h"
 #include "platform/system/TextConversion.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 
 namespace {
@@ -24,9 +24,8 @@ std::wstring ValidationFailure(const std::wstring& place, const CBaseException& 
     return L"XML validation at -->" + place + L"<-- failed!\n" + error.GetDetails();
 }
 
-bool IsSchemaFileName(std::wstring name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
-    return name.ends_with(L".xml");
+bool IsSchemaFileName(const std::wstring& name) {
+    return ToLowerCase(name).ends_with(L".xml");
 }
 
 // Depth first; the entries of a folder in name order, so that the schema that

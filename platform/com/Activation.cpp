@@ -3,14 +3,15 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/InProcessServer.h"
 #include "platform/com/TaskMemory.h"
+#include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
-#include "platform/threading/GlobalInterfaceTable.h"
 
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <list>
 #include <map>
 #include <mutex>
@@ -42,8 +43,19 @@ public:
     void* Get() const { return m_handle; }
     // Leaves the library mapped when the handle goes.
     void KeepLoaded() { m_handle = nullptr; }
+    // The library's own export of that name. A lookup through the handle also
+    // searches the library's dependencies; what it finds there is not taken.
     template <class Function> Function Symbol(const char* name) const {
-        return reinterpret_cast<Function>(dlsym(m_handle, name));
+        void* symbol = dlsym(m_handle, name);
+        link_map* library = nullptr;
+        link_map* holder = nullptr;
+        Dl_info info{};
+        if (!symbol || dlinfo(m_handle, RTLD_DI_LINKMAP, &library) != 0 ||
+            !dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) ||
+            holder != library) {
+            return nullptr;
+        }
+        return reinterpret_cast<Function>(symbol);
     }
 
 private:
@@ -71,12 +83,18 @@ struct LoadedServer {
     LibraryHandle library;
     DllGetClassObjectFunction getClassObject = nullptr;
     DllCanUnloadNowFunction canUnloadNow = nullptr;
+    std::optional<std::uint64_t> unusedSince; // clock time it was first found unused
 };
 
 // The server libraries loaded by activation, each once. A library is asked
 // for its class object under the lock, so that CoFreeUnusedLibraries on
 // another thread cannot unload it in between; from then on the class object
 // holds the library's module lock.
+//
+// A library's count reaches zero while the last Release still runs inside it
+// (and a library's own threads may still be leaving it), so an unused library
+// is not unloaded at once: only when a later call finds it still unused after
+// the unload delay, and it has not been asked for a class object meanwhile.
 // Thread: any; m_mutex guards m_servers. It is recursive because a server may
 // activate another class while it is asked for its class object.
 class ServerTable {
@@ -95,20 +113,32 @@ public:
 
     HRESULT GetClassObject(const std::wstring& path, REFCLSID clsid, REFIID iid, void** object) {
         std::lock_guard lock(m_mutex);
-        const LoadedServer* server = nullptr;
+        LoadedServer* server = nullptr;
         if (const HRESULT hr = Find(path, server); FAILED(hr))
             return hr;
+        server->unusedSince.reset();
         return server->getClassObject(clsid, iid, object);
     }
 
-    void FreeUnused() {
+    void FreeUnused(std::uint64_t delay) {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_servers, [](const LoadedServer& server) { return server.canUnloadNow() == S_OK; });
+        const std::uint64_t now = ClockTime();
+        std::erase_if(m_servers, [&](LoadedServer& server) {
+            if (server.canUnloadNow() != S_OK) {
+                server.unusedSince.reset();
+                return false;
+            }
+            if (!server.unusedSince) {
+                server.unusedSince = now;
+                return false;
+            }
+            return now - *server.unusedSince >= delay;
+        });
     }
 
 private:
-    HRESULT Find(const std::wstring& path, const LoadedServer*& found) {
-        for (const auto& server : m_servers) {
+    HRESULT Find(const std::wstring& path, LoadedServer*& found) {
+        for (auto& server : m_servers) {
             if (server.path == path) {
                 found = &server;
                 return S_OK;
@@ -238,9 +268,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    // The process's one global interface table is a class of the runtime itself.
-    if (clsid == CLSID_StdGlobalInterfaceTable)
-        return outer ? CLASS_E_NOAGGREGATION : GetGlobalInterfaceTable().QueryInterface(iid, object);
     ComPtr<IClassFactory> factory;
     if (const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
         FAILED(hr)) {
@@ -269,7 +296,11 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
 }
 
 void CoFreeUnusedLibraries() {
-    ServerTable::Instance().FreeUnused();
+    CoFreeUnusedLibrariesEx(INFINITE, 0);
+}
+
+void CoFreeUnusedLibrariesEx(DWORD unloadDelay, DWORD) {
+    ServerTable::Instance().FreeUnused(unloadDelay == INFINITE ? kDefaultUnloadDelay : unloadDelay);
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {

@@ -1,14 +1,18 @@
 #pragma once
 // Activation: from a CLSID (or ProgID) to an object. A class is found among
-// the class objects the process registered itself (CoRegisterClassObject),
-// then in the registry: HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names
-// the library, which is loaded once and asked for its class object.
+// the class objects the process registered itself (CoRegisterClassObject; the
+// global interface table is one), then in the registry:
+// HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names the library, which is
+// loaded once and asked for its class object. Only the library's own exports
+// count, never those of a library it depends on.
 //
-// Libraries stay loaded until CoFreeUnusedLibraries finds that their
-// DllCanUnloadNow answers S_OK. No apartment is needed: the threading model
-// in the registry is recorded for the components but not enforced here.
+// Libraries stay loaded until CoFreeUnusedLibraries has found them unused
+// (DllCanUnloadNow answers S_OK) for the unload delay. No apartment is
+// needed: the threading model in the registry is recorded for the components
+// but not enforced here.
 // Thread: any; the tables of libraries and class objects have their own lock.
 #include "platform/com/Unknown.h"
+#include "platform/system/Clock.h"
 
 #include <string>
 
@@ -35,8 +39,15 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD conte
                               DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
 
-// Unloads the libraries whose DllCanUnloadNow answers S_OK.
+// Unloads the libraries that have stayed unused for the unload delay: a call
+// notes the time at which it first finds a library unused (DllCanUnloadNow
+// answers S_OK), and a later call unloads it when it is still unused and the
+// delay has passed on the runtime's clock. A library found in use, or asked
+// for a class object, starts over. INFINITE asks for the default delay; the
+// reserved argument is ignored.
+inline constexpr DWORD kDefaultUnloadDelay = 10 * 60 * 1000;
 void CoFreeUnusedLibraries();
+void CoFreeUnusedLibrariesEx(DWORD unloadDelay, DWORD reserved);
 
 // The CLSID of a ProgID (following CurVer of a version-independent one);
 // "{...}" text is taken as the CLSID itself. CO_E_CLASSSTRING when unknown.

@@ -3,8 +3,8 @@
 // from 1899-12-30, in the Gregorian calendar extended backwards), for the
 // VARIANT conversions and the XML typed values.
 // Thread: any. Stateless.
-#include "platform/com/Types.h"
 #include "platform/system/SystemTime.h"
+#include "platform/system/Types.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // HRESULT codes the system and the runtime use, with the facility helpers.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 using HRESULT = std::int32_t;
 

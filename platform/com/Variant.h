@@ -116,7 +116,10 @@ public:
     }
 
     Variant(std::wstring_view text);
-    Variant(const wchar_t* text) : Variant(std::wstring_view(text)) {}
+    // Null text gives the empty text.
+    Variant(const wchar_t* text) : Variant(text ? std::wstring_view(text) : std::wstring_view()) {}
+    // Narrow text would otherwise become a VT_BOOL through the pointer's truth value.
+    Variant(const char* text) = delete;
     Variant(bool value) : Variant() { SetTyped(VT_BOOL, boolVal, value ? VARIANT_TRUE : VARIANT_FALSE); }
     Variant(CHAR value) : Variant() { SetTyped(VT_I1, cVal, value); }
     Variant(BYTE value) : Variant() { SetTyped(VT_UI1, bVal, value); }

@@ -2,6 +2,7 @@
 
 #include "platform/com/CalendarDate.h"
 #include "platform/system/CLocale.h"
+#include "platform/system/CaseFolding.h"
 
 #include <array>
 #include <cfloat>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cwctype>
 #include <limits>
 #include <optional>
 #include <string>
@@ -325,15 +325,6 @@ HRESULT ParseNumber(std::wstring_view raw, Number& out) {
         return DISP_E_OVERFLOW;
     out = Number::Real(value);
     return S_OK;
-}
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
 }
 
 std::wstring Narrowed(const char* format, double value) {

@@ -3,7 +3,7 @@
 // to stderr unless a sink is installed; tests capture it with
 // ScopedDebugOutputCapture.
 // Thread: any; the sink is called under a lock, one text at a time.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Status codes of the system services (registry, file system) in their
 // well-known numbering; HResultFromWin32 turns one into an HRESULT.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 using LSTATUS = LONG;
 

@@ -1,5 +1,6 @@
 #include "platform/system/Registry.h"
 
+#include "platform/system/DebugOutput.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryStore.h"
 #include "platform/system/TextConversion.h"
@@ -13,6 +14,10 @@
 
 namespace {
 using KeyPath = std::vector<std::wstring>; // the root's name first
+
+// How deeply keys nest, the root counted. A deeper tree could not be copied,
+// written or freed without as deep a recursion, and the file could not hold it.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 struct RootKey {
     HKEY handle;
@@ -173,6 +178,13 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCOLESTR subKey, DWORD, LPOLESTR, DWORD, REGSA
         return status;
     if (!NamesAreStorable(target.path))
         return ERROR_INVALID_PARAMETER;
+    if (target.path.size() > kMaxKeyDepth) {
+        OutputDebugString((L"Registry file \"" + RegistryFilePath() +
+                           L"\" is left unchanged: a key would be nested deeper than " +
+                           std::to_wstring(kMaxKeyDepth) + L" levels\n")
+                              .c_str());
+        return ERROR_CANTWRITE;
+    }
     DWORD created = REG_OPENED_EXISTING_KEY;
     const LSTATUS status = RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
         RegistryNode* node = &root;

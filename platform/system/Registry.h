@@ -7,10 +7,15 @@
 // The store is one XML file: $ZELMAR_REGISTRY, else
 // <configuration folder>/zelmar/registry.xml. Every call reads the file's
 // current state; every change is written to a temporary file that replaces
-// the old one, under a lock file shared with other processes.
-// A file that cannot be read as a registry makes every call fail with
-// ERROR_INVALID_DATA and is never overwritten: the reason goes to the
+// the old one, under a lock file shared with other processes. A symbolic link
+// at the path is followed: the file it leads to is read and replaced, and the
+// link stays.
+// A file that cannot be read as a registry (also anything but a regular file,
+// a file above 32 MiB, or a link that leads to no file) makes every call fail
+// with ERROR_INVALID_DATA and is never overwritten: the reason goes to the
 // debugger output, and the file must be repaired or removed by hand.
+// A change whose file could not be read back as written (a key nested too
+// deeply, values too large) fails with ERROR_CANTWRITE and changes nothing.
 //
 // REG_SZ data are wchar_t units with a terminating null; sizes are in bytes.
 // Thread: any; one process-wide lock serialises the calls.

@@ -1,5 +1,6 @@
 #include "platform/system/RegistryStore.h"
 
+#include "platform/system/CaseFolding.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
@@ -7,25 +8,27 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cwctype>
 #include <fcntl.h>
-#include <fstream>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 constexpr const char* kRootElement = "registry";
 constexpr const char* kKeyElement = "key";
 constexpr const char* kValueElement = "value";
+// The largest file that is read or written: a registry is small, and
+// whatever lies at its path must not make a process read without end.
+constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
 
 struct ValueTypeName {
     DWORD type;
@@ -97,12 +100,17 @@ private:
         throw std::runtime_error(text);
     }
 
+    // The folded names met so far among the keys or the values of one key:
+    // finding a duplicate costs the same however many siblings there are.
+    using FoldedNames = std::unordered_set<std::wstring>;
+
     static void ReadChildren(const xmlNode* element, RegistryNode& node, bool holdsValues) {
+        FoldedNames keyNames, valueNames;
         for (const xmlNode* child = element->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE && IsNamed(child, kKeyElement)) {
-                ReadKey(child, node);
+                ReadKey(child, node, keyNames);
             } else if (child->type == XML_ELEMENT_NODE && IsNamed(child, kValueElement) && holdsValues) {
-                ReadValue(child, node);
+                ReadValue(child, node, valueNames);
             } else if (child->type == XML_ELEMENT_NODE) {
                 Fail("unexpected element <" + std::string(Utf8(child->name)) + ">", child);
             } else if (child->type == XML_TEXT_NODE && !xmlIsBlankNode(child)) {
@@ -111,25 +119,25 @@ private:
         }
     }
 
-    static void ReadKey(const xmlNode* element, RegistryNode& parent) {
+    static void ReadKey(const xmlNode* element, RegistryNode& parent, FoldedNames& siblings) {
         const auto name = Attribute(element, "name");
         if (!name || name->empty() || name->find(L'\\') != std::wstring::npos)
             Fail("a key without a valid name", element);
-        if (parent.FindChild(*name))
+        if (!siblings.insert(FoldCase(*name)).second)
             Fail("a key named twice", element);
         RegistryNode& child = parent.children.emplace_back();
         child.name = *name;
         ReadChildren(element, child, true);
     }
 
-    static void ReadValue(const xmlNode* element, RegistryNode& key) {
+    static void ReadValue(const xmlNode* element, RegistryNode& key, FoldedNames& siblings) {
         RegistryValue value;
         value.name = Attribute(element, "name").value_or(L"");
         const auto typeName = Attribute(element, "type");
         value.type = typeName ? TypeOfName(WideToUtf8(*typeName)) : REG_NONE;
         if (value.type == REG_NONE)
             Fail("a value of unknown type", element);
-        if (key.FindValue(value.name))
+        if (!siblings.insert(FoldCase(value.name)).second)
             Fail("a value named twice", element);
         for (const xmlNode* child = element->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE)
@@ -216,14 +224,81 @@ std::string SerializeTree(const RegistryNode& tree) {
     return buffer ? std::string(Utf8(buffer), static_cast<std::size_t>(size)) : std::string();
 }
 
-bool ReadFile(const std::wstring& path, std::string& bytes) {
-    std::ifstream file(WideToUtf8(path), std::ios::binary);
-    if (!file)
+// Closes a file descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// Reads the whole file, which must be a regular file of at most kMaxFileBytes:
+// anything else at the path (a FIFO, a device, a folder) is refused without
+// waiting for it or reading it.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& reason) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        reason = "the file cannot be read";
         return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    bytes = std::move(content).str();
-    return !file.bad();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "it is not a regular file";
+        return false;
+    }
+    if (info.st_size > static_cast<off_t>(kMaxFileBytes)) {
+        reason = "it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        return false;
+    }
+    // One byte more than the size, so that a file that grew meanwhile is noticed.
+    std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t total = 0;
+    while (total < content.size()) {
+        const ssize_t count = ::read(file.Get(), content.data() + total, content.size() - total);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            reason = "the file cannot be read";
+            return false;
+        }
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    if (total == content.size()) {
+        reason = "the file changed while it was read";
+        return false;
+    }
+    content.resize(total);
+    bytes = std::move(content);
+    return true;
+}
+
+// The file that the registry path stands for: the path itself, or the file
+// that a symbolic link at the path leads to, so that writing replaces that
+// file and leaves the link in place. A link that leads nowhere is an error.
+bool ResolveRegistryFile(const std::wstring& path, std::wstring& file, std::string& reason) {
+    const std::string bytes = WideToUtf8(path);
+    struct stat info {};
+    if (::lstat(bytes.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        file = path;
+        return true;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(bytes.c_str(), resolved)) {
+        reason = "it is a symbolic link that leads to no file";
+        return false;
+    }
+    file = Utf8ToWide(resolved);
+    return true;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -235,22 +310,14 @@ std::wstring FolderOf(const std::wstring& path) {
 class FileLock {
 public:
     explicit FileLock(const std::wstring& path)
-        : m_descriptor(::open(WideToUtf8(path + L".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-        if (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0)
-            Close();
+        : m_file(::open(WideToUtf8(path + L".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        m_held = m_file.Get() >= 0 && ::flock(m_file.Get(), LOCK_EX) == 0;
     }
-    ~FileLock() { Close(); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return m_descriptor >= 0; }
+    bool Held() const { return m_held; }
 
 private:
-    void Close() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_descriptor = -1;
-    }
-    int m_descriptor;
+    const Descriptor m_file; // closing it releases the lock
+    bool m_held = false;
 };
 
 bool WriteAll(int descriptor, const std::string& bytes) {
@@ -265,16 +332,27 @@ bool WriteAll(int descriptor, const std::string& bytes) {
     }
     return true;
 }
+
+// Whether the bytes load as the registry they were made from: within the
+// size limit, parsed by the same reader, and giving the same bytes again.
+bool ReadsBack(const std::string& bytes, std::string& reason) {
+    if (bytes.size() > kMaxFileBytes) {
+        reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        return false;
+    }
+    RegistryNode parsed;
+    if (ParseTree(bytes, parsed, reason) != ERROR_SUCCESS)
+        return false;
+    if (SerializeTree(parsed) != bytes) {
+        reason = "it reads back as other keys or values";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool RegistryNamesEqual(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    }
-    return true;
+    return EqualsIgnoringCase(a, b);
 }
 
 bool IsStorableText(std::wstring_view text) {
@@ -324,8 +402,10 @@ RegistryStore& RegistryStore::Instance() {
 
 RegistryStore::FileSignature RegistryStore::SignatureOf(const std::wstring& path) {
     FileSignature signature;
+    const std::string bytes = WideToUtf8(path);
     struct stat info {};
-    if (::stat(WideToUtf8(path).c_str(), &info) != 0)
+    // A link that leads nowhere is something at the path, not a missing file.
+    if (::stat(bytes.c_str(), &info) != 0 && ::lstat(bytes.c_str(), &info) != 0)
         return signature;
     signature.exists = true;
     signature.device = info.st_dev;
@@ -344,11 +424,13 @@ LSTATUS RegistryStore::Refresh(const std::wstring& path) {
     m_loaded = true;
     m_tree = RegistryNode();
     m_loadStatus = ERROR_SUCCESS;
-    if (!signature.exists)
-        return m_loadStatus;
+    std::wstring file;
     std::string bytes, reason;
-    if (!ReadFile(path, bytes)) {
-        reason = "the file cannot be read";
+    if (!ResolveRegistryFile(path, file, reason)) {
+        m_loadStatus = ERROR_INVALID_DATA;
+    } else if (!signature.exists) {
+        return m_loadStatus;
+    } else if (!ReadRegularFile(WideToUtf8(file), bytes, reason)) {
         m_loadStatus = ERROR_INVALID_DATA;
     } else {
         m_loadStatus = ParseTree(bytes, m_tree, reason);
@@ -372,10 +454,16 @@ LSTATUS RegistryStore::Read(const Reader& reader) {
 LSTATUS RegistryStore::Modify(const Writer& writer) {
     std::lock_guard lock(m_mutex);
     const std::wstring path = RegistryFilePath();
-    const LSTATUS folderStatus = SHCreateDirectoryEx(nullptr, FolderOf(path).c_str(), nullptr);
+    std::wstring file;
+    std::string reason;
+    if (!ResolveRegistryFile(path, file, reason)) {
+        const LSTATUS status = Refresh(path); // reports the link that leads nowhere
+        return status != ERROR_SUCCESS ? status : ERROR_INVALID_DATA;
+    }
+    const LSTATUS folderStatus = SHCreateDirectoryEx(nullptr, FolderOf(file).c_str(), nullptr);
     if (folderStatus != ERROR_SUCCESS && folderStatus != ERROR_ALREADY_EXISTS)
         return ERROR_CANTWRITE;
-    const FileLock fileLock(path);
+    const FileLock fileLock(file);
     if (!fileLock.Held())
         return ERROR_CANTWRITE;
     if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
@@ -384,24 +472,33 @@ LSTATUS RegistryStore::Modify(const Writer& writer) {
     bool changed = false;
     if (const LSTATUS status = writer(changedTree, changed); status != ERROR_SUCCESS || !changed)
         return status;
-    if (const LSTATUS status = Save(path, changedTree); status != ERROR_SUCCESS)
+    if (const LSTATUS status = Save(file, changedTree); status != ERROR_SUCCESS)
         return status;
     m_tree = std::move(changedTree);
     m_signature = SignatureOf(path);
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegistryStore::Save(const std::wstring& path, const RegistryNode& tree) {
+LSTATUS RegistryStore::Save(const std::wstring& file, const RegistryNode& tree) {
     const std::string bytes = SerializeTree(tree);
     if (bytes.empty())
         return ERROR_NOT_ENOUGH_MEMORY;
-    std::string temporary = WideToUtf8(path) + ".XXXXXX";
+    // A file that the next reader cannot load locks every process out of the
+    // registry, so the new content is read back before it replaces the old.
+    if (std::string reason; !ReadsBack(bytes, reason)) {
+        OutputDebugString((L"Registry file \"" + file +
+                           L"\" is left unchanged: the new content could not be read back (" +
+                           Utf8ToWide(reason) + L")\n")
+                              .c_str());
+        return ERROR_CANTWRITE;
+    }
+    std::string temporary = WideToUtf8(file) + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)
         return ERROR_CANTWRITE;
     const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), WideToUtf8(path).c_str()) != 0) {
+    if (!written || !closed || ::rename(temporary.c_str(), WideToUtf8(file).c_str()) != 0) {
         ::unlink(temporary.c_str());
         return ERROR_CANTWRITE;
     }

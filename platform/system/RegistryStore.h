@@ -40,7 +40,8 @@ struct RegistryNode {
     const RegistryValue* FindValue(std::wstring_view valueName) const;
 };
 
-// Key and value names compare as the registry does: without regard to case.
+// Key and value names compare as the registry does: without regard to case
+// (by the system's one case-folding rule).
 bool RegistryNamesEqual(std::wstring_view a, std::wstring_view b);
 // True when the text can be stored in the file (every character is allowed in XML).
 bool IsStorableText(std::wstring_view text);
@@ -69,7 +70,9 @@ private:
     };
 
     LSTATUS Refresh(const std::wstring& path);
-    LSTATUS Save(const std::wstring& path, const RegistryNode& tree);
+    // Writes the tree to the file (the registry path with a link resolved),
+    // unless its bytes would not read back as this tree.
+    LSTATUS Save(const std::wstring& file, const RegistryNode& tree);
     static FileSignature SignatureOf(const std::wstring& path);
 
     std::mutex m_mutex;

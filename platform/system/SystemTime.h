@@ -1,7 +1,7 @@
 #pragma once
 // Calendar time as the system's date fields: local time and coordinated
 // universal time, to the millisecond, and the locale's short form of a date.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <string>
 

@@ -1,6 +1,8 @@
 #include "platform/threading/Apartment.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/threading/Kernel.h"
 
 using namespace kernel;
@@ -88,11 +90,20 @@ HRESULT Apartment::Invoke(const std::function<HRESULT()>& call) const {
         return RunGuarded(call);
     }
     HRESULT result = RPC_E_DISCONNECTED;
+    ComPtr<IErrorInfo> errorInfo; // set by the call on the owner thread
     auto work = std::make_shared<CrossThreadWork>();
     work->kind = CrossThreadWork::Kind::kApartmentCall;
     work->apartment = this;
     work->caller = self.shared_from_this();
-    work->body = [&result, &call] { result = RunGuarded(call); };
+    work->body = [&result, &call, &errorInfo] {
+        // The owner's own error information waits aside, so that the caller
+        // gets exactly what the call set and the owner keeps what it had.
+        ComPtr<IErrorInfo> ownersOwn;
+        GetErrorInfo(0, ownersOwn.Put());
+        result = RunGuarded(call);
+        GetErrorInfo(0, errorInfo.Put());
+        SetErrorInfo(0, ownersOwn.Get());
+    };
 
     std::unique_lock lock(TheKernel().lock);
     ThreadState* owner = m_connected ? FindThread(m_threadId) : nullptr;
@@ -106,7 +117,12 @@ HRESULT Apartment::Invoke(const std::function<HRESULT()>& call) const {
         if (!serve || !ServeIncoming(lock, self, any))
             SleepUntil(lock, self, kNoDeadline);
     }
-    return work->cancelled ? RPC_E_DISCONNECTED : result;
+    if (work->cancelled)
+        return RPC_E_DISCONNECTED;
+    lock.unlock();
+    if (errorInfo)
+        SetErrorInfo(0, errorInfo.Get());
+    return result;
 }
 
 void Apartment::Release(IUnknown* object) const {

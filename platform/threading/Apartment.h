@@ -40,7 +40,8 @@ public:
     // Runs `call` on the owner thread and returns its result; on the owner
     // thread itself it runs at once. RPC_E_DISCONNECTED when the apartment is
     // gone or goes before the call ran. An exception thrown by the call becomes
-    // its HRESULT (ComError) or E_FAIL.
+    // its HRESULT (ComError) or E_FAIL. Error information that the call set on
+    // the owner thread becomes the caller's, as if the call had run here.
     HRESULT Invoke(const std::function<HRESULT()>& call) const;
     // Releases one reference on the owner thread without waiting (here when
     // this is the owner thread or the apartment is gone).

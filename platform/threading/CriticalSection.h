@@ -1,7 +1,7 @@
 #pragma once
 // Recursive lock in the style of the original critical section, and its
 // scope guard. The section belongs to the object whose data it guards.
-#include "platform/com/Types.h"
+#include "platform/system/Types.h"
 
 #include <mutex>
 

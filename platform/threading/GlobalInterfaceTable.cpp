@@ -1,5 +1,6 @@
 #include "platform/threading/GlobalInterfaceTable.h"
 
+#include "platform/com/Activation.h"
 #include "platform/threading/Proxy.h"
 
 #include <map>
@@ -142,6 +143,45 @@ private:
     std::map<DWORD, Stored> m_entries;
     DWORD m_nextCookie = 0x100;
 };
+
+// The class object of CLSID_StdGlobalInterfaceTable: every instance it makes
+// is the process's one table. Lives as long as the process, so its reference
+// counting has no effect. Thread: any (no state).
+class GlobalInterfaceTableClass final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        return GetGlobalInterfaceTable().QueryInterface(iid, object);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// The table is a class of the runtime itself: activation finds it among the
+// class objects of the process, ahead of the registry.
+[[maybe_unused]] const bool g_classRegistered = [] {
+    alignas(GlobalInterfaceTableClass) static unsigned char storage[sizeof(GlobalInterfaceTableClass)];
+    auto* classObject = new (storage) GlobalInterfaceTableClass; // never destroyed
+    DWORD cookie = 0;
+    return SUCCEEDED(CoRegisterClassObject(CLSID_StdGlobalInterfaceTable, classObject, CLSCTX_INPROC_SERVER,
+                                           REGCLS_MULTIPLEUSE, &cookie));
+}();
 
 } // namespace
 

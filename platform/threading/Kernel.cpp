@@ -1,6 +1,6 @@
 #include "platform/threading/Kernel.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +23,9 @@ struct ThreadHolder {
 thread_local ThreadHolder t_holder;
 
 std::atomic<DWORD> g_nextThreadId{1};
+
+// Sleeping threads look at their deadlines again when the clock moves or is replaced.
+[[maybe_unused]] const bool g_listensToTheClock = (SetClockChangeListener(&WakeAllThreads), true);
 
 } // namespace
 
@@ -103,15 +106,16 @@ void ThreadObject::End(DWORD exitCode) {
 std::uint64_t DeadlineAfter(DWORD milliseconds) {
     if (milliseconds == INFINITE)
         return kNoDeadline;
-    return CurrentClock().Now() + milliseconds;
+    return ClockTime() + milliseconds;
 }
 
 void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t deadline) {
     self.asleep = true;
     if (deadline == kNoDeadline) {
         self.wake.wait(lock);
-    } else if (const std::uint64_t now = CurrentClock().Now(); now < deadline) {
-        // A manual clock does not move with real time; its Advance wakes us.
+    } else if (const std::uint64_t now = ClockTime(); now < deadline) {
+        // A manual clock does not move with real time; its Advance wakes us,
+        // and so does a clock replacing this one.
         self.wake.wait_for(lock, std::chrono::milliseconds(deadline - now));
     }
     self.asleep = false;

@@ -29,7 +29,8 @@ class WindowImpl;
 
 // The window procedure of every window: the window object's message map, then
 // the default handling; after WM_NCDESTROY the handle goes and the object's
-// final-message hook runs. Owner thread only.
+// final-message hook runs once the outermost message of the window returns.
+// Owner thread only.
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace kernel {

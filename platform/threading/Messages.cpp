@@ -1,6 +1,6 @@
 #include "platform/threading/Messages.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Kernel.h"
 #include "platform/threading/Thread.h"
 
@@ -109,7 +109,7 @@ bool ReadQueue(std::unique_lock<std::mutex>& lock, ThreadState& self, MSG* out, 
             self.quitPending = false;
         return true;
     }
-    const std::uint64_t now = CurrentClock().Now();
+    const std::uint64_t now = ClockTime();
     if (Timer* timer = EarliestDueTimer(self, filter, now)) {
         *out = MakeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc));
         if (remove)
@@ -125,6 +125,16 @@ bool ValidWindowFilter(HWND filter, const ThreadState& self) {
         return true;
     const auto record = FindWindowRecord(filter);
     return record && record->threadId == self.id;
+}
+
+// The procedure of the calling thread's timer that the WM_TIMER parameters
+// name, when that timer is still set with that procedure; else null.
+TIMERPROC FindTimerProcedure(ThreadState& self, HWND hwnd, WPARAM id, LPARAM proc) {
+    std::lock_guard lock(TheKernel().lock);
+    const auto timer = std::find_if(self.timers.begin(), self.timers.end(), [&](const Timer& t) {
+        return t.hwnd == hwnd && t.id == id && reinterpret_cast<LPARAM>(t.proc) == proc;
+    });
+    return timer == self.timers.end() ? nullptr : timer->proc;
 }
 
 // Where a per-thread message hook would see each message a thread removes
@@ -146,7 +156,7 @@ bool HasInput(const ThreadState& self, DWORD wakeMask) {
         }
     }
     if (wakeMask & QS_TIMER) {
-        const std::uint64_t now = CurrentClock().Now();
+        const std::uint64_t now = ClockTime();
         return std::any_of(self.timers.begin(), self.timers.end(),
                            [&](const Timer& t) { return t.due <= now; });
     }
@@ -262,13 +272,16 @@ BOOL TranslateMessage(const MSG*) {
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg)
         return 0;
+    ThreadState& self = CurrentThread();
     if (msg->message == WM_TIMER && msg->lParam) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        // lParam names a procedure; anyone can post such a message, so only a
+        // procedure set for this timer of this thread is called.
+        if (const TIMERPROC proc = FindTimerProcedure(self, msg->hwnd, msg->wParam, msg->lParam))
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
     if (!msg->hwnd)
         return 0;
-    ThreadState& self = CurrentThread();
     {
         std::lock_guard lock(TheKernel().lock);
         const auto record = FindWindowRecord(msg->hwnd);
@@ -297,7 +310,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
     timer.hwnd = hwnd;
     timer.elapse = std::clamp(elapse, kMinimumTimerElapse, kMaximumTimerElapse);
     timer.proc = timerProc;
-    timer.due = CurrentClock().Now() + timer.elapse;
+    timer.due = ClockTime() + timer.elapse;
     if (existing != self.timers.end()) {
         timer.id = id;
         *existing = timer;

@@ -102,8 +102,10 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Character translation is not needed by hidden windows: nothing is translated.
 BOOL TranslateMessage(const MSG* msg);
-// Runs the window procedure of the message's window (or the timer procedure
-// of a thread timer). Messages for windows of other threads are not dispatched.
+// Runs the window procedure of the message's window. A WM_TIMER whose lParam
+// is not null runs, instead, the timer procedure in lParam, but only while the
+// calling thread has that timer (window and id) set with that procedure;
+// otherwise nothing runs. Messages for windows of other threads are not dispatched.
 LRESULT DispatchMessage(const MSG* msg);
 
 // Waits like WaitForMultipleObjects but also returns WAIT_OBJECT_0 + count
@@ -121,8 +123,9 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 BOOL IsWindow(HWND hwnd);
 // Only the owning thread may destroy a window: WM_DESTROY, then WM_NCDESTROY,
-// then the window object's final-message hook. Queued messages and timers of
-// the window are dropped.
+// then the window object's final-message hook (when called from a handler of
+// the window, after the outermost handler returns). Queued messages and
+// timers of the window are dropped.
 BOOL DestroyWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);

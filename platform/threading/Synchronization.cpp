@@ -1,6 +1,6 @@
 #include "platform/threading/Synchronization.h"
 
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Kernel.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
             return *result;
         if (wakeMask && HasInput(self, *wakeMask))
             return WAIT_OBJECT_0 + count;
-        if (deadline != kNoDeadline && CurrentClock().Now() >= deadline)
+        if (deadline != kNoDeadline && ClockTime() >= deadline)
             return WAIT_TIMEOUT;
         std::uint64_t wakeAt = deadline;
         if (wakeMask && (*wakeMask & QS_TIMER))

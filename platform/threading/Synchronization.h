@@ -2,14 +2,13 @@
 // Kernel objects behind handles: events, mutexes and threads, and the waits on
 // them. A handle holds one reference to its object; CloseHandle drops it. An
 // unknown or closed handle makes every call fail cleanly (FALSE, WAIT_FAILED).
-#include "platform/com/Types.h"
+#include "platform/system/Clock.h"
 
 #include <cstdint>
 
 using HANDLE = void*;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
-inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_ABANDONED_0 = 0x80;
 inline constexpr DWORD WAIT_TIMEOUT = 258;

@@ -1,7 +1,7 @@
 #include "platform/threading/Thread.h"
 
 #include "platform/com/HResult.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Kernel.h"
 
 #include <future>
@@ -74,6 +74,6 @@ void Sleep(DWORD milliseconds) {
     ThreadState& self = CurrentThread();
     std::unique_lock lock(TheKernel().lock);
     const std::uint64_t deadline = DeadlineAfter(milliseconds);
-    while (deadline == kNoDeadline || CurrentClock().Now() < deadline)
+    while (deadline == kNoDeadline || ClockTime() < deadline)
         SleepUntil(lock, self, deadline);
 }

@@ -3,6 +3,7 @@
 #include "platform/threading/Kernel.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace kernel;
 
@@ -16,6 +17,8 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         object = it->second->object;
     }
+    if (object)
+        ++object->m_messageDepth;
     LRESULT result = 0;
     bool handled = false;
     if (object)
@@ -29,9 +32,14 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         if (object) {
             object->m_hwnd = nullptr;
-            object->OnFinalMessage(hwnd); // may delete the object
+            object->m_finalMessagePending = true;
         }
     }
+    // A handler that destroyed its window may still use its object until it
+    // returns, so the final message (which may delete the object) waits for
+    // the outermost message of the window.
+    if (object && --object->m_messageDepth == 0 && std::exchange(object->m_finalMessagePending, false))
+        object->OnFinalMessage(hwnd);
     return result;
 }
 

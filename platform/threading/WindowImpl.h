@@ -39,12 +39,16 @@ public:
                                       bool& handled) = 0;
 
 protected:
-    // Runs after WM_NCDESTROY, when the handle is already gone; may delete this.
+    // Runs after WM_NCDESTROY, when the handle is already gone, and only once
+    // the outermost message of this window that was being handled (the one
+    // whose handler destroyed the window) has returned; may delete this.
     virtual void OnFinalMessage(HWND /*hwnd*/) {}
 
 private:
     friend LRESULT CallWindowProcedure(HWND, UINT, WPARAM, LPARAM);
     HWND m_hwnd = nullptr;
+    int m_messageDepth = 0;             // messages of this window being handled
+    bool m_finalMessagePending = false; // WM_NCDESTROY done, OnFinalMessage not yet run
 };
 
 // One line of a message map: a message range and a member handler. The handler

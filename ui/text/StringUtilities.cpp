@@ -1,6 +1,7 @@
 #include "ui/text/StringUtilities.h"
 
 #include "platform/com/Stream.h"
+#include "platform/system/CaseFolding.h"
 #include "platform/system/TextConversion.h"
 
 #include "ui/text/Conversions.h"
@@ -9,20 +10,7 @@
 #include <limits>
 #include <new>
 
-#include <locale.h>
-#include <wctype.h>
-
 namespace {
-// Case mapping covers every letter the system knows, not only A-Z, whatever
-// the process locale is.
-locale_t CaseLocale() {
-    static const locale_t locale = [] {
-        locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return unicode ? unicode : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    return locale;
-}
-
 // Text is read in pieces so that a corrupt byte count costs no more memory
 // than the stream really holds.
 constexpr ULONG kReadChunkBytes = 64 * 1024;
@@ -55,9 +43,6 @@ void ReadAll(IStream* stream, void* bytes, ULONG size) {
         ThrowReadFailure(S_FALSE);
 }
 
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
 } // namespace
 
 std::wstring CStringUtilities::Replace(std::wstring_view text, std::wstring_view search,
@@ -72,12 +57,7 @@ std::wstring CStringUtilities::Replace(std::wstring_view text, std::wstring_view
 bool CStringUtilities::Compare(std::wstring_view a, std::wstring_view b, bool ignoreCase) {
     if (a.size() != b.size())
         return false;
-    if (!ignoreCase)
-        return a == b;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
+    return ignoreCase ? EqualsIgnoringAsciiCase(a, b) : a == b;
 }
 
 bool CStringUtilities::Contains(std::wstring_view text, std::wstring_view part) {
@@ -101,17 +81,11 @@ bool CStringUtilities::EndsWith(std::wstring_view text, std::wstring_view suffix
 }
 
 std::wstring CStringUtilities::ToLower(std::wstring_view text) {
-    std::wstring result(text);
-    for (auto& c : result)
-        c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), CaseLocale()));
-    return result;
+    return ToLowerCase(text);
 }
 
 std::wstring CStringUtilities::ToUpper(std::wstring_view text) {
-    std::wstring result(text);
-    for (auto& c : result)
-        c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), CaseLocale()));
-    return result;
+    return ToUpperCase(text);
 }
 
 std::wstring CStringUtilities::Concat(std::wstring_view a, std::wstring_view b) {

@@ -6,7 +6,7 @@
 #include "fixtures/DocumentText.h"
 #include "framework/CaughtException.h"
 #include "framework/foundation/LanguageSupport.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 

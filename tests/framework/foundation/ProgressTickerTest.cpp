@@ -2,7 +2,7 @@
 #include "framework/foundation/BaseException.h"
 
 #include "framework/FrameworkDoubles.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,16 @@
 #include "fixtures/TestComponent/ITestGreeter.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/TaskMemory.h"
+#include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
 
+#include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 std::wstring TestLibrary(const char* name) {
@@ -97,20 +101,33 @@ TEST_F(Activation, RegistersCreatesCallsAndUnregistersTheTestComponent) {
     EXPECT_EQ(componentLocks, 1);
     EXPECT_EQ(ThisModule().LockCount(), processLocks);
 
-    // A library in use stays loaded; an idle one is unloaded.
-    CoFreeUnusedLibraries();
+    // A library in use stays loaded; one that has stayed unused for the
+    // unload delay is unloaded.
+    ManualClock clock;
+    const ScopedClock useClock(clock);
+    const auto freeAfter = [&](std::uint64_t idle) {
+        CoFreeUnusedLibraries();
+        clock.Advance(idle);
+        CoFreeUnusedLibraries();
+        return IsLoaded(m_component);
+    };
+    EXPECT_TRUE(freeAfter(kDefaultUnloadDelay));
     ASSERT_EQ(greeter->Greet(name.Get(), greeting.Put()), S_OK);
-    EXPECT_TRUE(IsLoaded(m_component));
     greeter = nullptr;
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(CLSID_TestGreeter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                factory.PutVoid()),
               S_OK);
-    CoFreeUnusedLibraries();
-    EXPECT_TRUE(IsLoaded(m_component)); // a class object in use holds it too
+    EXPECT_TRUE(freeAfter(kDefaultUnloadDelay)) << "a class object in use holds it too";
     factory = nullptr;
-    CoFreeUnusedLibraries();
-    EXPECT_FALSE(IsLoaded(m_component));
+    EXPECT_TRUE(freeAfter(kDefaultUnloadDelay - 1)) << "unused for less than the delay";
+    // Asked for a class object again, it waits the whole delay anew.
+    ASSERT_EQ(CoGetClassObject(CLSID_TestGreeter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.PutVoid()),
+              S_OK);
+    factory = nullptr;
+    EXPECT_TRUE(freeAfter(1));
+    EXPECT_FALSE(freeAfter(kDefaultUnloadDelay));
 
     ASSERT_EQ(UnregisterServer(m_component), S_OK);
     EXPECT_FALSE(HasKey(classKey));
@@ -125,6 +142,55 @@ TEST_F(Activation, RegistersCreatesCallsAndUnregistersTheTestComponent) {
     ASSERT_EQ(
         CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_ALL, IidOf<ITestGreeter>(), greeter.PutVoid()),
         S_OK);
+}
+
+// Code of a library may still run after its last object has gone (the end
+// of the last Release, a thread of the library): a library is unloaded only
+// once it has stayed unused for a while, never under such code.
+TEST_F(Activation, LibrariesAreNotUnloadedUnderCodeStillRunningInThem) {
+    ASSERT_EQ(RegisterServer(m_component), S_OK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> released{0};
+    std::atomic<int> failures{0};
+    std::thread creator([&] {
+        while (!stop) {
+            ComPtr<ITestGreeter> greeter;
+            if (CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_INPROC_SERVER, IidOf<ITestGreeter>(),
+                                 greeter.PutVoid()) != S_OK) {
+                ++failures;
+                continue;
+            }
+            greeter.Detach()->ReleaseThenLinger(1);
+            ++released;
+        }
+    });
+    std::thread freer([&] {
+        while (!stop)
+            CoFreeUnusedLibraries();
+    });
+    while (released < 200 && failures == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    creator.join();
+    freer.join();
+    EXPECT_EQ(failures, 0);
+
+    // Once nothing runs in it any more, it goes after the delay asked for,
+    // counted from the last use.
+    ManualClock clock;
+    const ScopedClock useClock(clock);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(CLSID_TestGreeter, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.PutVoid()),
+              S_OK);
+    factory = nullptr;
+    CoFreeUnusedLibrariesEx(100, 0);
+    clock.Advance(99);
+    CoFreeUnusedLibrariesEx(100, 0);
+    EXPECT_TRUE(IsLoaded(m_component));
+    clock.Advance(1);
+    CoFreeUnusedLibrariesEx(100, 0);
+    EXPECT_FALSE(IsLoaded(m_component));
 }
 
 TEST_F(Activation, UnregisteringLeavesAProgIdTakenOverByAnotherClass) {
@@ -150,6 +216,8 @@ TEST_F(Activation, FailuresAreReportedNeverFatal) {
         {"library missing", TestLibrary("libMissing.so"), CO_E_DLLNOTFOUND},
         {"not a library", Utf8ToWide(notALibrary), CO_E_ERRORINDLL},
         {"library without the exports", TestLibrary("libZelmarNoExports.so"), CO_E_ERRORINDLL},
+        {"library whose dependency has the exports", TestLibrary("libZelmarBorrowedExports.so"),
+         CO_E_ERRORINDLL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,6 +239,11 @@ TEST_F(Activation, FailuresAreReportedNeverFatal) {
         }
     }
     EXPECT_EQ(RegisterServer(TestLibrary("libZelmarNoExports.so")), CO_E_ERRORINDLL);
+    // The exports of a dependency would register that other library's classes.
+    ASSERT_EQ(UnregisterServer(m_component), S_OK);
+    EXPECT_EQ(RegisterServer(TestLibrary("libZelmarBorrowedExports.so")), CO_E_ERRORINDLL);
+    EXPECT_EQ(UnregisterServer(TestLibrary("libZelmarBorrowedExports.so")), CO_E_ERRORINDLL);
+    EXPECT_FALSE(HasKey(L"CLSID\\" + StringFromCLSID(CLSID_TestGreeter)));
     EXPECT_EQ(RegisterServer(TestLibrary("libMissing.so")), CO_E_DLLNOTFOUND);
     EXPECT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
               E_POINTER);
@@ -246,6 +319,10 @@ public:
     }
     HRESULT GetModuleLockCount(LONG* count) override {
         *count = ThisModule().LockCount();
+        return S_OK;
+    }
+    HRESULT ReleaseThenLinger(DWORD) override {
+        Release();
         return S_OK;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/com/CountingObject.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 namespace {
 TEST(Variant, CopiesAndClearsBalanceReferences) {
@@ -50,5 +51,18 @@ TEST(Variant, CopiesTextDeeply) {
 
     EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
     EXPECT_EQ(VariantCopy(nullptr, &text), E_INVALIDARG);
+}
+TEST(Variant, NullWideTextIsEmptyTextAndNarrowTextIsNoVariant) {
+    const wchar_t* none = nullptr;
+    const Variant empty(none);
+    ASSERT_EQ(empty.vt, VT_BSTR);
+    ASSERT_NE(empty.bstrVal, nullptr);
+    EXPECT_EQ(SysStringLen(empty.bstrVal), 0u);
+
+    // A narrow literal would otherwise become a VT_BOOL through the pointer's truth value.
+    EXPECT_FALSE((std::is_constructible_v<Variant, const char*>));
+    EXPECT_FALSE((std::is_convertible_v<const char(&)[5], Variant>));
+    EXPECT_TRUE((std::is_constructible_v<Variant, const wchar_t*>));
+    EXPECT_TRUE((std::is_constructible_v<Variant, BSTR>));
 }
 } // namespace

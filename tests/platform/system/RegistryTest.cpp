@@ -5,7 +5,10 @@
 #include "platform/system/RegistryKey.h"
 
 #include <atomic>
+#include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +19,28 @@ class Registry : public ::testing::Test {
 protected:
     TemporaryRegistry m_registry;
 };
+
+// Sets the process locale for one scope.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr)) {
+        m_set = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    std::string m_previous;
+    bool m_set = false;
+};
+
+// The kind of file system object at the path, without following a link.
+mode_t KindAt(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
 
 TEST_F(Registry, ValuesSurviveTheFileAndKeepEveryCharacter) {
     const std::wstring texts[] = {
@@ -194,6 +219,143 @@ TEST_F(Registry, AMalformedFileIsReportedAndNeverOverwritten) {
     m_registry.Write("<registry/>");
     RegistryKey key;
     EXPECT_EQ(key.Create(HKEY_CLASSES_ROOT, L"B"), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, KeyNamesIgnoreCaseTheSameWayInEveryProcessLocale) {
+    const struct {
+        const char* createdIn;
+        const char* openedIn;
+    } cases[] = {{"C", "C"}, {"C.UTF-8", "C.UTF-8"}, {"C", "C.UTF-8"}, {"C.UTF-8", "C"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.createdIn) + " then " + c.openedIn);
+        ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, nullptr), ERROR_SUCCESS);
+        {
+            const ScopedLocale locale(c.createdIn);
+            ASSERT_TRUE(locale.Set());
+            RegistryKey key;
+            ASSERT_EQ(
+                key.Create(HKEY_CURRENT_USER, L"\u00C4rger\\\u03A3\u0399\u03A3\u03A5\u03A6\u039F\u03A3"),
+                ERROR_SUCCESS);
+            ASSERT_EQ(key.SetDword(L"\u00D6l", 1), ERROR_SUCCESS);
+        }
+        const ScopedLocale locale(c.openedIn);
+        ASSERT_TRUE(locale.Set());
+        RegistryKey key;
+        ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"\u00E4rger\\\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2"),
+                  ERROR_FILE_NOT_FOUND)
+            << "an accent is no case";
+        ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"\u00E4rger\\\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C2"),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(key.QueryDword(L"\u00F6L"), 1u);
+        EXPECT_EQ(key.Open(HKEY_CURRENT_USER, L"Arger"), ERROR_FILE_NOT_FOUND);
+    }
+}
+
+TEST_F(Registry, RefusesWritesThatWouldLeaveAnUnreadableFile) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software"), ERROR_SUCCESS);
+    const std::string before = m_registry.Contents();
+    const auto nested = [](int depth) {
+        std::wstring path = L"Deep";
+        for (int i = 0; i < depth; ++i)
+            path += L"\\k";
+        RegistryKey key;
+        return key.Create(HKEY_CURRENT_USER, path);
+    };
+    const std::wstring huge(11'000'000, L'x');
+    const struct {
+        const char* what;
+        std::function<LSTATUS()> write;
+    } cases[] = {
+        {"a key nested deeper than the file can hold", [&] { return nested(300); }},
+        {"a key nested deeper than any registry", [&] { return nested(100000); }},
+        {"a value of many megabytes", [&] { return key.SetString(L"huge", huge); }},
+    };
+    for (const auto& c : cases) {
+        const ScopedDebugOutputCapture output;
+        EXPECT_EQ(c.write(), ERROR_CANTWRITE) << c.what;
+        EXPECT_TRUE(m_registry.Contents() == before) << c.what;
+        EXPECT_NE(output.Text().find(L"is left unchanged"), std::wstring::npos) << c.what;
+        EXPECT_EQ(key.QueryString(L"huge"), std::nullopt) << c.what;
+        RegistryKey nested;
+        EXPECT_EQ(nested.Open(HKEY_CURRENT_USER, L"Deep"), ERROR_FILE_NOT_FOUND) << c.what;
+    }
+    // A value near the size that is refused is kept.
+    ASSERT_EQ(key.SetString(L"large", std::wstring(1'000'000, L'y')), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryString(L"large"), std::wstring(1'000'000, L'y'));
+}
+
+TEST_F(Registry, ReadsOnlyARegularFileOfBoundedSize) {
+    const std::string file = m_registry.File();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); }},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); }},
+        {"a link to nothing", [&] { ASSERT_EQ(::symlink("missing.xml", file.c_str()), 0); }},
+        {"a registry larger than 32 MiB",
+         [&] { m_registry.Write("<registry>" + std::string(32 << 20, ' ') + "</registry>"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"A", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+            << "no file is an empty registry";
+        c.make();
+        const mode_t kind = KindAt(file);
+        const ScopedDebugOutputCapture output;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, L"A", 0, KEY_READ, &key), ERROR_INVALID_DATA);
+        EXPECT_EQ(
+            RegCreateKeyEx(HKEY_CLASSES_ROOT, L"B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_INVALID_DATA);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(KindAt(file), kind) << "replaced";
+        EXPECT_NE(output.Text().find(L"is not usable"), std::wstring::npos);
+        std::filesystem::remove(file);
+    }
+}
+
+// A link at the registry path is followed for reading and writing, and stays a link.
+TEST_F(Registry, WritesThroughASymbolicLinkAtItsPath) {
+    const auto target = m_registry.Folder() / "elsewhere" / "real.xml";
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream(target)
+        << "<registry><key name=\"HKEY_CURRENT_USER\"><key name=\"Before\"/></key></registry>";
+    ASSERT_EQ(::symlink("elsewhere/real.xml", m_registry.File().c_str()), 0);
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"Before"), ERROR_SUCCESS);
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"After"), ERROR_SUCCESS);
+    EXPECT_EQ(KindAt(m_registry.File()), S_IFLNK);
+    std::ifstream written(target);
+    const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("\"After\""), std::string::npos);
+    EXPECT_NE(content.find("\"Before\""), std::string::npos);
+}
+
+// Loading is linear in the number of keys; a duplicate is still found.
+TEST_F(Registry, LoadsTwoHundredThousandKeys) {
+    constexpr int kKeys = 200000;
+    std::string file = "<registry><key name=\"HKEY_CLASSES_ROOT\">";
+    for (int i = 0; i < kKeys; ++i)
+        file += "<key name=\"k" + std::to_string(i) + "\"><value type=\"REG_DWORD\">" + std::to_string(i) +
+                "</value></key>";
+    m_registry.Write(file + "</key></registry>");
+    RegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CLASSES_ROOT, L"K199999"), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryDword(L""), 199999u);
+    wchar_t name[16];
+    DWORD nameSize = std::size(name);
+    ASSERT_EQ(RegEnumKeyEx(HKEY_CLASSES_ROOT, kKeys - 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, L"k199999");
+
+    m_registry.Write(file + "<key name=\"K0\"/></key></registry>");
+    const ScopedDebugOutputCapture output;
+    EXPECT_EQ(key.Open(HKEY_CLASSES_ROOT, L"k1"), ERROR_INVALID_DATA);
+    EXPECT_NE(output.Text().find(L"a key named twice"), std::wstring::npos);
 }
 
 TEST_F(Registry, AMissingFileIsAnEmptyRegistryAndItsFolderIsCreated) {

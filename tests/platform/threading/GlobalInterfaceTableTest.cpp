@@ -1,6 +1,7 @@
 #include "platform/threading/GlobalInterfaceTable.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Proxy.h"
 #include "platform/threading/Thread.h"
@@ -19,6 +20,8 @@ struct ICalculator : IUnknown {
     virtual HRESULT SetPeer(DWORD cookie) = 0;
     // Calls the peer's Bounce with depth - 1 and counts the hops back.
     virtual HRESULT Bounce(LONG depth, LONG* hops) = 0;
+    // Fails with E_FAIL and error information holding the description.
+    virtual HRESULT Fail(BSTR description) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -31,6 +34,7 @@ public:
     HRESULT ThreadOf(DWORD* threadId) override { return Call(&ICalculator::ThreadOf, threadId); }
     HRESULT SetPeer(DWORD cookie) override { return Call(&ICalculator::SetPeer, cookie); }
     HRESULT Bounce(LONG depth, LONG* hops) override { return Call(&ICalculator::Bounce, depth, hops); }
+    HRESULT Fail(BSTR description) override { return Call(&ICalculator::Fail, description); }
 };
 
 // An interface nobody wrote a proxy for.
@@ -96,6 +100,15 @@ public:
         if (SUCCEEDED(hr))
             ++*hops;
         return hr;
+    }
+
+    HRESULT Fail(BSTR description) override {
+        ComPtr<ICreateErrorInfo> create;
+        if (FAILED(CreateErrorInfo(create.Put())))
+            return E_OUTOFMEMORY;
+        create->SetDescription(description);
+        SetErrorInfo(0, create.As<IErrorInfo>().Get());
+        return E_FAIL;
     }
 
 private:
@@ -243,6 +256,24 @@ TEST(GlobalInterfaceTable, ProxyRunsCallsOnTheOwnerThread) {
         EXPECT_EQ(Git().RegisterInterfaceInGlobal(nullptr, IID_IUnknown, nullptr), E_INVALIDARG);
     }
     EXPECT_EQ(g_liveCalculators, 0) << "revoking released the object";
+}
+
+TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {
+    ServerThread server;
+    for (const DWORD coInit : {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED}) {
+        ScopedCom com(coInit);
+        const auto calculator = Fetch(server.Cookie());
+        const Bstr description(L"failed in the owner's apartment");
+        EXPECT_EQ(calculator->Fail(description.Get()), E_FAIL);
+        const ComError error = ComErrorFromErrorInfo(E_FAIL);
+        EXPECT_EQ(error.Description(), L"failed in the owner's apartment");
+
+        // Nothing stays behind on the owner thread for the next caller.
+        LONG sum = 0;
+        EXPECT_EQ(calculator->Add(1, 2, &sum), S_OK);
+        ComPtr<IErrorInfo> stale;
+        EXPECT_EQ(GetErrorInfo(0, stale.Put()), S_FALSE);
+    }
 }
 
 TEST(GlobalInterfaceTable, ObjectItselfInItsOwnApartmentOrWhenFreeThreaded) {

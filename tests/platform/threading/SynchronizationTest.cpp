@@ -1,12 +1,15 @@
 #include "platform/threading/Synchronization.h"
 #include "platform/com/HResult.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/CriticalSection.h"
+#include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -271,6 +274,47 @@ TEST(Clock, ManualClockDrivesTickCountAndSleep) {
     clock.Advance(1);
     EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
     CloseHandle(sleeper);
+}
+
+// Whether the thread ends within some seconds of real time, whatever clock
+// the runtime uses.
+bool EndsWithinRealSeconds(HANDLE thread, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(Clock, WaitsAndTimersKeepTheirRemainingTimeWhenTheClockIsReplaced) {
+    Handles handles;
+    HANDLE never = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    // Started on the steady clock, far ahead of the manual clock that follows.
+    HANDLE waiter = handles.Add(StartAsleep([never] { return WaitForSingleObject(never, 5000); }));
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5000, nullptr);
+    {
+        ManualClock clock(7);
+        ScopedClock scoped(clock);
+        clock.Advance(1000);
+        EXPECT_EQ(WaitForSingleObject(waiter, 0), WAIT_TIMEOUT) << "the wait ended early";
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << "the timer fired early";
+        clock.Advance(4000);
+        ASSERT_TRUE(EndsWithinRealSeconds(waiter, 10)) << "the wait still counts on the replaced clock";
+        DWORD exitCode = 0;
+        GetExitCodeThread(waiter, &exitCode);
+        EXPECT_EQ(exitCode, WAIT_TIMEOUT);
+        EXPECT_TRUE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            << "the timer still counts on the replaced clock";
+
+        // The other way round: from a manual clock far ahead back to the steady clock.
+        clock.Advance(std::uint64_t{1} << 40);
+        waiter = handles.Add(StartAsleep([never] { return WaitForSingleObject(never, 30); }));
+    }
+    EXPECT_TRUE(EndsWithinRealSeconds(waiter, 10)) << "the wait counts on the replaced clock";
+    KillTimer(nullptr, timer);
 }
 
 TEST(CriticalSection, RecursiveWithEarlyUnlock) {

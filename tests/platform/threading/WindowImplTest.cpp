@@ -1,11 +1,12 @@
 #include "platform/threading/WindowImpl.h"
-#include "platform/threading/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +109,64 @@ TEST(Window, CloseDestroysWithFinalMessageLast) {
     EXPECT_FALSE(PostMessage(hwnd, kRecorded, 9, 0));
     EXPECT_EQ(SendMessage(hwnd, kAnswer, 1, 0), 0);
     EXPECT_FALSE(DestroyWindow(hwnd));
+}
+
+// Destroys itself from inside its own handlers and goes on using its members
+// afterwards, as handlers that close their window do.
+class SelfClosingWindow : public WindowImpl {
+public:
+    static constexpr UINT kClose = WM_APP + 10;  // destroys the window, then writes a member
+    static constexpr UINT kNested = WM_APP + 11; // sends kClose to itself, then writes a member
+
+    explicit SelfClosingWindow(std::vector<std::string>& log) : m_log(log) {}
+
+    void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT&, bool& handled) override {
+        handled = true;
+        if (message == kClose) {
+            DestroyWindow();
+            m_text = "after destroying";
+            m_log.push_back(m_text);
+        } else if (message == kNested) {
+            SendMessage(kClose);
+            m_text = "after the nested message";
+            m_log.push_back(m_text);
+        } else if (message == WM_NCDESTROY) {
+            m_log.push_back("WM_NCDESTROY");
+        } else {
+            handled = false;
+        }
+    }
+
+private:
+    void OnFinalMessage(HWND) override {
+        m_log.push_back("final message");
+        delete this;
+    }
+
+    std::vector<std::string>& m_log;
+    std::string m_text;
+};
+
+TEST(Window, FinalMessageWaitsUntilTheOutermostMessageOfTheWindowReturns) {
+    for (const UINT first : {SelfClosingWindow::kClose, SelfClosingWindow::kNested}) {
+        std::vector<std::string> log;
+        auto* window = new SelfClosingWindow(log); // deletes itself at its final message
+        const HWND hwnd = window->Create();
+        ASSERT_NE(hwnd, nullptr);
+        std::vector<std::string> expected = {"WM_NCDESTROY", "after destroying"};
+        if (first == SelfClosingWindow::kNested)
+            expected.push_back("after the nested message");
+        expected.push_back("final message");
+        // Sent on the owner thread (called at once) and posted (dispatched from the queue).
+        if (first == SelfClosingWindow::kClose) {
+            SendMessage(hwnd, first, 0, 0);
+        } else {
+            PostMessage(hwnd, first, 0, 0);
+            PumpAll();
+        }
+        EXPECT_EQ(log, expected);
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
 }
 
 TEST(Window, MessagesForADestroyedWindowAreDropped) {
@@ -243,28 +302,33 @@ TEST(Queue, MsgWaitWakesOnMaskedInputOnly) {
     CloseHandle(event);
 }
 
-TEST(Timer, ManualClockFiresTimersDeterministically) {
-    ManualClock clock(1000);
-    ScopedClock scoped(clock);
-    std::vector<Seen> log;
-    RecordingWindow window(log);
-    const HWND hwnd = window.Create();
-    EXPECT_EQ(SetTimer(hwnd, 7, 100, nullptr), 7u);
-    EXPECT_EQ(SetTimer(hwnd, 8, 250, nullptr), 8u);
+// A window on a manual clock.
+class Timer : public ::testing::Test {
+protected:
+    ManualClock m_clock{1000};
+    const ScopedClock m_scoped{m_clock};
+    std::vector<Seen> m_log;
+    RecordingWindow m_window{m_log};
+    const HWND m_hwnd = m_window.Create();
+};
+
+TEST_F(Timer, ManualClockFiresTimersDeterministically) {
+    EXPECT_EQ(SetTimer(m_hwnd, 7, 100, nullptr), 7u);
+    EXPECT_EQ(SetTimer(m_hwnd, 8, 250, nullptr), 8u);
     const auto timersAfter = [&](std::uint64_t advance) {
-        clock.Advance(advance);
-        log.clear();
+        m_clock.Advance(advance);
+        m_log.clear();
         PumpAll();
         std::vector<WPARAM> ids;
-        for (const auto& seen : log)
+        for (const auto& seen : m_log)
             ids.push_back(seen.wParam);
         return ids;
     };
     EXPECT_EQ(timersAfter(99), std::vector<WPARAM>{});
     EXPECT_EQ(timersAfter(1), std::vector<WPARAM>{7});
     EXPECT_EQ(timersAfter(300), (std::vector<WPARAM>{7, 8})) << "one message per timer, no backlog";
-    EXPECT_TRUE(KillTimer(hwnd, 7));
-    EXPECT_FALSE(KillTimer(hwnd, 7));
+    EXPECT_TRUE(KillTimer(m_hwnd, 7));
+    EXPECT_FALSE(KillTimer(m_hwnd, 7));
     EXPECT_EQ(timersAfter(250), std::vector<WPARAM>{8});
 
     // A thread blocked in its message loop wakes when the clock reaches its timer.
@@ -280,16 +344,58 @@ TEST(Timer, ManualClockFiresTimersDeterministically) {
     while (!IsThreadAsleep(loopId))
         Sleep(0);
     const DWORD start = GetTickCount();
-    clock.Advance(39);
+    m_clock.Advance(39);
     EXPECT_EQ(WaitForSingleObject(loop, 0), WAIT_TIMEOUT);
-    clock.Advance(1);
+    m_clock.Advance(1);
     ASSERT_EQ(WaitForSingleObject(loop, INFINITE), WAIT_OBJECT_0);
     DWORD firedAt = 0;
     GetExitCodeThread(loop, &firedAt);
     EXPECT_EQ(firedAt, start + 40);
     CloseHandle(loop);
-    window.DestroyWindow();
-    EXPECT_EQ(SetTimer(hwnd, 1, 10, nullptr), 0u) << "no timer for a destroyed window";
+    m_window.DestroyWindow();
+    EXPECT_EQ(SetTimer(m_hwnd, 1, 10, nullptr), 0u) << "no timer for a destroyed window";
+}
+
+int g_strayCalls = 0;
+void StrayProcedure(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_strayCalls;
+}
+int g_timerCalls = 0;
+void TimerProcedure(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_timerCalls;
+}
+
+// WM_TIMER carries its timer procedure in lParam; a message that anyone can
+// post must not make DispatchMessage call an address it names.
+TEST_F(Timer, DispatchCallsOnlyTimerProceduresSetForThatWindowAndId) {
+    const auto stray = reinterpret_cast<LPARAM>(&StrayProcedure);
+    ASSERT_EQ(SetTimer(m_hwnd, 3, 50, &TimerProcedure), 3u);
+    const UINT_PTR threadTimer = SetTimer(nullptr, 0, 50, &TimerProcedure);
+    ASSERT_NE(threadTimer, 0u);
+
+    EXPECT_TRUE(PostMessage(m_hwnd, WM_TIMER, 9, stray));                // no such timer
+    EXPECT_TRUE(PostMessage(m_hwnd, WM_TIMER, 3, stray));                // another procedure
+    EXPECT_TRUE(PostMessage(nullptr, WM_TIMER, threadTimer + 1, stray)); // no such thread timer
+    EXPECT_TRUE(PostMessage(nullptr, WM_TIMER, threadTimer, stray));     // another procedure
+    PumpAll();
+    const MSG forged{m_hwnd, WM_TIMER, 3, 0x1234, 0, {}};
+    EXPECT_EQ(DispatchMessage(&forged), 0);
+    EXPECT_EQ(g_strayCalls, 0);
+    EXPECT_EQ(g_timerCalls, 0);
+    EXPECT_TRUE(m_log.empty()) << "a forged timer message is no message of the window either";
+
+    m_clock.Advance(50);
+    PumpAll();
+    EXPECT_EQ(g_timerCalls, 2) << "the real timers still call their procedure";
+    // A timer message read before its timer was killed calls nothing.
+    m_clock.Advance(50);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, m_hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_TRUE(KillTimer(m_hwnd, 3));
+    DispatchMessage(&msg);
+    EXPECT_EQ(g_timerCalls, 2);
+    EXPECT_TRUE(KillTimer(nullptr, threadTimer));
+    m_window.DestroyWindow();
 }
 
 } // namespace

@@ -2,10 +2,18 @@
 // The clock behind tick counts, timers, wait time-outs and Sleep. The default
 // is the steady clock; tests install a ManualClock so that time only moves
 // when they say so and timers fire deterministically.
-#include "platform/com/Types.h"
+//
+// Deadlines are kept on the clock time (ClockTime), which follows the current
+// clock but continues from where it stood when a clock replaces another: a
+// wait or timer started before the replacement keeps its remaining time and
+// counts it down on the new clock.
+#include "platform/system/Types.h"
 
 #include <atomic>
 #include <cstdint>
+
+// A time-out that never ends.
+inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 // Milliseconds on a monotonic scale. Implementations are called from any thread.
 class IClock {
@@ -27,8 +35,6 @@ private:
     std::atomic<std::uint64_t> m_now;
 };
 
-// The clock in use. Never null.
-IClock& CurrentClock();
 // Installs a clock (null restores the steady clock) and returns the previous
 // one. The caller keeps the clock alive while it is installed.
 IClock* SetClock(IClock* clock);
@@ -44,6 +50,17 @@ public:
 private:
     IClock* m_previous;
 };
+
+// Milliseconds of the current clock on one unbroken scale: it moves exactly
+// as the current clock does and never jumps when a clock is replaced. Every
+// deadline of the runtime is taken on this scale.
+std::uint64_t ClockTime();
+
+// Called (on the thread that moved or replaced the clock) after a manual
+// clock moved or the clock was replaced, so that sleeping threads look at
+// their deadlines again. The runtime's thread layer installs it once.
+using ClockChangeListener = void (*)();
+void SetClockChangeListener(ClockChangeListener listener);
 
 // 32-bit milliseconds of the current clock; wraps after about 49.7 days.
 DWORD GetTickCount();
