@@ -11,14 +11,13 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "HART/HartAccessSynchron.h"
+#include "framework/communication/XmlDocuments.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
-#include "framework/foundation/NamespaceManager.h"
-#include "framework/foundation/XMLLoader.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
 
@@ -26,9 +25,6 @@ namespace {
 constexpr std::int32_t kNotifyCommunicationError = 550;
 constexpr std::int32_t kNotifyResponseCode = 551;
 constexpr int kFrameworkError = 1;
-constexpr wchar_t kResponseCodeInfoTemplate[] =
-    L"<ResponseCodeInfo commandNumber='' commandTransaction='' responseCode='' responseCodeType='' "
-    L"responseCodeDescription='' responseCodeHelp=''/>";
 
 void LogFrameworkError(const CBaseException& error) {
     GetLogger().Log(kFrameworkError, L"", error.GetLocation(), error.GetText(), error.GetDetails());
@@ -38,18 +34,18 @@ bool IsCommandResponse(const HARTResponseStatus& status) {
     return status.kind == HARTResponseStatus::kCommandResponse;
 }
 
+// The ResponseCodeInfo element of notification 551, attributes in their
+// fixed order; the help text is always empty. Written by hand: it goes out
+// with every command, and only the description needs escaping.
 std::wstring ResponseCodeInfo(const CCommandIdentifier& identifier, const CHARTResponseCode& entry,
                               std::int32_t code) {
-    const XmlDocument document =
-        GetXMLLoader().LoadFromString(kResponseCodeInfoTemplate, false, GetNullNamespaceManager());
-    const XmlNode element = document.SelectSingleNode(L"//ResponseCodeInfo");
-    element.SetAttribute(L"commandNumber",
-                         std::to_wstring(static_cast<std::uint32_t>(identifier.GetCommandNumber())));
-    element.SetAttribute(L"commandTransaction", std::to_wstring(identifier.GetTransactionNumber()));
-    element.SetAttribute(L"responseCode", std::to_wstring(code));
-    element.SetAttribute(L"responseCodeType", std::to_wstring(entry.GetType()));
-    element.SetAttribute(L"responseCodeDescription", GetLanguageText(entry.GetDescriptionKey()));
-    return element.Xml();
+    return L"<ResponseCodeInfo commandNumber=\"" +
+           std::to_wstring(static_cast<std::uint32_t>(identifier.GetCommandNumber())) +
+           L"\" commandTransaction=\"" + std::to_wstring(identifier.GetTransactionNumber()) +
+           L"\" responseCode=\"" + std::to_wstring(code) + L"\" responseCodeType=\"" +
+           std::to_wstring(entry.GetType()) + L"\" responseCodeDescription=\"" +
+           CommunicationXml::EscapeXmlAttribute(GetLanguageText(entry.GetDescriptionKey())) +
+           L"\" responseCodeHelp=\"\"/>";
 }
 } // namespace
 

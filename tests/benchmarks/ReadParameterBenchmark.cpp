@@ -1,9 +1,9 @@
 // The DTM's own cost of reading one parameter by one command (command 1):
 // command selection, request assembly, the device lock, the transaction
 // documents, the reply written into the data set with its notifications, and
-// the response-code analysis. Compare with HartTransaction, the raw
-// transaction through the same simulated frame: the difference is the cost
-// of the command layer.
+// the response-code analysis. RawCommandTransaction is the same exchange of
+// command 1 without the command layer, through the same simulated frame: the
+// difference is the command layer's own cost.
 #include "DeviceModel/commands/HartTestDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +29,22 @@ void ReadParameterByCommand(benchmark::State& state) {
     }
 }
 
+void RawCommandTransaction(benchmark::State& state) {
+    test::ConnectedHartAccess link;
+    link.Connect();
+    HARTResponseStatus status;
+    for (auto _ : state) {
+        CAutoHARTAccessRelease ownership(link.m_access, 10000);
+        benchmark::DoNotOptimize(link.m_access.DataExchange(1, status, L""));
+    }
+}
+
 BENCHMARK(ReadParameterByCommand)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(RawCommandTransaction)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
