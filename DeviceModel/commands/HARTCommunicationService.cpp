@@ -89,11 +89,16 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
     if (m_access == nullptr)
         throw CBaseException(ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"),
                              ErrorCode::kClassNotInitialized, L"No HART access object");
+    // A HART command number is one byte: anything else would go out as another command.
+    if (identifier.GetCommandNumber() < 0 || identifier.GetCommandNumber() > 255)
+        throw CBaseException(
+            ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"), ErrorCode::kInvalidArgument,
+            SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
     if (!m_access->IsConnected())
         m_access->Reconnect();
-    const std::wstring reply = m_access->DataExchange(
-        static_cast<std::uint8_t>(identifier.GetCommandNumber() & 0xFF), status, request);
+    const std::wstring reply =
+        m_access->DataExchange(static_cast<std::uint8_t>(identifier.GetCommandNumber()), status, request);
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);

@@ -477,6 +477,15 @@ TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(HartServiceEndToEnd, ACommandNumberBeyondOneByteIsNeverSent) {
+    Service().GetCommandAssembler()->AddCommand(std::make_unique<CHARTCommand>(257), 257);
+    EXPECT_EQ(test::CaughtFrom([&] {
+                  Service().ExecuteCommand({257, 0});
+              }).GetCode(),
+              ErrorCode::kInvalidArgument);
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(HartServiceEndToEnd, TheReplyVariantStoresTheReplyWithoutAnalysis) {
     m_link.m_transmitter.SetMoreStatusAvailable(true);
     HARTResponseStatus status;
@@ -487,6 +496,20 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantStoresTheReplyWithoutAnalysis) {
     EXPECT_TRUE(m_device.m_ui.Texts(551).empty());
     EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
     EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+}
+
+TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFit) {
+    m_link.m_transmitter.SetReplyLengthAdjustment(-1);
+    ASSERT_TRUE(Service().GetCommunicationOptimizer()->NeedsCommand(test::kLoopCurrent));
+    HARTResponseStatus status;
+    EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Error reading from device."), 1u);
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device communication error"});
+    EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+    EXPECT_TRUE(m_device.PendingReads().empty());
+    // The device access was released.
+    ASSERT_TRUE(m_link.m_access.ObtainOwnership(0));
+    m_link.m_access.ReleaseOwnership();
 }
 
 TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
