@@ -2,7 +2,8 @@
 // IVirtualMemory: the face of one parameter data set (CVirtualMemory) and of
 // the collection that forwards to the current one. Ids are signed 32-bit;
 // id lists come in ascending id order.
-// Thread: none of its own; users serialise through GetLock.
+// Thread: none of its own; the locking rule is CVirtualMemory's: readers may
+// share a data set, writers hold GetLock.
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/TerminatedText.h"
 #include "platform/system/SafeFormat.h"
 #include "ui/text/Conversions.h"
 
@@ -64,21 +65,25 @@ std::int64_t TruncateToInt64(double value) {
 std::uint32_t LowBits32(double value) {
     return static_cast<std::uint32_t>(TruncateToInt64(value));
 }
-std::int32_t TruncateToInt32(double value) {
-    return static_cast<std::int32_t>(LowBits32(value));
+
+// The value truncated toward zero as the argument of an integer conversion:
+// a 32-bit integer (unsigned when asked and not negative) while it fits, so
+// that "%x" shows 32 bits, else a 64-bit one: a scaled value never wraps.
+FormatArg WholeNumber(double value, bool isSigned) {
+    const std::int64_t whole = TruncateToInt64(value);
+    if (!isSigned && whole >= 0 && whole <= std::numeric_limits<std::uint32_t>::max()) {
+        return static_cast<std::uint32_t>(whole);
+    }
+    if (whole >= std::numeric_limits<std::int32_t>::min() &&
+        whole <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(whole);
+    }
+    return whole;
 }
 
 // A format holds a conversion letter when the letter occurs after its first character.
 bool Holds(const std::wstring& format, wchar_t letter) {
     return format.find(letter, 1) != std::wstring::npos;
-}
-
-void ToLowerAscii(std::wstring& text) {
-    for (auto& character : text) {
-        if (character >= L'A' && character <= L'Z') {
-            character = static_cast<wchar_t>(character - L'A' + L'a');
-        }
-    }
 }
 
 std::wstring FormatFloatingDefault(double value) {
@@ -89,51 +94,52 @@ std::wstring FormatFloatingDefault(double value) {
     return text == L"-0.00" ? L"0.00" : text;
 }
 
-std::wstring FormatFloatingValue(double value, std::wstring& format) {
-    if (format.empty()) {
-        return FormatFloatingDefault(value);
-    }
-    ToLowerAscii(format);
-    if (Holds(format, L'g')) {
+// The display formats arrive here in lower case (CNumericOptions keeps them so).
+std::wstring FormatFloatingValue(double value, const std::wstring& format) {
+    if (format.empty() || Holds(format, L'g')) {
         return FormatFloatingDefault(value);
     }
     if (Holds(format, L'f')) {
         return SafeFormat(format, value);
     }
     if (Holds(format, L'd')) {
-        return SafeFormat(format, TruncateToInt32(value));
+        return SafeFormat(format, WholeNumber(value, true));
     }
     if (Holds(format, L'u')) {
-        return SafeFormat(format, LowBits32(value));
+        return SafeFormat(format, WholeNumber(value, false));
     }
     if (Holds(format, L'x')) {
-        return SafeFormat(format, TruncateToInt32(value));
+        return SafeFormat(format, WholeNumber(value, true));
     }
     return SafeFormat(format, value);
 }
 
-std::wstring FormatIntegerValue(double value, std::wstring& format, bool isSigned) {
-    const auto formatInteger = [&](std::wstring_view integerFormat) {
-        return isSigned ? SafeFormat(integerFormat, TruncateToInt32(value))
-                        : SafeFormat(integerFormat, LowBits32(value));
-    };
+std::wstring FormatIntegerValue(double value, const std::wstring& format, bool isSigned) {
     if (format.empty()) {
-        return formatInteger(isSigned ? L"%d" : L"%u");
+        return SafeFormat(isSigned ? L"%d" : L"%u", WholeNumber(value, isSigned));
     }
-    ToLowerAscii(format);
     if (Holds(format, L'f')) {
         return SafeFormat(format, value);
     }
     if (Holds(format, L'd') || Holds(format, L'x')) {
-        return formatInteger(format);
+        return SafeFormat(format, WholeNumber(value, isSigned));
     }
     if (Holds(format, L'u')) {
-        return SafeFormat(format, LowBits32(value));
+        return SafeFormat(format, WholeNumber(value, false));
     }
-    return formatInteger(format);
+    return SafeFormat(format, WholeNumber(value, isSigned));
 }
 
 } // namespace
+
+void CNumericOptions::SetDisplayFormat(const std::wstring& format) {
+    m_displayFormat = format;
+    for (auto& character : m_displayFormat) {
+        if (character >= L'A' && character <= L'Z') {
+            character = static_cast<wchar_t>(character - L'A' + L'a');
+        }
+    }
+}
 
 void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
     if (!m_ranges) {
@@ -165,7 +171,7 @@ CNumericRange* CNumericOptions::GetRangeAt(std::size_t index) const {
 
 CNumericParameter::CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                                      std::int32_t valueType)
-    : CPrimitiveParameter(dataSet, id) {
+    : CPrimitiveParameter(dataSet, id), m_options(std::make_unique<CNumericOptions>()) {
     SetValueType(valueType);
     SetName(name);
 }
@@ -176,27 +182,16 @@ std::uint32_t CNumericParameter::GetValueSize() {
     return GetValueWrapper()->GetSize();
 }
 
-CNumericOptions& CNumericParameter::EnsureOptions() {
-    if (!m_options) {
-        m_options = std::make_unique<CNumericOptions>();
-    }
-    return *m_options;
-}
-
 double CNumericParameter::GetEngineeringDouble() {
-    const double stored = GetValueWrapper()->GetDouble();
-    return m_options ? stored * m_options->GetFactor() : stored;
+    return GetValueWrapper()->GetDouble() * m_options->GetFactor();
 }
 
 double CNumericParameter::EngineeringToStored(double engineeringValue) const {
-    if (!m_options) {
-        return engineeringValue;
-    }
     return (engineeringValue - m_options->GetOffset()) / m_options->GetFactor();
 }
 
-std::wstring CNumericParameter::FormatEngineering(double engineeringValue) {
-    auto& format = EnsureOptions().DisplayFormat();
+std::wstring CNumericParameter::FormatEngineering(double engineeringValue) const {
+    const std::wstring& format = m_options->GetDisplayFormat();
     if (IsFloating()) {
         return FormatFloatingValue(engineeringValue, format);
     }
@@ -217,12 +212,18 @@ std::wstring CNumericParameter::GetEngineeringValue() {
 }
 
 bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) {
+    // The parser would stop at a U+0000 and ignore what follows it.
+    if (HasTextAfterTerminator(text)) {
+        errorText = GetInvalidFormatText();
+        return false;
+    }
     double storedValue = 0.0;
     try {
         const double engineeringValue = CConversions::to_double(text.c_str());
         storedValue = EngineeringToStored(engineeringValue);
-        // A finite number that scaling turns into no number was not convertible.
-        if (std::isfinite(engineeringValue) && !std::isfinite(storedValue)) {
+        // "nan" is no number, nor is a finite number that scaling turns into none.
+        if (std::isnan(engineeringValue) ||
+            (std::isfinite(engineeringValue) && !std::isfinite(storedValue))) {
             errorText = GetInvalidFormatText();
             return false;
         }
@@ -244,7 +245,7 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
 }
 
 void CNumericParameter::ApplyDefaultValue() {
-    const auto text = CConversions::to_string(EnsureOptions().GetDefaultValue());
+    const auto text = CConversions::to_string(m_options->GetDefaultValue());
     std::wstring ignoredError;
     SetFromEngineeringValue(text, ignoredError);
 }
@@ -317,7 +318,7 @@ bool CNumericParameter::HasDefaultRange() {
 }
 
 const CNumericRange* CNumericParameter::GetRanges() const {
-    return m_options ? m_options->GetRanges() : nullptr;
+    return m_options->GetRanges();
 }
 
 void CNumericParameter::SetDisplayFormat(const std::wstring& format) {

@@ -40,13 +40,14 @@ private:
     std::unique_ptr<CNumericRange> m_next;
 };
 
-// The settings of a numeric parameter, created at the first operation that
-// needs them. Owner: the parameter.
+// The settings of a numeric parameter, created with it so that reading never
+// has to create them. Owner: the parameter.
 class CNumericOptions : public CParameterOptions {
 public:
-    // Empty means the default format of the class family.
-    void SetDisplayFormat(const std::wstring& format) { m_displayFormat = format; }
-    std::wstring& DisplayFormat() { return m_displayFormat; }
+    // Kept in lower case (conversion letters and all), the form in which it
+    // is applied. Empty means the default format of the class family.
+    void SetDisplayFormat(const std::wstring& format);
+    const std::wstring& GetDisplayFormat() const { return m_displayFormat; }
     void SetEditFormat(const std::wstring& format) { m_editFormat = format; }
     const std::wstring& GetEditFormat() const { return m_editFormat; }
     CNumericRange* GetRanges() const { return m_ranges.get(); }
@@ -111,15 +112,16 @@ public:
     virtual std::wstring GetOutOfRangeText();
     virtual std::wstring GetInvalidFormatText();
 
-    CNumericOptions& EnsureOptions();
-    CNumericOptions& GetOptions() { return EnsureOptions(); }
+    // The options exist from construction on.
+    CNumericOptions& EnsureOptions() { return *m_options; }
+    CNumericOptions& GetOptions() { return *m_options; }
+    const CNumericOptions& GetOptions() const { return *m_options; }
     // The engineering value applied by ApplyDefaultValue; the stored value is not touched.
-    void SetDefaultValue(double value) { EnsureOptions().SetDefaultValue(value); }
+    void SetDefaultValue(double value) { m_options->SetDefaultValue(value); }
     double GetEngineeringDouble();
     double EngineeringToStored(double engineeringValue) const;
-    // Formats an engineering value with the display format of the options,
-    // which it turns into lower case on first use.
-    std::wstring FormatEngineering(double engineeringValue);
+    // Formats an engineering value with the display format of the options.
+    std::wstring FormatEngineering(double engineeringValue) const;
 
 protected:
     CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,

@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/ParameterError.h"
+#include "DeviceModel/parameters/TerminatedText.h"
 
 namespace {
 
@@ -20,13 +21,20 @@ std::uint32_t CheckedLength(std::int32_t length) {
     return static_cast<std::uint32_t>(length);
 }
 
-// The text up to its first U+0000, as a terminated text would be compared.
-std::wstring_view Terminated(const std::wstring& text) {
-    return std::wstring_view(text).substr(0, text.find(L'\0'));
-}
-
 bool IsPackedAsciiCharacter(wchar_t character) {
     return character >= 0x20 && character <= 0x5F;
+}
+
+// One byte per character: U+0000 ends the text and a byte 0xFF is skipped
+// when read, so neither they nor anything above U+00FF come back as written.
+bool IsAsciiCharacter(wchar_t character) {
+    return character > 0 && character < 0xFF;
+}
+
+// True when the text reads back from the ASCII bytes exactly as given (trailing U+0000 aside).
+bool IsStorableAsciiText(const std::wstring& text) {
+    const std::wstring_view content = Terminated(text);
+    return !HasTextAfterTerminator(text) && std::all_of(content.begin(), content.end(), IsAsciiCharacter);
 }
 
 } // namespace
@@ -220,6 +228,10 @@ std::wstring CStringAsciiParameter::CStringAsciiValueWrapper::GetString(std::uin
 }
 
 void CStringAsciiParameter::CStringAsciiValueWrapper::SetString(const std::wstring& text, std::uint16_t) {
+    // Checked before the comparison, which would take "a\0b" for "a".
+    if (!IsStorableAsciiText(text)) {
+        throw std::invalid_argument("Text with characters the ASCII value cannot hold");
+    }
     if (Terminated(text) == Terminated(GetString())) {
         return;
     }
@@ -237,6 +249,17 @@ CStringAsciiParameter::CStringAsciiParameter(IVirtualMemory* dataSet, std::int32
     : CStringParameter(dataSet, id, name, EAscii, length) {
     SetValueWrapper(
         std::make_unique<CStringAsciiValueWrapper>(dataSet, id, static_cast<std::uint32_t>(length)));
+}
+
+bool CStringAsciiParameter::CheckText(const std::wstring& text, std::wstring& errorText) const {
+    if (!CStringParameter::CheckText(text, errorText)) {
+        return false;
+    }
+    if (!IsStorableAsciiText(text)) {
+        errorText = ModelText(L"EDMERROR_INVALID_PACKED_ASCII_STRING");
+        return false;
+    }
+    return true;
 }
 
 // Bit string

@@ -101,8 +101,9 @@ public:
     public:
         CStringAsciiValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t characters);
         std::wstring GetString(std::uint16_t index = kWholeValue) override;
-        // Zero-fills, then stores the low 8 bits of each character; raises no
-        // change notification. A text longer than the length throws std::length_error.
+        // Zero-fills, then stores one byte per character; raises no change
+        // notification. A text longer than the length throws std::length_error,
+        // one that would not read back as written std::invalid_argument.
         void SetString(const std::wstring& text, std::uint16_t index = kWholeValue) override;
     };
 
@@ -110,6 +111,11 @@ public:
                           std::int32_t length);
     // Stored without check.
     void SetDefaultValue(const std::wstring& text) override { StoreDefaultText(text); }
+
+protected:
+    // Also refuses, with the invalid-character text, a text that would not
+    // read back as written: characters U+00FF and above, or text after a U+0000.
+    bool CheckText(const std::wstring& text, std::wstring& errorText) const override;
 };
 
 class CStringBitStringParameter : public CStringParameter {

@@ -2,9 +2,13 @@
 // Width-driven access to the unsigned value of an enumeration or bit
 // enumeration: the wrapper's byte size (1, 2, 3 or 4) decides the getter, the
 // setter and how strictly a decimal text is parsed.
+#include <algorithm>
 #include <cstdint>
+#include <cwctype>
+#include <stdexcept>
 #include <string>
 
+#include "DeviceModel/parameters/TerminatedText.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "ui/text/Conversions.h"
 
@@ -37,8 +41,16 @@ inline void Store(CValueWrapper& wrapper, std::uint32_t value) {
 }
 
 // Strict unsigned decimal of the width: 1 byte up to 255, 2 bytes up to
-// 65535, wider up to 32 bits. Throws the conversion helpers' errors.
+// 65535, wider up to 32 bits. Throws the conversion helpers' errors, and
+// std::invalid_argument for a minus sign after leading blanks (the C rule
+// would take " -1" for the largest value) or text after a U+0000.
 inline std::uint32_t Parse(const std::wstring& text, std::uint32_t byteSize) {
+    // The blanks the parser skips.
+    const auto first =
+        std::find_if(text.begin(), text.end(), [](wchar_t character) { return !std::iswspace(character); });
+    if ((first != text.end() && *first == L'-') || HasTextAfterTerminator(text)) {
+        throw std::invalid_argument("Not an unsigned number");
+    }
     switch (byteSize) {
     case 1:
         return CConversions::to_uchar(text.c_str(), 10);

@@ -15,12 +15,17 @@ CValueWrapper::CValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, 
 CValueWrapper::~CValueWrapper() = default;
 
 void CValueWrapper::ReserveBytes(std::uint32_t byteCount) {
-    CBinaryBuffer& buffer = CommittedBuffer();
-    const std::uint32_t offset = buffer.GetLength();
-    buffer.EnsureSize(offset + byteCount);
-    // EnsureSize zeroes only new capacity; bytes left over past the length may not be zero.
+    CBinaryBuffer& committed = CommittedBuffer();
+    const std::uint32_t offset = committed.GetLength();
+    // Written, not only grown: bytes left over past the length may not be zero.
     const std::vector<BYTE> zeros(byteCount, 0);
-    buffer.Write(zeros.data(), byteCount, offset);
+    committed.Write(zeros.data(), byteCount, offset);
+    // A parameter created during an edit session needs its bytes in the edit
+    // copy too, or the commit would cut them off and the next value would
+    // reuse them.
+    if (CBinaryBuffer& current = CurrentBuffer(); &current != &committed) {
+        current.Write(zeros.data(), byteCount, offset);
+    }
     SetOffset(offset);
 }
 

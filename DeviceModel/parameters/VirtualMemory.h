@@ -3,10 +3,15 @@
 // bytes of all their values in one committed buffer, laid out in creation
 // order; an edit session works on an edit copy of it. Tells the controls
 // registered with it, through the UI manager, which values changed.
-// Thread: none of its own; callers serialise through GetLock (the owning
-// collection's critical section). Owner: its creator (device model or
-// method layer). Owns its parameters, the edit copy and, when it created it,
-// the committed buffer.
+// Thread: none of its own. Locking rule: reading (values, engineering and
+// other texts, attributes, ranges, the id lists, comparisons) writes nothing,
+// so threads that only read may share a data set without a lock. Anything
+// that writes (typed and raw value setters, edit sessions, copies into a
+// buffer, adding or configuring parameters, the setters of this class) needs
+// the data set to itself: the writer holds GetLock (the owning collection's
+// critical section), and so does every reader that may run while a writer
+// does. Owner: its creator (device model or method layer). Owns its
+// parameters, the edit copy and, when it created it, the committed buffer.
 #include <map>
 #include <memory>
 #include <vector>

@@ -133,6 +133,8 @@ public:
 
     // Whether a bus category has the protocol id, ignoring letter case.
     bool HasProtocol(const std::wstring& protocolId) const;
+    // Whether the description holds an element (it is not empty).
+    bool HasDescription() const { return static_cast<bool>(m_element); }
 
 private:
     void RequireElement(const wchar_t* operation) const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <iterator>
 
 // The DTM's states, numbered as the state machine's tables are.
 enum class EDTMState : std::int32_t {
@@ -49,3 +50,21 @@ enum class EFrameFeature : std::int32_t {
     IFdtDialog = 23,
     IFdtTopology = 24,
 };
+
+// True while the DTM has a communication channel: GoingOffline, Online,
+// GoingOnline and CommunicationSet.
+constexpr bool IsCommunicatingState(EDTMState state) {
+    return state == EDTMState::GoingOffline || state == EDTMState::Online ||
+           state == EDTMState::GoingOnline || state == EDTMState::CommunicationSet;
+}
+
+// The state's name as the user interfaces read it ("Up" ... "Zombie"); an
+// empty text for a number outside the table.
+constexpr const wchar_t* GetStateName(EDTMState state) {
+    constexpr const wchar_t* kNames[] = {
+        L"Up",          L"NewCreated", L"NewEnabled",       L"ExistingCreated",
+        L"Running",     L"Configured", L"GoingOffline",     L"Online",
+        L"GoingOnline", L"Destroyed",  L"CommunicationSet", L"Zombie"};
+    const auto index = static_cast<std::int32_t>(state);
+    return index >= 0 && index < static_cast<std::int32_t>(std::size(kNames)) ? kNames[index] : L"";
+}

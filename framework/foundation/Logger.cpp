@@ -18,38 +18,46 @@ std::wstring FormatLogTime(const SYSTEMTIME& time) {
 }
 
 bool CDefaultLogger::Configure(const std::wstring& configuration) {
-    CriticalSectionGuard guard(m_lock);
     if (m_configured)
         return true;
+    std::optional<Settings> settings;
     try {
-        ApplyConfiguration(configuration);
+        settings = ReadSettings(configuration);
     } catch (...) {
-        // A configuration that cannot be applied leaves the logger silent; a
+        // A configuration that cannot be read leaves the logger silent; a
         // later call may try again.
     }
+    CriticalSectionGuard guard(m_lock);
+    // Another thread may have configured the logger meanwhile: the first one stays.
+    if (m_configured || !settings)
+        return m_configured;
+    if (settings->file.is_open())
+        m_file = std::move(settings->file);
+    if (settings->level)
+        m_level = *settings->level;
+    // Published last: Log reads the flag and then the level without the lock.
+    m_configured = settings->usable;
     return m_configured;
 }
 
-void CDefaultLogger::ApplyConfiguration(const std::wstring& configuration) {
+CDefaultLogger::Settings CDefaultLogger::ReadSettings(const std::wstring& configuration) {
     CXMLLoaderImpl loader;
     const XmlDocument document = loader.LoadFromString(configuration, false, GetNullNamespaceManager());
-    bool usable = true;
+    Settings settings;
     if (const XmlNode outFile = document.SelectSingleNode(L"//Configuration/@outFile")) {
         const std::wstring truncate = CXMLUtilities::GetNodeValue(document.Node(), L"//@truncate", false);
         const auto mode = std::ios::out | (truncate == L"1" ? std::ios::trunc : std::ios::app);
-        m_file.clear();
-        m_file.open(std::filesystem::path(WideToUtf8(outFile.Text())), mode);
-        usable = m_file.is_open();
+        settings.file.open(std::filesystem::path(WideToUtf8(outFile.Text())), mode);
+        settings.usable = settings.file.is_open();
     }
-    ReadLogLevel(document);
-    // Published last: Log reads the flag and then the level without the lock.
-    m_configured = usable;
+    settings.level = ReadLogLevel(document);
+    return settings;
 }
 
-void CDefaultLogger::ReadLogLevel(const XmlDocument& document) {
+std::optional<int> CDefaultLogger::ReadLogLevel(const XmlDocument& document) {
     const XmlNode levelNode = document.SelectSingleNode(L"//Configuration/@logLevel");
     if (!levelNode)
-        return;
+        return std::nullopt;
     const std::wstring text = levelNode.Text();
     int level = LOG_LEVEL_ERROR;
     StringToLogLevel(text, level);
@@ -60,7 +68,7 @@ void CDefaultLogger::ReadLogLevel(const XmlDocument& document) {
     } catch (...) {
         // Not a number: the level by name stays.
     }
-    m_level = level;
+    return level;
 }
 
 std::wstring CDefaultLogger::BuildConfiguration(const std::wstring& outFile, const std::wstring& truncate,

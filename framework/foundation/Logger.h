@@ -4,15 +4,19 @@
 // on every record whose level passes the threshold goes to the configured
 // file (UTF-8), or to the debug-output sink when no file is named. Levels:
 // 1 error, 2 warning, 3 information, 4 trace, 5 library trace.
-// Thread: any. m_lock serialises configuration and writing so that records
-// never interleave; m_configured and m_level are atomics, read before the
-// lock. Owner: the process (GetLogger); tests make their own.
+// Thread: any. m_lock serialises writing, so that records never interleave,
+// and the publishing of a configuration; m_configured and m_level are
+// atomics, read before the lock. Configure reads its document and opens the
+// file before it takes the lock: the XML layer logs under its own locks, and
+// no slow call may hold up the writers. Owner: the process (GetLogger);
+// tests make their own.
 #include "platform/system/SystemTime.h"
 #include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 
 class CLogger {
@@ -44,8 +48,14 @@ public:
                                            const std::wstring& logLevel);
 
 private:
-    void ApplyConfiguration(const std::wstring& configuration);
-    void ReadLogLevel(const XmlDocument& document);
+    // What a configuration asks for, read and opened without the lock.
+    struct Settings {
+        std::ofstream file;
+        bool usable = true; // false when the named file could not be opened
+        std::optional<int> level;
+    };
+    static Settings ReadSettings(const std::wstring& configuration);
+    static std::optional<int> ReadLogLevel(const XmlDocument& document);
     bool WriteRecord(const std::wstring& text);
 
     std::ofstream m_file;

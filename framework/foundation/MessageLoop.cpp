@@ -37,19 +37,28 @@ void PumpMessages() {
     DispatchPendingMessages();
 }
 
-bool WaitForSingleHandleWithMessageLoop(HANDLE handle, DWORD milliseconds) {
+DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {
     const DWORD start = GetTickCount();
     for (;;) {
-        const DWORD result =
-            MsgWaitForMultipleObjects(1, &handle, FALSE, Remaining(start, milliseconds), QS_ALLINPUT);
-        if (result == WAIT_OBJECT_0)
-            return true;
-        if (result != WAIT_OBJECT_0 + 1)
-            return false; // time-out or failure
+        const DWORD result = MsgWaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
+                                                       Remaining(start, milliseconds), QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + count)
+            return result;
         if (DispatchPendingMessages()) {
             // After a quit nothing more is dispatched; the pending quit would
             // otherwise end every message-aware wait at once.
-            return WaitForSingleObject(handle, Remaining(start, milliseconds)) == WAIT_OBJECT_0;
+            return WaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
+                                          Remaining(start, milliseconds));
         }
+        if (Remaining(start, milliseconds) == 0)
+            return WAIT_TIMEOUT;
     }
+}
+
+DWORD WaitWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {
+    return WaitWithMessagePump(count, handles, waitAll, milliseconds);
+}
+
+bool WaitForSingleHandleWithMessageLoop(HANDLE handle, DWORD milliseconds) {
+    return WaitWithMessagePump(1, &handle, false, milliseconds) == WAIT_OBJECT_0;
 }

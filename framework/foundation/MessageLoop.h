@@ -5,7 +5,16 @@
 // when none is left; keyboard and mouse input is removed and dropped.
 void PumpMessages();
 
-// Waits until the handle is signalled (true) or the time-out ends (false;
-// INFINITE waits without limit), dispatching the calling thread's window
-// messages meanwhile as PumpMessages does.
+// Waits like WaitForMultipleObjects (INFINITE waits without limit) while
+// dispatching the calling thread's window messages as PumpMessages does, so
+// that calls marshalled into this thread's apartment go on meanwhile. Returns
+// the wait result; WAIT_TIMEOUT also when input kept arriving until the time
+// was used. A quit request met while pumping is put back and ends the pumping:
+// the rest of the time is waited plainly.
+DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
+
+// WaitWithMessagePump's result, unchanged.
+DWORD WaitWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
+
+// True when the handle was signalled in time.
 bool WaitForSingleHandleWithMessageLoop(HANDLE handle, DWORD milliseconds);

@@ -1,11 +1,20 @@
 #include "framework/foundation/Repository.h"
 
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/StreamWrapper.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
 
 #include <algorithm>
 #include <stdexcept>
+
+namespace {
+void RequireStorable(const VARIANT& value, const wchar_t* method) {
+    if (!CStreamWrapper::HasExactStoredForm(value))
+        throw CBaseException(ZELMAR_LOCATION(method), ErrorCode::kStreamError,
+                             L"Value type " + std::to_wstring(value.vt) + L" cannot be stored");
+}
+} // namespace
 
 bool CRepository::Utf16Order::operator()(const std::wstring& a, const std::wstring& b) const {
     // Characters beyond U+FFFF sort as their surrogates do, as stored blocks expect.
@@ -14,6 +23,7 @@ bool CRepository::Utf16Order::operator()(const std::wstring& a, const std::wstri
 }
 
 void CRepository::Set(const std::wstring& name, const VARIANT& value) {
+    RequireStorable(value, L"CRepository::Set");
     Variant copy;
     ThrowIfFailed(VariantCopy(&copy, &value));
     m_values.insert_or_assign(name, std::move(copy));
@@ -42,7 +52,13 @@ void CRepository::Load(CStreamWrapper& stream) {
     for (DWORD i = 0; i < count; ++i) {
         const std::wstring name = stream.ReadString();
         const Variant value = stream.ReadVariant();
+        RequireStorable(value, L"CRepository::Load");
         Set(name, value);
     }
     m_dirty = false;
+}
+
+void CRepository::Merge(const CRepository& other) {
+    for (const auto& [name, value] : other.m_values)
+        Set(name, value);
 }

@@ -21,6 +21,8 @@ public:
 // CRepository: the repository with its block layout: the number of entries,
 // then name (text) and value (VARIANT) of each, in name order compared by
 // UTF-16 code units. Created empty and dirty; loading leaves it clean.
+// Values are the fixed-size types, VT_BSTR, VT_EMPTY and null objects; any
+// other type is refused with CBaseException 522 when set or read.
 // Thread: not thread-safe; its users serialise access. Owner: the data-set
 // persistence.
 class CRepository : public IRepository {
@@ -33,6 +35,8 @@ public:
     // Adds the stored entries to the present ones; a block that ends early
     // fails and keeps the entries read so far.
     void Load(CStreamWrapper& stream) override;
+    // Sets every entry of the other repository here.
+    void Merge(const CRepository& other);
     bool IsDirty() const override { return m_dirty; }
     void ClearDirty() override { m_dirty = false; }
 

@@ -48,6 +48,18 @@ void WriteExactly(IStream* stream, const void* bytes, ULONG size, Strictness str
         ThrowStreamError(method, S_FALSE);
 }
 
+// The text helpers report a short transfer as a CStreamCallError with
+// S_FALSE; here it is a stream error like every other short transfer.
+template <class Call> auto ShortTransfersAsStreamErrors(const wchar_t* method, Call call) {
+    try {
+        return call();
+    } catch (const CStreamCallError& error) {
+        if (error.GetHResult() == S_FALSE)
+            ThrowStreamError(method, S_FALSE);
+        throw;
+    }
+}
+
 void AppendLittleEndian(std::vector<BYTE>& bytes, ULONGLONG value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
@@ -192,21 +204,16 @@ DWORD CStreamWrapper::ReadDWORD() {
 }
 
 void CStreamWrapper::WriteString(std::wstring_view text) {
-    RequireStream(L"CStreamWrapper::WriteString");
-    CStringUtilities::WriteToStream(text, m_stream.Get());
+    constexpr auto kMethod = L"CStreamWrapper::WriteString";
+    RequireStream(kMethod);
+    ShortTransfersAsStreamErrors(kMethod, [&] { CStringUtilities::WriteToStream(text, m_stream.Get()); });
 }
 
 std::wstring CStreamWrapper::ReadString() {
     constexpr auto kMethod = L"CStreamWrapper::ReadString";
     RequireStream(kMethod);
-    try {
-        return CStringUtilities::ReadFromStream(m_stream.Get());
-    } catch (const CStreamCallError& error) {
-        // A text that ends early is a stream error like any other short read.
-        if (error.GetHResult() == S_FALSE)
-            ThrowStreamError(kMethod, S_FALSE);
-        throw;
-    }
+    return ShortTransfersAsStreamErrors(kMethod,
+                                        [&] { return CStringUtilities::ReadFromStream(m_stream.Get()); });
 }
 
 void CStreamWrapper::WriteVariant(const VARIANT& value) {
@@ -284,6 +291,12 @@ void CStreamWrapper::FindInitialReadPosition() {
         return;
     }
     m_seekPosition = Seek(static_cast<LONGLONG>(position), STREAM_SEEK_SET, kMethod);
+}
+
+bool CStreamWrapper::HasExactStoredForm(const VARIANT& value) {
+    if (IsObjectType(value.vt))
+        return value.punkVal == nullptr;
+    return FixedPayloadSize(value.vt) > 0 || value.vt == VT_BSTR || value.vt == VT_EMPTY;
 }
 
 ComPtr<IStream> CStreamWrapper::CreateMemoryStream() {

@@ -10,7 +10,8 @@
 // set at a stream's current position: 32-bit numbers, length-prefixed UTF-16
 // texts and VARIANTs, all little-endian; keeps and restores a seek position.
 // Failures are CBaseException 528 (no stream), 522 (stream error; a short
-// transfer has the details "1") or the text helpers' standard exceptions.
+// transfer, by any method, has the details "1") or the text helpers'
+// standard exceptions for their failing stream calls.
 // Objects are never stored: only a null object can be written and read back.
 // Thread: not thread-safe; its user serialises access. Owner: its user; it
 // holds its own reference to the stream.
@@ -31,6 +32,10 @@ public:
     // Before a load: a stream left at its end is rewound; one left in the
     // middle stays where it is (both logged as warnings).
     void FindInitialReadPosition();
+
+    // Whether the value reads back as written: a fixed-size type, VT_BSTR,
+    // VT_EMPTY or a null object.
+    static bool HasExactStoredForm(const VARIANT& value);
 
     static ComPtr<IStream> CreateMemoryStream();
     // Leaves the stream at its end; the low 32 bits of that position.

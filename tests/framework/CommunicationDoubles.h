@@ -76,6 +76,16 @@ public:
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
     std::wstring GetSystemTag() override { return m_systemTag; }
 
+    // The last value set, as a status answers it.
+    std::int32_t GetDataSetState() override {
+        std::lock_guard lock(m_lock);
+        return m_dataSetStates.empty() ? 0 : m_dataSetStates.back();
+    }
+    bool IsModifiedInDevice() override {
+        std::lock_guard lock(m_lock);
+        return !m_modifiedInDevice.empty() && m_modifiedInDevice.back();
+    }
+
 private:
     std::mutex m_lock;
     EDTMState m_state = EDTMState::CommunicationSet;

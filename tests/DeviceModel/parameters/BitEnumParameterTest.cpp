@@ -22,7 +22,7 @@ TEST_F(BitEnumParameterTest, AnyNumberOfTheWidthIsAcceptedWhateverBitsAreListed)
     struct Case {
         CBitEnumParameter* parameter;
         std::int32_t valueType;
-        const wchar_t* text;
+        std::wstring text;
         const wchar_t* error; // null: accepted
         std::vector<BYTE> bytes;
     };
@@ -40,6 +40,22 @@ TEST_F(BitEnumParameterTest, AnyNumberOfTheWidthIsAcceptedWhateverBitsAreListed)
          L"4294967296",
          L"##ENUMPARAMETER_INVALID_VALUE",
          {0, 0, 0, 0}},
+        // The C rule would negate after blanks and set every bit; the parser would stop at U+0000.
+        {&Add<CBitEnum32Parameter>(10), EBitEnum32, L" -1", L"##ENUMPARAMETER_INVALID_VALUE", {0, 0, 0, 0}},
+        {&Add<CBitEnum32Parameter>(11),
+         EBitEnum32,
+         L"\t-4294967295",
+         L"##ENUMPARAMETER_INVALID_VALUE",
+         {0, 0, 0, 0}},
+        {&Add<CBitEnum16Parameter>(12), EBitEnum16, L" -1", L"##ENUMPARAMETER_INVALID_VALUE", {0, 0}},
+        {&Add<CBitEnum32Parameter>(13),
+         EBitEnum32,
+         std::wstring(L"1\0"
+                      L"2",
+                      3),
+         L"##ENUMPARAMETER_INVALID_VALUE",
+         {0, 0, 0, 0}},
+        {&Add<CBitEnum32Parameter>(14), EBitEnum32, L" +3", nullptr, {3, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.valueType << " text '" << c.text << "'");

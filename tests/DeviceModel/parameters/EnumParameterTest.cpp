@@ -77,6 +77,29 @@ TEST_F(EnumParameterTest, EveryWidthParsesStoresAndShowsItsValue) {
     }
 }
 
+TEST_F(EnumParameterTest, NoTextIsTakenForAnotherValue) {
+    auto& parameter = Add<CEnum32Parameter>(1);
+    parameter.AddPossibleValue(0xFFFFFFFF, L"all_Label", L"");
+    parameter.AddPossibleValue(1, L"one_Label", L"");
+    parameter.AddPossibleValue(12, L"twelve_Label", L"");
+    // " -1" would be negated into 4294967295 by the C rule; "1\0 2" parsed up to the U+0000.
+    for (const std::wstring& text : {std::wstring(L" -1"), std::wstring(L"\n-1"),
+                                     std::wstring(L"12\0"
+                                                  L"x",
+                                                  4),
+                                     std::wstring(L"1\0"
+                                                  L"2",
+                                                  3)}) {
+        std::wstring error;
+        EXPECT_FALSE(parameter.SetFromEngineeringValue(text, error)) << text.size();
+        EXPECT_EQ(L"##ENUMPARAMETER_INVALID_VALUE", error);
+        EXPECT_EQ(0u, parameter.GetValueWrapper()->GetUInt32());
+    }
+    std::wstring error;
+    EXPECT_TRUE(parameter.SetFromEngineeringValue(L" 4294967295", error));
+    EXPECT_EQ(1, m_changes);
+}
+
 TEST_F(EnumParameterTest, WrapperRefusalsBecomeInvalidValue) {
     auto& parameter = Add<CEnum24Parameter>(1);
     parameter.AddPossibleValue(16777216, L"too_wide", L"");

@@ -135,7 +135,7 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
     struct Case {
         std::int32_t valueType;
         std::optional<std::pair<double, double>> range;
-        const wchar_t* text;
+        std::wstring text;
         const wchar_t* error;
     };
     const Case cases[] = {
@@ -162,9 +162,19 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         {EInt32, std::nullopt, L"1,5", L"not a number"},
         {EUInt8, std::nullopt, L"abc", L"not a number"},
         {EDouble, std::nullopt, L"1e999", L"not a number"},
+        {EFloat, std::nullopt, L"nan", L"not a number"},
+        {EDouble, std::pair{0.0, 1.0}, L"NaN", L"not a number"},
+        {EInt16, std::nullopt, L" -nan", L"not a number"},
+        // The parser would stop at the U+0000.
+        {EInt32, std::nullopt,
+         std::wstring(L"12\0"
+                      L"34",
+                      5),
+         L"not a number"},
+        {EDouble, std::nullopt, std::wstring(L"1.5\0x", 5), L"not a number"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.valueType << " text " << c.text);
+        SCOPED_TRACE(testing::Message() << "type " << c.valueType << " text " << c.text.c_str());
         auto& parameter = Make(c.valueType);
         if (c.range) {
             parameter.AddRange(c.range->first, c.range->second);
@@ -230,11 +240,54 @@ TEST_F(NumericParameterTest, DisplayFormatsChooseTheArgumentByTheirConversionLet
         SCOPED_TRACE(testing::Message() << "type " << c.valueType << " format " << c.format);
         auto& parameter = Make(c.valueType);
         parameter.GetOptions().SetDisplayFormat(c.format);
+        EXPECT_EQ(c.formatAfterwards, parameter.GetOptions().GetDisplayFormat()); // normalised when set
         std::wstring error;
         ASSERT_TRUE(parameter.SetFromEngineeringValue(c.text, error)) << error;
         EXPECT_EQ(c.shown, parameter.GetEngineeringValue());
-        EXPECT_EQ(c.formatAfterwards, parameter.GetOptions().DisplayFormat());
+        EXPECT_EQ(c.formatAfterwards, parameter.GetOptions().GetDisplayFormat());
     }
+}
+
+TEST_F(NumericParameterTest, ScaledIntegersShowWithoutWrappingAndReadBackTheSameNumber) {
+    struct Case {
+        std::int32_t valueType;
+        double factor;
+        const wchar_t* format;
+        std::uint32_t stored; // the raw 32-bit pattern
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {EUInt32, 100.0, L"%u", 0xFFFFFFFF, L"429496729500"},
+        {EUInt32, 100.0, L"%u mA", 0x80000000, L"214748364800 ma"},
+        {EInt32, 100.0, L"%d", 0x80000000, L"-214748364800"},
+        {EInt32, 100.0, L"%d", 0x7FFFFFFF, L"214748364700"},
+        {EUInt24, 1000.0, L"%u", 0xFFFFFF, L"16777215000"},
+        {EUInt32, 1.0, L"%x", 0xFFFFFFFF, L"ffffffff"},
+        {EInt32, 1.0, L"%x", 0xFFFFFFFF, L"ffffffff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.valueType << " shown " << c.shown);
+        auto& parameter = Make(c.valueType);
+        parameter.SetFactor(c.factor);
+        parameter.SetDisplayFormat(c.format);
+        parameter.GetValueWrapper()->SetRawData(reinterpret_cast<const BYTE*>(&c.stored));
+        const auto stored = StoredBytes(parameter);
+        EXPECT_EQ(c.shown, parameter.GetEngineeringValue());
+        if (c.factor == 1.0) {
+            continue; // a hexadecimal text is not read back
+        }
+        parameter.GetValueWrapper()->SetRawData(std::vector<BYTE>(4, 0).data());
+        std::wstring text = c.shown;
+        text = text.substr(0, text.find(L' '));
+        std::wstring error;
+        EXPECT_TRUE(parameter.SetFromEngineeringValue(text, error)) << error;
+        EXPECT_EQ(stored, StoredBytes(parameter));
+    }
+    auto& bounded = Make(EUInt32);
+    bounded.SetMinimum(0, 0);
+    bounded.SetMaximum(4294967295.0, 0);
+    bounded.SetFactor(100.0);
+    EXPECT_EQ(L"429496729500", bounded.GetMaximumText());
 }
 
 TEST_F(NumericParameterTest, RangesAreInclusiveAndAnyOneSuffices) {
@@ -371,7 +424,7 @@ TEST_F(NumericParameterTest, OptionsStartWithTheirDefaults) {
     EXPECT_EQ(nullptr, parameter.GetRanges());
     EXPECT_EQ(1.0, parameter.GetFactor());
     EXPECT_EQ(0.0, parameter.GetOffset());
-    EXPECT_TRUE(parameter.GetOptions().DisplayFormat().empty());
+    EXPECT_TRUE(parameter.GetOptions().GetDisplayFormat().empty());
     EXPECT_EQ(8u, parameter.GetValueSize());
     EXPECT_EQ(EDouble, parameter.GetValueType());
     EXPECT_EQ(L"double", parameter.GetName());

@@ -83,7 +83,7 @@ TEST_F(ParameterFactoryTest, CreatesEveryListedCode) {
         EXPECT_EQ(id, m_lookup.GetIDForName(created->GetName()));
         if (known.family == Family::kNumeric) {
             EXPECT_EQ(known.displayFormat,
-                      static_cast<CNumericParameter*>(created)->GetOptions().DisplayFormat());
+                      static_cast<CNumericParameter*>(created)->GetOptions().GetDisplayFormat());
         }
     }
 }

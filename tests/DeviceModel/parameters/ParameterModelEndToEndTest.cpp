@@ -3,7 +3,10 @@
 // are edited as display texts, committed and read back as bytes and texts.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/CommonServices.h"
 #include "DeviceModel/parameters/DateParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
@@ -16,7 +19,20 @@
 
 namespace {
 
-enum Id : std::int32_t { kPressure = 1, kUnit = 2, kMessage = 3, kDate = 4, kCount = 5, kTemperature = 6 };
+enum Id : std::int32_t {
+    kPressure = 1,
+    kUnit = 2,
+    kMessage = 3,
+    kDate = 4,
+    kCount = 5,
+    kTemperature = 6,
+    // Only in some tests: created and never configured.
+    kLevel = 7,
+    kTag = 8,
+    kFlags = 9,
+    kStatus = 10,
+    kLast = kStatus
+};
 
 // A tiny device description.
 class TransmitterInitializer : public CParameterInitializerBase {
@@ -45,6 +61,31 @@ public:
         temperature->SetUnitRelation(unit);
     }
 };
+
+// Everything a user interface or a document builder reads of a parameter.
+// The engineering texts come first: they take no lock, so no lock orders
+// the two readers' first reads for the race detector.
+std::wstring ReadEverything(CVirtualMemory& dataSet) {
+    std::wstring seen;
+    for (std::int32_t id = kPressure; id <= kLast; ++id) {
+        seen += dataSet.GetParameter(id)->GetEngineeringValue();
+    }
+    for (std::int32_t id = kPressure; id <= kLast; ++id) {
+        CParameterBase* parameter = dataSet.GetParameter(id);
+        seen += parameter->GetUnit() + parameter->GetLabel();
+        if (auto* number = dynamic_cast<CNumericParameter*>(parameter)) {
+            std::wstring check;
+            number->ValidateValue(check);
+            seen += number->GetMinimumText() + number->GetMaximumText() + number->GetOutOfRangeText() + check;
+            seen += number->HasDefaultRange() ? L"default" : L"ranged";
+        }
+        if (auto* enumeration = dynamic_cast<CEnumParameter*>(parameter)) {
+            seen += enumeration->GetValueLabel() + std::to_wstring(enumeration->GetCurrentIndex());
+        }
+    }
+    seen += std::to_wstring(dataSet.GetModifiedIds().size() + dataSet.GetReadableIds().size());
+    return seen;
+}
 
 TEST(ParameterModelEndToEndTest, FillEditCommitAndReadBack) {
     CCommonServices services;
@@ -96,6 +137,32 @@ TEST(ParameterModelEndToEndTest, FillEditCommitAndReadBack) {
     EXPECT_EQ(persisted, restored.GetBuffer(false)->ToHexString());
     EXPECT_TRUE(restored.GetDifferingIds(dataSet).empty());
     EXPECT_EQ(L"2009-03-07", restored.GetParameter(kDate)->GetEngineeringValue());
+}
+
+TEST(ParameterModelEndToEndTest, TwoReadersShareADataSetWithoutWriting) {
+    CCommonServices services;
+    CVirtualMemory dataSet(nullptr, &services, L"OfflineParameters", false);
+    CParameterInitializerCustomOf<TransmitterInitializer>(&dataSet, &services, nullptr).Initialize();
+    CParameterFactory factory(&dataSet, &services);
+    factory.CreateNumericParameter(kLevel, L"level", EDouble);
+    factory.CreateStringParameter(kTag, L"tag", EAscii, 8);
+    factory.CreateStringParameter(kFlags, L"flags", EBitString, 16);
+    factory.CreateBitEnumParameter(kStatus, L"status", EBitEnum8)->AddBit(0x01, L"BIT0", L"");
+    static_cast<CNumericParameter*>(dataSet.GetParameter(kCount))->GetOptions().SetDisplayFormat(L"%04X");
+    const std::vector<BYTE> before(dataSet.GetBuffer(false)->GetData(),
+                                   dataSet.GetBuffer(false)->GetData() +
+                                       dataSet.GetBuffer(false)->GetLength());
+
+    // Reads only: by the data set's locking rule they need no lock, so the
+    // first reads of fresh parameters must not write anything either.
+    std::wstring first;
+    std::wstring second;
+    std::thread reader([&] { first = ReadEverything(dataSet); });
+    second = ReadEverything(dataSet);
+    reader.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(before, std::vector<BYTE>(dataSet.GetBuffer(false)->GetData(),
+                                        dataSet.GetBuffer(false)->GetData() + before.size()));
 }
 
 } // namespace

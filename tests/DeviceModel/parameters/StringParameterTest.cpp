@@ -109,6 +109,34 @@ TEST_F(StringParameterTest, AsciiStoresOneByteACharacterAndZeroFillsTheRest) {
     EXPECT_EQ(expected, StoredBytes(parameter));
 }
 
+TEST_F(StringParameterTest, AsciiRefusesWhatWouldNotReadBackAsWritten) {
+    auto& parameter = Add<CStringAsciiParameter>(1, 8);
+    std::wstring error;
+    ASSERT_TRUE(parameter.SetFromEngineeringValue(L"caf\u00e9", error));
+    const std::wstring stored = parameter.GetEngineeringValue();
+    EXPECT_EQ(std::wstring(L"caf\u00e9") + std::wstring(4, L'\0'), stored);
+    ASSERT_TRUE(parameter.SetFromEngineeringValue(stored, error)); // trailing U+0000 are padding
+    const auto bytes = StoredBytes(parameter);
+    EXPECT_EQ((std::vector<BYTE>{'c', 'a', 'f', 0xE9, 0, 0, 0, 0}), bytes);
+
+    const std::wstring refused[] = {
+        L"\u0100",                        // would be stored as U+0000
+        L"a\u20acb",                      // would be stored as U+00AC
+        L"\u00ff",                        // a byte 0xFF is skipped when read
+        std::wstring(L"ab\0cd", 5),       // would read back as "ab"
+        std::wstring(L"caf\u00e9\0x", 6), // equal up to the U+0000 to what is stored
+    };
+    for (const auto& text : refused) {
+        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " characters");
+        error.clear();
+        EXPECT_FALSE(parameter.SetFromEngineeringValue(text, error));
+        EXPECT_EQ(L"##EDMERROR_INVALID_PACKED_ASCII_STRING", error);
+        EXPECT_EQ(bytes, StoredBytes(parameter));
+        EXPECT_THROW(parameter.GetValueWrapper()->SetString(text), std::invalid_argument);
+        EXPECT_EQ(bytes, StoredBytes(parameter));
+    }
+}
+
 TEST_F(StringParameterTest, BitStringsHoldOneCharacterPerBitInWholeBytes) {
     auto& parameter = Add<CStringBitStringParameter>(1, 16);
     EXPECT_EQ(std::wstring(16, L'0'), parameter.GetDefaultValue());

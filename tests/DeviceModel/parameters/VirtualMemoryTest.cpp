@@ -172,6 +172,28 @@ TEST_F(VirtualMemoryTest, EditSessionOverTwoParameters) {
     EXPECT_TRUE(saved.IsEqual(*m_dataSet.GetBuffer(false)));
 }
 
+TEST_F(VirtualMemoryTest, ParameterCreatedDuringAnEditSessionKeepsItsOwnBytes) {
+    auto& before = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    m_dataSet.BeginEdit();
+    auto& during = AddPlain<CInt32ValueWrapper>(m_dataSet, 2, EInt32);
+    EXPECT_EQ(6u, m_dataSet.GetBuffer(true)->GetLength());
+    before.GetValueWrapper()->SetUInt16(5);
+    EXPECT_TRUE(m_dataSet.CommitEdit());
+    EXPECT_EQ(6u, m_dataSet.GetBuffer(false)->GetLength());
+    EXPECT_EQ(0, during.GetRawValue()[0]);
+
+    auto& after = AddPlain<CInt32ValueWrapper>(m_dataSet, 3, EInt32);
+    EXPECT_EQ(6, after.GetValueWrapper()->GetOffset());
+    after.SetInt32(-1);
+    EXPECT_EQ(0, during.GetInt32());
+    EXPECT_EQ(5, before.GetValueWrapper()->GetUInt16());
+    EXPECT_EQ(10u, m_dataSet.GetBuffer(true)->GetLength());
+    // Discarding keeps what was reserved.
+    EXPECT_TRUE(m_dataSet.DiscardEdit());
+    EXPECT_EQ(10u, m_dataSet.GetBuffer(true)->GetLength());
+    EXPECT_EQ(0, after.GetInt32());
+}
+
 TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     Listen();
     auto& pressure = AddPlain<CUInt16ValueWrapper>(m_dataSet, 7, EUInt16);

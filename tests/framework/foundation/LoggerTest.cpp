@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -161,6 +168,52 @@ TEST(Logger, RecordsOfConcurrentThreadsDoNotInterleave) {
     const std::regex record(R"(\[[^\]]+\] \[TID=\d+\] Level: 1\nL\d\nM\nE\n)");
     const auto begin = std::sregex_iterator(text.begin(), text.end(), record);
     EXPECT_EQ(std::distance(begin, std::sregex_iterator()), 200);
+}
+
+// The document is read and the file opened before the logger's lock is
+// taken, so a configuration stuck in its open (a FIFO without reader) holds up
+// no other caller of the logger.
+TEST(Logger, ConfigurationStuckInOpeningItsFileHoldsUpNoOtherCaller) {
+    using namespace std::chrono_literals;
+    TempFolder folder;
+    const std::string fifo = WideToUtf8(folder.File("fifo.log"));
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::wstring path = folder.File("dtm.log");
+    CDefaultLogger logger;
+    bool stuckResult = false;
+    std::thread stuck([&] { stuckResult = logger.Configure(FileConfiguration(Utf8ToWide(fifo), L"0")); });
+
+    // Should the logger wait for the stuck configuration, a reader releases it after a while.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool rescued = false;
+    int reader = -1;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, 20s, [&] { return done; })) {
+            rescued = true;
+            reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        }
+    });
+    std::this_thread::sleep_for(100ms); // time for the other thread to reach its open; not asserted
+    const bool configured = logger.Configure(FileConfiguration(path));
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_TRUE(configured);
+
+    if (reader < 0)
+        reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    stuck.join();
+    EXPECT_TRUE(stuckResult); // configured by then, and the first configuration stays
+    EXPECT_TRUE(logger.LogText(L"after"));
+    EXPECT_NE(TempFolder::Read(path).find("] after\n"), std::string::npos);
+    close(reader);
 }
 
 TEST(Logger, TimePrefixPadsTheHourWithABlank) {

@@ -90,3 +90,43 @@ TEST(WaitForSingleHandleWithMessageLoop, TimesOutAndKeepsAQuitRequest) {
     CloseHandle(event);
 }
 } // namespace
+
+namespace {
+TEST(WaitWithMessagePump, AnswersTheWaitResultOfSeveralHandles) {
+    HANDLE events[] = {CreateEvent(nullptr, TRUE, FALSE, nullptr),
+                       CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    EXPECT_EQ(WaitWithMessagePump(2, events, false, 10), WAIT_TIMEOUT);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitWithMessagePump(2, events, false, INFINITE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitWithMessageLoop(2, events, true, 10), WAIT_TIMEOUT);
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitWithMessageLoop(2, events, true, INFINITE), WAIT_OBJECT_0);
+    for (HANDLE event : events)
+        CloseHandle(event);
+}
+
+TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
+    // Another thread keeps posting for longer than the wait lasts; the
+    // finite wait must still end with a time-out.
+    const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    RecordingWindow window;
+    ASSERT_NE(window.Create(), nullptr);
+    const HWND hwnd = window.Hwnd();
+    const HANDLE helper = StartThread([hwnd, stop] {
+        while (WaitForSingleObject(stop, 2) == WAIT_TIMEOUT)
+            PostMessage(hwnd, WM_APP + 7, 0, 0);
+        return DWORD{0};
+    });
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(WaitWithMessagePump(1, &event, false, 50), WAIT_TIMEOUT);
+    EXPECT_FALSE(window.m_messages.empty());
+    SetEvent(stop);
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    window.DestroyWindow();
+    PumpMessages();
+    CloseHandle(stop);
+    CloseHandle(event);
+}
+} // namespace

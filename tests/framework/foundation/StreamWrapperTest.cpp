@@ -179,6 +179,32 @@ TEST(StreamWrapper, ShortReadsAreStreamErrorsWithDetailsOne) {
     }
 }
 
+TEST(StreamWrapper, ShortWritesAreStreamErrorsWithDetailsOne) {
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        std::function<void(CStreamWrapper&)> write;
+    };
+    const Case cases[] = {
+        {"DWORD", 3, [](CStreamWrapper& s) { s.WriteDWORD(1); }},
+        {"string count", 2, [](CStreamWrapper& s) { s.WriteString(L"abc"); }},
+        {"string units", 7, [](CStreamWrapper& s) { s.WriteString(L"abc"); }},
+        {"VT_I4", 5, [](CStreamWrapper& s) { s.WriteVariant(Variant(LONG{1})); }},
+        {"VT_BSTR", 9, [](CStreamWrapper& s) { s.WriteVariant(Variant(L"abc")); }},
+    };
+    for (bool shortWritesSucceed : {false, true}) {
+        for (const auto& c : cases) {
+            auto stream = CreateComObject<test::ScriptedStream>();
+            stream->m_writeCapacity = c.capacity;
+            stream->m_shortWritesSucceed = shortWritesSucceed;
+            CStreamWrapper wrapper(stream.Get());
+            const auto [code, details] = ErrorOf([&] { c.write(wrapper); });
+            EXPECT_EQ(code, ErrorCode::kStreamError) << c.name << " " << shortWritesSucceed;
+            EXPECT_EQ(details, L"1") << c.name << " " << shortWritesSucceed;
+        }
+    }
+}
+
 TEST(StreamWrapper, FailingStreamCallsCarryTheirHResult) {
     auto stream = CreateComObject<test::ScriptedStream>(MakeBytes({1, 2, 3, 4}));
     CStreamWrapper wrapper(stream.Get());
@@ -331,3 +357,18 @@ TEST(Repository, BlockThatEndsEarlyKeepsTheEntriesReadSoFar) {
     EXPECT_THROW(repository.Get(L"b"), std::runtime_error);
 }
 } // namespace
+
+TEST(Repository, RefusesValuesWithoutAStoredForm) {
+    CRepository repository;
+    VARIANT null;
+    VariantInit(&null);
+    null.vt = VT_NULL;
+    EXPECT_EQ(ErrorOf([&] { repository.Set(L"null", null); }).first, ErrorCode::kStreamError);
+
+    // A stored VT_NULL (type 1 as text) is refused on load; the entries before it stay.
+    auto stored = CreateComObject<test::ScriptedStream>(MakeBytes(
+        {2, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 3, 0, 7, 0, 0, 0, 2, 0, 0, 0, 'b', 0, 1, 0, 2, 0, 0, 0, 0, 0}));
+    CStreamWrapper reader(stored.Get());
+    EXPECT_EQ(ErrorOf([&] { repository.Load(reader); }).first, ErrorCode::kStreamError);
+    EXPECT_EQ(repository.Get(L"a").lVal, 7);
+}

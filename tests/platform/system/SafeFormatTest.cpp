@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include "fixtures/CommaDecimalLocale.h"
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -84,14 +86,22 @@ TEST(SafeFormat, CapsWidthAndPrecision) {
 }
 
 TEST(SafeFormat, UsesTheDecimalPointWhateverTheLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    // Any installed locale with a comma will do; the test still checks "C".
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
-        if (!std::setlocale(LC_NUMERIC, name))
-            continue;
-        EXPECT_EQ(SafeFormat(L"%.2f", 1.5), L"1.50") << name;
+    const test::CommaDecimalLocale comma;
+    ASSERT_NE(comma.Get(), nullptr) << "no comma-decimal locale could be built";
+    const auto formatAll = [] { return SafeFormat(L"%.2f|%e|%g|%G|%5.1f", 1.5, 1.5, 0.25, 1.5e20, -2.25); };
+    const std::wstring expected = L"1.50|1.500000e+00|0.25|1.5E+20| -2.2";
+    {
+        const test::CommaDecimalLocale::ForThread thread(comma);
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5"); // the locale is in force
+        EXPECT_EQ(formatAll(), expected) << "thread locale";
     }
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    {
+        const test::CommaDecimalLocale::Global global(comma);
+        ASSERT_TRUE(global.IsSet());
+        EXPECT_EQ(formatAll(), expected) << "process locale";
+    }
+    EXPECT_EQ(formatAll(), expected) << "C locale";
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/text/Conversions.h"
 
+#include "fixtures/CommaDecimalLocale.h"
 #include "platform/system/SystemTime.h"
 
 #include <gtest/gtest.h>
@@ -133,13 +134,27 @@ TEST(Conversions, SixtyFourBitParsers) {
     EXPECT_EQ(FailureOf([] { CConversions::to_uint64(L"18446744073709551616"); }), Failure::Range);
 }
 
-TEST(Conversions, ToDoubleUsesTheCLocaleWhateverTheProcessLocale) {
+void ExpectCLocaleNumbers() {
     EXPECT_DOUBLE_EQ(CConversions::to_double(L"-1.25e2"), -125.0);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(L""); }), Failure::Empty);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(nullptr); }), Failure::Empty);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(L"1e999"); }), Failure::Range);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(L"1,5"); }), Failure::Format);
     EXPECT_EQ(CConversions::to_string(2.5), L"2.5");
+    EXPECT_EQ(CConversions::to_string(2.5, 2), L"2.50");
+}
+
+TEST(Conversions, ToDoubleUsesTheCLocaleWhateverTheProcessLocale) {
+    ExpectCLocaleNumbers();
+    const test::CommaDecimalLocale comma;
+    ASSERT_NE(comma.Get(), nullptr) << "no comma-decimal locale could be built";
+    {
+        const test::CommaDecimalLocale::ForThread thread(comma);
+        ExpectCLocaleNumbers();
+    }
+    const test::CommaDecimalLocale::Global global(comma);
+    ASSERT_TRUE(global.IsSet());
+    ExpectCLocaleNumbers();
 }
 
 struct TextCase {

@@ -1,0 +1,357 @@
+#include "framework/dtmdata/FunctionManager.h"
+
+#include "framework/dtmdata/FunctionActiveX.h"
+#include "framework/dtmdata/IDTMBaseCallback.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FdtEnumerationTexts.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/Translator.h"
+#include "framework/foundation/XMLElementWriter.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "platform/com/Activation.h"
+#include "platform/com/ComError.h"
+
+namespace {
+constexpr const wchar_t* kFunctionsNamespace = L"x-schema:DTMFunctionsSchema.xml";
+constexpr const wchar_t* kApplicationIdNamespace = L"x-schema:FDTApplicationIdSchema.xml";
+constexpr const wchar_t* kFunctionCallNamespace = L"x-schema:DTMFunctionCallSchema.xml";
+constexpr const wchar_t* kOperationPhaseNamespace = L"x-schema:FDTOperationPhaseSchema.xml";
+
+constexpr const wchar_t* kFunctionsTemplate =
+    L"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+    L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml' >\t<Functions label='---' fdt:name='' help=''>\t"
+    L"</Functions></FDT>";
+
+constexpr const wchar_t* kFunctionCallTemplate =
+    L"<?xml version='1.0'?>\t\t <FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+    L"xmlns:func='x-schema:DTMFunctionsSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
+    L"xmlns:ops='x-schema:FDTOperationPhaseSchema.xml' >\t\t <FDTFunctionCall func:functionId='' "
+    L"ops:operationPhase='' />\t\t </FDT>";
+
+// The status attributes every builder writes, all "0" until the first update.
+constexpr const wchar_t* kStatusAttributes[] = {L"toggle", L"checked", L"hidden", L"enabled", L"separator"};
+
+std::wstring ElementsOfFunction(std::int32_t functionId) {
+    return L"//*[@functionId='" + std::to_wstring(functionId) + L"']";
+}
+
+const wchar_t* Flag(bool value) {
+    return value ? L"1" : L"0";
+}
+
+// Sets the attribute the query selects below the element, when it exists.
+void SetExistingFlag(const XmlNode& element, const wchar_t* query, bool value) {
+    if (CXMLUtilities::NodeExists(element, query))
+        CXMLUtilities::SetNodeValue(element, query, Flag(value));
+}
+
+bool AttributeIsOne(const XmlNode& element, const wchar_t* query) {
+    return CXMLUtilities::GetNodeValue(element, query, false) == L"1";
+}
+} // namespace
+
+CFunctionManagerImpl::~CFunctionManagerImpl() {
+    RemoveAllFunctions();
+}
+
+void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* notification,
+                                      CUIManager* uiManager, IDTMBaseCallback* callback) {
+    m_status = status;
+    m_notification = notification;
+    m_uiManager = uiManager;
+    m_callback = callback;
+    m_document = GetXMLLoader().LoadFromString(kFunctionsTemplate, false, GetNullNamespaceManager());
+}
+
+void CFunctionManagerImpl::RemoveAllFunctions() {
+    m_functions.clear();
+    m_document.reset();
+}
+
+IFunction* CFunctionManagerImpl::FindFunction(std::int32_t functionId) const {
+    const auto found = m_functions.find(functionId);
+    return found == m_functions.end() ? nullptr : found->second.get();
+}
+
+void CFunctionManagerImpl::RegisterFunction(std::unique_ptr<IFunction> function) {
+    if (!function)
+        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::RegisterFunction"),
+                             ErrorCode::kInvalidArgument, L"");
+    const std::int32_t id = function->GetId();
+    RequireNewId(id, L"CFunctionManagerImpl::RegisterFunction");
+    if (auto* base = dynamic_cast<CFunctionBase*>(function.get()))
+        base->SetDTMStatus(m_status);
+    m_functions.emplace(id, std::move(function));
+}
+
+void CFunctionManagerImpl::RequireNewId(std::int32_t functionId, const wchar_t* operation) const {
+    if (FindFunction(functionId))
+        throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kInvalidKey, L"");
+}
+
+// Attributes in the order the frame's schema lists them.
+void CFunctionManagerImpl::WriteFunctionElement(const FunctionElement& element, const wchar_t* operation) {
+    if (!m_document)
+        throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kClassNotInitialized, L"");
+    const XmlNode functions = m_document->SelectSingleNode(L"//Functions");
+    if (!functions)
+        throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kXmlElementNotFound, L"//Functions");
+    const std::wstring id = std::to_wstring(element.functionId);
+    CXMLElementWriter writer(*m_document, functions);
+    writer.AddElementNS(element.name, kFunctionsNamespace);
+    writer.SetAttribute(L"fdt:name", Variant(id));
+    writer.SetAttribute(L"help", Variant(L""));
+    if (element.applicationId != 0) {
+        writer.SetAttribute(L"printableStandardFunction", Variant(Flag(element.printable)));
+    } else {
+        writer.SetAttribute(L"printable", Variant(Flag(element.printable)));
+        writer.SetAttribute(L"label", Variant(L""));
+        writer.SetAttribute(L"hasGUI", Variant(Flag(element.hasGui)));
+        if (element.hasGui)
+            writer.SetAttribute(L"resizable", Variant(L"1"));
+    }
+    writer.SetAttribute(L"functionId", Variant(id));
+    writer.AddElementNS(L"Status", kFunctionsNamespace);
+    for (const wchar_t* attribute : kStatusAttributes)
+        writer.SetAttribute(attribute, Variant(L"0"));
+    writer.CloseElement();
+    if (element.applicationId != 0) {
+        writer.AddElementNS(L"appId:ApplicationId", kApplicationIdNamespace);
+        writer.SetAttribute(L"applicationId", Variant(ApplicationIdToString(element.applicationId)));
+        writer.CloseElement();
+    }
+}
+
+IFunction& CFunctionManagerImpl::RegisterBuilt(std::unique_ptr<CFunctionBase> function,
+                                               EFunctionAvailability availability,
+                                               const std::wstring* labelKey) {
+    CFunctionBase& built = *function;
+    RegisterFunction(std::move(function));
+    built.SetAvailability(availability);
+    if (labelKey)
+        built.SetLabel(*labelKey);
+    return built;
+}
+
+IFunction& CFunctionManagerImpl::AddFunction(std::int32_t functionId, const std::wstring& labelKey,
+                                             EFunctionAvailability availability, bool printable) {
+    RequireNewId(functionId, L"CFunctionManagerImpl::AddFunction");
+    WriteFunctionElement({L"Function", functionId, printable, false, 0},
+                         L"CFunctionManagerImpl::AddFunction");
+    return RegisterBuilt(std::make_unique<CFunctionBase>(functionId), availability, &labelKey);
+}
+
+IFunction& CFunctionManagerImpl::AddActiveXFunction(std::int32_t functionId, const std::wstring& labelKey,
+                                                    const std::wstring& progId,
+                                                    EFunctionAvailability availability, bool printable) {
+    RequireNewId(functionId, L"CFunctionManagerImpl::AddActiveXFunction");
+    WriteFunctionElement({L"Function", functionId, printable, true, 0},
+                         L"CFunctionManagerImpl::AddActiveXFunction");
+    return RegisterBuilt(std::make_unique<CFunctionActiveX>(functionId, progId, m_uiManager), availability,
+                         &labelKey);
+}
+
+IFunction& CFunctionManagerImpl::AddStandardFunction(std::int32_t functionId, std::int32_t applicationId,
+                                                     const std::wstring& progId,
+                                                     EFunctionAvailability availability, bool printable) {
+    RequireNewId(functionId, L"CFunctionManagerImpl::AddStandardFunction");
+    // A standard function without application id would be written as a plain one.
+    if (applicationId == 0)
+        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::AddStandardFunction"),
+                             ErrorCode::kInvalidArgument, L"application id 0");
+    WriteFunctionElement({L"StandardFunction", functionId, printable, true, applicationId},
+                         L"CFunctionManagerImpl::AddStandardFunction");
+    return RegisterBuilt(std::make_unique<CFunctionActiveX>(functionId, progId, m_uiManager), availability,
+                         nullptr);
+}
+
+std::int32_t CFunctionManagerImpl::GetOperationPhase(const std::wstring& operationState) {
+    try {
+        const XmlDocument document =
+            GetXMLLoader().LoadFromString(operationState, false, GetFdtNamespaceManager());
+        GetXMLLoader().CheckNamespace(document, kOperationPhaseNamespace);
+        std::int32_t phase = 0;
+        StringToOperationPhase(CXMLUtilities::GetNodeValue(document.Node(), L"//@operationPhase", false),
+                               phase);
+        return phase;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::GetOperationPhase")
+}
+
+void CFunctionManagerImpl::UpdateFunctionStatus(std::int32_t operationPhase) {
+    if (!m_document)
+        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::UpdateFunctionStatus"),
+                             ErrorCode::kClassNotInitialized, L"");
+    for (const auto& [id, function] : m_functions) {
+        for (const XmlNode& element : m_document->SelectNodes(ElementsOfFunction(id))) {
+            SetExistingFlag(element, L"Status/@enabled", function->IsEnabled(operationPhase));
+            SetExistingFlag(element, L"Status/@visible", function->IsVisible(operationPhase));
+            SetExistingFlag(element, L"Status/@checked", function->IsChecked(operationPhase));
+            if (function->HasLabel() && CXMLUtilities::NodeExists(element, L"./@label"))
+                CXMLUtilities::SetNodeValue(element, L"./@label", function->GetLabel());
+        }
+    }
+}
+
+std::wstring CFunctionManagerImpl::GetXML(const std::wstring& operationState) {
+    try {
+        if (!m_document)
+            throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::GetXML"),
+                                 ErrorCode::kClassNotInitialized, L"");
+        const std::int32_t phase = GetOperationPhase(operationState);
+        UpdateFunctionStatus(phase);
+        if (m_callback)
+            m_callback->Callback_UpdateFunctions(*m_document, phase);
+        return m_document->Xml();
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::GetXML")
+}
+
+void CFunctionManagerImpl::LoadTemplate(const std::wstring& xml) {
+    try {
+        m_document = GetXMLLoader().LoadFromString(xml, false, GetFdtNamespaceManager());
+        Translate();
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::LoadTemplate")
+}
+
+void CFunctionManagerImpl::LoadTemplateFromFile(const std::wstring& path) {
+    try {
+        m_document = GetXMLLoader().LoadFromFile(path, false, GetFdtNamespaceManager());
+        Translate();
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::LoadTemplateFromFile")
+}
+
+void CFunctionManagerImpl::Translate() {
+    try {
+        if (m_document)
+            CTranslator().TranslateAttributeValues(m_document->Node());
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::Translate")
+}
+
+void CFunctionManagerImpl::CheckFunctionAvailable(std::int32_t functionId, bool forPrinting) {
+    bool available = false;
+    try {
+        const XmlNode element =
+            m_document ? m_document->SelectSingleNode(ElementsOfFunction(functionId)) : XmlNode();
+        if (element) {
+            available = forPrinting ? AttributeIsOne(element, L"./@printable") ||
+                                          AttributeIsOne(element, L"./@printableStandardFunction")
+                                    : AttributeIsOne(element, L"./Status/@enabled");
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CFunctionManagerImpl::CheckFunctionAvailable", L"")
+    if (!available)
+        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable"),
+                             ErrorCode::kFunctionNotFound, std::to_wstring(functionId));
+}
+
+std::int32_t CFunctionManagerImpl::GetFunctionId(const std::wstring& functionCall) const {
+    try {
+        const XmlDocument document =
+            GetXMLLoader().LoadFromString(functionCall, true, GetFdtNamespaceManager());
+        GetXMLLoader().CheckNamespace(document, kFunctionCallNamespace);
+        const XmlNode attribute = document.SelectSingleNode(L"//@func:functionId");
+        if (!attribute)
+            return 0;
+        Variant id(attribute.Text());
+        ThrowIfFailed(id.ChangeType(VT_I4), L"func:functionId");
+        return id.lVal;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::GetFunctionId")
+}
+
+IFunction* CFunctionManagerImpl::FindFunctionForCall(const std::wstring& functionCall) const {
+    return FindFunction(GetFunctionId(functionCall));
+}
+
+void CFunctionManagerImpl::ExecuteFunction(const std::wstring& invokeId, const std::wstring& functionCall) {
+    try {
+        const std::int32_t id = GetFunctionId(functionCall);
+        CheckFunctionAvailable(id, false);
+        IFunction* function = FindFunction(id);
+        // User interfaces are opened by the frame, never executed here.
+        if (dynamic_cast<IFunctionActiveXInfo*>(function))
+            throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::ExecuteFunction"),
+                                 ErrorCode::kFunctionNotFound,
+                                 std::to_wstring(id) + L" (is user interface!)");
+        if (auto* command = dynamic_cast<IFunctionCommand*>(function)) {
+            command->Execute(invokeId, m_notification);
+            return;
+        }
+        bool result = false;
+        bool pending = false;
+        CBaseException hookFailure;
+        if (m_callback) {
+            try {
+                std::wstring resultText;
+                result = m_callback->Callback_ExecuteFunction(id, invokeId, resultText, pending);
+            }
+            ZELMAR_CATCH_AND_STORE(L"CFunctionManagerImpl::ExecuteFunction", hookFailure)
+        }
+        // The frame hears of the end even when the hook failed.
+        if (!pending && m_notification)
+            m_notification->SignalFunctionFinished(invokeId, result);
+        if (hookFailure.HasError())
+            throw hookFailure;
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CFunctionManagerImpl::ExecuteFunction")
+}
+
+std::wstring CFunctionManagerImpl::ProgIdOf(const std::wstring& functionCall,
+                                            const wchar_t* operation) const {
+    const auto* userInterface = dynamic_cast<const IFunctionActiveXInfo*>(FindFunctionForCall(functionCall));
+    if (!userInterface)
+        throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kFunctionNotFound, functionCall);
+    return userInterface->GetProgId();
+}
+
+std::wstring CFunctionManagerImpl::FindActiveXProgId(const std::wstring& functionCall) {
+    return ProgIdOf(functionCall, L"CFunctionManagerImpl::FindActiveXProgId");
+}
+
+std::wstring CFunctionManagerImpl::FindActiveXClassId(const std::wstring& functionCall) {
+    const std::wstring progId = ProgIdOf(functionCall, L"CFunctionManagerImpl::FindActiveXClassId");
+    CLSID classId{};
+    if (FAILED(CLSIDFromProgID(progId.c_str(), &classId)))
+        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::FindActiveXClassId"),
+                             ErrorCode::kInvalidActiveXProgId, progId);
+    const std::wstring text = StringFromCLSID(classId);
+    return text.substr(1, text.size() - 2);
+}
+
+std::wstring CFunctionManagerImpl::CreateFunctionCall(std::int32_t functionId, bool check,
+                                                      std::int32_t operationPhase,
+                                                      std::int32_t applicationId) {
+    if (check)
+        CheckFunctionAvailable(functionId, false);
+    return BuildFunctionCall(functionId, operationPhase, applicationId);
+}
+
+std::wstring CFunctionManagerImpl::CreatePrintFunctionCall(std::int32_t functionId, bool check,
+                                                           std::int32_t operationPhase,
+                                                           std::int32_t applicationId) {
+    if (check)
+        CheckFunctionAvailable(functionId, true);
+    return BuildFunctionCall(functionId, operationPhase, applicationId);
+}
+
+std::wstring CFunctionManagerImpl::BuildFunctionCall(std::int32_t functionId, std::int32_t operationPhase,
+                                                     std::int32_t applicationId) {
+    const XmlDocument document =
+        GetXMLLoader().LoadFromString(kFunctionCallTemplate, false, GetNullNamespaceManager());
+    const XmlNode call = document.SelectSingleNode(L"//FDTFunctionCall");
+    CXMLUtilities::SetAttributeValue(call, L".", L"func:functionId", std::to_wstring(functionId));
+    CXMLUtilities::SetAttributeValue(call, L".", L"ops:operationPhase",
+                                     OperationPhaseToString(operationPhase));
+    if (applicationId != 0) {
+        const XmlNode application = document.CreateElementNs(L"appId:ApplicationId", kApplicationIdNamespace);
+        application.SetAttribute(L"applicationId", ApplicationIdToString(applicationId));
+        call.AppendChild(application);
+    }
+    return document.Xml();
+}
