@@ -16,6 +16,7 @@ using namespace CommunicationXml;
 #include "platform/threading/GlobalInterfaceTable.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
+#include "platform/xml/XmlEscape.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small XML helpers of the communication layer: reading attribute texts,
-// numbers in answers, and escaping a value for hand-written XML.
+// Small XML helpers of the communication layer: reading attribute texts and
+// numbers in answers.
 // Thread: any; every document is local to its caller.
 #include "platform/xml/XmlDocument.h"
 
@@ -16,7 +16,5 @@ std::wstring NodeText(const XmlNode& node);
 XmlNode SelectIfDeclared(const XmlDocument& document, std::wstring_view prefix, std::wstring_view query);
 // Leading decimal digits with an optional sign; 0 when there are none.
 std::int32_t DecimalOrZero(std::wstring_view text);
-// The text with &, <, >, ' and " replaced by entities.
-std::wstring EscapeXmlAttribute(std::wstring_view text);
 
 } // namespace CommunicationXml

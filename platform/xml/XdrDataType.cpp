@@ -398,8 +398,19 @@ const XdrDataType* FindXdrDataType(std::wstring_view name) {
     return nullptr;
 }
 
+std::wstring_view XdrValueText(const XdrDataType& type, std::wstring_view text) {
+    if (type.name == L"string")
+        return text;
+    constexpr std::wstring_view kWhiteSpace = L" \t\r\n";
+    const auto begin = text.find_first_not_of(kWhiteSpace);
+    if (begin == std::wstring_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(kWhiteSpace) - begin + 1);
+}
+
 XdrValueCheck CheckXdrValue(const XdrDataType& type, std::wstring_view text,
                             const std::vector<std::wstring>& enumeration) {
+    text = XdrValueText(type, text);
     if (type.name == L"enumeration") {
         for (const auto& value : enumeration) {
             if (value == text)
@@ -411,6 +422,7 @@ XdrValueCheck CheckXdrValue(const XdrDataType& type, std::wstring_view text,
 }
 
 Variant XdrTypedValue(const XdrDataType& type, std::wstring_view text) {
+    text = XdrValueText(type, text);
     switch (type.check(text)) {
     case XdrValueCheck::Overflow:
         throw ComError(DISP_E_OVERFLOW,

@@ -25,6 +25,11 @@ struct XdrDataType {
 // Null for a name that is not an XDR data type.
 const XdrDataType* FindXdrDataType(std::wstring_view name);
 
+// The part of a text that is the value: all but leading and trailing white
+// space, except for "string", whose value is the whole text. Checking and
+// typing both read values so.
+std::wstring_view XdrValueText(const XdrDataType& type, std::wstring_view text);
+
 // Checks a value; an enumeration's allowed values are given separately.
 XdrValueCheck CheckXdrValue(const XdrDataType& type, std::wstring_view text,
                             const std::vector<std::wstring>& enumeration = {});

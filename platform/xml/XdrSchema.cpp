@@ -218,6 +218,7 @@ void XdrSchema::CompileElementType(const XmlNode& node) {
     }
     if (type.content == XdrContent::Mixed)
         type.model.order = XdrOrder::Many;
+    type.contentModel = std::make_shared<const XdrContentModel>(type.model);
     for (const auto& use : type.attributes) {
         if (!use.type.namespaceUri.empty() || !use.defaultValue)
             continue;

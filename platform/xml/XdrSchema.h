@@ -6,6 +6,7 @@
 // References to types of other schemas ("fdt:tag" with the prefix bound to
 // "x-schema:...") are kept as names and resolved through the schema cache
 // when a document is validated, so schemas may be added in any order.
+#include "platform/xml/XdrContentModel.h"
 #include "platform/xml/XdrDataType.h"
 
 #include <map>
@@ -71,6 +72,8 @@ struct XdrElementType {
     std::vector<XdrAttributeUse> attributes;
     std::map<std::wstring, XdrAttributeType> localAttributeTypes;
     XdrParticle model;
+    // The model compiled for checking children.
+    std::shared_ptr<const XdrContentModel> contentModel;
 };
 
 class XdrSchema {

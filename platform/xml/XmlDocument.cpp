@@ -1,19 +1,20 @@
 #include "platform/xml/XmlDocument.h"
 
 #include "platform/com/ComError.h"
+#include "platform/system/CaseFolding.h"
+#include "platform/system/RegularFile.h"
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XdrValidator.h"
 #include "platform/xml/XmlDocumentState.h"
+#include "platform/xml/XmlEscape.h"
+#include "platform/xml/XmlInputLimits.h"
 #include "platform/xml/XmlSchemaCache.h"
 #include "platform/xml/XmlSerializer.h"
 
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
@@ -41,12 +42,41 @@ void OnParserError(void*, xmlErrorPtr error) {
     }
 }
 
+// Documents of the system need no document type: declarations that would
+// expand text or add attributes to every element are refused before they act.
+void RefuseDeclaration(void* context, const char* message) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (t_failure && !t_failure->reported) {
+        t_failure->reported = true;
+        t_failure->code = XML_ERR_USER_STOP;
+        t_failure->line = parser->input ? parser->input->line : 0;
+        t_failure->column = parser->input ? parser->input->col : 0;
+        t_failure->message = message;
+    }
+    xmlStopParser(parser);
+}
+void OnEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    RefuseDeclaration(context, "Entity declarations are not accepted");
+}
+void OnUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                                 const xmlChar*) {
+    RefuseDeclaration(context, "Entity declarations are not accepted");
+}
+void OnAttributeDeclaration(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                            xmlEnumeration* values) {
+    xmlFreeEnumeration(values);
+    RefuseDeclaration(context, "Attribute-list declarations are not accepted");
+}
+
 class ParserContext {
 public:
     ParserContext() : m_context(xmlNewParserCtxt()) {
         if (!m_context)
             throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
         m_context->sax->serror = OnParserError;
+        m_context->sax->entityDecl = OnEntityDeclaration;
+        m_context->sax->unparsedEntityDecl = OnUnparsedEntityDeclaration;
+        m_context->sax->attributeDecl = OnAttributeDeclaration;
     }
     ParserContext(const ParserContext&) = delete;
     ParserContext& operator=(const ParserContext&) = delete;
@@ -206,6 +236,42 @@ void CollectNamespaces(const xmlNode* node, std::vector<std::wstring>& uris, std
     }
 }
 
+// Parses the text into a tree in the form the system expects; null with the
+// error filled in when the text is not a well-formed document.
+xmlDoc* ReadTree(const std::string& utf8, const std::wstring& url, XmlParseError& error) {
+    ParserContext context;
+    ParseFailure failure;
+    t_failure = &failure;
+    // Text handed over as a string is already decoded: its encoding
+    // declaration is ignored. A file is decoded by its declaration.
+    int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
+    if (url.empty())
+        options |= XML_PARSE_IGNORE_ENC;
+    const std::string urlText = ToXmlText(url);
+    xmlDoc* doc =
+        xmlCtxtReadMemory(context.Get(), utf8.data(), static_cast<int>(utf8.size()),
+                          url.empty() ? nullptr : urlText.c_str(), url.empty() ? "UTF-8" : nullptr, options);
+    t_failure = nullptr;
+    context->myDoc = nullptr;
+    if (!doc || !context->wellFormed || !context->nsWellFormed || failure.code != 0) {
+        if (doc)
+            xmlFreeDoc(doc);
+        error.errorCode = kXmlSyntaxError | (failure.code & 0xFFF);
+        error.line = failure.line;
+        error.linePos = failure.column;
+        error.reason = failure.reported ? Utf8ToWide(failure.message) : L"The document is not well-formed.";
+        return nullptr;
+    }
+    Sanitize(reinterpret_cast<xmlNode*>(doc), false);
+    if (!xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        error.errorCode = kXmlSyntaxError;
+        error.reason = L"The document has no root element.";
+        return nullptr;
+    }
+    return doc;
+}
+
 xmlNode* Checked(xmlNode* node) {
     if (!node)
         throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
@@ -238,80 +304,48 @@ void XmlDocument::SetSchemas(std::shared_ptr<XmlSchemaCache> schemas) {
 }
 
 bool XmlDocument::LoadXml(std::wstring_view text) {
+    // Every character takes at least one byte: a text over the bound is
+    // refused before it is converted.
+    if (text.size() > XmlInputLimits::kMaxBytes) {
+        Fail(XmlInputLimits::TooLarge());
+        return false;
+    }
     return Parse(ToXmlText(text), text, {});
 }
 
 bool XmlDocument::Load(const std::wstring& path) {
-    std::ifstream file(WideToUtf8(path), std::ios::binary);
-    if (!file) {
-        m_state->ReplaceTree(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-        m_state->parseError = XmlParseError{kXmlFileError, 0, 0, 0, L"The file cannot be opened.", {}, path};
+    RegularFileContent file = ReadRegularFile(path, XmlInputLimits::kMaxBytes);
+    if (!file.read) {
+        Fail(XmlParseError{kXmlFileError, 0, 0, 0, std::move(file.failure), {}, path});
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return Parse(bytes, {}, path);
+    return Parse(file.bytes, {}, path);
 }
 
 bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const std::wstring& url) {
     EnsureXmlLibrary();
     XmlParseError error;
-    error.url = url;
     xmlDoc* parsed = nullptr;
-    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
-        error.errorCode = kXmlSyntaxError;
-        error.reason = L"The document is too large.";
+    // Text handed over as a string is decoded already; a file by its declaration.
+    if (auto limit = XmlInputLimits::Check(utf8, !url.empty())) {
+        error = std::move(*limit);
     } else {
-        ParserContext context;
-        ParseFailure failure;
-        t_failure = &failure;
-        // Text handed over as a string is already decoded: its encoding
-        // declaration is ignored. A file is decoded by its declaration.
-        int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
-        if (url.empty())
-            options |= XML_PARSE_IGNORE_ENC;
-        const std::string urlText = ToXmlText(url);
-        xmlDoc* doc = xmlCtxtReadMemory(context.Get(), utf8.data(), static_cast<int>(utf8.size()),
-                                        url.empty() ? nullptr : urlText.c_str(),
-                                        url.empty() ? "UTF-8" : nullptr, options);
-        t_failure = nullptr;
-        context->myDoc = nullptr;
-        if (doc && context->wellFormed && context->nsWellFormed && failure.code == 0) {
-            parsed = doc;
-        } else {
-            if (doc)
-                xmlFreeDoc(doc);
-            error.errorCode = kXmlSyntaxError | (failure.code & 0xFFF);
-            error.line = failure.line;
-            error.linePos = failure.column;
-            error.reason =
-                failure.reported ? Utf8ToWide(failure.message) : L"The document is not well-formed.";
-        }
-    }
-    if (parsed) {
-        Sanitize(reinterpret_cast<xmlNode*>(parsed), false);
-        if (!xmlDocGetRootElement(parsed)) {
-            xmlFreeDoc(parsed);
-            parsed = nullptr;
-            error.errorCode = kXmlSyntaxError;
-            error.reason = L"The document has no root element.";
-        }
+        parsed = ReadTree(utf8, url, error);
     }
     if (parsed && m_state->validateOnParse && m_state->schemas) {
         if (auto violation = XdrValidator(*m_state->schemas).Validate(parsed)) {
             xmlFreeDoc(parsed);
             parsed = nullptr;
-            violation->url = url;
             error = std::move(*violation);
         }
     }
     if (!parsed) {
+        error.url = url;
         if (error.line > 0) {
             const std::wstring decoded = source.empty() ? Utf8ToWide(utf8) : std::wstring();
             Locate(error, source.empty() ? std::wstring_view(decoded) : source);
         }
-        m_state->ReplaceTree(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-        m_state->parseError = std::move(error);
-        m_state->hasDeclaration = false;
+        Fail(std::move(error));
         return false;
     }
     m_state->ReplaceTree(parsed);
@@ -320,7 +354,15 @@ bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const
     return true;
 }
 
+void XmlDocument::Fail(XmlParseError error) {
+    m_state->ReplaceTree(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    m_state->parseError = std::move(error);
+    m_state->hasDeclaration = false;
+}
+
 bool XmlDocument::SetSelectionNamespaces(std::wstring_view declarations) {
+    if (!IsXmlText(declarations))
+        return false;
     auto parsed = ParseSelectionNamespaces(declarations);
     if (!parsed)
         return false;
@@ -368,14 +410,18 @@ XmlNode XmlDocument::CreateElementNs(std::wstring_view name, std::wstring_view n
     }
     ValidateXmlName(name, true);
     const auto [prefix, local] = SplitQualifiedName(name);
+    ValidateNamespaceBinding(prefix, namespaceUri);
     const std::string localText = ToXmlText(local);
     const std::string prefixText = ToXmlText(prefix);
     const std::string uri = ToXmlText(namespaceUri);
     xmlNode* node = Checked(xmlNewDocNode(m_state->Doc(), nullptr, XmlChars(localText), nullptr));
     m_state->AddDetached(node);
-    node->ns = xmlNewNs(node, XmlChars(uri), prefix.empty() ? nullptr : XmlChars(prefixText));
-    if (prefix.empty())
-        m_state->NoteDefaultNamespace();
+    // "xml" is bound in every document and never declared.
+    node->ns = prefix == L"xml"
+                   ? xmlSearchNs(m_state->Doc(), node, XmlChars(prefixText))
+                   : xmlNewNs(node, XmlChars(uri), prefix.empty() ? nullptr : XmlChars(prefixText));
+    if (!node->ns)
+        throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
     return XmlNode(m_state, node);
 }
 
@@ -410,6 +456,7 @@ XmlNode XmlDocument::CreateAttribute(std::wstring_view name) const {
 }
 
 XmlNode XmlDocument::CreateTextNode(std::wstring_view text) const {
+    ValidateXmlText(text);
     const std::string utf8 = ToXmlText(text);
     xmlNode* node = Checked(xmlNewDocText(m_state->Doc(), XmlChars(utf8)));
     m_state->AddDetached(node);
@@ -417,6 +464,7 @@ XmlNode XmlDocument::CreateTextNode(std::wstring_view text) const {
 }
 
 XmlNode XmlDocument::CreateCDataSection(std::wstring_view text) const {
+    ValidateXmlText(text);
     const std::string utf8 = ToXmlText(text);
     xmlNode* node = Checked(xmlNewCDataBlock(m_state->Doc(), XmlChars(utf8), static_cast<int>(utf8.size())));
     m_state->AddDetached(node);
@@ -424,6 +472,7 @@ XmlNode XmlDocument::CreateCDataSection(std::wstring_view text) const {
 }
 
 XmlNode XmlDocument::CreateComment(std::wstring_view text) const {
+    ValidateXmlText(text);
     const std::string utf8 = ToXmlText(text);
     xmlNode* node = Checked(xmlNewDocComment(m_state->Doc(), XmlChars(utf8)));
     m_state->AddDetached(node);
@@ -432,6 +481,10 @@ XmlNode XmlDocument::CreateComment(std::wstring_view text) const {
 
 XmlNode XmlDocument::CreateProcessingInstruction(std::wstring_view target, std::wstring_view data) const {
     ValidateXmlName(target, false);
+    ValidateXmlText(data);
+    // Targets spelled "xml" in any case are reserved for the declaration.
+    if (EqualsIgnoringAsciiCase(target, L"xml"))
+        throw ComError(E_INVALIDARG, L"The target 'xml' is reserved", L"XmlDocument");
     const std::string targetText = ToXmlText(target);
     const std::string dataText = ToXmlText(data);
     xmlNode* node = Checked(xmlNewDocPI(m_state->Doc(), XmlChars(targetText), XmlChars(dataText)));

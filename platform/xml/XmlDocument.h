@@ -3,8 +3,13 @@
 // validation, query and serialisation behaviour of the original DOM.
 //
 // - Loading never reads external entities, DTDs or the network, whatever
-//   ResolveExternals says (the flag is kept for callers, never acted on);
-//   internal entities are expanded and a DOCTYPE is not kept in the tree.
+//   ResolveExternals says (the flag is kept for callers, never acted on).
+//   The system's documents need no document type: one that declares
+//   entities or attribute lists is refused, any other DOCTYPE is not kept.
+// - Documents from outside are bounded (XmlInputLimits.h: size, attributes
+//   per element, namespace declarations in scope); beyond a bound a load
+//   fails with a parse error. Load(path) reads regular files only; every
+//   failure to read one is a parse error with kXmlFileError.
 // - White-space-only text nodes are dropped at load, except under
 //   xml:space="preserve".
 // - A failed load leaves the document empty and fills ParseError().
@@ -80,6 +85,8 @@ private:
     friend class XmlNode;
     explicit XmlDocument(std::shared_ptr<XmlDocumentState> state) : m_state(std::move(state)) {}
     bool Parse(const std::string& utf8, std::wstring_view source, const std::wstring& url);
+    // Leaves the document empty with the error.
+    void Fail(XmlParseError error);
 
     std::shared_ptr<XmlDocumentState> m_state;
 };

@@ -40,9 +40,14 @@ const std::map<std::wstring, std::wstring>& XmlDocumentState::DocumentPrefixes()
 
 std::optional<std::wstring> XmlDocumentState::UnprefixedNamespace() {
     Scan();
-    if (m_createdDefaultNamespace)
-        return std::nullopt;
     return m_unprefixedNamespace;
+}
+
+bool XmlDocumentState::InTree(const xmlNode* node) const {
+    while (node && node->parent) {
+        node = node->parent;
+    }
+    return node == reinterpret_cast<const xmlNode*>(m_tree.doc);
 }
 
 void XmlDocumentState::Scan() {

@@ -39,12 +39,14 @@ public:
     // The namespaces declared in the document: the first URI of each prefix in
     // document order.
     const std::map<std::wstring, std::wstring>& DocumentPrefixes();
-    // The one namespace of all elements written without prefix ("" for none),
-    // when no element written with a prefix shares it; nullopt otherwise.
-    // Queries then match names without prefix by a plain name test.
+    // The one namespace of all elements of the tree written without prefix
+    // ("" for none), when no element written with a prefix shares it; nullopt
+    // otherwise. Queries in the tree then match names without prefix by a
+    // plain name test.
     std::optional<std::wstring> UnprefixedNamespace();
-    // An element in a default namespace was made outside the tree.
-    void NoteDefaultNamespace() { m_createdDefaultNamespace = true; }
+    // Whether the node (or attribute) is part of the document's tree, not
+    // made, removed or imported and not placed, or left from before a load.
+    bool InTree(const xmlNode* node) const;
 
     XmlParseError parseError;
     bool validateOnParse = true;
@@ -71,5 +73,4 @@ private:
     unsigned m_scannedVersion = ~0u;
     std::map<std::wstring, std::wstring> m_documentPrefixes;
     std::optional<std::wstring> m_unprefixedNamespace;
-    bool m_createdDefaultNamespace = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -40,9 +41,29 @@ std::pair<std::wstring, std::wstring> SplitQualifiedName(std::wstring_view name)
 }
 
 void ValidateXmlName(std::wstring_view name, bool qualified) {
-    const std::string text = ToXmlText(name);
-    const int result = qualified ? xmlValidateQName(XmlChars(text), 0) : xmlValidateNCName(XmlChars(text), 0);
-    if (name.empty() || result != 0) {
+    // libxml2 reads a name up to a U+0000 only, and reports other characters
+    // outside XML on its own.
+    const bool valid = !name.empty() && IsXmlText(name) &&
+                       (qualified ? xmlValidateQName(XmlChars(ToXmlText(name)), 0)
+                                  : xmlValidateNCName(XmlChars(ToXmlText(name)), 0)) == 0;
+    if (!valid) {
         throw ComError(E_INVALIDARG, L"Invalid XML name: " + std::wstring(name), L"XmlDocument");
+    }
+}
+
+void ValidateXmlText(std::wstring_view text) {
+    if (!IsXmlText(text))
+        throw ComError(E_INVALIDARG, L"The text holds a character that XML cannot carry", L"XmlDocument");
+}
+
+void ValidateNamespaceBinding(std::wstring_view prefix, std::wstring_view namespaceUri) {
+    ValidateXmlText(namespaceUri);
+    const bool reserved = prefix == L"xmlns" || namespaceUri == kXmlnsNamespaceUri ||
+                          (prefix == L"xml") != (namespaceUri == kXmlNamespaceUri);
+    if (reserved) {
+        throw ComError(E_INVALIDARG,
+                       L"The prefix '" + std::wstring(prefix) + L"' cannot be bound to '" +
+                           std::wstring(namespaceUri) + L"'",
+                       L"XmlDocument");
     }
 }

@@ -24,6 +24,16 @@ std::pair<std::wstring, std::wstring> SplitQualifiedName(std::wstring_view name)
 // Raises ComError(E_INVALIDARG) unless the name is a valid XML name (with an
 // optional prefix when qualified).
 void ValidateXmlName(std::wstring_view name, bool qualified);
+// Raises ComError(E_INVALIDARG) when the text holds a character that XML
+// cannot carry: a setter refuses it rather than cut or replace it.
+void ValidateXmlText(std::wstring_view text);
+// Raises ComError(E_INVALIDARG) for a binding that no document may declare:
+// the prefix "xmlns", "xml" to another namespace, or the namespaces of "xml"
+// and "xmlns" to another prefix.
+void ValidateNamespaceBinding(std::wstring_view prefix, std::wstring_view namespaceUri);
+
+inline constexpr std::wstring_view kXmlNamespaceUri = L"http://www.w3.org/XML/1998/namespace";
+inline constexpr std::wstring_view kXmlnsNamespaceUri = L"http://www.w3.org/2000/xmlns/";
 
 // Owns a string that libxml2 allocated.
 class XmlOwnedText {

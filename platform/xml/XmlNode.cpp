@@ -190,6 +190,36 @@ xmlAttr* FindAttribute(const xmlNode* element, std::wstring_view name) {
     return nullptr;
 }
 
+// An attribute by namespace and local name.
+xmlAttr* FindAttribute(const xmlNode* element, const xmlNs* ns, const xmlChar* localName) {
+    for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (attribute->ns && xmlStrEqual(attribute->ns->href, ns->href) &&
+            xmlStrEqual(attribute->name, localName))
+            return attribute;
+    }
+    return nullptr;
+}
+
+// Whether the element's name or one of its attributes uses the prefix for
+// another namespace than a declaration on the element would give it.
+bool ContradictsNames(const xmlNode* element, std::wstring_view prefix, std::wstring_view namespaceUri) {
+    const auto contradicts = [&](const xmlNs* ns) {
+        return ns && PrefixOf(ns) == prefix && FromXmlText(ns->href) != namespaceUri;
+    };
+    // An element without prefix is in the default namespace, also when it is none.
+    if (prefix.empty() && !element->ns)
+        return !namespaceUri.empty() && !xmlStrchr(element->name, ':');
+    if (prefix.empty())
+        return contradicts(element->ns);
+    if (contradicts(element->ns))
+        return true;
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (contradicts(attribute->ns))
+            return true;
+    }
+    return false;
+}
+
 bool IsAncestorOrSelf(const xmlNode* candidate, const xmlNode* node) {
     for (; node; node = node->parent) {
         if (node == candidate)
@@ -320,6 +350,7 @@ Variant XmlNode::NodeValue() const {
 
 void XmlNode::SetNodeValue(std::wstring_view value) const {
     Require();
+    ValidateXmlText(value);
     switch (Type()) {
     case XmlNodeType::Attribute:
         if (m_namespaceDeclaration) {
@@ -374,6 +405,7 @@ void XmlNode::SetText(std::wstring_view text) const {
         SetNodeValue(text);
         return;
     }
+    ValidateXmlText(text);
     while (xmlNode* child = m_node->children) {
         xmlUnlinkNode(child);
         m_document->AddDetached(child);
@@ -477,6 +509,7 @@ std::optional<std::wstring> XmlNode::GetAttribute(std::wstring_view name) const 
 void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) const {
     RequireElement();
     ValidateXmlName(name, true);
+    ValidateXmlText(value);
     if (IsNamespaceDeclarationName(name)) {
         const std::wstring prefix = DeclaredPrefix(name);
         if (xmlNs* existing = FindDeclaration(m_node, prefix)) {
@@ -486,6 +519,11 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
         }
         if (!prefix.empty() && value.empty())
             Fail(E_INVALIDARG, L"a prefix cannot be bound to no namespace");
+        ValidateNamespaceBinding(prefix, value);
+        if (prefix == L"xml")
+            return;
+        if (ContradictsNames(m_node, prefix, value))
+            Fail(E_FAIL, L"the declaration contradicts the namespace of a name on the element");
         const std::string uri = ToXmlText(value);
         const std::string prefixText = ToXmlText(prefix);
         xmlNewNs(m_node, XmlChars(uri), prefix.empty() ? nullptr : XmlChars(prefixText));
@@ -494,19 +532,23 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
         m_document->Touch();
         return;
     }
-    if (xmlAttr* existing = FindAttribute(m_node, name)) {
-        SetAttributeText(reinterpret_cast<xmlNode*>(existing), value);
-        m_document->Touch();
-        return;
-    }
     const auto [prefix, local] = SplitQualifiedName(name);
-    const std::string text = ToXmlText(value);
     xmlNs* ns = nullptr;
     if (!prefix.empty()) {
         const std::string prefixText = ToXmlText(prefix);
         ns = xmlSearchNs(m_node->doc, m_node, XmlChars(prefixText));
     }
     const std::string nameText = ToXmlText(ns ? std::wstring_view(local) : name);
+    // The same attribute may be named with another prefix of its namespace.
+    xmlAttr* existing = FindAttribute(m_node, name);
+    if (!existing && ns)
+        existing = FindAttribute(m_node, ns, XmlChars(nameText));
+    if (existing) {
+        SetAttributeText(reinterpret_cast<xmlNode*>(existing), value);
+        m_document->Touch();
+        return;
+    }
+    const std::string text = ToXmlText(value);
     xmlAttr* attribute = ns ? xmlNewNsProp(m_node, ns, XmlChars(nameText), XmlChars(text))
                             : xmlNewProp(m_node, XmlChars(nameText), XmlChars(text));
     if (!attribute)
@@ -545,6 +587,8 @@ XmlNode XmlNode::SetAttributeNode(const XmlNode& attribute) const {
     BindPrefix(node, m_node);
     xmlAttr* added = reinterpret_cast<xmlAttr*>(node);
     xmlAttr* existing = FindAttribute(m_node, QualifiedName(node));
+    if (!existing && node->ns)
+        existing = FindAttribute(m_node, node->ns, node->name);
     m_document->RemoveDetached(node);
     LinkAttribute(m_node, added, existing);
     m_document->Touch();
@@ -711,7 +755,7 @@ XmlNode XmlNode::SelectSingleNode(std::wstring_view query) const {
 std::optional<std::wstring> XmlNode::LookupNamespaceUri(std::wstring_view prefix) const {
     Require();
     if (prefix == L"xml")
-        return std::wstring(L"http://www.w3.org/XML/1998/namespace");
+        return std::wstring(kXmlNamespaceUri);
     xmlNode* scope = m_node;
     if (scope->type == XML_ATTRIBUTE_NODE)
         scope = scope->parent;

@@ -16,8 +16,18 @@
 // - The parent of an attribute is empty, as in the DOM.
 // - A name with a prefix given to CreateElement or SetAttribute binds to the
 //   namespace that prefix has where the node is placed (or, for a new
-//   element, at the document's root); an unknown prefix stays part of the name.
+//   element, at the document's root); an unknown prefix stays part of the
+//   name until a declaration of it is in scope. Xml() raises ComError(E_FAIL)
+//   for a name whose prefix is still unknown: no text loads into it.
+// - Setting an attribute through another prefix of the same namespace sets
+//   the attribute there is. A namespace declaration that contradicts the
+//   namespace of the element's own name or of its attributes is refused.
+// - Setters and the document's create functions refuse (ComError
+//   E_INVALIDARG) text holding a character that XML cannot carry, U+0000
+//   included, rather than cut or replace it.
 // - Inserting a node of another document inserts a deep copy of it.
+// - Queries on a node outside the tree (made, removed, imported, or left
+//   from before a load) give the answers they give inside a tree.
 //
 // Thread: a document and its nodes are used by one thread at a time; sharing
 // them between threads needs the caller's lock.
@@ -74,9 +84,10 @@ public:
     std::wstring Text() const;
     // An element's children are replaced by one text node (none for "").
     void SetText(std::wstring_view text) const;
-    // The value in its schema type after a validating load; otherwise the
-    // text. Raises ComError(DISP_E_OVERFLOW or DISP_E_TYPEMISMATCH) when a
-    // typed node's text no longer fits its type.
+    // The value in its schema type after a validating load, read from the
+    // text as validation reads it (XdrValueText); otherwise the text. Raises
+    // ComError(DISP_E_OVERFLOW or DISP_E_TYPEMISMATCH) when a typed node's
+    // text no longer fits its type.
     Variant TypedValue() const;
     // The schema data type ("ui1", "string", ...) of a validated node, or "".
     std::wstring DataType() const;
@@ -113,7 +124,8 @@ public:
     XmlNode ReplaceChild(const XmlNode& newChild, const XmlNode& oldChild) const;
     XmlNode CloneNode(bool deep) const;
 
-    // Well-formed text of the node and its descendants, every value escaped.
+    // Well-formed text of the node and its descendants, every value escaped,
+    // that loads into the same tree (XmlSerializer.h).
     std::wstring Xml() const;
 
     // Queries in the original default selection language; see XmlQuery.h.

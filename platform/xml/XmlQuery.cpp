@@ -43,14 +43,14 @@ XmlNodeList XmlQuery::Select(bool firstOnly) const {
     XmlDocumentState& state = *m_context.m_document;
     xmlNode* contextNode = m_context.m_node;
     const auto resolve = [&](const std::wstring& prefix) -> std::optional<std::wstring> {
+        if (prefix == L"xml")
+            return std::wstring(kXmlNamespaceUri);
         if (state.hasSelectionNamespaces) {
             const auto found = state.selectionNamespaces.find(prefix);
             if (found == state.selectionNamespaces.end())
                 return std::nullopt;
             return found->second;
         }
-        if (prefix == L"xml")
-            return std::wstring(L"http://www.w3.org/XML/1998/namespace");
         xmlNode* scope = contextNode->type == XML_ATTRIBUTE_NODE ? contextNode->parent : contextNode;
         if (scope && scope->type == XML_ELEMENT_NODE) {
             const std::string prefixText = ToXmlText(prefix);
@@ -63,10 +63,14 @@ XmlNodeList XmlQuery::Select(bool firstOnly) const {
             return std::nullopt;
         return found->second;
     };
-    XslPatternTranslator translator(resolve, state.UnprefixedNamespace());
+    // The plain name test holds for the tree only: elsewhere, names without
+    // prefix may be in any namespace.
+    XslPatternTranslator translator(resolve,
+                                    state.InTree(contextNode) ? state.UnprefixedNamespace() : std::nullopt);
     const std::string xpath = translator.Translate(m_query);
 
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(state.Doc()));
+    // A node left from before a load answers from its own tree.
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(contextNode->doc));
     if (!context)
         throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlQuery");
     context->error = IgnoreXPathError;

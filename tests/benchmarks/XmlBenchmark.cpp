@@ -1,38 +1,122 @@
-// Loading a document of about 1 MB and running 1 000 queries on it.
+// Loading FDT-shaped documents of 1 MB and 20 MB, plain and validating, and
+// running 1 000 queries on one of them.
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSchemaCache.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
-// An FDT-like document with a default namespace, a prefixed namespace and
-// about 1 MB of entries.
-const std::wstring& MegabyteDocument() {
-    static const std::wstring text = [] {
-        std::wstring document =
-            L"<?xml version='1.0'?>\n<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-            L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\n";
-        for (int i = 0; document.size() < 1024 * 1024; ++i) {
-            const std::wstring n = std::to_wstring(i);
-            document += L"  <Response communicationReference='ref-" + n + L"' commandNumber='" +
-                        std::to_wstring(i % 256) + L"'>\n    <fdt:CommunicationData byteArray='0A0B0C0D" + n +
-                        L"'/>\n    <Status deviceStatus='" + std::to_wstring(i % 200) +
-                        L"'><CommandResponse value='0'/></Status>\n  </Response>\n";
-        }
-        return document + L"</FDT>";
+// Schemas written for these documents, in the namespaces of the HART
+// communication documents.
+constexpr const wchar_t* kCommunicationSchema =
+    L"<Schema xmlns='urn:schemas-microsoft-com:xml-data' xmlns:dt='urn:schemas-microsoft-com:datatypes' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+    L"<AttributeType name='communicationReference' dt:type='string' required='yes'/>"
+    L"<AttributeType name='commandNumber' dt:type='ui1' required='yes'/>"
+    L"<AttributeType name='deviceStatus' dt:type='ui1'/><AttributeType name='value' dt:type='ui1'/>"
+    L"<ElementType name='CommandResponse' content='empty' model='closed'><attribute "
+    L"type='value'/></ElementType>"
+    L"<ElementType name='Status' content='eltOnly' model='closed'><attribute type='deviceStatus'/>"
+    L"<element type='CommandResponse'/></ElementType>"
+    L"<ElementType name='Response' content='eltOnly' model='closed'><attribute "
+    L"type='communicationReference'/>"
+    L"<attribute type='commandNumber'/><element type='fdt:CommunicationData'/><element type='Status'/>"
+    L"</ElementType>"
+    L"<ElementType name='FDT' content='eltOnly' model='closed'>"
+    L"<element type='Response' minOccurs='0' maxOccurs='*'/></ElementType></Schema>";
+constexpr const wchar_t* kDataTypesSchema =
+    L"<Schema xmlns='urn:schemas-microsoft-com:xml-data' xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
+    L"<AttributeType name='byteArray' dt:type='bin.hex' required='yes'/>"
+    L"<ElementType name='CommunicationData' content='empty' model='closed'><attribute type='byteArray'/>"
+    L"</ElementType></Schema>";
+constexpr const wchar_t* kListSchema = L"<Schema xmlns='urn:schemas-microsoft-com:xml-data'>"
+                                       L"<ElementType name='Item' content='empty'/>"
+                                       L"<ElementType name='List' content='eltOnly' model='closed'>"
+                                       L"<element type='Item' maxOccurs='*'/></ElementType></Schema>";
+
+std::shared_ptr<XmlSchemaCache> Schemas() {
+    static const auto cache = [] {
+        auto created = std::make_shared<XmlSchemaCache>();
+        created->AddText(L"x-schema:FDTHARTCommunicationSchema.xml", kCommunicationSchema);
+        created->AddText(L"x-schema:FDTDataTypesSchema.xml", kDataTypesSchema);
+        created->AddText(L"x-schema:BenchmarkList.xml", kListSchema);
+        return created;
     }();
-    return text;
+    return cache;
+}
+
+// An FDT-like document with a default namespace, a prefixed namespace and
+// about the given number of megabytes of entries, valid against the schemas.
+const std::wstring& FdtDocument(int megabytes) {
+    static std::map<int, std::wstring> documents;
+    std::wstring& document = documents[megabytes];
+    if (!document.empty())
+        return document;
+    document = L"<?xml version='1.0'?>\n<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+               L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\n";
+    const std::size_t size = static_cast<std::size_t>(megabytes) * 1024 * 1024;
+    for (int i = 0; document.size() < size; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        document += L"  <Response communicationReference='ref-" + n + L"' commandNumber='" +
+                    std::to_wstring(i % 256) + L"'>\n    <fdt:CommunicationData byteArray='0A0B0C0D" +
+                    (n.size() % 2 ? L"0" + n : n) + L"'/>\n    <Status deviceStatus='" +
+                    std::to_wstring(i % 200) + L"'><CommandResponse value='0'/></Status>\n  </Response>\n";
+    }
+    document += L"</FDT>";
+    return document;
+}
+
+const std::wstring& MegabyteDocument() {
+    return FdtDocument(1);
+}
+
+void Load(benchmark::State& state, const std::wstring& text, bool validating) {
+    for (auto _ : state) {
+        XmlDocument document;
+        if (validating)
+            document.SetSchemas(Schemas());
+        if (!document.LoadXml(text)) {
+            state.SkipWithError("the document does not load");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void LoadOneMegabyte(benchmark::State& state) {
-    for (auto _ : state) {
-        XmlDocument document;
-        benchmark::DoNotOptimize(document.LoadXml(MegabyteDocument()));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MegabyteDocument().size()));
+    Load(state, MegabyteDocument(), false);
 }
 BENCHMARK(LoadOneMegabyte)->Unit(benchmark::kMillisecond);
+
+// A validating load against a plain one, by megabytes of document.
+void LoadFdtDocument(benchmark::State& state) {
+    Load(state, FdtDocument(static_cast<int>(state.range(0))), false);
+}
+void LoadFdtDocumentValidating(benchmark::State& state) {
+    Load(state, FdtDocument(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(LoadFdtDocument)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFdtDocumentValidating)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// 100 000 siblings against maxOccurs="*".
+const std::wstring& SiblingList() {
+    static const std::wstring text = [] {
+        std::wstring list = L"<List xmlns='x-schema:BenchmarkList.xml'>";
+        for (int i = 0; i < 100000; ++i) {
+            list += L"<Item/>";
+        }
+        return list + L"</List>";
+    }();
+    return text;
+}
+void LoadHundredThousandSiblings(benchmark::State& state) {
+    Load(state, SiblingList(), state.range(0) != 0);
+}
+BENCHMARK(LoadHundredThousandSiblings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ThousandQueries(benchmark::State& state) {
     XmlDocument document;

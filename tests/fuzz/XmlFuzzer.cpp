@@ -1,8 +1,9 @@
 // Drives the XML layer with arbitrary bytes: loading (plain and validating),
-// queries, XDR schema compilation and serialisation. The input is split at
-// 0xFF bytes into a document, a query and a schema. Anything but a ComError
-// or a clean load failure is a finding; so is text written by the layer that
-// it cannot load again unchanged.
+// queries, XDR schema compilation, edits through the API and serialisation.
+// The input is split at 0xFF bytes into a document, a query (also the script
+// of the edits) and a schema. Anything but a ComError or a clean load failure
+// is a finding; so is text written by the layer that does not load again
+// into the same tree, before and after the edits.
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
@@ -60,24 +61,79 @@ void Query(const XmlNode& node, const std::wstring& query) {
     }
 }
 
-// What the layer writes must load again and be written the same way. After
-// changes made through the API the first reload may drop white space that
-// was moved out of a preserving element; from then on the text is stable.
-void CheckRoundTrip(const XmlDocument& document, bool exact) {
-    // A document whose root element was removed has no loadable text.
-    if (!document.DocumentElement())
-        return;
-    const std::wstring text = document.Xml();
+// The tree as a reload of its text must give it back: kinds, namespaces and
+// names, attribute values (declarations aside: the writer places them),
+// comments and instructions, and character data in runs, since neighbouring
+// text nodes are written as one and split CDATA sections as several. A text
+// run of white space only goes at load outside xml:space='preserve'.
+void Shape(const XmlNode& node, bool preserve, std::wstring& out) {
+    out += std::to_wstring(static_cast<int>(node.Type())) + L"|" + node.NamespaceUri() + L"|" + node.Name() +
+           L"\n";
+    for (const XmlNode& attribute : node.Attributes()) {
+        if (attribute.Name().starts_with(L"xmlns"))
+            continue;
+        out +=
+            L"@" + attribute.NamespaceUri() + L"|" + attribute.BaseName() + L"=" + attribute.Text() + L"\n";
+        if (attribute.Name() == L"xml:space")
+            preserve = attribute.Text() == L"preserve";
+    }
+    XmlNodeType runType = XmlNodeType::None;
+    std::wstring run;
+    const auto endRun = [&] {
+        const bool blank = run.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+        if (runType == XmlNodeType::CData || (runType == XmlNodeType::Text && (preserve || !blank)))
+            out += std::to_wstring(static_cast<int>(runType)) + L"|" + run + L"\n";
+        runType = XmlNodeType::None;
+        run.clear();
+    };
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        const XmlNodeType type = child.Type();
+        if (type != runType)
+            endRun();
+        if (type == XmlNodeType::Text || type == XmlNodeType::CData) {
+            runType = type;
+            run += child.Text();
+            continue;
+        }
+        if (type == XmlNodeType::Element) {
+            Shape(child, preserve, out);
+        } else {
+            out +=
+                std::to_wstring(static_cast<int>(type)) + L"|" + child.Name() + L"|" + child.Text() + L"\n";
+        }
+    }
+    endRun();
+}
+
+std::wstring Shape(const XmlDocument& document) {
+    std::wstring out;
+    Shape(document.Node(), false, out);
+    return out;
+}
+
+XmlDocument Reload(const std::wstring& text) {
     XmlDocument again;
     again.SetValidateOnParse(false);
     if (!again.LoadXml(text))
         Fail("written text does not load", text + L"\n" + again.ParseError().reason);
-    if (!exact) {
-        CheckRoundTrip(again, true);
+    return again;
+}
+
+// What the layer writes must load again into the same tree and, from then on,
+// be written the same way; a tree just loaded is written the same way at once.
+void CheckRoundTrip(const XmlDocument& document, bool justLoaded) {
+    // A document whose root element was removed has no loadable text.
+    if (!document.DocumentElement())
         return;
-    }
-    if (again.Xml() != text)
-        Fail("written text changes on reload", text + L"\n" + again.Xml());
+    const std::wstring text = document.Xml();
+    const XmlDocument again = Reload(text);
+    if (Shape(again) != Shape(document))
+        Fail("written text loads into another tree", text + L"\n" + Shape(document) + L"\n" + Shape(again));
+    const std::wstring reloadedText = again.Xml();
+    if (justLoaded && reloadedText != text)
+        Fail("written text changes on reload", text + L"\n" + reloadedText);
+    if (Reload(reloadedText).Xml() != reloadedText)
+        Fail("written text changes on the second reload", reloadedText);
 }
 
 // Rearranges the tree by the characters of the query text: every character
@@ -137,8 +193,13 @@ void Exercise(XmlDocument& document, const std::wstring& query) {
             Query(root, query);
     }
     CheckRoundTrip(document, true);
+    const XmlNodeList before = document.SelectNodes(L"//*");
     Mutate(document, query);
     CheckRoundTrip(document, false);
+    // Nodes the edits took out of the tree answer queries too.
+    for (std::size_t i = 0; i < before.Length() && i < 4; ++i) {
+        Query(before.Item(i), query.empty() ? std::wstring(L".//*") : query);
+    }
     if (const XmlNode root = document.DocumentElement()) {
         XmlDocument copy;
         copy.AppendChild(copy.ImportNode(root, true));

@@ -1,5 +1,9 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/com/ComError.h"
+#include "platform/system/TextConversion.h"
+#include "platform/xml/XmlEscape.h"
+#include "platform/xml/XmlInputLimits.h"
+#include "platform/xml/XmlSchemaCache.h"
 
 #include "fixtures/TempFolder.h"
 
@@ -8,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 // A file in a fresh temporary folder, removed with the object.
@@ -89,6 +95,75 @@ TEST(XmlDocument, LoadsFilesAndNamesThemInErrors) {
     EXPECT_EQ(document.ParseError().errorCode, kXmlFileError);
 }
 
+struct UnreadablePath {
+    std::wstring path;
+    const wchar_t* reason;
+};
+
+TEST(XmlDocument, ReadsRegularFilesOnlyAndReportsEveryFailureAsAParseError) {
+    TempFolder folder;
+    const std::wstring fifo = folder.File("fifo.xml");
+    ASSERT_EQ(::mkfifo(WideToUtf8(fifo).c_str(), 0600), 0);
+    const std::wstring large = folder.Write("large.xml", "<a/>");
+    std::filesystem::resize_file(WideToUtf8(large), XmlInputLimits::kMaxBytes + 1);
+    const UnreadablePath cases[] = {
+        {Utf8ToWide(folder.Path().string()), L"not name a regular file"},
+        {fifo, L"not name a regular file"},
+        {L"/dev/zero", L"not name a regular file"},
+        {folder.File("missing.xml"), L"does not exist"},
+        {large, L"larger than"},
+        {std::wstring(L"good.xml\0.txt", 13), L"not valid"},
+        {L"", L"not valid"},
+    };
+    for (const auto& c : cases) {
+        XmlDocument document;
+        EXPECT_FALSE(document.Load(c.path)) << c.path;
+        EXPECT_EQ(document.ParseError().errorCode, kXmlFileError) << c.path;
+        EXPECT_NE(document.ParseError().reason.find(c.reason), std::wstring::npos)
+            << c.path << ": " << document.ParseError().reason;
+        EXPECT_EQ(document.ParseError().url, c.path);
+        EXPECT_FALSE(document.DocumentElement());
+        // The schema cache reads its files the same way.
+        XmlSchemaCache cache;
+        try {
+            cache.Add(L"x-schema:S.xml", c.path);
+            ADD_FAILURE() << "added " << c.path;
+        } catch (const ComError& error) {
+            EXPECT_NE(error.Description().find(c.reason), std::wstring::npos) << error.what();
+        }
+        EXPECT_EQ(cache.Length(), 0u);
+    }
+}
+
+struct EncodedFile {
+    std::string bytes;
+    bool loads;
+};
+
+// The bounds are checked on the raw text, so a file must be in an encoding in
+// which the check sees its markup; UTF-7 or EBCDIC could hide it.
+TEST(XmlDocument, ReadsFilesInEncodingsThatShowTheirMarkup) {
+    const EncodedFile cases[] = {
+        {"<?xml version='1.0' encoding='UTF-7'?><a/>", false},
+        {"<?xml version='1.0' encoding='IBM037'?><a/>", false},
+        {std::string("\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95", 13), false},
+        {"<?xml version='1.0' encoding='UTF-16'?><a/>", false},
+        {"<?xml version='1.0' encoding='windows-1252'?><a v='\x80'/>", true},
+        {"<?xml version=\"1.0\" encoding = \"ISO-8859-15\" ?><a/>", true},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><a/>", true},
+        {std::string("\xFF\xFE<\0a\0/\0>\0", 10), true},
+    };
+    for (const auto& c : cases) {
+        const TempFile file("encoded.xml", c.bytes);
+        XmlDocument document;
+        EXPECT_EQ(document.Load(file.WidePath()), c.loads) << c.bytes << ": " << document.ParseError().reason;
+        if (!c.loads) {
+            EXPECT_NE(document.ParseError().reason.find(L"encoding"), std::wstring::npos)
+                << c.bytes << ": " << document.ParseError().reason;
+        }
+    }
+}
+
 TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
     TempFile secret("secret.txt", "SECRET-CONTENT");
     TempFile dtd("defaults.dtd", "<!ATTLIST a injected CDATA 'FROM-DTD'>");
@@ -112,9 +187,111 @@ TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
             EXPECT_EQ(document.Xml().find(L"DOCTYPE"), std::wstring::npos) << text;
         }
     }
-    // Internal entities are expanded as the original parser did.
-    const XmlDocument internal = Loaded(L"<!DOCTYPE a [<!ENTITY v 'value'>]><a x='&v;'>&v;</a>");
-    EXPECT_EQ(internal.Xml(), L"<a x=\"value\">value</a>");
+    // A document type without declarations is no threat and loads.
+    const XmlDocument plain = Loaded(L"<!DOCTYPE a SYSTEM 'a.dtd'><a x='1'/>");
+    EXPECT_EQ(plain.Xml(), L"<a x=\"1\"/>");
+}
+
+// An element with the given number of attributes, namespace declarations when
+// the prefix is "xmlns:".
+std::wstring WithAttributes(std::size_t count, const std::wstring& prefix) {
+    std::wstring text = L"<a";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += L" " + prefix + L"a" + std::to_wstring(i) + L"='urn:" + std::to_wstring(i) + L"'";
+    }
+    return text + L"/>";
+}
+
+// Namespace declarations spread over nested elements, all in scope at the innermost.
+std::wstring NestedDeclarations(std::size_t levels, std::size_t perLevel) {
+    std::wstring open;
+    std::wstring close;
+    for (std::size_t level = 0; level < levels; ++level) {
+        open += L"<e";
+        for (std::size_t i = 0; i < perLevel; ++i) {
+            open += L" xmlns:p" + std::to_wstring(level) + L"x" + std::to_wstring(i) + L"='urn:x'";
+        }
+        open += L">";
+        close = L"</e>" + close;
+    }
+    return open + L"<leaf/>" + close;
+}
+
+struct BoundCase {
+    std::wstring text;
+    const wchar_t* reason; // null: loads
+};
+
+TEST(XmlDocument, RefusesDeclarationsAndDocumentsBeyondItsBounds) {
+    // Ten levels of ten references each: 10^10 characters once expanded.
+    std::wstring laughs = L"<!DOCTYPE a [<!ENTITY e0 'lol'>";
+    for (int level = 1; level <= 10; ++level) {
+        laughs += L"<!ENTITY e" + std::to_wstring(level) + L" '";
+        for (int i = 0; i < 10; ++i) {
+            laughs += L"&e" + std::to_wstring(level - 1) + L";";
+        }
+        laughs += L"'>";
+    }
+    laughs += L"]><a v='&e10;'/>";
+    std::wstring pairs;
+    for (int i = 0; i < 300; ++i) {
+        pairs += L" k=v";
+    }
+    // Small in text, large as a tree.
+    std::wstring manyElements = L"<r>";
+    for (std::size_t i = 0; i < XmlInputLimits::kMaxMarkup; ++i) {
+        manyElements += L"<a/>";
+    }
+    manyElements += L"</r>";
+    const BoundCase cases[] = {
+        {laughs, L"Entity declarations"},
+        {L"<!DOCTYPE a [<!ENTITY v 'value'>]><a x='&v;'>&v;</a>", L"Entity declarations"},
+        {L"<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>", L"Entity declarations"},
+        {L"<!DOCTYPE a [<!NOTATION n SYSTEM 'n'><!ENTITY u SYSTEM 'u' NDATA n>]><a/>",
+         L"Entity declarations"},
+        {L"<!DOCTYPE a [<!ATTLIST a xmlns:p CDATA 'urn:p' b CDATA 'x'>]><a/>",
+         L"Attribute-list declarations"},
+        {WithAttributes(256, L""), nullptr},
+        {WithAttributes(257, L""), L"more than 256 attributes"},
+        {WithAttributes(257, L"xmlns:"), L"more than 256 attributes"},
+        // Only markup counts: the same "name=value" in comments, CDATA, values and text does not.
+        {L"<r><!--" + pairs + L"--><![CDATA[" + pairs + L"]]><?pi " + pairs + L"?><x a='" + pairs + L"'>" +
+             pairs + L"</x></r>",
+         nullptr},
+        {L"<!DOCTYPE a [<!-- ' [ --><!ELEMENT a ANY><?pi ]>?>]>" + WithAttributes(257, L""),
+         L"more than 256 attributes"},
+        {manyElements, L"tags and attributes"},
+        {NestedDeclarations(16, 16), nullptr},
+        {NestedDeclarations(16, 16).insert(2, L" xmlns:extra='urn:x'"),
+         L"namespace declarations are in scope"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring shown = c.text.substr(0, 80);
+        const auto expectVerdict = [&](const XmlDocument& document, bool loaded) {
+            EXPECT_EQ(loaded, c.reason == nullptr) << shown;
+            if (!c.reason)
+                return;
+            EXPECT_EQ(static_cast<std::uint32_t>(document.ParseError().errorCode) & 0xFFFFF000u, 0xC00CE000u)
+                << shown;
+            EXPECT_NE(document.ParseError().reason.find(c.reason), std::wstring::npos)
+                << shown << ": " << document.ParseError().reason;
+            EXPECT_GT(document.ParseError().line, 0) << shown;
+            EXPECT_FALSE(document.DocumentElement());
+        };
+        XmlDocument document;
+        expectVerdict(document, document.LoadXml(c.text));
+        // Files are scanned in their own encoding; the largest case need not be written.
+        if (c.text.size() > 65536)
+            continue;
+        const std::u16string units = u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>" + WideToUtf16(c.text);
+        std::string utf16(units.size() * 2, '\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            utf16[2 * i] = static_cast<char>(units[i] & 0xFF);
+            utf16[2 * i + 1] = static_cast<char>(units[i] >> 8);
+        }
+        const TempFile file("bound.xml", utf16);
+        expectVerdict(document, document.Load(file.WidePath()));
+    }
 }
 
 TEST(XmlDocument, DropsWhiteSpaceOnlyTextAndTrimsElementText) {
@@ -228,8 +405,9 @@ TEST(XmlDocument, BuildsAndRearrangesTrees) {
     data.SetAttribute(L"byteArray", L"0102");
     request.AppendChild(document.CreateElement(L"Last"));
     request.InsertBefore(data, request.FirstChild());
+    // "Last" was made in no namespace and stays there.
     EXPECT_EQ(request.Xml(), L"<Request xmlns=\"urn:d\"><fdt:CommunicationData xmlns:fdt=\"urn:f\" "
-                             L"byteArray=\"0102\"/><Last/></Request>");
+                             L"byteArray=\"0102\"/><Last xmlns=\"\"/></Request>");
     EXPECT_EQ(document.SelectNodes(L"//fdt:CommunicationData").Length(), 1u);
 
     XmlNode copy = request.CloneNode(true);
@@ -242,7 +420,7 @@ TEST(XmlDocument, BuildsAndRearrangesTrees) {
     EXPECT_EQ(removed.Name(), L"Last");
     EXPECT_FALSE(removed.Parent());
     request.ReplaceChild(removed, data);
-    EXPECT_EQ(request.Xml(), L"<Request xmlns=\"urn:d\"><Last/></Request>");
+    EXPECT_EQ(request.Xml(), L"<Request xmlns=\"urn:d\"><Last xmlns=\"\"/></Request>");
     EXPECT_EQ(data.GetAttribute(L"byteArray"), L"0102");
 
     XmlDocument other = Loaded(L"<Other><Child a='1'/></Other>");
@@ -302,9 +480,13 @@ TEST(XmlDocument, EscapesEveryValueItWrites) {
         {L"say \"x\"", L"say &quot;x&quot;", L"say \"x\""},
         {L"&amp;", L"&amp;amp;", L"&amp;amp;"},
         {L"line\nbreak\ttab", L"line&#10;break&#9;tab", L"line\nbreak\ttab"},
+        {L"cr\r", L"cr&#13;", L"cr&#13;"},
         {L"\u00E4\u20AC\U0001F600", L"\u00E4\u20AC\U0001F600", L"\u00E4\u20AC\U0001F600"},
     };
     for (const auto& c : cases) {
+        // Text written by hand uses the same escaper.
+        EXPECT_EQ(EscapeXmlAttribute(c.value), c.attribute);
+        EXPECT_EQ(EscapeXmlText(c.value), c.text);
         XmlDocument document;
         XmlNode root = document.AppendChild(document.CreateElement(L"r"));
         root.SetAttribute(L"v", c.value);
@@ -318,6 +500,7 @@ TEST(XmlDocument, EscapesEveryValueItWrites) {
     XmlDocument document;
     XmlNode root = document.AppendChild(document.CreateElement(L"r"));
     root.AppendChild(document.CreateComment(L"a--b-"));
+    root.AppendChild(document.CreateComment(L"a---b--"));
     root.AppendChild(document.CreateCDataSection(L"x]]>y"));
     root.AppendChild(document.CreateProcessingInstruction(L"pi", L"a?>b"));
     XmlDocument reloaded = Loaded(document.Xml().c_str());
@@ -420,5 +603,184 @@ TEST(XmlDocument, CopiesElementsAttributeByAttribute) {
     EXPECT_EQ(late.NamespaceUri(), L"urn:q");
     const XmlDocument reloaded = Loaded(document.Xml().c_str());
     EXPECT_EQ(reloaded.SelectSingleNode(L"//q:Late").NamespaceUri(), L"urn:q");
+}
+} // namespace
+
+namespace {
+// Every node below the node with its kind, namespace, name and value; attributes
+// by namespace and local name (their prefix is the writer's choice), namespace
+// declarations left out.
+void Shape(const XmlNode& node, std::wstring& out) {
+    const bool attribute = node.Type() == XmlNodeType::Attribute;
+    out += std::to_wstring(static_cast<int>(node.Type())) + L"|" + node.NamespaceUri() + L"|" +
+           (attribute ? node.BaseName() : node.Name()) + L"|";
+    const Variant value = node.NodeValue();
+    if (value.vt == VT_BSTR)
+        out += Text(value);
+    out += L"\n";
+    for (const XmlNode& child : node.Attributes()) {
+        if (!child.Name().starts_with(L"xmlns"))
+            Shape(child, out);
+    }
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        Shape(child, out);
+    }
+}
+
+std::wstring Shape(const XmlDocument& document) {
+    std::wstring out;
+    Shape(document.Node(), out);
+    return out;
+}
+
+struct EditCase {
+    const char* what;
+    const wchar_t* source;
+    std::function<void(const XmlDocument&)> edit;
+    bool writable;
+};
+
+const EditCase kEdits[] = {
+    {"an element made without namespace below a default namespace", L"<r xmlns='urn:d'><a/></r>",
+     [](const XmlDocument& document) {
+         document.SelectSingleNode(L"//a").AppendChild(document.CreateElement(L"N"));
+     },
+     true},
+    {"an element moved out of a scope without default namespace",
+     L"<r xmlns='urn:d'><y xmlns=''><z/></y></r>",
+     [](const XmlDocument& document) {
+         document.DocumentElement().AppendChild(document.SelectSingleNode(L"//z"));
+     },
+     true},
+    {"elements without namespace and in the outer one below another default namespace", L"<r xmlns='urn:d'/>",
+     [](const XmlDocument& document) {
+         const XmlNode a = document.DocumentElement().AppendChild(document.CreateElementNs(L"A", L"urn:a"));
+         a.AppendChild(document.CreateElement(L"B"));
+         a.AppendChild(document.CreateElementNs(L"C", L"urn:d"));
+     },
+     true},
+    {"an attribute whose prefix the element's own name takes for another namespace",
+     L"<r xmlns:p='urn:1'><p:x/><s xmlns:p='urn:2'/></r>",
+     [](const XmlDocument& document) {
+         const XmlNode x = document.SelectSingleNode(L"//p:x");
+         document.SelectSingleNode(L"//s").AppendChild(x);
+         x.SetAttribute(L"p:b", L"v");
+     },
+     true},
+    {"a default namespace removed from the element that uses it", L"<r xmlns='urn:d'><a/></r>",
+     [](const XmlDocument& document) { document.DocumentElement().RemoveAttribute(L"xmlns"); }, true},
+    {"an attribute set again through another prefix of its namespace",
+     L"<r xmlns:p='urn:1' xmlns:q='urn:1' p:a='1'/>",
+     [](const XmlDocument& document) { document.DocumentElement().SetAttribute(L"q:a", L"2"); }, true},
+    {"an attribute of the xml namespace", L"<r/>",
+     [](const XmlDocument& document) { document.DocumentElement().SetAttribute(L"xml:lang", L"en"); }, true},
+    {"an element whose prefix is declared nowhere", L"<r/>",
+     [](const XmlDocument& document) {
+         document.DocumentElement().AppendChild(document.CreateElement(L"q:x"));
+     },
+     false},
+    {"an attribute whose prefix is declared nowhere", L"<r/>",
+     [](const XmlDocument& document) { document.DocumentElement().SetAttribute(L"q:a", L"1"); }, false},
+};
+
+TEST(XmlDocument, WritesEditedTreesAsTextThatLoadsIntoTheSameTree) {
+    for (const auto& c : kEdits) {
+        const XmlDocument edited = Loaded(c.source);
+        c.edit(edited);
+        if (!c.writable) {
+            EXPECT_THROW(edited.Xml(), ComError) << c.what;
+            EXPECT_THROW(edited.DocumentElement().Xml(), ComError) << c.what;
+            continue;
+        }
+        const std::wstring text = edited.Xml();
+        XmlDocument reloaded;
+        ASSERT_TRUE(reloaded.LoadXml(text)) << c.what << ": " << text << "\n" << reloaded.ParseError().reason;
+        EXPECT_EQ(Shape(reloaded), Shape(edited)) << c.what << ": " << text;
+        EXPECT_EQ(reloaded.Xml(), text) << c.what;
+    }
+}
+
+struct RefusedEdit {
+    const char* what;
+    std::function<void(const XmlDocument&)> edit;
+};
+
+// Setters refuse what XML cannot carry; text written by hand gets U+FFFD in its place.
+TEST(XmlDocument, SettersRefuseWhatXmlCannotCarry) {
+    const std::wstring badCharacters[] = {std::wstring(1, L'\0'),
+                                          L"\x01",
+                                          L"\x1F",
+                                          L"\xFFFE",
+                                          L"\xFFFF",
+                                          std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                          std::wstring(1, static_cast<wchar_t>(0x110000))};
+    EXPECT_TRUE(IsXmlText(L"\t\n\r \uD7FF\uE000\uFFFD\U00010000\U0010FFFF"));
+    for (const std::wstring& bad : badCharacters) {
+        const std::wstring text = L"a" + bad + L"b";
+        EXPECT_FALSE(IsXmlText(text));
+        EXPECT_EQ(EscapeXmlText(text), L"a\uFFFDb");
+        EXPECT_EQ(EscapeXmlAttribute(bad + L"<"), L"\uFFFD&lt;");
+        const RefusedEdit edits[] = {
+            {"attribute value", [&](const XmlDocument& d) { d.DocumentElement().SetAttribute(L"v", text); }},
+            {"attribute name", [&](const XmlDocument& d) { d.DocumentElement().SetAttribute(text, L"v"); }},
+            {"element text", [&](const XmlDocument& d) { d.DocumentElement().SetText(text); }},
+            {"text value",
+             [&](const XmlDocument& d) { d.SelectSingleNode(L"//t/text()").SetNodeValue(text); }},
+            {"attribute node value",
+             [&](const XmlDocument& d) { d.SelectSingleNode(L"//@v").SetNodeValue(text); }},
+            {"comment value",
+             [&](const XmlDocument& d) { d.SelectSingleNode(L"//comment()").SetNodeValue(text); }},
+            {"text node", [&](const XmlDocument& d) { d.CreateTextNode(text); }},
+            {"CDATA section", [&](const XmlDocument& d) { d.CreateCDataSection(text); }},
+            {"comment", [&](const XmlDocument& d) { d.CreateComment(text); }},
+            {"instruction data", [&](const XmlDocument& d) { d.CreateProcessingInstruction(L"pi", text); }},
+            {"element name", [&](const XmlDocument& d) { d.CreateElement(text); }},
+            {"namespace", [&](const XmlDocument& d) { d.CreateElementNs(L"x", text); }},
+            {"declaration",
+             [&](const XmlDocument& d) { d.DocumentElement().SetAttribute(L"xmlns:n", text); }},
+        };
+        for (const auto& edit : edits) {
+            const XmlDocument document = Loaded(L"<r v='1'><t>x</t><!--c--></r>");
+            const std::wstring before = document.Xml();
+            try {
+                edit.edit(document);
+                ADD_FAILURE() << edit.what << " took U+" << std::hex << static_cast<unsigned>(bad[0]);
+            } catch (const ComError& error) {
+                EXPECT_EQ(error.Error(), E_INVALIDARG) << edit.what;
+            }
+            EXPECT_EQ(document.Xml(), before) << edit.what;
+        }
+    }
+    EXPECT_FALSE(XmlDocument().SetSelectionNamespaces(std::wstring(L"xmlns:a='urn:\0'", 15)));
+}
+
+TEST(XmlDocument, RefusesBindingsNoDocumentMayDeclare) {
+    const RefusedEdit edits[] = {
+        {"xmlns as a prefix",
+         [](const XmlDocument& d) { d.DocumentElement().SetAttribute(L"xmlns:xmlns", L"urn:x"); }},
+        {"xml to another namespace", [](const XmlDocument& d) { d.CreateElementNs(L"xml:a", L"urn:x"); }},
+        {"the xml namespace to another prefix",
+         [](const XmlDocument& d) {
+             d.DocumentElement().SetAttribute(L"xmlns:p", L"http://www.w3.org/XML/1998/namespace");
+         }},
+        {"the xmlns namespace",
+         [](const XmlDocument& d) { d.CreateElementNs(L"p:a", L"http://www.w3.org/2000/xmlns/"); }},
+        {"a target reserved for the declaration",
+         [](const XmlDocument& d) { d.CreateProcessingInstruction(L"XmL", L""); }},
+        // The element's own name is in no namespace; the declaration would put it in one.
+        {"a default namespace over a name without one",
+         [](const XmlDocument& d) { d.DocumentElement().SetAttribute(L"xmlns", L"urn:x"); }},
+        {"a prefix the element's name uses for another namespace",
+         [](const XmlDocument& d) { d.SelectSingleNode(L"//p:c").SetAttribute(L"xmlns:p", L"urn:other"); }},
+    };
+    for (const auto& edit : edits) {
+        const XmlDocument document = Loaded(L"<r><p:c xmlns:q='urn:q' q:a='1' xmlns:p='urn:p'/></r>");
+        const std::wstring before = document.Xml();
+        EXPECT_THROW(edit.edit(document), ComError) << edit.what;
+        EXPECT_EQ(document.Xml(), before) << edit.what;
+    }
+    // "xml" is bound everywhere.
+    const XmlDocument document = Loaded(L"<r/>");
+    EXPECT_EQ(document.CreateElementNs(L"xml:a", L"http://www.w3.org/XML/1998/namespace").Name(), L"xml:a");
 }
 } // namespace

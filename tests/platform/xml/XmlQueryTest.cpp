@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 // Documents shaped like the ones the system queries.
 constexpr const wchar_t* kHartAnswer =
@@ -285,6 +287,12 @@ const QueryCase kQueries[] = {
     {kMixedNamespaces, nullptr, nullptr, L"//d:A/@n", L"n=1 n=2"},
     {kSharedDefault, nullptr, nullptr, L"//A/@n", L"n=1"},
     {kSharedDefault, nullptr, nullptr, L"/FDT/*[1]/@n", L"n=2"},
+    // "xml" is bound whatever else is.
+    {L"<a xml:lang='en'><b xml:space='preserve'/></a>", L"xmlns:f='urn:f'", nullptr, L"//@xml:lang",
+     L"xml:lang=en"},
+    {L"<a xml:lang='en'><b xml:space='preserve'/></a>", L"xmlns:f='urn:f'", nullptr, L"//*[@xml:space]",
+     L"b"},
+    {L"<a xml:lang='en'/>", nullptr, nullptr, L"/a/@xml:lang", L"xml:lang=en"},
 };
 
 XmlDocument Load(const wchar_t* text, const wchar_t* selectionNamespaces) {
@@ -380,5 +388,73 @@ TEST(XmlQuery, SeesNodesAddedAfterLoading) {
     XmlDocument plain = Load(kPlainDeviceList, nullptr);
     plain.SelectSingleNode(L"//DeviceList").AppendChild(plain.CreateElementNs(L"Device", L"urn:other"));
     EXPECT_EQ(plain.SelectNodes(L"//Device").Length(), 3u);
+}
+
+// A subtree that stands outside its document's tree, and the same subtree in a tree.
+struct OutsideNode {
+    const char* how;
+    std::function<XmlNode(XmlDocument&)> make;
+};
+
+constexpr const wchar_t* kSubtree = L"<A xmlns='urn:x' xmlns:p='urn:p'><B n='1'/><B n='2'><C/></B><p:D/></A>";
+
+const OutsideNode kOutside[] = {
+    {"imported",
+     [](XmlDocument& document) {
+         const XmlDocument source = Load(kSubtree, nullptr);
+         return document.ImportNode(source.DocumentElement(), true);
+     }},
+    {"removed",
+     [](XmlDocument& document) {
+         document.DocumentElement().AppendChild(
+             document.ImportNode(Load(kSubtree, nullptr).DocumentElement(), true));
+         return document.DocumentElement().RemoveChild(document.SelectSingleNode(L"/r/*"));
+     }},
+    {"cloned from a removed node",
+     [](XmlDocument& document) {
+         document.DocumentElement().AppendChild(
+             document.ImportNode(Load(kSubtree, nullptr).DocumentElement(), true));
+         return document.DocumentElement().RemoveChild(document.SelectSingleNode(L"/r/*")).CloneNode(true);
+     }},
+    {"kept from before a load",
+     [](XmlDocument& document) {
+         XmlDocument earlier = document;
+         EXPECT_TRUE(earlier.LoadXml(kSubtree));
+         const XmlNode kept = earlier.DocumentElement();
+         EXPECT_TRUE(earlier.LoadXml(L"<r/>"));
+         return kept;
+     }},
+    {"made by the document",
+     [](XmlDocument& document) {
+         XmlNode a = document.CreateElementNs(L"A", L"urn:x");
+         a.SetAttribute(L"xmlns:p", L"urn:p");
+         XmlNode b = a.AppendChild(document.CreateElementNs(L"B", L"urn:x"));
+         b.SetAttribute(L"n", L"1");
+         b = a.AppendChild(document.CreateElementNs(L"B", L"urn:x"));
+         b.SetAttribute(L"n", L"2");
+         b.AppendChild(document.CreateElementNs(L"C", L"urn:x"));
+         a.AppendChild(document.CreateElementNs(L"p:D", L"urn:p"));
+         return a;
+     }},
+};
+
+constexpr const wchar_t* kSubtreeQueries[] = {
+    L"B/@n", L"B[@n='2']/C", L".//C", L"*", L"B[1]/..", L"p:D", L".[B]/B[0]", L"B[C]/@n",
+};
+
+TEST(XmlQuery, AnswersOnNodesOutsideTheTreeAsInside) {
+    const XmlDocument inTree = Load(kSubtree, nullptr);
+    for (const auto& outside : kOutside) {
+        // The tree has no namespaces of its own.
+        XmlDocument document = Load(L"<r/>", nullptr);
+        const XmlNode node = outside.make(document);
+        ASSERT_TRUE(node) << outside.how;
+        ASSERT_EQ(node.Name(), L"A") << outside.how;
+        for (const wchar_t* query : kSubtreeQueries) {
+            const std::wstring expected = Describe(inTree.DocumentElement().SelectNodes(query));
+            EXPECT_FALSE(expected.empty()) << query;
+            EXPECT_EQ(Describe(node.SelectNodes(query)), expected) << outside.how << ": " << query;
+        }
+    }
 }
 } // namespace

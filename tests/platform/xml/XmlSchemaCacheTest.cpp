@@ -320,4 +320,127 @@ TEST(XmlSchemaCache, RefusesSchemasItCannotCompile) {
     }
     EXPECT_THROW(cache.Add(kCommNamespace, L"/nonexistent/schema.xml"), ComError);
 }
+
+struct TypedCase {
+    const wchar_t* type;
+    const wchar_t* text;
+    VARTYPE variantType;  // VT_EMPTY: not a valid value
+    const wchar_t* shown; // the typed value as text
+};
+
+// An element type per data type, with an attribute of the same type.
+std::wstring TypedSchema(const TypedCase* cases, std::size_t count) {
+    std::wstring schema = L"<Schema xmlns='urn:schemas-microsoft-com:xml-data' "
+                          L"xmlns:dt='urn:schemas-microsoft-com:datatypes'>";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::wstring type = cases[i].type;
+        schema += L"<ElementType name='E" + std::to_wstring(i) + L"' content='textOnly' dt:type='" + type +
+                  L"'><AttributeType name='v' dt:type='" + type + L"'/><attribute type='v'/></ElementType>";
+    }
+    return schema + L"</Schema>";
+}
+
+std::wstring TypedDocument(std::size_t index, const std::wstring& value) {
+    const std::wstring name = L"E" + std::to_wstring(index);
+    return L"<" + name + L" xmlns='x-schema:Typed.xml' v='" + value + L"'>" + value + L"</" + name + L">";
+}
+
+TEST(XmlSchemaCache, TypesValuesAsValidationReadsThem) {
+    constexpr const wchar_t* kUuid = L"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+    const TypedCase cases[] = {
+        {L"ui1", L" 7 ", VT_UI1, L"7"},
+        {L"i4", L"\t-5\n", VT_I4, L"-5"},
+        {L"boolean", L" 1", VT_BOOL, L"-1"},
+        {L"r8", L"2.5 ", VT_R8, L"2.5"},
+        {L"fixed.14.4", L" 1.25 ", VT_CY, L"1.25"},
+        {L"number", L" 12 ", VT_BSTR, L"12"},
+        {L"uuid", L" 0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9 ", VT_BSTR, kUuid},
+        {L"ui1", L" 256 ", VT_EMPTY, nullptr},
+        {L"ui1", L"7 7", VT_EMPTY, nullptr},
+        {L"i4", L" ", VT_EMPTY, nullptr},
+    };
+    auto cache = std::make_shared<XmlSchemaCache>();
+    cache->AddText(L"x-schema:Typed.xml", TypedSchema(cases, std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TypedCase& c = cases[i];
+        XmlDocument checked;
+        checked.SetSchemas(cache);
+        EXPECT_EQ(checked.LoadXml(TypedDocument(i, c.text)), c.variantType != VT_EMPTY)
+            << c.type << " '" << c.text << "': " << checked.ParseError().reason;
+        // The same text set on typed nodes gives the same verdict.
+        XmlDocument typed;
+        typed.SetSchemas(cache);
+        ASSERT_TRUE(typed.LoadXml(TypedDocument(i, c.type == std::wstring_view(L"uuid") ? kUuid : L"1")));
+        for (const XmlNode& node : {typed.DocumentElement(), typed.SelectSingleNode(L"/*/@v")}) {
+            node.SetText(c.text);
+            if (c.variantType == VT_EMPTY) {
+                EXPECT_THROW(node.TypedValue(), ComError) << c.type << " '" << c.text << "'";
+                continue;
+            }
+            const Variant value = node.TypedValue();
+            EXPECT_EQ(value.vt, c.variantType) << c.type << " '" << c.text << "'";
+            Variant shown;
+            ASSERT_EQ(VariantChangeType(&shown, &value, 0, VT_BSTR), S_OK);
+            EXPECT_EQ(std::wstring(shown.bstrVal), c.shown) << c.type << " '" << c.text << "'";
+        }
+    }
+}
+
+constexpr const wchar_t* kModels =
+    L"<Schema xmlns='urn:schemas-microsoft-com:xml-data'>"
+    L"<ElementType name='a' content='empty'/><ElementType name='b' content='empty'/>"
+    L"<ElementType name='c' content='empty'/>"
+    // a*, a
+    L"<ElementType name='Repeated' content='eltOnly' model='closed'>"
+    L"<element type='a' minOccurs='0' maxOccurs='*'/><element type='a'/></ElementType>"
+    // (a | (a, b))*
+    L"<ElementType name='Choice' content='eltOnly' model='closed'>"
+    L"<group order='one' minOccurs='0' maxOccurs='*'><element type='a'/>"
+    L"<group order='seq'><element type='a'/><element type='b'/></group></group></ElementType>"
+    // a and b in any order, any number of times
+    L"<ElementType name='Many' content='eltOnly' model='closed' order='many'>"
+    L"<element type='a'/><element type='b'/></ElementType>"
+    // a?, (b, c)?, a
+    L"<ElementType name='Optional' content='eltOnly' model='closed'>"
+    L"<element type='a' minOccurs='0'/><group minOccurs='0'><element type='b'/><element type='c'/></group>"
+    L"<element type='a'/></ElementType>"
+    // a, b; other children pass
+    L"<ElementType name='Open' content='eltOnly' model='open'><element type='a'/><element "
+    L"type='b'/></ElementType>"
+    // (a+, b)+
+    L"<ElementType name='Nested' content='eltOnly' model='closed'><group maxOccurs='*'>"
+    L"<element type='a' maxOccurs='*'/><element type='b'/></group></ElementType>"
+    L"</Schema>";
+
+struct ModelCase {
+    const wchar_t* type;
+    const wchar_t* children; // one letter per child element
+    bool valid;
+};
+
+TEST(XmlSchemaCache, MatchesChildrenAgainstContentModels) {
+    const ModelCase cases[] = {
+        {L"Repeated", L"a", true},    {L"Repeated", L"aaaa", true}, {L"Repeated", L"", false},
+        {L"Repeated", L"ab", false},  {L"Choice", L"", true},       {L"Choice", L"aab", true},
+        {L"Choice", L"abaab", true},  {L"Choice", L"b", false},     {L"Choice", L"abb", false},
+        {L"Many", L"", true},         {L"Many", L"babba", true},    {L"Many", L"abc", false},
+        {L"Optional", L"a", true},    {L"Optional", L"aa", true},   {L"Optional", L"bca", true},
+        {L"Optional", L"abca", true}, {L"Optional", L"bc", false},  {L"Optional", L"aaa", false},
+        {L"Open", L"cacbc", true},    {L"Open", L"ba", false},      {L"Open", L"a", false},
+        {L"Nested", L"ab", true},     {L"Nested", L"aabab", true},  {L"Nested", L"abb", false},
+        {L"Nested", L"aba", false},
+    };
+    auto cache = std::make_shared<XmlSchemaCache>();
+    cache->AddText(L"x-schema:Models.xml", kModels);
+    for (const auto& c : cases) {
+        std::wstring text = std::wstring(L"<") + c.type + L" xmlns='x-schema:Models.xml'>";
+        for (const wchar_t* child = c.children; *child; ++child) {
+            text += std::wstring(L"<") + *child + L"/>";
+        }
+        text += std::wstring(L"</") + c.type + L">";
+        XmlDocument document;
+        document.SetSchemas(cache);
+        EXPECT_EQ(document.LoadXml(text), c.valid) << text << ": " << document.ParseError().reason;
+    }
+}
 } // namespace

@@ -1,0 +1,308 @@
+#include "platform/xml/XmlInputLimits.h"
+
+#include "platform/system/CaseFolding.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+// The raw text as code units of one, two or four bytes.
+class Units {
+public:
+    explicit Units(std::string_view bytes) : m_bytes(bytes) {
+        const auto starts = [&](std::string_view prefix) { return bytes.starts_with(prefix); };
+        using namespace std::string_view_literals;
+        if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00<"sv)) {
+            m_width = 4;
+        } else if (starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv)) {
+            m_width = 4;
+            m_littleEndian = true;
+        } else if (starts("\xFE\xFF"sv) || starts("\x00<"sv)) {
+            m_width = 2;
+        } else if (starts("\xFF\xFE"sv) || starts("<\x00"sv)) {
+            m_width = 2;
+            m_littleEndian = true;
+        }
+    }
+
+    std::size_t Width() const { return m_width; }
+    std::size_t Size() const { return m_bytes.size() / m_width; }
+    char32_t operator[](std::size_t index) const {
+        if (m_width == 1)
+            return static_cast<unsigned char>(m_bytes[index]);
+        char32_t unit = 0;
+        for (std::size_t k = 0; k < m_width; ++k) {
+            const std::size_t byte = m_littleEndian ? m_width - 1 - k : k;
+            unit = (unit << 8) | static_cast<unsigned char>(m_bytes[index * m_width + byte]);
+        }
+        return unit;
+    }
+    bool StartsAt(std::size_t index, std::string_view ascii) const {
+        if (index + ascii.size() > Size())
+            return false;
+        for (std::size_t k = 0; k < ascii.size(); ++k) {
+            if ((*this)[index + k] != static_cast<unsigned char>(ascii[k]))
+                return false;
+        }
+        return true;
+    }
+    // The index of the next "<" from the index on; the end if none.
+    std::size_t NextMarkup(std::size_t index) const {
+        if (m_width == 1)
+            return std::min(m_bytes.find('<', index), m_bytes.size());
+        while (index < Size() && (*this)[index] != U'<') {
+            ++index;
+        }
+        return index;
+    }
+    // The index just after the next occurrence of the text; the end if none.
+    std::size_t After(std::size_t index, std::string_view ascii) const {
+        for (; index < Size(); ++index) {
+            if (StartsAt(index, ascii))
+                return index + ascii.size();
+        }
+        return Size();
+    }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_width = 1;
+    bool m_littleEndian = false;
+};
+
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+}
+
+// The encoding the XML declaration names; empty when none.
+std::wstring DeclaredEncoding(const Units& units) {
+    std::size_t i = units.Size() > 0 && units[0] == 0xFEFF ? 1 : 0;
+    if (units.Width() == 1 && units.StartsAt(0, "\xEF\xBB\xBF"))
+        i = 3;
+    if (!units.StartsAt(i, "<?xml") || i + 5 >= units.Size() || !IsSpace(units[i + 5]))
+        return {};
+    const std::size_t end = units.After(i, "?>");
+    for (i += 5; i + 8 < end && !units.StartsAt(i, "encoding"); ++i) {
+    }
+    for (i += 8; i < end && (IsSpace(units[i]) || units[i] == U'='); ++i) {
+    }
+    if (i >= end || (units[i] != U'"' && units[i] != U'\''))
+        return {};
+    const char32_t quote = units[i];
+    std::wstring name;
+    for (++i; i < end && units[i] != quote && units[i] < 0x80; ++i) {
+        name += static_cast<wchar_t>(units[i]);
+    }
+    return name;
+}
+
+// Whether the declared encoding keeps the code units the scan reads: else
+// the parser would see markup that the scan does not (UTF-7, EBCDIC, ...).
+bool EncodingFits(const Units& units, std::wstring_view declared) {
+    if (declared.empty())
+        return true;
+    static constexpr std::wstring_view kWide[] = {L"utf-16", L"utf16", L"utf-16le", L"utf-16be", L"ucs-2"};
+    static constexpr std::wstring_view kWider[] = {L"ucs-4", L"ucs4", L"utf-32", L"utf-32le", L"utf-32be"};
+    static constexpr std::wstring_view kNarrow[] = {
+        L"utf-8", L"utf8",   L"us-ascii", L"ascii",  L"latin1", L"gb2312",    L"gbk", L"gb18030",
+        L"big5",  L"euc-jp", L"euc-kr",   L"koi8-r", L"koi8-u", L"shift_jis", L"sjis"};
+    static constexpr std::wstring_view kNarrowFamilies[] = {L"iso-8859-", L"windows-125", L"cp125"};
+    const auto listed = [&](const auto& names) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&](std::wstring_view name) { return EqualsIgnoringAsciiCase(declared, name); });
+    };
+    const auto inFamily = [&] {
+        return std::any_of(std::begin(kNarrowFamilies), std::end(kNarrowFamilies),
+                           [&](std::wstring_view family) {
+                               return EqualsIgnoringAsciiCase(declared.substr(0, family.size()), family);
+                           });
+    };
+    switch (units.Width()) {
+    case 2:
+        return listed(kWide);
+    case 4:
+        return listed(kWider);
+    default:
+        return listed(kNarrow) || inFamily();
+    }
+}
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view bytes) : m_units(bytes) {}
+
+    std::optional<XmlParseError> Run(bool byDeclaration) {
+        using namespace std::string_view_literals;
+        // The first bytes of "<?xml" in EBCDIC, which the parser decodes so.
+        if (byDeclaration && (m_units.StartsAt(0, "\x4C\x6F\xA7\x94"sv) ||
+                              !EncodingFits(m_units, DeclaredEncoding(m_units)))) {
+            Refuse(L"The encoding of the document is not accepted.");
+            Locate(0);
+            return m_error;
+        }
+        std::size_t i = 0;
+        while (i < m_units.Size()) {
+            i = m_units.NextMarkup(i);
+            if (i == m_units.Size())
+                break;
+            if (++m_markup > XmlInputLimits::kMaxMarkup) {
+                Refuse(L"The document has more than " + std::to_wstring(XmlInputLimits::kMaxMarkup) +
+                       L" tags and attributes.");
+                Locate(i);
+                return m_error;
+            }
+            const char32_t next = i + 1 < m_units.Size() ? m_units[i + 1] : U'\0';
+            if (next == U'!' && m_units.StartsAt(i, "<!--")) {
+                i = m_units.After(i + 4, "-->");
+            } else if (next == U'!' && m_units.StartsAt(i, "<![CDATA[")) {
+                i = m_units.After(i + 9, "]]>");
+            } else if (next == U'?') {
+                i = m_units.After(i + 2, "?>");
+            } else if (next == U'!') {
+                i = SkipDocumentType(i + 2);
+            } else if (next == U'/') {
+                i = m_units.After(i + 2, ">");
+                if (!m_declaredPerLevel.empty()) {
+                    m_inScope -= m_declaredPerLevel.back();
+                    m_declaredPerLevel.pop_back();
+                }
+            } else {
+                const std::size_t start = i;
+                i = ScanStartTag(i + 1);
+                if (m_error) {
+                    Locate(start);
+                    return m_error;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::size_t SkipQuoted(std::size_t i) const {
+        const char32_t quote = m_units[i];
+        for (++i; i < m_units.Size(); ++i) {
+            if (m_units[i] == quote)
+                return i + 1;
+        }
+        return i;
+    }
+
+    // "<!DOCTYPE ...>" with its internal subset, whose declarations may hold
+    // quoted ">" and "]", comments and processing instructions.
+    std::size_t SkipDocumentType(std::size_t i) const {
+        int brackets = 0;
+        while (i < m_units.Size()) {
+            const char32_t c = m_units[i];
+            if (c == U'"' || c == U'\'') {
+                i = SkipQuoted(i);
+            } else if (m_units.StartsAt(i, "<!--")) {
+                i = m_units.After(i + 4, "-->");
+            } else if (m_units.StartsAt(i, "<?")) {
+                i = m_units.After(i + 2, "?>");
+            } else {
+                ++i;
+                if (c == U'[')
+                    ++brackets;
+                else if (c == U']')
+                    --brackets;
+                else if (c == U'>' && brackets <= 0)
+                    break;
+            }
+        }
+        return i;
+    }
+
+    bool IsNamespaceDeclaration(std::size_t start, std::size_t end) const {
+        return end - start >= 5 && m_units.StartsAt(start, "xmlns") &&
+               (end - start == 5 || m_units[start + 5] == U':');
+    }
+
+    std::size_t ScanStartTag(std::size_t i) {
+        std::size_t attributes = 0;
+        std::size_t declarations = 0;
+        // The name before the next "=", as [nameStart, nameEnd).
+        std::size_t nameStart = i;
+        std::size_t nameEnd = i;
+        bool inName = false;
+        bool empty = false;
+        for (; i < m_units.Size(); ++i) {
+            const char32_t c = m_units[i];
+            if (c == U'>') {
+                empty = i > 0 && m_units[i - 1] == U'/';
+                ++i;
+                break;
+            }
+            if (c == U'"' || c == U'\'') {
+                i = SkipQuoted(i) - 1;
+                inName = false;
+            } else if (c == U'=') {
+                inName = false;
+                ++attributes;
+                if (IsNamespaceDeclaration(nameStart, nameEnd))
+                    ++declarations;
+            } else if (IsSpace(c) || c == U'/') {
+                inName = false;
+            } else {
+                if (!inName)
+                    nameStart = i;
+                inName = true;
+                nameEnd = i + 1;
+            }
+        }
+        m_markup += attributes;
+        if (attributes > XmlInputLimits::kMaxAttributes) {
+            Refuse(L"An element has more than " + std::to_wstring(XmlInputLimits::kMaxAttributes) +
+                   L" attributes.");
+        } else if (m_inScope + declarations > XmlInputLimits::kMaxNamespaceDeclarations) {
+            Refuse(L"More than " + std::to_wstring(XmlInputLimits::kMaxNamespaceDeclarations) +
+                   L" namespace declarations are in scope at an element.");
+        } else if (!empty) {
+            m_inScope += declarations;
+            m_declaredPerLevel.push_back(declarations);
+        }
+        return i;
+    }
+
+    void Refuse(std::wstring reason) {
+        m_error = XmlParseError{};
+        m_error->errorCode = kXmlSyntaxError;
+        m_error->reason = std::move(reason);
+    }
+
+    // Line and position of the offending tag, counted as the parser counts.
+    void Locate(std::size_t index) {
+        LONG line = 1;
+        std::size_t lineStart = 0;
+        for (std::size_t k = 0; k < index; ++k) {
+            if (m_units[k] == U'\n') {
+                ++line;
+                lineStart = k + 1;
+            }
+        }
+        m_error->line = line;
+        m_error->linePos = static_cast<LONG>(index - lineStart + 1);
+    }
+
+    Units m_units;
+    std::vector<std::size_t> m_declaredPerLevel;
+    std::size_t m_inScope = 0;
+    std::size_t m_markup = 0;
+    std::optional<XmlParseError> m_error;
+};
+} // namespace
+
+XmlParseError XmlInputLimits::TooLarge() {
+    XmlParseError error;
+    error.errorCode = kXmlSyntaxError;
+    error.reason = L"The document is larger than " + std::to_wstring(kMaxBytes) + L" bytes.";
+    return error;
+}
+
+std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool byDeclaration) {
+    if (bytes.size() > kMaxBytes)
+        return TooLarge();
+    return Scanner(bytes).Run(byDeclaration);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Internal to the XML layer: the bounds on a document from outside, checked
+// on its raw text before libxml2 parses it. The parser's work grows with the
+// square of the attributes of one element and with the namespace
+// declarations in scope at every element, and its tree takes many times the
+// size of the text: a document beyond a bound gets a parse error instead of
+// the time or the memory.
+//
+// The scan reads markup only (tags, quotes, comments, CDATA, processing
+// instructions, the document type declaration) in any encoding that keeps
+// ASCII as it is, or in UTF-16 or UTF-32, told by the first bytes as XML
+// tells them. A document decoded by its declaration must declare such an
+// encoding: others could hide markup from the scan.
+//
+// Thread: any; the bounds are constants.
+#include "platform/xml/XmlParseError.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+class XmlInputLimits {
+public:
+    static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+    // Tags, comments, instructions and attributes: each becomes a node or
+    // two in the tree, whose size they bound (below 1 GB, where a
+    // 20 MB document of the system takes some 1.2 million).
+    static constexpr std::size_t kMaxMarkup = 4 * 1024 * 1024;
+    // Attributes of one element, namespace declarations included.
+    static constexpr std::size_t kMaxAttributes = 256;
+    // Namespace declarations in scope at one element.
+    static constexpr std::size_t kMaxNamespaceDeclarations = 256;
+
+    // The first bound the document breaks, or nullopt. byDeclaration: the
+    // parser decodes the bytes as the document's declaration says (files).
+    static std::optional<XmlParseError> Check(std::string_view bytes, bool byDeclaration);
+    // The error of a document over kMaxBytes.
+    static XmlParseError TooLarge();
+};
