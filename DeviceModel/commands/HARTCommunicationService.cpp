@@ -11,7 +11,6 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "HART/HartAccessSynchron.h"
-#include "framework/communication/XmlDocuments.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
@@ -20,6 +19,7 @@
 #include "framework/foundation/Logger.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
+#include "platform/xml/XmlEscape.h"
 
 namespace {
 constexpr std::int32_t kNotifyCommunicationError = 550;
@@ -44,8 +44,7 @@ std::wstring ResponseCodeInfo(const CCommandIdentifier& identifier, const CHARTR
            L"\" commandTransaction=\"" + std::to_wstring(identifier.GetTransactionNumber()) +
            L"\" responseCode=\"" + std::to_wstring(code) + L"\" responseCodeType=\"" +
            std::to_wstring(entry.GetType()) + L"\" responseCodeDescription=\"" +
-           CommunicationXml::EscapeXmlAttribute(GetLanguageText(entry.GetDescriptionKey())) +
-           L"\" responseCodeHelp=\"\"/>";
+           EscapeXmlAttribute(GetLanguageText(entry.GetDescriptionKey())) + L"\" responseCodeHelp=\"\"/>";
 }
 } // namespace
 
