@@ -15,6 +15,7 @@
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,7 +136,13 @@ std::wstring CDeviceType::ReadText(const wchar_t* operation, const wchar_t* xpat
 }
 
 std::uint32_t CDeviceType::ReadNumber(const wchar_t* operation, const wchar_t* xpath) const {
-    return CConversions::to_ulong(ReadText(operation, xpath, false).c_str(), 10);
+    std::wstring text = ReadText(operation, xpath, false);
+    // The conversion negates a minus sign that follows blanks (" -1" would be
+    // 4294967295); without the blanks it refuses every minus sign.
+    const auto digits = std::find_if_not(text.begin(), text.end(),
+                                         [](wchar_t c) { return std::iswspace(static_cast<wint_t>(c)); });
+    text.erase(text.begin(), digits);
+    return CConversions::to_ulong(text.c_str(), 10);
 }
 
 std::wstring CDeviceType::GetVerInfo_Date(bool formatted) const {

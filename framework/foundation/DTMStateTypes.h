@@ -42,14 +42,42 @@ enum class EDTMCondition : std::int32_t {
 };
 
 // A call of the DTM to its frame application (0 to 29) as the FDT version
-// adapter numbers them.
+// adapter numbers them: the rows of its feature table.
 enum class EFrameFeature : std::int32_t {
+    IFdtContainer_GetXMLSchemaPath = 0,
     IFdtContainer_LockDataSet = 1,
+    IFdtContainer_SaveRequest = 2,
     IFdtContainer_UnlockDataSet = 3,
+    IDtmEvents_OnApplicationClosed = 4,
+    IDtmEvents_OnDownloadFinished = 5,
+    IDtmEvents_OnErrorMessage = 6,
+    IDtmEvents_OnFunctionChanged = 7,
+    IDtmEvents_OnChannelFunctionChanged = 8,
+    IDtmEvents_OnInvokedFunctionFinished = 9,
+    IDtmEvents_OnNavigation = 10,
+    IDtmEvents_OnOnlineStateChanged = 11,
+    IDtmEvents_OnParameterChanged = 12,
+    IDtmEvents_OnPreparedToRelease = 13,
+    IDtmEvents_OnPreparedToReleaseCommunication = 14,
+    IDtmEvents_OnPrint = 15,
+    IDtmEvents_OnProgress = 16,
+    IDtmEvents_OnScanResponse = 17,
+    IDtmEvents_OnUploadFinished = 18,
+    IDtmAuditTrailEvents = 19,
     IFdtActiveX = 20,
+    IFdtActiveX2 = 21,
+    IFdtBulkData = 22,
     IFdtDialog = 23,
     IFdtTopology = 24,
+    IDtmSingleDeviceDataAccessEvents_OnItemListResponse = 25,
+    IDtmSingleDeviceDataAccessEvents_OnDeviceItemListChanged = 26,
+    IDtmSingleDeviceDataAccessEvents_OnReadResponse = 27,
+    IDtmSingleDeviceDataAccessEvents_OnWriteResponse = 28,
+    IDtmSingleInstanceDataAccessEvents = 29,
 };
+
+inline constexpr std::int32_t kFrameFeatureCount = 30;
+inline constexpr std::int32_t kDTMStateCount = 12;
 
 // True while the DTM has a communication channel: GoingOffline, Online,
 // GoingOnline and CommunicationSet.

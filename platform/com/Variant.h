@@ -4,6 +4,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Unknown.h"
 
+#include <type_traits>
+
 enum VARENUM : VARTYPE {
     VT_EMPTY = 0,
     VT_NULL = 1,
@@ -120,7 +122,12 @@ public:
     Variant(const wchar_t* text) : Variant(text ? std::wstring_view(text) : std::wstring_view()) {}
     // Narrow text would otherwise become a VT_BOOL through the pointer's truth value.
     Variant(const char* text) = delete;
-    Variant(bool value) : Variant() { SetTyped(VT_BOOL, boolVal, value ? VARIANT_TRUE : VARIANT_FALSE); }
+    // Only a bool itself: any pointer (u8 or UTF-16 text, a byte buffer) would
+    // otherwise become a VT_BOOL through its truth value.
+    template <class Bool, std::enable_if_t<std::is_same_v<Bool, bool>, int> = 0>
+    Variant(Bool value) : Variant() {
+        SetTyped(VT_BOOL, boolVal, value ? VARIANT_TRUE : VARIANT_FALSE);
+    }
     Variant(CHAR value) : Variant() { SetTyped(VT_I1, cVal, value); }
     Variant(BYTE value) : Variant() { SetTyped(VT_UI1, bVal, value); }
     Variant(SHORT value) : Variant() { SetTyped(VT_I2, iVal, value); }

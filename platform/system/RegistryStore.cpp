@@ -415,9 +415,9 @@ RegistryStore::FileSignature RegistryStore::SignatureOf(const std::wstring& path
     return signature;
 }
 
-LSTATUS RegistryStore::Refresh(const std::wstring& path) {
+LSTATUS RegistryStore::Refresh(const std::wstring& path, bool force) {
     const FileSignature signature = SignatureOf(path);
-    if (m_loaded && path == m_path && signature == m_signature)
+    if (!force && m_loaded && path == m_path && signature == m_signature)
         return m_loadStatus;
     m_path = path;
     m_signature = signature;
@@ -466,7 +466,11 @@ LSTATUS RegistryStore::Modify(const Writer& writer) {
     const FileLock fileLock(file);
     if (!fileLock.Held())
         return ERROR_CANTWRITE;
-    if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
+    // Read again under the file lock whatever the file looks like: a file
+    // replaced twice within one tick of the file system's clock can come back
+    // with the same inode number, size and time, and a change built on the
+    // tree read before would undo another process's write.
+    if (const LSTATUS status = Refresh(path, true); status != ERROR_SUCCESS)
         return status;
     RegistryNode changedTree = m_tree;
     bool changed = false;
@@ -496,7 +500,13 @@ LSTATUS RegistryStore::Save(const std::wstring& file, const RegistryNode& tree) 
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)
         return ERROR_CANTWRITE;
-    const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    // The new file keeps the permissions of the one it replaces: mkstemp's
+    // are the owner's alone, and a registry shared with a group would be
+    // closed to it by the next write.
+    struct stat replaced {};
+    const bool permitted = ::stat(WideToUtf8(file).c_str(), &replaced) != 0 ||
+                           ::fchmod(descriptor, replaced.st_mode & 07777) == 0;
+    const bool written = permitted && WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), WideToUtf8(file).c_str()) != 0) {
         ::unlink(temporary.c_str());

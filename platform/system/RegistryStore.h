@@ -69,7 +69,9 @@ private:
         bool operator==(const FileSignature& other) const;
     };
 
-    LSTATUS Refresh(const std::wstring& path);
+    // Reads the file when it is not the one read last or looks changed; with
+    // `force` in any case.
+    LSTATUS Refresh(const std::wstring& path, bool force = false);
     // Writes the tree to the file (the registry path with a link resolved),
     // unless its bytes would not read back as this tree.
     LSTATUS Save(const std::wstring& file, const RegistryNode& tree);

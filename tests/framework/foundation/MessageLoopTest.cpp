@@ -113,12 +113,17 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     RecordingWindow window;
     ASSERT_NE(window.Create(), nullptr);
     const HWND hwnd = window.Hwnd();
-    const HANDLE helper = StartThread([hwnd, stop] {
-        while (WaitForSingleObject(stop, 2) == WAIT_TIMEOUT)
+    const HANDLE posting = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE helper = StartThread([hwnd, stop, posting] {
+        do {
             PostMessage(hwnd, WM_APP + 7, 0, 0);
+            SetEvent(posting);
+        } while (WaitForSingleObject(stop, 2) == WAIT_TIMEOUT);
         return DWORD{0};
     });
     ASSERT_NE(helper, nullptr);
+    // A loaded machine may start the poster late; the wait must see input.
+    ASSERT_EQ(WaitForSingleObject(posting, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitWithMessagePump(1, &event, false, 50), WAIT_TIMEOUT);
     EXPECT_FALSE(window.m_messages.empty());
     SetEvent(stop);
@@ -126,6 +131,7 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     CloseHandle(helper);
     window.DestroyWindow();
     PumpMessages();
+    CloseHandle(posting);
     CloseHandle(stop);
     CloseHandle(event);
 }

@@ -62,6 +62,13 @@ TEST(Variant, NullWideTextIsEmptyTextAndNarrowTextIsNoVariant) {
     // A narrow literal would otherwise become a VT_BOOL through the pointer's truth value.
     EXPECT_FALSE((std::is_constructible_v<Variant, const char*>));
     EXPECT_FALSE((std::is_convertible_v<const char(&)[5], Variant>));
+    EXPECT_FALSE((std::is_constructible_v<Variant, const char8_t*>));
+    EXPECT_FALSE((std::is_convertible_v<const char8_t(&)[5], Variant>));
+    EXPECT_FALSE((std::is_constructible_v<Variant, const char16_t*>));
+    EXPECT_FALSE((std::is_constructible_v<Variant, const unsigned char*>));
+    EXPECT_FALSE((std::is_constructible_v<Variant, const void*>));
+    EXPECT_EQ(Variant(true).vt, VT_BOOL);
+    EXPECT_EQ(Variant(false).boolVal, VARIANT_FALSE);
     EXPECT_TRUE((std::is_constructible_v<Variant, const wchar_t*>));
     EXPECT_TRUE((std::is_constructible_v<Variant, BSTR>));
 }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <clocale>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -406,5 +408,46 @@ TEST_F(Registry, ConcurrentWritersOfThreadsAndProcessesLoseNothing) {
         for (int i = 0; i < kValues; ++i)
             EXPECT_EQ(key.QueryDword(prefix + std::to_wstring(i)), static_cast<DWORD>(i)) << prefix << i;
     }
+}
+
+// A file replaced twice within one tick of the file system's clock can get
+// back the inode number of the file it replaced, with the same size and the
+// same modification time: what this process knew of the file then looks
+// current. Here another writer's change is made in place and the old times are
+// put back, which leaves the file looking exactly that way.
+TEST_F(Registry, AWriteBuildsOnTheFileEvenWhenItLooksUnchanged) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword(L"other", 1), ERROR_SUCCESS);
+    ASSERT_EQ(key.QueryDword(L"other"), 1u);
+
+    struct stat before {};
+    ASSERT_EQ(::stat(m_registry.File().c_str(), &before), 0);
+    std::string contents = m_registry.Contents();
+    const auto digit = contents.find(">1</value>");
+    ASSERT_NE(digit, std::string::npos);
+    contents[digit + 1] = '7';
+    {
+        std::fstream file(m_registry.File(), std::ios::in | std::ios::out | std::ios::binary);
+        file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_registry.File().c_str(), times, 0), 0);
+
+    ASSERT_EQ(key.SetDword(L"own", 2), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryDword(L"other"), 7u);
+    EXPECT_EQ(key.QueryDword(L"own"), 2u);
+}
+
+TEST_F(Registry, AWriteKeepsThePermissionsOfTheFile) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDword(L"first", 1), ERROR_SUCCESS);
+    ASSERT_EQ(::chmod(m_registry.File().c_str(), 0640), 0);
+
+    ASSERT_EQ(key.SetDword(L"second", 2), ERROR_SUCCESS);
+    struct stat info {};
+    ASSERT_EQ(::stat(m_registry.File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 } // namespace
