@@ -8,6 +8,7 @@
 #include "HART/HartAccessSynchron.h"
 #include "demo/DemoDtmStatus.h"
 #include "demo/HartTexts.h"
+#include "demo/WindowLayerPicture.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/BinaryData.h"
@@ -136,6 +137,7 @@ int main() {
         std::fprintf(stderr, "HART communication failed: %s\n", error.what());
     }
     provider.Terminate();
+    complete = WriteWindowLayerPicture() == 0 && complete;
     if (!logFile.empty())
         std::printf("Log records: %s\n", WideToUtf8(logFile).c_str());
     return complete ? 0 : 1;

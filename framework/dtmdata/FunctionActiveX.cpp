@@ -1,9 +1,9 @@
 #include "framework/dtmdata/FunctionActiveX.h"
 
-#include "framework/dtmdata/UIManager.h"
+#include "framework/dtmdata/IUIManagerServices.h"
 #include "framework/foundation/IDTMNotification.h"
 
-CFunctionActiveX::CFunctionActiveX(std::int32_t id, std::wstring progId, CUIManager* uiManager)
+CFunctionActiveX::CFunctionActiveX(std::int32_t id, std::wstring progId, IUIManagerServices* uiManager)
     : CFunctionBase(id), m_progId(std::move(progId)), m_uiManager(uiManager) {}
 
 bool CFunctionActiveX::IsEnabled(std::int32_t operationPhase) const {

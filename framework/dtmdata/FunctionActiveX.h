@@ -6,11 +6,11 @@
 // manager is not owned.
 #include "framework/dtmdata/FunctionBase.h"
 
-class CUIManager;
+class IUIManagerServices;
 
 class CFunctionActiveX : public CFunctionBase, public IFunctionActiveXInfo, public IFunctionCommand {
 public:
-    CFunctionActiveX(std::int32_t id, std::wstring progId, CUIManager* uiManager);
+    CFunctionActiveX(std::int32_t id, std::wstring progId, IUIManagerServices* uiManager);
 
     bool IsEnabled(std::int32_t operationPhase) const override;
     std::wstring GetProgId() const override { return m_progId; }
@@ -20,5 +20,5 @@ public:
 
 private:
     std::wstring m_progId;
-    CUIManager* m_uiManager;
+    IUIManagerServices* m_uiManager;
 };

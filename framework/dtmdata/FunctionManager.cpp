@@ -13,6 +13,9 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 constexpr const wchar_t* kFunctionsNamespace = L"x-schema:DTMFunctionsSchema.xml";
 constexpr const wchar_t* kApplicationIdNamespace = L"x-schema:FDTApplicationIdSchema.xml";
@@ -50,6 +53,20 @@ void SetExistingFlag(const XmlNode& element, const wchar_t* query, bool value) {
 bool AttributeIsOne(const XmlNode& element, const wchar_t* query) {
     return CXMLUtilities::GetNodeValue(element, query, false) == L"1";
 }
+
+// Blanks, a sign and decimal digits: the number conversion alone would round
+// "2.6" or "0.3e1" to the id of another function.
+bool IsWholeNumberText(std::wstring_view text) {
+    constexpr std::wstring_view kBlanks = L" \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::wstring_view::npos)
+        return false;
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    if (text.front() == L'+' || text.front() == L'-')
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
 } // namespace
 
 CFunctionManagerImpl::~CFunctionManagerImpl() {
@@ -57,7 +74,7 @@ CFunctionManagerImpl::~CFunctionManagerImpl() {
 }
 
 void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* notification,
-                                      CUIManager* uiManager, IDTMBaseCallback* callback) {
+                                      IUIManagerServices* uiManager, IDTMBaseCallback* callback) {
     m_status = status;
     m_notification = notification;
     m_uiManager = uiManager;
@@ -258,7 +275,10 @@ std::int32_t CFunctionManagerImpl::GetFunctionId(const std::wstring& functionCal
         const XmlNode attribute = document.SelectSingleNode(L"//@func:functionId");
         if (!attribute)
             return 0;
-        Variant id(attribute.Text());
+        const std::wstring text = attribute.Text();
+        if (!IsWholeNumberText(text))
+            ThrowIfFailed(DISP_E_TYPEMISMATCH, L"func:functionId");
+        Variant id(text);
         ThrowIfFailed(id.ChangeType(VT_I4), L"func:functionId");
         return id.lVal;
     }

@@ -22,7 +22,7 @@
 #include <string>
 
 class CFunctionBase;
-class CUIManager;
+class IUIManagerServices;
 class IDTMBaseCallback;
 class IDTMNotification;
 class IDTMStatus;
@@ -30,7 +30,7 @@ class IDTMStatus;
 class CFunctionManager {
 public:
     virtual ~CFunctionManager() = default;
-    virtual void Initialize(IDTMStatus* status, IDTMNotification* notification, CUIManager* uiManager,
+    virtual void Initialize(IDTMStatus* status, IDTMNotification* notification, IUIManagerServices* uiManager,
                             IDTMBaseCallback* callback) = 0;
     // The CLSID of the call's user interface: 36 characters without braces.
     virtual std::wstring FindActiveXClassId(const std::wstring& functionCall) = 0;
@@ -71,7 +71,7 @@ public:
     CFunctionManagerImpl(const CFunctionManagerImpl&) = delete;
     CFunctionManagerImpl& operator=(const CFunctionManagerImpl&) = delete;
 
-    void Initialize(IDTMStatus* status, IDTMNotification* notification, CUIManager* uiManager,
+    void Initialize(IDTMStatus* status, IDTMNotification* notification, IUIManagerServices* uiManager,
                     IDTMBaseCallback* callback) override;
     std::wstring FindActiveXClassId(const std::wstring& functionCall) override;
     std::wstring FindActiveXProgId(const std::wstring& functionCall) override;
@@ -127,6 +127,6 @@ private:
     std::optional<XmlDocument> m_document;
     IDTMStatus* m_status = nullptr;
     IDTMNotification* m_notification = nullptr;
-    CUIManager* m_uiManager = nullptr;
+    IUIManagerServices* m_uiManager = nullptr;
     IDTMBaseCallback* m_callback = nullptr;
 };

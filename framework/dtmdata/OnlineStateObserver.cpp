@@ -1,7 +1,7 @@
 #include "framework/dtmdata/OnlineStateObserver.h"
 
-#include "framework/dtmdata/StateTracker.h"
-#include "framework/dtmdata/UIManager.h"
+#include "framework/dtmdata/IStateTracker.h"
+#include "framework/dtmdata/IUIManagerServices.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/IDTMStatus.h"
@@ -32,12 +32,14 @@ template <class I> ComPtr<I> FrameEvents(IContainerServices* containerServices) 
 }
 
 // The first fdt:CommunicationError of the text; none for an empty text, and
-// none (logged) for one that does not parse.
+// none (logged) for one that does not parse. The prefix is the FDT one, not
+// whatever the text binds "fdt" to: an element of another namespace would
+// make the transition document invalid for the frame.
 XmlNode CommunicationErrorOf(const std::wstring& reason) {
     if (reason.empty())
         return {};
     try {
-        const XmlDocument document = GetXMLLoader().LoadFromString(reason, false, GetNullNamespaceManager());
+        const XmlDocument document = GetXMLLoader().LoadFromString(reason, false, GetFdtNamespaceManager());
         return document.SelectSingleNode(L"//fdt:CommunicationError");
     }
     ZELMAR_CATCH_AND_LOG(L"COnlineStateObserver::MakeTransitionDocument", L"")
@@ -45,8 +47,8 @@ XmlNode CommunicationErrorOf(const std::wstring& reason) {
 }
 } // namespace
 
-void COnlineStateObserver::Initialize(CStateTracker* tracker, IContainerServices* containerServices,
-                                      IDTMStatus* status, CUIManager* uiManager) {
+void COnlineStateObserver::Initialize(IStateTracker* tracker, IContainerServices* containerServices,
+                                      IDTMStatus* status, IUIManagerServices* uiManager) {
     m_tracker = tracker;
     m_containerServices = containerServices;
     m_status = status;
@@ -61,7 +63,7 @@ void COnlineStateObserver::Initialize(CStateTracker* tracker, IContainerServices
 void COnlineStateObserver::Terminate() {
     if (!m_registered)
         return;
-    for (const std::int32_t registration : m_registrations)
+    for (const std::uint32_t registration : m_registrations)
         m_tracker->UnregisterObserver(registration);
     m_registered = false;
 }

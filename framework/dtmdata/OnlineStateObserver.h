@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string>
 
-class CStateTracker;
-class CUIManager;
+class IStateTracker;
+class IUIManagerServices;
 class IContainerServices;
 class IDTMStatus;
 
@@ -29,8 +29,8 @@ public:
 
     // Registers for the changes into Online, CommunicationSet, GoingOffline,
     // GoingOnline and Configured, in this order.
-    void Initialize(CStateTracker* tracker, IContainerServices* containerServices, IDTMStatus* status,
-                    CUIManager* uiManager);
+    void Initialize(IStateTracker* tracker, IContainerServices* containerServices, IDTMStatus* status,
+                    IUIManagerServices* uiManager);
     void Terminate();
 
     void OnStateChanged(EDTMState previous, EDTMState current, const std::wstring& reason) override;
@@ -50,10 +50,10 @@ private:
         EDTMState::Online, EDTMState::CommunicationSet, EDTMState::GoingOffline, EDTMState::GoingOnline,
         EDTMState::Configured};
 
-    CStateTracker* m_tracker = nullptr;
+    IStateTracker* m_tracker = nullptr;
     IContainerServices* m_containerServices = nullptr;
     IDTMStatus* m_status = nullptr;
-    CUIManager* m_uiManager = nullptr;
-    std::array<std::int32_t, 5> m_registrations{};
+    IUIManagerServices* m_uiManager = nullptr;
+    std::array<std::uint32_t, 5> m_registrations{};
     bool m_registered = false;
 };

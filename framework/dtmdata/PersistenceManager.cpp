@@ -69,11 +69,12 @@ bool CPersistenceManager::IsDirty() {
         if (m_dirty)
             return true;
     }
+    const std::vector<IPersistence*> objects = Objects();
+    std::lock_guard flags(m_dirtyFlagsLock);
     if (m_deviceType && m_deviceType->IsDirty())
         return true;
     if (m_repository.IsDirty())
         return true;
-    const std::vector<IPersistence*> objects = Objects();
     return std::any_of(objects.begin(), objects.end(),
                        [](IPersistence* object) { return object->IsDirty(); });
 }
@@ -225,17 +226,23 @@ void CPersistenceManager::WriteSections(IStream* stream, bool clearDirty) {
     m_header.SetObjectCount(static_cast<DWORD>(objects.size()));
     m_header.Write(writer);
     writer.WriteString(m_deviceType->HasDescription() ? m_deviceType->WriteToXML() : std::wstring());
-    if (clearDirty)
+    if (clearDirty) {
+        std::lock_guard flags(m_dirtyFlagsLock);
         m_deviceType->ResetDirty();
+    }
     writer.WriteDWORD(static_cast<DWORD>(m_status->GetDataSetState()));
     writer.WriteDWORD(m_status->IsModifiedInDevice() ? 1 : 0);
     m_repository.Save(writer);
-    if (clearDirty)
+    if (clearDirty) {
+        std::lock_guard flags(m_dirtyFlagsLock);
         m_repository.ClearDirty();
+    }
     for (IPersistence* object : objects) {
         writer.WriteString(object->WriteToXML());
-        if (clearDirty)
+        if (clearDirty) {
+            std::lock_guard flags(m_dirtyFlagsLock);
             object->ResetDirty();
+        }
     }
     if (!clearDirty)
         return;
@@ -277,6 +284,7 @@ void CPersistenceManager::ReadSections(IStream* stream) {
                                  L"Reload in state Zombie not allowed!");
         // The set-up registers the objects whose texts follow.
         m_callback->Callback_Initialize(loaded);
+        std::lock_guard flags(m_dirtyFlagsLock);
         *m_deviceType = loaded;
         finalDirty = loaded.IsDirty();
     }
@@ -331,6 +339,7 @@ void CPersistenceManager::ApplySections(StoredSections& sections, const std::vec
     if (sections.modifiedInDevice)
         m_status->SetIsModifiedInDevice(*sections.modifiedInDevice);
     if (sections.repository) {
+        std::lock_guard flags(m_dirtyFlagsLock);
         m_repository.Merge(*sections.repository);
         m_repository.ClearDirty();
     }

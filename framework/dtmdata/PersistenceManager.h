@@ -111,6 +111,12 @@ private:
     DWORD m_frameCallThread = 0;          // guarded by m_lock
     HANDLE m_frameCallDone = nullptr;     // manual reset; set while no frame call is under way
 
+    // Serialises the worker's IsDirty with the frame thread's Save and Load
+    // as they read, clear and replace the dirty flags of the device type, the
+    // repository and the objects. Taken before m_lock, never while it is
+    // held, and never across a frame or hook call.
+    std::mutex m_dirtyFlagsLock;
+
     IDTMStatus* m_status = nullptr;             // not owned
     IDTMNotification* m_notification = nullptr; // not owned
     IContainerServices* m_container = nullptr;  // not owned

@@ -3,26 +3,34 @@
 #include "platform/system/Clock.h"
 #include "platform/threading/Messages.h"
 
+#include <optional>
+
 namespace {
 bool IsUserInput(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
-// True when a quit request was met; it is put back for the thread's own loop.
-bool DispatchPendingMessages() {
+// Dispatches what is pending; a quit request is kept in `quit` for the
+// caller to put back once it stops pumping, since a pending quit would
+// otherwise wake every message-aware wait at once.
+void DispatchPendingMessages(std::optional<int>& quit) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return true;
+            quit = static_cast<int>(msg.wParam);
+            continue;
         }
         if (IsUserInput(msg.message))
             continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    return false;
+}
+
+void PutBackQuit(const std::optional<int>& quit) {
+    if (quit)
+        PostQuitMessage(*quit);
 }
 
 DWORD Remaining(DWORD start, DWORD milliseconds) {
@@ -34,25 +42,32 @@ DWORD Remaining(DWORD start, DWORD milliseconds) {
 } // namespace
 
 void PumpMessages() {
-    DispatchPendingMessages();
+    std::optional<int> quit;
+    DispatchPendingMessages(quit);
+    PutBackQuit(quit);
 }
 
 DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {
     const DWORD start = GetTickCount();
+    std::optional<int> quit;
+    DWORD result = WAIT_TIMEOUT;
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
-                                                       Remaining(start, milliseconds), QS_ALLINPUT);
+        result = MsgWaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
+                                           Remaining(start, milliseconds), QS_ALLINPUT);
         if (result != WAIT_OBJECT_0 + count)
-            return result;
-        if (DispatchPendingMessages()) {
-            // After a quit nothing more is dispatched; the pending quit would
-            // otherwise end every message-aware wait at once.
-            return WaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE,
-                                          Remaining(start, milliseconds));
+            break;
+        // Dispatching goes on after a quit: a worker being waited for may
+        // still need calls served on this thread.
+        DispatchPendingMessages(quit);
+        if (Remaining(start, milliseconds) == 0) {
+            // A message just dispatched may have signalled an object: look once
+            // more, without pumping, before the time is up.
+            result = WaitForMultipleObjects(count, handles, waitAll ? TRUE : FALSE, 0);
+            break;
         }
-        if (Remaining(start, milliseconds) == 0)
-            return WAIT_TIMEOUT;
     }
+    PutBackQuit(quit);
+    return result;
 }
 
 DWORD WaitWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {

@@ -169,7 +169,10 @@ Bstr ReadBstr(IStream* stream, const wchar_t* method) {
             units.push_back(static_cast<char16_t>(FromLittleEndian(chunk.data() + i, 2)));
         done += size;
     }
-    units.pop_back(); // the terminator
+    // A last unit other than the terminator is a character that would be lost.
+    if (units.back() != 0)
+        ThrowStreamError(method, E_INVALIDARG);
+    units.pop_back();
     return Bstr(Utf16ToWide(units));
 }
 } // namespace
@@ -212,8 +215,13 @@ void CStreamWrapper::WriteString(std::wstring_view text) {
 std::wstring CStreamWrapper::ReadString() {
     constexpr auto kMethod = L"CStreamWrapper::ReadString";
     RequireStream(kMethod);
-    return ShortTransfersAsStreamErrors(kMethod,
-                                        [&] { return CStringUtilities::ReadFromStream(m_stream.Get()); });
+    const ULONGLONG start = Seek(0, STREAM_SEEK_CUR, kMethod);
+    std::wstring text = ShortTransfersAsStreamErrors(
+        kMethod, [&] { return CStringUtilities::ReadFromStream(m_stream.Get()); });
+    // The text routine drops the last byte of an odd count: a corrupt stream.
+    if ((Seek(0, STREAM_SEEK_CUR, kMethod) - start) % 2 != 0)
+        ThrowStreamError(kMethod, E_INVALIDARG);
+    return text;
 }
 
 void CStreamWrapper::WriteVariant(const VARIANT& value) {

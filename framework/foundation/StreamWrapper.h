@@ -9,9 +9,9 @@
 // CStreamWrapper: reads and writes the building blocks of the persisted data
 // set at a stream's current position: 32-bit numbers, length-prefixed UTF-16
 // texts and VARIANTs, all little-endian; keeps and restores a seek position.
-// Failures are CBaseException 528 (no stream), 522 (stream error; a short
-// transfer, by any method, has the details "1") or the text helpers'
-// standard exceptions for their failing stream calls.
+// Failures are CBaseException 528 (no stream), 522 (stream error, also for a
+// text of an odd byte count; a short transfer, by any method, has the details
+// "1") or the text helpers' standard exceptions for their failing stream calls.
 // Objects are never stored: only a null object can be written and read back.
 // Thread: not thread-safe; its user serialises access. Owner: its user; it
 // holds its own reference to the stream.

@@ -187,6 +187,20 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 bool HasInput(const ThreadState& self, DWORD wakeMask);
 std::uint64_t NextTimerDue(const ThreadState& self);
 
+// Extension points through which the window tree of the user-interface
+// layer joins the queues; empty until that layer installs them. Each is
+// called without the kernel lock.
+struct WindowingExtension {
+    // Every message a thread removes from its queue, before it is dispatched.
+    void (*messageRemoved)(MSG& msg) = nullptr;
+    // Between a window's WM_DESTROY and its WM_NCDESTROY.
+    void (*destroyChildren)(HWND hwnd) = nullptr;
+    // The default handling of every message (WM_CLOSE included).
+    LRESULT (*defaultProcedure)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+};
+// The extension stays installed for the rest of the process.
+void InstallWindowingExtension(const WindowingExtension* extension);
+
 std::shared_ptr<KernelObject> FindObject(HANDLE handle); // kernel lock held
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);  // kernel lock held
 

@@ -5,6 +5,7 @@
 #include "platform/threading/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 using namespace kernel;
@@ -137,13 +138,21 @@ TIMERPROC FindTimerProcedure(ThreadState& self, HWND hwnd, WPARAM id, LPARAM pro
     return timer == self.timers.end() ? nullptr : timer->proc;
 }
 
-// Where a per-thread message hook would see each message a thread removes
-// from its queue, before it is dispatched.
-void OnMessageRemoved(MSG&) {}
+std::atomic<const WindowingExtension*> g_windowing{nullptr};
+
+// Each message a thread removes from its queue passes here before dispatch.
+void OnMessageRemoved(MSG& msg) {
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->messageRemoved)
+        windowing->messageRemoved(msg);
+}
 
 } // namespace
 
 namespace kernel {
+
+void InstallWindowingExtension(const WindowingExtension* extension) {
+    g_windowing.store(extension);
+}
 
 bool HasInput(const ThreadState& self, DWORD wakeMask) {
     const bool posted = (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0;
@@ -246,6 +255,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (self.incoming.empty())
             SleepUntil(lock, self, NextDue(self, filter));
     }
+    lock.unlock(); // hooks run window code
     OnMessageRemoved(*msg);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -260,8 +270,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     if (!ReadQueue(lock, self, msg, Filter{hwnd, filterMin, filterMax}, remove))
         return FALSE;
-    if (remove)
+    if (remove) {
+        lock.unlock(); // hooks run window code
         OnMessageRemoved(*msg);
+    }
     return TRUE;
 }
 
@@ -350,7 +362,8 @@ BOOL DestroyWindow(HWND hwnd) {
         dropQueued();
     }
     CallWindowProcedure(hwnd, WM_DESTROY, 0, 0);
-    // Child windows would be destroyed here, between the two messages.
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->destroyChildren)
+        windowing->destroyChildren(hwnd);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
     std::lock_guard lock(TheKernel().lock);
     TheKernel().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
@@ -372,7 +385,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     return record ? record->threadId : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->defaultProcedure)
+        return windowing->defaultProcedure(hwnd, message, wParam, lParam);
     if (message == WM_CLOSE)
         DestroyWindow(hwnd);
     return 0;

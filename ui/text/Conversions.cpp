@@ -30,7 +30,8 @@ void RequireText(const wchar_t* text) {
         throw std::invalid_argument(kEmpty);
 }
 
-// Parsing must not follow the process locale: "." is always the decimal point.
+// Parsing must not follow the process or thread locale: "." is always the
+// decimal point and only ASCII white space is skipped.
 locale_t ClassicLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
@@ -53,7 +54,7 @@ template <class T> std::wstring Format(T value) {
 }
 
 bool StartsWithMinusAfterBlanks(const wchar_t* text) {
-    while (std::iswspace(static_cast<wint_t>(*text)))
+    while (iswspace_l(static_cast<wint_t>(*text), ClassicLocale()))
         ++text;
     return *text == L'-';
 }
@@ -65,7 +66,7 @@ std::uint32_t ParseUnsigned32(const wchar_t* text, int base) {
     if (*text == L'-')
         throw std::runtime_error(kFormat);
     wchar_t* end = Start(text);
-    const unsigned long long value = std::wcstoull(text, &end, base);
+    const unsigned long long value = wcstoull_l(text, &end, base, ClassicLocale());
     if (end == text || *end != L'\0')
         throw std::runtime_error(kFormat);
     const bool negated = StartsWithMinusAfterBlanks(text);
@@ -186,7 +187,7 @@ BOOL CConversions::to_BOOL(std::wstring_view text) {
 std::int32_t CConversions::to_long(const wchar_t* text, int base) {
     RequireText(text);
     wchar_t* end = Start(text);
-    const long value = std::wcstol(text, &end, base);
+    const long value = wcstol_l(text, &end, base, ClassicLocale());
     if (end == text || *end != L'\0')
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
@@ -197,7 +198,7 @@ std::int32_t CConversions::to_long(const wchar_t* text, int base) {
 std::int32_t CConversions::to_long(const wchar_t* text, const wchar_t** end, int base) {
     RequireText(text);
     wchar_t* stop = Start(text);
-    const long value = std::wcstol(text, &stop, base);
+    const long value = wcstol_l(text, &stop, base, ClassicLocale());
     if (stop == text)
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
@@ -226,7 +227,7 @@ unsigned char CConversions::to_uchar(const wchar_t* text, int base) {
 
 std::int64_t CConversions::to_int64(const wchar_t* text) {
     RequireText(text);
-    const long long value = std::wcstoll(text, nullptr, 10);
+    const long long value = wcstoll_l(text, nullptr, 10, ClassicLocale());
     if (errno == ERANGE)
         ThrowRange();
     return value;
@@ -237,7 +238,7 @@ std::uint64_t CConversions::to_uint64(const wchar_t* text) {
     if (*text == L'-')
         throw std::runtime_error(kFormat);
     wchar_t* end = nullptr;
-    const unsigned long long value = std::wcstoull(text, &end, 10);
+    const unsigned long long value = wcstoull_l(text, &end, 10, ClassicLocale());
     if (end == text || *end != L'\0')
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
@@ -285,7 +286,7 @@ std::unique_ptr<BYTE[]> CConversions::to_byte_array(std::wstring_view text, ULON
     for (std::size_t i = 0; i < count; ++i) {
         const wchar_t pair[3] = {digits[2 * i], digits[2 * i + 1], L'\0'};
         wchar_t* end = nullptr;
-        const long value = std::wcstol(pair, &end, 16);
+        const long value = wcstol_l(pair, &end, 16, ClassicLocale());
         if (end != pair + 2)
             throw std::runtime_error(kFormat);
         bytes[i] = static_cast<BYTE>(value & 0xFF);

@@ -4,8 +4,8 @@
 // finished functions and container services that hand out a frame object.
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/dtmdata/IFunction.h"
-#include "framework/dtmdata/StateTracker.h"
-#include "framework/dtmdata/UIManager.h"
+#include "framework/dtmdata/IStateTracker.h"
+#include "framework/dtmdata/IUIManagerServices.h"
 
 #include "framework/ChannelDoubles.h"
 #include "framework/FrameworkDoubles.h"
@@ -21,7 +21,7 @@
 namespace test {
 
 // Open user interfaces by control name; records notifications and open requests.
-class RecordingUIManager : public CUIManager {
+class RecordingUIManager : public IUIManagerServices {
 public:
     struct Notification {
         std::int32_t code;
@@ -77,26 +77,26 @@ private:
 
 // Keeps the registrations and tells the observers of a change, as the state
 // machine does after it released its lock.
-class RecordingStateTracker : public CStateTracker {
+class RecordingStateTracker : public IStateTracker {
 public:
-    std::int32_t RegisterObserver(EDTMState state, IStateObserver* observer) override {
+    std::uint32_t RegisterObserver(EDTMState state, IStateObserver* observer) override {
         m_registrations.push_back({state, observer});
-        return static_cast<std::int32_t>(m_registrations.size()) + 100;
+        return static_cast<std::uint32_t>(m_registrations.size()) + 100;
     }
-    void UnregisterObserver(std::int32_t registration) override { m_unregistered.push_back(registration); }
+    void UnregisterObserver(std::uint32_t registration) override { m_unregistered.push_back(registration); }
 
     // Tells every observer registered for the new state.
     void Change(EDTMState previous, EDTMState current, const std::wstring& reason = {}) {
         for (std::size_t i = 0; i < m_registrations.size(); ++i) {
             const bool removed = std::find(m_unregistered.begin(), m_unregistered.end(),
-                                           static_cast<std::int32_t>(i) + 101) != m_unregistered.end();
+                                           static_cast<std::uint32_t>(i) + 101) != m_unregistered.end();
             if (!removed && m_registrations[i].first == current)
                 m_registrations[i].second->OnStateChanged(previous, current, reason);
         }
     }
 
     std::vector<std::pair<EDTMState, IStateObserver*>> m_registrations;
-    std::vector<std::int32_t> m_unregistered;
+    std::vector<std::uint32_t> m_unregistered;
 };
 
 // Device hooks with a scripted answer for plain functions.

@@ -273,6 +273,23 @@ TEST_F(FunctionManagerTest, ProgIdAndClassIdOfAUserInterface) {
               530);
 }
 
+// Only whole decimal numbers name a function: the number conversion would
+// round a fraction or an exponent form to the id of another function.
+TEST_F(FunctionManagerTest, FunctionIdsAreWholeDecimalNumbers) {
+    const struct {
+        const wchar_t* id;
+        int code; // 0: names function 3
+    } cases[] = {{L"3", 0},       {L" +3\t", 0},  {L"0003", 0},     {L"2.6", 549},     {L"3.0", 549},
+                 {L"0.3e1", 549}, {L" 3e0", 549}, {L"0x3", 549},    {L"1e400", 549},   {L"-2147483649", 549},
+                 {L"", 549},      {L"+", 549},    {L"\u0663", 549}, {L"3\u00a0", 549}, {L"\U0001D7DB", 549}};
+    for (const auto& c : cases) {
+        if (c.code == 0)
+            EXPECT_EQ(m_manager.FindActiveXProgId(Call(c.id)), kOnlineProgId) << c.id;
+        else
+            EXPECT_EQ(CodeOf([&] { m_manager.FindActiveXProgId(Call(c.id)); }), c.code) << c.id;
+    }
+}
+
 TEST_F(FunctionManagerTest, FunctionCallDocuments) {
     const struct {
         std::int32_t phase;

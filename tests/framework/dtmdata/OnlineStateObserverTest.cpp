@@ -86,7 +86,7 @@ TEST_F(OnlineStateObserverTest, RegistersForTheFiveStatesAndUnregistersInOrder) 
     EXPECT_EQ(states, (std::vector<S>{S::Online, S::CommunicationSet, S::GoingOffline, S::GoingOnline,
                                       S::Configured}));
     m_observer.Terminate();
-    EXPECT_EQ(m_tracker.m_unregistered, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(m_tracker.m_unregistered, (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
     m_observer.Terminate();
     EXPECT_EQ(m_tracker.m_unregistered.size(), 5u);
 }
@@ -216,7 +216,8 @@ TEST_F(OnlineStateObserverTest, AMalformedAccompanyingTextLeavesTheErrorOut) {
     m_status.m_fdtVersion = 1;
     for (const wchar_t* reason :
          {L"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:CommunicationError", L"<FDT><Other/></FDT>",
-          L"<FDT><x:CommunicationError xmlns:x='urn:other'/></FDT>"}) {
+          L"<FDT><x:CommunicationError xmlns:x='urn:other'/></FDT>",
+          L"<FDT xmlns:fdt='urn:other'><fdt:CommunicationError communicationError='abort'/></FDT>"}) {
         const LogCapture capture;
         const auto events = EventsOf(S::Online, S::CommunicationSet, reason);
         ASSERT_EQ(events.size(), 1u);
@@ -226,6 +227,12 @@ TEST_F(OnlineStateObserverTest, AMalformedAccompanyingTextLeavesTheErrorOut) {
         EXPECT_EQ(events[0].second.find(L"CommunicationError"), std::wstring::npos) << events[0].second;
         EXPECT_EQ(m_uiManager.NotificationTexts().back(), Info(L"Aborted"));
     }
+    // The error of the FDT namespace is found under any prefix.
+    const auto events = EventsOf(S::Online, S::CommunicationSet,
+                                 L"<FDT xmlns:d='x-schema:FDTDataTypesSchema.xml'>"
+                                 L"<d:CommunicationError communicationError='abort'/></FDT>");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].second.find(L"CommunicationError"), std::wstring::npos) << events[0].second;
 }
 
 TEST_F(OnlineStateObserverTest, ATransitionOnAnotherApartmentReachesTheFrameOnItsThread) {
@@ -247,6 +254,42 @@ TEST_F(OnlineStateObserverTest, ATransitionOnAnotherApartmentReachesTheFrameOnIt
     EXPECT_EQ(events[0].method, L"OnOnlineStateChanged");
     EXPECT_EQ(events[0].threadId, m_frame.ThreadId());
     EXPECT_NE(events[0].threadId, changer);
+}
+
+// Changes on several apartments at once, as a connection and a user interface
+// may cause them: every one reaches the frame, whole, on the frame's thread.
+TEST_F(OnlineStateObserverTest, AStormOfTransitionsFromSeveralThreadsReachesTheFrameWhole) {
+    m_status.m_fdtVersion = 1;
+    constexpr int kThreads = 4;
+    constexpr int kChanges = 50;
+    std::vector<HANDLE> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.push_back(StartThread([this, t] {
+            CoInitializeEx(nullptr, t % 2 == 0 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+            for (int i = 0; i < kChanges; ++i) {
+                m_tracker.Change(S::GoingOnline, S::Online);
+                m_tracker.Change(S::Online, S::CommunicationSet, kError);
+            }
+            CoUninitialize();
+            return DWORD{0};
+        }));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (const HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    const auto events = m_frame.Events();
+    ASSERT_EQ(events.size(), std::size_t{2 * kThreads * kChanges});
+    int aborted = 0;
+    for (const auto& event : events) {
+        EXPECT_EQ(event.threadId, m_frame.ThreadId());
+        const auto transition = ReadTransition(event.second);
+        ASSERT_TRUE(transition) << event.second;
+        aborted += transition->withError ? 1 : 0;
+    }
+    EXPECT_EQ(aborted, kThreads * kChanges);
+    EXPECT_EQ(m_uiManager.Notifications().size(), std::size_t{2 * kThreads * kChanges});
 }
 
 // A DTM status that hands its state changes to the observers, as the state

@@ -550,3 +550,25 @@ TEST(PersistedDataSet, SaveAndLoadIntoAFreshDtmGiveTheSameBytes) {
 }
 
 } // namespace
+
+namespace {
+// The frame saves on its thread, as asked, while the worker still marks and
+// asks: the dirty flags are read and cleared in turn.
+TEST(DataSetLock, TheFrameSavesWhileTheWorkerRequestsSaves) {
+    Dtm dtm;
+    dtm.SetUp();
+    dtm.Fill(1);
+    std::thread worker([&] {
+        for (int i = 0; i < 300; ++i) {
+            dtm.manager->SetDirty();
+            dtm.manager->RequestSave();
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        dtm.Save(true);
+    worker.join();
+    dtm.Save(true);
+    EXPECT_FALSE(dtm.manager->IsDirty());
+    EXPECT_EQ(dtm.manager->GetLockCount(), 0u);
+}
+} // namespace

@@ -136,3 +136,73 @@ TEST(WaitWithMessagePump, TimesOutWhileInputKeepsArriving) {
     CloseHandle(event);
 }
 } // namespace
+
+namespace {
+// A message whose handler signals the object: the wait that dispatched it
+// answers with the object, also when its time was up meanwhile.
+TEST(WaitWithMessagePump, AnObjectSignalledByTheLastDispatchedMessageIsNotATimeOut) {
+    for (const BOOL manualReset : {TRUE, FALSE}) {
+        const HANDLE event = CreateEvent(nullptr, manualReset, FALSE, nullptr);
+        RecordingWindow window;
+        window.m_onMessage = [event](UINT message) {
+            if (message == WM_APP + 9)
+                SetEvent(event);
+        };
+        ASSERT_NE(window.Create(), nullptr);
+        window.PostMessage(WM_APP + 9);
+        EXPECT_EQ(WaitWithMessagePump(1, &event, false, 0), WAIT_OBJECT_0) << manualReset;
+        // An auto-reset event was taken by the wait that reported it.
+        EXPECT_EQ(WaitForSingleObject(event, 0), manualReset ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        window.DestroyWindow();
+        PumpMessages();
+        CloseHandle(event);
+    }
+}
+
+// A quit request taken by a pumped wait neither ends the dispatching nor gets
+// lost: messages behind it are still dispatched, input is dropped, and the
+// quit is pending again when the wait returns.
+TEST(WaitWithMessagePump, KeepsDispatchingAfterAQuitAndPutsItBack) {
+    // The window ends the wait when the message behind the quit reaches it.
+    const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    RecordingWindow window;
+    window.m_onMessage = [event](UINT message) {
+        if (message == WM_APP + 9)
+            SetEvent(event);
+    };
+    ASSERT_NE(window.Create(), nullptr);
+    const HWND hwnd = window.Hwnd();
+    window.PostMessage(WM_KEYDOWN);
+    PostQuitMessage(4);
+    const HANDLE helper = StartThread([hwnd] {
+        Sleep(20);
+        PostMessage(hwnd, WM_LBUTTONDOWN, 0, 0);
+        PostMessage(hwnd, WM_APP + 9, 0, 0);
+        return DWORD{0};
+    });
+    EXPECT_EQ(WaitWithMessagePump(1, &event, false, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(window.m_messages, (std::vector<UINT>{WM_APP + 9}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 4u);
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    CloseHandle(event);
+    window.DestroyWindow();
+}
+
+TEST(PumpMessages, PutsAQuitRequestBackAfterDispatchingTheRest) {
+    RecordingWindow window;
+    ASSERT_NE(window.Create(), nullptr);
+    PostQuitMessage(2);
+    window.PostMessage(WM_APP + 3);
+    PumpMessages();
+    EXPECT_EQ(window.m_messages, (std::vector<UINT>{WM_APP + 3}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 2u);
+    window.DestroyWindow();
+}
+} // namespace

@@ -372,3 +372,51 @@ TEST(Repository, RefusesValuesWithoutAStoredForm) {
     EXPECT_EQ(ErrorOf([&] { repository.Load(reader); }).first, ErrorCode::kStreamError);
     EXPECT_EQ(repository.Get(L"a").lVal, 7);
 }
+
+TEST(StreamWrapper, TextsThatWouldLoseACharacterAreStreamErrors) {
+    // "ab" and the first byte of a third unit.
+    auto stream = CreateComObject<test::ScriptedStream>(MakeBytes({5, 0, 0, 0, 'a', 0, 'b', 0, 'c'}));
+    CStreamWrapper wrapper(stream.Get());
+    EXPECT_EQ(ErrorOf([&] { wrapper.ReadString(); }).first, ErrorCode::kStreamError);
+
+    // The same for a name in the repository block: the entry is not taken.
+    auto block = CreateComObject<test::ScriptedStream>(
+        MakeBytes({1, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b', 3, 0, 7, 0, 0, 0}));
+    CStreamWrapper reader(block.Get());
+    CRepository repository;
+    EXPECT_EQ(ErrorOf([&] { repository.Load(reader); }).first, ErrorCode::kStreamError);
+    EXPECT_THROW(repository.Get(L"a"), std::runtime_error);
+
+    // A stored BSTR whose last unit is a character, not the terminator.
+    auto unterminated = CreateComObject<test::ScriptedStream>(MakeBytes({8, 0, 4, 0, 0, 0, 'a', 0, 'b', 0}));
+    CStreamWrapper value(unterminated.Get());
+    EXPECT_EQ(ErrorOf([&] { value.ReadVariant(); }).first, ErrorCode::kStreamError);
+}
+
+// Every stored type with a text, a fixed payload or a class id behind it: a
+// value or a stream error, and the repository takes only what it can store again.
+TEST(StreamWrapper, EveryStoredTypeReadsAsAValueOrAStreamError) {
+    for (std::uint32_t type = 0; type <= 0xFFFF; ++type) {
+        Bytes bytes = MakeBytes({1, 0, 0, 0, 2, 0, 0, 0, 'n', 0});
+        bytes.push_back(static_cast<BYTE>(type));
+        bytes.push_back(static_cast<BYTE>(type >> 8));
+        for (int b : {4, 0, 0, 0, int{'1'}, 0, 0, 0})
+            bytes.push_back(static_cast<BYTE>(b));
+        bytes.resize(bytes.size() + 16, 0);
+        auto stream = CreateComObject<test::ScriptedStream>(bytes);
+        CStreamWrapper wrapper(stream.Get());
+        CRepository repository;
+        try {
+            repository.Load(wrapper);
+            const Variant value = repository.Get(L"n");
+            ASSERT_TRUE(CStreamWrapper::HasExactStoredForm(value)) << type;
+            auto copy = CreateComObject<test::ScriptedStream>();
+            CStreamWrapper writer(copy.Get());
+            repository.Save(writer);
+        } catch (const CBaseException& e) {
+            ASSERT_EQ(e.GetCode(), ErrorCode::kStreamError) << type;
+        } catch (...) {
+            FAIL() << "type " << type << " threw something other than a stream error";
+        }
+    }
+}

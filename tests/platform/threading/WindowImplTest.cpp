@@ -368,6 +368,7 @@ void TimerProcedure(HWND, UINT, UINT_PTR, DWORD) {
 // WM_TIMER carries its timer procedure in lParam; a message that anyone can
 // post must not make DispatchMessage call an address it names.
 TEST_F(Timer, DispatchCallsOnlyTimerProceduresSetForThatWindowAndId) {
+    g_strayCalls = g_timerCalls = 0; // counted per run: --gtest_repeat runs it again
     const auto stray = reinterpret_cast<LPARAM>(&StrayProcedure);
     ASSERT_EQ(SetTimer(m_hwnd, 3, 50, &TimerProcedure), 3u);
     const UINT_PTR threadTimer = SetTimer(nullptr, 0, 50, &TimerProcedure);

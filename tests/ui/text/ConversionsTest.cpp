@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <locale.h>
 #include <stdexcept>
 #include <string>
 
@@ -100,6 +101,30 @@ TEST(Conversions, ToUlongRefusesALeadingMinusButNegatesOneAfterBlanks) {
     EXPECT_EQ(CConversions::to_long(L"-1"), -1);
     EXPECT_EQ(FailureOf([] { CConversions::to_ulong(L"12", 1); }), Failure::Format);
     EXPECT_EQ(FailureOf([] { CConversions::to_uchar(L"12", 37); }), Failure::Format);
+}
+
+// A UTF-8 character locale counts U+2003 and U+3000 as blanks; the parsers
+// skip ASCII blanks only, whichever locale the thread uses.
+TEST(Conversions, IntegerParsersSkipOnlyAsciiBlanksWhateverTheLocale) {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(utf8);
+    const struct {
+        const wchar_t* text;
+        std::function<void(const wchar_t*)> parse;
+    } cases[] = {
+        {L"\u20035", [](const wchar_t* text) { CConversions::to_ulong(text); }},
+        {L"\u3000-7", [](const wchar_t* text) { CConversions::to_ulong(text); }},
+        {L"\u20035", [](const wchar_t* text) { CConversions::to_uchar(text); }},
+        {L"\u3000-7", [](const wchar_t* text) { CConversions::to_long(text); }},
+        {L"\u20035", [](const wchar_t* text) { CConversions::to_uint64(text); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureOf([&] { c.parse(c.text); }), Failure::Format) << static_cast<int>(c.text[0]);
+    EXPECT_EQ(CConversions::to_int64(L"\u30009"), 0);
+    EXPECT_EQ(CConversions::to_ulong(L" \t5"), 5u);
+    uselocale(previous);
+    freelocale(utf8);
 }
 
 TEST(Conversions, NarrowUnsignedParsersCheckTheirRange) {

@@ -1,6 +1,6 @@
 #pragma once
-// CUIManager: the DTM's open user interfaces, as the DTM's data objects use
-// them; the framework core implements it.
+// IUIManagerServices: the DTM's open user interfaces, as the DTM's data
+// objects use them; the framework core's CUIManager implements it.
 // Thread: any; the implementation guards its lists. Owner: the DTM's
 // framework object; holders keep a non-owning pointer.
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 class IFunction;
 
-class CUIManager {
+class IUIManagerServices {
 public:
-    virtual ~CUIManager() = default;
+    virtual ~IUIManagerServices() = default;
     // True when a registered user interface has exactly this control name.
     virtual bool IsControlRegistered(const std::wstring& controlName) = 0;
     // Queues the notification for every registered user interface.

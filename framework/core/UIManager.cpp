@@ -1,0 +1,308 @@
+#include "framework/core/UIManager.h"
+
+#include "framework/dtmdata/IFunction.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/GIT.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDecoupledFunctionObject.h"
+#include "framework/foundation/InvokeDecoupler.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/MessageLoop.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/satellite/IUpdateUI.h"
+#include "platform/system/Clock.h"
+#include "ui/text/StringUtilities.h"
+
+#include <algorithm>
+
+namespace {
+// The namespace of the prefix ops is written without hyphen; the frame gets the document as it is.
+constexpr const wchar_t* kFunctionCall =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+    L"xmlns:func='x-schema:DTMFunctionsSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
+    L"xmlns:ops='xschema:FDTOperationPhaseSchema.xml' ><FDTFunctionCall func:functionId='0' /></FDT>";
+
+constexpr DWORD kWaitLimit = 100; // ms for the notification thread to pause or the controls to close
+constexpr DWORD kPollInterval = 10;
+
+// Pumps this thread's messages until `done` or until more than the limit passed.
+template <class Done> void PumpUntil(Done done) {
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start <= kWaitLimit) {
+        PumpMessages();
+        Sleep(kPollInterval);
+    }
+}
+} // namespace
+
+// One registration of a user interface; it reaches the control only through
+// the global interface table.
+class _RegisteredUserControl {
+public:
+    virtual ~_RegisteredUserControl() = default;
+
+    void Initialize(const std::wstring& controlName, const std::wstring& invokeId,
+                    IDtmActiveXControl* control) {
+        try {
+            m_controlName = controlName;
+            m_invokeId = invokeId;
+            if (control)
+                m_cookie = GetGIT().RegisterInterface(control, IidOf<IDtmActiveXControl>());
+        }
+        ZELMAR_CATCH_AND_RETHROW(L"_RegisteredUserControl::Initialize")
+    }
+
+    void RevokeInterface() {
+        if (m_cookie != 0) {
+            GetGIT().RevokeInterface(m_cookie);
+            m_cookie = 0;
+        }
+    }
+
+    DWORD m_cookie = 0;
+    std::wstring m_invokeId;
+    std::wstring m_controlName;
+};
+
+// One queued delivery; runs on the notification thread.
+class _Notification : public IDecoupledFunctionObject {
+public:
+    _Notification(DWORD cookie, std::int32_t kind, std::wstring text)
+        : m_cookie(cookie), m_kind(kind), m_text(std::move(text)) {}
+
+    void Execute() override {
+        // Null once the control unregistered: the notification is dropped.
+        const ComPtr<IDtmActiveXControl> control = GetGIT().GetInterface<IDtmActiveXControl>(m_cookie);
+        if (!control)
+            return;
+        ComPtr<IUpdateUI> update;
+        if (FAILED(control.As(update)) || !update)
+            return;
+        Variant payload(m_text);
+        update->UpdateUI(m_kind, payload);
+    }
+
+    DWORD Cookie() const { return m_cookie; }
+
+private:
+    const DWORD m_cookie;
+    const std::int32_t m_kind;
+    const std::wstring m_text;
+};
+
+namespace {
+// Runs a control's close request on a thread of its own.
+class _CloseActiveXRequestFunctionObject : public IDecoupledFunctionObject {
+public:
+    _CloseActiveXRequestFunctionObject(std::wstring invokeId, IContainerServices* containerServices)
+        : m_invokeId(std::move(invokeId)), m_containerServices(containerServices) {}
+    void Execute() override { m_containerServices->CloseActiveXRequest(m_invokeId, false); }
+
+private:
+    const std::wstring m_invokeId;
+    IContainerServices* const m_containerServices; // not owned
+};
+
+// Matches the notifications of one control, or all for cookie 0.
+class PredicateRemoveNotification : public Threading::CPredicateBase<_Notification> {
+public:
+    explicit PredicateRemoveNotification(DWORD cookie) : m_cookie(cookie) {}
+    bool operator()(_Notification* notification) override {
+        return m_cookie == 0 || (notification && notification->Cookie() == m_cookie);
+    }
+
+private:
+    const DWORD m_cookie;
+};
+} // namespace
+
+CUIManager::CUIManager() : m_queue(true, 1) {}
+
+CUIManager::~CUIManager() {
+    {
+        CriticalSectionGuard guard(m_lock);
+        m_closing = true;
+    }
+    if (m_queue.IsRunning()) {
+        RemoveNotifications(0);
+        m_queue.Stop(CurrentApartment() != nullptr);
+    }
+    CriticalSectionGuard guard(m_lock);
+    for (const auto& control : m_controls)
+        control->RevokeInterface();
+    m_controls.clear();
+}
+
+void CUIManager::Initialize(IContainerServices* containerServices, IDTMNotification* notification) {
+    m_containerServices = containerServices;
+    m_notification = notification;
+    m_queue.Start(this, &CUIManager::ExecuteNotification);
+}
+
+void CUIManager::RegisterControl(const std::wstring& controlName, const std::wstring& invokeId,
+                                 IDtmActiveXControl* control) {
+    auto record = std::make_unique<_RegisteredUserControl>();
+    record->Initialize(controlName, invokeId, control);
+    {
+        CriticalSectionGuard guard(m_lock);
+        m_controls.push_back(std::move(record));
+        ++m_openControls;
+    }
+    // The frame re-reads the functions, whose user interfaces depend on what is open.
+    if (m_notification)
+        m_notification->SignalFunctionChanged();
+}
+
+void CUIManager::UnregisterControl(const std::wstring& invokeId) {
+    CriticalSectionGuard guard(m_lock);
+    const auto found = std::find_if(m_controls.begin(), m_controls.end(), [&](const auto& control) {
+        return CStringUtilities::Compare(control->m_invokeId, invokeId, true);
+    });
+    if (found == m_controls.end())
+        return;
+    std::unique_ptr<_RegisteredUserControl> record = std::move(*found);
+    m_controls.erase(found);
+    // A control without interface has nothing queued; its cookie 0 would
+    // otherwise remove the notifications of every other control.
+    if (m_controls.empty())
+        RemoveNotifications(0);
+    else if (record->m_cookie != 0)
+        RemoveNotifications(record->m_cookie);
+    const bool closing = m_closing;
+    guard.Unlock();
+    if (m_notification && !closing)
+        m_notification->SignalFunctionChanged();
+    DestroyControl(std::move(record));
+}
+
+void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control) {
+    const std::wstring invokeId = control->m_invokeId;
+    try {
+        control->RevokeInterface();
+        control.reset();
+        if (m_notification)
+            m_notification->SingalApplicationClosed(invokeId);
+    }
+    ZELMAR_CATCH_AND_LOG(L"", L"") {
+        CriticalSectionGuard guard(m_lock);
+        --m_openControls;
+    }
+    GetLogger().Log(5, invokeId, ZELMAR_LOCATION(L"CUIManager::DestroyControl"), L"ActiveX is released", L"");
+}
+
+void CUIManager::RemoveNotifications(DWORD cookie) {
+    m_queue.Pause();
+    // The thread may be delivering into this thread's apartment: serve it meanwhile.
+    PumpUntil([this] { return m_queue.IsPaused(); });
+    PredicateRemoveNotification predicate(cookie);
+    m_queue.RemoveIf(predicate);
+    m_queue.Resume();
+}
+
+void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) {
+    CriticalSectionGuard guard(m_lock);
+    if (m_closing)
+        return;
+    if (const _RegisteredUserControl* control = FindControl(controlName))
+        Post(control->m_cookie, kind, text);
+}
+
+void CUIManager::NotifyAll(std::int32_t kind, const std::wstring& text) {
+    CriticalSectionGuard guard(m_lock);
+    if (m_closing)
+        return;
+    for (const auto& control : m_controls)
+        Post(control->m_cookie, kind, text);
+}
+
+void CUIManager::Post(DWORD cookie, std::int32_t kind, const std::wstring& text) {
+    if (cookie == 0)
+        return; // a control without interface receives nothing
+    auto notification = std::make_unique<_Notification>(cookie, kind, text);
+    if (m_queue.PushBack(notification.get()))
+        notification.release(); // the queue owns it now
+}
+
+void CUIManager::ExecuteNotification(_Notification* notification) {
+    try {
+        notification->Execute();
+    }
+    ZELMAR_CATCH_AND_LOG(L"", L"")
+}
+
+_RegisteredUserControl* CUIManager::FindControl(const std::wstring& controlName) {
+    CriticalSectionGuard guard(m_lock);
+    for (const auto& control : m_controls) {
+        if (control->m_controlName == controlName)
+            return control.get();
+    }
+    return nullptr;
+}
+
+bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
+    return FindControl(controlName) != nullptr;
+}
+
+bool CUIManager::HasOpenControls() {
+    CriticalSectionGuard guard(m_lock);
+    return m_openControls != 0;
+}
+
+std::vector<std::wstring> CUIManager::GetInvokeIds() {
+    CriticalSectionGuard guard(m_lock);
+    std::vector<std::wstring> invokeIds;
+    for (const auto& control : m_controls)
+        invokeIds.push_back(control->m_invokeId);
+    return invokeIds;
+}
+
+bool CUIManager::OpenActiveXRequest(IFunction& function) {
+    try {
+        const XmlDocument document =
+            GetXMLLoader().LoadFromString(kFunctionCall, false, GetFdtNamespaceManager());
+        CXMLUtilities::SetNodeValue(document.Node(), L"//@func:functionId",
+                                    std::to_wstring(function.GetId()));
+        if (m_containerServices)
+            return m_containerServices->OpenActiveXControlRequest(document.Xml());
+    }
+    ZELMAR_CATCH_AND_LOG(L"", L"")
+    return false;
+}
+
+bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
+    if (!m_containerServices)
+        return false;
+    return CInvokeDecoupler::Invoke(
+        std::make_unique<_CloseActiveXRequestFunctionObject>(invokeId, m_containerServices));
+}
+
+void CUIManager::CloseAll() {
+    if (!HasOpenControls()) {
+        GetLogger().Log(5, L"", ZELMAR_LOCATION(L"CUIManager::CloseAll"), L"No ActiveX control is left open!",
+                        L"");
+        return;
+    }
+    if (m_containerServices) {
+        // The frame answers by releasing the controls, which unregister themselves.
+        for (const std::wstring& invokeId : GetInvokeIds())
+            m_containerServices->CloseActiveXRequest(invokeId, false);
+    }
+    PumpUntil([this] { return !HasOpenControls(); });
+}
+
+void CUIManager::PrepareToRelease() {
+    {
+        // Under the lock, so that no Notify that read the flag clear can queue after the removal below.
+        CriticalSectionGuard guard(m_lock);
+        if (m_closing)
+            return;
+        m_closing = true;
+    }
+    RemoveNotifications(0);
+    CloseAll();
+    m_queue.Stop(false);
+}

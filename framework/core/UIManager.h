@@ -1,0 +1,84 @@
+#pragma once
+// CUIManager: the user interfaces open on this DTM instance and the only way
+// the DTM talks to them. It records each control that registers, keeps its
+// control interface in the global interface table, delivers notifications to
+// one control or to all of them on a notification thread of its own, asks the
+// frame to open a control for a function or to close one, and closes every
+// open control when the DTM is prepared for release.
+// Thread: any. m_lock (manager lock, re-entrant) guards the records, the
+// open-control count and the closing flag's changes; it is taken before the
+// queue's locks. The notification thread never takes it. Deliveries reach a
+// control in its own apartment through the global interface table.
+// Owner: the DTM's framework object; the container services and the
+// notification target are not owned.
+#include "DeviceModel/parameters/IUIManager.h"
+#include "framework/core/WorkerQueue.h"
+#include "framework/dtmdata/IUIManagerServices.h"
+#include "platform/threading/CriticalSection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IContainerServices;
+class IDTMNotification;
+struct IDtmActiveXControl;
+class _Notification;
+class _RegisteredUserControl;
+
+class CUIManager : public IUIManager, public IUIManagerServices {
+public:
+    CUIManager();
+    CUIManager(const CUIManager&) = delete;
+    CUIManager& operator=(const CUIManager&) = delete;
+    // Stops the notification thread and revokes what controls left registered.
+    ~CUIManager() override;
+
+    // Starts the notification thread; std::runtime_error when it cannot start.
+    void Initialize(IContainerServices* containerServices, IDTMNotification* notification);
+
+    // Lists the control; a null interface is listed and counted but gets no
+    // notification. CBaseException 548 when the table refuses the interface.
+    void RegisterControl(const std::wstring& controlName, const std::wstring& invokeId,
+                         IDtmActiveXControl* control);
+    // The first control of that invoke id, ignoring case; an unknown id is ignored.
+    void UnregisterControl(const std::wstring& invokeId);
+
+    // The first control registered under exactly this name; nothing while closing.
+    void Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) override;
+    // Every control, in registration order; nothing while closing.
+    void NotifyAll(std::int32_t kind, const std::wstring& text) override;
+    bool IsControlRegistered(const std::wstring& controlName) override;
+    bool HasOpenControls();
+
+    // Asks the frame to open the function's user interface.
+    bool OpenActiveXRequest(IFunction& function) override;
+    // Passes a control's close request to the frame from a thread of its own;
+    // true when that thread started.
+    bool CloseActiveXRequest(const std::wstring& invokeId);
+    // Asks the frame to close every control and waits about 100 ms for them.
+    void CloseAll();
+    // Once: no more notifications, pending ones removed, controls closed,
+    // notification thread stopped.
+    void PrepareToRelease();
+
+private:
+    void DestroyControl(std::unique_ptr<_RegisteredUserControl> control);
+    // Cookie 0 removes every pending notification.
+    void RemoveNotifications(DWORD cookie);
+    _RegisteredUserControl* FindControl(const std::wstring& controlName);
+    std::vector<std::wstring> GetInvokeIds();
+    void Post(DWORD cookie, std::int32_t kind, const std::wstring& text);
+    void ExecuteNotification(_Notification* notification);
+
+    IContainerServices* m_containerServices = nullptr; // not owned
+    IDTMNotification* m_notification = nullptr;        // not owned
+
+    CriticalSection m_lock;
+    std::vector<std::unique_ptr<_RegisteredUserControl>> m_controls; // guarded by m_lock, registration order
+    std::int32_t m_openControls = 0;                                 // guarded by m_lock
+    std::atomic<bool> m_closing{false};                              // set under m_lock
+    Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
+};

@@ -1,0 +1,257 @@
+#pragma once
+// Threading::CWorkerQueue: one worker thread and a list of heap-allocated
+// items that producers on any thread insert at the front or the back; the
+// worker hands them, one at a time and in list order, to a member function
+// of its owner. It can pause, remove queued items by predicate, and stop
+// after it has handled every item queued before the stop.
+// Thread: any for every operation but Stop, which the worker thread itself
+// may not call. Locks: m_threadLock (thread handle and id) before m_queueLock
+// (the item list). The running and paused flags are atomics read without a
+// lock. The worker runs the handler without any lock held.
+// Owner: the owner object, as a member; an owning queue deletes its items.
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/MessageLoop.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <list>
+#include <stdexcept>
+
+namespace Threading {
+
+// A test for CWorkerQueue::RemoveIf.
+template <class Item> class CPredicateBase {
+public:
+    virtual ~CPredicateBase() = default;
+    virtual bool operator()(Item* item) = 0;
+};
+
+template <class Owner, class Item> class CWorkerQueue {
+public:
+    using Handler = void (Owner::*)(Item*);
+
+    // `comFlag` 1 makes the worker a single-threaded apartment; any nonzero
+    // value has it leave the runtime when it ends.
+    CWorkerQueue(bool ownsItems, int comFlag) : m_ownsItems(ownsItems), m_comFlag(comFlag) {}
+    CWorkerQueue(const CWorkerQueue&) = delete;
+    CWorkerQueue& operator=(const CWorkerQueue&) = delete;
+
+    // A queue whose thread still runs is drained of its owned items and
+    // stopped here, so that no worker outlives the queue; the owner should
+    // have done that before.
+    virtual ~CWorkerQueue() {
+        if (IsRunning()) {
+            GetLogger().Log(1, L"", ZELMAR_LOCATION(L"CWorkerQueue::~CWorkerQueue"),
+                            L"Queue destroyed while its thread runs", L"");
+            DeleteAll();
+            Stop(CurrentApartment() != nullptr);
+        }
+        DeleteAll();
+        for (HANDLE event : {m_stopEvent, m_itemsEvent, m_pauseEvent, m_resumeEvent})
+            CloseHandle(event);
+    }
+
+    // Starts the worker unless it runs already; a second call changes
+    // nothing. std::runtime_error when no thread can be started.
+    void Start(Owner* owner, Handler handler) {
+        CriticalSectionGuard guard(m_threadLock);
+        if (m_thread)
+            return;
+        m_owner = owner;
+        m_handler = handler;
+        m_paused = false;
+        DWORD threadId = 0;
+        const HANDLE thread = StartThread(this, &CWorkerQueue::ThreadProc, &threadId);
+        if (!thread || thread == INVALID_HANDLE_VALUE) {
+            m_handler = nullptr;
+            throw std::runtime_error("CWorkerQueue: Thread creation failed!");
+        }
+        m_thread = thread;
+        m_threadId = threadId;
+        m_running = true;
+    }
+
+    bool IsRunning() {
+        CriticalSectionGuard guard(m_threadLock);
+        return m_thread != nullptr;
+    }
+
+    // False, leaving the item with the caller, unless the queue runs.
+    bool PushFront(Item* item) { return Push(item, true); }
+    bool PushBack(Item* item) { return Push(item, false); }
+
+    // Deletes the queued items the predicate matches (an owning queue only)
+    // and answers how many; the item being handled is no longer queued.
+    std::size_t RemoveIf(CPredicateBase<Item>& predicate) {
+        if (!m_ownsItems)
+            return 0;
+        CriticalSectionGuard guard(m_queueLock);
+        std::size_t removed = 0;
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if (predicate(*it)) {
+                delete *it;
+                it = m_items.erase(it);
+                ++removed;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
+    }
+
+    std::size_t GetCount() {
+        CriticalSectionGuard guard(m_queueLock);
+        return m_items.size();
+    }
+
+    void Pause() {
+        ResetEvent(m_resumeEvent);
+        SetEvent(m_pauseEvent);
+    }
+    void Resume() {
+        ResetEvent(m_pauseEvent);
+        SetEvent(m_resumeEvent);
+    }
+    bool IsPaused() const { return m_paused; }
+
+    // Refuses new items, lets the worker handle every queued one and waits
+    // for its end, dispatching this thread's messages meanwhile when `pump`
+    // is set. Refused (logged) on the worker thread, which would wait for
+    // itself; a second caller while a stop is under way returns at once.
+    void Stop(bool pump) {
+        CriticalSectionGuard guard(m_threadLock);
+        if (!m_thread)
+            return;
+        if (m_threadId == GetCurrentThreadId()) {
+            GetLogger().Log(1, L"", ZELMAR_LOCATION(L"CWorkerQueue::Stop"),
+                            L"Stop on the worker thread refused", L"");
+            return;
+        }
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        m_running = false;
+        const HANDLE thread = m_thread;
+        guard.Unlock();
+        ResetEvent(m_pauseEvent);
+        SetEvent(m_resumeEvent);
+        SetEvent(m_itemsEvent);
+        SetEvent(m_stopEvent);
+        if (pump)
+            WaitWithMessagePump(1, &thread, false, INFINITE);
+        else
+            WaitForSingleObject(thread, INFINITE);
+        CriticalSectionGuard relock(m_threadLock);
+        ResetEvent(m_stopEvent);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+        m_threadId = 0;
+        m_handler = nullptr;
+        m_stopping = false;
+    }
+
+protected:
+    // The front item, unlinked; null when the list is empty.
+    virtual Item* GetNextItem() {
+        CriticalSectionGuard guard(m_queueLock);
+        if (m_items.empty()) {
+            ResetEvent(m_itemsEvent);
+            return nullptr;
+        }
+        Item* item = m_items.front();
+        m_items.pop_front();
+        if (m_items.empty())
+            ResetEvent(m_itemsEvent);
+        return item;
+    }
+
+private:
+    bool Push(Item* item, bool front) {
+        CriticalSectionGuard threadGuard(m_threadLock);
+        if (!m_thread || !m_running)
+            return false;
+        CriticalSectionGuard queueGuard(m_queueLock);
+        if (front)
+            m_items.push_front(item);
+        else
+            m_items.push_back(item);
+        if (m_items.size() == 1) {
+            queueGuard.Unlock();
+            ResetEvent(m_pauseEvent);
+            SetEvent(m_resumeEvent);
+            SetEvent(m_itemsEvent);
+        }
+        return true;
+    }
+
+    void DeleteAll() {
+        CriticalSectionGuard guard(m_queueLock);
+        if (m_ownsItems) {
+            for (Item* item : m_items)
+                delete item;
+        }
+        m_items.clear();
+    }
+
+    DWORD ThreadProc() {
+        if (m_comFlag == 1)
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        // Lowest signalled index wins: a pause before items, items before the stop.
+        const HANDLE events[] = {m_pauseEvent, m_itemsEvent, m_stopEvent};
+        for (;;) {
+            const DWORD result = WaitForMultipleObjects(3, events, FALSE, INFINITE);
+            if (result == WAIT_OBJECT_0) {
+                m_paused = true;
+                WaitForSingleObject(m_resumeEvent, INFINITE);
+                m_paused = false;
+            } else if (result == WAIT_OBJECT_0 + 1) {
+                Handle(GetNextItem());
+            } else {
+                break;
+            }
+        }
+        if (m_comFlag != 0)
+            CoUninitialize();
+        return 0;
+    }
+
+    void Handle(Item* item) {
+        if (!item)
+            return;
+        // A handler should catch what it raises; one that does not must not
+        // end the worker with items still queued.
+        try {
+            (m_owner->*m_handler)(item);
+        }
+        ZELMAR_CATCH_AND_LOG(L"CWorkerQueue::ThreadProc", L"")
+        if (m_ownsItems)
+            delete item;
+    }
+
+    const bool m_ownsItems;
+    const int m_comFlag;
+    // Written by Start before the worker starts and cleared after it ended.
+    Owner* m_owner = nullptr;
+    Handler m_handler = nullptr;
+
+    CriticalSection m_threadLock;
+    HANDLE m_thread = nullptr; // guarded by m_threadLock
+    DWORD m_threadId = 0;      // guarded by m_threadLock
+    bool m_stopping = false;   // guarded by m_threadLock
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_paused{false};
+
+    CriticalSection m_queueLock;
+    std::list<Item*> m_items; // guarded by m_queueLock
+
+    const HANDLE m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE m_itemsEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE m_pauseEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    const HANDLE m_resumeEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+};
+
+} // namespace Threading

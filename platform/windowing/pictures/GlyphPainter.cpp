@@ -1,0 +1,98 @@
+#include "platform/windowing/pictures/GlyphPainter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kRegular = "DejaVuSans.ttf";
+constexpr const char* kBold = "DejaVuSans-Bold.ttf";
+constexpr const char* kFixed = "DejaVuSansMono.ttf";
+
+} // namespace
+
+struct GlyphPainter::Fonts {
+    std::mutex lock;
+    FT_Library library = nullptr; // lock
+    FT_Face regular = nullptr;    // lock
+    FT_Face bold = nullptr;       // lock
+    FT_Face fixed = nullptr;      // lock
+
+    Fonts() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        regular = Open(kRegular);
+        bold = Open(kBold);
+        fixed = Open(kFixed);
+    }
+    ~Fonts() {
+        for (FT_Face face : {regular, bold, fixed}) {
+            if (face)
+                FT_Done_Face(face);
+        }
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    FT_Face Open(const char* name) const {
+        FT_Face face = nullptr;
+        const std::string path = std::string(kFontFolder) + name;
+        return FT_New_Face(library, path.c_str(), 0, &face) == 0 ? face : nullptr;
+    }
+};
+
+GlyphPainter::GlyphPainter() : m_fonts(std::make_unique<Fonts>()) {}
+
+GlyphPainter::~GlyphPainter() = default;
+
+bool GlyphPainter::FontsFound() const {
+    return m_fonts->regular != nullptr;
+}
+
+bool GlyphPainter::Draw(const GlyphCell& cell, std::vector<unsigned char>& coverage) const {
+    if (cell.width <= 0 || cell.height <= 0 || cell.glyphPixels <= 0 ||
+        coverage.size() != static_cast<std::size_t>(cell.width) * cell.height) {
+        return false;
+    }
+    std::lock_guard lock(m_fonts->lock);
+    FT_Face face = cell.fixedPitch ? m_fonts->fixed : cell.bold ? m_fonts->bold : m_fonts->regular;
+    if (!face)
+        face = m_fonts->regular;
+    if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(cell.glyphPixels)) != 0)
+        return false;
+    // Squeeze glyphs that are wider than their cell.
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (FT_Load_Char(face, static_cast<FT_ULong>(cell.character), FT_LOAD_DEFAULT) != 0)
+        return false;
+    const long natural = face->glyph->advance.x; // 26.6
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+    if (natural > static_cast<long>(cell.width) * 64)
+        matrix.xx = static_cast<FT_Fixed>(static_cast<long long>(cell.width) * 64 * 0x10000 / natural);
+    FT_Set_Transform(face, &matrix, nullptr);
+    if (FT_Load_Char(face, static_cast<FT_ULong>(cell.character), FT_LOAD_RENDER) != 0)
+        return false;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return false;
+    const int left = std::max(0, static_cast<int>(face->glyph->bitmap_left));
+    const int top = cell.ascent - face->glyph->bitmap_top;
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const int y = top + static_cast<int>(row);
+        if (y < 0 || y >= cell.height)
+            continue;
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            const int x = left + static_cast<int>(column);
+            if (x < 0 || x >= cell.width)
+                continue;
+            const unsigned char ink = bitmap.buffer[static_cast<long>(row) * bitmap.pitch + column];
+            unsigned char& target = coverage[static_cast<std::size_t>(y) * cell.width + x];
+            target = std::max(target, ink);
+        }
+    }
+    return true;
+}

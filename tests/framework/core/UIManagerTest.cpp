@@ -1,0 +1,305 @@
+#include "framework/core/UIManager.h"
+
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/TestControl.h"
+#include "framework/ChannelDoubles.h"
+#include "framework/dtmdata/FunctionActiveX.h"
+#include "framework/foundation/XMLLoader.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/system/Clock.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+using fixtures::TestControlOptions;
+
+// The frame as the UI manager reaches it: open and close requests (with the
+// thread they came on) and the function-change and closed-application signals.
+class FrameServices : public test::ChannelOwnerDouble {
+public:
+    struct Request {
+        std::wstring text;
+        bool decoupled;
+        DWORD threadId;
+    };
+
+    bool OpenActiveXControlRequest(const std::wstring& functionCall) override {
+        std::lock_guard guard(m_lock);
+        m_opened.push_back({functionCall, false, GetCurrentThreadId()});
+        return true;
+    }
+    bool CloseActiveXRequest(const std::wstring& invokeId, bool decoupled) override {
+        {
+            std::lock_guard guard(m_lock);
+            m_closed.push_back({invokeId, decoupled, GetCurrentThreadId()});
+            m_changed.notify_all();
+        }
+        if (m_onClose)
+            m_onClose(invokeId);
+        std::lock_guard guard(m_lock);
+        ++m_closesAnswered;
+        m_changed.notify_all();
+        return true;
+    }
+    void SignalFunctionChanged() override { ++m_functionChanges; }
+    void SingalApplicationClosed(std::wstring invokeId) override {
+        std::lock_guard guard(m_lock);
+        m_applicationsClosed.push_back(invokeId);
+    }
+
+    std::vector<Request> Closed() {
+        std::lock_guard guard(m_lock);
+        return m_closed;
+    }
+    bool WaitForClosed(std::size_t count) {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_closed.size() >= count; });
+    }
+    bool WaitForAnswered(int count) {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_closesAnswered >= count; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Request> m_opened;
+    std::vector<Request> m_closed;
+    std::vector<std::wstring> m_applicationsClosed;
+    int m_closesAnswered = 0;
+    std::atomic<int> m_functionChanges{0};
+    std::function<void(const std::wstring&)> m_onClose;
+};
+
+class UIManagerTest : public testing::Test {
+protected:
+    void SetUp() override { m_manager->Initialize(&m_services, &m_services); }
+
+    // A control made and registered on the frame's thread, as a real one
+    // registers from its own apartment; it reports under its invoke id.
+    void Register(const std::wstring& name, const std::wstring& invokeId, TestControlOptions options = {},
+                  bool withInterface = true) {
+        m_frame.RunOnFrameThread([&] {
+            const ComPtr<IDtmActiveXControl> control =
+                withInterface ? fixtures::CreateTestControl(m_log, invokeId, options) : nullptr;
+            m_manager->RegisterControl(name, invokeId, control.Get());
+        });
+    }
+    void Unregister(const std::wstring& invokeId) {
+        m_frame.RunOnFrameThread([&] { m_manager->UnregisterControl(invokeId); });
+    }
+    // The notifications delivered once the queue has run dry (a marker sent last arrived).
+    std::vector<std::wstring> DeliveredAfter(const std::wstring& markerControl) {
+        m_manager->Notify(markerControl, 9999, L"end");
+        for (int i = 0; i < 2000; ++i) {
+            const auto delivered = m_log->Notifications();
+            const std::wstring marker = L" 9999 end";
+            if (!delivered.empty() && delivered.back().ends_with(marker)) {
+                auto withoutMarker = delivered;
+                withoutMarker.pop_back();
+                return withoutMarker;
+            }
+            Sleep(5);
+        }
+        ADD_FAILURE() << "the marker never arrived";
+        return m_log->Notifications();
+    }
+
+    fixtures::SimulatedTransmitter m_transmitter;
+    fixtures::SimulatedFrame m_frame{m_transmitter};
+    std::shared_ptr<fixtures::ControlLog> m_log = std::make_shared<fixtures::ControlLog>();
+    FrameServices m_services;
+    std::unique_ptr<CUIManager> m_manager = std::make_unique<CUIManager>();
+};
+
+TEST_F(UIManagerTest, NotificationsReachEachControlInPostingOrderOnItsOwnThread) {
+    Register(L"ZelmarOnlineUI.UICtrl", L"a");
+    Register(L"ZelmarOfflineUI.UICtrl", L"b");
+    m_manager->Notify(L"ZelmarOnlineUI.UICtrl", 120, L"17");
+    m_manager->NotifyAll(1, L"<DTMInfo isCommunicating='1' />");
+    m_manager->Notify(L"ZelmarOfflineUI.UICtrl", 501, L"");
+    m_manager->Notify(L"zelmaronlineui.uictrl", 150, L"");
+    m_manager->Notify(L"Unknown", 150, L"");
+    m_manager->NotifyAll(503, L"Success");
+    ASSERT_TRUE(m_log->WaitForCalls(6));
+    EXPECT_EQ(DeliveredAfter(L"ZelmarOnlineUI.UICtrl"),
+              (std::vector<std::wstring>{L"a 120 17", L"a 1 <DTMInfo isCommunicating='1' />",
+                                         L"b 1 <DTMInfo isCommunicating='1' />", L"b 501 ", L"a 503 Success",
+                                         L"b 503 Success"}));
+    for (const auto& call : m_log->Calls()) {
+        EXPECT_EQ(call.threadId, m_frame.ThreadId());
+        EXPECT_EQ(call.payloadType, VT_BSTR);
+    }
+    EXPECT_EQ(m_services.m_functionChanges, 2);
+}
+
+TEST_F(UIManagerTest, TwoControlsUnderOneNameAndControlsThatCannotBeNotified) {
+    Register(L"Twin", L"first");
+    Register(L"Twin", L"second");
+    Register(L"Mute", L"mute", {.offersUpdateUI = false});
+    Register(L"Blind", L"blind", {}, false);
+    EXPECT_TRUE(m_manager->IsControlRegistered(L"Twin"));
+    EXPECT_TRUE(m_manager->IsControlRegistered(L"Blind"));
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"twin"));
+    m_manager->Notify(L"Twin", 120, L"1");
+    m_manager->Notify(L"Mute", 120, L"2");
+    m_manager->Notify(L"Blind", 120, L"3");
+    m_manager->NotifyAll(142, L"success");
+    EXPECT_EQ(DeliveredAfter(L"Twin"),
+              (std::vector<std::wstring>{L"first 120 1", L"first 142 success", L"second 142 success"}));
+    // The control without interface still counts as open until it unregisters.
+    Unregister(L"first");
+    Unregister(L"second");
+    Unregister(L"mute");
+    EXPECT_TRUE(m_manager->HasOpenControls());
+    Unregister(L"BLIND");
+    EXPECT_FALSE(m_manager->HasOpenControls());
+    std::lock_guard guard(m_services.m_lock);
+    EXPECT_EQ(m_services.m_applicationsClosed,
+              (std::vector<std::wstring>{L"first", L"second", L"mute", L"blind"}));
+}
+
+// Slow controls let notifications wait; once a control has unregistered, at
+// most the one under delivery at that moment still reaches it.
+TEST_F(UIManagerTest, UnregisteringRemovesTheControlsWaitingNotifications) {
+    const auto countFor = [this](const std::wstring& label) {
+        const auto delivered = m_log->Notifications();
+        return std::count_if(delivered.begin(), delivered.end(),
+                             [&](const std::wstring& text) { return text.rfind(label + L" ", 0) == 0; });
+    };
+    Register(L"Slow", L"slow", {.notificationDelay = std::chrono::milliseconds(60)});
+    Register(L"Other", L"other");
+    for (int i = 0; i < 8; ++i)
+        m_manager->Notify(L"Slow", 140, std::to_wstring(i));
+    for (int i = 0; i < 3; ++i)
+        m_manager->Notify(L"Other", 120, std::to_wstring(i));
+    Unregister(L"SLOW");
+    const auto slowAtUnregistration = countFor(L"slow");
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Slow"));
+    const auto delivered = DeliveredAfter(L"Other");
+    EXPECT_LE(countFor(L"slow"), slowAtUnregistration + 1);
+    EXPECT_LT(countFor(L"slow"), 8);
+    EXPECT_EQ(std::vector<std::wstring>(delivered.end() - 3, delivered.end()),
+              (std::vector<std::wstring>{L"other 120 0", L"other 120 1", L"other 120 2"}));
+
+    // The last control takes every pending notification with it.
+    Register(L"Slow", L"last", {.notificationDelay = std::chrono::milliseconds(60)});
+    Unregister(L"other");
+    for (int i = 0; i < 8; ++i)
+        m_manager->Notify(L"Slow", 140, std::to_wstring(i));
+    Unregister(L"last");
+    const auto lastAtUnregistration = countFor(L"last");
+    Sleep(300);
+    EXPECT_LE(countFor(L"last"), lastAtUnregistration + 1);
+    EXPECT_LT(countFor(L"last"), 8);
+}
+
+TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {
+    CFunctionActiveX function(3, L"ZelmarOnlineUI.UICtrl", m_manager.get());
+    EXPECT_TRUE(m_manager->OpenActiveXRequest(function));
+    ASSERT_EQ(m_services.m_opened.size(), 1u);
+    const std::wstring document = m_services.m_opened[0].text;
+    EXPECT_NE(document.find(L"xmlns:ops=\"xschema:FDTOperationPhaseSchema.xml\""), std::wstring::npos)
+        << document;
+    const XmlDocument parsed = GetXMLLoader().LoadFromString(document, false, GetNullNamespaceManager());
+    const XmlNode call = parsed.DocumentElement().FirstChild();
+    EXPECT_EQ(call.BaseName(), L"FDTFunctionCall");
+    EXPECT_EQ(parsed.DocumentElement().NamespaceUri(), L"x-schema:DTMFunctionCallSchema.xml");
+    EXPECT_EQ(call.GetAttribute(L"func:functionId"), L"3");
+    EXPECT_EQ(call.GetAttributeNode(L"func:functionId").NamespaceUri(), L"x-schema:DTMFunctionsSchema.xml");
+
+    CUIManager unconnected;
+    EXPECT_FALSE(unconnected.OpenActiveXRequest(function));
+    EXPECT_FALSE(unconnected.CloseActiveXRequest(L"x"));
+}
+
+TEST_F(UIManagerTest, ACloseRequestReturnsAtOnceAndReachesTheFrameFromItsOwnThread) {
+    const HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_services.m_onClose = [release](const std::wstring&) { WaitForSingleObject(release, 10000); };
+    EXPECT_TRUE(m_manager->CloseActiveXRequest(L"invoke-7"));
+    ASSERT_TRUE(m_services.WaitForClosed(1));
+    SetEvent(release);
+    const auto closed = m_services.Closed();
+    EXPECT_EQ(closed[0].text, L"invoke-7");
+    EXPECT_FALSE(closed[0].decoupled);
+    EXPECT_NE(closed[0].threadId, GetCurrentThreadId());
+    EXPECT_NE(closed[0].threadId, m_frame.ThreadId());
+    ASSERT_TRUE(m_services.WaitForAnswered(1));
+    CloseHandle(release);
+}
+
+TEST_F(UIManagerTest, CloseAllAsksForEveryControlAndGivesUpAfterAbout100ms) {
+    m_manager->CloseAll();
+    EXPECT_TRUE(m_services.Closed().empty());
+    Register(L"A", L"a");
+    Register(L"B", L"b");
+    const DWORD start = GetTickCount();
+    m_manager->CloseAll();
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 100u);
+    EXPECT_LT(elapsed, 5000u);
+    const auto closed = m_services.Closed();
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0].text, L"a");
+    EXPECT_EQ(closed[1].text, L"b");
+    EXPECT_TRUE(m_manager->HasOpenControls());
+}
+
+TEST_F(UIManagerTest, PrepareToReleaseClosesOnceAndPostsNothingAfter) {
+    // This frame releases a control when asked to close it.
+    m_services.m_onClose = [this](const std::wstring& invokeId) { m_manager->UnregisterControl(invokeId); };
+    Register(L"A", L"a");
+    Register(L"B", L"b");
+    m_frame.RunOnFrameThread([&] { m_manager->PrepareToRelease(); });
+    EXPECT_FALSE(m_manager->HasOpenControls());
+    EXPECT_EQ(m_services.Closed().size(), 2u);
+    Register(L"Late", L"late");
+    m_manager->Notify(L"Late", 1, L"x");
+    m_manager->NotifyAll(1, L"y");
+    m_frame.RunOnFrameThread([&] { m_manager->PrepareToRelease(); });
+    EXPECT_EQ(m_services.Closed().size(), 2u);
+    Sleep(50);
+    EXPECT_TRUE(m_log->Notifications().empty());
+    Unregister(L"late");
+}
+
+// Producers keep posting while the frame's thread releases the manager with a
+// slow control open: the release ends, and nothing is delivered afterwards.
+TEST_F(UIManagerTest, ReleaseWhileOtherThreadsKeepPosting) {
+    Register(L"Slow", L"slow", {.notificationDelay = std::chrono::milliseconds(5)});
+    std::atomic<bool> stop{false};
+    std::vector<HANDLE> producers;
+    for (int t = 0; t < 3; ++t) {
+        producers.push_back(StartThread([this, &stop] {
+            while (!stop)
+                m_manager->NotifyAll(120, L"1");
+            return DWORD{0};
+        }));
+    }
+    Sleep(30);
+    m_frame.RunOnFrameThread([&] { m_manager->PrepareToRelease(); });
+    const std::size_t delivered = m_log->Notifications().size();
+    Sleep(50);
+    EXPECT_EQ(m_log->Notifications().size(), delivered);
+    stop = true;
+    for (HANDLE producer : producers) {
+        WaitForSingleObject(producer, INFINITE);
+        CloseHandle(producer);
+    }
+    Unregister(L"slow");
+}
+
+TEST_F(UIManagerTest, AManagerDestroyedWithControlsRegisteredLetsThemGo) {
+    Register(L"A", L"a");
+    Register(L"B", L"b");
+    m_manager->NotifyAll(1, L"x");
+    m_manager.reset();
+    EXPECT_TRUE(m_log->WaitForReleased(2));
+}
+
+} // namespace
