@@ -17,6 +17,7 @@
 #include "HART/HARTResponseStatus.h"
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/system/Types.h"
 
@@ -79,19 +80,39 @@ private:
     CHartXMLBuilder m_builder;
 };
 
-// Releases the device-access mutex at the end of a scope.
+// Holds the device-access mutex for a scope: either obtains it itself (with
+// a time-out) or adopts one the caller obtained, and releases it exactly
+// once, early through Release or at the end of the scope.
 class CAutoHARTAccessRelease {
 public:
-    explicit CAutoHARTAccessRelease(CHartAccessSynchron& access) : m_access(access) {}
-    ~CAutoHARTAccessRelease() {
+    // Adopts ownership the caller already holds.
+    explicit CAutoHARTAccessRelease(CHartAccessSynchron& access) : m_access(access), m_held(true) {}
+    // Obtains the ownership; throws CBaseException when it is not obtained in time.
+    CAutoHARTAccessRelease(CHartAccessSynchron& access, DWORD timeoutMs) : m_access(access) {
+        if (!m_access.ObtainOwnership(timeoutMs))
+            throw CBaseException(ZELMAR_LOCATION(L"CAutoHARTAccessRelease::CAutoHARTAccessRelease"),
+                                 L"Timeout on Device Access object occured.", L"");
+        m_held = true;
+    }
+    virtual ~CAutoHARTAccessRelease() {
         try {
-            m_access.ReleaseOwnership();
+            Release();
         } catch (...) {
         }
     }
     CAutoHARTAccessRelease(const CAutoHARTAccessRelease&) = delete;
     CAutoHARTAccessRelease& operator=(const CAutoHARTAccessRelease&) = delete;
 
+    // Releases the ownership now when it is still held.
+    void Release() {
+        if (!m_held)
+            return;
+        m_held = false;
+        m_access.ReleaseOwnership();
+    }
+    bool IsHeld() const { return m_held; }
+
 private:
     CHartAccessSynchron& m_access;
+    bool m_held = false;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// IUIManager: what the parameter model needs of the DTM's UI manager, which
+// IUIManager: what the device model needs of the DTM's UI manager, which
 // queues a notification for the open user interface registered under a
-// control name and ignores names it does not know. The UI manager of the DTM
-// framework implements it.
+// control name (ignoring names it does not know) or for every open one. The
+// UI manager of the DTM framework implements it.
 // Thread: any; implementations only queue and return.
 #include <cstdint>
 #include <string>
@@ -11,4 +11,5 @@ class IUIManager {
 public:
     virtual ~IUIManager() = default;
     virtual void Notify(const std::wstring& controlName, std::int32_t code, const std::wstring& text) = 0;
+    virtual void NotifyAll(std::int32_t code, const std::wstring& text) = 0;
 };

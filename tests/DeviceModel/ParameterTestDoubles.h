@@ -3,8 +3,10 @@
 // device-model logger, common services, a recording UI manager, a method
 // runner, a parameter collection, and a plain primitive parameter over any
 // numeric value wrapper.
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -28,13 +30,25 @@ struct LogRecord {
     bool operator==(const LogRecord&) const = default;
 };
 
+// Any thread may log; read the records once the writers are done.
 class RecordingLogger : public IDeviceModelLogger {
 public:
     void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) override {
+        std::lock_guard lock(m_lock);
         records.push_back({level, title, detail});
     }
     void LogInfo(const std::wstring& title, const std::wstring& detail) override { Log(2, title, detail); }
+    // How many records have the level and the title.
+    std::size_t Count(std::int32_t level, const std::wstring& title) const {
+        std::lock_guard lock(m_lock);
+        return static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(),
+                          [&](const LogRecord& r) { return r.level == level && r.title == title; }));
+    }
     std::vector<LogRecord> records;
+
+private:
+    mutable std::mutex m_lock;
 };
 
 class TestCommonServices : public ICommonServices {
@@ -55,12 +69,33 @@ struct Notification {
     bool operator==(const Notification&) const = default;
 };
 
+// Records every notification; one for all user interfaces has the control
+// name kAllControls. Any thread may notify.
 class RecordingUIManager : public IUIManager {
 public:
+    static constexpr const wchar_t* kAllControls = L"*";
+
     void Notify(const std::wstring& controlName, std::int32_t code, const std::wstring& text) override {
+        std::lock_guard lock(m_lock);
         notifications.push_back({controlName, code, text});
     }
+    void NotifyAll(std::int32_t code, const std::wstring& text) override { Notify(kAllControls, code, text); }
+    std::vector<Notification> Snapshot() const {
+        std::lock_guard lock(m_lock);
+        return notifications;
+    }
+    // The texts of the notifications with the code, in order.
+    std::vector<std::wstring> Texts(std::int32_t code) const {
+        std::vector<std::wstring> texts;
+        for (const Notification& n : Snapshot())
+            if (n.code == code)
+                texts.push_back(n.text);
+        return texts;
+    }
     std::vector<Notification> notifications;
+
+private:
+    mutable std::mutex m_lock;
 };
 
 class RecordingOperations : public IOperations {

@@ -2,6 +2,7 @@
 // the simulated frame application and transmitter.
 #include "HART/HartAccessSynchron.h"
 
+#include "fixtures/DocumentText.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
 #include "framework/communication/CommunicationProvider.h"
@@ -36,15 +37,6 @@ template <class Call> std::pair<int, std::wstring> FailureOf(Call call) {
         return {error.GetCode(), error.GetDetails()};
     }
     return {0, L"no failure"};
-}
-
-std::wstring AttributeOf(const std::wstring& document, const wchar_t* query) {
-    XmlDocument loaded;
-    loaded.SetValidateOnParse(false);
-    if (!loaded.LoadXml(document))
-        return L"<unparsable>";
-    const XmlNode node = loaded.SelectSingleNode(query);
-    return node ? node.Text() : L"<missing>";
 }
 
 class HartAccessEndToEnd : public ::testing::Test {
@@ -104,11 +96,11 @@ TEST_F(HartAccessEndToEnd, ConnectsAndExchangesCommandZeroUnderTheDeviceLock) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].request, FrameRequest::Connect);
     EXPECT_EQ(calls[0].protocolId, kFdtHartProtocolId);
-    EXPECT_EQ(AttributeOf(calls[0].document, L"//ConnectRequest/@fdt:tag"), L"PT-101");
-    EXPECT_EQ(AttributeOf(calls[0].document, L"//ShortAddress/@shortAddress"), L"0");
+    EXPECT_EQ(fixtures::TextAt(calls[0].document, L"//ConnectRequest/@fdt:tag"), L"PT-101");
+    EXPECT_EQ(fixtures::TextAt(calls[0].document, L"//ShortAddress/@shortAddress"), L"0");
     EXPECT_EQ(calls[1].request, FrameRequest::Transaction);
-    EXPECT_EQ(AttributeOf(calls[1].document, L"//DataExchangeRequest/@commandNumber"), L"0");
-    EXPECT_EQ(AttributeOf(calls[1].document, L"//DataExchangeRequest/@communicationReference"),
+    EXPECT_EQ(fixtures::TextAt(calls[1].document, L"//DataExchangeRequest/@commandNumber"), L"0");
+    EXPECT_EQ(fixtures::TextAt(calls[1].document, L"//DataExchangeRequest/@communicationReference"),
               m_frame.CurrentCommunicationReference());
 }
 
@@ -119,7 +111,8 @@ TEST_F(HartAccessEndToEnd, RequestBytesTravelAndAnAnswerBeforeTheWaitIsTaken) {
     const std::wstring message = fixtures::ToHex(fixtures::PackAscii("HELLO", 32));
     EXPECT_EQ(m_access.DataExchange(17, status, message), message);
     EXPECT_EQ(status.value, fixtures::kRcSuccess);
-    EXPECT_EQ(AttributeOf(m_frame.Calls().back().document, L"//fdt:CommunicationData/@byteArray"), message);
+    EXPECT_EQ(fixtures::TextAt(m_frame.Calls().back().document, L"//fdt:CommunicationData/@byteArray"),
+              message);
     EXPECT_EQ(fixtures::ToHex(m_transmitter.Value("message")), message);
 }
 
@@ -146,8 +139,8 @@ TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunic
     EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::ConnectionAborted);
     EXPECT_EQ(m_provider.GetCommunicationReference(), L"");
     const std::wstring reason = m_status.Changes().back().reason;
-    EXPECT_EQ(AttributeOf(reason, L"//fdt:CommunicationError/@communicationError"), L"abort");
-    EXPECT_EQ(AttributeOf(reason, L"//fdt:CommunicationError/@tag"), L"PT-101 <&>");
+    EXPECT_EQ(fixtures::TextAt(reason, L"//fdt:CommunicationError/@communicationError"), L"abort");
+    EXPECT_EQ(fixtures::TextAt(reason, L"//fdt:CommunicationError/@tag"), L"PT-101 <&>");
 }
 
 TEST_F(HartAccessEndToEnd, TerminateDuringAWaitEndsItAndSendsAnEscapedAbort) {
@@ -164,7 +157,7 @@ TEST_F(HartAccessEndToEnd, TerminateDuringAWaitEndsItAndSendsAnEscapedAbort) {
 
     const auto calls = m_frame.Calls();
     ASSERT_EQ(calls.back().request, FrameRequest::Abort);
-    EXPECT_EQ(AttributeOf(calls.back().document, L"/FDT/Abort/@communicationReference"), L"ref'<&>\"x");
+    EXPECT_EQ(fixtures::TextAt(calls.back().document, L"/FDT/Abort/@communicationReference"), L"ref'<&>\"x");
     EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
     EXPECT_FALSE(m_access.IsConnected());
 }
@@ -214,7 +207,7 @@ TEST_F(HartAccessEndToEnd, ACommunicationErrorAnswerFailsWith563CarryingTheAnswe
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
     const auto [code, details] = ExchangeOnWorker(0).get();
     EXPECT_EQ(code, 563);
-    EXPECT_EQ(AttributeOf(details, L"//fdt:CommunicationError/@communicationError"), L"timeout");
+    EXPECT_EQ(fixtures::TextAt(details, L"//fdt:CommunicationError/@communicationError"), L"timeout");
     EXPECT_EQ(m_status.GetState(), EDTMState::Online);
 }
 
@@ -237,8 +230,8 @@ TEST_F(HartAccessEndToEnd, DisconnectEndsTheConnectionAndAReconnectSendsTheSameP
     const auto calls = m_frame.Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].document, calls[0].document);
-    EXPECT_EQ(AttributeOf(calls[2].document, L"//@fdt:tag"), L"PT-<7>");
-    EXPECT_EQ(AttributeOf(calls[2].document, L"//@shortAddress"), L"15");
+    EXPECT_EQ(fixtures::TextAt(calls[2].document, L"//@fdt:tag"), L"PT-<7>");
+    EXPECT_EQ(fixtures::TextAt(calls[2].document, L"//@shortAddress"), L"15");
 }
 
 TEST_F(HartAccessEndToEnd, AConnectWithoutProviderStillKeepsItsParametersForTheReconnect) {
@@ -248,8 +241,8 @@ TEST_F(HartAccessEndToEnd, AConnectWithoutProviderStillKeepsItsParametersForTheR
     access.Reconnect();
     const auto calls = m_frame.Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(AttributeOf(calls[0].document, L"//@fdt:tag"), L"PT-9");
-    EXPECT_EQ(AttributeOf(calls[0].document, L"//@shortAddress"), L"9");
+    EXPECT_EQ(fixtures::TextAt(calls[0].document, L"//@fdt:tag"), L"PT-9");
+    EXPECT_EQ(fixtures::TextAt(calls[0].document, L"//@shortAddress"), L"9");
 }
 
 // The frame's HART communication schema, declaring its version as a default attribute.
@@ -301,7 +294,8 @@ TEST_F(HartAccessEndToEnd, TheSchemaVersionIsLoweredToTheInstalledSchemaAndTheFr
         m_access.Connect(L"PT-101", 0, L"SYS", {9, 9, 9, 9});
         EXPECT_EQ(m_access.GetSchemaVersion().Compare(c.kept), 0) << c.frame.minor;
         // The installed schema's version decided the connect document.
-        EXPECT_EQ(AttributeOf(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"), L"SYS");
+        EXPECT_EQ(fixtures::TextAt(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"),
+                  L"SYS");
         m_access.Disconnect();
     }
     // A reconnect keeps the lowered version: 1.2.0.0 sends no system tag.
@@ -309,7 +303,8 @@ TEST_F(HartAccessEndToEnd, TheSchemaVersionIsLoweredToTheInstalledSchemaAndTheFr
     m_access.Connect(L"PT-101", 0, L"SYS", {9, 9, 9, 9});
     m_access.Disconnect();
     m_access.Reconnect();
-    EXPECT_EQ(AttributeOf(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"), L"<missing>");
+    EXPECT_EQ(fixtures::TextAt(m_frame.Calls().back().document, L"//ConnectRequest/@fdt:systemTag"),
+              L"<missing>");
 }
 
 TEST_F(HartAccessEndToEnd, TheDeviceLockAbandonedByADeadThreadCanBeTaken) {
@@ -482,7 +477,8 @@ TEST_F(HartAccessEndToEnd, TheFrameRefusesRequestsOutsideItsConnectionAndReadsTh
                                   false);
     _PendingRequest record;
     ASSERT_EQ(m_provider.WaitForResponse(L"n", record, 10000), WaitResult::WaitResponse);
-    EXPECT_EQ(AttributeOf(record.GetResponse(), L"//fdt:CommunicationError/@communicationError"), L"timeout");
+    EXPECT_EQ(fixtures::TextAt(record.GetResponse(), L"//fdt:CommunicationError/@communicationError"),
+              L"timeout");
 }
 
 // Codes a caller may meet when another thread disconnects at the same time.

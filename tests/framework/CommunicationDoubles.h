@@ -1,7 +1,8 @@
 #pragma once
 // The DTM side of the communication tests: a DTM status that records every
-// state change, can refuse FDT calls, and hands out the simulated frame's
-// communication interface.
+// state change, the data-set state and the modified-in-device flag, can
+// refuse FDT calls, and hands out the simulated frame's communication
+// interface.
 #include "framework/FrameworkDoubles.h"
 #include "framework/foundation/BaseException.h"
 #include "platform/fdt/IFdtCommunication.h"
@@ -35,6 +36,22 @@ public:
         std::lock_guard lock(m_lock);
         return m_state;
     }
+    void SetDataSetState(std::int32_t state) override {
+        std::lock_guard lock(m_lock);
+        m_dataSetStates.push_back(state);
+    }
+    void SetIsModifiedInDevice(bool modified) override {
+        std::lock_guard lock(m_lock);
+        m_modifiedInDevice.push_back(modified);
+    }
+    std::vector<std::int32_t> DataSetStates() {
+        std::lock_guard lock(m_lock);
+        return m_dataSetStates;
+    }
+    std::vector<bool> ModifiedInDevice() {
+        std::lock_guard lock(m_lock);
+        return m_modifiedInDevice;
+    }
     void VerifyCondition(EDTMCondition condition) override {
         std::lock_guard lock(m_lock);
         if (m_refused.count(condition))
@@ -59,21 +76,14 @@ public:
     std::wstring GetLogContext() override { return L"PT-101 <&>"; }
     std::wstring GetSystemTag() override { return m_systemTag; }
 
-    void SetDataSetState(std::int32_t state) override {
-        std::lock_guard lock(m_lock);
-        m_dataSetState = state;
-    }
+    // The last value set, as a status answers it.
     std::int32_t GetDataSetState() override {
         std::lock_guard lock(m_lock);
-        return m_dataSetState;
-    }
-    void SetIsModifiedInDevice(bool modified) override {
-        std::lock_guard lock(m_lock);
-        m_modifiedInDevice = modified;
+        return m_dataSetStates.empty() ? 0 : m_dataSetStates.back();
     }
     bool IsModifiedInDevice() override {
         std::lock_guard lock(m_lock);
-        return m_modifiedInDevice;
+        return !m_modifiedInDevice.empty() && m_modifiedInDevice.back();
     }
 
 private:
@@ -81,8 +91,8 @@ private:
     EDTMState m_state = EDTMState::CommunicationSet;
     std::vector<Change> m_changes;
     std::set<EDTMCondition> m_refused;
-    std::int32_t m_dataSetState = 0;
-    bool m_modifiedInDevice = false;
+    std::vector<std::int32_t> m_dataSetStates;
+    std::vector<bool> m_modifiedInDevice;
 };
 
 } // namespace test

@@ -16,7 +16,7 @@
 
 namespace test {
 
-// Records the progress reports; any thread may report.
+// Records the progress reports and error messages; any thread may report.
 class RecordingNotification : public IDTMNotification {
 public:
     struct Progress {
@@ -33,7 +33,10 @@ public:
     void SingalApplicationClosed(std::wstring) override {}
     void SignalPreparedToRelease() override {}
     void SignalScanResponse(std::wstring, std::wstring) override {}
-    void SignalError(std::wstring) override {}
+    void SignalError(std::wstring message) override {
+        std::lock_guard lock(m_mutex);
+        m_errors.push_back(std::move(message));
+    }
     void SignalOnlineStateChanged(bool) override {}
     void SignalPreparedToReleaseCommunication() override {}
     void SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) override {
@@ -54,6 +57,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_reports;
     }
+    std::vector<std::wstring> Errors() const {
+        std::lock_guard lock(m_mutex);
+        return m_errors;
+    }
     // Waits (bounded) until the predicate holds for the reports so far.
     bool WaitFor(const std::function<bool(const std::vector<Progress>&)>& done) const {
         std::unique_lock lock(m_mutex);
@@ -64,6 +71,32 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<Progress> m_reports;
+    std::vector<std::wstring> m_errors;
+};
+
+// Records the user messages shown through the frame and answers each with
+// the scripted document (empty: the frame gave no answer).
+class RecordingContainerServices : public IContainerServices {
+public:
+    std::wstring m_answer;
+    std::vector<std::wstring> m_messages;
+
+    std::wstring UserDialog(const std::wstring& userMessage) override {
+        m_messages.push_back(userMessage);
+        return m_answer;
+    }
+    bool OpenActiveXControlRequest(const std::wstring&) override { return false; }
+    bool CloseActiveXRequest(const std::wstring&, bool) override { return false; }
+    bool LockDataSet() override { return true; }
+    bool UnlockDataSet() override { return true; }
+    ComPtr<IUnknown> GetDTMForSystemTag(const std::wstring&) override { return nullptr; }
+    bool ReleaseDTMForSystemTag(const std::wstring&) override { return false; }
+    bool IsProtocolRequired(const std::wstring&, const std::wstring&) override { return false; }
+    void GetLinkedDTMs(const std::wstring&, const std::wstring&, std::vector<std::wstring>&) override {}
+    IFdtContainer* GetFrameActiveX() override { return nullptr; }
+    void GetChildren(const std::wstring&, std::vector<std::wstring>&) override {}
+    void DeleteChild(const std::wstring&, const std::wstring&) override {}
+    std::wstring CreateChild(const std::wstring&, const std::wstring&) override { return {}; }
 };
 
 // Records the decoupled messages and the final release.

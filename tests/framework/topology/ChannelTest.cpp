@@ -1,5 +1,6 @@
 #include "framework/topology/Channel.h"
 
+#include "fixtures/DocumentText.h"
 #include "framework/ChannelDoubles.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/threading/Apartment.h"
@@ -15,15 +16,6 @@ namespace {
 constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x80040210u);
 constexpr HRESULT kProtected = static_cast<HRESULT>(0x80040241u);
 constexpr HRESULT kInvalidXml = static_cast<HRESULT>(0x8004020Eu);
-
-std::wstring Attribute(const std::wstring& document, const wchar_t* query) {
-    XmlDocument loaded;
-    loaded.SetValidateOnParse(false);
-    if (!loaded.LoadXml(document))
-        return L"<unparsable>";
-    const XmlNode node = loaded.SelectSingleNode(query);
-    return node ? node.Text() : L"<missing>";
-}
 
 std::wstring ChannelDocument(const std::wstring& id, const std::wstring& tag,
                              const std::wstring& extra = L"") {
@@ -96,8 +88,8 @@ TEST_F(ChannelTest, TheIdIsSetOnceAndGivesTheDefaultDocument) {
     channel->SetChannelId(Bstr(L"PV_Id").Get());
     channel->SetChannelId(Bstr(L"Other_Id").Get());
     const std::wstring document = ParameterXml(*channel);
-    EXPECT_EQ(Attribute(document, L"/FDT/*/@fdt:id"), L"PV_Id");
-    EXPECT_EQ(Attribute(document, L"/FDT/*/@fdt:tag"), L"CHANNEL_TAG");
+    EXPECT_EQ(fixtures::TextAt(document, L"/FDT/*/@fdt:id"), L"PV_Id");
+    EXPECT_EQ(fixtures::TextAt(document, L"/FDT/*/@fdt:tag"), L"CHANNEL_TAG");
     EXPECT_EQ(Stored(L"ChannelProperty::PV_Id::tag"), L"CHANNEL_TAG");
     Bstr id;
     channel->GetChannelId(id.Put());
@@ -110,7 +102,7 @@ TEST_F(ChannelTest, ABadDocumentKeepsThePreviousOne) {
     for (const std::wstring& bad :
          {ChannelDocument(L"PV_Id", L"a/b"), std::wstring(L"<FDT><unclosed></FDT>")})
         EXPECT_EQ(channel->SetParameterXML(Bstr(bad).Get()), kInvalidXml) << bad;
-    EXPECT_EQ(Attribute(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"first");
+    EXPECT_EQ(fixtures::TextAt(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"first");
 }
 
 TEST_F(ChannelTest, AnAssignedProcessChannelIsProtected) {
@@ -154,8 +146,8 @@ TEST_F(ChannelTest, ChannelParametersPerProtocol) {
     channel->GetChannelParameters(nullptr, Bstr(L"036d1498-387b-11d4-86e1-00e0987270b9").Get(), listed.Put());
     EXPECT_EQ(listed.Str(), ParameterXml(*channel));
     channel->GetChannelParameters(nullptr, Bstr(kFdtProfibusProtocolId).Get(), other.Put());
-    EXPECT_EQ(Attribute(other.Str(), L"/FDT/FDTBasicChannel/@fdt:id"), L"PV_Id");
-    EXPECT_EQ(Attribute(other.Str(), L"/FDT/FDTBasicChannel/@fdt:tag"), L"mine");
+    EXPECT_EQ(fixtures::TextAt(other.Str(), L"/FDT/FDTBasicChannel/@fdt:id"), L"PV_Id");
+    EXPECT_EQ(fixtures::TextAt(other.Str(), L"/FDT/FDTBasicChannel/@fdt:tag"), L"mine");
 
     m_callbacks.m_parameters = L"unSupported";
     Bstr refused;
@@ -181,8 +173,8 @@ TEST_F(ChannelTest, SetChannelParametersStoresTheTagOrSignalsTheFailure) {
     EXPECT_EQ(m_owner.m_saveRequests, 1);
     EXPECT_EQ(m_owner.m_locks, m_owner.m_unlocks);
     const std::wstring held = ParameterXml(*channel);
-    EXPECT_EQ(Attribute(held, L"/FDT/*/@fdt:tag"), L"new");
-    EXPECT_EQ(Attribute(held, L"/FDT/*/@extra"), L"kept");
+    EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@fdt:tag"), L"new");
+    EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@extra"), L"kept");
 
     m_owner.m_lockAllowed = false;
     EXPECT_EQ(channel->SetChannelParameters(nullptr, Bstr(kFdtHartProtocolId).Get(),

@@ -1,0 +1,48 @@
+#include "DeviceModel/commands/CommandAssembler.h"
+
+#include "DeviceModel/commands/Command.h"
+#include "ui/text/Conversions.h"
+
+namespace {
+constexpr bool kByteOrder = true;
+}
+
+CCommandAssembler::CCommandAssembler(ICommunication* service, ICommonServices* commonServices,
+                                     IParameters* parameters)
+    : m_parameters(parameters), m_commandStore(std::make_unique<CCommandStore>(commonServices)),
+      m_dataAssembler(std::make_unique<CCommandDataAssembler>(parameters, commonServices, kByteOrder)),
+      m_dataDisassembler(
+          std::make_unique<CCommandDataDisassembler>(parameters, commonServices, kByteOrder, service)) {}
+
+CCommandAssembler::~CCommandAssembler() = default;
+
+bool CCommandAssembler::AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber) {
+    return m_commandStore->AddCommand(std::move(command), commandNumber);
+}
+
+CTransaction* CCommandAssembler::GetTransaction(const CCommandIdentifier& identifier) const {
+    const CCommand* command = GetCommand(identifier.GetCommandNumber());
+    return command ? command->GetTransaction(identifier.GetTransactionNumber()) : nullptr;
+}
+
+std::wstring CCommandAssembler::AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber) {
+    const CTransaction* transaction = GetTransaction(CCommandIdentifier(commandNumber, transactionNumber));
+    if (!transaction || transaction->GetRequestItems().empty())
+        return {};
+    const std::vector<BYTE> request = m_dataAssembler->Assemble(transaction->GetRequestItems());
+    if (request.empty())
+        return {};
+    return CConversions::to_string(request.data(), static_cast<ULONG>(request.size()));
+}
+
+void CCommandAssembler::DisassembleResponse(const CCommandIdentifier& identifier, const std::wstring& reply) {
+    const CTransaction* transaction = GetTransaction(identifier);
+    if (!transaction || transaction->GetResponseItems().empty())
+        return;
+    m_dataDisassembler->Disassemble(transaction->GetResponseItems(), reply);
+}
+
+void CCommandAssembler::InvalidateResponse(const CCommandIdentifier& identifier) {
+    if (const CTransaction* transaction = GetTransaction(identifier))
+        m_dataDisassembler->Invalidate(transaction->GetResponseItems());
+}

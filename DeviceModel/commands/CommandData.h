@@ -1,0 +1,78 @@
+#pragma once
+// The byte rules between parameter values and HART request and reply bytes.
+// Values are held in host order; multi-byte numbers travel most significant
+// byte first, so their bytes are reversed on the way. Masked items share one
+// group of bytes with their masked neighbours; an unmasked item, a constant
+// or the end of the list closes a group.
+// CCommandDataAssembler builds request bytes from the current data set;
+// CCommandDataDisassembler writes reply bytes into it.
+// Thread: the thread that executes commands; each call holds the data-set
+// lock of the parameter collection while it reads or writes values (lock
+// order: data-set lock, then the read optimizer's lock). Owner: the command
+// assembler.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/commands/Transaction.h"
+#include "platform/system/Types.h"
+
+class CPrimitiveParameter;
+class ICommonServices;
+class ICommunication;
+class IParameters;
+class IVirtualMemory;
+
+class CCommandDataBase {
+public:
+    CCommandDataBase(IParameters* parameters, ICommonServices* commonServices, bool byteOrder)
+        : m_parameters(parameters), m_commonServices(commonServices), m_byteOrder(byteOrder) {}
+    virtual ~CCommandDataBase() = default;
+    CCommandDataBase(const CCommandDataBase&) = delete;
+    CCommandDataBase& operator=(const CCommandDataBase&) = delete;
+
+    // A copy of the parameter's current value bytes, taken under the data-set lock.
+    std::vector<BYTE> GetValueBytes(std::int32_t parameterId);
+    // Whether a value of the type travels with its bytes reversed.
+    bool ReversesBytes(std::int32_t valueType) const;
+
+protected:
+    // The current data set; CBaseException 528 when there is none.
+    IVirtualMemory& DataSet() const;
+    // The primitive parameter the item stands for; an indexed item that
+    // reaches none is logged and throws CBaseException.
+    CPrimitiveParameter& ResolveItem(IVirtualMemory& dataSet, const CTransactionItem& item) const;
+    void LogError(const std::wstring& title, const std::wstring& detail) const;
+    // The parameter keeps its value but is no longer current: its controls hear of it.
+    static void MarkUnavailable(IVirtualMemory& dataSet, CPrimitiveParameter& parameter);
+
+    IParameters* m_parameters;         // not owned
+    ICommonServices* m_commonServices; // not owned; may be null
+    bool m_byteOrder;
+};
+
+class CCommandDataAssembler : public CCommandDataBase {
+public:
+    using CCommandDataBase::CCommandDataBase;
+
+    std::vector<BYTE> Assemble(const CTransaction::Items& items);
+};
+
+class CCommandDataDisassembler : public CCommandDataBase {
+public:
+    CCommandDataDisassembler(IParameters* parameters, ICommonServices* commonServices, bool byteOrder,
+                             ICommunication* service)
+        : CCommandDataBase(parameters, commonServices, byteOrder), m_service(service) {}
+
+    // Writes the reply into the items' parameters. A reply shorter than its
+    // items writes what it holds, leaves the parameters past its end as they
+    // were but unavailable, and then throws CBaseException 555. Text that is
+    // no hexadecimal byte string throws before anything is written.
+    void Disassemble(const CTransaction::Items& items, const std::wstring& reply);
+    // Marks the parameters of the items unavailable and tells their controls;
+    // indexed items that reach no primitive parameter are skipped.
+    void Invalidate(const CTransaction::Items& items);
+
+private:
+    ICommunication* m_service; // not owned; reaches the read optimizer
+};

@@ -1,0 +1,47 @@
+#include "DeviceModel/commands/CommandStore.h"
+
+#include "DeviceModel/commands/Command.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "platform/system/SafeFormat.h"
+
+namespace {
+constexpr std::int32_t kLogError = 0;
+}
+
+CCommandStore::~CCommandStore() = default;
+
+std::int32_t CCommandStore::NameIdOf(std::int32_t commandNumber) {
+    return commandNumber < 29999 ? commandNumber + kCommandIdOffset : commandNumber;
+}
+
+bool CCommandStore::AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber) {
+    if (!command)
+        return false;
+    if (m_commands.contains(commandNumber)) {
+        if (m_commonServices && m_commonServices->GetLogger())
+            m_commonServices->GetLogger()->Log(
+                kLogError, L"Command initializer failure",
+                SafeFormat(L"Command %d is defined twice; the first definition stays", commandNumber));
+        return false;
+    }
+    const CCommand& stored = *(m_commands[commandNumber] = std::move(command));
+    RegisterName(stored, commandNumber);
+    return true;
+}
+
+void CCommandStore::RegisterName(const CCommand& command, std::int32_t commandNumber) {
+    INameLookup* lookup = m_commonServices ? m_commonServices->GetLookupService() : nullptr;
+    if (lookup && !lookup->HasName(command.GetName()))
+        lookup->AddName(NameIdOf(commandNumber), command.GetName());
+}
+
+CCommand* CCommandStore::GetCommand(std::int32_t commandNumber) const {
+    const auto found = m_commands.find(commandNumber);
+    return found == m_commands.end() ? nullptr : found->second.get();
+}
+
+void CCommandStore::RemoveCommand(std::int32_t commandNumber) {
+    m_commands.erase(commandNumber);
+}

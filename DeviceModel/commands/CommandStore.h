@@ -1,0 +1,41 @@
+#pragma once
+// CCommandStore: every command of the device, by command number. The first
+// command stored under a number wins; each command's name is registered in
+// the name lookup under the number plus 30000 (below 29999) beside the
+// parameter ids.
+// Thread: filled at start-up, read-only afterwards. Owner: the command
+// assembler; owns the commands.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "DeviceModel/commands/Command.h"
+
+class ICommonServices;
+
+class CCommandStore {
+public:
+    static constexpr std::int32_t kCommandIdOffset = 30000;
+
+    explicit CCommandStore(ICommonServices* commonServices) : m_commonServices(commonServices) {}
+    virtual ~CCommandStore();
+    CCommandStore(const CCommandStore&) = delete;
+    CCommandStore& operator=(const CCommandStore&) = delete;
+
+    // False (with an error record) when the number is taken: the first
+    // command stays and the refused one is destroyed.
+    virtual bool AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber);
+    // Null for an unknown number.
+    virtual CCommand* GetCommand(std::int32_t commandNumber) const;
+    // The registered name stays in the name lookup.
+    virtual void RemoveCommand(std::int32_t commandNumber);
+
+    // The id under which a command number is registered in the name lookup.
+    static std::int32_t NameIdOf(std::int32_t commandNumber);
+
+private:
+    void RegisterName(const CCommand& command, std::int32_t commandNumber);
+
+    std::map<std::int32_t, std::unique_ptr<CCommand>> m_commands;
+    ICommonServices* m_commonServices; // not owned; may be null
+};

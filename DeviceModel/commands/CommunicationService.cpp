@@ -1,0 +1,300 @@
+#include "DeviceModel/commands/CommunicationService.h"
+
+#include <set>
+
+#include "DeviceModel/commands/Command.h"
+#include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "framework/foundation/AutoFlag.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/LanguageSupport.h"
+
+namespace {
+constexpr std::int32_t kNotifyStatus = 1;
+constexpr std::int32_t kHandlingNone = 3;
+constexpr wchar_t kActionFailed[] = L"Error executing action";
+
+bool Reads(std::int32_t handling) {
+    return handling == CPrimitiveParameter::kReadOnly || handling == CPrimitiveParameter::kReadWrite;
+}
+
+bool Writes(std::int32_t handling) {
+    return handling != CPrimitiveParameter::kReadOnly && handling != kHandlingNone;
+}
+} // namespace
+
+CCommunicationService::CCommunicationService(IParameters* parameters, IDTMNotification* notification,
+                                             IContainerServices* containerServices, IUIManager* uiManager,
+                                             ICommonServices* commonServices)
+    : m_parameters(parameters), m_notification(notification), m_commonServices(commonServices),
+      m_uiManager(uiManager), m_userDialog(containerServices),
+      m_selector(std::make_unique<CCommandSelector>(commonServices)) {}
+
+CCommunicationService::~CCommunicationService() = default;
+
+IVirtualMemory& CCommunicationService::CurrentDataSet() const {
+    IVirtualMemory* dataSet = m_parameters ? m_parameters->GetCurrentMemory() : nullptr;
+    if (dataSet == nullptr)
+        throw CBaseException(ZELMAR_LOCATION(L"CCommunicationService::CurrentDataSet"),
+                             ErrorCode::kClassNotInitialized, L"No current data set");
+    return *dataSet;
+}
+
+void CCommunicationService::Log(std::int32_t level, const std::wstring& message,
+                                const std::wstring& detail) const {
+    if (m_commonServices && m_commonServices->GetLogger())
+        m_commonServices->GetLogger()->Log(level, message, detail);
+}
+
+std::wstring CCommunicationService::NameOf(std::int32_t id) const {
+    INameLookup* lookup = m_commonServices ? m_commonServices->GetLookupService() : nullptr;
+    return lookup ? lookup->GetNameForID(id) : std::to_wstring(id);
+}
+
+void CCommunicationService::ReadParameter(std::int32_t parameterId) {
+    CBaseException error;
+    try {
+        CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
+        const bool hasReadCommand = m_selector->HasReadCommand(parameterId);
+        if (parameter->IsVisible() && hasReadCommand && Reads(parameter->GetHandling()))
+            ExecuteCommandWithActions(GetCommandIdentifierForParameterRead(parameterId));
+        if (m_optimizer) {
+            // The whole command: a read that wrote no reply would leave the
+            // other ids its request claimed pending.
+            if (hasReadCommand)
+                m_optimizer->ReleaseReadCommand(parameterId);
+            m_optimizer->Remove(parameterId);
+        }
+    }
+    ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadParameter", error)
+    if (error.HasError())
+        ReportFailure(error, parameterId, L"COMMUNICATION_SERVICE_ERROR_READING_PARAM",
+                      L"Error reading parameter");
+}
+
+void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
+    CBaseException error;
+    try {
+        CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
+        if (parameter->IsVisible() && Writes(parameter->GetHandling())) {
+            ExecuteWriteCommandWithActions(GetCommandIdentifierForParameterWrite(parameterId));
+            if (reReadRelated)
+                ReadRelatedParameters(parameterId);
+        }
+    }
+    ZELMAR_CATCH_AND_STORE(L"CCommunicationService::WriteParameter", error)
+    if (error.HasError())
+        ReportFailure(error, parameterId, L"ERROR_WRITING_PARAM", L"Error writing parameter");
+}
+
+std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId,
+                                                   const wchar_t* existingKey) const {
+    try {
+        IVirtualMemory& dataSet = CurrentDataSet();
+        if (dataSet.HasParameter(parameterId))
+            if (CParameterBase* parameter = dataSet.GetParameter(parameterId))
+                return FormatLanguageText(existingKey, GetLanguageText(parameter->GetLabel()));
+    } catch (...) {
+        // The message falls back to the id.
+    }
+    return FormatLanguageText(L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", parameterId);
+}
+
+void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
+                                          const wchar_t* existingKey, const wchar_t* logMessage) {
+    const std::wstring message = FailureMessage(parameterId, existingKey);
+    Log(kLogError, logMessage, message);
+    if (m_notification)
+        m_notification->SignalError(message);
+    if (m_optimizer)
+        m_optimizer->Clear();
+    throw error;
+}
+
+void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
+    CAutoFlag guard(m_readingRelated);
+    std::set<std::int32_t> collected;
+    for (const CParameterBase* related :
+         CurrentDataSet().GetPrimitiveParameter(parameterId)->GetRelatedParameters()) {
+        if (related == nullptr)
+            continue;
+        const std::int32_t id = related->GetId();
+        if (!m_optimizer) {
+            ReadParameter(id);
+        } else if (m_optimizer->NeedsCommand(id)) {
+            m_optimizer->Remember(id);
+            collected.insert(id);
+        }
+    }
+    for (const std::int32_t id : collected)
+        ReadParameter(id);
+}
+
+void CCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {
+    if (request == nullptr)
+        return;
+    switch (request->type) {
+    case CommunicationRequest::kRead:
+        ReadParameter(request->parameterId);
+        break;
+    case CommunicationRequest::kWrite:
+        WriteParameter(request->parameterId, true);
+        break;
+    default:
+        Log(kLogError, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
+    }
+}
+
+CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {
+    return m_selector->GetCommandIdentifierForParameter(parameterId, false);
+}
+
+CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterWrite(std::int32_t parameterId) {
+    return m_selector->GetCommandIdentifierForParameter(parameterId, true);
+}
+
+void CCommunicationService::SetIsCommunicating(bool communicating) {
+    try {
+        const bool previous = m_isCommunicating;
+        m_isCommunicating = communicating;
+        if (previous != communicating && m_uiManager)
+            m_uiManager->NotifyAll(kNotifyStatus, std::wstring(L"<DTMInfo isCommunicating='") +
+                                                      (communicating ? L"1" : L"0") + L"' />");
+    } catch (...) {
+        Log(kLogError, L"Unknown Error", L"CCommunicationService::SetIsCommunicating");
+    }
+}
+
+bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter getter,
+                                          const wchar_t* location) {
+    if (!m_operations)
+        return true;
+    auto* actions = dynamic_cast<IParameterAction*>(CurrentDataSet().GetParameter(parameterId));
+    const std::int32_t methodId = actions ? (actions->*getter)() : 0;
+    if (methodId == 0)
+        return true;
+    bool result = false;
+    CBaseException error;
+    try {
+        result = m_operations->CallMethod(methodId, L"");
+    }
+    ZELMAR_CATCH_AND_STORE(location, error)
+    if (error.HasError()) {
+        Log(kLogError, kActionFailed, error.GetText());
+        return false;
+    }
+    return result;
+}
+
+bool CCommunicationService::ExecutePreReadAction(std::int32_t parameterId) {
+    return ExecuteAction(parameterId, &IParameterAction::GetPreReadAction,
+                         L"CCommunicationService::ExecutePreReadAction");
+}
+
+bool CCommunicationService::ExecutePreWriteAction(std::int32_t parameterId) {
+    return ExecuteAction(parameterId, &IParameterAction::GetPreWriteAction,
+                         L"CCommunicationService::ExecutePreWriteAction");
+}
+
+bool CCommunicationService::ExecutePostReadAction(std::int32_t parameterId) {
+    return ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
+                         L"CCommunicationService::ExecutePostReadAction");
+}
+
+bool CCommunicationService::ExecutePostWriteAction(std::int32_t parameterId) {
+    return ExecuteAction(parameterId, &IParameterAction::GetPostWriteAction,
+                         L"CCommunicationService::ExecutePostWriteAction");
+}
+
+const CTransaction::Items*
+CCommunicationService::ItemsOf(const CCommand& command, std::int32_t transactionNumber, bool request) const {
+    const CTransaction* transaction = command.GetTransaction(transactionNumber);
+    if (!transaction)
+        return nullptr;
+    return request ? &transaction->GetRequestItems() : &transaction->GetResponseItems();
+}
+
+void CCommunicationService::RunItemActions(const CTransaction::Items& items, Action action,
+                                           bool failureIsError, const wchar_t* location) {
+    for (const auto& item : items) {
+        if (item->GetKind() != ItemParameter || (this->*action)(item->GetParameterId()))
+            continue;
+        if (failureIsError)
+            throw CBaseException(ZELMAR_LOCATION(location), kActionFailed, L"");
+        // Ends the command; the read or write that runs it returns normally.
+        throw CBaseException();
+    }
+}
+
+void CCommunicationService::ExecutePossiblePreReadActions(const CCommand& command,
+                                                          std::int32_t transactionNumber) {
+    if (const auto* items = ItemsOf(command, transactionNumber, false))
+        RunItemActions(*items, &CCommunicationService::ExecutePreReadAction, true,
+                       L"CCommunicationService::ExecutePossiblePreReadActions");
+    if (!m_readingRelated)
+        ReadUnitRelations(command, transactionNumber);
+}
+
+void CCommunicationService::ExecutePossiblePostReadActions(const CCommand& command,
+                                                           std::int32_t transactionNumber) {
+    if (const auto* items = ItemsOf(command, transactionNumber, false))
+        RunItemActions(*items, &CCommunicationService::ExecutePostReadAction, false,
+                       L"CCommunicationService::ExecutePossiblePostReadActions");
+}
+
+void CCommunicationService::ExecutePossiblePreWriteActions(const CCommand& command,
+                                                           std::int32_t transactionNumber) {
+    if (const auto* items = ItemsOf(command, transactionNumber, true))
+        RunItemActions(*items, &CCommunicationService::ExecutePreWriteAction, false,
+                       L"CCommunicationService::ExecutePossiblePreWriteActions");
+}
+
+void CCommunicationService::ExecutePossiblePostWriteActions(const CCommand& command,
+                                                            std::int32_t transactionNumber) {
+    if (const auto* items = ItemsOf(command, transactionNumber, true))
+        RunItemActions(*items, &CCommunicationService::ExecutePostWriteAction, false,
+                       L"CCommunicationService::ExecutePossiblePostWriteActions");
+}
+
+void CCommunicationService::ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber) {
+    const auto* items = ItemsOf(command, transactionNumber, false);
+    if (!items || !m_optimizer)
+        return;
+    IVirtualMemory& dataSet = CurrentDataSet();
+    std::set<std::int32_t> carried;
+    std::set<std::int32_t> units;
+    for (const auto& item : *items) {
+        if (item->GetKind() != ItemParameter)
+            continue;
+        carried.insert(item->GetParameterId());
+        if (const CPrimitiveParameter* unit =
+                dataSet.GetPrimitiveParameter(item->GetParameterId())->GetUnitRelation())
+            units.insert(unit->GetId());
+    }
+    for (const std::int32_t unit : units) {
+        // A unit the reply itself carries is not claimed, so nothing stays pending for it.
+        if (carried.contains(unit) || !m_optimizer->NeedsCommand(unit))
+            continue;
+        m_optimizer->Remember(unit);
+        ReadParameter(unit);
+    }
+}
+
+void CCommunicationService::SignalSyncronizerCommunicationError(const CBaseException& error) {
+    Log(kLogError, L"Error during communication with synchronizer!", error.Format(L"%s %m %d"));
+    if (m_notification)
+        m_notification->SignalError(GetLanguageText(L"DEVICE_COMMUNICATION_ERROR"));
+    if (m_optimizer)
+        m_optimizer->Clear();
+    SetIsCommunicating(false);
+    throw CBaseException(ZELMAR_LOCATION(L"CCommunicationService::SignalSyncronizerCommunicationError"),
+                         L"Error during communication with synchronizer!", L"");
+}

@@ -1,0 +1,118 @@
+#pragma once
+// CCommunicationService: reads and writes single parameters in the device by
+// command. For each request it finds the command and transaction that carry
+// the parameter, runs the parameters' actions around the command, has the
+// protocol's subclass execute it, re-reads related and unit parameters, and
+// turns every failure into one logged, signalled and rethrown error. It also
+// tells the user interfaces whether the DTM is communicating.
+// Abstract: the subclass executes commands and creates the command assembler
+// and the read optimizer.
+// Thread: the DTM core's worker thread; no lock of its own (the read
+// optimizer guards itself, the byte rules take the data-set lock).
+// Owner: the device model; owns the selector, the assembler and the
+// optimizer; every other pointer is borrowed.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/parameters/IParameterAction.h"
+#include "framework/foundation/UserDialog.h"
+
+class CBaseException;
+class CCommand;
+class IDTMNotification;
+class IUIManager;
+
+class CCommunicationService : public ICommunication, public ICommandBasedCommunication {
+public:
+    CCommunicationService(IParameters* parameters, IDTMNotification* notification,
+                          IContainerServices* containerServices, IUIManager* uiManager,
+                          ICommonServices* commonServices);
+    ~CCommunicationService() override;
+    CCommunicationService(const CCommunicationService&) = delete;
+    CCommunicationService& operator=(const CCommunicationService&) = delete;
+
+    // ICommunication. Skipped reads and writes (invisible parameter, its
+    // handling, no read command) succeed silently.
+    void ReadParameter(std::int32_t parameterId) override;
+    void WriteParameter(std::int32_t parameterId, bool reReadRelated) override;
+    void HandleCommunicationRequest(const CommunicationRequest* request) override;
+    ICommunicationOptimizer* GetCommunicationOptimizer() override { return m_optimizer.get(); }
+    void SetOperations(IOperations* operations) override { m_operations = operations; }
+
+    // ICommandBasedCommunication
+    CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }
+    CCommandSelector* GetCommandSelector() override { return m_selector.get(); }
+    CCommandIdentifier GetCommandIdentifierForParameterRead(std::int32_t parameterId) override;
+    CCommandIdentifier GetCommandIdentifierForParameterWrite(std::int32_t parameterId) override;
+
+    // Posts UI notification 1 to every user interface when the state changes; never throws.
+    void SetIsCommunicating(bool communicating);
+
+    // Run the parameter's action method, if any; false when it failed.
+    bool ExecutePreReadAction(std::int32_t parameterId);
+    bool ExecutePreWriteAction(std::int32_t parameterId);
+    bool ExecutePostReadAction(std::int32_t parameterId);
+    bool ExecutePostWriteAction(std::int32_t parameterId);
+    // The actions of every parameter item of the transaction. A failing
+    // pre-read action throws a CBaseException with error; the others throw
+    // one without error, which ends the command but not the read or write.
+    void ExecutePossiblePreReadActions(const CCommand& command, std::int32_t transactionNumber);
+    void ExecutePossiblePreWriteActions(const CCommand& command, std::int32_t transactionNumber);
+    void ExecutePossiblePostReadActions(const CCommand& command, std::int32_t transactionNumber);
+    void ExecutePossiblePostWriteActions(const CCommand& command, std::int32_t transactionNumber);
+
+    // Reports a failed exchange with the device-access object and throws.
+    [[noreturn]] void SignalSyncronizerCommunicationError(const CBaseException& error);
+
+protected:
+    static constexpr std::int32_t kLogError = 0;
+    static constexpr std::int32_t kLogWarning = 1;
+    static constexpr std::int32_t kLogTrace = 3;
+
+    // The current data set; CBaseException 528 when there is none.
+    IVirtualMemory& CurrentDataSet() const;
+    void Log(std::int32_t level, const std::wstring& message, const std::wstring& detail) const;
+    // The name registered for the id, or the id as text.
+    std::wstring NameOf(std::int32_t id) const;
+    bool IsCommunicatingBroadcastEnabled() const { return m_uiManager != nullptr && m_broadcastEnabled; }
+
+    IParameters* m_parameters;           // not owned
+    IDTMNotification* m_notification;    // not owned; may be null
+    ICommonServices* m_commonServices;   // not owned; may be null
+    IUIManager* m_uiManager;             // not owned; may be null
+    IOperations* m_operations = nullptr; // not owned
+    CUserDialog m_userDialog;
+    // Created by the subclass; declared first so that the assembler and the
+    // selector go before it.
+    std::unique_ptr<ICommunicationOptimizer> m_optimizer;
+    std::unique_ptr<CCommandSelector> m_selector;
+    std::unique_ptr<CCommandAssembler> m_assembler;
+
+private:
+    using ActionGetter = std::int32_t (IParameterAction::*)() const;
+    using Action = bool (CCommunicationService::*)(std::int32_t);
+
+    bool ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
+    // Runs the action for every parameter item; a failure throws (see above).
+    void RunItemActions(const CTransaction::Items& items, Action action, bool failureIsError,
+                        const wchar_t* location);
+    const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
+                                       bool request) const;
+    void ReadRelatedParameters(std::int32_t parameterId);
+    void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);
+    // The signalled text of a failed read or write; never throws.
+    std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey) const;
+    // Logs and signals the failure, clears the optimizer and throws it again.
+    [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
+                                    const wchar_t* existingKey, const wchar_t* logMessage);
+
+    bool m_broadcastEnabled = true;
+    bool m_isCommunicating = false;
+    bool m_readingRelated = false;
+};

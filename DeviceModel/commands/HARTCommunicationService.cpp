@@ -1,0 +1,394 @@
+#include "DeviceModel/commands/HARTCommunicationService.h"
+
+#include "DeviceModel/commands/BaseLibraryInterfaces.h"
+#include "DeviceModel/commands/Command.h"
+#include "DeviceModel/commands/CommandIdentifierHelper.h"
+#include "DeviceModel/commands/CommunicationOptimizer.h"
+#include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "HART/HartAccessSynchron.h"
+#include "framework/foundation/AutoLock.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/Logger.h"
+#include "platform/system/SafeFormat.h"
+#include "platform/threading/Thread.h"
+#include "platform/xml/XmlEscape.h"
+
+namespace {
+constexpr std::int32_t kNotifyCommunicationError = 550;
+constexpr std::int32_t kNotifyResponseCode = 551;
+constexpr int kFrameworkError = 1;
+
+void LogFrameworkError(const CBaseException& error) {
+    GetLogger().Log(kFrameworkError, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+}
+
+bool IsCommandResponse(const HARTResponseStatus& status) {
+    return status.kind == HARTResponseStatus::kCommandResponse;
+}
+
+// The ResponseCodeInfo element of notification 551, attributes in their
+// fixed order; the help text is always empty. Written by hand: it goes out
+// with every command, and only the description needs escaping.
+std::wstring ResponseCodeInfo(const CCommandIdentifier& identifier, const CHARTResponseCode& entry,
+                              std::int32_t code) {
+    return L"<ResponseCodeInfo commandNumber=\"" +
+           std::to_wstring(static_cast<std::uint32_t>(identifier.GetCommandNumber())) +
+           L"\" commandTransaction=\"" + std::to_wstring(identifier.GetTransactionNumber()) +
+           L"\" responseCode=\"" + std::to_wstring(code) + L"\" responseCodeType=\"" +
+           std::to_wstring(entry.GetType()) + L"\" responseCodeDescription=\"" +
+           EscapeXmlAttribute(GetLanguageText(entry.GetDescriptionKey())) + L"\" responseCodeHelp=\"\"/>";
+}
+} // namespace
+
+const CHARTCommunicationService::ExchangeMode CHARTCommunicationService::kCommandExchange{10000, false, true};
+// The reply variant keeps the device until the reply is stored and leaves
+// the parameters of a refused command alone.
+const CHARTCommunicationService::ExchangeMode CHARTCommunicationService::kReplyExchange{5000, true, false};
+
+CHARTCommunicationService::ExecutionScope::ExecutionScope(CHARTCommunicationService& service)
+    : m_service(service) {
+    ++m_service.m_executionDepth;
+}
+
+CHARTCommunicationService::ExecutionScope::~ExecutionScope() {
+    m_service.m_busyRetryCount = 0;
+    if (--m_service.m_executionDepth == 0)
+        m_service.m_moreStatusRead = false;
+}
+
+CHARTCommunicationService::CHARTCommunicationService(IParameters* parameters, IDTMNotification* notification,
+                                                     IContainerServices* containerServices,
+                                                     IUIManager* uiManager, ICommonServices* commonServices)
+    : CCommunicationService(parameters, notification, containerServices, uiManager, commonServices) {
+    m_assembler = std::make_unique<CCommandAssembler>(this, commonServices, parameters);
+    m_optimizer = std::make_unique<CCommunicationOptimizer>(m_selector.get(), m_assembler.get());
+}
+
+void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces* bundle) {
+    if (bundle == nullptr)
+        return;
+    m_dtmStatus = bundle->m_dtmStatus;
+    if (CHartAccessSynchron* access = HartAccessOf(bundle))
+        m_access = access;
+}
+
+std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
+                                                         HARTResponseStatus& status,
+                                                         const ExchangeMode& mode) {
+    const std::wstring request =
+        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
+    if (m_access == nullptr)
+        throw CBaseException(ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"),
+                             ErrorCode::kClassNotInitialized, L"No HART access object");
+    // A HART command number is one byte: anything else would go out as another command.
+    if (identifier.GetCommandNumber() < 0 || identifier.GetCommandNumber() > 255)
+        throw CBaseException(
+            ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"), ErrorCode::kInvalidArgument,
+            SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
+    CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
+    if (!m_access->IsConnected())
+        m_access->Reconnect();
+    const std::wstring reply =
+        m_access->DataExchange(static_cast<std::uint8_t>(identifier.GetCommandNumber()), status, request);
+    if (!mode.holdAccessWhileStoring)
+        ownership.Release();
+    StoreDeviceStatus(status.deviceStatus);
+    if (status.value == 0)
+        m_assembler->DisassembleResponse(identifier, reply);
+    else if (mode.invalidateRefusedReply)
+        m_assembler->InvalidateResponse(identifier);
+    return reply;
+}
+
+void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
+    IVirtualMemory& dataSet = CurrentDataSet();
+    CAutoLock lock(m_parameters->GetCriticalSection());
+    std::vector<BYTE> value(dataSet.GetPrimitiveParameter(kDeviceStatusParameter)->GetValueSize(), 0);
+    if (!value.empty())
+        value[0] = deviceStatus;
+    dataSet.WriteValue(kDeviceStatusParameter, value);
+}
+
+void CHARTCommunicationService::FailExchange(const CBaseException& error) {
+    LogFrameworkError(error);
+    if (m_optimizer)
+        m_optimizer->Clear();
+    SetIsCommunicating(false);
+    if (m_notification)
+        m_notification->SignalError(GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
+    throw error;
+}
+
+HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier) {
+    ExecutionScope scope(*this);
+    if (identifier.GetCommandNumber() == kMoreStatusCommand)
+        m_moreStatusRead = true;
+    if (IsCommunicatingBroadcastEnabled())
+        SetIsCommunicating(true);
+    HARTResponseStatus status;
+    CBaseException failure;
+    try {
+        ExchangeAndStore(identifier, status, kCommandExchange);
+    }
+    ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommand", failure)
+    if (failure.HasError())
+        FailExchange(failure);
+    const HARTResponseStatus outcome = RetryIfBusy(status, identifier);
+    m_busyRetryCount = 0;
+    if (IsCommunicatingBroadcastEnabled())
+        SetIsCommunicating(false);
+    AnalyseDataExchangeStatus(status, identifier);
+    return outcome;
+}
+
+HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStatus& status,
+                                                          const CCommandIdentifier& identifier) {
+    const std::int32_t command = identifier.GetCommandNumber();
+    const std::int32_t transaction = identifier.GetTransactionNumber();
+    if (IsCommandResponse(status) && status.value == kResponseBusy) {
+        if (m_busyRetryCount <= kMaxBusyRetries) {
+            Log(kLogWarning,
+                SafeFormat(L"HART Command %d, Transaction %d failed because the device is busy. Retry to "
+                           L"communicate.",
+                           command, transaction),
+                L"");
+            Sleep(kBusyRetryDelayMs);
+            ++m_busyRetryCount;
+            return ExecuteCommand(identifier);
+        }
+        const std::wstring message =
+            FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction);
+        if (m_notification)
+            m_notification->SignalError(message);
+        Log(kLogError, message, L"");
+        return status;
+    }
+    if (m_busyRetryCount > 0 && IsCommandResponse(status) && status.value == 0)
+        Log(kLogWarning,
+            SafeFormat(L"HART Command %d, Transaction %d: Retry of communication successful.", command,
+                       transaction),
+            L"");
+    return status;
+}
+
+void CHARTCommunicationService::AnalyseDataExchangeStatus(const HARTResponseStatus& status,
+                                                          const CCommandIdentifier& identifier) {
+    try {
+        ReadMoreStatus(status);
+        NotifyCommunicationError(status);
+        if (!m_suppressAnalysis)
+            AnalyseResponseCode(status, identifier);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CHARTCommunicationService::AnalyseDataExchangeStatus", {})
+}
+
+void CHARTCommunicationService::ReadMoreStatus(const HARTResponseStatus& status) {
+    // Once per outer command, and never for command 48's own reply: a device
+    // that keeps the bit set would otherwise be asked without end.
+    if ((status.deviceStatus & kMoreStatusAvailable) == 0 || m_moreStatusRead ||
+        m_assembler->GetCommand(kMoreStatusCommand) == nullptr)
+        return;
+    m_moreStatusRead = true;
+    ExecuteCommand(CCommandIdentifier(kMoreStatusCommand, 0));
+}
+
+void CHARTCommunicationService::NotifyCommunicationError(const HARTResponseStatus& status) {
+    if (status.kind == HARTResponseStatus::kCommunicationStatus && status.value != 0 && m_uiManager)
+        m_uiManager->NotifyAll(kNotifyCommunicationError, std::to_wstring(status.value));
+}
+
+const CHARTResponseCode* CHARTCommunicationService::FindResponseCode(const CCommandIdentifier& identifier,
+                                                                     std::int32_t code) const {
+    const auto* command =
+        dynamic_cast<const CHARTCommand*>(m_assembler->GetCommand(identifier.GetCommandNumber()));
+    return command ? command->FindResponseCode(identifier.GetTransactionNumber(), code) : nullptr;
+}
+
+void CHARTCommunicationService::AnalyseResponseCode(const HARTResponseStatus& status,
+                                                    const CCommandIdentifier& identifier) {
+    if (!IsCommandResponse(status) ||
+        !dynamic_cast<const CHARTTransaction*>(m_assembler->GetTransaction(identifier)))
+        return;
+    const std::int32_t command = identifier.GetCommandNumber();
+    const std::int32_t transaction = identifier.GetTransactionNumber();
+    const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+    if (entry == nullptr) {
+        Log(kLogWarning, L"Unknown response code received",
+            SafeFormat(L"No response code defined for Command %d Transaction %d. Command response was: %d",
+                       command, transaction, status.value));
+        return;
+    }
+    if (m_uiManager)
+        m_uiManager->NotifyAll(kNotifyResponseCode, ResponseCodeInfo(identifier, *entry, status.value));
+    if (status.value == 0)
+        return;
+    const std::wstring message = FormatLanguageText(
+        L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", command, transaction,
+        static_cast<std::int32_t>(status.value), GetLanguageText(entry->GetDescriptionKey()));
+    if (status.value != kResponseBusy)
+        ShowResponseCodeMessage(entry->GetType(), message);
+    Log(kLogTrace, message, L"");
+}
+
+void CHARTCommunicationService::ShowResponseCodeMessage(std::int32_t type, const std::wstring& message) {
+    if (ResponseCodeClass::IsError(type))
+        m_userDialog.ShowDialog(CUserDialog::kMessageStop, GetLanguageText(L"RESPONSE_CODE"), message,
+                                CUserDialog::kButtonsOk, CUserDialog::kDefaultOk);
+}
+
+void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
+                                              const CCommandIdentifier& identifier,
+                                              const wchar_t* location) const {
+    std::wstring reason;
+    if (!IsCommandResponse(status)) {
+        if (status.value != 0)
+            reason = SafeFormat(L"communication error (flags %u)", status.value);
+    } else if (status.value == kResponseBusy) {
+        reason = L"the device stayed busy";
+    } else if (status.value != 0) {
+        const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+        if (entry == nullptr)
+            reason = SafeFormat(L"undefined response code %u", status.value);
+        else if (ResponseCodeClass::IsError(entry->GetType()))
+            reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
+    }
+    if (!reason.empty())
+        throw CBaseException(ZELMAR_LOCATION(location),
+                             SafeFormat(L"HART Command %d, Transaction %d failed: %s",
+                                        identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
+                                        reason),
+                             L"");
+}
+
+const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,
+                                                          const wchar_t* location) const {
+    if (const CCommand* command = m_assembler->GetCommand(identifier.GetCommandNumber()))
+        return *command;
+    throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kItemNotFound,
+                         SafeFormat(L"Command %d is not defined", identifier.GetCommandNumber()));
+}
+
+void CHARTCommunicationService::ExecuteCommandWithActions(const CCommandIdentifier& identifier) {
+    constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteCommandWithActions";
+    const CCommand& command = RequireCommand(identifier, kLocation);
+    ExecutePossiblePreReadActions(command, identifier.GetTransactionNumber());
+    ThrowIfFailed(ExecuteCommand(identifier), identifier, kLocation);
+    ExecutePossiblePostReadActions(command, identifier.GetTransactionNumber());
+}
+
+void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIdentifier& identifier) {
+    constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteWriteCommandWithActions";
+    const CCommand& command = RequireCommand(identifier, kLocation);
+    ExecutePossiblePreWriteActions(command, identifier.GetTransactionNumber());
+    const HARTResponseStatus status = ExecuteCommand(identifier);
+    ThrowIfFailed(status, identifier, kLocation);
+    if (!IsCommandResponse(status) || status.value != 0)
+        return;
+    if (m_dtmStatus)
+        m_dtmStatus->SetIsModifiedInDevice(true);
+    ExecutePossiblePostWriteActions(command, identifier.GetTransactionNumber());
+}
+
+std::wstring CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                                HARTResponseStatus& status) {
+    status = HARTResponseStatus();
+    if (IsCommunicatingBroadcastEnabled())
+        SetIsCommunicating(true);
+    std::wstring reply;
+    CBaseException failure;
+    try {
+        reply = ExchangeAndStore(identifier, status, kReplyExchange);
+    }
+    ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommandWithReply", failure)
+    if (failure.HasError()) {
+        const std::int32_t command = identifier.GetCommandNumber();
+        Log(kLogError, L"Error reading from device.",
+            SafeFormat(L"Error during execution of command %s; number %u transaction %u \n",
+                       NameOf(CCommandStore::NameIdOf(command)), static_cast<std::uint32_t>(command),
+                       static_cast<std::uint32_t>(identifier.GetTransactionNumber())));
+        SignalSyncronizerCommunicationError(failure);
+    }
+    if (IsCommunicatingBroadcastEnabled())
+        SetIsCommunicating(false);
+    return reply;
+}
+
+CCommandIdentifier CHARTCommunicationService::IdentifierForParameter(std::int32_t parameterId, bool write) {
+    const wchar_t* location = write ? L"CHARTCommunicationService::GetCommandIdentifierForParameterWrite"
+                                    : L"CHARTCommunicationService::GetCommandIdentifierForParameterRead";
+    try {
+        CCommandIdentifier identifier = m_selector->GetCommandIdentifierForParameter(parameterId, write);
+        const auto& values = write ? identifier.GetWriteValues() : identifier.GetReadValues();
+        IVirtualMemory& dataSet = CurrentDataSet();
+        for (const auto& [id, value] : values) {
+            // The index parameters that the command's request carries.
+            CParameterBase* parameter = dataSet.GetParameter(id);
+            CValueWrapper* wrapper = parameter ? parameter->GetValueWrapper() : nullptr;
+            const std::uint32_t size = wrapper ? wrapper->GetSize() : 0;
+            if (size == 1)
+                wrapper->SetUInt8(static_cast<std::uint8_t>(value));
+            else if (size == 2)
+                wrapper->SetUInt16(static_cast<std::uint16_t>(value));
+            else if (size == 3 || size == 4)
+                wrapper->SetUInt32(static_cast<std::uint32_t>(value));
+        }
+        if (write && !values.empty())
+            if (IParameterBufferAdministration* administration = dataSet.GetBufferAdministration())
+                administration->CommitEdit();
+        return identifier;
+    } catch (...) {
+        CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(location));
+        error.SetDetails(error.GetDetails() +
+                         SafeFormat(write ? L"\nCan't find an identifier to write parameter: %s."
+                                          : L"\nCan't find an identifier to read parameter: %s",
+                                    NameOf(parameterId)));
+        LogFrameworkError(error);
+        throw error;
+    }
+}
+
+CCommandIdentifier CHARTCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {
+    return IdentifierForParameter(parameterId, false);
+}
+
+CCommandIdentifier
+CHARTCommunicationService::GetCommandIdentifierForParameterWrite(std::int32_t parameterId) {
+    return IdentifierForParameter(parameterId, true);
+}
+
+void CHARTCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {
+    if (request != nullptr && request->type == CommunicationRequest::kCommand)
+        ExecuteRequestedCommand(request->commandText);
+    else
+        CCommunicationService::HandleCommunicationRequest(request);
+}
+
+void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& commandText) {
+    CCommandIdentifier identifier;
+    try {
+        CCommandIdentifierHelper helper;
+        helper.Parse(commandText);
+        identifier = helper.GetIdentifier();
+        // A user interface may name only commands of the device's table.
+        if (m_assembler->GetTransaction(identifier) == nullptr)
+            throw CBaseException(ZELMAR_LOCATION(L"CHARTCommunicationService::ExecuteRequestedCommand"),
+                                 ErrorCode::kItemNotFound,
+                                 SafeFormat(L"Command %d, transaction %d is not defined",
+                                            identifier.GetCommandNumber(),
+                                            identifier.GetTransactionNumber()));
+    } catch (...) {
+        const CBaseException error = ConvertCurrentException(
+            ZELMAR_LOCATION(L"CHARTCommunicationService::HandleCommunicationRequest"));
+        Log(kLogError, L"Command request refused", error.Format(L"%s %m %d"));
+        throw error;
+    }
+    ExecuteCommand(identifier);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// CHARTCommunicationService: the communication service of a HART device. It
+// executes one command through the DTM core's HART access object: request
+// bytes from the parameters, one exchange under the device-access lock, the
+// device-status byte into parameter 0, the reply into the parameters (or
+// them marked unavailable), busy replies repeated 200 ms apart, the device's
+// additional status read with command 48, and communication errors and
+// response codes reported to the user interfaces (550, 551) and, for error
+// classes, to the user in a message box.
+// ExecuteCommand reports the outcome as a status; the parameter-level reads
+// and writes fail for a communication error, an error-class or undefined
+// response code and a device that stays busy. Warnings and code 0 succeed.
+// Thread: the DTM core's worker thread; the retry count and nesting state
+// are used by that thread only. Device access is serialised by the access
+// object's mutex, held only around each exchange.
+// Owner: the device model; the access object and the DTM status are borrowed.
+#include <cstdint>
+#include <string>
+
+#include "DeviceModel/commands/CommunicationService.h"
+#include "DeviceModel/commands/IHARTCommunication.h"
+#include "platform/system/Types.h"
+
+class CHARTResponseCode;
+class CHartAccessSynchron;
+class IDTMStatus;
+
+class CHARTCommunicationService : public CCommunicationService, public IHARTCommunication {
+public:
+    static constexpr std::int32_t kDeviceStatusParameter = 0;
+    static constexpr std::uint8_t kMoreStatusAvailable = 0x10;
+    static constexpr std::int32_t kMoreStatusCommand = 48;
+    static constexpr std::uint8_t kResponseBusy = 32;
+    static constexpr std::uint32_t kMaxBusyRetries = 10;
+    static constexpr DWORD kBusyRetryDelayMs = 200;
+
+    CHARTCommunicationService(IParameters* parameters, IDTMNotification* notification,
+                              IContainerServices* containerServices, IUIManager* uiManager,
+                              ICommonServices* commonServices);
+
+    // Adds requests of kind 2: one command named by a CommandIdentifier
+    // element; an undefined command or transaction is logged and refused.
+    void HandleCommunicationRequest(const CommunicationRequest* request) override;
+    // Keeps the HART access object of a HART bundle and the DTM status of any.
+    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces* bundle) override;
+    void ExecuteCommandWithActions(const CCommandIdentifier& identifier) override;
+    void ExecuteWriteCommandWithActions(const CCommandIdentifier& identifier) override;
+    CCommandIdentifier GetCommandIdentifierForParameterRead(std::int32_t parameterId) override;
+    CCommandIdentifier GetCommandIdentifierForParameterWrite(std::int32_t parameterId) override;
+
+    // An exchange that fails (no access object, no device access in time, no
+    // valid reply, a reply that does not fit) is logged, signalled and
+    // thrown; every other outcome is returned.
+    HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) override;
+    void SetSuppressResponseCodeAnalysis(bool suppress) override { m_suppressAnalysis = suppress; }
+    std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                         HARTResponseStatus& status) override;
+
+private:
+    // How an exchange treats the device lock and a refused command.
+    struct ExchangeMode {
+        DWORD accessTimeoutMs;
+        bool holdAccessWhileStoring;
+        bool invalidateRefusedReply;
+    };
+    static const ExchangeMode kCommandExchange;
+    static const ExchangeMode kReplyExchange;
+
+    // Counts nested executions (busy retries, command 48); the state of a
+    // chain ends with its outermost execution, however that ends.
+    class ExecutionScope {
+    public:
+        explicit ExecutionScope(CHARTCommunicationService& service);
+        ~ExecutionScope();
+        ExecutionScope(const ExecutionScope&) = delete;
+        ExecutionScope& operator=(const ExecutionScope&) = delete;
+
+    private:
+        CHARTCommunicationService& m_service;
+    };
+
+    std::wstring ExchangeAndStore(const CCommandIdentifier& identifier, HARTResponseStatus& status,
+                                  const ExchangeMode& mode);
+    void StoreDeviceStatus(std::uint8_t deviceStatus);
+    [[noreturn]] void FailExchange(const CBaseException& error);
+    HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
+    void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
+    void ReadMoreStatus(const HARTResponseStatus& status);
+    void NotifyCommunicationError(const HARTResponseStatus& status);
+    void AnalyseResponseCode(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
+    void ShowResponseCodeMessage(std::int32_t type, const std::wstring& message);
+    // The entry of the transaction's table, else of the command's; null when none.
+    const CHARTResponseCode* FindResponseCode(const CCommandIdentifier& identifier, std::int32_t code) const;
+    // Throws for an outcome that the parameter-level callers must see as a failure.
+    void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
+                       const wchar_t* location) const;
+    const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
+    CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
+    void ExecuteRequestedCommand(const std::wstring& commandText);
+
+    CHartAccessSynchron* m_access = nullptr; // not owned
+    IDTMStatus* m_dtmStatus = nullptr;       // not owned
+    bool m_suppressAnalysis = false;
+    std::uint32_t m_busyRetryCount = 0;
+    std::uint32_t m_executionDepth = 0;
+    bool m_moreStatusRead = false;
+};

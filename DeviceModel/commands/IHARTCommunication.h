@@ -1,0 +1,20 @@
+#pragma once
+// IHARTCommunication: the execution of one HART command, for the upload
+// service and the send built-ins that speak HART directly.
+// Thread: the DTM core's worker thread. Owner: the device model.
+#include <string>
+
+#include "DeviceModel/commands/CommandIdentifier.h"
+#include "HART/HARTResponseStatus.h"
+
+class IHARTCommunication {
+public:
+    virtual ~IHARTCommunication() = default;
+    // The outcome of the exchange (after busy retries); throws CBaseException
+    // when no exchange took place.
+    virtual HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) = 0;
+    virtual void SetSuppressResponseCodeAnalysis(bool suppress) = 0;
+    // The reply bytes as hexadecimal text: no busy retry, no analysis.
+    virtual std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                 HARTResponseStatus& status) = 0;
+};

@@ -1,0 +1,50 @@
+#include "framework/foundation/UserDialog.h"
+
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FdtEnumerationTexts.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+
+namespace {
+constexpr wchar_t kMessageTemplate[] =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTUserMessageSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><FDTUserMessage messageType='' messageButtons='' "
+    L"messageDefault='' title='' ><TextLine fdt:string=''/></FDTUserMessage></FDT>";
+} // namespace
+
+std::wstring CUserDialog::BuildMessage(std::int32_t messageType, const std::wstring& title,
+                                       const std::wstring& text, std::int32_t buttons,
+                                       std::int32_t defaultButton) const {
+    const XmlDocument document =
+        GetXMLLoader().LoadFromString(kMessageTemplate, false, GetNullNamespaceManager());
+    const XmlNode root = document.Node();
+    CXMLUtilities::SetNodeValue(root, L"//TextLine/@fdt:string", text);
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@title", title);
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageType", MessageTypeToString(messageType));
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageButtons", MessageButtonsToString(buttons));
+    CXMLUtilities::SetNodeValue(root, L"//FDTUserMessage/@messageDefault",
+                                MessageButtonToString(defaultButton));
+    return document.Xml();
+}
+
+std::int32_t CUserDialog::ShowDialog(std::int32_t messageType, const std::wstring& title,
+                                     const std::wstring& text, std::int32_t buttons,
+                                     std::int32_t defaultButton) {
+    try {
+        if (!m_containerServices)
+            throw CBaseException(ZELMAR_LOCATION(L"CUserDialog::ShowDialog"), ErrorCode::kClassNotInitialized,
+                                 {});
+        const std::wstring answer =
+            m_containerServices->UserDialog(BuildMessage(messageType, title, text, buttons, defaultButton));
+        const XmlDocument document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
+        std::int32_t button = kAnswerNone;
+        StringToMessageButton(CXMLUtilities::GetNodeValue(document.Node(), L"//@resultMessage", true),
+                              button);
+        return button;
+    }
+    ZELMAR_CATCH_AND_LOG(L"CUserDialog::ShowDialog", {})
+    return kAnswerNone;
+}

@@ -1,0 +1,532 @@
+// End to end: parameters read and written by HART command through the
+// device access, the simulated frame and the simulated transmitter.
+#include "DeviceModel/commands/HartTestDevice.h"
+
+#include "DeviceModel/commands/CommunicationRequest.h"
+#include "fixtures/DocumentText.h"
+#include "framework/CaughtException.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/system/Clock.h"
+#include "platform/threading/Thread.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using Commands = std::vector<std::uint8_t>;
+
+constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
+    {L"COMMUNICATION_HART_RETRIES_EXCEEDED", L"Command %d, transaction %d: device busy"},
+    {L"COMMUNICATION_SERVICE_ERROR_READING_PARAM", L"Cannot read %s"},
+    {L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", L"No parameter %d"},
+    {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
+    {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
+    {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
+    {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
+    {L"RESPONSE_CODE", L"Response code"},
+    {L"label_21", L"Pressure"},
+    {L"in_write_protect_mode", L"Write protected"},
+    {L"too_few_data_bytes", L"Too few data bytes"},
+    {L"update_failure", L"Update failure"},
+};
+
+bool Fails(const std::function<void()>& call) {
+    return test::CaughtFrom(call).HasError();
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs a call on a thread of its own, as the DTM core's worker runs device
+// work, and keeps what it threw.
+class Worker {
+public:
+    explicit Worker(std::function<void()> body) : m_body(std::move(body)) {
+        m_thread = StartThread(
+            [this]() -> DWORD {
+                m_failure = test::CaughtFrom(m_body);
+                return 0;
+            },
+            &m_id);
+    }
+    ~Worker() { Join(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    bool IsAsleep() const { return IsThreadAsleep(m_id); }
+    // What the call threw; one without error when it threw none.
+    const CBaseException& Join() {
+        if (m_thread) {
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        return m_failure;
+    }
+
+private:
+    std::function<void()> m_body;
+    CBaseException m_failure;
+    HANDLE m_thread = nullptr;
+    DWORD m_id = 0;
+};
+
+class HartServiceEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetLanguageSupport().Clear();
+        GetLanguageSupport().SetMissingPrefix(L"##");
+        for (const auto& [key, text] : kTexts)
+            GetLanguageSupport().SetText(key, text);
+        m_device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.Connect();
+    }
+
+    Commands Sent() const { return m_link.m_transmitter.ReceivedCommands(); }
+    CPrimitiveParameter& P(std::int32_t id) { return m_device.Primitive(id); }
+    CHARTCommunicationService& Service() { return m_device.m_service; }
+    std::vector<std::wstring> Errors() const { return m_device.m_notification.Errors(); }
+
+    // Runs the call on a worker and moves the manual clock by the retry
+    // delay each time the worker sleeps after one more exchange, `waits`
+    // times; returns what the call threw.
+    CBaseException RunThroughBusyWaits(std::function<void()> call, std::size_t waits) {
+        const std::size_t before = m_device.Exchanges();
+        Worker worker(std::move(call));
+        for (std::size_t i = 1; i <= waits; ++i) {
+            const bool waiting =
+                WaitUntil([&] { return m_device.Exchanges() >= before + i && worker.IsAsleep(); });
+            EXPECT_TRUE(waiting) << "no retry wait after exchange " << i;
+            if (!waiting)
+                break;
+            m_clock.Advance(CHARTCommunicationService::kBusyRetryDelayMs);
+        }
+        return worker.Join();
+    }
+    // The gaps between the transmitter's receive times.
+    std::vector<std::uint64_t> Gaps() const {
+        const auto times = m_link.m_transmitter.ReceivedTimes();
+        std::vector<std::uint64_t> gaps;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            gaps.push_back(times[i] - times[i - 1]);
+        return gaps;
+    }
+
+    // Declared first: the frame and the provider outlive the service.
+    test::ConnectedHartAccess m_link;
+    test::HartTestDevice m_device;
+    ManualClock m_clock{1000};
+};
+
+TEST_F(HartServiceEndToEnd, ReadsEveryValueOfTheIdentityReply) {
+    Service().ReadParameter(test::kManufacturerId);
+
+    EXPECT_EQ(Sent(), Commands{0});
+    EXPECT_EQ(P(test::kManufacturerId).GetValueWrapper()->GetUInt8(), 188);
+    EXPECT_EQ(P(test::kDeviceType).GetValueWrapper()->GetUInt8(), 127);
+    EXPECT_EQ(P(test::kHardwareRevision).GetValueWrapper()->GetUInt8(), 2);
+    EXPECT_EQ(P(test::kPhysicalSignaling).GetValueWrapper()->GetUInt8(), 0);
+    EXPECT_EQ(P(test::kDeviceId).GetValueWrapper()->GetUInt32(), 0x1234u);
+    EXPECT_TRUE(P(test::kDeviceId).IsAvailable());
+    const CTransaction* transaction = Service().GetCommandAssembler()->GetTransaction({0, 0});
+    EXPECT_EQ(transaction->GetResponseItems().front()->GetConstant(), 254);
+
+    const auto& ui = m_device.m_ui;
+    EXPECT_EQ(ui.Texts(1), (std::vector<std::wstring>{L"<DTMInfo isCommunicating='1' />",
+                                                      L"<DTMInfo isCommunicating='0' />"}));
+    const auto infos = ui.Texts(551);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(fixtures::TextAt(infos[0], L"//@commandNumber"), L"0");
+    EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCode"), L"0");
+    EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCodeType"), L"0");
+    const auto values = ui.Texts(100);
+    for (const wchar_t* id : {L"0", L"1", L"7", L"8", L"10"})
+        EXPECT_NE(std::find(values.begin(), values.end(), id), values.end()) << id;
+    EXPECT_TRUE(m_device.PendingReads().empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(HartServiceEndToEnd, ReadsRunActionsAndFetchAUnitThatAnotherCommandCarries) {
+    Service().ReadParameter(test::kPressureValue);
+    EXPECT_EQ(Sent(), Commands{1});
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
+    EXPECT_EQ(m_device.m_operations.calls.size(), 2u);
+    EXPECT_EQ(m_device.m_operations.calls[0].first, test::kPreReadAction);
+    EXPECT_EQ(m_device.m_operations.calls[1].first, test::kPostReadAction);
+
+    // The loop current's unit comes with command 1: it is read first.
+    Service().ReadParameter(test::kLoopCurrent);
+    EXPECT_EQ(Sent(), (Commands{1, 1, 2}));
+    EXPECT_FLOAT_EQ(P(test::kLoopCurrent).GetValueWrapper()->GetFloat(), 12.0f);
+    EXPECT_TRUE(m_device.PendingReads().empty());
+}
+
+TEST_F(HartServiceEndToEnd, AWriteRunsItsActionsMarksTheDeviceModifiedAndRereadsRelatedCommandsOnce) {
+    P(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+    Service().WriteParameter(test::kPollingAddress, true);
+
+    EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+    // Related: the pressure (command 1), loop current and percent of range (both command 2).
+    EXPECT_EQ(Sent(), (Commands{6, 1, 2}));
+    std::vector<std::int32_t> methods;
+    for (const auto& call : m_device.m_operations.calls)
+        methods.push_back(call.first);
+    EXPECT_EQ(methods, (std::vector<std::int32_t>{test::kPreWriteAction, test::kPostWriteAction,
+                                                  test::kPreReadAction, test::kPostReadAction}));
+    EXPECT_EQ(m_link.m_status.ModifiedInDevice(), std::vector<bool>{true});
+    EXPECT_TRUE(m_device.PendingReads().empty());
+}
+
+TEST_F(HartServiceEndToEnd, QueuedRequestsReadAndWriteAndRelatedReadsSkipWhatIsPending) {
+    const CommunicationRequest read(CommunicationRequest::kRead, test::kLoopCurrent, L"");
+    Service().HandleCommunicationRequest(&read);
+    EXPECT_EQ(Sent(), (Commands{1, 2}));
+
+    // A queued read of the pressure already claimed command 1.
+    ASSERT_TRUE(Service().GetCommunicationOptimizer()->NeedsCommand(test::kPressureValue));
+    const CommunicationRequest write(CommunicationRequest::kWrite, test::kPollingAddress, L"");
+    Service().HandleCommunicationRequest(&write);
+    EXPECT_EQ(Sent(), (Commands{1, 2, 6, 2}));
+    EXPECT_EQ(m_device.PendingReads(),
+              (std::vector<std::uint32_t>{test::kPressureUnits, test::kPressureValue}));
+}
+
+TEST_F(HartServiceEndToEnd, TheCommunicatingStateIsAnnouncedOnChangesOnly) {
+    Service().SetIsCommunicating(true);
+    Service().SetIsCommunicating(true);
+    Service().SetIsCommunicating(false);
+    EXPECT_EQ(m_device.m_ui.Texts(1), (std::vector<std::wstring>{L"<DTMInfo isCommunicating='1' />",
+                                                                 L"<DTMInfo isCommunicating='0' />"}));
+}
+
+TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(test::HartTestDevice&)> prepare;
+        std::function<void(CHARTCommunicationService&)> call;
+        bool releasesClaim; // a skipped read releases the command a queued request claimed
+    };
+    const Case cases[] = {
+        {"invisible", [](auto& d) { d.Primitive(test::kPressureValue).SetVisible(false); },
+         [](auto& s) { s.ReadParameter(test::kPressureValue); }, true},
+        {"write only", [](auto& d) { d.Primitive(test::kPressureValue).SetHandling(1); },
+         [](auto& s) { s.ReadParameter(test::kPressureValue); }, true},
+        {"no read command", [](auto&) {}, [](auto& s) { s.ReadParameter(test::kPollingAddress); }, false},
+        {"read only", [](auto& d) { d.Primitive(test::kPollingAddress).SetHandling(0); },
+         [](auto& s) { s.WriteParameter(test::kPollingAddress, true); }, false},
+        {"no handling", [](auto& d) { d.Primitive(test::kPollingAddress).SetHandling(3); },
+         [](auto& s) { s.WriteParameter(test::kPollingAddress, true); }, false},
+    };
+    for (const Case& c : cases) {
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        c.prepare(device);
+        EXPECT_TRUE(device.m_service.GetCommunicationOptimizer()->NeedsCommand(test::kPressureValue));
+        EXPECT_FALSE(Fails([&] { c.call(device.m_service); })) << c.name;
+        EXPECT_TRUE(Sent().empty()) << c.name;
+        EXPECT_EQ(device.PendingReads().empty(), c.releasesClaim) << c.name;
+    }
+}
+
+TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
+    // No command writes the pressure.
+    EXPECT_TRUE(Fails([&] { Service().WriteParameter(test::kPressureValue, true); }));
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"No command to write parameter with ID 21"), 1u);
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot write Pressure"});
+    // An id the data set does not have.
+    EXPECT_TRUE(Fails([&] { Service().ReadParameter(99); }));
+    EXPECT_EQ(Errors().back(), L"No parameter 99");
+    EXPECT_TRUE(Sent().empty());
+
+    // A failing pre-write action: nothing is sent and the write returns.
+    test::RecordingOperations refusing(false);
+    Service().SetOperations(&refusing);
+    EXPECT_FALSE(Fails([&] { Service().WriteParameter(test::kPollingAddress, true); }));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(refusing.calls.size(), 1u);
+    // A failing pre-read action fails the read before anything is sent.
+    EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Errors().back(), L"Cannot read Pressure");
+
+    // A method that throws is logged; a failing post-read action ends the
+    // read after the command, without failure.
+    test::RecordingOperations throwing(true, true);
+    Service().SetOperations(&throwing);
+    EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Error executing action"), 1u);
+    m_device.Primitive(test::kPressureValue).SetPreReadAction(0);
+    EXPECT_FALSE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_EQ(Sent(), Commands{1});
+}
+
+TEST_F(HartServiceEndToEnd, CommandRequestsNameOnlyCommandsOfTheTable) {
+    struct Case {
+        const wchar_t* text;
+        Commands sent;
+        bool refused;
+    };
+    const Case cases[] = {
+        {L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>", {2}, false},
+        {L"<Request><CommandIdentifier commandNumber='3' commandTransaction='0'/></Request>", {}, true},
+        {L"<CommandIdentifier commandNumber='2' commandTransaction='1'/>", {}, true},
+        {L"<CommandIdentifier commandNumber='300' commandTransaction='0'/>", {}, true},
+        {L"<CommandIdentifier commandNumber='2'/>", {}, true},
+        {L"<Request/>", {}, true},
+        {L"<Request", {}, true},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        const std::size_t logged = m_device.m_common.logger.Count(0, L"Command request refused");
+        const CommunicationRequest request(CommunicationRequest::kCommand, c.text, L"");
+        EXPECT_EQ(Fails([&] { Service().HandleCommunicationRequest(&request); }), c.refused);
+        EXPECT_EQ(m_device.m_common.logger.Count(0, L"Command request refused"), logged + c.refused);
+        const Commands all = Sent();
+        EXPECT_EQ(Commands(all.begin() + static_cast<long>(sent), all.end()), c.sent);
+        sent = all.size();
+    }
+    const CommunicationRequest unknown(7, 0, L"");
+    Service().HandleCommunicationRequest(&unknown);
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Unknown request"), 1u);
+}
+
+// Commands 1 and 2 cannot answer busy (their response-code sets lack it), so
+// the transmitter is told to misbehave: the engine repeats busy whatever the set.
+TEST_F(HartServiceEndToEnd, BusyElevenTimesThenTheTwelfthAttemptSucceeds) {
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 11);
+    ScopedClock clock(m_clock);
+    HARTResponseStatus status{0xFF, 0, 0xFF};
+    EXPECT_FALSE(RunThroughBusyWaits([&] { status = Service().ExecuteCommand({1, 0}); }, 11).HasError());
+
+    EXPECT_EQ(status, HARTResponseStatus{});
+    EXPECT_EQ(Sent(), Commands(12, 1));
+    EXPECT_EQ(Gaps(), std::vector<std::uint64_t>(11, 200));
+    const auto& logger = m_device.m_common.logger;
+    EXPECT_EQ(
+        logger.Count(
+            1, L"HART Command 1, Transaction 0 failed because the device is busy. Retry to communicate."),
+        11u);
+    EXPECT_EQ(logger.Count(1, L"HART Command 1, Transaction 0: Retry of communication successful."), 1u);
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
+    EXPECT_TRUE(P(test::kPressureValue).IsAvailable());
+    // Each execution analyses its own reply: one success, eleven busy, no dialog.
+    EXPECT_EQ(m_device.m_ui.Texts(551).size(), 12u);
+    EXPECT_TRUE(m_device.m_container.m_messages.empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {
+    ScopedClock clock(m_clock);
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
+    HARTResponseStatus status;
+    EXPECT_FALSE(RunThroughBusyWaits([&] { status = Service().ExecuteCommand({1, 0}); }, 11).HasError());
+    EXPECT_EQ(status.value, 32);
+    EXPECT_EQ(Sent(), Commands(12, 1));
+    EXPECT_EQ(Gaps(), std::vector<std::uint64_t>(11, 200));
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Command 1, transaction 0: device busy"});
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Command 1, transaction 0: device busy"), 1u);
+
+    // The next execution has all its retries again.
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1);
+    EXPECT_FALSE(RunThroughBusyWaits([&] { status = Service().ExecuteCommand({1, 0}); }, 1).HasError());
+    EXPECT_EQ(status.value, 0);
+
+    // Through a parameter read the exhausted busy is a failure.
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
+    EXPECT_TRUE(RunThroughBusyWaits([&] { Service().ReadParameter(test::kPressureValue); }, 11).HasError());
+    EXPECT_EQ(Errors(),
+              (std::vector<std::wstring>{L"Command 1, transaction 0: device busy",
+                                         L"Command 1, transaction 0: device busy", L"Cannot read Pressure"}));
+    EXPECT_TRUE(m_device.PendingReads().empty());
+}
+
+TEST_F(HartServiceEndToEnd, ABusyChainEndedByAFailureLeavesNoRetriesUsedUp) {
+    ScopedClock clock(m_clock);
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 11);
+    m_link.m_transmitter.SetReplyLengthAdjustment(-2);
+    EXPECT_EQ(RunThroughBusyWaits(
+                  [&] {
+                      Service().ExecuteCommand({1, 0});
+                  },
+                  11)
+                  .GetCode(),
+              ErrorCode::kInvalidCommunicationData);
+    m_link.m_transmitter.SetReplyLengthAdjustment(0);
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1);
+    HARTResponseStatus status;
+    EXPECT_FALSE(RunThroughBusyWaits([&] { status = Service().ExecuteCommand({1, 0}); }, 1).HasError());
+    EXPECT_EQ(status.value, 0);
+    EXPECT_EQ(Sent().size(), 14u);
+}
+
+TEST_F(HartServiceEndToEnd, MoreStatusIsReadByExactlyOneCommand48) {
+    m_link.m_transmitter.SetMoreStatusAvailable(true);
+    Service().ReadParameter(test::kPressureValue);
+    EXPECT_EQ(Sent(), (Commands{1, 48}));
+    EXPECT_TRUE(P(test::kStatus0).IsAvailable());
+
+    // The reply of command 48 itself announces more status: no second one.
+    Service().ExecuteCommand({48, 0});
+    EXPECT_EQ(Sent(), (Commands{1, 48, 48}));
+
+    // Across busy retries too.
+    ScopedClock clock(m_clock);
+    m_link.m_transmitter.SetMoreStatusAvailable(true);
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 2);
+    EXPECT_FALSE(RunThroughBusyWaits([&] { Service().ExecuteCommand({2, 0}); }, 2).HasError());
+    EXPECT_EQ(Sent(), (Commands{1, 48, 48, 2, 2, 2, 48}));
+}
+
+TEST_F(HartServiceEndToEnd, CommunicationErrorsReachTheUserInterfacesAndFailReads) {
+    m_link.m_transmitter.SetCommunicationError(0x88);
+    const HARTResponseStatus status = Service().ExecuteCommand({1, 0});
+    EXPECT_EQ(status.kind, HARTResponseStatus::kCommunicationStatus);
+    EXPECT_EQ(status.value, 0x88);
+    EXPECT_EQ(m_device.m_ui.Texts(550), std::vector<std::wstring>{L"136"});
+    EXPECT_TRUE(m_device.m_ui.Texts(551).empty());
+    EXPECT_FALSE(P(test::kPressureUnits).IsAvailable());
+    EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
+    EXPECT_EQ(Sent(), Commands{1});
+
+    EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot read Pressure"});
+    EXPECT_TRUE(m_device.PendingReads().empty());
+}
+
+TEST_F(HartServiceEndToEnd, ResponseCodesAreReportedByTheirClass) {
+    struct Case {
+        std::uint8_t code;
+        const wchar_t* type; // of notification 551; null: none
+        bool dialog;
+        bool fails;
+    };
+    const Case cases[] = {
+        {8, L"1", false, false}, // warning: the reply is not used, the read succeeds
+        {5, L"3", true, true},
+        {7, L"4", true, true},
+        {64, nullptr, false, true}, // no entry
+    };
+    for (const Case& c : cases) {
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.m_transmitter.AnswerResponseCode(c.code, 1);
+        EXPECT_EQ(Fails([&] { device.m_service.ReadParameter(test::kPressureValue); }), c.fails)
+            << int(c.code);
+        EXPECT_FALSE(device.Primitive(test::kPressureValue).IsAvailable()) << int(c.code);
+        const auto infos = device.m_ui.Texts(551);
+        ASSERT_EQ(infos.size(), c.type ? 1u : 0u) << int(c.code);
+        if (c.type) {
+            EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCode"), std::to_wstring(c.code));
+            EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCodeType"), c.type);
+        } else {
+            EXPECT_EQ(device.m_common.logger.Count(1, L"Unknown response code received"), 1u);
+        }
+        ASSERT_EQ(device.m_container.m_messages.size(), c.dialog ? 1u : 0u) << int(c.code);
+        if (c.dialog) {
+            const std::wstring& message = device.m_container.m_messages[0];
+            EXPECT_EQ(fixtures::TextAt(message, L"//FDTUserMessage/@messageType"), L"messageStop");
+            EXPECT_EQ(fixtures::TextAt(message, L"//FDTUserMessage/@title"), L"Response code");
+            EXPECT_EQ(fixtures::TextAt(message, L"//FDTUserMessage/@messageButtons"), L"buttonsOk");
+            EXPECT_EQ(fixtures::TextAt(message, L"//TextLine/@*"),
+                      L"Command 1/0 answered " + std::to_wstring(c.code) + L": " +
+                          GetLanguageText(c.code == 7 ? L"in_write_protect_mode" : L"too_few_data_bytes"));
+        }
+    }
+}
+
+TEST_F(HartServiceEndToEnd, AReplyTooShortKeepsTheMissingValuesAndFails) {
+    P(test::kPressureValue).GetValueWrapper()->SetFloat(1.5f);
+    m_link.m_transmitter.SetReplyLengthAdjustment(-2);
+    EXPECT_EQ(test::CodeOf([&] { Service().ReadParameter(test::kPressureValue); }),
+              ErrorCode::kInvalidCommunicationData);
+    EXPECT_EQ(P(test::kPressureUnits).GetValueWrapper()->GetUInt8(), 12);
+    EXPECT_TRUE(P(test::kPressureUnits).IsAvailable());
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 1.5f);
+    EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
+    const auto values = m_device.m_ui.Texts(100);
+    EXPECT_NE(std::find(values.begin(), values.end(), L"21"), values.end());
+    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Device access failed", L"Cannot read Pressure"}));
+    EXPECT_TRUE(m_device.PendingReads().empty());
+}
+
+TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
+    test::HartTestDevice device;
+    const CBaseException failure = test::CaughtFrom([&] { device.m_service.ExecuteCommand({1, 0}); });
+    EXPECT_EQ(failure.GetCode(), ErrorCode::kClassNotInitialized);
+    EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Device access failed"});
+    EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+
+    EXPECT_TRUE(device.m_service.GetCommunicationOptimizer()->NeedsCommand(test::kPressureValue));
+    HARTResponseStatus status{0xFF, 0, 0xFF};
+    EXPECT_TRUE(Fails([&] { device.m_service.ExecuteCommandWithReply({1, 0}, status); }));
+    EXPECT_EQ(status, HARTResponseStatus{});
+    EXPECT_EQ(device.m_notification.Errors().back(), L"Device communication error");
+    EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+    EXPECT_TRUE(device.PendingReads().empty());
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(HartServiceEndToEnd, ACommandNumberBeyondOneByteIsNeverSent) {
+    Service().GetCommandAssembler()->AddCommand(std::make_unique<CHARTCommand>(257), 257);
+    EXPECT_EQ(test::CaughtFrom([&] {
+                  Service().ExecuteCommand({257, 0});
+              }).GetCode(),
+              ErrorCode::kInvalidArgument);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(HartServiceEndToEnd, TheReplyVariantStoresTheReplyWithoutAnalysis) {
+    m_link.m_transmitter.SetMoreStatusAvailable(true);
+    HARTResponseStatus status;
+    const std::wstring reply = Service().ExecuteCommandWithReply({1, 0}, status);
+    EXPECT_EQ(reply, fixtures::ToHex(m_link.m_transmitter.Transact(1, {}).data));
+    EXPECT_EQ(status.deviceStatus & 0x10, 0x10);
+    EXPECT_EQ(Sent(), (Commands{1, 1}));
+    EXPECT_TRUE(m_device.m_ui.Texts(551).empty());
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
+    EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+}
+
+TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFit) {
+    m_link.m_transmitter.SetReplyLengthAdjustment(-1);
+    ASSERT_TRUE(Service().GetCommunicationOptimizer()->NeedsCommand(test::kLoopCurrent));
+    HARTResponseStatus status;
+    EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
+    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Error reading from device."), 1u);
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device communication error"});
+    EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
+    EXPECT_TRUE(m_device.PendingReads().empty());
+    // The device access was released.
+    ASSERT_TRUE(m_link.m_access.ObtainOwnership(0));
+    m_link.m_access.ReleaseOwnership();
+}
+
+TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
+    ASSERT_TRUE(m_link.m_access.ObtainOwnership(10000));
+    {
+        ScopedClock clock(m_clock);
+        Worker worker([&] { Service().ExecuteCommand({1, 0}); });
+        ASSERT_TRUE(WaitUntil([&] { return worker.IsAsleep(); }));
+        m_clock.Advance(10000);
+        const CBaseException& failure = worker.Join();
+        EXPECT_EQ(failure.GetText(), L"Timeout on Device Access object occured.");
+    }
+    m_link.m_access.ReleaseOwnership();
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device access failed"});
+    EXPECT_TRUE(Sent().empty());
+}
+
+} // namespace
