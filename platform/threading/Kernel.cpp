@@ -62,6 +62,9 @@ ThreadState& LateThreadState() {
 constexpr auto kLongestSpin = std::chrono::microseconds(50);
 constexpr auto kShortestSpin = std::chrono::microseconds(2);
 constexpr auto kSoonEnough = 4 * kLongestSpin;
+// A hand-off between idle cores ends within this; a watch that lasts longer
+// gives its core away between looks, in case the thread it waits for shares it.
+constexpr auto kYieldAfter = std::chrono::microseconds(10);
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,12 +74,10 @@ void CpuRelax() {
 
 // Watches the thread's wake-up count, `seen` when the wait began, for a moment
 // with the kernel lock released; true when a notification came meanwhile.
-// After the first microseconds it also gives its core away between looks, in
-// case the thread it waits for sits on the same core.
 bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t seen) {
     lock.unlock();
     const auto now = std::chrono::steady_clock::now();
-    const auto yieldFrom = now + kShortestSpin;
+    const auto yieldFrom = now + kYieldAfter;
     const auto until = now + self.spin;
     bool woken = false;
     for (;;) {
