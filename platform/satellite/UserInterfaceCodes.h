@@ -1,0 +1,53 @@
+#pragma once
+// The numbers the DTM and its user interfaces agree on: the kinds of the UI
+// notifications the DTM pushes through IUpdateUI, and the edit actions the
+// user interfaces send with IParameterAccess::ManageEditSession.
+// Thread: any; values only.
+#include <cstdint>
+
+enum class UINotificationCode : std::int32_t {
+    DTMStatus = 1,             // a DTMInfo snippet
+    ExplorerRequest = 3,       // to the explorer view only
+    ParameterRead = 100,       // parameter id, a value received from the device
+    ParameterUpdate = 110,     // parameter id
+    ParameterWritten = 120,    // parameter id
+    ReloadLayout = 130,        // any payload
+    ConsistencyProgress = 140, // "0" to "100"
+    ConsistencyStarted = 141,
+    ConsistencyFinished = 142, // "success", "canceled", "error"
+    IdentityCheckStarted = 150,
+    IdentityCheckFinished = 151, // "1" confirmed, "2" otherwise
+    DownloadStarted = 500,
+    UploadStarted = 501,
+    DownloadFinished = 502, // "Success", "Canceled", "Error"
+    UploadFinished = 503,   // "Success", "Canceled", "Error"
+    CommunicationError = 550,
+    ResponseCode = 551, // a ResponseCodeInfo element
+    EditActionPage = 1600,
+    EditActionDone = 1601,
+    MethodPage = 5000,
+    MethodFinished = 5001,
+};
+
+constexpr std::int32_t ToCode(UINotificationCode code) {
+    return static_cast<std::int32_t>(code);
+}
+
+enum class EditAction : std::int32_t {
+    StartSession = 0,
+    Cancel = 1,         // data "CancelConsistencyUpload" cancels a running upload at once
+    ApplyEdits = 2,     // offline data set
+    DiscardEdits = 3,   // offline data set
+    ReadParameter = 4,  // parameter id
+    WriteParameter = 5, // parameter id
+    DropQueuedReads = 6,
+    PrintValue = 8, // offline data set
+    UserDocumentation = 9,
+    RepeatOnlineCheck = 11, // the error text shown to the user
+    PreEditAction = 12,     // the view's control list
+    PostEditAction = 13,    // parameter id
+};
+
+constexpr std::int32_t ToCode(EditAction action) {
+    return static_cast<std::int32_t>(action);
+}

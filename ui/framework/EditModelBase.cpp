@@ -1,0 +1,51 @@
+#include "ui/framework/EditModelBase.h"
+
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/satellite/IDTMBaseServices.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/UIEvents.h"
+
+namespace {
+template <class Interface> ComPtr<Interface> QueryOptional(IDtm* dtm) {
+    ComPtr<Interface> result;
+    if (!dtm)
+        return result;
+    const HRESULT hr = dtm->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result.Put()));
+    if (hr != E_NOINTERFACE)
+        ThrowIfFailed(hr, L"The DTM refused an interface");
+    return result;
+}
+} // namespace
+
+CEditModelBase::CEditModelBase() = default;
+CEditModelBase::~CEditModelBase() = default;
+
+void CEditModelBase::Initialize(IUIController* controller, ITextResource* texts, IDtm* dtm,
+                                const std::wstring& invokeId, const std::wstring& controlName) {
+    m_extendedServices = QueryOptional<IDTMBaseServicesEx>(dtm);
+    m_services = QueryOptional<IDTMBaseServices>(dtm);
+    m_invokeId = invokeId;
+    m_controller = controller;
+    m_texts = texts;
+    m_controlName = controlName;
+}
+
+void CEditModelBase::Stop() {
+    m_extendedServices = nullptr;
+    m_services = nullptr;
+}
+
+bool CEditModelBase::HandleEvent(CUIEventBase* event) {
+    return event ? event->Dispatch(this) : false;
+}
+
+bool CEditModelBase::IsEditable() {
+    if (!m_controller)
+        return false;
+    return m_controller->GetUserLevel() != L"observer" && m_controller->IsDataSetLocked();
+}
+
+ComPtr<IDTMBaseServices> CEditModelBase::GetDTMBaseServices() const {
+    return m_services;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The common part of the edit models: keeps the DTM's service interfaces and
+// the identity of the control, answers every UI event as not handled, never
+// refuses to close, and lets the user edit only with the data-set lock and a
+// user level other than "observer".
+// Thread: the control's window thread. Owner: the control object (a member).
+#include "platform/com/ComPtr.h"
+#include "ui/framework/IUIEditModel.h"
+#include "ui/framework/IUIEventCallback.h"
+
+struct IDTMBaseServices;
+struct IDTMBaseServicesEx;
+
+class CEditModelBase : public IUIEditModel, public IUIEventCallback {
+public:
+    CEditModelBase();
+    ~CEditModelBase() override;
+    CEditModelBase(const CEditModelBase&) = delete;
+    CEditModelBase& operator=(const CEditModelBase&) = delete;
+
+    void UpdateUI(LONG, const std::wstring&) override {}
+    // A query refused with E_NOINTERFACE leaves the interface empty; other failures raise ComError.
+    void Initialize(IUIController* controller, ITextResource* texts, IDtm* dtm, const std::wstring& invokeId,
+                    const std::wstring& controlName) override;
+    void Start() override {}
+    void Stop() override;
+    bool HandleEvent(CUIEventBase* event) override;
+    void ShowHelp(ULONG, LONG) override {}
+    void SetFunctionCall(const std::wstring& functionCall) override { m_functionCall = functionCall; }
+    void SetUserLevel(const std::wstring& userLevel) override { m_userLevel = userLevel; }
+    bool IsEditable() override;
+    bool CanClose() override { return true; }
+    void OnViewStateChanged(ULONG) override {}
+
+    bool OnAction(CActionEvent*) override { return false; }
+    bool OnCommand(CCommandEvent*) override { return false; }
+    bool OnViewActivated(CViewActivatedEvent*) override { return false; }
+    bool OnViewRequest(CViewRequestEvent*) override { return false; }
+    bool OnBitEnumSet(CBitEnumSetEvent*) override { return false; }
+    bool OnComboBoxSet(CComboBoxSetEvent*) override { return false; }
+    bool OnTextDataSet(CTextDataSetEvent*) override { return false; }
+    bool OnGenericSet(CGenericSetEvent*) override { return false; }
+    bool OnOptionSet(COptionSetEvent*) override { return false; }
+
+    IUIController* GetController() const { return m_controller; }
+    ITextResource* GetTextResource() const { return m_texts; }
+    ComPtr<IDTMBaseServices> GetDTMBaseServices() const;
+    std::wstring GetFunctionCall() const { return m_functionCall; }
+
+private:
+    IUIController* m_controller = nullptr;
+    ComPtr<IDTMBaseServicesEx> m_extendedServices;
+    ComPtr<IDTMBaseServices> m_services;
+    std::wstring m_invokeId;
+    ITextResource* m_texts = nullptr;
+    std::wstring m_functionCall;
+    std::wstring m_userLevel;
+    std::wstring m_controlName;
+};

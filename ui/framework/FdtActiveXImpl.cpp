@@ -1,0 +1,217 @@
+#include "ui/framework/FdtActiveXImpl.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/satellite/IDTMBaseServices.h"
+#include "ui/framework/DtmStatusValues.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/IIdentificationArea.h"
+#include "ui/framework/IStatusArea.h"
+#include "ui/framework/IUIEditModel.h"
+
+namespace {
+
+constexpr std::wstring_view kFunctionCallSchema = L"x-schema:DTMFunctionCallSchema.xml";
+
+std::wstring FromBstr(BSTR text) {
+    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+template <class Interface> ComPtr<Interface> Query(IUnknown* object) {
+    ComPtr<Interface> result;
+    if (object)
+        object->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result.Put()));
+    return result;
+}
+
+std::wstring ToText(const VARIANT& data) {
+    if (data.vt == VT_BSTR)
+        return FromBstr(data.bstrVal);
+    Variant text;
+    ThrowIfFailed(VariantChangeType(&text, &data, 0, VT_BSTR), L"The notification payload is no text");
+    return FromBstr(text.bstrVal);
+}
+
+} // namespace
+
+CFdtActiveXImpl::CFdtActiveXImpl() {
+    m_controller.SetEventEndHandler([this] { RepostHeldBack(); });
+}
+
+CFdtActiveXImpl::~CFdtActiveXImpl() = default;
+
+void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) {
+    if (result)
+        *result = VARIANT_FALSE;
+    if (!dtm)
+        return;
+    const std::wstring document = FromBstr(functionCall);
+    if (document.find(kFunctionCallSchema) == std::wstring::npos)
+        return;
+
+    m_invokeId = FromBstr(invokeId);
+    m_dtm = dtm;
+    m_functionCall = document;
+
+    const ComPtr<IUnknown> self = GetControlUnknown();
+    const ComPtr<IDtmActiveXControl> control = Query<IDtmActiveXControl>(self.Get());
+    bool registered = false;
+    VARIANT_BOOL locked = VARIANT_FALSE;
+    const Bstr name(m_controlName);
+    const Bstr id(m_invokeId);
+    if (const auto registration = Query<IDTMControlRegistration>(dtm)) {
+        m_texts.SetAlternateTextSource(Query<IDTMBaseServicesEx>(dtm).Get());
+        if (control) {
+            registration->RegisterActiveXControl(name.Get(), id.Get(), control.Get(), VARIANT_TRUE, &locked);
+            registered = true;
+        }
+    } else if (const auto services = Query<IDTMBaseServices>(dtm)) {
+        m_texts.SetDTMBaseServices(services.Get());
+        if (control) {
+            services->RegisterActiveXControl(name.Get(), id.Get(), control.Get(), VARIANT_TRUE, &locked);
+            registered = true;
+        }
+    }
+    if (registered) {
+        m_dataSetLocked = locked == VARIANT_TRUE;
+        m_controller.SetDataSetLocked(m_dataSetLocked);
+        if (result)
+            *result = VARIANT_TRUE;
+    }
+
+    m_controller.SetTextResource(&m_texts);
+    m_controller.SetControlName(m_controlName);
+    Activate();
+}
+
+void CFdtActiveXImpl::Activate() {
+    ApplyDTMInfo();
+    if (!m_editModel)
+        return;
+    m_editModel->Initialize(&m_controller, &m_texts, m_dtm.Get(), m_invokeId, m_controlName);
+    m_editModel->SetFunctionCall(m_functionCall);
+    m_controller.SetEditModel(m_editModel);
+    m_editModel->Start();
+}
+
+std::wstring CFdtActiveXImpl::ReadStatusDocument() {
+    Bstr document;
+    if (const auto extended = Query<IDTMBaseServicesEx>(m_dtm.Get())) {
+        ThrowIfFailed(extended->GetDTMInfo(document.Put()));
+    } else if (const auto services = Query<IDTMBaseServices>(m_dtm.Get())) {
+        ThrowIfFailed(services->GetDTMInfo(document.Put()));
+    } else {
+        throw ComError(E_NOINTERFACE, L"The DTM offers no status");
+    }
+    return document.Str();
+}
+
+void CFdtActiveXImpl::ApplyDTMInfo() {
+    try {
+        const std::optional<XmlDocument> status = CGlobalUtilities::LoadXMLDocument(ReadStatusDocument());
+        if (!status)
+            return;
+        const XmlNode root = status->Node();
+        const std::wstring name = CGlobalUtilities::GetNodeValue(root, L"//@name", L"");
+        const std::wstring state = CGlobalUtilities::GetNodeValue(root, L"//@state", L"");
+        const std::wstring dataSetState = CGlobalUtilities::GetNodeValue(root, L"//@dataSetState", L"");
+        const std::wstring userLevel = CGlobalUtilities::GetNodeValue(root, L"//@userLevel", L"");
+        const std::wstring privateDialog =
+            CGlobalUtilities::GetNodeValue(root, L"//@isPrivateDialogEnabled", L"0");
+
+        if (IIdentificationArea* identification = m_controller.GetIdentificationArea())
+            identification->SetName(m_texts.GetTextOrKey(name));
+        if (IStatusArea* statusArea = m_controller.GetStatusArea()) {
+            statusArea->SetOnlineState(OnlineStateFromText(state));
+            statusArea->SetDataSetState(DataSetStateFromText(dataSetState));
+        }
+        m_controller.SetUserLevel(userLevel);
+        if (m_editModel)
+            m_editModel->SetUserLevel(userLevel);
+        m_controller.SetPrivateDialogEnabled(privateDialog == L"1");
+    } catch (...) {
+        // A DTM without status, or one that cannot be read, leaves the frame as it is.
+    }
+}
+
+void CFdtActiveXImpl::PrepareToRelease(VARIANT_BOOL* result) {
+    if (result)
+        *result = VARIANT_FALSE;
+    if (m_editModel && !m_editModel->CanClose())
+        return;
+    if (m_dtm) {
+        const VARIANT_BOOL unlock = m_dataSetLocked ? VARIANT_TRUE : VARIANT_FALSE;
+        if (m_editModel) {
+            m_editModel->Stop();
+            m_controller.SetEditModel(nullptr);
+            m_editModel = nullptr;
+        }
+        Unregister(unlock);
+    }
+    m_dtm = nullptr;
+    if (result)
+        *result = VARIANT_TRUE;
+}
+
+void CFdtActiveXImpl::Unregister(VARIANT_BOOL unlock) {
+    const Bstr id(m_invokeId);
+    VARIANT_BOOL done = VARIANT_FALSE;
+    if (const auto registration = Query<IDTMControlRegistration>(m_dtm.Get())) {
+        registration->UnregisterActiveXControl(id.Get(), unlock, &done);
+    } else if (const auto services = Query<IDTMBaseServices>(m_dtm.Get())) {
+        services->UnregisterActiveXControl(id.Get(), unlock, &done);
+    }
+}
+
+HRESULT CFdtActiveXImpl::UpdateUI(LONG code, const VARIANT& data) {
+    try {
+        // Records still waiting go first, so that the order of arrival holds.
+        if ((m_deferUpdates && m_controller.IsHandlingEvent()) || !m_queue.empty()) {
+            m_queue.push_back({code, Variant(data)});
+            ::PostMessage(GetControlWindow(), UM_QUEUED_UPDATE, 0, 0);
+            return S_OK;
+        }
+        Deliver(code, data);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+void CFdtActiveXImpl::Deliver(LONG code, const VARIANT& data) {
+    m_controller.UpdateUI(code, ToText(data));
+}
+
+void CFdtActiveXImpl::OnQueuedUpdate() {
+    if (m_queue.empty())
+        return;
+    if (m_controller.IsHandlingEvent()) {
+        // Stays first in line; its message comes again when the event ends.
+        ++m_heldBack;
+        return;
+    }
+    const CQueuedUpdate record = std::move(m_queue.front());
+    m_queue.pop_front();
+    try {
+        Deliver(record.code, record.data);
+    } catch (...) {
+        // As for a notification delivered at once: the failure ends here.
+    }
+}
+
+void CFdtActiveXImpl::RepostHeldBack() {
+    const HWND window = GetControlWindow();
+    for (; m_heldBack > 0; --m_heldBack)
+        ::PostMessage(window, UM_QUEUED_UPDATE, 0, 0);
+}
+
+void CFdtActiveXImpl::ProcessShellMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result,
+                                          bool& handled) {
+    if (message != UM_QUEUED_UPDATE)
+        return;
+    OnQueuedUpdate();
+    result = 0;
+    handled = true;
+}

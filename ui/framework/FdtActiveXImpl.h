@@ -1,0 +1,94 @@
+#pragma once
+// The behaviour of a DTM user-interface control, the same in both libraries:
+// Init registers the control with the DTM (optionally taking the data-set
+// lock), reads the DTM status once and starts the edit model; DTM
+// notifications are handled at once, or queued while a UI event is handled
+// and delivered in arrival order once no event is; PrepareToRelease asks the
+// edit model, stops it and unregisters. The COM class of each library
+// derives from it and supplies its own interfaces and window.
+// Thread: the control's window thread (the frame's apartment). Owner: the
+// control object of the library.
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
+#include "platform/threading/Messages.h"
+#include "ui/framework/FocusCycle.h"
+#include "ui/framework/TextProvider.h"
+#include "ui/framework/UIController.h"
+
+#include <deque>
+#include <memory>
+
+struct IDtm;
+struct IDtmActiveXControl;
+class IUIEditModel;
+
+// Replays one queued notification (wParam and lParam 0).
+inline constexpr UINT UM_QUEUED_UPDATE = 0x901F;
+// The online control's print request (wParam and lParam 0).
+inline constexpr UINT UM_PRINT_REQUEST = 0x9020;
+
+class CFdtActiveXImpl {
+public:
+    CFdtActiveXImpl();
+    CFdtActiveXImpl(const CFdtActiveXImpl&) = delete;
+    CFdtActiveXImpl& operator=(const CFdtActiveXImpl&) = delete;
+    virtual ~CFdtActiveXImpl();
+
+    virtual void Activate();
+    // Every failure inside is ignored: the areas keep what they show.
+    virtual void ApplyDTMInfo();
+    virtual ComPtr<IUnknown> GetControlUnknown() = 0;
+    virtual HWND GetControlWindow() = 0;
+
+    // The result is TRUE when a registration call was made (refused or not).
+    void Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result);
+    // FALSE while the edit model refuses to close.
+    void PrepareToRelease(VARIANT_BOOL* result);
+    // E_FAIL when anything fails below.
+    HRESULT UpdateUI(LONG code, const VARIANT& data);
+    // The messages of the control window this part handles.
+    void ProcessShellMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                             bool& handled);
+
+    CUIController& Controller() { return m_controller; }
+    CTextProvider& Texts() { return m_texts; }
+    bool IsDataSetLocked() const { return m_dataSetLocked; }
+    const std::wstring& ControlName() const { return m_controlName; }
+
+protected:
+    void SetControlName(std::wstring name) { m_controlName = std::move(name); }
+    // Not owned; the control object keeps the model as a member.
+    void AttachEditModel(IUIEditModel* editModel) { m_editModel = editModel; }
+    void EnableDeferredUpdates() { m_deferUpdates = true; }
+    IUIEditModel* EditModel() const { return m_editModel; }
+
+private:
+    struct CQueuedUpdate {
+        LONG code;
+        Variant data;
+    };
+
+    void Register(IDtmActiveXControl* control);
+    void Unregister(VARIANT_BOOL unlock);
+    void Deliver(LONG code, const VARIANT& data);
+    void OnQueuedUpdate();
+    // After the outermost UI event: one message for each record held back.
+    void RepostHeldBack();
+    std::wstring ReadStatusDocument();
+
+    ComPtr<IDtm> m_dtm;
+    std::wstring m_invokeId;
+    bool m_dataSetLocked = false;
+    CUIController m_controller;
+    std::wstring m_controlName;
+    IUIEditModel* m_editModel = nullptr;
+    bool m_childrenCreated = false;
+    CTextProvider m_texts;
+    std::wstring m_functionCall;
+    CFocusCycle m_focusCycle;
+    std::deque<CQueuedUpdate> m_queue;
+    // Records whose message came while an event was handled; their messages
+    // are posted again when it ends.
+    std::size_t m_heldBack = 0;
+    bool m_deferUpdates = false;
+};

@@ -1,0 +1,477 @@
+#pragma once
+// The UI events: one object per user action that the edit model must decide
+// on, built on the sender's stack and handed to IUIController::HandleEvent.
+// Dispatch calls the one IUIEventCallback handler of the event's kind; the
+// four get events reach none. A handler rejects the input with
+// SetErrorMessage, which the sender then shows. Code handling events uses
+// the abstract classes; senders construct the Impl classes.
+// Thread: the control's window thread. Owner: the sender (lives for the call).
+#include "ui/framework/Choice.h"
+#include "ui/framework/IUIEventCallback.h"
+
+#include <string>
+
+enum EUIEventType : LONG {
+    eTextDataGet = 1,
+    eTextDataSet = 2,
+    eCommand = 3,
+    eAction = 4,
+    eViewRequest = 5,
+    eComboBoxGet = 6,
+    eComboBoxSet = 7,
+    eBitEnumGet = 8,
+    eBitEnumSet = 9,
+    eViewActivated = 10,
+    eGenericSet = 11,
+    eOptionGet = 12,
+    eOptionSet = 13,
+};
+
+class CUIEventBase {
+public:
+    explicit CUIEventBase(LONG type) : m_type(type) {}
+    CUIEventBase(const CUIEventBase&) = delete;
+    CUIEventBase& operator=(const CUIEventBase&) = delete;
+    virtual ~CUIEventBase() = default;
+
+    // The handler's answer (true: handled); false for the get events.
+    virtual bool Dispatch(IUIEventCallback* callback) = 0;
+
+    LONG GetType() const { return m_type; }
+    void SetErrorMessage(std::wstring message) {
+        m_error = true;
+        m_errorMessage = std::move(message);
+    }
+    bool HasError() const { return m_error; }
+    std::wstring GetErrorMessage() const { return m_error ? m_errorMessage : std::wstring(); }
+
+private:
+    LONG m_type;
+    bool m_error = false;
+    std::wstring m_errorMessage;
+};
+
+// The position of the sending control: its view, its id in the view and its tag.
+class CControlEventSource {
+public:
+    CControlEventSource(LONG viewId, LONG controlId, std::wstring tag)
+        : m_viewId(viewId), m_controlId(controlId), m_tag(std::move(tag)) {}
+    LONG ViewId() const { return m_viewId; }
+    LONG ControlId() const { return m_controlId; }
+    const std::wstring& Tag() const { return m_tag; }
+
+private:
+    LONG m_viewId;
+    LONG m_controlId;
+    std::wstring m_tag;
+};
+
+// The answer fields shared by the get events.
+struct CGetEventAnswer {
+    bool firstFlag = true;
+    bool secondFlag = false;
+    bool answered = false;
+};
+
+// --- view activated (10) and view request (5) ---
+
+class CViewActivatedEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnViewActivated(this); }
+    virtual LONG GetViewId() = 0;
+};
+
+class CViewActivatedEventImpl final : public CViewActivatedEvent {
+public:
+    explicit CViewActivatedEventImpl(LONG viewId) : CViewActivatedEvent(eViewActivated), m_viewId(viewId) {}
+    LONG GetViewId() override { return m_viewId; }
+
+private:
+    LONG m_viewId;
+};
+
+class CViewRequestEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnViewRequest(this); }
+    virtual LONG GetViewId() = 0;
+};
+
+class CViewRequestEventImpl final : public CViewRequestEvent {
+public:
+    explicit CViewRequestEventImpl(LONG viewId) : CViewRequestEvent(eViewRequest), m_viewId(viewId) {}
+    LONG GetViewId() override { return m_viewId; }
+
+private:
+    LONG m_viewId;
+};
+
+// --- action (4) ---
+
+class CActionEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnAction(this); }
+    virtual LONG GetActionId() = 0;
+    // 0 unchecked, 1 checked (check buttons); push buttons keep 2.
+    virtual LONG GetCheckState() = 0;
+    virtual void SetCheckState(LONG state) = 0;
+};
+
+class CActionEventImpl final : public CActionEvent {
+public:
+    explicit CActionEventImpl(LONG actionId) : CActionEvent(eAction), m_actionId(actionId) {}
+    LONG GetActionId() override { return m_actionId; }
+    LONG GetCheckState() override { return m_checkState; }
+    void SetCheckState(LONG state) override { m_checkState = state; }
+
+private:
+    LONG m_actionId;
+    LONG m_checkState = 2;
+};
+
+// --- command (3) ---
+
+class CCommandEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnCommand(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual void SetHandled(bool handled) = 0;
+    virtual bool IsHandled() = 0;
+};
+
+class CCommandEventImpl final : public CCommandEvent {
+public:
+    CCommandEventImpl(LONG type, LONG viewId, LONG controlId, std::wstring tag)
+        : CCommandEvent(type), m_source(viewId, controlId, std::move(tag)) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    void SetHandled(bool handled) override { m_handled = handled; }
+    bool IsHandled() override { return m_handled; }
+
+private:
+    CControlEventSource m_source;
+    bool m_handled = true;
+};
+
+// --- text set (2) and generic set (11) ---
+
+class CTextDataSetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnTextDataSet(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual std::wstring GetNewText() = 0;
+    // The verdict of the sending control's validator.
+    virtual bool IsValid() = 0;
+};
+
+class CTextDataSetEventImpl final : public CTextDataSetEvent {
+public:
+    CTextDataSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring text, bool valid)
+        : CTextDataSetEvent(eTextDataSet), m_source(viewId, controlId, std::move(tag)),
+          m_text(std::move(text)), m_valid(valid) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    std::wstring GetNewText() override { return m_text; }
+    bool IsValid() override { return m_valid; }
+
+private:
+    CControlEventSource m_source;
+    std::wstring m_text;
+    bool m_valid;
+};
+
+class CGenericSetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnGenericSet(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual std::wstring GetValue() = 0;
+    virtual bool IsValid() = 0;
+};
+
+class CGenericSetEventImpl final : public CGenericSetEvent {
+public:
+    CGenericSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring value, bool valid)
+        : CGenericSetEvent(eGenericSet), m_source(viewId, controlId, std::move(tag)),
+          m_value(std::move(value)), m_valid(valid) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    std::wstring GetValue() override { return m_value; }
+    bool IsValid() override { return m_valid; }
+
+private:
+    CControlEventSource m_source;
+    std::wstring m_value;
+    bool m_valid;
+};
+
+// --- bit-enumeration set (9) ---
+
+class CBitEnumSetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnBitEnumSet(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual LONG GetValue() = 0;
+    virtual bool IsValid() = 0;
+};
+
+class CBitEnumSetEventImpl final : public CBitEnumSetEvent {
+public:
+    CBitEnumSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, LONG value, bool valid)
+        : CBitEnumSetEvent(eBitEnumSet), m_source(viewId, controlId, std::move(tag)), m_value(value),
+          m_valid(valid) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    LONG GetValue() override { return m_value; }
+    bool IsValid() override { return m_valid; }
+
+private:
+    CControlEventSource m_source;
+    LONG m_value;
+    bool m_valid;
+};
+
+// --- combo-box set (7) and option set (13) ---
+
+class CComboBoxSetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnComboBoxSet(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual CChoice GetChoice() = 0;
+    virtual LONG GetSelectedIndex() = 0;
+};
+
+class CComboBoxSetEventImpl final : public CComboBoxSetEvent {
+public:
+    CComboBoxSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoice& choice, LONG index)
+        : CComboBoxSetEvent(eComboBoxSet), m_source(viewId, controlId, std::move(tag)), m_choice(choice),
+          m_index(index) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    CChoice GetChoice() override { return m_choice; }
+    LONG GetSelectedIndex() override { return m_index; }
+
+private:
+    CControlEventSource m_source;
+    CChoice m_choice;
+    LONG m_index;
+};
+
+class COptionSetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback* callback) override { return callback->OnOptionSet(this); }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual CChoice GetChoice() = 0;
+};
+
+class COptionSetEventImpl final : public COptionSetEvent {
+public:
+    COptionSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoice& choice)
+        : COptionSetEvent(eOptionSet), m_source(viewId, controlId, std::move(tag)), m_choice(choice) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    CChoice GetChoice() override { return m_choice; }
+
+private:
+    CControlEventSource m_source;
+    CChoice m_choice;
+};
+
+// --- the get events (1, 6, 8, 12): declared, sent by nobody, handled by nobody ---
+
+class CTextDataGetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback*) override { return false; }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual std::wstring GetText() = 0;
+    virtual void SetText(std::wstring text) = 0;
+    virtual std::wstring GetSecondText() = 0;
+    virtual void SetSecondText(std::wstring text) = 0;
+    virtual void SetFirstFlag(bool flag) = 0;
+    virtual bool GetFirstFlag() = 0;
+    virtual void SetSecondFlag(bool flag) = 0;
+    virtual bool GetSecondFlag() = 0;
+    virtual void MarkAnswered() = 0;
+    virtual bool IsAnswered() = 0;
+};
+
+class CTextDataGetEventImpl final : public CTextDataGetEvent {
+public:
+    CTextDataGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
+        : CTextDataGetEvent(eTextDataGet), m_source(viewId, controlId, std::move(tag)) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    std::wstring GetText() override { return m_text; }
+    void SetText(std::wstring text) override { m_text = std::move(text); }
+    std::wstring GetSecondText() override { return m_secondText; }
+    void SetSecondText(std::wstring text) override { m_secondText = std::move(text); }
+    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
+    bool GetFirstFlag() override { return m_answer.firstFlag; }
+    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
+    bool GetSecondFlag() override { return m_answer.secondFlag; }
+    void MarkAnswered() override { m_answer.answered = true; }
+    bool IsAnswered() override { return m_answer.answered; }
+
+private:
+    CControlEventSource m_source;
+    std::wstring m_text;
+    std::wstring m_secondText;
+    CGetEventAnswer m_answer;
+};
+
+class CComboBoxGetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback*) override { return false; }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual CChoiceCollection& GetChoiceCollection() = 0;
+    // Copies the collection in and marks the choices given.
+    virtual void SetChoiceCollection(const CChoiceCollection& choices) = 0;
+    virtual std::wstring GetText() = 0;
+    virtual void SetText(std::wstring text) = 0;
+    virtual void SetFirstFlag(bool flag) = 0;
+    virtual bool GetFirstFlag() = 0;
+    virtual void SetSecondFlag(bool flag) = 0;
+    virtual bool GetSecondFlag() = 0;
+    virtual void MarkAnswered() = 0;
+    virtual bool IsAnswered() = 0;
+    bool AreChoicesGiven() const { return m_choicesGiven; }
+
+protected:
+    bool m_choicesGiven = false;
+};
+
+class CComboBoxGetEventImpl final : public CComboBoxGetEvent {
+public:
+    CComboBoxGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
+        : CComboBoxGetEvent(eComboBoxGet), m_source(viewId, controlId, std::move(tag)) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    CChoiceCollection& GetChoiceCollection() override { return m_choices; }
+    void SetChoiceCollection(const CChoiceCollection& choices) override {
+        m_choices.Copy(choices);
+        m_choicesGiven = true;
+    }
+    std::wstring GetText() override { return m_text; }
+    void SetText(std::wstring text) override { m_text = std::move(text); }
+    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
+    bool GetFirstFlag() override { return m_answer.firstFlag; }
+    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
+    bool GetSecondFlag() override { return m_answer.secondFlag; }
+    void MarkAnswered() override { m_answer.answered = true; }
+    bool IsAnswered() override { return m_answer.answered; }
+
+private:
+    CControlEventSource m_source;
+    CChoiceCollection m_choices;
+    CGetEventAnswer m_answer;
+    std::wstring m_text;
+};
+
+class CBitEnumGetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback*) override { return false; }
+    virtual LONG GetValue() = 0;
+    virtual void SetValue(LONG value) = 0;
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual void SetFirstFlag(bool flag) = 0;
+    virtual bool GetFirstFlag() = 0;
+    virtual void SetSecondFlag(bool flag) = 0;
+    virtual bool GetSecondFlag() = 0;
+    virtual void MarkAnswered() = 0;
+    virtual bool IsAnswered() = 0;
+};
+
+class CBitEnumGetEventImpl final : public CBitEnumGetEvent {
+public:
+    CBitEnumGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
+        : CBitEnumGetEvent(eBitEnumGet), m_source(viewId, controlId, std::move(tag)) {}
+    LONG GetValue() override { return m_value; }
+    void SetValue(LONG value) override { m_value = value; }
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
+    bool GetFirstFlag() override { return m_answer.firstFlag; }
+    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
+    bool GetSecondFlag() override { return m_answer.secondFlag; }
+    void MarkAnswered() override { m_answer.answered = true; }
+    bool IsAnswered() override { return m_answer.answered; }
+
+private:
+    CControlEventSource m_source;
+    LONG m_value = 0;
+    CGetEventAnswer m_answer;
+};
+
+class COptionGetEvent : public CUIEventBase {
+public:
+    using CUIEventBase::CUIEventBase;
+    bool Dispatch(IUIEventCallback*) override { return false; }
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+    virtual CChoiceCollection& GetChoiceCollection() = 0;
+    virtual void SetFirstFlag(bool flag) = 0;
+    virtual bool GetFirstFlag() = 0;
+    virtual void SetSecondFlag(bool flag) = 0;
+    virtual bool GetSecondFlag() = 0;
+    virtual void MarkAnswered() = 0;
+    virtual bool IsAnswered() = 0;
+};
+
+class COptionGetEventImpl final : public COptionGetEvent {
+public:
+    COptionGetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoiceCollection& choices)
+        : COptionGetEvent(eOptionGet), m_source(viewId, controlId, std::move(tag)), m_choices(choices) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+    CChoiceCollection& GetChoiceCollection() override { return m_choices; }
+    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
+    bool GetFirstFlag() override { return m_answer.firstFlag; }
+    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
+    bool GetSecondFlag() override { return m_answer.secondFlag; }
+    void MarkAnswered() override { m_answer.answered = true; }
+    bool IsAnswered() override { return m_answer.answered; }
+
+private:
+    CControlEventSource m_source;
+    CChoiceCollection m_choices;
+    CGetEventAnswer m_answer;
+};
