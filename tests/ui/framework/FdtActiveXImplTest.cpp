@@ -338,6 +338,27 @@ TEST_F(ControlShell, ARecordWhoseMessageComesDuringAnotherEventIsDeliveredAfterI
     PrepareToRelease();
 }
 
+TEST(ControlShellWithoutWindow, HeldBackNotificationsAreDeliveredAfterTheEvent) {
+    const ComPtr<TestControl> control = CreateComObject<TestControl>();
+    const Log log = doubles::NewLog();
+    control->GetEditModel().SetLog(log);
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    control->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    log->clear();
+
+    control->GetEditModel().onAction = [&](CActionEvent&) {
+        dtm->Notify(142, Variant(L"error"));
+        dtm->Notify(151, Variant(L"2"));
+        EXPECT_TRUE(Matching(log, L"model ").empty());
+    };
+    CActionEventImpl event(100);
+    control->Controller().HandleEvent(&event);
+    EXPECT_EQ(Matching(log, L"model "), (std::vector<std::wstring>{L"model 142 error", L"model 151 2"}));
+    control->PrepareToRelease(&result);
+}
+
 TEST_F(ControlShell, PayloadsAreConvertedToTextAndFailuresAnswerEFail) {
     const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
     Init(dtm->Dtm().Get());
