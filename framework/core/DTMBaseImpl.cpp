@@ -70,13 +70,12 @@ const std::wstring CDTMBaseImpl::kEmptyTopologyScan =
 CDTMBaseImpl::CDTMBaseImpl() = default;
 
 CDTMBaseImpl::~CDTMBaseImpl() {
-    Log(5, L"CDTMBaseImpl::~CDTMBaseImpl", L"");
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"");
     {
         CriticalSectionGuard guard(m_textLock);
         m_versionExtender.reset();
     }
-    if (m_channelDictionary)
-        ReleaseChannelDictionary();
+    ReleaseChannelDictionary();
 }
 
 // ---------------------------------------------------------------------------
@@ -90,11 +89,14 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMParameterDocumentO
     m_linkedDTMs.SetContainerServices(this);
     SelfRegistration(module);
 
-    m_channelDictionary = nullptr;
-    const ComPtr<IUnknown> dictionary = CreateChannelDictionary();
-    if (dictionary)
-        m_channelDictionary = dictionary.As<IChannelDictionary>();
-    if (!m_channelDictionary)
+    ReleaseChannelDictionary();
+    const ComPtr<IUnknown> created = CreateChannelDictionary();
+    const ComPtr<IChannelDictionary> dictionary = created ? created.As<IChannelDictionary>() : nullptr;
+    {
+        CriticalSectionGuard guard(m_textLock);
+        m_channelDictionary = dictionary;
+    }
+    if (!dictionary)
         throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::Initialize"),
                              ErrorCode::kComObjectCreationFailed, L"CChannelDictionary");
 
@@ -129,7 +131,7 @@ void CDTMBaseImpl::SelfRegistration(const void* module) {
 }
 
 void CDTMBaseImpl::Terminate() {
-    Log(5, L"CDTMBaseImpl::Terminate", L"");
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"), L"");
     m_onlineStateObserver.Terminate();
     SetContainer(nullptr);
     m_stateMachine.GetStateTracker().UnregisterAll();
@@ -137,7 +139,8 @@ void CDTMBaseImpl::Terminate() {
     std::int32_t count = g_initializationCount.load();
     do {
         if (count == 0) {
-            Log(2, L"CDTMBaseImpl::Terminate", L"Imbalance between Initialize and Terminate detected!");
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
+                L"Imbalance between Initialize and Terminate detected!");
             break;
         }
     } while (!g_initializationCount.compare_exchange_weak(count, count - 1));
@@ -146,7 +149,7 @@ void CDTMBaseImpl::Terminate() {
         GetLanguageSupport().Clear();
     }
     if (g_borrowingCount.load() != 0)
-        Log(2, L"CDTMBaseImpl::Terminate",
+        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
             L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
 
     // The frame may still hold channels and the communication interface; none
@@ -227,7 +230,7 @@ void CDTMBaseImpl::SetUserInfo(const std::wstring& xml) {
 }
 
 void CDTMBaseImpl::SetDeviceType(CDeviceType& deviceType) {
-    Log(5, L"CDTMBaseImpl::SetDeviceType", L"");
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"");
     m_deviceType = deviceType;
 }
 
@@ -242,12 +245,13 @@ void CDTMBaseImpl::SetFdtVersion(std::int32_t index) {
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2_1>(this);
         } else {
             if (index != 0)
-                Log(2, L"CDTMBaseImpl::SetFdtVersion", L"Unknown Fdt Version, fall back to 1.2");
+                Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+                    L"Unknown Fdt Version, fall back to 1.2");
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2>(this);
         }
         running = FdtVersionToString(m_versionExtender->GetVersionIndex());
     }
-    Log(5, L"CDTMBaseImpl::SetFdtVersion", L"Running in " + running);
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"), L"Running in " + running);
 }
 
 void CDTMBaseImpl::SetLanguage(const std::wstring& language) {
@@ -279,13 +283,17 @@ CFdtVersionExtenderBase* CDTMBaseImpl::GetVersionExtender() {
 // Channel dictionary
 
 ComPtr<IChannelDictionary> CDTMBaseImpl::GetChannelDictionary() {
+    CriticalSectionGuard guard(m_textLock);
     return m_channelDictionary;
 }
 
+ComPtr<IChannelDictionaryAdministration> CDTMBaseImpl::ChannelAdministration() {
+    const ComPtr<IChannelDictionary> dictionary = GetChannelDictionary();
+    return dictionary ? dictionary.As<IChannelDictionaryAdministration>() : nullptr;
+}
+
 void CDTMBaseImpl::AddChannel(const std::wstring& name, ComPtr<IUnknown> channel) {
-    ComPtr<IChannelDictionaryAdministration> administration;
-    if (m_channelDictionary)
-        administration = m_channelDictionary.As<IChannelDictionaryAdministration>();
+    const ComPtr<IChannelDictionaryAdministration> administration = ChannelAdministration();
     if (!administration || !channel)
         return;
     if (const auto configuration = channel.As<IChannelConfiguration>())
@@ -294,7 +302,7 @@ void CDTMBaseImpl::AddChannel(const std::wstring& name, ComPtr<IUnknown> channel
 }
 
 ComPtr<IUnknown> CDTMBaseImpl::FindChannelByName(const std::wstring& name) {
-    const ComPtr<IChannelDictionary> dictionary = m_channelDictionary;
+    const ComPtr<IChannelDictionary> dictionary = GetChannelDictionary();
     ComPtr<IUnknown> channel;
     const HRESULT result = dictionary ? dictionary->GetItem(Variant(name), channel.Put()) : E_POINTER;
     if (FAILED(result) || !channel)
@@ -304,14 +312,16 @@ ComPtr<IUnknown> CDTMBaseImpl::FindChannelByName(const std::wstring& name) {
 }
 
 void CDTMBaseImpl::RemoveAllChannels() {
-    if (!m_channelDictionary)
-        return;
-    if (const auto administration = m_channelDictionary.As<IChannelDictionaryAdministration>())
+    if (const auto administration = ChannelAdministration())
         administration->RemoveAll();
 }
 
 void CDTMBaseImpl::ReleaseChannelDictionary() {
-    const ComPtr<IChannelDictionary> dictionary = std::exchange(m_channelDictionary, nullptr);
+    ComPtr<IChannelDictionary> dictionary;
+    {
+        CriticalSectionGuard guard(m_textLock);
+        dictionary = std::exchange(m_channelDictionary, nullptr);
+    }
     if (!dictionary)
         return;
     LONG count = 0;
@@ -511,23 +521,23 @@ std::wstring CDTMBaseImpl::GetLanguage() {
 // ---------------------------------------------------------------------------
 // Logging and frame calls
 
-void CDTMBaseImpl::Log(int level, const wchar_t* method, const std::wstring& message,
+void CDTMBaseImpl::Log(int level, const std::wstring& location, const std::wstring& message,
                        const std::wstring& extra) {
-    GetLogger().Log(level, GetLogContext(), ZELMAR_LOCATION(method), message, extra);
+    GetLogger().Log(level, GetLogContext(), location, message, extra);
 }
 
-void CDTMBaseImpl::LogFrameFailure(const wchar_t* method, const wchar_t* text, HRESULT result) {
-    Log(1, method, text, Decimal(result));
+void CDTMBaseImpl::LogFrameFailure(const std::wstring& location, const wchar_t* text, HRESULT result) {
+    Log(1, location, text, Decimal(result));
 }
 
 template <class I, class Call>
-HRESULT CDTMBaseImpl::CallFrame(const ComPtr<I>& frame, const wchar_t* method, const wchar_t* failureText,
-                                Call call) {
+HRESULT CDTMBaseImpl::CallFrame(const ComPtr<I>& frame, const std::wstring& location,
+                                const wchar_t* failureText, Call call) {
     if (!frame)
         return S_FALSE;
     const HRESULT result = call(*frame);
     if (FAILED(result))
-        LogFrameFailure(method, failureText, result);
+        LogFrameFailure(location, failureText, result);
     return result;
 }
 
@@ -546,7 +556,7 @@ template <class Body> bool CDTMBaseImpl::Guarded(Body body) {
 
 void CDTMBaseImpl::SignalParameterChanged() {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalParameterChanged",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"),
                   L"OnParameterChanged failed!", [&](IDtmEvents& events) {
                       return events.OnParameterChanged(SystemTag().Get(), Bstr(L"").Get());
                   });
@@ -562,19 +572,20 @@ bool CDTMBaseImpl::SignalSaveRequest() {
         VARIANT_BOOL answer = VARIANT_FALSE;
         const HRESULT result = container->SaveRequest(SystemTag().Get(), &answer);
         if (FAILED(result)) {
-            LogFrameFailure(L"CDTMBaseImpl::SignalSaveRequest", L"SaveRequest failed!", result);
+            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest failed!",
+                            result);
             return;
         }
         accepted = answer == VARIANT_TRUE;
         if (!accepted)
-            Log(1, L"CDTMBaseImpl::SignalSaveRequest", L"SaveRequest was not accepted!");
+            Log(1, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest was not accepted!");
     });
     return accepted;
 }
 
 void CDTMBaseImpl::SignalFunctionChanged() {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalFunctionChanged",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"),
                   L"OnFunctionChanged failed!",
                   [&](IDtmEvents& events) { return events.OnFunctionChanged(SystemTag().Get()); });
     });
@@ -582,7 +593,7 @@ void CDTMBaseImpl::SignalFunctionChanged() {
 
 void CDTMBaseImpl::SignalFunctionFinished(std::wstring invokeId, bool success) {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalFunctionFinished",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
                   L"OnInvokedFunctionFinished failed!", [&](IDtmEvents& events) {
                       return events.OnInvokedFunctionFinished(Bstr(invokeId).Get(), ToVariantBool(success));
                   });
@@ -591,7 +602,7 @@ void CDTMBaseImpl::SignalFunctionFinished(std::wstring invokeId, bool success) {
 
 void CDTMBaseImpl::SingalApplicationClosed(std::wstring invokeId) {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SingalApplicationClosed",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"),
                   L"OnApplicationClosed failed!",
                   [&](IDtmEvents& events) { return events.OnApplicationClosed(Bstr(invokeId).Get()); });
     });
@@ -599,7 +610,7 @@ void CDTMBaseImpl::SingalApplicationClosed(std::wstring invokeId) {
 
 void CDTMBaseImpl::SignalPreparedToRelease() {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalPreparedToRelease",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"),
                   L"OnPreparedToRelease failed!",
                   [&](IDtmEvents& events) { return events.OnPreparedToRelease(SystemTag().Get()); });
     });
@@ -621,13 +632,13 @@ void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring respon
             return events.OnScanResponse(id.Get(), Bstr(response).Get());
         };
         if (topologyScan) {
-            CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalScanResponse",
+            CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
                       L"OnScanResponse failed!", onScanResponse);
             return;
         }
         if (const auto scanEvents = Frame<IDtmScanEvents>(kScanEvents)) {
-            CallFrame(scanEvents, L"CDTMBaseImpl::SignalScanResponse", L"OnScanResponse failed!",
-                      onScanResponse);
+            CallFrame(scanEvents, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
+                      L"OnScanResponse failed!", onScanResponse);
             return;
         }
         if (GetFdtVersion() != 0)
@@ -639,8 +650,8 @@ void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring respon
 
 void CDTMBaseImpl::SignalError(std::wstring message) {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalError", L"OnErrorMessage failed!",
-                  [&](IDtmEvents& events) {
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalError"),
+                  L"OnErrorMessage failed!", [&](IDtmEvents& events) {
                       return events.OnErrorMessage(SystemTag().Get(), Bstr(message).Get());
                   });
     });
@@ -648,7 +659,7 @@ void CDTMBaseImpl::SignalError(std::wstring message) {
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online) {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalOnlineStateChanged",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"),
                   L"OnOnlineStateChanged failed!", [&](IDtmEvents& events) {
                       return events.OnOnlineStateChanged(SystemTag().Get(), ToVariantBool(online));
                   });
@@ -657,7 +668,8 @@ void CDTMBaseImpl::SignalOnlineStateChanged(bool online) {
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication() {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalPreparedToReleaseCommunication",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents),
+                  ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"),
                   L"OnPreparedToReleaseCommunication failed!", [&](IDtmEvents& events) {
                       return events.OnPreparedToReleaseCommunication(SystemTag().Get());
                   });
@@ -666,8 +678,8 @@ void CDTMBaseImpl::SignalPreparedToReleaseCommunication() {
 
 void CDTMBaseImpl::SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalProgress", L"OnProgress failed!",
-                  [&](IDtmEvents& events) {
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalProgress"),
+                  L"OnProgress failed!", [&](IDtmEvents& events) {
                       return events.OnProgress(SystemTag().Get(), Bstr(title).Get(), percentage,
                                                ToVariantBool(show));
                   });
@@ -682,7 +694,7 @@ void CDTMBaseImpl::SignalUploadFinished(const std::wstring& invokeId, bool succe
         SetDataSetState(3);
     }
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalUploadFinished",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalUploadFinished"),
                   L"OnUploadFinished failed!", [&](IDtmEvents& events) {
                       return events.OnUploadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
                   });
@@ -695,7 +707,7 @@ void CDTMBaseImpl::SignalDownloadFinished(const std::wstring& invokeId, bool suc
         SetDataSetState(3);
     }
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalDownloadFinished",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalDownloadFinished"),
                   L"OnDownloadFinished failed!", [&](IDtmEvents& events) {
                       return events.OnDownloadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
                   });
@@ -706,7 +718,8 @@ void CDTMBaseImpl::SignalPrint(std::int32_t functionId, bool check) {
     Guarded([&] {
         // Built first: a function that may not be printed ends here, frame or not.
         const Bstr functionCall(m_functionManager.CreatePrintFunctionCall(functionId, check, 0, 0));
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), L"CDTMBaseImpl::SignalPrint", L"OnPrint failed!",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPrint"),
+                  L"OnPrint failed!",
                   [&](IDtmEvents& events) { return events.OnPrint(SystemTag().Get(), functionCall.Get()); });
     });
 }
@@ -722,7 +735,7 @@ bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start) {
                                      : auditTrail->OnEndTransaction(SystemTag().Get(), &answer);
         accepted = IsYes(result, answer);
         if (!accepted)
-            LogFrameFailure(L"CDTMBaseImpl::SignalAuditTrailTransaction",
+            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"),
                             start ? L"OnStartTransaction failed!" : L"OnEndTransaction failed!", result);
     });
     return accepted;
@@ -738,7 +751,8 @@ bool CDTMBaseImpl::SignalAuditTrailEvent(const std::wstring& document) {
         // A refused event is logged and reported, so that the audit service keeps it.
         const HRESULT result = auditTrail->OnAuditTrailEvent(SystemTag().Get(), Bstr(document).Get());
         if (FAILED(result)) {
-            LogFrameFailure(L"CDTMBaseImpl::SignalAuditTrailEvent", L"OnAuditTrailEvent failed!", result);
+            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalAuditTrailEvent"),
+                            L"OnAuditTrailEvent failed!", result);
             return;
         }
         delivered = true;
@@ -830,8 +844,8 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
         const HRESULT result = activeX->CloseActiveXControlRequest(Bstr(invokeId).Get(), &answer);
         accepted = IsYes(result, answer);
         if (!accepted)
-            Log(2, L"CDTMBaseImpl::CloseActiveXRequest", L"IFdtActiveX::CloseActiveXControlRequest failed!",
-                Decimal(result));
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
+                L"IFdtActiveX::CloseActiveXControlRequest failed!", Decimal(result));
     });
     return accepted;
 }
@@ -844,12 +858,14 @@ bool CDTMBaseImpl::LockDataSet() {
         if (!container)
             return;
         VARIANT_BOOL answer = VARIANT_FALSE;
-        locked = IsYes(container->LockDataSet(Bstr(GetSystemTag()).Get(), &answer), answer);
+        const HRESULT result = container->LockDataSet(Bstr(GetSystemTag()).Get(), &answer);
+        locked = IsYes(result, answer);
     });
     if (locked)
-        Log(5, L"CDTMBaseImpl::LockDataSet", L"DataSet was successfully locked", GetSystemTag());
+        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"DataSet was successfully locked",
+            GetSystemTag());
     else
-        Log(2, L"CDTMBaseImpl::LockDataSet", L"Cannot lock DTM dataset");
+        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"Cannot lock DTM dataset");
     return locked;
 }
 
@@ -861,17 +877,19 @@ bool CDTMBaseImpl::UnlockDataSet() {
         if (!container)
             return;
         VARIANT_BOOL answer = VARIANT_FALSE;
-        unlocked = IsYes(container->UnlockDataSet(Bstr(GetSystemTag()).Get(), &answer), answer);
+        const HRESULT result = container->UnlockDataSet(Bstr(GetSystemTag()).Get(), &answer);
+        unlocked = IsYes(result, answer);
     });
     if (unlocked)
-        Log(5, L"CDTMBaseImpl::UnlockDataSet", L"DataSet was successfully unlocked", GetSystemTag());
+        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"DataSet was successfully unlocked",
+            GetSystemTag());
     else
-        Log(2, L"CDTMBaseImpl::UnlockDataSet", L"UnlockDataSet failed!");
+        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"UnlockDataSet failed!");
     return unlocked;
 }
 
 ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag) {
-    Log(5, L"CDTMBaseImpl::GetDTMForSystemTag", L"");
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"");
     ++g_borrowingCount;
     ComPtr<IUnknown> dtm;
     try {
@@ -881,7 +899,7 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
             return {};
         if (FAILED(topology->GetDtmForSystemTag(Bstr(systemTag).Get(), dtm.Put()))) {
             dtm = nullptr;
-            Log(2, L"CDTMBaseImpl::GetDTMForSystemTag", L"SystemTag not found!");
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!");
         }
     } catch (...) {
         return {};
@@ -890,20 +908,21 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
 }
 
 bool CDTMBaseImpl::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
-    Log(5, L"CDTMBaseImpl::ReleaseDTMForSystemTag", L"");
+    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"");
     --g_borrowingCount;
     bool released = false;
     try {
         VerifyCondition(EFrameFeature::IFdtTopology);
         if (const auto topology = FromContainer<IFdtTopology>()) {
             VARIANT_BOOL answer = VARIANT_FALSE;
-            released = IsYes(topology->ReleaseDtmForSystemTag(Bstr(systemTag).Get(), &answer), answer);
+            const HRESULT result = topology->ReleaseDtmForSystemTag(Bstr(systemTag).Get(), &answer);
+            released = IsYes(result, answer);
         }
     } catch (...) {
         released = false;
     }
     if (!released)
-        Log(2, L"CDTMBaseImpl::ReleaseDTMForSystemTag", L"ReleaseDTMForSystemTag failed!");
+        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!");
     return released;
 }
 
@@ -914,7 +933,7 @@ std::wstring CDTMBaseImpl::UserDialog(const std::wstring& userMessage) {
         const auto dialog = FromContainer<IFdtDialog>();
         Bstr text;
         if (!dialog || FAILED(dialog->UserDialog(SystemTag().Get(), Bstr(userMessage).Get(), text.Put()))) {
-            Log(2, L"CDTMBaseImpl::UserDialog", L"UserDialog failed!");
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!");
             return;
         }
         answer = text.Str();
@@ -950,7 +969,8 @@ bool CDTMBaseImpl::IsProtocolRequired(const std::wstring& childSystemTag, const 
         CDeviceType deviceType(answer.Str(), this);
         const XmlDocument protocols = GetXMLLoader().LoadFromString(deviceType.ExtractRequiredProtocols(),
                                                                     true, GetFdtNamespaceManager());
-        Log(5, L"CDTMBaseImpl::IsProtocolRequired", L"Required protocols of the child DTM", protocols.Xml());
+        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"), L"Required protocols of the child DTM",
+            protocols.Xml());
         for (const XmlNode& busCategory : protocols.SelectNodes(L"//fdt:BusCategory/@busCategory")) {
             if (CStringUtilities::Compare(busCategory.Text(), protocolId, true)) {
                 required = true;
@@ -969,13 +989,15 @@ void CDTMBaseImpl::GetLinkedDTMs(const std::wstring& first, const std::wstring& 
         const auto topology = FromContainer<IFdtTopology>();
         VerifyCondition(EFrameFeature::IFdtTopology);
         if (!topology) {
-            Log(2, L"CDTMBaseImpl::GetLinkedDTMs", L"Container application does not suppoert IFdtTopology");
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+                L"Container application does not suppoert IFdtTopology");
             return;
         }
         Bstr answer;
         const HRESULT result = topology->GetChildNodes(Bstr(first).Get(), Bstr(second).Get(), answer.Put());
         if (FAILED(result)) {
-            Log(2, L"CDTMBaseImpl::GetLinkedDTMs", L"IFdtContainer::GetChildNodes failed!", Decimal(result));
+            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
+                Decimal(result));
             return;
         }
         const XmlDocument document =

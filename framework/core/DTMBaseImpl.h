@@ -10,7 +10,7 @@
 //
 // Thread: set up, fed and terminated on the frame's thread; the four
 // interfaces serve any COM-initialised thread of the DTM. m_textLock guards
-// the texts and the version adapter (and is held while the adapter answers;
+// the texts, the channel dictionary pointer and the version adapter (and is held while the adapter answers;
 // the state machine's lock may be taken inside it, never the other way);
 // flags, numbers, cookies and the process-wide counters are atomics. The
 // frame is called with no lock held, through a proxy fetched for the calling
@@ -48,6 +48,7 @@ class CMessageDecoupler;
 class IDTMBaseCallback;
 class IDTMParameterDocumentOwner;
 struct IChannelDictionary;
+struct IChannelDictionaryAdministration;
 struct IFdtTopology;
 
 class CDTMBaseImpl : public IDTMNotification,
@@ -202,13 +203,15 @@ private:
 
     // The system tag as the frame receives it: null before it was set.
     Bstr SystemTag();
-    // One record at the level with the method's location and the log context.
-    void Log(int level, const wchar_t* method, const std::wstring& message, const std::wstring& extra = {});
-    void LogFrameFailure(const wchar_t* method, const wchar_t* text, HRESULT result);
+    // One record at the level with the location and the log context.
+    void Log(int level, const std::wstring& location, const std::wstring& message,
+             const std::wstring& extra = {});
+    void LogFrameFailure(const std::wstring& location, const wchar_t* text, HRESULT result);
     // Calls the frame when it offers the interface; a failing result is
-    // logged under the method with the text. S_FALSE when it is absent.
+    // logged at the location with the text. S_FALSE when it is absent.
     template <class I, class Call>
-    HRESULT CallFrame(const ComPtr<I>& frame, const wchar_t* method, const wchar_t* failureText, Call call);
+    HRESULT CallFrame(const ComPtr<I>& frame, const std::wstring& location, const wchar_t* failureText,
+                      Call call);
     // Runs the body in the logging handler chain; false when it threw.
     template <class Body> bool Guarded(Body body);
     void SignalExplorerRequest(std::int32_t method, const std::wstring& first, const std::wstring& second);
@@ -216,6 +219,7 @@ private:
     void AnnounceStatus(const std::wstring& snippet);
 
     ComPtr<IUnknown> CreateChannelDictionary();
+    ComPtr<IChannelDictionaryAdministration> ChannelAdministration();
     // Detaches every channel from this DTM, then drops the dictionary.
     void ReleaseChannelDictionary();
     ComPtr<IFdtTopology> RequireTopology();
@@ -236,7 +240,7 @@ private:
     std::atomic<bool> m_privateDialogEnabled{false};
     CUIManager m_uiManager;
     CUserInfo m_userInfo;
-    ComPtr<IChannelDictionary> m_channelDictionary; // the frame's thread only
+    ComPtr<IChannelDictionary> m_channelDictionary; // guarded by m_textLock; used outside it through a copy
     std::atomic<bool> m_busy{false};
     std::atomic<IDTMBaseCallback*> m_callback{nullptr}; // not owned
     CLinkedDTMListImpl m_linkedDTMs;
