@@ -551,16 +551,18 @@ template <class Body> bool CDTMBaseImpl::Guarded(Body body) {
     return false;
 }
 
+template <class Call>
+void CDTMBaseImpl::SignalEvents(const std::wstring& location, const wchar_t* failureText, Call call) {
+    Guarded([&] { CallFrame(Frame<IDtmEvents>(kDtmEvents), location, failureText, call); });
+}
+
 // ---------------------------------------------------------------------------
 // IDTMNotification
 
 void CDTMBaseImpl::SignalParameterChanged() {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"),
-                  L"OnParameterChanged failed!", [&](IDtmEvents& events) {
-                      return events.OnParameterChanged(SystemTag().Get(), Bstr(L"").Get());
-                  });
-    });
+    SignalEvents(
+        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), L"OnParameterChanged failed!",
+        [&](IDtmEvents& events) { return events.OnParameterChanged(SystemTag().Get(), Bstr(L"").Get()); });
 }
 
 bool CDTMBaseImpl::SignalSaveRequest() {
@@ -584,36 +586,25 @@ bool CDTMBaseImpl::SignalSaveRequest() {
 }
 
 void CDTMBaseImpl::SignalFunctionChanged() {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"),
-                  L"OnFunctionChanged failed!",
-                  [&](IDtmEvents& events) { return events.OnFunctionChanged(SystemTag().Get()); });
-    });
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), L"OnFunctionChanged failed!",
+                 [&](IDtmEvents& events) { return events.OnFunctionChanged(SystemTag().Get()); });
 }
 
 void CDTMBaseImpl::SignalFunctionFinished(std::wstring invokeId, bool success) {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
-                  L"OnInvokedFunctionFinished failed!", [&](IDtmEvents& events) {
-                      return events.OnInvokedFunctionFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                  });
-    });
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
+                 L"OnInvokedFunctionFinished failed!", [&](IDtmEvents& events) {
+                     return events.OnInvokedFunctionFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+                 });
 }
 
 void CDTMBaseImpl::SingalApplicationClosed(std::wstring invokeId) {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"),
-                  L"OnApplicationClosed failed!",
-                  [&](IDtmEvents& events) { return events.OnApplicationClosed(Bstr(invokeId).Get()); });
-    });
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), L"OnApplicationClosed failed!",
+                 [&](IDtmEvents& events) { return events.OnApplicationClosed(Bstr(invokeId).Get()); });
 }
 
 void CDTMBaseImpl::SignalPreparedToRelease() {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"),
-                  L"OnPreparedToRelease failed!",
-                  [&](IDtmEvents& events) { return events.OnPreparedToRelease(SystemTag().Get()); });
-    });
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), L"OnPreparedToRelease failed!",
+                 [&](IDtmEvents& events) { return events.OnPreparedToRelease(SystemTag().Get()); });
 }
 
 void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring response) {
@@ -649,21 +640,16 @@ void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring respon
 }
 
 void CDTMBaseImpl::SignalError(std::wstring message) {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalError"),
-                  L"OnErrorMessage failed!", [&](IDtmEvents& events) {
-                      return events.OnErrorMessage(SystemTag().Get(), Bstr(message).Get());
-                  });
-    });
+    SignalEvents(
+        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalError"), L"OnErrorMessage failed!",
+        [&](IDtmEvents& events) { return events.OnErrorMessage(SystemTag().Get(), Bstr(message).Get()); });
 }
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online) {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"),
-                  L"OnOnlineStateChanged failed!", [&](IDtmEvents& events) {
-                      return events.OnOnlineStateChanged(SystemTag().Get(), ToVariantBool(online));
-                  });
-    });
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), L"OnOnlineStateChanged failed!",
+                 [&](IDtmEvents& events) {
+                     return events.OnOnlineStateChanged(SystemTag().Get(), ToVariantBool(online));
+                 });
 }
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication() {
@@ -677,41 +663,35 @@ void CDTMBaseImpl::SignalPreparedToReleaseCommunication() {
 }
 
 void CDTMBaseImpl::SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) {
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalProgress"),
-                  L"OnProgress failed!", [&](IDtmEvents& events) {
-                      return events.OnProgress(SystemTag().Get(), Bstr(title).Get(), percentage,
-                                               ToVariantBool(show));
-                  });
-    });
+    SignalEvents(
+        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalProgress"), L"OnProgress failed!", [&](IDtmEvents& events) {
+            return events.OnProgress(SystemTag().Get(), Bstr(title).Get(), percentage, ToVariantBool(show));
+        });
+}
+
+void CDTMBaseImpl::MarkAllDataLoaded(bool success) {
+    // Outside the handler chain: when the status cannot be updated, the frame
+    // is not told either.
+    if (!success)
+        return;
+    SetIsModifiedInDevice(false);
+    SetDataSetState(3);
 }
 
 void CDTMBaseImpl::SignalUploadFinished(const std::wstring& invokeId, bool success) {
-    // Outside the handler chain: when the status cannot be updated, the frame
-    // is not told either.
-    if (success) {
-        SetIsModifiedInDevice(false);
-        SetDataSetState(3);
-    }
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalUploadFinished"),
-                  L"OnUploadFinished failed!", [&](IDtmEvents& events) {
-                      return events.OnUploadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                  });
-    });
+    MarkAllDataLoaded(success);
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalUploadFinished"), L"OnUploadFinished failed!",
+                 [&](IDtmEvents& events) {
+                     return events.OnUploadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+                 });
 }
 
 void CDTMBaseImpl::SignalDownloadFinished(const std::wstring& invokeId, bool success) {
-    if (success) {
-        SetIsModifiedInDevice(false);
-        SetDataSetState(3);
-    }
-    Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalDownloadFinished"),
-                  L"OnDownloadFinished failed!", [&](IDtmEvents& events) {
-                      return events.OnDownloadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                  });
-    });
+    MarkAllDataLoaded(success);
+    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalDownloadFinished"), L"OnDownloadFinished failed!",
+                 [&](IDtmEvents& events) {
+                     return events.OnDownloadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+                 });
 }
 
 void CDTMBaseImpl::SignalPrint(std::int32_t functionId, bool check) {
@@ -850,42 +830,43 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
     return accepted;
 }
 
-bool CDTMBaseImpl::LockDataSet() {
-    bool locked = false;
+// The two directions of the data-set lock at the frame.
+struct CDTMBaseImpl::DataSetLockCall {
+    EFrameFeature feature;
+    HRESULT (IFdtContainer::*method)(BSTR, VARIANT_BOOL*);
+    const wchar_t* operation;
+    const wchar_t* success;
+    const wchar_t* failure;
+};
+
+bool CDTMBaseImpl::CallDataSetLock(const DataSetLockCall& call) {
+    bool done = false;
     Guarded([&] {
-        VerifyCondition(EFrameFeature::IFdtContainer_LockDataSet);
+        VerifyCondition(call.feature);
         const auto container = Frame<IFdtContainer>(kContainer);
         if (!container)
             return;
         VARIANT_BOOL answer = VARIANT_FALSE;
-        const HRESULT result = container->LockDataSet(Bstr(GetSystemTag()).Get(), &answer);
-        locked = IsYes(result, answer);
+        const HRESULT result = ((*container).*call.method)(Bstr(GetSystemTag()).Get(), &answer);
+        done = IsYes(result, answer);
     });
-    if (locked)
-        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"DataSet was successfully locked",
-            GetSystemTag());
+    if (done)
+        Log(5, FormatLocation(call.operation, __FILE__, __LINE__), call.success, GetSystemTag());
     else
-        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"Cannot lock DTM dataset");
-    return locked;
+        Log(2, FormatLocation(call.operation, __FILE__, __LINE__), call.failure);
+    return done;
+}
+
+bool CDTMBaseImpl::LockDataSet() {
+    return CallDataSetLock({EFrameFeature::IFdtContainer_LockDataSet, &IFdtContainer::LockDataSet,
+                            L"CDTMBaseImpl::LockDataSet", L"DataSet was successfully locked",
+                            L"Cannot lock DTM dataset"});
 }
 
 bool CDTMBaseImpl::UnlockDataSet() {
-    bool unlocked = false;
-    Guarded([&] {
-        VerifyCondition(EFrameFeature::IFdtContainer_UnlockDataSet);
-        const auto container = Frame<IFdtContainer>(kContainer);
-        if (!container)
-            return;
-        VARIANT_BOOL answer = VARIANT_FALSE;
-        const HRESULT result = container->UnlockDataSet(Bstr(GetSystemTag()).Get(), &answer);
-        unlocked = IsYes(result, answer);
-    });
-    if (unlocked)
-        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"DataSet was successfully unlocked",
-            GetSystemTag());
-    else
-        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"UnlockDataSet failed!");
-    return unlocked;
+    return CallDataSetLock({EFrameFeature::IFdtContainer_UnlockDataSet, &IFdtContainer::UnlockDataSet,
+                            L"CDTMBaseImpl::UnlockDataSet", L"DataSet was successfully unlocked",
+                            L"UnlockDataSet failed!"});
 }
 
 ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag) {

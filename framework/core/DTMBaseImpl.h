@@ -212,8 +212,15 @@ private:
     template <class I, class Call>
     HRESULT CallFrame(const ComPtr<I>& frame, const std::wstring& location, const wchar_t* failureText,
                       Call call);
+    // CallFrame on the frame's IDtmEvents inside the logging handler chain.
+    template <class Call>
+    void SignalEvents(const std::wstring& location, const wchar_t* failureText, Call call);
+    // A successful upload or download leaves every value loaded and none changed in the device.
+    void MarkAllDataLoaded(bool success);
     // Runs the body in the logging handler chain; false when it threw.
     template <class Body> bool Guarded(Body body);
+    struct DataSetLockCall;
+    bool CallDataSetLock(const DataSetLockCall& call);
     void SignalExplorerRequest(std::int32_t method, const std::wstring& first, const std::wstring& second);
     // Announces a changed status value to every open user interface.
     void AnnounceStatus(const std::wstring& snippet);
