@@ -353,6 +353,35 @@ TEST_F(FrameworkObject, ConditionChecksNameTheCallAndTheState) {
     EXPECT_EQ(m_impl->GetState(), EDTMState::Up);
 }
 
+TEST_F(FrameworkObject, StatusIsReadAndWrittenFromSeveralThreadsAtOnce) {
+    Connect();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (int i = 0; i < 200; ++i) {
+                m_impl->SetSystemGuiLabel(L"label " + std::to_wstring(t));
+                m_impl->SetDataSetState(i % 4);
+                m_impl->SetIsCommunicating(i % 2 == 0);
+                m_impl->SetBusy(i % 3 == 0);
+                try {
+                    m_impl->VerifyCondition(EFrameFeature::IFdtDialog);
+                } catch (const CBaseException&) {
+                    // refused while the frame speaks FDT 1.2.1
+                }
+                EXPECT_FALSE(m_impl->GetSystemGuiLabel().empty());
+                EXPECT_EQ(m_impl->GetSystemTag(), L"TAG");
+                EXPECT_LE(m_impl->GetFdtVersion(), 1);
+            }
+            CoUninitialize();
+        });
+    }
+    for (int i = 0; i < 200; ++i)
+        m_impl->SetFdtVersion(i % 2);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 TEST_F(FrameworkObject, AnUnknownFdtVersionFallsBackToFdt12) {
     LogCapture log;
     m_impl->SetFdtVersion(1);
@@ -556,7 +585,8 @@ TEST_F(FrameworkObject, ScanResponsesTakeTheirRouteByDocumentAndVersion) {
         fixtures::SimulatedTransmitter transmitter;
         fixtures::SimulatedFrame frame{transmitter};
         frame.Container().Offer(FrameService::ScanEvents, c.scanEvents);
-        m_impl->SetFdtVersion(c.version);
+        frame.Container().SetFdtVersionIndex(c.version);
+        m_impl->SetFdtVersion(frame.Container().FdtVersionIndex());
         m_impl->SetContainer(frame.GetContainer().Get());
         m_impl->SignalScanResponse(L"scan-1", c.response);
         const auto events = frame.Events();
