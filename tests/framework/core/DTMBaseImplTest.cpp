@@ -879,7 +879,7 @@ TEST_F(FrameworkTopology, TerminateDetachesTheChannelsAndRevokesEveryFrameEntry)
     m_impl->Initialize(&m_hooks, nullptr, &kInThisExecutable, nullptr);
 }
 
-constexpr const wchar_t* kHartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
+constexpr const wchar_t* kHartProtocol = L"HART";
 
 std::wstring ChildParameters(const wchar_t* communicationType) {
     return std::wstring(
@@ -893,17 +893,16 @@ TEST_F(FrameworkTopology, AChildRequiresAProtocolWhateverItsCase) {
     m_frame.Container().AddDtm(L"REQUIRES", ChildParameters(L"required"));
     m_frame.Container().AddDtm(L"SUPPORTS", ChildParameters(L"supported"));
     m_frame.Container().AddDtm(L"PLAIN", std::nullopt);
-    std::wstring lowerCase = kHartProtocol;
-    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(), ::towlower);
     const std::int32_t borrowed = CDTMBaseImpl::GetBorrowingCount();
 
-    EXPECT_TRUE(m_impl->IsProtocolRequired(L"REQUIRES", lowerCase));
+    EXPECT_TRUE(m_impl->IsProtocolRequired(L"REQUIRES", L"hart"));
+    EXPECT_FALSE(m_impl->IsProtocolRequired(L"REQUIRES", L"harts"));
     EXPECT_FALSE(m_impl->IsProtocolRequired(L"SUPPORTS", kHartProtocol));
     EXPECT_FALSE(m_impl->IsProtocolRequired(L"PLAIN", kHartProtocol));
-    EXPECT_EQ(Calls(L"ReleaseDtmForSystemTag").size(), 3u); // each child given back once
+    EXPECT_EQ(Calls(L"ReleaseDtmForSystemTag").size(), 4u); // each child given back once
     EXPECT_EQ(CDTMBaseImpl::GetBorrowingCount(), borrowed);
     EXPECT_FALSE(m_impl->IsProtocolRequired(L"UNKNOWN", kHartProtocol));
-    EXPECT_EQ(Calls(L"ReleaseDtmForSystemTag").size(), 3u);
+    EXPECT_EQ(Calls(L"ReleaseDtmForSystemTag").size(), 4u);
     EXPECT_EQ(CDTMBaseImpl::GetBorrowingCount(), borrowed + 1);
 }
 
