@@ -232,7 +232,8 @@ void CPersistenceService::DecodeDocument(LoadedData& loaded) const {
 }
 
 std::vector<BYTE> CPersistenceService::FitToDataSet(const std::vector<BYTE>& bytes,
-                                                    const CBinaryBuffer* target, const wchar_t* element) {
+                                                    const CBinaryBuffer* target, const wchar_t* element,
+                                                    std::vector<std::wstring>& padded) {
     const std::size_t size = target == nullptr ? 0 : target->GetLength();
     const std::wstring counts = CConversions::to_string(static_cast<std::uint64_t>(bytes.size())) + L" of " +
                                 CConversions::to_string(static_cast<std::uint64_t>(size)) + L" bytes";
@@ -244,11 +245,10 @@ std::vector<BYTE> CPersistenceService::FitToDataSet(const std::vector<BYTE>& byt
         return bytes;
     // The values behind a short text would be unreadable, and a later write
     // would grow the buffer over stale bytes: fill them with zeros.
-    Log(kLogWarning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
-        std::wstring(element) + L": " + counts);
-    std::vector<BYTE> padded = bytes;
-    padded.resize(size, 0);
-    return padded;
+    padded.push_back(std::wstring(element) + L": " + counts);
+    std::vector<BYTE> filled = bytes;
+    filled.resize(size, 0);
+    return filled;
 }
 
 std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(const LoadedData& loaded) {
@@ -257,8 +257,10 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
     IVirtualMemory* offline = m_parameters->GetMemory(kOfflineStore);
     CBinaryBuffer* onlineTarget = online->GetBuffer(false);
     CBinaryBuffer* offlineTarget = offline->GetBuffer(true);
-    const std::vector<BYTE> onlineBytes = FitToDataSet(loaded.online, onlineTarget, kOnlineElement);
-    const std::vector<BYTE> offlineBytes = FitToDataSet(loaded.offline, offlineTarget, kOfflineElement);
+    std::vector<std::wstring> padded;
+    const std::vector<BYTE> onlineBytes = FitToDataSet(loaded.online, onlineTarget, kOnlineElement, padded);
+    const std::vector<BYTE> offlineBytes =
+        FitToDataSet(loaded.offline, offlineTarget, kOfflineElement, padded);
 
     auto before = std::make_unique<Snapshot>(*m_parameters, *online, *offline);
     try {
@@ -274,6 +276,9 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         before->Restore();
         throw;
     }
+    for (const std::wstring& detail : padded)
+        Log(kLogWarning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
+            detail);
     return before;
 }
 

@@ -71,10 +71,10 @@ private:
     // Replaces the bytes of both data sets; returns what they held before.
     std::unique_ptr<Snapshot> ReadData(const LoadedData& loaded);
     void ReadAdditionalData(const LoadedData& loaded);
-    // The decoded bytes sized to the target buffer: a shorter text is padded
-    // with zeros, a longer one throws.
-    std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,
-                                   const wchar_t* element);
+    // The decoded bytes sized to the target buffer: a longer text throws, a
+    // shorter one is padded with zeros and its element noted in padded.
+    static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,
+                                          const wchar_t* element, std::vector<std::wstring>& padded);
     void Report(const FailureReport& report);
     void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail);
 

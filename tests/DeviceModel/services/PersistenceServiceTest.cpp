@@ -30,6 +30,7 @@ constexpr wchar_t kLoadFailedText[] = L"Loading failed";
 constexpr wchar_t kMismatch[] =
     L"Error during loading Device Model data: data version mismatch or invalid data!";
 constexpr wchar_t kMismatchText[] = L"Wrong version";
+constexpr wchar_t kPadded[] = L"Device Model data shorter than its data set; the rest is filled with zeros.";
 
 // Runs the evaluations of a parameter, failing when asked to.
 class FailingEvaluation : public IParameterEvaluation {
@@ -88,7 +89,7 @@ protected:
         for (std::size_t id = 0; id < bytes.size(); ++id)
             dataSet.WriteValue(static_cast<std::int32_t>(id), Bytes{bytes[id]});
     }
-    static Bytes Committed(CVirtualMemory& dataSet, bool edit = false) {
+    static Bytes BytesOf(CVirtualMemory& dataSet, bool edit = false) {
         const CBinaryBuffer* buffer = dataSet.GetBuffer(edit);
         return Bytes(buffer->GetData(), buffer->GetData() + buffer->GetLength());
     }
@@ -145,13 +146,13 @@ TEST_F(PersistenceServiceTest, SavedDocumentLoadsBackIntoBothDataSets) {
     EXPECT_FALSE(document.SelectSingleNode(L"/DeviceModel/AdditionalData").HasChildNodes());
     EXPECT_NE(saved.find(L"<?xml version=\"1.0\""), std::wstring::npos) << saved;
 
-    const Bytes online = Committed(m_online);
-    const Bytes offline = Committed(m_offline);
+    const Bytes online = BytesOf(m_online);
+    const Bytes offline = BytesOf(m_offline);
     SetBytes(m_online, {0, 0, 0, 0, 0, 0, 0, 0});
     ModifyOffline();
     m_service.ReadFromXML(saved);
-    EXPECT_EQ(Committed(m_online), online);
-    EXPECT_EQ(Committed(m_offline), offline);
+    EXPECT_EQ(BytesOf(m_online), online);
+    EXPECT_EQ(BytesOf(m_offline), offline);
     EXPECT_EQ(m_offline.GetPrimitiveParameter(1)->GetValueWrapper()->GetUInt8(), 0xAB);
     EXPECT_FALSE(m_service.IsDirty()) << "a load is the saved state";
     EXPECT_TRUE(Signals().empty());
@@ -159,8 +160,8 @@ TEST_F(PersistenceServiceTest, SavedDocumentLoadsBackIntoBothDataSets) {
 
     // Hexadecimal digits of either case load.
     m_service.ReadFromXML(Document(L"1", L"0a0B0c0D0e0F1011", L"aAbBcCdD"));
-    EXPECT_EQ(Committed(m_online), (Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}));
-    EXPECT_EQ(Committed(m_offline), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
+    EXPECT_EQ(BytesOf(m_online), (Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}));
+    EXPECT_EQ(BytesOf(m_offline), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
 }
 
 TEST_F(PersistenceServiceTest, LoadDuringAnEditSessionCommitsItAndLeavesTheDataSetUnmodified) {
@@ -168,7 +169,7 @@ TEST_F(PersistenceServiceTest, LoadDuringAnEditSessionCommitsItAndLeavesTheDataS
     m_offline.BeginEdit();
     m_offline.GetPrimitiveParameter(2)->GetValueWrapper()->SetUInt8(0x55);
     m_service.ReadFromXML(Document(L"1", L"", L"0A0B0C0D"));
-    EXPECT_EQ(Committed(m_offline), (Bytes{0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(BytesOf(m_offline), (Bytes{0x0A, 0x0B, 0x0C, 0x0D}));
     EXPECT_EQ(m_offline.GetPrimitiveParameter(2)->GetValueWrapper()->GetUInt8(), 0x0C);
     EXPECT_FALSE(m_service.IsDirty());
 
@@ -202,21 +203,21 @@ TEST_F(PersistenceServiceTest, OnlyTheVersionNumberOneLoads) {
         SetBytes(m_online, {1, 2, 3, 4, 5, 6, 7, 8});
         ModifyOffline();
         StartCase();
-        const Bytes online = Committed(m_online);
-        const Bytes offline = Committed(m_offline);
+        const Bytes online = BytesOf(m_online);
+        const Bytes offline = BytesOf(m_offline);
 
         const CBaseException error = test::CaughtFrom(
             [&] { m_service.ReadFromXML(Document(c.version, L"FFFFFFFFFFFFFFFF", L"EEEEEEEE")); });
 
         EXPECT_EQ(error.HasError(), c.outcome != Loads);
         if (c.outcome == Loads) {
-            EXPECT_EQ(Committed(m_online), Bytes(8, 0xFF));
-            EXPECT_EQ(Committed(m_offline), Bytes(4, 0xEE));
+            EXPECT_EQ(BytesOf(m_online), Bytes(8, 0xFF));
+            EXPECT_EQ(BytesOf(m_offline), Bytes(4, 0xEE));
             EXPECT_FALSE(m_service.IsDirty());
             continue;
         }
-        EXPECT_EQ(Committed(m_online), online);
-        EXPECT_EQ(Committed(m_offline), offline);
+        EXPECT_EQ(BytesOf(m_online), online);
+        EXPECT_EQ(BytesOf(m_offline), offline);
         EXPECT_TRUE(m_service.IsDirty());
         const bool mismatch = c.outcome == VersionMismatch;
         EXPECT_EQ(Signals(), std::vector<std::wstring>{mismatch ? kMismatchText : kLoadFailedText});
@@ -239,14 +240,15 @@ TEST_F(PersistenceServiceTest, HostileDocumentsChangeNothing) {
         {"long online data", Document(L"1", good + L"09", L"01020304")},
         {"bad offline after good online", Document(L"1", good, L"0102030X")},
         {"long offline after good online", Document(L"1", good, L"0102030405")},
+        {"long offline after short online", Document(L"1", L"01", L"0102030405")},
         {"missing offline data",
          L"<DeviceModel version='1'><OnlineData>" + good + L"</OnlineData><AdditionalData/></DeviceModel>"},
         {"missing online data",
          L"<DeviceModel version='1'><OfflineData>01020304</OfflineData><AdditionalData/></DeviceModel>"},
     };
     ModifyOffline();
-    const Bytes online = Committed(m_online);
-    const Bytes offline = Committed(m_offline);
+    const Bytes online = BytesOf(m_online);
+    const Bytes offline = BytesOf(m_offline);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartCase();
@@ -254,11 +256,12 @@ TEST_F(PersistenceServiceTest, HostileDocumentsChangeNothing) {
         const CBaseException error = test::CaughtFrom([&] { m_service.ReadFromXML(c.document); });
 
         EXPECT_TRUE(error.HasError());
-        EXPECT_EQ(Committed(m_online), online);
-        EXPECT_EQ(Committed(m_offline), offline);
+        EXPECT_EQ(BytesOf(m_online), online);
+        EXPECT_EQ(BytesOf(m_offline), offline);
         EXPECT_TRUE(m_service.IsDirty());
         EXPECT_EQ(Signals(), std::vector<std::wstring>{kLoadFailedText});
         EXPECT_EQ(Errors(), OneError(kLoadFailed));
+        EXPECT_EQ(m_services.logger.Count(1, kPadded), 0u);
     }
 }
 
@@ -272,9 +275,9 @@ TEST_F(PersistenceServiceTest, FailureWhileApplyingPutsBothDataSetsBack) {
     ModifyOffline();
     m_offline.BeginEdit();
     m_offline.GetPrimitiveParameter(2)->GetValueWrapper()->SetUInt8(0x66);
-    const Bytes online = Committed(m_online);
-    const Bytes offline = Committed(m_offline);
-    const Bytes edit = Committed(m_offline, true);
+    const Bytes online = BytesOf(m_online);
+    const Bytes offline = BytesOf(m_offline);
+    const Bytes edit = BytesOf(m_offline, true);
     ASSERT_NE(edit, offline);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,25 +289,23 @@ TEST_F(PersistenceServiceTest, FailureWhileApplyingPutsBothDataSetsBack) {
                                       L"</AdditionalData></DeviceModel>";
 
         EXPECT_TRUE(test::CaughtFrom([&] { service.ReadFromXML(document); }).HasError());
-        EXPECT_EQ(Committed(m_online), online);
-        EXPECT_EQ(Committed(m_offline), offline);
-        EXPECT_EQ(Committed(m_offline, true), edit) << "the open edit keeps its own bytes";
+        EXPECT_EQ(BytesOf(m_online), online);
+        EXPECT_EQ(BytesOf(m_offline), offline);
+        EXPECT_EQ(BytesOf(m_offline, true), edit) << "the open edit keeps its own bytes";
         EXPECT_TRUE(service.IsDirty());
     }
 }
 
 TEST_F(PersistenceServiceTest, ShortDataIsPaddedWithZerosToTheDataSetsSize) {
     m_service.ReadFromXML(Document(L"1", L"AABB", L""));
-    EXPECT_EQ(Committed(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Committed(m_offline), Bytes(kOfflineSize, 0));
-    EXPECT_EQ(m_services.logger.Count(
-                  1, L"Device Model data shorter than its data set; the rest is filled with zeros."),
-              2u);
+    EXPECT_EQ(BytesOf(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(BytesOf(m_offline), Bytes(kOfflineSize, 0));
+    EXPECT_EQ(m_services.logger.Count(1, kPadded), 2u);
     EXPECT_TRUE(Signals().empty());
 
     // A later write must not bring back bytes from before the load.
     m_online.WriteValue(6, Bytes{0x99});
-    EXPECT_EQ(Committed(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0x99, 0}));
+    EXPECT_EQ(BytesOf(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0x99, 0}));
     EXPECT_EQ(m_online.GetPrimitiveParameter(7)->GetValueWrapper()->GetUInt8(), 0);
 }
 
@@ -315,7 +316,7 @@ TEST_F(PersistenceServiceTest, DataSetWithoutBufferGivesAnEmptyElement) {
     EXPECT_EQ(document.SelectSingleNode(L"//OnlineData").Text(), L"");
     EXPECT_EQ(document.SelectSingleNode(L"//OfflineData").Text(), L"01AB0203");
     m_service.ReadFromXML(Document(L"1", L"", L"05060708"));
-    EXPECT_EQ(Committed(m_offline), (Bytes{5, 6, 7, 8}));
+    EXPECT_EQ(BytesOf(m_offline), (Bytes{5, 6, 7, 8}));
     EXPECT_TRUE(test::CaughtFrom([&] { m_service.ReadFromXML(Document(L"1", L"00", L"")); }).HasError());
 }
 
