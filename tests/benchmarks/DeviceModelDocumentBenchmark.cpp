@@ -7,6 +7,7 @@
 
 #include "DeviceModel/parameters/CommonServices.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/Parameters.h"
 #include "DeviceModel/services/PersistenceService.h"
