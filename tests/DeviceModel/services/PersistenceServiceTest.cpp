@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -367,9 +366,9 @@ TEST_F(PersistenceServiceTest, FailedSaveReachesTheCallerInsteadOfAnEmptyDocumen
 TEST_F(PersistenceServiceTest, SaveAndLoadTakeTheDataSetLockAgainstWriters) {
     // The writer keeps the first two online values equal under the lock, as
     // the device replies do; every saved document must show them equal.
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (BYTE value = 0; !stop.load(); ++value) {
+    SetBytes(m_online, Bytes(kOnlineSize, 0));
+    std::jthread writer([this](const std::stop_token& stop) {
+        for (BYTE value = 0; !stop.stop_requested(); ++value) {
             CAutoLock lock(m_parameters.GetCriticalSection());
             m_online.WriteValue(0, Bytes{value});
             m_online.WriteValue(1, Bytes{value});
@@ -382,8 +381,6 @@ TEST_F(PersistenceServiceTest, SaveAndLoadTakeTheDataSetLockAgainstWriters) {
         ASSERT_EQ(online.substr(0, 2), online.substr(2, 2)) << online;
         m_service.ReadFromXML(saved);
     }
-    stop = true;
-    writer.join();
 }
 
 } // namespace
