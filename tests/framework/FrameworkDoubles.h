@@ -8,7 +8,9 @@
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
 #include "framework/foundation/IPersistence.h"
+#include "framework/foundation/IPersistenceManager.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -42,9 +44,13 @@ public:
     void SignalOnlineStateChanged(bool) override {}
     void SignalPreparedToReleaseCommunication() override {}
     void SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back({title, percentage, show});
-        m_changed.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back({title, percentage, show});
+            m_changed.notify_all();
+        }
+        if (m_onProgress)
+            m_onProgress({title, percentage, show});
     }
     void SignalUploadFinished(const std::wstring&, bool) override {}
     void SignalDownloadFinished(const std::wstring&, bool) override {}
@@ -89,6 +95,10 @@ public:
         m_failingAuditSend = index;
     }
 
+    // Runs after each progress report is recorded, on the reporting thread;
+    // set it before reports arrive.
+    std::function<void(const Progress&)> m_onProgress;
+
     static constexpr const wchar_t* kAuditStart = L"<start transaction>";
     static constexpr const wchar_t* kAuditStop = L"<stop transaction>";
     // Waits (bounded) until the predicate holds for the reports so far.
@@ -106,6 +116,16 @@ private:
     bool m_auditTrail = false;
     std::size_t m_auditSends = 0;
     std::size_t m_failingAuditSend = static_cast<std::size_t>(-1);
+};
+
+// Counts the dirty marks and save requests of the stored data set.
+class RecordingPersistenceManager : public IPersistenceManager {
+public:
+    void SetDirty() override { ++m_dirtyMarks; }
+    void RequestSave() override { ++m_saveRequests; }
+
+    std::atomic<int> m_dirtyMarks{0};
+    std::atomic<int> m_saveRequests{0};
 };
 
 // Records the user messages shown through the frame and answers each with
