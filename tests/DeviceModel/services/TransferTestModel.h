@@ -13,6 +13,8 @@
 #include "fixtures/DocumentText.h"
 #include "framework/foundation/LanguageSupport.h"
 
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace test {
@@ -82,6 +84,29 @@ public:
         for (const RecordingNotification::Progress& report : m_device.m_notification.Reports())
             percentages.push_back(report.percentage);
         return percentages;
+    }
+
+    // Runs the transfer on a worker thread, as the DTM core does; once it made
+    // its nth progress report (from 1) it waits until this thread, standing for
+    // the frame's, has cancelled. Returns the transfer's result.
+    bool RunCancelledAfterReport(int report, const std::function<bool()>& transfer,
+                                 const std::function<void()>& cancel) {
+        std::promise<void> reached;
+        std::promise<void> cancelled;
+        std::shared_future<void> cancelDone = cancelled.get_future().share();
+        m_device.m_notification.m_onProgress = [&, reports = 0](const auto&) mutable {
+            if (++reports != report)
+                return;
+            reached.set_value();
+            cancelDone.wait();
+        };
+        auto running = std::async(std::launch::async, transfer);
+        reached.get_future().wait();
+        cancel();
+        cancelled.set_value();
+        const bool result = running.get();
+        m_device.m_notification.m_onProgress = nullptr;
+        return result;
     }
 
     // Declared first: the frame and the provider outlive the services.

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace {
 
 using Texts = std::vector<std::wstring>;
@@ -217,23 +215,13 @@ TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
 }
 
 TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {
-    // The worker waits after its first parameter until the frame's thread cancelled.
-    std::promise<void> firstRead;
-    std::promise<void> cancelled;
-    m_model.m_device.m_notification.m_onProgress = [&, reports = 0](const auto&) mutable {
-        if (++reports != 2)
-            return;
-        firstRead.set_value();
-        cancelled.get_future().wait();
-    };
     Upload().SetInvokeId(L"invoke-1");
     ASSERT_TRUE(Upload().PrepareUpload());
     bool aborted = false;
-    auto upload = std::async(std::launch::async, [&] { return Upload().PerformUploadFromDevice(&aborted); });
-    firstRead.get_future().wait();
-    Upload().Cancel(L"invoke-1");
-    cancelled.set_value();
-    EXPECT_FALSE(upload.get());
+    // Cancelled after the first parameter's report.
+    EXPECT_FALSE(m_model.RunCancelledAfterReport(
+        2, [&] { return Upload().PerformUploadFromDevice(&aborted); },
+        [&] { Upload().Cancel(L"invoke-1"); }));
     EXPECT_TRUE(aborted);
 
     EXPECT_EQ(m_model.Sent(), (Commands{0, 1}));
@@ -248,7 +236,6 @@ TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterA
     EXPECT_EQ(UploadErrors(), 0u);
 
     // The cancel ended with its upload.
-    m_model.m_device.m_notification.m_onProgress = nullptr;
     EXPECT_TRUE(Run(aborted));
     EXPECT_FALSE(aborted);
 }
