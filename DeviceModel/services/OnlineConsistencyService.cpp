@@ -54,6 +54,9 @@ bool COnlineConsistencyService::CreateConsistentOnlineDataSet() {
 }
 
 void COnlineConsistencyService::Read() {
+    if (m_onlineDataSet == nullptr || m_communication == nullptr)
+        throw CBaseException(ZELMAR_LOCATION(L"COnlineConsistencyService::Read"),
+                             ErrorCode::kClassNotInitialized, L"No online data set or communication service");
     m_ids = m_selection == kRelatedParameters ? m_onlineDataSet->GetEvaluatedIds()
                                               : m_onlineDataSet->GetReadableIds();
     const auto total = static_cast<std::uint32_t>(m_ids.size());
