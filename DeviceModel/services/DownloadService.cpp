@@ -5,17 +5,10 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
 #include "platform/threading/Thread.h"
-
-namespace {
-constexpr DWORD kSettleDelayMs = 20;
-constexpr std::int32_t kAllDataLoaded = 3;
-constexpr std::uint32_t kFullProgress = 100;
-} // namespace
 
 CDownloadService::CDownloadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"DOWNLOAD_SERVICE_PROGRESS") {}
@@ -29,15 +22,13 @@ bool CDownloadService::PrepareDownload() {
     m_steps.ClearAbort();
     CBaseException error;
     try {
-        IVirtualMemory* offline =
-            m_steps.Environment().m_parameters->GetMemory(CTransferSteps::kOfflineDataSet);
-        IParameterBufferAdministration* edit = offline ? offline->GetBufferAdministration() : nullptr;
+        IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
         if (edit == nullptr || !edit->HasChanges())
             return true;
         if (!UserDiscardsEdits())
             return false;
         edit->DiscardEdit();
-        offline->EvaluateAll();
+        m_steps.GetOfflineDataSet()->EvaluateAll();
         return true;
     }
     ZELMAR_CATCH_AND_STORE(L"CDownloadService::PrepareDownload", error)
@@ -64,7 +55,7 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
         IVirtualMemory* previous = nullptr;
         CBaseException error;
         try {
-            Sleep(kSettleDelayMs);
+            Sleep(CTransferSteps::kSettleDelayMs);
             previous = m_steps.SelectOfflineDataSet();
             OnBeforeTransfer();
             DownloadParameters();
@@ -72,9 +63,7 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
                 cancelled = true;
                 result = false;
             } else {
-                m_steps.ReportProgress(kFullProgress);
-                if (IDTMStatus* status = m_steps.Environment().m_dtmStatus)
-                    status->SetDataSetState(kAllDataLoaded);
+                m_steps.ReportLoaded();
             }
         }
         ZELMAR_CATCH_AND_STORE(L"CDownloadService::PerformDownloadToDevice", error)
@@ -84,14 +73,11 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
         if (IPersistenceManager* persistence = m_steps.Environment().m_persistenceManager)
             persistence->RequestSave();
     }
-    if (audited)
-        m_steps.CloseAudit(cancelled ? L"Download aborted."
-                           : result  ? L"Download finished."
-                                     : L"Download finished with error.");
-    // A cancel belongs to this download only.
-    m_steps.ClearAbort();
-    if (aborted != nullptr)
-        *aborted = cancelled;
+    m_steps.EndRun(audited,
+                   cancelled ? L"Download aborted."
+                   : result  ? L"Download finished."
+                             : L"Download finished with error.",
+                   cancelled, aborted);
     return result;
 }
 

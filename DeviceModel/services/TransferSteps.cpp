@@ -4,16 +4,18 @@
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/services/IAuditService.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
 
 namespace {
-constexpr std::uint32_t kFullProgress = 100;
 constexpr std::uint32_t kEmptyListProgress = 50;
 } // namespace
 
@@ -73,6 +75,29 @@ bool CTransferSteps::CheckIdentity() const {
     if (m_environment.m_notification != nullptr)
         m_environment.m_notification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
     return false;
+}
+
+IVirtualMemory* CTransferSteps::GetOfflineDataSet() const {
+    return m_environment.m_parameters->GetMemory(kOfflineDataSet);
+}
+
+IParameterBufferAdministration* CTransferSteps::GetOfflineEdit() const {
+    IVirtualMemory* offline = GetOfflineDataSet();
+    return offline ? offline->GetBufferAdministration() : nullptr;
+}
+
+void CTransferSteps::ReportLoaded() const {
+    ReportProgress(kFullProgress);
+    if (m_environment.m_dtmStatus != nullptr)
+        m_environment.m_dtmStatus->SetDataSetState(kAllDataLoaded);
+}
+
+void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted) {
+    if (audited)
+        CloseAudit(auditText);
+    m_abort = false;
+    if (aborted != nullptr)
+        *aborted = cancelled;
 }
 
 IVirtualMemory* CTransferSteps::SelectOfflineDataSet() const {

@@ -17,13 +17,19 @@
 #include <vector>
 
 #include "DeviceModel/services/UpDownLoadEnvironment.h"
+#include "platform/system/Types.h"
 
+class IParameterBufferAdministration;
 class IVirtualMemory;
 
 class CTransferSteps {
 public:
     static constexpr std::uint32_t kOfflineDataSet = 1;
     static constexpr std::int32_t kLogError = 0;
+    static constexpr std::uint32_t kFullProgress = 100;
+    // Before the data set is switched, so that the device settles.
+    static constexpr DWORD kSettleDelayMs = 20;
+    static constexpr std::int32_t kAllDataLoaded = 3;
 
     CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey);
 
@@ -52,10 +58,19 @@ public:
     // signals the "ERROR_CONNECTED_DEVICE" text to the frame.
     bool CheckIdentity() const;
 
+    // The offline data set and its edit face; either may be null.
+    IVirtualMemory* GetOfflineDataSet() const;
+    IParameterBufferAdministration* GetOfflineEdit() const;
     // Makes the offline data set current; returns the one that was.
     IVirtualMemory* SelectOfflineDataSet() const;
     // Makes the data set current again; nothing for null.
     void Reselect(IVirtualMemory* dataSet) const;
+
+    // After a complete transfer: progress 100 and the data set marked loaded.
+    void ReportLoaded() const;
+    // Closes the audit transaction when one was opened, clears the abort
+    // flag (a cancel belongs to its own run) and reports the cancel.
+    void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
 
     // Moves the first count listed ids one by one with transfer, reporting
     // trunc(i / total * 100) after id i; an empty list reports 50. Stops

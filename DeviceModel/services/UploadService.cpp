@@ -6,16 +6,9 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/threading/Thread.h"
-
-namespace {
-constexpr DWORD kSettleDelayMs = 20;
-constexpr std::int32_t kAllDataLoaded = 3;
-constexpr std::uint32_t kFullProgress = 100;
-} // namespace
 
 CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
@@ -28,9 +21,7 @@ bool CUploadService::Cancel(const std::wstring&) {
 bool CUploadService::PrepareUpload() {
     m_steps.ClearAbort();
     try {
-        IVirtualMemory* offline =
-            m_steps.Environment().m_parameters->GetMemory(CTransferSteps::kOfflineDataSet);
-        IParameterBufferAdministration* edit = offline ? offline->GetBufferAdministration() : nullptr;
+        IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
         if (edit != nullptr && edit->HasChanges())
             edit->DiscardEdit();
     }
@@ -57,20 +48,18 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
         IVirtualMemory* previous = nullptr;
         CBaseException error;
         try {
-            Sleep(kSettleDelayMs);
+            Sleep(CTransferSteps::kSettleDelayMs);
             previous = m_steps.SelectOfflineDataSet();
             SaveBeforeImage();
             OnBeforeTransfer();
             transfer();
             if (m_steps.IsAbortRequested()) {
                 cancelled = true;
-                m_steps.ReportProgress(kFullProgress);
+                m_steps.ReportProgress(CTransferSteps::kFullProgress);
                 ApplyBeforeImage();
                 result = false;
             } else {
-                m_steps.ReportProgress(kFullProgress);
-                if (IDTMStatus* status = m_steps.Environment().m_dtmStatus)
-                    status->SetDataSetState(kAllDataLoaded);
+                m_steps.ReportLoaded();
             }
         }
         ZELMAR_CATCH_AND_STORE(location, error)
@@ -85,14 +74,11 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
         if (!cancelled)
             MarkDataSetModified();
     }
-    if (audited)
-        m_steps.CloseAudit(cancelled ? L"Upload aborted. Before image was applied."
-                           : result  ? L"Upload finished."
-                                     : L"Error during Upload. Before image was applied.");
-    // A cancel belongs to this upload only.
-    m_steps.ClearAbort();
-    if (aborted != nullptr)
-        *aborted = cancelled;
+    m_steps.EndRun(audited,
+                   cancelled ? L"Upload aborted. Before image was applied."
+                   : result  ? L"Upload finished."
+                             : L"Error during Upload. Before image was applied.",
+                   cancelled, aborted);
     return result;
 }
 
@@ -112,10 +98,8 @@ void CUploadService::ReadParameters(std::uint32_t count, std::uint32_t total, co
 }
 
 void CUploadService::SaveBeforeImage() {
-    IParameters* parameters = m_steps.Environment().m_parameters;
-    CAutoLock lock(parameters->GetCriticalSection());
-    IVirtualMemory* offline = parameters->GetMemory(CTransferSteps::kOfflineDataSet);
-    IParameterBufferAdministration* edit = offline ? offline->GetBufferAdministration() : nullptr;
+    CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
+    IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
     if (edit == nullptr)
         return;
     edit->CopyTo(m_beforeImage);
@@ -125,10 +109,9 @@ void CUploadService::SaveBeforeImage() {
 void CUploadService::ApplyBeforeImage() {
     if (!m_beforeImageTaken)
         return;
-    IParameters* parameters = m_steps.Environment().m_parameters;
-    CAutoLock lock(parameters->GetCriticalSection());
-    IVirtualMemory* offline = parameters->GetMemory(CTransferSteps::kOfflineDataSet);
-    IParameterBufferAdministration* edit = offline ? offline->GetBufferAdministration() : nullptr;
+    CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
+    IVirtualMemory* offline = m_steps.GetOfflineDataSet();
+    IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
     if (edit == nullptr)
         return;
     edit->CopyFrom(m_beforeImage);
