@@ -124,18 +124,9 @@ TEST_F(DownloadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParamete
 }
 
 TEST_F(DownloadServiceTest, ACancelWhileNothingRunsIsDroppedButOneForAQueuedDownloadStopsIt) {
-    Download().Cancel(L"nothing running");
-    ASSERT_TRUE(Download().PrepareDownload());
-    bool aborted = true;
-    EXPECT_TRUE(Run(aborted));
-    EXPECT_FALSE(aborted);
-
-    ASSERT_TRUE(Download().PrepareDownload());
-    Download().Cancel(L"queued");
-    const std::size_t sent = m_model.Sent().size();
-    EXPECT_FALSE(Run(aborted));
-    EXPECT_TRUE(aborted);
-    EXPECT_EQ(m_model.Sent().size(), sent + 1);
+    m_model.ExpectCancelBelongsToItsTransfer([&] { return Download().PrepareDownload(); },
+                                             [&] { Download().Cancel(L"invoke"); },
+                                             [&](bool& aborted) { return Run(aborted); });
 }
 
 TEST_F(DownloadServiceTest, UnappliedOfflineEditsAreDiscardedOnlyWhenTheUserAgrees) {

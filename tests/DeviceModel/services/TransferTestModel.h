@@ -13,6 +13,8 @@
 #include "fixtures/DocumentText.h"
 #include "framework/foundation/LanguageSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -107,6 +109,27 @@ public:
         const bool result = running.get();
         m_device.m_notification.m_onProgress = nullptr;
         return result;
+    }
+
+    // A cancel while nothing runs is dropped by the next prepare; one after
+    // the prepare (for a queued transfer) stops it before its first
+    // parameter, after the identity was read. run returns the result and
+    // fills the aborted flag.
+    void ExpectCancelBelongsToItsTransfer(const std::function<bool()>& prepare,
+                                          const std::function<void()>& cancel,
+                                          const std::function<bool(bool&)>& run) {
+        cancel();
+        ASSERT_TRUE(prepare());
+        bool aborted = true;
+        EXPECT_TRUE(run(aborted));
+        EXPECT_FALSE(aborted);
+
+        ASSERT_TRUE(prepare());
+        cancel();
+        const std::size_t sent = Sent().size();
+        EXPECT_FALSE(run(aborted));
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(Sent().size(), sent + 1);
     }
 
     // Declared first: the frame and the provider outlive the services.

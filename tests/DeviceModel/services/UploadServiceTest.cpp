@@ -241,19 +241,9 @@ TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterA
 }
 
 TEST_F(UploadServiceTest, ACancelWhileNothingRunsIsDroppedButOneForAQueuedUploadStopsIt) {
-    Upload().Cancel(L"nothing running");
-    ASSERT_TRUE(Upload().PrepareUpload());
-    bool aborted = true;
-    EXPECT_TRUE(Run(aborted));
-    EXPECT_FALSE(aborted);
-
-    ASSERT_TRUE(Upload().PrepareUpload());
-    Upload().Cancel(L"queued");
-    const std::size_t sent = m_model.Sent().size();
-    EXPECT_FALSE(Run(aborted));
-    EXPECT_TRUE(aborted);
-    // Only the identity was read.
-    EXPECT_EQ(m_model.Sent().size(), sent + 1);
+    m_model.ExpectCancelBelongsToItsTransfer([&] { return Upload().PrepareUpload(); },
+                                             [&] { Upload().Cancel(L"invoke"); },
+                                             [&](bool& aborted) { return Run(aborted); });
 }
 
 TEST_F(UploadServiceTest, PreparingDiscardsOfflineEditsNeverApplied) {
