@@ -2,6 +2,7 @@
 
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "framework/FrameworkDoubles.h"
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,40 @@ TEST_F(AuditServiceTest, ATransactionOpensAndClosesOnlyWhenTheFrameAgrees) {
     m_service.LogEvent(L"closed", false);
     EXPECT_EQ(m_frame.Audit(), (Texts{kStart, L"still open", kStop}));
     EXPECT_EQ(Errors(L"Fail to log audit event."), 1u);
+}
+
+// A frame whose audit trail fails to open or close transactions.
+class FailingAuditFrame : public test::RecordingNotification {
+public:
+    bool SignalAuditTrailTransaction(bool) override {
+        throw CBaseException(ZELMAR_LOCATION(L"FailingAuditFrame"), L"frame gone", L"details");
+    }
+};
+
+TEST_F(AuditServiceTest, EveryFailureOfTheFrameIsOneErrorRecordAndNothingIsThrown) {
+    FailingAuditFrame frame;
+    CAuditService service(&m_common, &frame);
+    service.Enable();
+    EXPECT_FALSE(service.StartTransaction());
+    EXPECT_FALSE(service.StopTransaction());
+    ASSERT_EQ(Records(), 2u);
+    EXPECT_EQ(m_common.logger.records[0],
+              (test::LogRecord{0, L"Fail to start audit transaction.", m_common.logger.records[0].detail}));
+    EXPECT_NE(m_common.logger.records[0].detail.find(L"FailingAuditFrame"), std::wstring::npos);
+    EXPECT_NE(m_common.logger.records[0].detail.find(L"frame gone"), std::wstring::npos);
+    EXPECT_EQ(m_common.logger.records[1].title, L"Fail to stop audit transaction.");
+
+    // A failing send inside a transaction: a standard exception leaves no detail.
+    m_common.logger.records.clear();
+    ASSERT_TRUE(m_service.StartTransaction());
+    m_frame.FailAuditSend(0);
+    m_service.LogEvent(L"refused", false);
+    m_frame.FailAuditSend(0);
+    m_service.LogStandardEvent(L"refused too");
+    EXPECT_EQ(m_common.logger.records,
+              (std::vector<test::LogRecord>{{0, L"Fail to log audit event.", L""},
+                                            {0, L"Fail to log standard audit event.", L""}}));
+    EXPECT_EQ(m_frame.Audit(), Texts{kStart});
 }
 
 TEST_F(AuditServiceTest, EditsCachedOnOneThreadWhileAnotherCommitsAreEachSentOnce) {
