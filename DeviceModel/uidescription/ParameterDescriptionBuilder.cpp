@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
+#include "DeviceModel/parameters/TerminatedText.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -125,11 +126,18 @@ std::wstring TimeOfDay(std::int64_t secondsSinceEpoch) {
 }
 
 bool IsModified(CParameterBase& parameter) {
-    CValueWrapper* wrapper = parameter.GetValueWrapper();
+    CPrimitiveParameter* primitive = parameter.AsPrimitive();
+    CValueWrapper* wrapper = primitive ? primitive->GetValueWrapper() : nullptr;
     return wrapper != nullptr && !wrapper->IsUnchanged();
 }
 
 } // namespace
+
+std::wstring CParameterDescriptionBuilder::DisplayText(CParameterBase& parameter) {
+    if (!parameter.AsPrimitive())
+        return L"";
+    return std::wstring(Terminated(parameter.GetEngineeringValue()));
+}
 
 std::wstring CParameterDescriptionBuilder::ParameterTypeToString(std::int32_t kind) {
     return NameOf(std::begin(kParameterKindNames), std::end(kParameterKindNames), kind,
@@ -216,8 +224,8 @@ void CParameterDescriptionBuilder::DescribeCommonPart(const XmlNode& element, CP
     element.SetAttribute(L"parameterID", id);
     element.SetAttribute(L"name", parameter.GetName());
     element.SetAttribute(L"label", GetLanguageText(parameter.GetLabel()));
-    element.SetAttribute(L"value", parameter.GetEngineeringValue());
-    element.SetAttribute(L"unit", parameter.GetUnit());
+    element.SetAttribute(L"value", DisplayText(parameter));
+    element.SetAttribute(L"unit", parameter.AsPrimitive() ? parameter.GetUnit() : L"");
     if (!parameter.GetHelp().empty())
         element.SetAttribute(L"tooltip", GetLanguageText(parameter.GetHelp()));
     element.SetAttribute(L"modified", IsModified(parameter) ? L"1" : L"0");

@@ -40,6 +40,9 @@ public:
     // Fills an existing ControlData element.
     void DescribeParameter(const XmlNode& element, CParameterBase& parameter);
 
+    // The value as display text up to its first U+0000 (ASCII values are
+    // padded with it); empty for the kinds without a value of their own.
+    static std::wstring DisplayText(CParameterBase& parameter);
     static std::wstring ParameterTypeToString(std::int32_t kind);
     static std::wstring ValueTypeToString(std::int32_t valueType);
 
