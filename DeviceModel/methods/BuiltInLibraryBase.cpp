@@ -56,6 +56,7 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     {
         CriticalSectionGuard lock(m_lock);
         m_current = &builtIn;
+        m_answerTaken = false;
         pageText = builtIn.GetPageText();
     }
     // The page leaves the library however the wait ends.
@@ -96,9 +97,12 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
 
 void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {
     CriticalSectionGuard lock(m_lock);
-    if (!m_current)
+    // A page that waits takes the first answer; a second one must not change
+    // the answer the worker is about to read.
+    if (!m_current || m_answerTaken)
         return;
     m_current->ApplyResponse(answer);
+    m_answerTaken = m_current->WaitsForAnswer();
     SetEvent(m_responseEvent);
 }
 

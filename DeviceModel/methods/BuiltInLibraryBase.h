@@ -46,8 +46,8 @@ public:
     // The key's text, cut to maxLength characters; true when the language has the key.
     bool GetDictionaryString(const std::wstring& key, std::wstring& text, std::size_t maxLength);
 
-    // The answer to the waiting page; dropped when none waits. A text that is
-    // not XML throws and leaves the page waiting.
+    // The answer to the waiting page; dropped when none waits or the page has
+    // its answer already. A text that is not XML throws and leaves the page waiting.
     void HandleResponse(const std::wstring& answer);
     // Ends the waiting page, or the next one of this run, as cancelled.
     void Cancel();
@@ -83,4 +83,5 @@ private:
     HANDLE m_cancelEvent;                        // auto-reset
     CriticalSection m_lock;
     CBuiltInUIBase* m_current = nullptr; // guarded by m_lock
+    bool m_answerTaken = false;          // guarded by m_lock: the waiting page has its answer
 };

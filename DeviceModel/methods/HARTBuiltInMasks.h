@@ -36,6 +36,9 @@ public:
     void ClearMasks6And7() { Clear(6, 7); }
 
     BYTE Get(std::size_t byte) const { return m_bytes.at(byte); }
+    // Masks other than the defaults, for a description that needs them (the
+    // generated bodies only reset and clear); throws past the last byte.
+    void Set(std::size_t byte, BYTE value) { m_bytes.at(byte) = value; }
 
 private:
     void Clear(std::size_t first, std::size_t second) {
