@@ -241,7 +241,7 @@ TEST_F(HartServiceEndToEnd, CommandRequestsNameOnlyCommandsOfTheTable) {
     };
     const Case cases[] = {
         {L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>", {2}, false},
-        {L"<Request><CommandIdentifier commandNumber='3' commandTransaction='0'/></Request>", {}, true},
+        {L"<Request><CommandIdentifier commandNumber='13' commandTransaction='0'/></Request>", {}, true},
         {L"<CommandIdentifier commandNumber='2' commandTransaction='1'/>", {}, true},
         {L"<CommandIdentifier commandNumber='300' commandTransaction='0'/>", {}, true},
         {L"<CommandIdentifier commandNumber='2'/>", {}, true},
