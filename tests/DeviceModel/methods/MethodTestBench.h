@@ -1,7 +1,8 @@
 #pragma once
-// Methods written for the tests over the small HART test device: each body is
-// a function of the test; pages are answered by the scripted user interface
-// from its own thread, and answers and cancels go to the method started last.
+// Methods written for the tests over the small HART test device, connected
+// to the simulated transmitter: each body is a function of the test; pages
+// are answered by the scripted user interface from its own thread, and
+// answers and cancels go to the method started last.
 #include "DeviceModel/ScriptedUserInterface.h"
 #include "DeviceModel/commands/HartTestDevice.h"
 #include "DeviceModel/methods/HARTMethodBase.h"
@@ -55,12 +56,14 @@ protected:
                                         {L"METHOD_START_SCREEN_NOTE", L"Press OK to start."},
                                         {L"METHOD_START_NO_HELP_AVAILABLE", L"No help."}})
             GetLanguageSupport().SetText(key, text);
+        m_device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.Connect();
     }
 
     TestMethod& AddMethod(std::int32_t id, const std::wstring& name, TestMethod::Body body = {}) {
         auto method = std::make_unique<TestMethod>(&m_environment, id, name, std::move(body));
         TestMethod& added = *method;
-        m_store.AddMethod(id, std::move(method));
+        m_methods->AddMethod(id, std::move(method));
         return added;
     }
     // Runs the method on this thread, as the worker runs it.
@@ -78,11 +81,14 @@ protected:
         return node ? node.Text() : L"<missing>";
     }
 
+    // First: the frame and the provider outlive the service.
+    ConnectedHartAccess m_link;
     HartTestDevice m_device;
     CBaseLibraryInterfaces m_bundle{nullptr, &m_ui, L"./", nullptr, nullptr, nullptr, nullptr, nullptr};
     CHARTMethodEnvironment m_environment{&m_bundle, &m_device.m_parameters, &m_device.m_service,
                                          &m_device.m_common, nullptr};
     CMethodStore m_store{&m_device.m_common};
+    CMethodStore* m_methods = &m_store; // where AddMethod puts methods
     std::atomic<IMethod*> m_started{nullptr};
     // Last: its thread ends before the methods it answers go.
     ScriptedUserInterface m_ui;
