@@ -1,9 +1,9 @@
 #include "platform/threading/MultimediaTimer.h"
 
 #include "platform/system/Clock.h"
+#include "platform/threading/Kernel.h"
 #include "platform/threading/Thread.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
