@@ -180,6 +180,8 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
+    if (!m_library)
+        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::Execute"), ErrorCode::kClassNotInitialized, L"");
     m_parent = parent;
     m_callerId = parent ? parent->GetCaller() : callerId;
     const bool abortMethodRun = m_abortMethodRun;

@@ -17,9 +17,8 @@ namespace {
 using test::ScriptedUserInterface;
 using test::TestMethod;
 
-// Replies as scripted: ExecuteCommand takes the next status (code 0 when none
-// is left), the reply variant the next more-status status.
-class ScriptedHart : public ICommunication, public IHARTCommunication {
+// Not a HART service.
+class PlainCommunication : public ICommunication {
 public:
     void ReadParameter(std::int32_t) override {}
     void WriteParameter(std::int32_t, bool) override {}
@@ -27,7 +26,12 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
+};
 
+// Replies as scripted: ExecuteCommand takes the next status (code 0 when none
+// is left), the reply variant the next more-status status.
+class ScriptedHart : public PlainCommunication, public IHARTCommunication {
+public:
     HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) override {
         sent.push_back(identifier.GetCommandNumber());
         if (fail)
@@ -58,17 +62,6 @@ private:
         queue.pop_front();
         return next;
     }
-};
-
-// Not a HART service.
-class PlainCommunication : public ICommunication {
-public:
-    void ReadParameter(std::int32_t) override {}
-    void WriteParameter(std::int32_t, bool) override {}
-    void HandleCommunicationRequest(const CommunicationRequest*) override {}
-    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
-    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
-    void SetOperations(IOperations*) override {}
 };
 
 constexpr HARTResponseStatus Reply(std::uint8_t deviceStatus, std::uint8_t value,
