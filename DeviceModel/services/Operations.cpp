@@ -28,21 +28,30 @@ void COperations::Log(std::int32_t level, const std::wstring& title, const std::
         services->GetLogger()->Log(level, title, detail);
 }
 
+void COperations::LogRefusedCall(const std::wstring& controlName) const {
+    constexpr const wchar_t* kWhileRunning = L"There is a method call while another method is running. ";
+    if (controlName.empty())
+        Log(kLogWarning, L"Possible endless recursion in Method Layer. The Method is not executed!",
+            std::wstring(kWhileRunning) + L"This is probably an Action which is calling another action");
+    else
+        Log(kLogError, L"Possible Corruption in Method Layer.",
+            std::wstring(kWhileRunning) + L"The Method is not executed!");
+}
+
 bool COperations::CallMethod(std::int32_t methodId, const std::wstring& controlName) {
     if (m_runningMethod.load()) {
-        constexpr const wchar_t* kWhileRunning = L"There is a method call while another method is running. ";
-        if (controlName.empty())
-            Log(kLogWarning, L"Possible endless recursion in Method Layer. The Method is not executed!",
-                std::wstring(kWhileRunning) + L"This is probably an Action which is calling another action");
-        else
-            Log(kLogError, L"Possible Corruption in Method Layer.",
-                std::wstring(kWhileRunning) + L"The Method is not executed!");
+        LogRefusedCall(controlName);
         return true;
     }
     IMethod* method = m_store->GetMethod(methodId);
     if (!method)
         return true;
-    m_runningMethod = method;
+    // Two callers at once: only one becomes the running method.
+    IMethod* idle = nullptr;
+    if (!m_runningMethod.compare_exchange_strong(idle, method)) {
+        LogRefusedCall(controlName);
+        return true;
+    }
     struct RunningScope {
         std::atomic<IMethod*>& running;
         ~RunningScope() { running = nullptr; }

@@ -39,6 +39,8 @@ public:
 
 private:
     void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const;
+    // An error for a user interface's call, a warning for one from inside the method layer.
+    void LogRefusedCall(const std::wstring& controlName) const;
     std::int32_t IdForName(const std::wstring& name) const;
 
     CMethodEnvironment* m_environment; // not owned

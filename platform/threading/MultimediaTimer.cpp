@@ -46,13 +46,10 @@ DWORD PeriodicTimer::Run(std::uint64_t firstDue) const {
     { std::lock_guard gate(g_lock); }
     std::uint64_t due = firstDue;
     for (;;) {
-        const std::uint64_t now = ClockTime();
-        const DWORD wait =
-            now >= due ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(due - now, INFINITE - 1));
-        if (WaitForSingleObject(stopEvent, wait) != WAIT_TIMEOUT)
+        // An absolute deadline: a clock moved while this thread was getting
+        // ready to sleep still ends the wait.
+        if (kernel::WaitForObjectsUntil(1, &stopEvent, false, due, std::nullopt) != WAIT_TIMEOUT)
             return 0;
-        if (ClockTime() < due)
-            continue;
         Tick();
         due += period;
     }

@@ -122,4 +122,18 @@ TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
     }
 }
 
+TEST_F(TimedBuiltIns, ADeviceThatFailsAReadEndsTheDynamicPageAsFailed) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+        return std::wstring();
+    });
+    Start(method);
+    ASSERT_TRUE(ShowsPages(1));
+    m_link.m_transmitter.SetCommunicationError(0x40);
+    Tick();
+    m_worker->Join();
+    EXPECT_FALSE(method.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), 1u);
+}
+
 } // namespace

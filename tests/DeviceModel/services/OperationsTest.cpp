@@ -51,6 +51,25 @@ TEST_F(OperationsTest, ASecondMethodIsRefusedWhileOneRuns) {
     EXPECT_FALSE(m_operations.IsMethodRunning());
 }
 
+TEST_F(OperationsTest, OfTwoCallersAtOnceOnlyOneRuns) {
+    TestMethod& method = AddMethod(1, L"zero");
+    const std::wstring refused = L"Possible Corruption in Method Layer.";
+    // The start page is answered only once the other caller was refused.
+    m_ui.Script({[&](ScriptedUserInterface& ui, const std::wstring& page) {
+        EXPECT_TRUE(test::WaitUntil([&] { return Logged(0, refused) == 1; }));
+        ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
+    }});
+    std::atomic<int> results{0};
+    {
+        test::Worker first([&] { results += m_operations.CallMethod(1, kCaller); });
+        test::Worker second([&] { results += m_operations.CallMethod(1, kCaller); });
+    }
+    EXPECT_EQ(results, 2);
+    EXPECT_EQ(method.runs, 1);
+    EXPECT_EQ(Logged(0, refused), 1u);
+    EXPECT_FALSE(m_operations.IsMethodRunning());
+}
+
 TEST_F(OperationsTest, WhileIdleNothingIsCancelledOrAnswered) {
     EXPECT_FALSE(m_operations.CancelMethod());
     EXPECT_FALSE(m_operations.RespondToMethod(L"<MethodPage/>"));
