@@ -64,7 +64,7 @@ void CAuditService::LogStandardEvent(const std::wstring& document) {
 void CAuditService::SendEvent(const std::wstring& document, const wchar_t* failureMessage) {
     try {
         EnsureAuditTransactionStarted();
-        m_notification->SignalAuditTrailEvent(document);
+        Send(document);
     } catch (...) {
         LogCurrentFailure(failureMessage);
     }
@@ -114,11 +114,17 @@ void CAuditService::FlushCachedEvents(bool send) {
             next = m_cachedEvents.front();
         }
         // Sent without the lock: the frame's thread may cache meanwhile.
-        m_notification->SignalAuditTrailEvent(next);
+        Send(next);
         std::lock_guard lock(m_cacheLock);
         if (!m_cachedEvents.empty())
             m_cachedEvents.pop_front();
     }
+}
+
+void CAuditService::Send(const std::wstring& document) const {
+    if (!m_notification->SignalAuditTrailEvent(document))
+        throw CBaseException(ZELMAR_LOCATION(L"CAuditService::Send"),
+                             L"The frame did not take the audit event.", L"");
 }
 
 void CAuditService::LogError(const std::wstring& message, const std::wstring& detail) const {

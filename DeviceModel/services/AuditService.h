@@ -50,6 +50,8 @@ private:
     void FlushCachedEvents(bool send);
     bool SwitchTransaction(bool start, const wchar_t* failureMessage);
     void SendEvent(const std::wstring& document, const wchar_t* failureMessage);
+    // Throws CBaseException when the frame does not take the event.
+    void Send(const std::wstring& document) const;
     void LogError(const std::wstring& message, const std::wstring& detail) const;
     // The error record of the exception being handled; call inside a catch block.
     void LogCurrentFailure(const std::wstring& message) const;

@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace test {
@@ -61,11 +60,12 @@ public:
             m_audit.push_back(start ? kAuditStart : kAuditStop);
         return m_auditTrail;
     }
-    void SignalAuditTrailEvent(const std::wstring& document) override {
+    bool SignalAuditTrailEvent(const std::wstring& document) override {
         std::lock_guard lock(m_mutex);
         if (m_auditSends++ == m_failingAuditSend)
-            throw std::runtime_error("audit trail refused the event");
+            return false;
         m_audit.push_back(document);
+        return true;
     }
     void SignalExplorerRequestA(const std::wstring&, const std::wstring&) override {}
     void SignalExplorerRequestB(const std::wstring&, const std::wstring&) override {}
@@ -88,7 +88,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_auditTrail = offered;
     }
-    // The send with this index (0 the first from now on) throws.
+    // The frame refuses the send with this index (0 the first from now on).
     void FailAuditSend(std::size_t index) {
         std::lock_guard lock(m_mutex);
         m_auditSends = 0;

@@ -2,10 +2,12 @@
 
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "framework/FrameworkDoubles.h"
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -125,6 +127,55 @@ TEST_F(AuditServiceTest, ATransactionOpensAndClosesOnlyWhenTheFrameAgrees) {
     m_service.LogEvent(L"closed", false);
     EXPECT_EQ(m_frame.Audit(), (Texts{kStart, L"still open", kStop}));
     EXPECT_EQ(Errors(L"Fail to log audit event."), 1u);
+}
+
+// A frame whose audit trail throws: for transactions (while set) the
+// framework exception, for events a standard one.
+class ThrowingAuditFrame : public test::RecordingNotification {
+public:
+    bool SignalAuditTrailTransaction(bool start) override {
+        if (m_transactionsThrow)
+            throw CBaseException(ZELMAR_LOCATION(L"ThrowingAuditFrame"), L"frame gone", L"details");
+        return RecordingNotification::SignalAuditTrailTransaction(start);
+    }
+    bool SignalAuditTrailEvent(const std::wstring&) override { throw std::runtime_error("event refused"); }
+
+    bool m_transactionsThrow = true;
+};
+
+TEST_F(AuditServiceTest, EveryFailureOfTheFrameIsOneErrorRecordAndNothingIsThrown) {
+    ThrowingAuditFrame frame;
+    CAuditService service(&m_common, &frame);
+    service.Enable();
+    EXPECT_FALSE(service.StartTransaction());
+    EXPECT_FALSE(service.StopTransaction());
+    ASSERT_EQ(Records(), 2u);
+    EXPECT_EQ(m_common.logger.records[0].title, L"Fail to start audit transaction.");
+    EXPECT_NE(m_common.logger.records[0].detail.find(L"ThrowingAuditFrame"), std::wstring::npos);
+    EXPECT_NE(m_common.logger.records[0].detail.find(L"frame gone"), std::wstring::npos);
+    EXPECT_EQ(m_common.logger.records[1].title, L"Fail to stop audit transaction.");
+
+    // A send that throws a standard exception leaves no detail.
+    m_common.logger.records.clear();
+    frame.m_transactionsThrow = false;
+    frame.SetAuditTrail(true);
+    ASSERT_TRUE(service.StartTransaction());
+    service.LogEvent(L"thrown", false);
+    service.LogStandardEvent(L"thrown too");
+    EXPECT_EQ(m_common.logger.records,
+              (std::vector<test::LogRecord>{{0, L"Fail to log audit event.", L""},
+                                            {0, L"Fail to log standard audit event.", L""}}));
+
+    // A send the frame refuses is a failure as well.
+    m_common.logger.records.clear();
+    ASSERT_TRUE(m_service.StartTransaction());
+    m_frame.FailAuditSend(0);
+    m_service.LogEvent(L"refused", false);
+    ASSERT_EQ(Records(), 1u);
+    EXPECT_EQ(m_common.logger.records[0].title, L"Fail to log audit event.");
+    EXPECT_NE(m_common.logger.records[0].detail.find(L"The frame did not take the audit event."),
+              std::wstring::npos);
+    EXPECT_EQ(m_frame.Audit(), Texts{kStart});
 }
 
 TEST_F(AuditServiceTest, EditsCachedOnOneThreadWhileAnotherCommitsAreEachSentOnce) {
