@@ -12,6 +12,15 @@ void CMessageDecoupler::PostCloseRequest() {
     PostMessage(kCloseRequest, 0, 0);
 }
 
+void CMessageDecoupler::Detach() {
+    m_target = nullptr;
+    if (!Hwnd()) {
+        delete this;
+        return;
+    }
+    PostCloseRequest();
+}
+
 void CMessageDecoupler::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                                              LRESULT& result, bool& handled) {
     static constexpr MessageMapEntry<CMessageDecoupler> kMap[] = {
@@ -31,6 +40,8 @@ LRESULT CMessageDecoupler::OnCloseRequest(UINT, WPARAM, LPARAM, bool&) {
 LRESULT CMessageDecoupler::OnDecoupled(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
     if (m_target)
         m_target->OnDecoupledMessage(message, wParam, lParam);
+    else
+        AdoptDecoupledText(wParam); // nobody takes the close request's text any more
     return 1;
 }
 
