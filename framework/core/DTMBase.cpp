@@ -77,6 +77,11 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
         m_impl->SetLanguage(kLanguage);
     }
     ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
+    // A DTM that did not start must not keep itself alive: its creation
+    // fails and nothing would ever release it. The caller still holds the
+    // reference it passed.
+    if (!initialized)
+        m_self = nullptr;
     Log(5, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
     return initialized;
 }

@@ -60,8 +60,8 @@ public:
 
     // Keeps the self reference, creates the decoupler, has the logger
     // configured and creates the implementation object; true once that
-    // object is initialised. Never throws. `module` is an address inside the
-    // DTM's library.
+    // object is initialised, else the self reference is dropped again. Never
+    // throws. `module` is an address inside the DTM's library.
     virtual bool Initialize(const void* module, IDtm* self);
     // Terminates and deletes the implementation object; afterwards only logs.
     virtual void Terminate();

@@ -356,10 +356,21 @@ TEST_F(FrameworkDtm, ARefusedDeviceTypeIsReportedOnceAndAnAcceptedOneStillFollow
     EXPECT_EQ(m_log->Calls(L"Initialize"), 0);
     OnFrame([&] { EXPECT_FALSE(m_core->GetDeviceType().HasDescription()); });
 
+    EXPECT_EQ(InitNew(L"not XML"), L"FALSE");
     EXPECT_EQ(InitNew(), L"TRUE");
     EXPECT_EQ(State(), EDTMState::Running);
     EXPECT_EQ(m_log->Calls(L"Initialize"), 1);
     EXPECT_EQ(Events(L"OnErrorMessage").size(), 1u);
+}
+
+TEST_F(FrameworkDtm, ADtmThatCannotStartIsNotMadeAndLeavesNothingBehind) {
+    const auto log = std::make_shared<DtmLog>();
+    log->loggerFails = true;
+    OnFrame([&] { EXPECT_FALSE(CreateComObject<TestDtm<HookedDtmCore>>(log)); });
+    EXPECT_FALSE(log->initialized);
+    EXPECT_TRUE(log->destroyed);
+    // The test's own DTM is the one still counted.
+    EXPECT_EQ(CDTMBaseImpl::GetInitializationCount(), m_initializedBefore + 1);
 }
 
 TEST_F(FrameworkDtm, CallsOutsideTheirStatesAreRefusedWithoutEffect) {

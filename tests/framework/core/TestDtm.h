@@ -39,6 +39,7 @@ inline std::wstring TestDeviceType(const std::wstring& name = kTestDeviceTypeNam
 struct DtmLog {
     std::atomic<bool> destroyed{false};
     std::atomic<bool> initialized{false};
+    bool loggerFails = false; // the logger hook throws
 
     // Scripted answers of the hooks.
     enum class Answer { Accept, Refuse, Throw };
@@ -65,7 +66,10 @@ private:
 class MinimalDtmCore : public CDTMBase {
 public:
     explicit MinimalDtmCore(std::shared_ptr<DtmLog> log) : m_log(std::move(log)) {}
-    void Callback_ConfigureLogger() override {}
+    void Callback_ConfigureLogger() override {
+        if (m_log->loggerFails)
+            throw std::runtime_error("no log file");
+    }
 
 protected:
     std::shared_ptr<DtmLog> m_log;
