@@ -7,6 +7,10 @@
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/SafeFormat.h"
 
+CHartAccessSynchron::~CHartAccessSynchron() {
+    m_calls.WaitUntilNone();
+}
+
 CCommunicationProvider& CHartAccessSynchron::Provider(const wchar_t* function) const {
     if (!m_provider)
         throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kClassNotInitialized, {});
@@ -33,6 +37,7 @@ std::wstring CHartAccessSynchron::AwaitResponse(const wchar_t* function, const s
 
 void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAddress,
                                   const std::wstring& systemTag, const SchemaVersion& schemaVersion) {
+    const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Connect";
     try {
         // Stored first: a later Reconnect sends them even when this connect fails at once.
@@ -84,6 +89,7 @@ SchemaVersion CHartAccessSynchron::GetInstalledSchemaVersion() {
 }
 
 void CHartAccessSynchron::Disconnect() {
+    const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Disconnect";
     try {
         CCommunicationProvider& provider = Provider(kFunction);
@@ -97,6 +103,7 @@ void CHartAccessSynchron::Disconnect() {
 
 std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                                const std::wstring& requestData) {
+    const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
     try {
         CCommunicationProvider& provider = Provider(kFunction);

@@ -18,6 +18,7 @@
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/CallCounter.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/system/Types.h"
 
@@ -35,7 +36,11 @@ inline constexpr DWORD kDefaultResponseTimeoutMs = 60000;
 class CHartAccessSynchron {
 public:
     CHartAccessSynchron() = default;
-    virtual ~CHartAccessSynchron() = default;
+    // Waits for callers still inside an exchange: a provider going away wakes
+    // them while this object may be next to go.
+    virtual ~CHartAccessSynchron();
+    CHartAccessSynchron(const CHartAccessSynchron&) = delete;
+    CHartAccessSynchron& operator=(const CHartAccessSynchron&) = delete;
 
     void SetCommunicationProvider(CCommunicationProvider* provider) { m_provider = provider; }
     void SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
@@ -78,6 +83,7 @@ private:
     std::atomic<DWORD> m_connectTimeout{kDefaultResponseTimeoutMs};
     std::atomic<DWORD> m_disconnectTimeout{kDefaultResponseTimeoutMs};
     CHartXMLBuilder m_builder;
+    CCallCounter m_calls;
 };
 
 // Holds the device-access mutex for a scope: either obtains it itself (with

@@ -52,10 +52,7 @@ CCommunicationProvider::~CCommunicationProvider() {
     }
     // Waiting callers wake with WaitStopped; the members go only once they have left.
     m_waitList.SetEnabled(false);
-    {
-        std::unique_lock lock(m_callLock);
-        m_callsEnded.wait(lock, [this] { return m_activeCalls == 0; });
-    }
+    m_calls.WaitUntilNone();
     // A notification being forwarded finishes first; later ones reach nothing.
     m_threadShared->target->Detach();
     try {
@@ -64,17 +61,6 @@ CCommunicationProvider::~CCommunicationProvider() {
     }
     ClearRequests();
     CloseHandle(m_accessMutex);
-}
-
-CCommunicationProvider::CallScope::CallScope(CCommunicationProvider& provider) : m_provider(provider) {
-    std::lock_guard lock(m_provider.m_callLock);
-    ++m_provider.m_activeCalls;
-}
-
-CCommunicationProvider::CallScope::~CallScope() {
-    std::lock_guard lock(m_provider.m_callLock);
-    if (--m_provider.m_activeCalls == 0)
-        m_provider.m_callsEnded.notify_all();
 }
 
 // ---- communication thread ----
@@ -247,7 +233,7 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rol
 void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                             const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -277,7 +263,7 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
 
 void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::DisconnectRequest";
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -308,7 +294,7 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
 void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, const std::wstring& request,
                                                 bool keep) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::TransactionRequest";
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -333,7 +319,7 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
 
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::Abort";
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -353,7 +339,7 @@ void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
 
 std::wstring CCommunicationProvider::GetSupportedProtocols() {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::GetSupportedProtocols";
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
@@ -642,7 +628,7 @@ bool CCommunicationProvider::IsKeptRequest(const std::wstring& invokeId) {
 
 WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId, _PendingRequest& record,
                                                    DWORD timeoutMs) {
-    const CallScope call(*this);
+    const CCallCounter::Scope call(m_calls);
     record.SetFilter(invokeId);
     const WaitResult result = m_waitList.Wait(record, timeoutMs);
     // A busy wait belongs to another caller of the same invoke id, whose request stays.

@@ -21,13 +21,14 @@
 //                   handed to the wait list under it, so a forgotten request can
 //                   leave no parked answer behind;
 //   the wait list's own lock.
-// m_callLock (guards m_activeCalls) is taken alone. No lock is held while the
+// The call counter's lock is taken alone. No lock is held while the
 // frame is called. The access mutex is independent.
 // Owner: the DTM core, one per DTM.
 #include "framework/communication/CommunicationEvents.h"
 #include "framework/communication/IOptimizable.h"
 #include "framework/communication/PendingRequest.h"
 #include "framework/communication/ResponseWaitList.h"
+#include "framework/foundation/CallCounter.h"
 #include "framework/foundation/DTMStateTypes.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/com/ComPtr.h"
@@ -126,17 +127,6 @@ public:
 
 private:
     struct ThreadShared;
-    // Counts a caller inside the provider for the length of a request or wait.
-    class CallScope {
-    public:
-        explicit CallScope(CCommunicationProvider& provider);
-        ~CallScope();
-        CallScope(const CallScope&) = delete;
-        CallScope& operator=(const CallScope&) = delete;
-
-    private:
-        CCommunicationProvider& m_provider;
-    };
     static DWORD CommunicationThreadProc(std::shared_ptr<ThreadShared> shared);
 
     void StartThread();
@@ -188,7 +178,6 @@ private:
     // What the communication thread shares with the provider: the events
     // target, the sink's cookie and the ready event.
     std::shared_ptr<ThreadShared> m_threadShared;
-    std::mutex m_callLock;
-    std::condition_variable m_callsEnded;
-    int m_activeCalls = 0;
+    // The callers inside a request or wait, for the length of it.
+    CCallCounter m_calls;
 };
