@@ -40,8 +40,6 @@ LRESULT CMessageDecoupler::OnCloseRequest(UINT, WPARAM, LPARAM, bool&) {
 LRESULT CMessageDecoupler::OnDecoupled(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
     if (m_target)
         m_target->OnDecoupledMessage(message, wParam, lParam);
-    else
-        AdoptDecoupledText(wParam); // nobody takes the close request's text any more
     return 1;
 }
 
