@@ -11,10 +11,10 @@
 class CDeviceType;
 class CFunctionManager;
 class CHartAccessSynchron;
-class CPersistenceManager;
 class IContainerServices;
 class IDTMNotification;
 class IDTMStatus;
+class IPersistenceManager;
 class IUIManager;
 
 class CBaseLibraryInterfaces {
@@ -22,7 +22,7 @@ public:
     CBaseLibraryInterfaces(IDTMNotification* notification, IUIManager* uiManager, std::wstring moduleFolder,
                            CDeviceType* deviceType, IContainerServices* containerServices,
                            CFunctionManager* functionManager, IDTMStatus* dtmStatus,
-                           CPersistenceManager* persistenceManager)
+                           IPersistenceManager* persistenceManager)
         : m_notification(notification), m_uiManager(uiManager), m_moduleFolder(std::move(moduleFolder)),
           m_deviceType(deviceType), m_containerServices(containerServices),
           m_functionManager(functionManager), m_dtmStatus(dtmStatus),
@@ -39,7 +39,7 @@ public:
     IContainerServices* const m_containerServices;
     CFunctionManager* const m_functionManager;
     IDTMStatus* const m_dtmStatus;
-    CPersistenceManager* const m_persistenceManager;
+    IPersistenceManager* const m_persistenceManager;
 };
 
 class CHartBaseLibraryInterfaces : public CBaseLibraryInterfaces {
@@ -47,7 +47,7 @@ public:
     CHartBaseLibraryInterfaces(IDTMNotification* notification, IUIManager* uiManager,
                                std::wstring moduleFolder, CDeviceType* deviceType,
                                IContainerServices* containerServices, CFunctionManager* functionManager,
-                               IDTMStatus* dtmStatus, CPersistenceManager* persistenceManager,
+                               IDTMStatus* dtmStatus, IPersistenceManager* persistenceManager,
                                CHartAccessSynchron* hartAccess)
         : CBaseLibraryInterfaces(notification, uiManager, std::move(moduleFolder), deviceType,
                                  containerServices, functionManager, dtmStatus, persistenceManager),

@@ -55,6 +55,11 @@ public:
     void SetSuppressResponseCodeAnalysis(bool suppress) override { m_suppressAnalysis = suppress; }
     std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                          HARTResponseStatus& status) override;
+    // Throws for an outcome that the parameter-level callers must see as a
+    // failure: a communication error, an error-class or undefined response
+    // code, a device that stayed busy.
+    void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
+                       const wchar_t* location) const;
 
 private:
     // How an exchange treats the device lock and a refused command.
@@ -91,9 +96,6 @@ private:
     void ShowResponseCodeMessage(std::int32_t type, const std::wstring& message);
     // The entry of the transaction's table, else of the command's; null when none.
     const CHARTResponseCode* FindResponseCode(const CCommandIdentifier& identifier, std::int32_t code) const;
-    // Throws for an outcome that the parameter-level callers must see as a failure.
-    void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
-                       const wchar_t* location) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     void ExecuteRequestedCommand(const std::wstring& commandText);

@@ -18,6 +18,7 @@
 // Owner: the framework implementation object; the collaborators of
 // Initialize and the registered objects are not owned and outlive it.
 #include "framework/dtmdata/StorageHeader.h"
+#include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/Repository.h"
 #include "platform/com/Stream.h"
 #include "platform/threading/Synchronization.h"
@@ -35,11 +36,11 @@ class IDTMNotification;
 class IDTMStatus;
 class IPersistence;
 
-class CPersistenceManager {
+class CPersistenceManager : public IPersistenceManager {
 public:
     CPersistenceManager();
     // Locks still counted are logged ("Missing UnlockDataSet!"); the frame is not called.
-    virtual ~CPersistenceManager();
+    ~CPersistenceManager() override;
     CPersistenceManager(const CPersistenceManager&) = delete;
     CPersistenceManager& operator=(const CPersistenceManager&) = delete;
 
@@ -49,7 +50,7 @@ public:
     void RegisterPersistentObject(IPersistence* object);
     CRepository& GetRepository() { return m_repository; }
 
-    void SetDirty();
+    void SetDirty() override;
     // The own flag, then the device type, the repository and each object.
     bool IsDirty();
 
@@ -66,7 +67,7 @@ public:
     void SetLockedByOther(bool lockedByOther, const std::wstring& systemTag);
     // Asks the frame to save when the data set changed, under a lock taken
     // for it when none is held.
-    void RequestSave();
+    void RequestSave() override;
 
     // Failures are CBaseException; the progress hooks run whatever happens.
     void Save(IStream* stream, bool clearDirty);

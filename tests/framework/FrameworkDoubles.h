@@ -8,7 +8,9 @@
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
 #include "framework/foundation/IPersistence.h"
+#include "framework/foundation/IPersistenceManager.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,7 +18,8 @@
 
 namespace test {
 
-// Records the progress reports and error messages; any thread may report.
+// Records the progress reports, error messages and the audit trail; any
+// thread may report. The frame offers an audit trail when m_auditTrail is set.
 class RecordingNotification : public IDTMNotification {
 public:
     struct Progress {
@@ -40,15 +43,30 @@ public:
     void SignalOnlineStateChanged(bool) override {}
     void SignalPreparedToReleaseCommunication() override {}
     void SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back({title, percentage, show});
-        m_changed.notify_all();
+        {
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back({title, percentage, show});
+            m_changed.notify_all();
+        }
+        if (m_onProgress)
+            m_onProgress({title, percentage, show});
     }
     void SignalUploadFinished(const std::wstring&, bool) override {}
     void SignalDownloadFinished(const std::wstring&, bool) override {}
     void SignalPrint(std::int32_t, bool) override {}
-    bool SignalAuditTrailTransaction(bool) override { return false; }
-    bool SignalAuditTrailEvent(const std::wstring&) override { return true; }
+    bool SignalAuditTrailTransaction(bool start) override {
+        std::lock_guard lock(m_mutex);
+        if (m_auditTrail)
+            m_audit.push_back(start ? kAuditStart : kAuditStop);
+        return m_auditTrail;
+    }
+    bool SignalAuditTrailEvent(const std::wstring& document) override {
+        std::lock_guard lock(m_mutex);
+        if (m_auditSends++ == m_failingAuditSend)
+            return false;
+        m_audit.push_back(document);
+        return true;
+    }
     void SignalExplorerRequestA(const std::wstring&, const std::wstring&) override {}
     void SignalExplorerRequestB(const std::wstring&, const std::wstring&) override {}
     void SignalExplorerRequestC(const std::wstring&, const std::wstring&) override {}
@@ -61,6 +79,28 @@ public:
         std::lock_guard lock(m_mutex);
         return m_errors;
     }
+    // Transactions (kAuditStart, kAuditStop) and event documents in order.
+    std::vector<std::wstring> Audit() const {
+        std::lock_guard lock(m_mutex);
+        return m_audit;
+    }
+    void SetAuditTrail(bool offered) {
+        std::lock_guard lock(m_mutex);
+        m_auditTrail = offered;
+    }
+    // The frame refuses the send with this index (0 the first from now on).
+    void FailAuditSend(std::size_t index) {
+        std::lock_guard lock(m_mutex);
+        m_auditSends = 0;
+        m_failingAuditSend = index;
+    }
+
+    // Runs after each progress report is recorded, on the reporting thread;
+    // set it before reports arrive.
+    std::function<void(const Progress&)> m_onProgress;
+
+    static constexpr const wchar_t* kAuditStart = L"<start transaction>";
+    static constexpr const wchar_t* kAuditStop = L"<stop transaction>";
     // Waits (bounded) until the predicate holds for the reports so far.
     bool WaitFor(const std::function<bool(const std::vector<Progress>&)>& done) const {
         std::unique_lock lock(m_mutex);
@@ -72,6 +112,20 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<Progress> m_reports;
     std::vector<std::wstring> m_errors;
+    std::vector<std::wstring> m_audit;
+    bool m_auditTrail = false;
+    std::size_t m_auditSends = 0;
+    std::size_t m_failingAuditSend = static_cast<std::size_t>(-1);
+};
+
+// Counts the dirty marks and save requests of the stored data set.
+class RecordingPersistenceManager : public IPersistenceManager {
+public:
+    void SetDirty() override { ++m_dirtyMarks; }
+    void RequestSave() override { ++m_saveRequests; }
+
+    std::atomic<int> m_dirtyMarks{0};
+    std::atomic<int> m_saveRequests{0};
 };
 
 // Records the user messages shown through the frame and answers each with

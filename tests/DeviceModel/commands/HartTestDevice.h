@@ -1,7 +1,8 @@
 #pragma once
-// A small HART device model for tests of the command layer: an online data
-// set with the parameters of the simulated transmitter's commands 0, 1, 2, 6,
-// 12, 17 and 48, the command table that maps them, and the HART
+// A small HART device model for tests of the command layer and the data
+// services: an online data set (id 2, current) and an offline one (id 1),
+// each with the parameters of the simulated transmitter's commands 0, 1, 2,
+// 6, 12, 17 and 48, the command table that maps them, and the HART
 // communication service over a device access connected through the
 // simulated frame. Notifications, signals, dialogs and method calls are
 // recorded.
@@ -48,6 +49,7 @@ enum TestParameter : std::int32_t {
 };
 
 inline constexpr const wchar_t* kOnlineControl = L"online-ui";
+inline constexpr const wchar_t* kOfflineControl = L"offline-ui";
 // Method ids of the parameter actions.
 inline constexpr std::int32_t kPreReadAction = 101;
 inline constexpr std::int32_t kPostReadAction = 102;
@@ -132,36 +134,50 @@ inline void AddTestCommands(CCommandAssembler& assembler, CCommandSelector& sele
     }
 }
 
+// The test device's parameters in a data set; names enter the lookup of the
+// common services when there are any.
+inline void AddTestParameters(IVirtualMemory& dataSet, ICommonServices* common) {
+    CParameterFactory factory(&dataSet, common);
+    factory.CreateBitEnumParameter(kDeviceStatus, L"device_status", EBitEnum8);
+    for (std::int32_t id :
+         {kManufacturerId, kDeviceType, kRequestPreambles, kUniversalRevision, kTransmitterRevision,
+          kSoftwareRevision, kHardwareRevision, kPhysicalSignaling, kPollingAddress, kStatus0, kStatus1})
+        factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EUInt8);
+    factory.CreateBitEnumParameter(kDeviceFlags, L"device_flags", EBitEnum8);
+    factory.CreateNumericParameter(kDeviceId, L"device_id", EUInt24);
+    factory.CreateEnumParameter(kPressureUnits, L"pressure_units", EEnum8);
+    for (std::int32_t id : {kPressureValue, kLoopCurrent, kPercentRange})
+        factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EFloat);
+    factory.CreateStringParameter(kMessage, L"message", EPackedAscii, 32);
+    for (std::int32_t id = 0; id <= kStatus1; ++id)
+        if (dataSet.HasParameter(id))
+            dataSet.GetParameter(id)->SetLabel(L"label_" + std::to_wstring(id));
+
+    const auto primitive = [&dataSet](std::int32_t id) { return dataSet.GetPrimitiveParameter(id); };
+    // Reading the loop current needs the pressure unit of another command.
+    primitive(kLoopCurrent)->SetUnitRelation(primitive(kPressureUnits));
+    primitive(kPressureValue)->SetUnitRelation(primitive(kPressureUnits));
+    primitive(kPressureValue)->SetPreReadAction(kPreReadAction);
+    primitive(kPressureValue)->SetPostReadAction(kPostReadAction);
+    primitive(kPollingAddress)->SetPreWriteAction(kPreWriteAction);
+    primitive(kPollingAddress)->SetPostWriteAction(kPostWriteAction);
+    primitive(kPollingAddress)->AddRelatedParameter(primitive(kPressureValue));
+    primitive(kPollingAddress)->AddRelatedParameter(primitive(kLoopCurrent));
+    primitive(kPollingAddress)->AddRelatedParameter(primitive(kPercentRange));
+}
+
 // The device model side: data set, collection, services and recorders.
 class HartTestDevice {
 public:
     HartTestDevice() {
-        CParameterFactory factory(&m_dataSet, &m_common);
-        factory.CreateBitEnumParameter(kDeviceStatus, L"device_status", EBitEnum8);
-        for (std::int32_t id :
-             {kManufacturerId, kDeviceType, kRequestPreambles, kUniversalRevision, kTransmitterRevision,
-              kSoftwareRevision, kHardwareRevision, kPhysicalSignaling, kPollingAddress, kStatus0, kStatus1})
-            factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EUInt8);
-        factory.CreateBitEnumParameter(kDeviceFlags, L"device_flags", EBitEnum8);
-        factory.CreateNumericParameter(kDeviceId, L"device_id", EUInt24);
-        factory.CreateEnumParameter(kPressureUnits, L"pressure_units", EEnum8);
-        for (std::int32_t id : {kPressureValue, kLoopCurrent, kPercentRange})
-            factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EFloat);
-        factory.CreateStringParameter(kMessage, L"message", EPackedAscii, 32);
-        for (std::int32_t id = 0; id <= kStatus1; ++id)
-            if (m_dataSet.HasParameter(id))
-                m_dataSet.GetParameter(id)->SetLabel(L"label_" + std::to_wstring(id));
-
-        // Reading the loop current needs the pressure unit of another command.
-        Primitive(kLoopCurrent).SetUnitRelation(&Primitive(kPressureUnits));
-        Primitive(kPressureValue).SetUnitRelation(&Primitive(kPressureUnits));
-        Primitive(kPressureValue).SetPreReadAction(kPreReadAction);
-        Primitive(kPressureValue).SetPostReadAction(kPostReadAction);
-        Primitive(kPollingAddress).SetPreWriteAction(kPreWriteAction);
-        Primitive(kPollingAddress).SetPostWriteAction(kPostWriteAction);
-        Primitive(kPollingAddress).AddRelatedParameter(&Primitive(kPressureValue));
-        Primitive(kPollingAddress).AddRelatedParameter(&Primitive(kLoopCurrent));
-        Primitive(kPollingAddress).AddRelatedParameter(&Primitive(kPercentRange));
+        AddTestParameters(m_dataSet, &m_common);
+        // The offline data set as the device model has it: names registered
+        // once (from the online one), edited in a copy.
+        AddTestParameters(m_offline, nullptr);
+        m_offline.SetUIManager(&m_ui);
+        m_offline.RegisterControl(kOfflineControl);
+        m_offline.BeginEdit();
+        m_parameters.AddMemory(&m_offline, 1);
 
         m_dataSet.SetUIManager(&m_ui);
         m_dataSet.RegisterControl(kOnlineControl);
@@ -193,6 +209,7 @@ public:
     CLookupService m_lookup;
     TestCommonServices m_common{&m_lookup};
     CVirtualMemory m_dataSet{nullptr, &m_common, L"OnlineParameters", true};
+    CVirtualMemory m_offline{nullptr, &m_common, L"OfflineParameters", false};
     CParameters m_parameters;
     RecordingUIManager m_ui;
     RecordingNotification m_notification;

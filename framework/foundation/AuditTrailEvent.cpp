@@ -1,4 +1,4 @@
-#include "framework/dtmdata/AuditTrailEvent.h"
+#include "framework/foundation/AuditTrailEvent.h"
 
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/XMLLoader.h"

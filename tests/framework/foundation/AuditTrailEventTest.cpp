@@ -1,4 +1,4 @@
-#include "framework/dtmdata/AuditTrailEvent.h"
+#include "framework/foundation/AuditTrailEvent.h"
 
 #include "framework/CaughtException.h"
 #include "framework/InstalledSchemas.h"

@@ -1,0 +1,58 @@
+#include "DeviceModel/commands/HARTIdentificationService.h"
+
+#include "HART/HartAccessSynchron.h"
+#include "framework/foundation/BinaryData.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/Logger.h"
+
+namespace {
+constexpr const wchar_t* kLocation = L"CHARTIdentificationService::IsExpectedDeviceTypeConnected";
+constexpr int kFrameworkErrorLevel = 1;
+constexpr ULONG kManufacturerByte = 1;
+constexpr ULONG kDeviceTypeByte = 2;
+constexpr ULONG kDeviceRevisionByte = 5;
+} // namespace
+
+void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId, std::uint8_t deviceType,
+                                                     std::uint8_t deviceRevision) {
+    m_manufacturerId = manufacturerId;
+    m_deviceType = deviceType;
+    m_deviceRevision = deviceRevision;
+    m_identitySet = true;
+}
+
+bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
+    bool expected = false;
+    CBaseException failure;
+    try {
+        expected = ReadAndCompare();
+    }
+    ZELMAR_CATCH_AND_STORE(kLocation, failure)
+    if (failure.HasError()) {
+        GetLogger().Log(kFrameworkErrorLevel, L"", failure.GetLocation(), failure.GetText(),
+                        failure.GetDetails());
+        return false;
+    }
+    return expected;
+}
+
+bool CHARTIdentificationService::ReadAndCompare() {
+    // Without an identity nothing can be the expected device.
+    if (!m_identitySet)
+        throw CBaseException(ZELMAR_LOCATION(kLocation), L"The expected device identity is not set.", L"");
+    if (m_access == nullptr)
+        throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized,
+                             L"No HART access object");
+
+    CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
+    if (!m_access->IsConnected())
+        m_access->Reconnect();
+    HARTResponseStatus status;
+    const std::wstring reply = m_access->DataExchange(kIdentityCommand, status, L"");
+    if (reply.empty())
+        return false;
+    CBinaryData bytes;
+    bytes.FromHexString(reply, false);
+    return *bytes[kManufacturerByte] == m_manufacturerId && *bytes[kDeviceTypeByte] == m_deviceType &&
+           *bytes[kDeviceRevisionByte] == m_deviceRevision;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// CHARTIdentificationService: identifies a HART device by its command-0 reply
+// (manufacturer id in byte 1, device type in byte 2, device revision in
+// byte 5), compared with the identity the device description sets. The check
+// is lean: one exchange under the device-access lock, no busy retry, no
+// response-code analysis, nothing stored in the data set.
+// Thread: the DTM core's worker thread; the expected identity is set during
+// start-up, before any check. Owner: the device model; the access object is
+// borrowed from the DTM core.
+#include <cstdint>
+
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "platform/system/Types.h"
+
+class CHartAccessSynchron;
+
+class CHARTIdentificationService : public IIdentificationService {
+public:
+    static constexpr DWORD kAccessTimeoutMs = 10000;
+    static constexpr std::uint8_t kIdentityCommand = 0;
+
+    explicit CHARTIdentificationService(CHartAccessSynchron* access) : m_access(access) {}
+
+    void SetExpectedIdentity(std::uint8_t manufacturerId, std::uint8_t deviceType,
+                             std::uint8_t deviceRevision);
+
+    // A failure (no access in time, no valid reply, a reply shorter than six
+    // bytes) is logged once as an error and answers false; an empty reply
+    // answers false without a record.
+    bool IsExpectedDeviceTypeConnected() override;
+
+private:
+    bool ReadAndCompare();
+
+    CHartAccessSynchron* m_access; // not owned
+    // Unset until the device description sets them; nothing matches then.
+    std::uint8_t m_manufacturerId = 0;
+    std::uint8_t m_deviceType = 0;
+    std::uint8_t m_deviceRevision = 0;
+    bool m_identitySet = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// CDownloadService: writes the listed parameters of the offline data set to
+// the device. One download checks the device's identity, switches to the
+// offline data set, writes parameter after parameter through the
+// communication service (related parameters are read back), and ends with
+// the data set marked loaded and a save requested. It keeps no before image:
+// what was written before a failure or a cancel stays written.
+// Thread: PerformDownloadToDevice on the DTM core's worker thread, one at a
+// time; PrepareDownload (with its dialog), SetInvokeId and Cancel on the
+// frame's thread (the abort flag is atomic).
+// Owner: the device model; the environment's pointers are borrowed.
+#include "DeviceModel/services/IDownloadService.h"
+#include "DeviceModel/services/TransferSteps.h"
+
+class CDownloadService : public IDownloadService {
+public:
+    explicit CDownloadService(const CUpDownLoadEnvironment& environment);
+    CDownloadService(const CDownloadService&) = delete;
+    CDownloadService& operator=(const CDownloadService&) = delete;
+
+    bool PerformDownloadToDevice(bool* aborted) override;
+    void AddParameterId(std::int32_t id) override { m_steps.AddParameterId(id); }
+    bool Cancel(const std::wstring& invokeId) override;
+    void SetInvokeId(const std::wstring& invokeId) override { m_steps.SetInvokeId(invokeId); }
+    // Also clears a cancel left from before: it belonged to no download.
+    bool PrepareDownload() override;
+
+    // Called once per download right before the parameters are written.
+    virtual void OnBeforeTransfer() {}
+
+private:
+    void DownloadParameters();
+    // The user's answer to the question whether unapplied edits may go.
+    bool UserDiscardsEdits() const;
+
+    CTransferSteps m_steps;
+};

@@ -1,0 +1,64 @@
+#include "DeviceModel/services/HartUploadService.h"
+
+#include "DeviceModel/commands/HARTCommunicationService.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "platform/system/SafeFormat.h"
+
+namespace {
+constexpr std::uint32_t kCommandsDoneProgress = 99;
+// Command names share the name lookup with the parameters.
+constexpr std::int32_t kCommandNameOffset = 30000;
+} // namespace
+
+CHartUploadService::CHartUploadService(const CUpDownLoadEnvironment& environment)
+    : CUploadService(environment) {}
+
+bool CHartUploadService::PerformUploadFromDevice(bool* aborted) {
+    return RunUpload(aborted, L"CHartUploadService::PerformUploadFromDevice", [this] {
+        const auto parameters = static_cast<std::uint32_t>(m_steps.GetParameterIds().size());
+        const auto commands = static_cast<std::uint32_t>(m_readCommands.size());
+        ProcessParameterList(parameters, parameters + commands);
+        ProcessCommandList(commands, parameters + commands);
+    });
+}
+
+void CHartUploadService::ProcessParameterList(std::uint32_t count, std::uint32_t total) {
+    ReadParameters(count, total, L"CHartUploadService::ProcessParameterList");
+}
+
+void CHartUploadService::ProcessCommandList(std::uint32_t count, std::uint32_t total) {
+    constexpr const wchar_t* kLocation = L"CHartUploadService::ProcessCommandList";
+    if (count == 0) {
+        m_steps.ReportProgress(kCommandsDoneProgress);
+        return;
+    }
+    const std::uint32_t parameters = total - count;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        if (m_steps.IsAbortRequested())
+            return;
+        const CCommandIdentifier& command = m_readCommands.at(j);
+        CBaseException error;
+        try {
+            ExecuteReadCommand(command);
+        }
+        ZELMAR_CATCH_AND_STORE(kLocation, error)
+        if (error.HasError()) {
+            m_steps.LogError(
+                L"Error during upload",
+                SafeFormat(L"Error executing the read command '%s' with command number:\t%d, transaction "
+                           L"number:\t%d.",
+                           m_steps.NameOf(command.GetCommandNumber() + kCommandNameOffset),
+                           command.GetCommandNumber(), command.GetTransactionNumber()));
+            error.Rethrow(ZELMAR_LOCATION(kLocation));
+        }
+        m_steps.ReportProgress(parameters + j, total);
+    }
+}
+
+void CHartUploadService::ExecuteReadCommand(const CCommandIdentifier& command) {
+    auto* hart = dynamic_cast<CHARTCommunicationService*>(m_steps.Environment().m_communication);
+    if (hart == nullptr)
+        throw CBaseException(ZELMAR_LOCATION(L"CHartUploadService::ExecuteReadCommand"),
+                             ErrorCode::kClassNotInitialized, L"No HART communication service");
+    hart->ThrowIfFailed(hart->ExecuteCommand(command), command, L"CHartUploadService::ExecuteReadCommand");
+}

@@ -1,0 +1,150 @@
+#include "DeviceModel/services/TransferSteps.h"
+
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/services/IAuditService.h"
+#include "framework/foundation/AuditTrailEvent.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/system/SafeFormat.h"
+
+namespace {
+constexpr std::uint32_t kEmptyListProgress = 50;
+} // namespace
+
+CTransferSteps::CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey)
+    : m_environment(environment), m_progressKey(progressKey) {}
+
+void CTransferSteps::SetInvokeId(const std::wstring& invokeId) {
+    std::lock_guard lock(m_invokeIdLock);
+    m_invokeId = invokeId;
+}
+
+std::wstring CTransferSteps::GetInvokeId() const {
+    std::lock_guard lock(m_invokeIdLock);
+    return m_invokeId;
+}
+
+void CTransferSteps::ReportProgress(std::uint32_t percentage) const {
+    if (m_environment.m_notification != nullptr)
+        m_environment.m_notification->SignalProgress(GetLanguageText(m_progressKey),
+                                                     static_cast<std::int16_t>(percentage),
+                                                     percentage != kFullProgress);
+}
+
+void CTransferSteps::ReportProgress(std::uint32_t done, std::uint32_t total) const {
+    const double share = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
+    ReportProgress(static_cast<std::uint32_t>(share * kFullProgress));
+}
+
+bool CTransferSteps::OpenAudit(const std::wstring& text) const {
+    if (m_environment.m_auditService == nullptr || !m_environment.m_auditService->StartTransaction())
+        return false;
+    SendFunctionEvent(text);
+    return true;
+}
+
+void CTransferSteps::CloseAudit(const std::wstring& text) const {
+    SendFunctionEvent(text);
+    m_environment.m_auditService->StopTransaction();
+}
+
+void CTransferSteps::SendFunctionEvent(const std::wstring& text) const {
+    // The audit trail never stops a transfer: an event that cannot be built is only logged.
+    try {
+        CAuditTrailEvent event;
+        event.InitFunctionEvent(text);
+        m_environment.m_auditService->LogEvent(event.GetXML(), false);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CTransferSteps::SendFunctionEvent", L"")
+}
+
+bool CTransferSteps::CheckIdentity() const {
+    // Without an identification service no device can be confirmed.
+    if (m_environment.m_identificationService != nullptr &&
+        m_environment.m_identificationService->IsExpectedDeviceTypeConnected())
+        return true;
+    ReportProgress(kFullProgress);
+    if (m_environment.m_notification != nullptr)
+        m_environment.m_notification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
+    return false;
+}
+
+IVirtualMemory* CTransferSteps::GetOfflineDataSet() const {
+    return m_environment.m_parameters->GetMemory(kOfflineDataSet);
+}
+
+IParameterBufferAdministration* CTransferSteps::GetOfflineEdit() const {
+    IVirtualMemory* offline = GetOfflineDataSet();
+    return offline ? offline->GetBufferAdministration() : nullptr;
+}
+
+void CTransferSteps::ReportLoaded() const {
+    ReportProgress(kFullProgress);
+    if (m_environment.m_dtmStatus != nullptr)
+        m_environment.m_dtmStatus->SetDataSetState(kAllDataLoaded);
+}
+
+void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted) {
+    if (audited)
+        CloseAudit(auditText);
+    m_abort = false;
+    if (aborted != nullptr)
+        *aborted = cancelled;
+}
+
+IVirtualMemory* CTransferSteps::SelectOfflineDataSet() const {
+    IVirtualMemory* previous = m_environment.m_parameters->GetCurrentMemory();
+    m_environment.m_parameters->SelectById(kOfflineDataSet);
+    return previous;
+}
+
+void CTransferSteps::Reselect(IVirtualMemory* dataSet) const {
+    if (dataSet != nullptr)
+        m_environment.m_parameters->SelectByMemory(dataSet);
+}
+
+void CTransferSteps::TransferParameters(
+    std::uint32_t count, std::uint32_t total, const wchar_t* location,
+    const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
+    const std::function<std::wstring(std::int32_t)>& failureDetail) const {
+    if (count == 0) {
+        ReportProgress(kEmptyListProgress);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (m_abort)
+            return;
+        const std::int32_t id = m_parameterIds.at(i);
+        CBaseException error;
+        try {
+            transfer(id);
+        }
+        ZELMAR_CATCH_AND_STORE(location, error)
+        if (error.HasError()) {
+            LogError(message, failureDetail(id));
+            error.Rethrow(ZELMAR_LOCATION(location));
+        }
+        ReportProgress(i, total);
+    }
+}
+
+std::wstring CTransferSteps::NameOf(std::int32_t id) const {
+    INameLookup* lookup =
+        m_environment.m_commonServices ? m_environment.m_commonServices->GetLookupService() : nullptr;
+    return lookup ? lookup->GetNameForID(id) : SafeFormat(L"No name for %d", id);
+}
+
+void CTransferSteps::LogError(const std::wstring& message, const std::wstring& detail) const {
+    IDeviceModelLogger* logger =
+        m_environment.m_commonServices ? m_environment.m_commonServices->GetLogger() : nullptr;
+    if (logger != nullptr)
+        logger->Log(kLogError, message, detail);
+}

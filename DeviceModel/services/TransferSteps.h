@@ -1,0 +1,97 @@
+#pragma once
+// CTransferSteps: what the upload and the download have in common: the list
+// of parameter ids, the abort flag and invoke id, the progress reports to
+// the frame, the audit transaction around a transfer, the identity check,
+// the switch to the offline data set, and the loop that moves one listed
+// parameter after the other.
+// Thread: the list is filled during start-up. The abort flag is atomic (set
+// on the frame's thread, read by the worker before each item); m_invokeIdLock
+// guards the invoke id. Everything else runs on the DTM core's worker thread.
+// Owner: the upload or download service; the environment's pointers are
+// borrowed.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/services/UpDownLoadEnvironment.h"
+#include "platform/system/Types.h"
+
+class IParameterBufferAdministration;
+class IVirtualMemory;
+
+class CTransferSteps {
+public:
+    static constexpr std::uint32_t kOfflineDataSet = 1;
+    static constexpr std::int32_t kLogError = 0;
+    static constexpr std::uint32_t kFullProgress = 100;
+    // Before the data set is switched, so that the device settles.
+    static constexpr DWORD kSettleDelayMs = 20;
+    static constexpr std::int32_t kAllDataLoaded = 3;
+
+    CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey);
+
+    const CUpDownLoadEnvironment& Environment() const { return m_environment; }
+
+    void AddParameterId(std::int32_t id) { m_parameterIds.push_back(id); }
+    const std::vector<std::int32_t>& GetParameterIds() const { return m_parameterIds; }
+
+    void RequestAbort() { m_abort = true; }
+    void ClearAbort() { m_abort = false; }
+    bool IsAbortRequested() const { return m_abort; }
+    void SetInvokeId(const std::wstring& invokeId);
+    std::wstring GetInvokeId() const;
+
+    // The language text of the progress key, the percentage, shown unless 100.
+    void ReportProgress(std::uint32_t percentage) const;
+    // trunc(done / total * 100).
+    void ReportProgress(std::uint32_t done, std::uint32_t total) const;
+
+    // Opens an audit transaction and sends the function event; false when
+    // the frame opened none (nothing is sent then).
+    bool OpenAudit(const std::wstring& text) const;
+    // Sends the closing function event and closes the transaction.
+    void CloseAudit(const std::wstring& text) const;
+    // True when the expected device is connected; else reports 100 and
+    // signals the "ERROR_CONNECTED_DEVICE" text to the frame.
+    bool CheckIdentity() const;
+
+    // The offline data set and its edit face; either may be null.
+    IVirtualMemory* GetOfflineDataSet() const;
+    IParameterBufferAdministration* GetOfflineEdit() const;
+    // Makes the offline data set current; returns the one that was.
+    IVirtualMemory* SelectOfflineDataSet() const;
+    // Makes the data set current again; nothing for null.
+    void Reselect(IVirtualMemory* dataSet) const;
+
+    // After a complete transfer: progress 100 and the data set marked loaded.
+    void ReportLoaded() const;
+    // Closes the audit transaction when one was opened, clears the abort
+    // flag (a cancel belongs to its own run) and reports the cancel.
+    void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
+
+    // Moves the first count listed ids one by one with transfer, reporting
+    // trunc(i / total * 100) after id i; an empty list reports 50. Stops
+    // before the next id once the abort flag is set. A failing id is logged
+    // (level 0, message, failureDetail of the id) and thrown on with the
+    // location added.
+    void TransferParameters(std::uint32_t count, std::uint32_t total, const wchar_t* location,
+                            const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
+                            const std::function<std::wstring(std::int32_t)>& failureDetail) const;
+
+    // The name registered for the id, else "No name for <id>".
+    std::wstring NameOf(std::int32_t id) const;
+    void LogError(const std::wstring& message, const std::wstring& detail) const;
+
+private:
+    void SendFunctionEvent(const std::wstring& text) const;
+
+    const CUpDownLoadEnvironment m_environment;
+    const std::wstring m_progressKey;
+    std::vector<std::int32_t> m_parameterIds;
+    std::atomic<bool> m_abort{false};
+    mutable std::mutex m_invokeIdLock;
+    std::wstring m_invokeId; // guarded by m_invokeIdLock
+};

@@ -1,0 +1,134 @@
+// End to end: the identity check through the device access, the simulated
+// frame and the simulated transmitter (manufacturer 188, device type 127,
+// device revision 1).
+#include "DeviceModel/commands/HARTIdentificationService.h"
+
+#include "DeviceModel/commands/HartTestDevice.h"
+#include "framework/LogCapture.h"
+#include "platform/system/Clock.h"
+#include "platform/threading/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HARTIdentificationServiceTest : public ::testing::Test {
+protected:
+    std::vector<std::uint8_t> Sent() const { return m_link.m_transmitter.ReceivedCommands(); }
+
+    test::ConnectedHartAccess m_link;
+    CHARTIdentificationService m_service{&m_link.m_access};
+};
+
+struct Identity {
+    std::uint8_t manufacturer;
+    std::uint8_t deviceType;
+    std::uint8_t revision;
+    bool expected;
+};
+
+// Only bytes 1, 2 and 5 of the reply count; bytes 3 and 4 (both 5 here) do not.
+constexpr Identity kIdentities[] = {
+    {188, 127, 1, true},  {188, 127, 2, false},   {189, 127, 1, false},
+    {188, 126, 1, false}, {254, 188, 127, false},
+};
+
+TEST_F(HARTIdentificationServiceTest, ComparesManufacturerDeviceTypeAndRevisionOfCommandZero) {
+    m_link.Connect();
+    const LogCapture log;
+    for (const Identity& identity : kIdentities) {
+        m_service.SetExpectedIdentity(identity.manufacturer, identity.deviceType, identity.revision);
+        EXPECT_EQ(m_service.IsExpectedDeviceTypeConnected(), identity.expected)
+            << int(identity.manufacturer) << " " << int(identity.deviceType) << " " << int(identity.revision);
+    }
+    EXPECT_EQ(Sent(), std::vector<std::uint8_t>(std::size(kIdentities), 0));
+    EXPECT_TRUE(log.Records().empty());
+}
+
+TEST_F(HARTIdentificationServiceTest, ADisconnectedChannelIsConnectedBeforeCommandZero) {
+    m_service.SetExpectedIdentity(188, 127, 1);
+    EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
+    const auto calls = m_link.m_frame.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].request, fixtures::FrameRequest::Connect);
+    EXPECT_EQ(calls[1].request, fixtures::FrameRequest::Transaction);
+}
+
+TEST_F(HARTIdentificationServiceTest, AShortReplyIsFalseWithOneErrorRecordAndAnEmptyOneWithout) {
+    m_link.Connect();
+    m_service.SetExpectedIdentity(188, 127, 1);
+    {
+        const LogCapture log;
+        // Five bytes: byte 5 is missing.
+        m_link.m_transmitter.SetReplyLengthAdjustment(-7);
+        EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
+        const auto records = log.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, 1);
+        EXPECT_TRUE(log.Contains(L"CHARTIdentificationService::IsExpectedDeviceTypeConnected"));
+        EXPECT_TRUE(log.Contains(L"Invalid index"));
+    }
+    {
+        const LogCapture log;
+        m_link.m_transmitter.SetReplyLengthAdjustment(0);
+        // An error reply carries no data.
+        m_link.m_transmitter.AnswerResponseCode(fixtures::kRcAccessRestricted, 1);
+        EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
+        EXPECT_TRUE(log.Records().empty());
+    }
+    EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
+}
+
+TEST_F(HARTIdentificationServiceTest, FailuresAnswerFalseWithOneErrorRecordAndNeverThrow) {
+    CHARTIdentificationService withoutAccess(nullptr);
+    withoutAccess.SetExpectedIdentity(188, 127, 1);
+    CHARTIdentificationService withoutIdentity(&m_link.m_access);
+    const LogCapture log;
+    EXPECT_FALSE(withoutAccess.IsExpectedDeviceTypeConnected());
+    EXPECT_FALSE(withoutIdentity.IsExpectedDeviceTypeConnected());
+    EXPECT_EQ(log.Records().size(), 2u);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(HARTIdentificationServiceTest, DeviceAccessHeldElsewhereForTenSecondsAnswersFalseWithTheTimeOut) {
+    m_link.Connect();
+    m_service.SetExpectedIdentity(188, 127, 1);
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread owner([&] {
+        EXPECT_TRUE(m_link.m_access.ObtainOwnership(0));
+        held.set_value();
+        release.get_future().wait();
+        m_link.m_access.ReleaseOwnership();
+    });
+    held.get_future().wait();
+
+    const LogCapture log;
+    std::atomic<DWORD> checker{0};
+    auto check = std::async(std::launch::async, [&] {
+        checker = GetCurrentThreadId();
+        return m_service.IsExpectedDeviceTypeConnected();
+    });
+    while (checker == 0 || !IsThreadAsleep(checker))
+        std::this_thread::sleep_for(1ms);
+    clock.Advance(CHARTIdentificationService::kAccessTimeoutMs - 1);
+    EXPECT_EQ(check.wait_for(20ms), std::future_status::timeout);
+    clock.Advance(1);
+    EXPECT_FALSE(check.get());
+    release.set_value();
+    owner.join();
+
+    EXPECT_EQ(log.Records().size(), 1u);
+    EXPECT_TRUE(log.Contains(L"Timeout on Device Access object occured."));
+    EXPECT_TRUE(Sent().empty());
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// End to end: downloads from the offline data set of the test device model
+// to the simulated transmitter.
+#include "DeviceModel/services/DownloadService.h"
+
+#include "DeviceModel/services/TransferTestModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+using Percentages = std::vector<std::int16_t>;
+using Commands = std::vector<std::uint8_t>;
+constexpr const wchar_t* kStart = test::RecordingNotification::kAuditStart;
+constexpr const wchar_t* kStop = test::RecordingNotification::kAuditStop;
+
+class DownloadServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Download().AddParameterId(test::kPollingAddress);
+        Download().AddParameterId(test::kMessage);
+        m_model.Offline(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+        std::wstring error;
+        ASSERT_TRUE(m_model.Offline(test::kMessage).SetFromEngineeringValue(L"DOWNLOADED", error)) << error;
+        m_model.m_device.m_offline.CommitEdit();
+    }
+
+    CDownloadService& Download() { return *m_model.m_download; }
+    bool Run(bool& aborted) {
+        aborted = true;
+        return Download().PerformDownloadToDevice(&aborted);
+    }
+    std::string DeviceMessage() const {
+        return fixtures::UnpackAscii(m_model.m_link.m_transmitter.Value("message")).substr(0, 10);
+    }
+
+    test::TransferTestModel m_model;
+};
+
+TEST_F(DownloadServiceTest, WritesTheListFromTheOfflineDataSetWithProgressAuditAndASaveRequest) {
+    bool aborted = true;
+    EXPECT_TRUE(Run(aborted));
+    EXPECT_FALSE(aborted);
+
+    EXPECT_EQ(m_model.m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+    EXPECT_EQ(DeviceMessage(), "DOWNLOADED");
+    // Identity, the polling address with its related reads, the message.
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 6, 1, 2, 17}));
+    // Related values were read back into the offline data set.
+    EXPECT_FLOAT_EQ(m_model.Offline(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 50, 100}));
+    const auto reports = m_model.m_device.m_notification.Reports();
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].title, L"Downloading");
+        EXPECT_EQ(reports[i].show, i + 1 < reports.size());
+    }
+    EXPECT_EQ(m_model.AuditTrail(), (Texts{kStart, L"Download started.", L"Download finished.", kStop}));
+    EXPECT_EQ(m_model.m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 0);
+}
+
+TEST_F(DownloadServiceTest, AnEmptyListEndsAtFiftyThenHundred) {
+    test::TransferTestModel model;
+    bool aborted = true;
+    EXPECT_TRUE(model.m_download->PerformDownloadToDevice(&aborted));
+    EXPECT_EQ(model.Percentages(), (Percentages{0, 50, 100}));
+    EXPECT_EQ(model.Sent(), Commands{0});
+    EXPECT_EQ(model.m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(model.m_persistence.m_saveRequests, 1);
+}
+
+TEST_F(DownloadServiceTest, AValueTheDeviceRefusesFailsTheDownload) {
+    m_model.m_link.m_transmitter.SetWriteProtected(true);
+    bool aborted = true;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_FALSE(aborted);
+
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 6}));
+    EXPECT_EQ(m_model.m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{0});
+    EXPECT_EQ(m_model.m_device.m_common.logger.Count(0, L"Error during download"), 1u);
+    EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail, L"Cannot write p30");
+    EXPECT_EQ(m_model.Percentages(), Percentages{0});
+    EXPECT_EQ(m_model.AuditTrail(),
+              (Texts{kStart, L"Download started.", L"Download finished with error.", kStop}));
+    EXPECT_TRUE(m_model.m_link.m_status.DataSetStates().empty());
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+}
+
+TEST_F(DownloadServiceTest, AnotherDeviceIsReportedAndNothingIsWritten) {
+    m_model.m_identification.SetExpectedIdentity(17, 127, 1);
+    bool aborted = true;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(m_model.Sent(), Commands{0});
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));
+    EXPECT_EQ(m_model.m_device.m_notification.Errors(), Texts{L"Not the expected device"});
+    EXPECT_EQ(m_model.AuditTrail(),
+              (Texts{kStart, L"Download started.", L"Download finished with error.", kStop}));
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 0);
+}
+
+TEST_F(DownloadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameter) {
+    Download().SetInvokeId(L"invoke-2");
+    ASSERT_TRUE(Download().PrepareDownload());
+    bool aborted = false;
+    EXPECT_FALSE(m_model.RunCancelledAfterReport(
+        2, [&] { return Download().PerformDownloadToDevice(&aborted); },
+        [&] { Download().Cancel(L"invoke-2"); }));
+    EXPECT_TRUE(aborted);
+
+    // The polling address stays written; the message was never sent.
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 6, 1, 2}));
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0}));
+    EXPECT_EQ(m_model.AuditTrail(), (Texts{kStart, L"Download started.", L"Download aborted.", kStop}));
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+
+    // The cancel ended with its download.
+    EXPECT_TRUE(Run(aborted));
+    EXPECT_EQ(DeviceMessage(), "DOWNLOADED");
+}
+
+TEST_F(DownloadServiceTest, ACancelWhileNothingRunsIsDroppedButOneForAQueuedDownloadStopsIt) {
+    m_model.ExpectCancelBelongsToItsTransfer([&] { return Download().PrepareDownload(); },
+                                             [&] { Download().Cancel(L"invoke"); },
+                                             [&](bool& aborted) { return Run(aborted); });
+}
+
+TEST_F(DownloadServiceTest, UnappliedOfflineEditsAreDiscardedOnlyWhenTheUserAgrees) {
+    auto& container = m_model.m_device.m_container;
+    EXPECT_TRUE(Download().PrepareDownload());
+    EXPECT_TRUE(container.m_messages.empty());
+
+    m_model.Offline(test::kPollingAddress).GetValueWrapper()->SetUInt8(9);
+    container.m_answer = L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>";
+    EXPECT_FALSE(Download().PrepareDownload());
+    ASSERT_EQ(container.m_messages.size(), 1u);
+    EXPECT_EQ(fixtures::TextAt(container.m_messages[0], L"//FDTUserMessage/@title"), L"Downloading");
+    EXPECT_EQ(fixtures::TextAt(container.m_messages[0], L"//TextLine/@*"), L"Discard the unapplied changes?");
+    EXPECT_EQ(fixtures::TextAt(container.m_messages[0], L"//FDTUserMessage/@messageDefault"),
+              L"buttonCancel");
+    EXPECT_EQ(m_model.Offline(test::kPollingAddress).GetValueWrapper()->GetUInt8(), 9);
+
+    container.m_answer = L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>";
+    EXPECT_TRUE(Download().PrepareDownload());
+    EXPECT_EQ(m_model.Offline(test::kPollingAddress).GetValueWrapper()->GetUInt8(), 5);
+    EXPECT_FALSE(m_model.m_device.m_offline.HasChanges());
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// End to end: uploads from the simulated transmitter into the offline data
+// set of the test device model.
+#include "DeviceModel/services/UploadService.h"
+
+#include "DeviceModel/services/Parameters.h"
+#include "DeviceModel/services/TransferTestModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+using Percentages = std::vector<std::int16_t>;
+using Commands = std::vector<std::uint8_t>;
+constexpr const wchar_t* kStart = test::RecordingNotification::kAuditStart;
+constexpr const wchar_t* kStop = test::RecordingNotification::kAuditStop;
+
+// Pressure (command 1), loop current and percent of range (command 2, after
+// the unit from command 1) and message (command 12).
+const std::vector<std::int32_t> kUploadList = {test::kPressureValue, test::kLoopCurrent, test::kPercentRange,
+                                               test::kMessage};
+
+class UploadServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::int32_t id : kUploadList)
+            Upload().AddParameterId(id);
+        // What the offline data set held before.
+        Offline(test::kPressureValue).GetValueWrapper()->SetFloat(1.5f);
+        Offline(test::kPercentRange).GetValueWrapper()->SetFloat(7.0f);
+        m_model.m_device.m_offline.CommitEdit();
+    }
+
+    CHartUploadService& Upload() { return *m_model.m_upload; }
+    CPrimitiveParameter& Offline(std::int32_t id) { return m_model.Offline(id); }
+    float OfflineFloat(std::int32_t id) { return Offline(id).GetValueWrapper()->GetFloat(); }
+    // Runs the upload; the aborted flag goes to `aborted`.
+    bool Run(bool& aborted) {
+        aborted = true;
+        return Upload().PerformUploadFromDevice(&aborted);
+    }
+    std::size_t UploadErrors() const {
+        return m_model.m_device.m_common.logger.Count(0, L"Error during upload");
+    }
+
+    test::TransferTestModel m_model;
+};
+
+TEST_F(UploadServiceTest, ReadsTheListIntoTheOfflineDataSetWithProgressAuditAndASaveRequest) {
+    bool aborted = true;
+    EXPECT_TRUE(Run(aborted));
+    EXPECT_FALSE(aborted);
+
+    // Command 0 once for the identity, then one read command per parameter,
+    // each reply of command 2 after the units that its values need.
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 1, 1, 2, 1, 2, 12}));
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 101.325f);
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kLoopCurrent), 12.0f);
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 50.0f);
+    EXPECT_EQ(Offline(test::kMessage).GetEngineeringValue().substr(0, 21), L"SIMULATED TRANSMITTER");
+    EXPECT_FLOAT_EQ(m_model.Online(test::kPressureValue).GetValueWrapper()->GetFloat(), 0.0f);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+
+    // 0; trunc(i/4*100) after parameter i; 99 for the empty command list; 100 hidden.
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 25, 50, 75, 99, 100}));
+    const auto reports = m_model.m_device.m_notification.Reports();
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].title, L"Uploading");
+        EXPECT_EQ(reports[i].show, i + 1 < reports.size());
+    }
+    EXPECT_EQ(m_model.AuditTrail(), (Texts{kStart, L"Upload started.", L"Upload finished.", kStop}));
+    EXPECT_EQ(m_model.m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 1);
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+    EXPECT_TRUE(m_model.m_device.m_notification.Errors().empty());
+}
+
+struct ListCase {
+    std::size_t parameters;
+    std::vector<CCommandIdentifier> commands;
+    Percentages expected;
+    Commands sent;
+};
+
+TEST_F(UploadServiceTest, ProgressCountsParametersThenReadCommandsAgainstTheirSum) {
+    const ListCase cases[] = {
+        // Nothing listed: 50 for the parameters, 99 for the commands.
+        {0, {}, {0, 50, 99, 100}, {0}},
+        // Two parameters and two commands: the commands count on from 50.
+        {2, {{48, 0}, {12, 0}}, {0, 0, 25, 50, 75, 100}, {0, 1, 1, 2, 48, 12}},
+    };
+    for (const ListCase& row : cases) {
+        SCOPED_TRACE(row.parameters);
+        test::TransferTestModel model;
+        for (std::size_t i = 0; i < row.parameters; ++i)
+            model.m_upload->AddParameterId(kUploadList[i]);
+        for (const CCommandIdentifier& command : row.commands)
+            model.m_upload->AddReadCommand(command);
+        bool aborted = true;
+        EXPECT_TRUE(model.m_upload->PerformUploadFromDevice(&aborted));
+        EXPECT_EQ(model.Percentages(), row.expected);
+        EXPECT_EQ(model.Sent(), row.sent);
+    }
+
+    // The plain upload has no command list: an empty list ends 0, 50, 100.
+    test::TransferTestModel model;
+    CUploadService plain(model.Environment(&model.m_device.m_parameters));
+    bool aborted = true;
+    EXPECT_TRUE(plain.PerformUploadFromDevice(&aborted));
+    EXPECT_EQ(model.Percentages(), (Percentages{0, 50, 100}));
+    EXPECT_EQ(model.AuditTrail(), (Texts{kStart, L"Upload started.", L"Upload finished.", kStop}));
+}
+
+TEST_F(UploadServiceTest, AFailureAtTheSecondParameterRestoresTheBeforeImage) {
+    // After the first parameter the device refuses the next command.
+    m_model.m_device.m_notification.m_onProgress = [&, reports = 0](const auto&) mutable {
+        if (++reports == 2)
+            m_model.m_link.m_transmitter.AnswerResponseCode(fixtures::kRcTooFewDataBytes, 1);
+    };
+    bool aborted = true;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_FALSE(aborted);
+
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 1, 1}));
+    // The pressure read first is undone; the rest kept its values.
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 7.0f);
+    EXPECT_FALSE(m_model.m_device.m_offline.HasChanges());
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0}));
+    EXPECT_EQ(UploadErrors(), 1u);
+    EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail, L"Cannot read p22 (22)");
+    EXPECT_EQ(m_model.AuditTrail(),
+              (Texts{kStart, L"Upload started.", L"Error during Upload. Before image was applied.", kStop}));
+    EXPECT_TRUE(m_model.m_link.m_status.DataSetStates().empty());
+    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 1);
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+}
+
+TEST_F(UploadServiceTest, AReadCommandTheDeviceRefusesFailsTheUpload) {
+    Upload().AddReadCommand({48, 0});
+    m_model.m_device.m_notification.m_onProgress = [&](const auto& report) {
+        if (report.percentage == 60)
+            m_model.m_link.m_transmitter.AnswerResponseCode(fixtures::kRcTooFewDataBytes, 1);
+    };
+    bool aborted = true;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 1, 1, 2, 1, 2, 12, 48}));
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+    EXPECT_EQ(UploadErrors(), 1u);
+    EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail,
+              L"Error executing the read command '48' with command number:\t48, transaction "
+              L"number:\t0.");
+}
+
+// Forwards to the device model's collection; a selection can be made to fail.
+class FailingSelection : public IParameters {
+public:
+    explicit FailingSelection(IParameters& inner) : m_inner(inner) {}
+    bool AddMemory(IVirtualMemory* dataSet, std::uint32_t id) override {
+        return m_inner.AddMemory(dataSet, id);
+    }
+    void SelectById(std::uint32_t id) override {
+        if (m_fail)
+            throw std::runtime_error("selection failed");
+        m_inner.SelectById(id);
+    }
+    void SelectByMemory(IVirtualMemory* dataSet) override { m_inner.SelectByMemory(dataSet); }
+    IVirtualMemory* GetMemory(std::uint32_t id) override { return m_inner.GetMemory(id); }
+    IVirtualMemory* GetCurrentMemory() override { return m_inner.GetCurrentMemory(); }
+    std::uint32_t GetCurrentId() override { return m_inner.GetCurrentId(); }
+    CRITICAL_SECTION* GetCriticalSection() override { return m_inner.GetCriticalSection(); }
+    bool IsModified(std::uint32_t id) override { return m_inner.IsModified(id); }
+
+    bool m_fail = false;
+
+private:
+    IParameters& m_inner;
+};
+
+TEST_F(UploadServiceTest, ABeforeImageIsAppliedOnlyInTheUploadThatTookIt) {
+    FailingSelection parameters(m_model.m_device.m_parameters);
+    CHartUploadService upload(m_model.Environment(&parameters));
+    upload.AddParameterId(test::kPressureValue);
+    bool aborted = true;
+    ASSERT_TRUE(upload.PerformUploadFromDevice(&aborted));
+    ASSERT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 101.325f);
+
+    // Edited since, then an upload fails before it took its image.
+    Offline(test::kPressureValue).GetValueWrapper()->SetFloat(3.0f);
+    m_model.m_device.m_offline.CommitEdit();
+    m_model.m_device.m_parameters.SelectById(2);
+    m_model.Online(test::kPressureValue).GetValueWrapper()->SetFloat(4.0f);
+    parameters.m_fail = true;
+    EXPECT_FALSE(upload.PerformUploadFromDevice(&aborted));
+    EXPECT_FALSE(aborted);
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 3.0f);
+    EXPECT_FLOAT_EQ(m_model.Online(test::kPressureValue).GetValueWrapper()->GetFloat(), 4.0f);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+}
+
+TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
+    m_model.m_identification.SetExpectedIdentity(188, 127, 2);
+    bool aborted = true;
+    EXPECT_FALSE(Run(aborted));
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(m_model.Sent(), Commands{0});
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));
+    EXPECT_EQ(m_model.m_device.m_notification.Errors(), Texts{L"Not the expected device"});
+    EXPECT_EQ(m_model.AuditTrail(),
+              (Texts{kStart, L"Upload started.", L"Error during Upload. Before image was applied.", kStop}));
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 0);
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 0);
+}
+
+TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {
+    Upload().SetInvokeId(L"invoke-1");
+    ASSERT_TRUE(Upload().PrepareUpload());
+    bool aborted = false;
+    // Cancelled after the first parameter's report.
+    EXPECT_FALSE(m_model.RunCancelledAfterReport(
+        2, [&] { return Upload().PerformUploadFromDevice(&aborted); },
+        [&] { Upload().Cancel(L"invoke-1"); }));
+    EXPECT_TRUE(aborted);
+
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 1}));
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+    // The empty command list still reports its 99.
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 99, 100}));
+    EXPECT_EQ(m_model.AuditTrail(),
+              (Texts{kStart, L"Upload started.", L"Upload aborted. Before image was applied.", kStop}));
+    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 0);
+    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 0);
+    EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
+    EXPECT_EQ(UploadErrors(), 0u);
+
+    // The cancel ended with its upload.
+    EXPECT_TRUE(Run(aborted));
+    EXPECT_FALSE(aborted);
+}
+
+TEST_F(UploadServiceTest, ACancelWhileNothingRunsIsDroppedButOneForAQueuedUploadStopsIt) {
+    m_model.ExpectCancelBelongsToItsTransfer([&] { return Upload().PrepareUpload(); },
+                                             [&] { Upload().Cancel(L"invoke"); },
+                                             [&](bool& aborted) { return Run(aborted); });
+}
+
+TEST_F(UploadServiceTest, PreparingDiscardsOfflineEditsNeverApplied) {
+    Offline(test::kPressureValue).GetValueWrapper()->SetFloat(9.0f);
+    ASSERT_TRUE(m_model.m_device.m_offline.HasChanges());
+    EXPECT_TRUE(Upload().PrepareUpload());
+    EXPECT_FALSE(m_model.m_device.m_offline.HasChanges());
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+}
+
+} // namespace
