@@ -1,12 +1,31 @@
 #pragma once
 // IOperations: the device model's method runner. Runs one device method at a
-// time; a second call while one runs is refused and logged by the runner.
-// Thread: the caller's. Owner: the device model.
+// time, by id or by name; a second call while one runs is refused and logged
+// by the runner. Answers and cancel requests of the user interface go to the
+// method that runs.
+// Thread: CallMethod on the caller's (the DTM core's worker); the others on
+// the user interface's while a method runs. Owner: the device model.
 #include <cstdint>
 #include <string>
+
+class IMethod;
 
 class IOperations {
 public:
     virtual ~IOperations() = default;
+    // False when the method ran and ended cancelled, aborted or failed; a
+    // refused call or an unknown id is logged and answers true.
     virtual bool CallMethod(std::int32_t methodId, const std::wstring& controlName) = 0;
+    // Throws CBaseException 512 for a name without id.
+    virtual bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) = 0;
+    // True when a running method was told to cancel.
+    virtual bool CancelMethod() = 0;
+    // False only while the running method has abort methods listed.
+    virtual bool IsFreeOfAbortMethods() = 0;
+    // True when a running method received the answer.
+    virtual bool RespondToMethod(const std::wstring& answer) = 0;
+    // Null for an unknown id.
+    virtual IMethod* GetMethod(std::int32_t methodId) = 0;
+    virtual IMethod* GetMethodByName(const std::wstring& name) = 0;
+    virtual bool IsMethodRunning() = 0;
 };

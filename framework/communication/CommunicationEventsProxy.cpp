@@ -1,13 +1,6 @@
 #include "framework/communication/CommunicationEventsProxy.h"
 
-namespace {
-
-// A BSTR argument stays the caller's; only its text is taken.
-std::wstring Copy(BSTR text) {
-    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
-
-} // namespace
+#include "platform/com/BstrText.h"
 
 void CommunicationEventsTarget::Attach(_IFdtCommunicationEvents* events, _IFdtCommunicationEvents2* events2) {
     std::lock_guard lock(m_lock);
@@ -35,35 +28,35 @@ std::span<const InterfaceEntry<CCommunicationEventsProxy>> CCommunicationEventsP
 
 HRESULT CCommunicationEventsProxy::OnAbort(BSTR communicationReference) {
     m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
-        events.NotifyAbort(Copy(communicationReference));
+        events.NotifyAbort(BstrText(communicationReference));
     });
     return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse(BSTR invokeId, BSTR response) {
     m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
-        events.NotifyConnectResponse(Copy(invokeId), Copy(response));
+        events.NotifyConnectResponse(BstrText(invokeId), BstrText(response));
     });
     return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnDisconnectResponse(BSTR invokeId, BSTR response) {
     m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
-        events.NotifyDisconnectResponse(Copy(invokeId), Copy(response));
+        events.NotifyDisconnectResponse(BstrText(invokeId), BstrText(response));
     });
     return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnTransactionResponse(BSTR invokeId, BSTR response) {
     m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
-        events.NotifyTransactionResponse(Copy(invokeId), Copy(response));
+        events.NotifyTransactionResponse(BstrText(invokeId), BstrText(response));
     });
     return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse2(BSTR invokeId, BSTR connectAnswer, BSTR response) {
     m_target->With([&](_IFdtCommunicationEvents&, _IFdtCommunicationEvents2& events2) {
-        events2.NotifyConnectResponse2(Copy(invokeId), Copy(connectAnswer), Copy(response));
+        events2.NotifyConnectResponse2(BstrText(invokeId), BstrText(connectAnswer), BstrText(response));
     });
     return S_OK;
 }

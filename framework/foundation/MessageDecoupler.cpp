@@ -12,6 +12,15 @@ void CMessageDecoupler::PostCloseRequest() {
     PostMessage(kCloseRequest, 0, 0);
 }
 
+void CMessageDecoupler::Detach() {
+    m_target = nullptr;
+    if (!Hwnd()) {
+        delete this;
+        return;
+    }
+    PostCloseRequest();
+}
+
 void CMessageDecoupler::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                                              LRESULT& result, bool& handled) {
     static constexpr MessageMapEntry<CMessageDecoupler> kMap[] = {

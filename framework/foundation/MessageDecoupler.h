@@ -22,6 +22,10 @@ public:
     bool Create(IDecoupledMessages* target);
     // Queues the close; it runs when the window's thread next dispatches.
     void PostCloseRequest();
+    // The target goes away: nothing reaches it any more, and the decoupler
+    // deletes itself (at once when it has no window, else at its final
+    // message). Call on the window's thread; the pointer is dead afterwards.
+    void Detach();
 
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               bool& handled) override;

@@ -12,6 +12,7 @@
 #include "framework/topology/DTMProxy.h"
 #include "framework/topology/DtmDeviceList.h"
 #include "framework/topology/IChannelOwner.h"
+#include "platform/com/BstrText.h"
 #include "platform/com/ComError.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
@@ -43,10 +44,6 @@ constexpr const wchar_t* kEmptyFailSafeData =
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
 // The text of communication type 1.
 constexpr const wchar_t* kRequired = L"required";
-
-std::wstring Text(BSTR text) {
-    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
 
 BSTR Copy(const std::wstring& text) {
     return Bstr(text).Detach();
@@ -156,10 +153,10 @@ std::wstring CChannel::StoredProperty(const std::wstring& name) const {
                              {});
     const Variant value = m_owner->GetRepository().Get(MakePropertyKey(name));
     if (value.vt == VT_BSTR)
-        return Text(value.bstrVal);
+        return BstrText(value.bstrVal);
     Variant text;
     ThrowIfFailed(VariantChangeType(&text, &value, 0, VT_BSTR));
-    return Text(text.bstrVal);
+    return BstrText(text.bstrVal);
 }
 
 void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value) {
@@ -281,7 +278,7 @@ HRESULT CChannel::SetParameterXML(BSTR parameters) {
                 return kNotInitialized;
             if (IsProtected())
                 return kChannelProtected;
-            m_parameterDocument = ValidateChannelParameters(Text(parameters), false);
+            m_parameterDocument = ValidateChannelParameters(BstrText(parameters), false);
             StoreProperties(m_parameterDocument);
             return S_OK;
         },
@@ -321,7 +318,7 @@ HRESULT CChannel::GetChannelId(BSTR* id) {
 
 HRESULT CChannel::SetChannelId(BSTR id) {
     return Serve(L"CChannel::SetChannelId", kAnyState, [&] {
-        const std::wstring newId = Text(id);
+        const std::wstring newId = BstrText(id);
         if (newId == m_channelId)
             return;
         if (!m_channelId.empty()) {
@@ -340,7 +337,7 @@ HRESULT CChannel::GetChannelTag(BSTR* tag) {
 }
 
 HRESULT CChannel::SetChannelTag(BSTR tag) {
-    return Serve(L"CChannel::SetChannelTag", kAnyState, [&] { StoreProperty(kTagProperty, Text(tag)); });
+    return Serve(L"CChannel::SetChannelTag", kAnyState, [&] { StoreProperty(kTagProperty, BstrText(tag)); });
 }
 
 HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
@@ -358,8 +355,8 @@ HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
 HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName) {
     return Serve(L"CChannel::AddSupportedProtocol", kAnyState, [&] {
         const XmlNode category = m_protocolsDocument.CreateElement(L"fdt:BusCategory");
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", Text(busCategoryId));
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", Text(busCategoryName));
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", BstrText(busCategoryId));
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", BstrText(busCategoryName));
         const XmlNode entry = m_protocolsDocument.CreateElement(L"fdt:CommunicationTypeEntry");
         CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", L"supported");
         CXMLUtilities::AddChildNode(category, entry, false, true);
@@ -377,7 +374,7 @@ HRESULT CChannel::GetChannelPath(BSTR* path) {
 HRESULT CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters) {
     // A failure leaves the text built so far, which is always the empty one.
     return Serve(L"CChannel::GetChannelParameters", EDTMCondition::IFdtChannel, parameters, L"", [&] {
-        const std::wstring protocol = Text(protocolId);
+        const std::wstring protocol = BstrText(protocolId);
         std::wstring result;
         if (m_channelCallback)
             result = m_channelCallback->GetChannelParameters(m_channelId, protocol);
@@ -408,7 +405,7 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
             if (!locked)
                 throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
                                      ErrorCode::kDataSetCannotBeLocked, {});
-            const std::wstring text = Text(parameters), protocol = Text(protocolId);
+            const std::wstring text = BstrText(parameters), protocol = BstrText(protocolId);
             const XmlDocument document = ValidateChannelParameters(text, true);
             if (Value(document, kIdQuery) != m_channelId)
                 throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
@@ -455,9 +452,9 @@ HRESULT CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeI
     constexpr const wchar_t* kLocation = L"CChannel::ConnectRequest";
     return Serve(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, accepted, [&] {
         IChannelCommunicationCallback& target = Communication(kLocation);
-        if (!IsProtocolSupported(Text(protocolId)))
+        if (!IsProtocolSupported(BstrText(protocolId)))
             throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kProtocolNotSupported,
-                                 Text(protocolId));
+                                 BstrText(protocolId));
         target.ConnectRequest(callback, invokeId, protocolId, request, accepted, m_callbackContext);
     });
 }
@@ -531,7 +528,7 @@ HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed
 HRESULT CChannel::ValidateChild(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                                 VARIANT_BOOL* allowed, bool adding) {
     return Serve(location, condition, allowed, [&] {
-        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
+        CDTMProxy child(m_owner->GetContainerServices(), BstrText(childSystemTag));
         if (adding) {
             child.LoadDTM();
             if (!SupportsAnyRequiredProtocol(child.GetParameterDocument()))
@@ -558,7 +555,7 @@ bool CChannel::SupportsAnyRequiredProtocol(const XmlDocument& childParameters) {
 HRESULT CChannel::ChildNotification(const wchar_t* location, EDTMCondition condition, BSTR childSystemTag,
                                     bool added) {
     return Serve(location, condition, [&] {
-        CDTMProxy child(m_owner->GetContainerServices(), Text(childSystemTag));
+        CDTMProxy child(m_owner->GetContainerServices(), BstrText(childSystemTag));
         if (m_channelCallback)
             m_channelCallback->OnChildChanged(m_channelId, child, added);
     });
@@ -580,7 +577,7 @@ HRESULT CChannel::SetChildrenAddresses(BSTR deviceList, BSTR* result) {
         if (!m_channelCallback)
             throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized, {});
         CDtmDeviceList devices;
-        devices.LoadXML(Text(deviceList));
+        devices.LoadXML(BstrText(deviceList));
         m_channelCallback->SetChildrenAddresses(m_channelId, devices);
         const std::wstring text = devices.GetXML();
         GetXMLLoader().Validate(kLocation, text, true);

@@ -217,6 +217,10 @@ void EndApartmentOfCurrentThread();
 // caller's queue ends the wait with WAIT_OBJECT_0 + count.
 DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
                      std::optional<DWORD> wakeMask);
+// The same until a deadline on the clock time (kNoDeadline: none), for waits
+// that must not lose time between reading the clock and sleeping.
+DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std::uint64_t deadline,
+                          std::optional<DWORD> wakeMask);
 // Queue state for message-aware waits (kernel lock held).
 bool HasInput(const ThreadState& self, DWORD wakeMask);
 std::uint64_t NextTimerDue(const ThreadState& self);

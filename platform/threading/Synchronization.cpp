@@ -70,6 +70,11 @@ namespace kernel {
 
 DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
                      std::optional<DWORD> wakeMask) {
+    return WaitForObjectsUntil(count, handles, waitAll, DeadlineAfter(milliseconds), wakeMask);
+}
+
+DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std::uint64_t deadline,
+                          std::optional<DWORD> wakeMask) {
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles) || (count == 0 && !wakeMask))
         return WAIT_FAILED;
     ThreadState& self = CurrentThread();
@@ -85,7 +90,6 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
         return WAIT_FAILED;
 
     const WaiterRegistration registration(objects, self);
-    const std::uint64_t deadline = DeadlineAfter(milliseconds);
     for (;;) {
         if (const auto result = TryTake(objects, waitAll, self))
             return *result;

@@ -108,6 +108,13 @@ public:
         }
         return m_result;
     }
+    bool CallMethodByName(const std::wstring&, const std::wstring&) override { return false; }
+    bool CancelMethod() override { return false; }
+    bool IsFreeOfAbortMethods() override { return true; }
+    bool RespondToMethod(const std::wstring&) override { return false; }
+    IMethod* GetMethod(std::int32_t) override { return nullptr; }
+    IMethod* GetMethodByName(const std::wstring&) override { return nullptr; }
+    bool IsMethodRunning() override { return false; }
     std::vector<std::pair<std::int32_t, std::wstring>> calls;
 
 private:

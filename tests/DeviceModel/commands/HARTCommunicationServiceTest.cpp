@@ -1,5 +1,6 @@
 // End to end: parameters read and written by HART command through the
 // device access, the simulated frame and the simulated transmitter.
+#include "DeviceModel/WorkerThread.h"
 #include "DeviceModel/commands/HartTestDevice.h"
 
 #include "DeviceModel/commands/CommunicationRequest.h"
@@ -40,49 +41,8 @@ bool Fails(const std::function<void()>& call) {
     return test::CaughtFrom(call).HasError();
 }
 
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// Runs a call on a thread of its own, as the DTM core's worker runs device
-// work, and keeps what it threw.
-class Worker {
-public:
-    explicit Worker(std::function<void()> body) : m_body(std::move(body)) {
-        m_thread = StartThread(
-            [this]() -> DWORD {
-                m_failure = test::CaughtFrom(m_body);
-                return 0;
-            },
-            &m_id);
-    }
-    ~Worker() { Join(); }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    bool IsAsleep() const { return IsThreadAsleep(m_id); }
-    // What the call threw; one without error when it threw none.
-    const CBaseException& Join() {
-        if (m_thread) {
-            WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-            m_thread = nullptr;
-        }
-        return m_failure;
-    }
-
-private:
-    std::function<void()> m_body;
-    CBaseException m_failure;
-    HANDLE m_thread = nullptr;
-    DWORD m_id = 0;
-};
+using test::WaitUntil;
+using test::Worker;
 
 class HartServiceEndToEnd : public ::testing::Test {
 protected:
@@ -281,7 +241,7 @@ TEST_F(HartServiceEndToEnd, CommandRequestsNameOnlyCommandsOfTheTable) {
     };
     const Case cases[] = {
         {L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>", {2}, false},
-        {L"<Request><CommandIdentifier commandNumber='3' commandTransaction='0'/></Request>", {}, true},
+        {L"<Request><CommandIdentifier commandNumber='13' commandTransaction='0'/></Request>", {}, true},
         {L"<CommandIdentifier commandNumber='2' commandTransaction='1'/>", {}, true},
         {L"<CommandIdentifier commandNumber='300' commandTransaction='0'/>", {}, true},
         {L"<CommandIdentifier commandNumber='2'/>", {}, true},

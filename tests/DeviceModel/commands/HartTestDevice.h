@@ -1,8 +1,8 @@
 #pragma once
-// A small HART device model for tests of the command layer and the data
-// services: an online data set (id 2, current) and an offline one (id 1),
-// each with the parameters of the simulated transmitter's commands 0, 1, 2,
-// 6, 12, 17 and 48, the command table that maps them, and the HART
+// A small HART device model for tests of the command layer, the data
+// services and the method engine: an online data set (id 2, current) and an
+// offline one (id 1), each with the parameters of the simulated transmitter's
+// commands 0, 1, 2, 3, 6, 12, 17 and 48, the command table that maps them, and the HART
 // communication service over a device access connected through the
 // simulated frame. Notifications, signals, dialogs and method calls are
 // recorded.
@@ -42,6 +42,13 @@ enum TestParameter : std::int32_t {
     kPressureValue = 21,
     kLoopCurrent = 22,
     kPercentRange = 23,
+    // The second to fourth dynamic variables of command 3: unit, then value.
+    kSecondaryUnits = 24,
+    kSecondaryValue = 25,
+    kTertiaryUnits = 26,
+    kTertiaryValue = 27,
+    kQuaternaryUnits = 28,
+    kQuaternaryValue = 29,
     kPollingAddress = 30,
     kMessage = 40,
     kStatus0 = 50,
@@ -66,6 +73,8 @@ struct TestCommand {
     std::int32_t number;
     std::vector<TestItem> request;
     std::vector<TestItem> response;
+    // Whether the selector reads its reply parameters with it.
+    bool readsParameters = true;
 };
 
 // The layouts of the simulated transmitter, as the command table gives them.
@@ -86,6 +95,18 @@ inline const std::vector<TestCommand>& TestCommands() {
           {kDeviceId}}},
         {1, {}, {{kPressureUnits}, {kPressureValue}}},
         {2, {}, {{kLoopCurrent}, {kPercentRange}}},
+        {3,
+         {},
+         {{kLoopCurrent},
+          {kPressureUnits},
+          {kPressureValue},
+          {kSecondaryUnits},
+          {kSecondaryValue},
+          {kTertiaryUnits},
+          {kTertiaryValue},
+          {kQuaternaryUnits},
+          {kQuaternaryValue}},
+         false},
         {6, {{kPollingAddress}}, {{kPollingAddress}}},
         {12, {}, {{kMessage}}},
         {17, {{kMessage}}, {{kMessage}}},
@@ -124,7 +145,7 @@ inline void AddTestCommands(CCommandAssembler& assembler, CCommandSelector& sele
                 continue;
             }
             command->AddResponseParameter(item.parameter, 0, item.mask, -1);
-            if (row.request.empty())
+            if (row.request.empty() && row.readsParameters)
                 selector.AddCommandIdentifier(item.parameter, row.number, 0, false);
         }
         for (const TestResponseCode& code : kTestResponseCodes)
@@ -146,8 +167,11 @@ inline void AddTestParameters(IVirtualMemory& dataSet, ICommonServices* common) 
     factory.CreateBitEnumParameter(kDeviceFlags, L"device_flags", EBitEnum8);
     factory.CreateNumericParameter(kDeviceId, L"device_id", EUInt24);
     factory.CreateEnumParameter(kPressureUnits, L"pressure_units", EEnum8);
-    for (std::int32_t id : {kPressureValue, kLoopCurrent, kPercentRange})
+    for (std::int32_t id :
+         {kPressureValue, kLoopCurrent, kPercentRange, kSecondaryValue, kTertiaryValue, kQuaternaryValue})
         factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EFloat);
+    for (std::int32_t id : {kSecondaryUnits, kTertiaryUnits, kQuaternaryUnits})
+        factory.CreateNumericParameter(id, L"p" + std::to_wstring(id), EUInt8);
     factory.CreateStringParameter(kMessage, L"message", EPackedAscii, 32);
     for (std::int32_t id = 0; id <= kStatus1; ++id)
         if (dataSet.HasParameter(id))

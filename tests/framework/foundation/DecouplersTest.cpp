@@ -64,6 +64,22 @@ TEST(MessageDecoupler, CloseWithoutTargetStillDeletesTheDecoupler) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+TEST(MessageDecoupler, ADetachedDecouplerReachesNoTargetAndDeletesItself) {
+    test::RecordingDecoupledMessages target;
+    auto* decoupler = new CMessageDecoupler();
+    ASSERT_TRUE(decoupler->Create(&target));
+    const HWND hwnd = decoupler->Hwnd();
+    PostMessage(hwnd, CMessageDecoupler::kDecoupledMessage, 1, 2);
+    decoupler->PostCloseRequest();
+    decoupler->Detach();
+    PumpMessages(); // the leak check of the sanitizer build sees a lost decoupler
+    EXPECT_TRUE(target.m_messages.empty());
+    EXPECT_EQ(target.m_releases, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+
+    (new CMessageDecoupler())->Detach(); // without a window it goes at once
+}
+
 // Records where and how the function object ran; the test waits for its deletion.
 struct Observation {
     std::atomic<DWORD> threadId{0};

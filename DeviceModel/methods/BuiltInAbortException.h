@@ -1,0 +1,21 @@
+#pragma once
+// CBuiltInAbortException: how a HART send built-in ends its method: a code
+// (1 wrong protocol, 2 abort mask hit, 3 retries exceeded, 5 execution failed)
+// and a message. The method frame treats every code alike: the run ends as
+// aborted. A plain value, thrown by value and caught by reference.
+#include <cstdint>
+#include <string>
+
+class CBuiltInAbortException {
+public:
+    CBuiltInAbortException(std::wstring message, std::int32_t code)
+        : m_code(code), m_message(std::move(message)) {}
+    virtual ~CBuiltInAbortException() = default;
+
+    std::int32_t GetCode() const { return m_code; }
+    const std::wstring& GetMessage() const { return m_message; }
+
+private:
+    std::int32_t m_code;
+    std::wstring m_message;
+};

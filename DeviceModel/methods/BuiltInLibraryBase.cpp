@@ -1,0 +1,161 @@
+#include "DeviceModel/methods/BuiltInLibraryBase.h"
+
+#include "DeviceModel/commands/BaseLibraryInterfaces.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/methods/MethodExceptions.h"
+#include "DeviceModel/methods/PageBuiltIns.h"
+#include "DeviceModel/methods/TimedBuiltIns.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "framework/foundation/LanguageSupport.h"
+
+namespace {
+constexpr std::int32_t kMethodPage = 5000;
+}
+
+CBuiltInLibraryBase::CBuiltInLibraryBase(std::wstring captionKey, CMethodEnvironment* environment)
+    : m_captionKey(std::move(captionKey)), m_environment(environment),
+      m_responseEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)),
+      m_cancelEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+
+CBuiltInLibraryBase::~CBuiltInLibraryBase() {
+    CloseHandle(m_responseEvent);
+    CloseHandle(m_cancelEvent);
+}
+
+void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory* target,
+                                   ILocalVariableAccess* variables) {
+    // A cancel or answer of an earlier run must not end a page of this one.
+    ResetEvent(m_cancelEvent);
+    ResetEvent(m_responseEvent);
+    m_callerId = callerId;
+    m_target = target;
+    m_variables = variables;
+}
+
+void CBuiltInLibraryBase::EndRun() {
+    m_variables = nullptr;
+    ResetEvent(m_cancelEvent);
+    ResetEvent(m_responseEvent);
+}
+
+void CBuiltInLibraryBase::PostPage(const std::wstring& pageText) const {
+    CBaseLibraryInterfaces* bundle = m_environment ? m_environment->GetBaseLibraryInterfaces() : nullptr;
+    IUIManager* uiManager = bundle ? bundle->m_uiManager : nullptr;
+    if (!uiManager)
+        return;
+    if (m_callerId.empty())
+        uiManager->NotifyAll(kMethodPage, pageText);
+    else
+        uiManager->Notify(m_callerId, kMethodPage, pageText);
+}
+
+void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
+    builtIn.SetLibrary(this);
+    std::wstring pageText;
+    {
+        CriticalSectionGuard lock(m_lock);
+        m_current = &builtIn;
+        m_answerTaken = false;
+        pageText = builtIn.GetPageText();
+    }
+    // The page leaves the library however the wait ends.
+    struct CurrentScope {
+        CBuiltInLibraryBase& library;
+        ~CurrentScope() {
+            CriticalSectionGuard lock(library.m_lock);
+            library.m_current = nullptr;
+            ResetEvent(library.m_responseEvent);
+        }
+    } scope{*this};
+
+    PostPage(pageText);
+    bool cancelled = false;
+    if (builtIn.WaitsForAnswer()) {
+        const HANDLE events[] = {m_responseEvent, m_cancelEvent};
+        const DWORD outcome = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        // After the wait no further answer may change the page being evaluated.
+        std::int32_t answer = CBuiltInUIBase::kAnswerOther;
+        {
+            CriticalSectionGuard lock(m_lock);
+            m_current = nullptr;
+            answer = builtIn.GetAnswerCode();
+        }
+        if (outcome == WAIT_OBJECT_0 + 1 ||
+            (outcome == WAIT_OBJECT_0 && answer == CBuiltInUIBase::kAnswerCancel))
+            cancelled = true;
+        else
+            builtIn.Process();
+    } else {
+        builtIn.Process();
+        CriticalSectionGuard lock(m_lock);
+        cancelled = builtIn.GetAnswerCode() == CBuiltInUIBase::kAnswerCancel;
+    }
+    if (cancelled)
+        throw cancel_exception();
+}
+
+void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {
+    CriticalSectionGuard lock(m_lock);
+    // A page that waits takes the first answer; a second one must not change
+    // the answer the worker is about to read.
+    if (!m_current || m_answerTaken)
+        return;
+    m_current->ApplyResponse(answer);
+    m_answerTaken = m_current->WaitsForAnswer();
+    SetEvent(m_responseEvent);
+}
+
+void CBuiltInLibraryBase::Cancel() {
+    SetEvent(m_cancelEvent);
+}
+
+void CBuiltInLibraryBase::Acknowledge(const std::wstring& text, const Ids& ids) {
+    CBuiltInAcknowledge builtIn(m_captionKey, m_environment, m_variables, text, ids);
+    RunBuiltIn(builtIn);
+}
+
+void CBuiltInLibraryBase::PutMessage(const std::wstring& text, const Ids& ids) {
+    CBuiltInPutMessage builtIn(m_captionKey, m_environment, m_variables, text, ids);
+    RunBuiltIn(builtIn);
+}
+
+std::uint32_t CBuiltInLibraryBase::SelectFromList(const std::wstring& prompt, const Ids& ids,
+                                                  const std::wstring& choices) {
+    CBuiltInSelectFromList builtIn(m_captionKey, m_environment, m_variables, prompt, ids, choices);
+    RunBuiltIn(builtIn);
+    return builtIn.GetSelection();
+}
+
+void CBuiltInLibraryBase::Delay(std::uint32_t seconds, const std::wstring& text, const Ids& ids) {
+    CBuiltInDelay builtIn(m_captionKey, m_environment, m_variables, seconds, text, ids);
+    RunBuiltIn(builtIn);
+}
+
+void CBuiltInLibraryBase::DisplayDynamics(const std::wstring& text, const Ids& ids) {
+    CBuiltInDisplayDynamics builtIn(m_captionKey, m_environment, m_variables, text, ids);
+    RunBuiltIn(builtIn);
+}
+
+std::int32_t CBuiltInLibraryBase::GetDevVarValue(const std::wstring& prompt, const Ids& ids,
+                                                 std::int32_t parameterId) {
+    if (!m_target)
+        throw std::runtime_error("Parameter is unknown");
+    CPrimitiveParameter* parameter = m_target->GetPrimitiveParameter(parameterId);
+    CBuiltInGetDevVarValue builtIn(m_captionKey, m_environment, m_variables, prompt, ids, *parameter);
+    RunBuiltIn(builtIn);
+    return builtIn.GetResultCode();
+}
+
+std::int32_t CBuiltInLibraryBase::GetLocalVarValue(const std::wstring& prompt, const Ids& ids,
+                                                   const std::wstring& name) {
+    CBuiltInGetLocalVarValue builtIn(m_captionKey, m_environment, m_variables, prompt, ids, name);
+    RunBuiltIn(builtIn);
+    return builtIn.GetResultCode();
+}
+
+bool CBuiltInLibraryBase::GetDictionaryString(const std::wstring& key, std::wstring& text,
+                                              std::size_t maxLength) {
+    text = GetLanguageText(key).substr(0, maxLength);
+    return GetLanguageSupport().HasText(key);
+}

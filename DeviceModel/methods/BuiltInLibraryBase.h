@@ -1,0 +1,87 @@
+#pragma once
+// CBuiltInLibraryBase: how a method body talks to the user. Each entry point
+// builds one page built-in, posts its MethodPage (UI notification 5000) to the
+// calling user interface, or to all without caller, and blocks until the user
+// answers or the method is cancelled; cancel ends the body with
+// cancel_exception. The events are cleared at the start and the end of every
+// run, so a cancel or answer never outlives its run.
+// Thread: the entry points and the run set-up on the DTM core's worker thread;
+// HandleResponse and Cancel on the user interface's thread.
+// m_lock guards m_current and the hand-over of an answer into it; the events
+// are kernel objects. Owner: the method (CHARTMethodBase creates it).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Synchronization.h"
+
+class CBuiltInUIBase;
+class CMethodEnvironment;
+class CVirtualMemory;
+class IBuiltInMasks;
+class ILocalVariableAccess;
+
+class CBuiltInLibraryBase {
+public:
+    using Ids = std::vector<std::int32_t>;
+
+    CBuiltInLibraryBase(std::wstring captionKey, CMethodEnvironment* environment);
+    virtual ~CBuiltInLibraryBase();
+    CBuiltInLibraryBase(const CBuiltInLibraryBase&) = delete;
+    CBuiltInLibraryBase& operator=(const CBuiltInLibraryBase&) = delete;
+
+    virtual void OnMethodFinished() {}
+    virtual void SetMasks(IBuiltInMasks* masks) { m_masks = masks; }
+
+    // Entry points of the method bodies; each throws cancel_exception on cancel.
+    void Acknowledge(const std::wstring& text, const Ids& ids);
+    void PutMessage(const std::wstring& text, const Ids& ids);
+    std::uint32_t SelectFromList(const std::wstring& prompt, const Ids& ids, const std::wstring& choices);
+    void Delay(std::uint32_t seconds, const std::wstring& text, const Ids& ids);
+    void DisplayDynamics(const std::wstring& text, const Ids& ids);
+    // 0 when the value was stored, 3 when refused.
+    std::int32_t GetDevVarValue(const std::wstring& prompt, const Ids& ids, std::int32_t parameterId);
+    std::int32_t GetLocalVarValue(const std::wstring& prompt, const Ids& ids, const std::wstring& name);
+    // The key's text, cut to maxLength characters; true when the language has the key.
+    bool GetDictionaryString(const std::wstring& key, std::wstring& text, std::size_t maxLength);
+
+    // The answer to the waiting page; dropped when none waits or the page has
+    // its answer already. A text that is not XML throws and leaves the page waiting.
+    void HandleResponse(const std::wstring& answer);
+    // Ends the waiting page, or the next one of this run, as cancelled.
+    void Cancel();
+
+    // Run set-up by the method frame.
+    void BeginRun(const std::wstring& callerId, CVirtualMemory* target, ILocalVariableAccess* variables);
+    void SetLocalVariableAccess(ILocalVariableAccess* variables) { m_variables = variables; }
+    void EndRun();
+
+    const std::wstring& GetCaptionKey() const { return m_captionKey; }
+    void SetCaptionKey(const std::wstring& key) { m_captionKey = key; }
+    const std::wstring& GetCallerId() const { return m_callerId; }
+    CMethodEnvironment* GetEnvironment() const { return m_environment; }
+    CVirtualMemory* GetTargetDataSet() const { return m_target; }
+    ILocalVariableAccess* GetLocalVariableAccess() const { return m_variables; }
+    IBuiltInMasks* GetMasks() const { return m_masks; }
+
+    // Shows the page and waits as its kind says; throws cancel_exception on cancel.
+    void RunBuiltIn(CBuiltInUIBase& builtIn);
+    // Posts a page text as notification 5000 to the caller, or to all without one.
+    void PostPage(const std::wstring& pageText) const;
+    CriticalSection& GetLock() { return m_lock; }
+    HANDLE GetCancelEvent() const { return m_cancelEvent; }
+
+private:
+    std::wstring m_captionKey;
+    CMethodEnvironment* m_environment; // not owned
+    std::wstring m_callerId;
+    CVirtualMemory* m_target = nullptr;          // not owned
+    ILocalVariableAccess* m_variables = nullptr; // not owned: the run's
+    IBuiltInMasks* m_masks = nullptr;            // not owned: the method's
+    HANDLE m_responseEvent;                      // auto-reset
+    HANDLE m_cancelEvent;                        // auto-reset
+    CriticalSection m_lock;
+    CBuiltInUIBase* m_current = nullptr; // guarded by m_lock
+    bool m_answerTaken = false;          // guarded by m_lock: the waiting page has its answer
+};

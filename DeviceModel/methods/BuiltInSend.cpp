@@ -1,0 +1,89 @@
+#include "DeviceModel/methods/BuiltInSend.h"
+
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/IHARTCommunication.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
+#include "DeviceModel/methods/HARTBuiltInMasks.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "platform/system/SafeFormat.h"
+#include "platform/threading/Thread.h"
+
+namespace {
+
+enum EAbortCode : std::int32_t {
+    kWrongProtocol = 1,
+    kMaskHit = 2,
+    kRetriesExceeded = 3,
+    kExecutionFailed = 5,
+};
+constexpr std::int32_t kResultAborted = 2;
+constexpr std::uint8_t kMoreStatusAvailable = 0x10;
+const CCommandIdentifier kMoreStatusCommand{48, 0};
+
+[[noreturn]] void AbortOnMask() {
+    throw CBuiltInAbortException(L"", kMaskHit);
+}
+
+} // namespace
+
+void CBuiltInSend::Execute() {
+    const BYTE limit = m_masks.Get(CHARTBuiltInMasks::kRetryLimit);
+    if (m_retryCount > limit) {
+        m_resultCode = kResultAborted;
+        throw CBuiltInAbortException(SafeFormat(L"The number of retries is %d, it is exceeded", int{limit}),
+                                     kRetriesExceeded);
+    }
+    ++m_retryCount;
+    if (!dynamic_cast<IHARTCommunication*>(m_communication))
+        throw CBuiltInAbortException(L"Wrong communication protocol selected", kWrongProtocol);
+    try {
+        Send();
+    } catch (const CBuiltInAbortException&) {
+        throw;
+    } catch (...) {
+        const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(Location()));
+        m_resultCode = kResultAborted;
+        throw CBuiltInAbortException(error.GetText(), kExecutionFailed);
+    }
+}
+
+void CBuiltInSend::Send() {
+    auto& hart = dynamic_cast<IHARTCommunication&>(*m_communication);
+    const HARTResponseStatus status = hart.ExecuteCommand(m_identifier);
+
+    const bool commandResponse = status.kind == HARTResponseStatus::kCommandResponse;
+    if (status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort))
+        AbortOnMask();
+    if (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeAbort
+                                                   : CHARTBuiltInMasks::kCommunicationStatusAbort))
+        AbortOnMask();
+
+    // A retried send's reply supersedes this one: its outcome is the call's.
+    const BYTE valueRetry = m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeRetry
+                                                        : CHARTBuiltInMasks::kCommunicationStatusRetry);
+    if ((status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusRetry)) ||
+        (status.value & valueRetry)) {
+        Sleep(kRetryDelayMs);
+        Execute();
+        return;
+    }
+
+    if (m_status) {
+        m_status[0] = status.value;
+        m_status[1] = status.value;
+        m_status[2] = status.deviceStatus;
+    }
+
+    if (status.deviceStatus & kMoreStatusAvailable) {
+        HARTResponseStatus moreStatus{0, HARTResponseStatus::kCommandResponse, 0};
+        hart.ExecuteCommandWithReply(kMoreStatusCommand, moreStatus);
+        if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort))
+            AbortOnMask();
+        if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusRetry)) {
+            Sleep(kRetryDelayMs);
+            Execute();
+            return;
+        }
+    }
+    m_resultCode = 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The HART send built-ins: execute one command through the HART communication
+// service and apply the method's masks: an abort mask that hits ends the
+// method (CBuiltInAbortException 2), a retry mask that hits sends again after
+// 200 ms (at most the retry limit of further sends, then abort 3), and a
+// device that announces more status gets command 48 once more, whose status
+// is tested against its own masks. A retried send's outcome is the call's
+// outcome. CBuiltInSend also reports value, value and device status of the
+// reply in the caller's three status bytes; CBuiltInSendCommand does not.
+// Thread: the DTM core's worker thread. Owner: the library entry point, for one call.
+#include <cstdint>
+
+#include "DeviceModel/commands/CommandIdentifier.h"
+#include "platform/system/Types.h"
+
+class CHARTBuiltInMasks;
+class ICommunication;
+
+class CBuiltinComBase {
+public:
+    explicit CBuiltinComBase(ICommunication* communication) : m_communication(communication) {}
+    virtual ~CBuiltinComBase() = default;
+    virtual void Execute() {}
+    std::int32_t GetResultCode() const { return m_resultCode; }
+
+protected:
+    std::int32_t m_resultCode = 0;
+    ICommunication* m_communication; // not owned
+};
+
+class CHARTBuiltInComBase : public CBuiltinComBase {
+public:
+    CHARTBuiltInComBase(ICommunication* communication, const CHARTBuiltInMasks& masks)
+        : CBuiltinComBase(communication), m_masks(masks) {}
+
+protected:
+    const CHARTBuiltInMasks& m_masks;
+};
+
+class CBuiltInSend : public CHARTBuiltInComBase {
+public:
+    static constexpr DWORD kRetryDelayMs = 200;
+
+    // status: three bytes of the caller, or null.
+    CBuiltInSend(ICommunication* communication, const CHARTBuiltInMasks& masks, CCommandIdentifier identifier,
+                 BYTE* status)
+        : CHARTBuiltInComBase(communication, masks), m_status(status), m_identifier(identifier) {}
+    // Ends normally with result 0, or with CBuiltInAbortException.
+    void Execute() override;
+
+protected:
+    virtual const wchar_t* Location() const { return L"CBuiltInSend::Execute"; }
+
+private:
+    // One send and its tests; a retry's outcome ends it.
+    void Send();
+
+    std::uint32_t m_retryCount = 0;
+    BYTE* m_status; // not owned, may be null
+    CCommandIdentifier m_identifier;
+};
+
+class CBuiltInSendCommand : public CBuiltInSend {
+public:
+    CBuiltInSendCommand(ICommunication* communication, const CHARTBuiltInMasks& masks,
+                        CCommandIdentifier identifier)
+        : CBuiltInSend(communication, masks, identifier, nullptr) {}
+
+protected:
+    const wchar_t* Location() const override { return L"CBuiltInSendCommand::Execute"; }
+};

@@ -1,0 +1,233 @@
+#include "DeviceModel/methods/MethodBase.h"
+
+#include "DeviceModel/commands/BaseLibraryInterfaces.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
+#include "DeviceModel/methods/BuiltInLibraryBase.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/methods/MethodExceptions.h"
+#include "DeviceModel/methods/MethodVariableVM.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IUIManager.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LanguageSupport.h"
+
+#include <algorithm>
+
+namespace {
+constexpr std::int32_t kMethodFinished = 5001;
+constexpr std::uint32_t kOfflineParameters = 1;
+constexpr std::uint32_t kOnlineParameters = 2;
+
+enum class RunOutcome { kCompleted, kCancelled, kAborted, kFailed };
+} // namespace
+
+CMethodBase::CMethodBase(CMethodEnvironment* environment, std::int32_t id, std::wstring name,
+                         std::wstring labelKey, std::wstring helpKey, bool workingCopy)
+    : m_environment(environment), m_name(std::move(name)), m_labelKey(std::move(labelKey)),
+      m_helpKey(std::move(helpKey)), m_id(id), m_workingCopyMode(workingCopy) {}
+
+CMethodBase::~CMethodBase() = default;
+
+void CMethodBase::SetLibraryAndMasks(CBuiltInLibraryBase* library, IBuiltInMasks* masks) {
+    m_library = library;
+    m_masks = masks;
+}
+
+void CMethodBase::SetLabel(const std::wstring& key) {
+    m_labelKey = key;
+    if (m_library)
+        m_library->SetCaptionKey(key);
+}
+
+void CMethodBase::LogError(const std::wstring& title, const std::wstring& detail) const {
+    ICommonServices* services = m_environment ? m_environment->GetCommonServices() : nullptr;
+    if (services && services->GetLogger())
+        services->GetLogger()->Log(0, title, detail);
+}
+
+std::int32_t CMethodBase::AddAbortMethod(IMethod* method) {
+    if (!method || method == this || m_abortMethods.size() >= kMaxAbortMethods)
+        return kAbortListFull;
+    m_abortMethods.push_back(method);
+    m_abortMethodCount = m_abortMethods.size();
+    return 0;
+}
+
+bool CMethodBase::HasAbortMethods() const {
+    return m_abortMethodCount.load() != 0;
+}
+
+void CMethodBase::RemoveAbortMethod(std::int32_t methodId) {
+    try {
+        const auto found = std::find_if(m_abortMethods.begin(), m_abortMethods.end(),
+                                        [methodId](IMethod* method) { return method->GetId() == methodId; });
+        if (found != m_abortMethods.end())
+            m_abortMethods.erase(found);
+        m_abortMethodCount = m_abortMethods.size();
+    } catch (...) {
+        const CBaseException error =
+            ConvertCurrentException(ZELMAR_LOCATION(L"CMethodBase::RemoveAbortMethod"));
+        LogError(L"RemoveAbortMethod failed.", error.GetText());
+    }
+}
+
+void CMethodBase::MethodAbort() {
+    throw method_abort_exception();
+}
+
+template <class Forward, class Own> void CMethodBase::Deliver(Forward forward, Own own) {
+    // Bounded, so that abort-method lists that lead back to a method cannot loop.
+    thread_local int depth = 0;
+    IMethod* abortMethod = m_runningAbortMethod.load();
+    if (abortMethod && depth < static_cast<int>(kMaxAbortMethods)) {
+        ++depth;
+        struct Leave {
+            ~Leave() { --depth; }
+        } leave;
+        forward(*abortMethod);
+        return;
+    }
+    if (m_library)
+        own(*m_library);
+}
+
+void CMethodBase::Cancel() {
+    Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
+}
+
+void CMethodBase::HandleResponse(const std::wstring& answer) {
+    Deliver([&answer](IMethod& method) { method.HandleResponse(answer); },
+            [&answer](CBuiltInLibraryBase& library) { library.HandleResponse(answer); });
+}
+
+CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
+    IParameters* parameters = m_environment->GetParameters();
+    if (!parameters)
+        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectDataSet"), ErrorCode::kClassNotInitialized,
+                             L"");
+    IVirtualMemory* dataSet = m_dataSetSelector == 1   ? parameters->GetMemory(kOnlineParameters)
+                              : m_dataSetSelector == 0 ? parameters->GetMemory(kOfflineParameters)
+                                                       : parameters->GetCurrentMemory();
+    auto* target = dynamic_cast<CVirtualMemory*>(dataSet);
+    if (!target)
+        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectDataSet"), ErrorCode::kItemNotFound, L"");
+    return target;
+}
+
+void CMethodBase::SelectDataSet() {
+    m_target = ChooseSourceDataSet();
+}
+
+void CMethodBase::SelectWorkingCopy() {
+    // Filling a copy needs the device's generated parameter table; no method of
+    // this system asks for one.
+    m_workingCopy.reset();
+    m_source = ChooseSourceDataSet();
+    throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectWorkingCopy"), ErrorCode::kNotSupported, L"");
+}
+
+void CMethodBase::ShowStartNote() {
+    std::wstring text =
+        m_helpKey.empty() ? GetLanguageText(L"METHOD_START_NO_HELP_AVAILABLE") : GetLanguageText(m_helpKey);
+    text += L"\n\n";
+    text += GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+    m_library->Acknowledge(text, {});
+}
+
+void CMethodBase::RunAbortMethods() {
+    // The list never outlives a run, and an entry's run must not change it under the loop.
+    const std::vector<IMethod*> abortMethods = std::move(m_abortMethods);
+    m_abortMethods.clear();
+    m_abortMethodCount = 0;
+    try {
+        for (IMethod* method : abortMethods) {
+            m_runningAbortMethod = method;
+            method->SetAbortMethodRun(true);
+            method->Execute(L"", L"", this);
+        }
+    } catch (...) {
+        const CBaseException error =
+            ConvertCurrentException(ZELMAR_LOCATION(L"CMethodBase::RunAbortMethods"));
+        LogError(L"There is an exception while processing abort method list.", error.GetText());
+    }
+    m_runningAbortMethod = nullptr;
+}
+
+void CMethodBase::NotifyFinished() const {
+    CBaseLibraryInterfaces* bundle = m_environment->GetBaseLibraryInterfaces();
+    if (bundle && bundle->m_uiManager)
+        bundle->m_uiManager->Notify(m_callerId, kMethodFinished, L"");
+}
+
+std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstring& callerId,
+                                  IMethod* parent) {
+    if (m_inRun) {
+        LogError(L"Possible endless recursion in Method Layer. The Method is not executed!",
+                 L"The method " + m_name + L" is running already.");
+        m_lastRunCompleted = false;
+        return L"";
+    }
+    m_inRun = true;
+    struct RunScope {
+        bool& inRun;
+        ~RunScope() { inRun = false; }
+    } scope{m_inRun};
+    return Run(argument, callerId, parent);
+}
+
+std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
+    m_lastRunCompleted = false;
+    if (!m_library)
+        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::Execute"), ErrorCode::kClassNotInitialized, L"");
+    m_parent = parent;
+    m_callerId = parent ? parent->GetCaller() : callerId;
+    const bool abortMethodRun = m_abortMethodRun;
+    m_abortMethodRun = false;
+    if (m_workingCopyMode)
+        SelectWorkingCopy();
+    else
+        SelectDataSet();
+
+    ICommonServices* services = m_environment->GetCommonServices();
+    m_variableBuffer = std::make_unique<CBinaryBuffer>();
+    m_variables =
+        std::make_unique<CMethodVariableVM>(m_variableBuffer.get(), services, L"MethodLocalVariables");
+    m_library->BeginRun(m_callerId, m_target, m_variables.get());
+
+    RunOutcome outcome = RunOutcome::kCompleted;
+    std::wstring result;
+    try {
+        if (!m_callerId.empty() && !abortMethodRun)
+            ShowStartNote();
+        result = DoExecute(argument, parent);
+    } catch (const cancel_exception&) {
+        outcome = RunOutcome::kCancelled;
+    } catch (const method_abort_exception&) {
+        outcome = RunOutcome::kAborted;
+    } catch (const CBuiltInAbortException&) {
+        outcome = RunOutcome::kAborted;
+    } catch (...) {
+        outcome = RunOutcome::kFailed;
+    }
+    if (outcome != RunOutcome::kCompleted)
+        result.clear();
+
+    m_library->SetLocalVariableAccess(nullptr);
+    m_variables.reset();
+    m_variableBuffer.reset();
+    if (outcome != RunOutcome::kCompleted)
+        RunAbortMethods();
+    else
+        m_library->OnMethodFinished();
+    m_abortMethods.clear();
+    m_abortMethodCount = 0;
+    m_library->EndRun();
+    m_lastRunCompleted = outcome == RunOutcome::kCompleted;
+    if (!parent && !m_callerId.empty())
+        NotifyFinished();
+    m_runningAbortMethod = nullptr;
+    return result;
+}

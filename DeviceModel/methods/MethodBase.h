@@ -1,0 +1,114 @@
+#pragma once
+// CMethodBase: the execution frame of every device method. A run selects the
+// target data set, creates the method-local variables, shows the start page
+// (with a caller), runs the body DoExecute and turns cancel, abort and failure
+// into an orderly end: the abort-method list runs (at most 20 entries, in the
+// order added, each as a child run), and the calling user interface learns
+// that the method finished (notification 5001). Cancel and answers that
+// arrive while an abort method runs go to that abort method.
+// Thread: Execute and the body on the DTM core's worker thread; Cancel and
+// HandleResponse on the user interface's thread (they touch only the atomic
+// running abort method and the library's events and lock).
+// Owner: the method store; the library and masks belong to the derived class.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "DeviceModel/methods/IMethod.h"
+
+class CBinaryBuffer;
+class CBuiltInLibraryBase;
+class CMethodEnvironment;
+class CMethodVariableVM;
+class CVirtualMemory;
+class IBuiltInMasks;
+
+class CMethodBase : public IMethod {
+public:
+    static constexpr std::size_t kMaxAbortMethods = 20;
+    static constexpr std::int32_t kAbortListFull = 3;
+
+    CMethodBase(CMethodEnvironment* environment, std::int32_t id, std::wstring name, std::wstring labelKey,
+                std::wstring helpKey, bool workingCopy);
+    ~CMethodBase() override;
+    CMethodBase(const CMethodBase&) = delete;
+    CMethodBase& operator=(const CMethodBase&) = delete;
+
+    // Preparing the run (data set, working copy) may throw; the body's failures
+    // never leave. A method already running (an abort-method list that leads
+    // back to it) is not run again: logged, and the run counts as failed.
+    std::wstring Execute(const std::wstring& argument, const std::wstring& callerId,
+                         IMethod* parent) override;
+    void Cancel() override;
+    IMethod* GetParent() const override { return m_parent; }
+    IMethod* GetRunningAbortMethod() const override { return m_runningAbortMethod.load(); }
+    void HandleResponse(const std::wstring& answer) override;
+    std::int32_t GetId() const override { return m_id; }
+    std::wstring GetName() const override { return m_name; }
+    std::wstring GetLabel() const override { return m_labelKey; }
+    void SetLabel(const std::wstring& key) override;
+    std::wstring GetHelp() const override { return m_helpKey; }
+    void SetHelp(const std::wstring& key) override { m_helpKey = key; }
+    std::int32_t AddAbortMethod(IMethod* method) override;
+    bool HasAbortMethods() const override;
+    bool GetOption() const override { return m_option; }
+    void SetOption(bool option) override { m_option = option; }
+    std::wstring GetCaller() const override { return m_callerId; }
+    bool IsAbortMethodRun() const override { return m_abortMethodRun; }
+    void SetAbortMethodRun(bool abortMethodRun) override { m_abortMethodRun = abortMethodRun; }
+    bool IsLastRunCompleted() const override { return m_lastRunCompleted; }
+
+    // Removes the first entry with the id; never throws.
+    void RemoveAbortMethod(std::int32_t methodId);
+    // The method_abort built-in.
+    [[noreturn]] static void MethodAbort();
+
+    CBuiltInLibraryBase* GetLibrary() const { return m_library; }
+    CMethodEnvironment* GetEnvironment() const { return m_environment; }
+    CVirtualMemory* GetTargetDataSet() const { return m_target; }
+    // Null outside a run of the body.
+    CMethodVariableVM* GetLocalVariables() const { return m_variables.get(); }
+
+protected:
+    // The body of the method; ends by returning or by an exception.
+    virtual std::wstring DoExecute(const std::wstring& argument, IMethod* parent) = 0;
+    // Filled by the derived class, which owns both.
+    void SetLibraryAndMasks(CBuiltInLibraryBase* library, IBuiltInMasks* masks);
+
+private:
+    void SelectDataSet();
+    CVirtualMemory* ChooseSourceDataSet() const;
+    void SelectWorkingCopy();
+    void ShowStartNote();
+    void RunAbortMethods();
+    void LogError(const std::wstring& title, const std::wstring& detail) const;
+    void NotifyFinished() const;
+    std::wstring Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent);
+    // To the running abort method when there is one, else to this method's library.
+    template <class Forward, class Own> void Deliver(Forward forward, Own own);
+
+    std::atomic<IMethod*> m_runningAbortMethod{nullptr}; // not owned
+    IMethod* m_parent = nullptr;                         // not owned
+    CMethodEnvironment* m_environment;                   // not owned
+    std::wstring m_name;
+    std::wstring m_labelKey;
+    std::wstring m_helpKey;
+    std::int32_t m_id;
+    CVirtualMemory* m_target = nullptr; // owned (m_workingCopy) only in working-copy mode
+    bool m_workingCopyMode;
+    CVirtualMemory* m_source = nullptr; // not owned
+    std::unique_ptr<CVirtualMemory> m_workingCopy;
+    std::vector<IMethod*> m_abortMethods; // not owned
+    // The list's size, for HasAbortMethods on the user interface's thread.
+    std::atomic<std::size_t> m_abortMethodCount{0};
+    bool m_option = true;
+    CBuiltInLibraryBase* m_library = nullptr; // not owned
+    IBuiltInMasks* m_masks = nullptr;         // not owned
+    std::wstring m_callerId;
+    std::int32_t m_dataSetSelector = 2;
+    std::unique_ptr<CBinaryBuffer> m_variableBuffer;
+    std::unique_ptr<CMethodVariableVM> m_variables;
+    bool m_abortMethodRun = false;
+    bool m_inRun = false;
+    bool m_lastRunCompleted = false;
+};

@@ -1,0 +1,120 @@
+#include "DeviceModel/methods/PageBuiltIns.h"
+
+#include "DeviceModel/methods/ILocalVariableAccess.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
+#include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
+#include "ui/text/Conversions.h"
+
+namespace {
+constexpr const wchar_t* kStaticControl = L"static_control";
+constexpr const wchar_t* kSelection = L"user_selection";
+
+std::wstring IdText(std::int32_t id) {
+    return std::to_wstring(static_cast<std::uint32_t>(id));
+}
+} // namespace
+
+CBuiltInAcknowledge::CBuiltInAcknowledge(const std::wstring& captionKey, CMethodEnvironment* environment,
+                                         ILocalVariableAccess* variables, const std::wstring& text,
+                                         std::vector<std::int32_t> ids, bool withCancel)
+    : CBuiltInUIBase(captionKey), CBuiltInEmbedVarBase(environment, variables, std::move(ids)) {
+    const std::wstring pageText = StripLeadingLineBreak(ExpandMessage(text));
+    CLayoutDescriptionWriter writer = BeginLayout();
+    writer.AddStaticTextControl(2, kStaticControl, L"");
+    writer.SetOverwriteSize(400, 100);
+    AddButton(writer, 3, true);
+    if (withCancel)
+        AddButton(writer, 4, false);
+    ControlData().SetAttribute(L"tag", kStaticControl);
+    ControlData().SetAttribute(L"label", pageText);
+    PresetResponse(L"ok");
+}
+
+CBuiltInSelectFromList::CBuiltInSelectFromList(const std::wstring& captionKey,
+                                               CMethodEnvironment* environment,
+                                               ILocalVariableAccess* variables, const std::wstring& prompt,
+                                               std::vector<std::int32_t> ids, const std::wstring& choices)
+    : CBuiltInUIBase(captionKey), CBuiltInEmbedVarBase(environment, variables, std::move(ids)) {
+    const std::wstring promptText = StripLeadingLineBreak(ExpandMessage(prompt));
+    CLayoutDescriptionWriter writer = BeginLayout();
+    writer.AddComboBoxControl(2, kSelection, promptText);
+    writer.SetOverwriteLabelLines(LineCount(promptText));
+    std::uint32_t index = 0;
+    std::size_t begin = 0;
+    while (begin <= choices.size()) {
+        const std::size_t end = std::min(choices.find(L';', begin), choices.size());
+        if (end > begin)
+            writer.AddChoice(choices.substr(begin, end - begin), std::to_wstring(index++));
+        begin = end + 1;
+    }
+    AddButton(writer, 3, true);
+    AddButton(writer, 4, false);
+    ControlData().SetAttribute(L"tag", kSelection);
+    ControlData().SetAttribute(L"value", L"0");
+    const std::wstring tag = kSelection;
+    const std::wstring value = L"0";
+    PresetResponse(L"ok", &tag, &value);
+}
+
+std::uint32_t CBuiltInSelectFromList::GetSelection() const {
+    return CConversions::to_uint(AnswerValue(L"//Value/@value").c_str(), 10);
+}
+
+CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
+                                               CMethodEnvironment* environment,
+                                               ILocalVariableAccess* variables, const std::wstring& prompt,
+                                               std::vector<std::int32_t> ids, CPrimitiveParameter& parameter)
+    : CBuiltInGetParameterValue(captionKey, parameter),
+      CBuiltInEmbedVarBase(environment, variables, std::move(ids)) {
+    const std::wstring promptText = StripLeadingLineBreak(ExpandMessage(prompt));
+    CLayoutDescriptionWriter writer = BeginLayout();
+    AddParameterControl(promptText, parameter, writer, 3);
+    AddButton(writer, 4, true);
+    AddButton(writer, 5, false);
+    FillControlData(parameter);
+    ControlData().SetAttribute(L"label", prompt);
+    const std::wstring tag = IdText(parameter.GetId());
+    const std::wstring value = CParameterDescriptionBuilder::DisplayText(parameter);
+    PresetResponse(L"ok", &tag, &value);
+}
+
+CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKey,
+                                                   CMethodEnvironment* environment,
+                                                   ILocalVariableAccess* variables,
+                                                   const std::wstring& prompt, std::vector<std::int32_t> ids,
+                                                   const std::wstring& name)
+    : CBuiltInUIBase(captionKey), CBuiltInEmbedVarBase(environment, variables, std::move(ids)),
+      m_variable(variables ? variables->GetVariable(name) : nullptr) {
+    const std::wstring promptText = StripLeadingLineBreak(ExpandMessage(prompt));
+    CLayoutDescriptionWriter writer = BeginLayout();
+    writer.AddStaticTextControl(2, kStaticControl, promptText);
+    std::wstring tag = L"0";
+    std::wstring value;
+    if (m_variable) {
+        tag = IdText(m_variable->GetId());
+        value = CParameterDescriptionBuilder::DisplayText(*m_variable);
+        CPrimitiveParameter* primitive = m_variable->AsPrimitive();
+        if (primitive && primitive->GetValueType() < EEnum8) {
+            // The layout writer has no numeric control of its own.
+            XmlNode numeric = m_page.CreateElement(L"FdtNumericControl");
+            m_page.SelectSingleNode(L"//GenericView").AppendChild(numeric);
+            numeric.SetAttribute(L"controlId", L"3");
+            numeric.SetAttribute(L"label", name);
+            numeric.SetAttribute(L"tag", tag);
+        } else {
+            writer.AddTextControl(3, tag, name, -1);
+        }
+        FillControlData(*m_variable);
+        ControlData().SetAttribute(L"label", L"");
+    }
+    AddButton(writer, 4, true);
+    AddButton(writer, 5, false);
+    PresetResponse(L"ok", &tag, &value);
+}
+
+void CBuiltInGetLocalVarValue::Process() {
+    m_resultCode = kResultRefused;
+    if (m_variable)
+        StoreAnswer(*m_variable);
+}

@@ -1,0 +1,130 @@
+#include "DeviceModel/methods/TimedBuiltIns.h"
+
+#include "DeviceModel/methods/BuiltInLibraryBase.h"
+#include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
+#include "framework/foundation/BaseException.h"
+#include "platform/threading/MultimediaTimer.h"
+
+namespace {
+
+constexpr const wchar_t* kStaticControl = L"static_control";
+constexpr std::int32_t kLineHeight = 20;
+
+// Kills the periodic timer however the wait ends.
+class TimerScope {
+public:
+    explicit TimerScope(HANDLE event)
+        : m_id(timeSetEvent(CTimedBuiltIn::kTickMs, CTimedBuiltIn::kResolutionMs, event,
+                            TIME_PERIODIC | TIME_CALLBACK_EVENT_SET)) {
+        if (m_id == 0)
+            throw CBaseException(ZELMAR_LOCATION(L"CTimedBuiltIn::Process"), ErrorCode::kThreadCreationFailed,
+                                 L"timer");
+    }
+    ~TimerScope() { timeKillEvent(m_id); }
+    TimerScope(const TimerScope&) = delete;
+    TimerScope& operator=(const TimerScope&) = delete;
+
+private:
+    MMRESULT m_id;
+};
+
+} // namespace
+
+CTimedBuiltIn::CTimedBuiltIn(const std::wstring& captionKey, CMethodEnvironment* environment,
+                             ILocalVariableAccess* variables, std::vector<std::int32_t> ids,
+                             std::wstring message)
+    : CBuiltInUIBase(captionKey), CBuiltInEmbedVarBase(environment, variables, std::move(ids)),
+      m_message(std::move(message)), m_timerEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+
+CTimedBuiltIn::~CTimedBuiltIn() {
+    CloseHandle(m_timerEvent);
+}
+
+void CTimedBuiltIn::BuildPage(const std::wstring& label, bool okButton) {
+    CLayoutDescriptionWriter writer = BeginLayout();
+    writer.AddStaticTextControl(2, kStaticControl, L"");
+    writer.SetOverwriteSize(400, kLineHeight * LineCount(label));
+    AddButton(writer, 5, okButton);
+    ControlData().SetAttribute(L"tag", kStaticControl);
+    ControlData().SetAttribute(L"label", StripLeadingLineBreak(label));
+}
+
+void CTimedBuiltIn::ShowLabel(const std::wstring& label) {
+    ControlData().SetAttribute(L"label", label);
+    m_library->PostPage(GetPageText());
+}
+
+bool CTimedBuiltIn::HasEnded() {
+    CriticalSectionGuard lock(m_library->GetLock());
+    return m_answerCode == kAnswerCancel || IsAnswered();
+}
+
+void CTimedBuiltIn::Process() {
+    if (!Start())
+        return;
+    TimerScope timer(m_timerEvent);
+    const HANDLE events[] = {m_library->GetCancelEvent(), m_timerEvent};
+    for (;;) {
+        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+            CriticalSectionGuard lock(m_library->GetLock());
+            m_answerCode = kAnswerCancel;
+            return;
+        }
+        if (HasEnded())
+            return;
+        m_prepared = PrepareTick();
+        CriticalSectionGuard lock(m_library->GetLock());
+        if (m_answerCode == kAnswerCancel || IsAnswered() || !OnTimer())
+            return;
+    }
+}
+
+CBuiltInDelay::CBuiltInDelay(const std::wstring& captionKey, CMethodEnvironment* environment,
+                             ILocalVariableAccess* variables, std::uint32_t seconds, const std::wstring& text,
+                             std::vector<std::int32_t> ids)
+    : CTimedBuiltIn(captionKey, environment, variables, std::move(ids), text), m_seconds(seconds) {
+    m_message = ExpandMessage(text);
+    BuildPage(BuildDelayText(m_seconds), false);
+    PresetResponse(L"cancel");
+    Response().AppendChild(m_page.CreateElement(L"Value"));
+}
+
+std::wstring CBuiltInDelay::BuildDelayText(std::uint32_t remaining) const {
+    return m_message + L"\nDelay for " + std::to_wstring(remaining) + L" s";
+}
+
+bool CBuiltInDelay::Start() {
+    m_elapsed = 0;
+    return m_seconds != 0;
+}
+
+bool CBuiltInDelay::OnTimer() {
+    if (++m_elapsed >= m_seconds)
+        return false;
+    ShowLabel(StripLeadingLineBreak(BuildDelayText(m_seconds - m_elapsed)));
+    return true;
+}
+
+CBuiltInDisplayDynamics::CBuiltInDisplayDynamics(const std::wstring& captionKey,
+                                                 CMethodEnvironment* environment,
+                                                 ILocalVariableAccess* variables, const std::wstring& text,
+                                                 std::vector<std::int32_t> ids)
+    : CTimedBuiltIn(captionKey, environment, variables, std::move(ids), text) {
+    const std::wstring expanded = ExpandMessage(text);
+    BuildPage(expanded, true);
+    PresetResponse(L"ok");
+}
+
+bool CBuiltInDisplayDynamics::Start() {
+    SetReadFromDevice(true);
+    return true;
+}
+
+std::wstring CBuiltInDisplayDynamics::PrepareTick() {
+    return StripLeadingLineBreak(ExpandMessage(m_message));
+}
+
+bool CBuiltInDisplayDynamics::OnTimer() {
+    ShowLabel(m_prepared);
+    return true;
+}

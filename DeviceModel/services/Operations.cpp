@@ -1,0 +1,107 @@
+#include "DeviceModel/services/Operations.h"
+
+#include "DeviceModel/methods/IMethod.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/methods/MethodStore.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "framework/foundation/BaseException.h"
+
+namespace {
+constexpr std::int32_t kLogError = 0;
+constexpr std::int32_t kLogWarning = 1;
+} // namespace
+
+COperations::COperations(CMethodEnvironment* environment)
+    : m_environment(environment), m_store(std::make_unique<CMethodStore>(environment->GetCommonServices())) {
+    m_environment->SetMethodStore(m_store.get());
+}
+
+COperations::~COperations() {
+    m_environment->SetMethodStore(nullptr);
+}
+
+void COperations::Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const {
+    ICommonServices* services = m_environment->GetCommonServices();
+    if (services && services->GetLogger())
+        services->GetLogger()->Log(level, title, detail);
+}
+
+void COperations::LogRefusedCall(const std::wstring& controlName) const {
+    constexpr const wchar_t* kWhileRunning = L"There is a method call while another method is running. ";
+    if (controlName.empty())
+        Log(kLogWarning, L"Possible endless recursion in Method Layer. The Method is not executed!",
+            std::wstring(kWhileRunning) + L"This is probably an Action which is calling another action");
+    else
+        Log(kLogError, L"Possible Corruption in Method Layer.",
+            std::wstring(kWhileRunning) + L"The Method is not executed!");
+}
+
+bool COperations::CallMethod(std::int32_t methodId, const std::wstring& controlName) {
+    if (m_runningMethod.load()) {
+        LogRefusedCall(controlName);
+        return true;
+    }
+    IMethod* method = m_store->GetMethod(methodId);
+    if (!method)
+        return true;
+    // Two callers at once: only one becomes the running method.
+    IMethod* idle = nullptr;
+    if (!m_runningMethod.compare_exchange_strong(idle, method)) {
+        LogRefusedCall(controlName);
+        return true;
+    }
+    struct RunningScope {
+        std::atomic<IMethod*>& running;
+        ~RunningScope() { running = nullptr; }
+    } scope{m_runningMethod};
+    method->Execute(L"", controlName, nullptr);
+    return method->IsLastRunCompleted();
+}
+
+std::int32_t COperations::IdForName(const std::wstring& name) const {
+    ICommonServices* services = m_environment->GetCommonServices();
+    INameLookup* lookup = services ? services->GetLookupService() : nullptr;
+    if (!lookup)
+        throw CBaseException(ZELMAR_LOCATION(L"COperations::IdForName"), ErrorCode::kClassNotInitialized,
+                             L"");
+    return lookup->GetIDForName(name);
+}
+
+bool COperations::CallMethodByName(const std::wstring& name, const std::wstring& controlName) {
+    return CallMethod(IdForName(name), controlName);
+}
+
+bool COperations::CancelMethod() {
+    IMethod* method = m_runningMethod.load();
+    if (!method) {
+        Log(kLogWarning, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
+        return false;
+    }
+    method->Cancel();
+    return true;
+}
+
+bool COperations::IsFreeOfAbortMethods() {
+    IMethod* method = m_runningMethod.load();
+    return !method || !method->HasAbortMethods();
+}
+
+bool COperations::RespondToMethod(const std::wstring& answer) {
+    IMethod* method = m_runningMethod.load();
+    if (!method) {
+        Log(kLogError, L"There was a response for a method which is not running", answer);
+        return false;
+    }
+    method->HandleResponse(answer);
+    return true;
+}
+
+IMethod* COperations::GetMethod(std::int32_t methodId) {
+    return m_store->GetMethod(methodId);
+}
+
+IMethod* COperations::GetMethodByName(const std::wstring& name) {
+    return m_store->GetMethod(IdForName(name));
+}

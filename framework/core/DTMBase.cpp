@@ -1,0 +1,636 @@
+#include "framework/core/DTMBase.h"
+
+#include "framework/core/DTMBaseImpl.h"
+#include "framework/dtmdata/DTMInformationDocumentImpl.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/MessageDecoupler.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "framework/topology/Channel.h"
+#include "platform/com/BstrText.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/satellite/IChannelDictionary.h"
+#include "ui/text/Conversions.h"
+
+#include <utility>
+
+namespace {
+
+constexpr const wchar_t* kLanguage = L"1033";
+
+// The FDT versions a frame may state: major, minor, release and the index
+// that selects the behaviour.
+struct FdtVersion {
+    unsigned char major;
+    unsigned char minor;
+    unsigned char release;
+    std::int32_t index;
+};
+constexpr FdtVersion kFdtVersions[] = {{1, 2, 0, 0}, {1, 2, 1, 1}};
+
+CBaseException InvalidArgument(const wchar_t* method, const wchar_t* argument) {
+    return CBaseException(ZELMAR_LOCATION(method), ErrorCode::kInvalidArgument, argument);
+}
+
+} // namespace
+
+CDTMBase::CDTMBase() = default;
+
+CDTMBase::~CDTMBase() {
+    GetLogger().Log(5, L"", ZELMAR_LOCATION(L"CDTMBase::~CDTMBase"), L"", L"");
+    // An object destroyed without the release sequence still gives back what
+    // the implementation object holds, and its decoupler must not reach it.
+    if (m_impl)
+        CDTMBase::Terminate();
+    if (CMessageDecoupler* decoupler = std::exchange(m_decoupler, nullptr))
+        decoupler->Detach();
+    m_self = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool CDTMBase::Initialize(const void* module, IDtm* self) {
+    bool initialized = false;
+    try {
+        m_self = self;
+        if (!m_decoupler) {
+            auto* decoupler = new CMessageDecoupler();
+            if (!decoupler->Create(this)) {
+                decoupler->Detach();
+                throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::Initialize"),
+                                     ErrorCode::kComObjectCreationFailed, L"CMessageDecoupler");
+            }
+            m_decoupler = decoupler;
+        }
+        Callback_ConfigureLogger();
+        m_impl = std::make_unique<CDTMBaseImpl>();
+        m_impl->Initialize(this, this, module, m_decoupler);
+        initialized = true;
+        Callback_SetLanguage(kLanguage);
+        m_impl->SetLanguage(kLanguage);
+    }
+    ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
+    // A DTM that did not start must not keep itself alive: its creation
+    // fails and nothing would ever release it. The caller still holds the
+    // reference it passed.
+    if (!initialized)
+        m_self = nullptr;
+    Log(5, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
+    return initialized;
+}
+
+void CDTMBase::Terminate() {
+    Log(5, ZELMAR_LOCATION(L"CDTMBase::Terminate"));
+    try {
+        if (m_impl) {
+            m_impl->Terminate();
+            m_impl.reset();
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
+    m_impl.reset();
+}
+
+void CDTMBase::SetFdtVersion(std::int32_t index) {
+    Impl().SetFdtVersion(index);
+}
+
+void CDTMBase::ReleaseSelfReference() {
+    // The last reference may destroy this object: nothing of it is touched
+    // after the local copy goes.
+    const ComPtr<IDtm> self = std::exchange(m_self, nullptr);
+}
+
+CDTMBaseImpl& CDTMBase::Impl() const {
+    if (!m_impl)
+        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::Impl"), ErrorCode::kClassNotInitialized, {});
+    return *m_impl;
+}
+
+void CDTMBase::Log(int level, const std::wstring& location, const std::wstring& message,
+                   const std::wstring& extra) {
+    GetLogger().Log(level, GetLogContext(), location, message, extra);
+}
+
+CUIManager& CDTMBase::GetUIManager() {
+    return Impl().GetUIManager();
+}
+CFunctionManagerImpl& CDTMBase::GetFunctionManager() {
+    return Impl().GetFunctionManager();
+}
+CPersistenceManager& CDTMBase::GetPersistenceManager() {
+    return Impl().GetPersistenceManager();
+}
+CDTMStateMachine& CDTMBase::GetStateMachine() {
+    return Impl().GetStateMachine();
+}
+CDeviceType& CDTMBase::GetDeviceType() {
+    return Impl().GetDeviceType();
+}
+CUserInfo& CDTMBase::GetUserInfo() {
+    return Impl().GetUserInfo();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up calls
+
+template <class Body> HRESULT CDTMBase::FdtCall(const wchar_t* method, VARIANT_BOOL* result, Body body) {
+    Log(5, ZELMAR_LOCATION(method));
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        if (body())
+            *result = VARIANT_TRUE;
+    }
+    ZELMAR_CATCH_AND_LOG(method, GetLogContext())
+    return S_OK;
+}
+
+void CDTMBase::EnterEnvironment(BSTR systemTag, IFdtContainer* container) {
+    CDTMBaseImpl& impl = Impl();
+    const EDTMState found = impl.GetState();
+    impl.SetSystemTag(BstrText(systemTag));
+    impl.SetContainer(container);
+    impl.SetState(found == EDTMState::NewCreated ? EDTMState::NewEnabled : EDTMState::Running, false, L"");
+}
+
+HRESULT CDTMBase::_Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_Environment";
+    return FdtCall(kMethod, result, [&] {
+        Impl().VerifyCondition(EDTMCondition::IDtm_Environment);
+        if (!container)
+            throw InvalidArgument(kMethod, L"container");
+        EnterEnvironment(systemTag, container);
+        return true;
+    });
+}
+
+std::int32_t CDTMBase::ReadFdtVersion(BSTR document) {
+    unsigned char version[] = {1, 2, 1};
+    const std::wstring text = BstrText(document);
+    if (!text.empty()) {
+        // A document that cannot be read keeps the values read so far.
+        try {
+            const XmlDocument parsed = GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
+            static constexpr const wchar_t* kParts[] = {L"//@major", L"//@minor", L"//@release", L"//@build"};
+            for (std::size_t part = 0; part < std::size(kParts); ++part) {
+                const unsigned char value =
+                    CConversions::to_uchar(CXMLUtilities::GetNodeValue(parsed.Node(), kParts[part], true));
+                if (part < std::size(version))
+                    version[part] = value;
+            }
+        }
+        ZELMAR_CATCH_AND_LOG(L"CDTMBase::_Environment2", GetLogContext())
+    }
+    for (const FdtVersion& known : kFdtVersions)
+        if (known.major == version[0] && known.minor == version[1] && known.release == version[2])
+            return known.index;
+    throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::_Environment2"), ErrorCode::kUnsupportedFdtVersion, {});
+}
+
+HRESULT CDTMBase::_Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion,
+                                VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_Environment2";
+    return FdtCall(kMethod, result, [&] {
+        Impl().VerifyCondition(EDTMCondition::IDtm2_Environment2);
+        if (!container)
+            throw InvalidArgument(kMethod, L"container");
+        Impl().SetFdtVersion(ReadFdtVersion(fdtVersion));
+        EnterEnvironment(systemTag, container);
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_InitNew", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_InitNew);
+        const std::wstring text = BstrText(deviceType);
+        CDeviceType offered(text, this);
+        if (!Callback_AcceptDeviceType(offered)) {
+            const CBaseException refused(ZELMAR_LOCATION(L"CDTMBase::_InitNew"),
+                                         ErrorCode::kDeviceTypeNotSupported, {});
+            impl.SignalError(refused.GetText());
+            Log(1, ZELMAR_LOCATION(L"CDTMBase::_InitNew"), L"Device type was not accepted!", text);
+            return false;
+        }
+        Callback_Initialize(offered);
+        impl.SetDeviceType(offered);
+        impl.SetState(EDTMState::Running, false, L"");
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_Config(BSTR userInformation, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_Config", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_Config);
+        impl.SetUserInfo(BstrText(userInformation));
+        impl.SetState(EDTMState::Configured, false, L"");
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_SetCommunication";
+    return FdtCall(kMethod, result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_SetCommunication);
+        if (!communication)
+            throw InvalidArgument(kMethod, L"communication");
+        impl.SetCommunication(communication);
+        bool accepted = false;
+        try {
+            impl.SetState(EDTMState::CommunicationSet, false, L"");
+            accepted = Callback_SetCommunication();
+        }
+        ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+        if (!accepted) {
+            impl.SetCommunication(nullptr);
+            if (impl.GetState() == EDTMState::CommunicationSet)
+                impl.SetState(EDTMState::Configured, false, L"");
+        }
+        return accepted;
+    });
+}
+
+std::wstring CDTMBase::GetInformationXML() {
+    CDTMBaseImpl& impl = Impl();
+    std::wstring text = impl.GetCachedInformation();
+    if (!text.empty())
+        return text;
+    text = Callback_GetInformationXML();
+    if (text.empty()) {
+        CDTMInformationDocumentImpl document;
+        document.SetDTMStatus(this);
+        Callback_FillInformationDocument(document);
+        text = document.GetXML();
+    }
+    impl.SetCachedInformation(text);
+    return text;
+}
+
+HRESULT CDTMBase::_GetInformation(BSTR* information) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetInformation";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!information)
+        return E_POINTER;
+    *information = nullptr;
+    std::wstring text;
+    try {
+        Impl().VerifyCondition(EDTMCondition::IDtmInformation);
+        text = GetInformationXML();
+        try {
+            GetXMLLoader().Validate(kMethod, text, true);
+        } catch (const CBaseException&) {
+            // The frame's schemas may be of an older FDT version.
+            if (CFdtVersionExtenderBase* extender = Impl().GetVersionExtender())
+                extender->GetTagFilter().FilterInformationDocument(text);
+            GetXMLLoader().Validate(kMethod, text, true);
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    Log(5, ZELMAR_LOCATION(kMethod), L"Returned information XML", text);
+    if (!text.empty())
+        *information = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return S_OK;
+}
+
+HRESULT CDTMBase::_InitNew() {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_InitNew (IPersistInit)";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    HRESULT result = E_FAIL;
+    try {
+        CDTMBaseImpl& impl = Impl();
+        // A released object is finished: its decoupled last step deletes the
+        // implementation object whatever a new data set would need.
+        if (impl.GetState() == EDTMState::Zombie)
+            throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kRejectedByStateMachine,
+                                 L"InitNew in state Zombie not allowed!");
+        impl.VerifyCondition(EDTMCondition::IPersistXXX_InitNew);
+        impl.SetState(EDTMState::NewCreated, false, L"");
+        result = S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Release calls
+
+void CDTMBase::RefuseWhenBusy(const wchar_t* location) {
+    if (Impl().IsBusy())
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
+}
+
+HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_PrepareToReleaseCommunication";
+    return FdtCall(kMethod, result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_PrepareToReleaseCommunication);
+        RefuseWhenBusy(kMethod);
+        bool pending = false;
+        if (!Callback_PrepareToReleaseCommunication(pending))
+            return false;
+        // A pending release signals the frame itself when it has finished.
+        if (!pending)
+            impl.SignalPreparedToReleaseCommunication();
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_ReleaseCommunication(VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_ReleaseCommunication", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_ReleaseCommunication);
+        if (!Callback_ReleaseCommunication())
+            return false;
+        impl.SetCommunication(nullptr);
+        impl.SetState(EDTMState::Configured, false, L"");
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_PrepareToRelease";
+    return FdtCall(kMethod, result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_PrepareToRelease);
+        RefuseWhenBusy(L"CDTMBase::PrepareToRelease");
+        if (!Callback_PrepareToRelease())
+            return false;
+        impl.GetUIManager().PrepareToRelease();
+        if (impl.GetState() == EDTMState::Configured)
+            impl.GetPersistenceManager().RequestSave();
+        impl.SetState(EDTMState::Zombie, false, L"");
+        Log(5, ZELMAR_LOCATION(kMethod), L"DTM is in zombie state");
+        if (!m_decoupler)
+            throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kClassNotInitialized,
+                                 L"CMessageDecoupler");
+        m_decoupler->PostCloseRequest();
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_PrepareToDelete", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_PreparedToDelete);
+        RefuseWhenBusy(L"CDTMBase::PrepareToDelete");
+        if (!Callback_PrepareToDelete())
+            return false;
+        if (impl.GetUIManager().HasOpenControls())
+            throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::PrepareToDelete"), ErrorCode::kOpenViews, {});
+        impl.SetState(EDTMState::Destroyed, false, L"");
+        return true;
+    });
+}
+
+void CDTMBase::AsynchronousReleaseDTM() {
+    Log(5, ZELMAR_LOCATION(L"CDTMBase::AsynchronousReleaseDTM"));
+    // The decoupler deletes itself once this returns.
+    m_decoupler = nullptr;
+    if (m_impl)
+        m_impl->SignalPreparedToRelease();
+    Terminate();
+    ReleaseSelfReference();
+}
+
+// ---------------------------------------------------------------------------
+// Decoupled messages
+
+void CDTMBase::OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message != CMessageDecoupler::kDecoupledMessage)
+        return;
+    const std::unique_ptr<std::wstring> invokeId = AdoptDecoupledText(wParam);
+    if (!invokeId || !m_impl)
+        return;
+    try {
+        m_impl->CloseActiveXRequest(*invokeId, false);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMBase::OnDecoupledMessage", GetLogContext())
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+void CDTMBase::AddChannel(const std::wstring& name, ComPtr<IUnknown> channel) {
+    Impl().AddChannel(name, std::move(channel));
+}
+
+ComPtr<IFdtChannel> CDTMBase::CreateChannel(LONG kind, IChannelCommunicationCallback* communication,
+                                            IChannelCallback* callback, LONG context) {
+    const ComPtr<CChannel> channel =
+        CChannel::Create(kind, &m_channelOwner, communication, callback, context);
+    if (!channel)
+        return nullptr;
+    ComPtr<IFdtChannel> fdtChannel;
+    const HRESULT result = channel->QueryInterface(IFdtChannel::kIid, fdtChannel.PutVoid());
+    if (FAILED(result) && result != E_NOINTERFACE)
+        throw ComError(result);
+    return fdtChannel;
+}
+
+ComPtr<IChannelDictionary> CDTMBase::GetChannelDictionary() {
+    return m_impl ? m_impl->GetChannelDictionary() : nullptr;
+}
+
+bool CDTMBase::ChannelOwner::LockDataSet() {
+    return m_dtm.GetPersistenceManager().LockDataSet();
+}
+bool CDTMBase::ChannelOwner::UnlockDataSet() {
+    return m_dtm.GetPersistenceManager().UnlockDataSet();
+}
+IRepository& CDTMBase::ChannelOwner::GetRepository() {
+    return m_dtm.GetPersistenceManager().GetRepository();
+}
+
+// ---------------------------------------------------------------------------
+// Forwarding to the implementation object
+
+void CDTMBase::SignalParameterChanged() {
+    Impl().SignalParameterChanged();
+}
+bool CDTMBase::SignalSaveRequest() {
+    return Impl().SignalSaveRequest();
+}
+void CDTMBase::SignalFunctionChanged() {
+    Impl().SignalFunctionChanged();
+}
+void CDTMBase::SignalFunctionFinished(std::wstring invokeId, bool success) {
+    Impl().SignalFunctionFinished(std::move(invokeId), success);
+}
+void CDTMBase::SingalApplicationClosed(std::wstring invokeId) {
+    Impl().SingalApplicationClosed(std::move(invokeId));
+}
+void CDTMBase::SignalPreparedToRelease() {
+    Impl().SignalPreparedToRelease();
+}
+void CDTMBase::SignalScanResponse(std::wstring invokeId, std::wstring response) {
+    Impl().SignalScanResponse(std::move(invokeId), std::move(response));
+}
+void CDTMBase::SignalError(std::wstring message) {
+    Impl().SignalError(std::move(message));
+}
+void CDTMBase::SignalOnlineStateChanged(bool online) {
+    Impl().SignalOnlineStateChanged(online);
+}
+void CDTMBase::SignalPreparedToReleaseCommunication() {
+    Impl().SignalPreparedToReleaseCommunication();
+}
+void CDTMBase::SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) {
+    Impl().SignalProgress(title, percentage, show);
+}
+void CDTMBase::SignalUploadFinished(const std::wstring& invokeId, bool success) {
+    Impl().SignalUploadFinished(invokeId, success);
+}
+void CDTMBase::SignalDownloadFinished(const std::wstring& invokeId, bool success) {
+    Impl().SignalDownloadFinished(invokeId, success);
+}
+void CDTMBase::SignalPrint(std::int32_t functionId, bool check) {
+    Impl().SignalPrint(functionId, check);
+}
+bool CDTMBase::SignalAuditTrailTransaction(bool start) {
+    return Impl().SignalAuditTrailTransaction(start);
+}
+bool CDTMBase::SignalAuditTrailEvent(const std::wstring& document) {
+    return Impl().SignalAuditTrailEvent(document);
+}
+void CDTMBase::SignalExplorerRequestA(const std::wstring& first, const std::wstring& second) {
+    Impl().SignalExplorerRequestA(first, second);
+}
+void CDTMBase::SignalExplorerRequestB(const std::wstring& first, const std::wstring& second) {
+    Impl().SignalExplorerRequestB(first, second);
+}
+void CDTMBase::SignalExplorerRequestC(const std::wstring& first, const std::wstring& second) {
+    Impl().SignalExplorerRequestC(first, second);
+}
+
+bool CDTMBase::OpenActiveXControlRequest(const std::wstring& functionCall) {
+    return Impl().OpenActiveXControlRequest(functionCall);
+}
+bool CDTMBase::CloseActiveXRequest(const std::wstring& invokeId, bool decoupled) {
+    return Impl().CloseActiveXRequest(invokeId, decoupled);
+}
+bool CDTMBase::LockDataSet() {
+    return Impl().LockDataSet();
+}
+bool CDTMBase::UnlockDataSet() {
+    return Impl().UnlockDataSet();
+}
+ComPtr<IUnknown> CDTMBase::GetDTMForSystemTag(const std::wstring& systemTag) {
+    return Impl().GetDTMForSystemTag(systemTag);
+}
+bool CDTMBase::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
+    return Impl().ReleaseDTMForSystemTag(systemTag);
+}
+bool CDTMBase::IsProtocolRequired(const std::wstring& childSystemTag, const std::wstring& protocolId) {
+    return Impl().IsProtocolRequired(childSystemTag, protocolId);
+}
+void CDTMBase::GetLinkedDTMs(const std::wstring& first, const std::wstring& second,
+                             std::vector<std::wstring>& systemTags) {
+    Impl().GetLinkedDTMs(first, second, systemTags);
+}
+std::wstring CDTMBase::UserDialog(const std::wstring& userMessage) {
+    return Impl().UserDialog(userMessage);
+}
+IFdtContainer* CDTMBase::GetFrameActiveX() {
+    return Impl().GetFrameActiveX();
+}
+void CDTMBase::GetChildren(const std::wstring& channel, std::vector<std::wstring>& systemTags) {
+    Impl().GetChildren(channel, systemTags);
+}
+void CDTMBase::DeleteChild(const std::wstring& channel, const std::wstring& childSystemTag) {
+    Impl().DeleteChild(channel, childSystemTag);
+}
+std::wstring CDTMBase::CreateChild(const std::wstring& channel, const std::wstring& childDescription) {
+    return Impl().CreateChild(channel, childDescription);
+}
+
+void CDTMBase::SetState(EDTMState state, bool skipCheck, const std::wstring& reason) {
+    Impl().SetState(state, skipCheck, reason);
+}
+void CDTMBase::SetDataSetState(std::int32_t state) {
+    Impl().SetDataSetState(state);
+}
+void CDTMBase::SetIsCommunicating(bool communicating) {
+    Impl().SetIsCommunicating(communicating);
+}
+EDTMState CDTMBase::GetState() {
+    return Impl().GetState();
+}
+std::int32_t CDTMBase::GetDataSetState() {
+    return Impl().GetDataSetState();
+}
+void CDTMBase::VerifyCondition(EFrameFeature feature) {
+    Impl().VerifyCondition(feature);
+}
+void CDTMBase::VerifyCondition(EDTMCondition condition) {
+    Impl().VerifyCondition(condition);
+}
+bool CDTMBase::IsBusy() {
+    return Impl().IsBusy();
+}
+void CDTMBase::SetBusy(bool busy) {
+    Impl().SetBusy(busy);
+}
+std::wstring CDTMBase::GetLogContext() {
+    return Callback_GetLogContext();
+}
+std::wstring CDTMBase::GetSystemTag() {
+    return Impl().GetSystemTag();
+}
+std::wstring CDTMBase::GetVersionInfo() {
+    return Callback_GetVersionInfo();
+}
+bool CDTMBase::IsPrivateDialogEnabled() {
+    return Impl().IsPrivateDialogEnabled();
+}
+void CDTMBase::CanOpenPrivateDialog(bool enabled) {
+    Impl().CanOpenPrivateDialog(enabled);
+}
+std::int32_t CDTMBase::GetFdtVersion() {
+    return Impl().GetFdtVersion();
+}
+std::wstring CDTMBase::GetSystemGuiLabel() {
+    return Impl().GetSystemGuiLabel();
+}
+void CDTMBase::SetSystemGuiLabel(const std::wstring& label) {
+    Impl().SetSystemGuiLabel(label);
+}
+void CDTMBase::SetIsModifiedInDevice(bool modified) {
+    Impl().SetIsModifiedInDevice(modified);
+}
+bool CDTMBase::IsModifiedInDevice() {
+    return Impl().IsModifiedInDevice();
+}
+std::wstring CDTMBase::GetLanguage() {
+    return Impl().GetLanguage();
+}
+
+IFdtCommunication* CDTMBase::GetFdtCommunication() {
+    return Impl().GetFdtCommunication();
+}
+IFdtContainer* CDTMBase::GetFdtContainer() {
+    return Impl().GetFrameActiveX();
+}
+IDtmEvents* CDTMBase::GetDtmEvents() {
+    return Impl().GetDtmEvents();
+}
+IDtmEvents2* CDTMBase::GetDtmEvents2() {
+    return Impl().GetDtmEvents2();
+}
+IUnknown* CDTMBase::GetScanEvents() {
+    return Impl().GetScanEvents();
+}
+IDtmAuditTrailEvents* CDTMBase::GetDtmAuditTrailEvents() {
+    return Impl().GetDtmAuditTrailEvents();
+}

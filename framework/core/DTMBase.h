@@ -1,0 +1,225 @@
+#pragma once
+// CDTMBase: the framework half of the DTM object, from which the DTM's
+// device-specific side derives. It owns the framework implementation object,
+// the DTM's self reference and the message decoupler; it gives the frame's
+// calls their generic behaviour (the `_` methods), passes the framework's
+// internal interfaces on to the implementation object, and answers every
+// hook of IDTMBaseCallback with the framework's default but the logger's,
+// which each DTM supplies.
+//
+// The implementation object exists from Initialize to Terminate. Outside that
+// time every forwarded operation throws CBaseException 528, and every FDT call
+// answers its usual failure, so a frame or a control that still holds the
+// object after its release meets no freed memory.
+//
+// Thread: the frame application's apartment thread, which runs Initialize,
+// every FDT call, Terminate and the decoupler's window. The forwarded
+// operations also serve the DTM's worker and notification threads, which have
+// ended before the implementation object goes.
+// Owner: the DTM's COM object, which keeps it by value. The self reference
+// keeps that COM object alive until the decoupled last step of the release.
+#include "framework/dtmdata/IDTMBaseCallback.h"
+#include "framework/dtmdata/IDTMParameterDocumentOwner.h"
+#include "framework/foundation/DTMStateTypes.h"
+#include "framework/foundation/IChannelAdministration.h"
+#include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/IDecoupledMessages.h"
+#include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/topology/IChannelOwner.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDTMBaseImpl;
+class CDTMStateMachine;
+class CFunctionManagerImpl;
+class CMessageDecoupler;
+class CUIManager;
+class CUserInfo;
+struct IDtm;
+
+class CDTMBase : public IDTMNotification,
+                 public IContainerServices,
+                 public IDTMStatus,
+                 public IDTMBaseCallback,
+                 public IFdtInterfaceAccess,
+                 public IChannelAdministration,
+                 public IDecoupledMessages,
+                 public IDTMParameterDocumentOwner {
+public:
+    CDTMBase();
+    CDTMBase(const CDTMBase&) = delete;
+    CDTMBase& operator=(const CDTMBase&) = delete;
+    ~CDTMBase() override;
+
+    // Keeps the self reference, creates the decoupler, has the logger
+    // configured and creates the implementation object; true once that
+    // object is initialised, else the self reference is dropped again. Never
+    // throws. `module` is an address inside the DTM's library.
+    virtual bool Initialize(const void* module, IDtm* self);
+    // Terminates and deletes the implementation object; afterwards only logs.
+    virtual void Terminate();
+    // 0 FDT 1.2, 1 FDT 1.2.1.
+    virtual void SetFdtVersion(std::int32_t index);
+    // Drops the self reference; the COM object may be gone when this returns.
+    void ReleaseSelfReference();
+
+    // Members of the implementation object, for the device-specific side;
+    // CBaseException 528 while there is none.
+    CUIManager& GetUIManager();
+    CFunctionManagerImpl& GetFunctionManager();
+    CPersistenceManager& GetPersistenceManager() override;
+    CDTMStateMachine& GetStateMachine();
+    CDeviceType& GetDeviceType() override;
+    CUserInfo& GetUserInfo();
+
+    // Start-up calls of the frame; each answers S_OK with its result.
+    HRESULT _Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result);
+    HRESULT _Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion, VARIANT_BOOL* result);
+    HRESULT _InitNew(BSTR deviceType, VARIANT_BOOL* result);
+    HRESULT _Config(BSTR userInformation, VARIANT_BOOL* result);
+    HRESULT _SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result);
+    // A null text when there is no document.
+    HRESULT _GetInformation(BSTR* information);
+    // The new data set of IPersistStreamInit; E_FAIL when refused.
+    HRESULT _InitNew();
+
+    // Release calls of the frame.
+    HRESULT _PrepareToReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _ReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _PrepareToRelease(VARIANT_BOOL* result);
+    HRESULT _PrepareToDelete(VARIANT_BOOL* result);
+
+    // The information document's text, built once per instance.
+    std::wstring GetInformationXML();
+
+    // Every DTM configures its own logging.
+    void Callback_ConfigureLogger() override = 0;
+
+    // IDTMNotification
+    void SignalParameterChanged() override;
+    bool SignalSaveRequest() override;
+    void SignalFunctionChanged() override;
+    void SignalFunctionFinished(std::wstring invokeId, bool success) override;
+    void SingalApplicationClosed(std::wstring invokeId) override;
+    void SignalPreparedToRelease() override;
+    void SignalScanResponse(std::wstring invokeId, std::wstring response) override;
+    void SignalError(std::wstring message) override;
+    void SignalOnlineStateChanged(bool online) override;
+    void SignalPreparedToReleaseCommunication() override;
+    void SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) override;
+    void SignalUploadFinished(const std::wstring& invokeId, bool success) override;
+    void SignalDownloadFinished(const std::wstring& invokeId, bool success) override;
+    void SignalPrint(std::int32_t functionId, bool check) override;
+    bool SignalAuditTrailTransaction(bool start) override;
+    bool SignalAuditTrailEvent(const std::wstring& document) override;
+    void SignalExplorerRequestA(const std::wstring& first, const std::wstring& second) override;
+    void SignalExplorerRequestB(const std::wstring& first, const std::wstring& second) override;
+    void SignalExplorerRequestC(const std::wstring& first, const std::wstring& second) override;
+
+    // IContainerServices
+    bool OpenActiveXControlRequest(const std::wstring& functionCall) override;
+    bool CloseActiveXRequest(const std::wstring& invokeId, bool decoupled) override;
+    bool LockDataSet() override;
+    bool UnlockDataSet() override;
+    ComPtr<IUnknown> GetDTMForSystemTag(const std::wstring& systemTag) override;
+    bool ReleaseDTMForSystemTag(const std::wstring& systemTag) override;
+    bool IsProtocolRequired(const std::wstring& childSystemTag, const std::wstring& protocolId) override;
+    void GetLinkedDTMs(const std::wstring& first, const std::wstring& second,
+                       std::vector<std::wstring>& systemTags) override;
+    std::wstring UserDialog(const std::wstring& userMessage) override;
+    IFdtContainer* GetFrameActiveX() override;
+    void GetChildren(const std::wstring& channel, std::vector<std::wstring>& systemTags) override;
+    void DeleteChild(const std::wstring& channel, const std::wstring& childSystemTag) override;
+    std::wstring CreateChild(const std::wstring& channel, const std::wstring& childDescription) override;
+
+    // IDTMStatus; the log context and the version come from this object's hooks.
+    void SetState(EDTMState state, bool skipCheck, const std::wstring& reason) override;
+    void SetDataSetState(std::int32_t state) override;
+    void SetIsCommunicating(bool communicating) override;
+    EDTMState GetState() override;
+    std::int32_t GetDataSetState() override;
+    void VerifyCondition(EFrameFeature feature) override;
+    void VerifyCondition(EDTMCondition condition) override;
+    bool IsBusy() override;
+    void SetBusy(bool busy) override;
+    std::wstring GetLogContext() override;
+    std::wstring GetSystemTag() override;
+    std::wstring GetVersionInfo() override;
+    bool IsPrivateDialogEnabled() override;
+    void CanOpenPrivateDialog(bool enabled) override;
+    std::int32_t GetFdtVersion() override;
+    std::wstring GetSystemGuiLabel() override;
+    void SetSystemGuiLabel(const std::wstring& label) override;
+    void SetIsModifiedInDevice(bool modified) override;
+    bool IsModifiedInDevice() override;
+    std::wstring GetLanguage() override;
+
+    // IFdtInterfaceAccess
+    IFdtCommunication* GetFdtCommunication() override;
+    IFdtContainer* GetFdtContainer() override;
+    IDtmEvents* GetDtmEvents() override;
+    IDtmEvents2* GetDtmEvents2() override;
+    IUnknown* GetScanEvents() override;
+    IDtmAuditTrailEvents* GetDtmAuditTrailEvents() override;
+
+    // IChannelAdministration
+    void AddChannel(const std::wstring& name, ComPtr<IUnknown> channel) override;
+    ComPtr<IFdtChannel> CreateChannel(LONG kind, IChannelCommunicationCallback* communication,
+                                      IChannelCallback* callback, LONG context) override;
+    // Also the parameter document's way to the channels; null without an implementation object.
+    ComPtr<IChannelDictionary> GetChannelDictionary() override;
+
+    // IDecoupledMessages
+    void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void AsynchronousReleaseDTM() override;
+
+    // IDTMParameterDocumentOwner
+    IDTMStatus& GetStatus() override { return *this; }
+    IDTMBaseCallback& GetCallback() override { return *this; }
+
+private:
+    // What the DTM's channels use of it. A part of its own, since the
+    // channels' data-set lock is the counted one of the persistence manager
+    // while IContainerServices locks at the frame directly.
+    class ChannelOwner final : public IChannelOwner {
+    public:
+        explicit ChannelOwner(CDTMBase& dtm) : m_dtm(dtm) {}
+        IDTMStatus& GetStatus() override { return m_dtm; }
+        IDTMNotification& GetNotification() override { return m_dtm; }
+        IContainerServices& GetContainerServices() override { return m_dtm; }
+        bool LockDataSet() override;
+        bool UnlockDataSet() override;
+        IRepository& GetRepository() override;
+
+    private:
+        CDTMBase& m_dtm;
+    };
+
+    // The implementation object; CBaseException 528 while there is none.
+    CDTMBaseImpl& Impl() const;
+    // One record with the DTM's log context.
+    void Log(int level, const std::wstring& location, const std::wstring& message = {},
+             const std::wstring& extra = {});
+    // The common frame of the FDT calls with a VARIANT_BOOL result: entry
+    // record, E_POINTER for a null result, FALSE until `body` answers true,
+    // S_OK after a caught exception.
+    template <class Body> HRESULT FdtCall(const wchar_t* method, VARIANT_BOOL* result, Body body);
+    // Environment and Environment2 after their checks.
+    void EnterEnvironment(BSTR systemTag, IFdtContainer* container);
+    // The FDT version index of the version document; 571 when unsupported.
+    std::int32_t ReadFdtVersion(BSTR document);
+    // The busy check of the release calls, located at `location`.
+    void RefuseWhenBusy(const wchar_t* location);
+
+    std::unique_ptr<CDTMBaseImpl> m_impl;
+    ComPtr<IDtm> m_self;
+    CMessageDecoupler* m_decoupler = nullptr; // deletes itself at its final message
+    ChannelOwner m_channelOwner{*this};
+};

@@ -1,0 +1,231 @@
+// The HART send built-ins against a scripted HART service (masks, retries,
+// command 48, failures) and against the simulated transmitter.
+#include "DeviceModel/methods/MethodTestBench.h"
+
+#include "DeviceModel/WorkerThread.h"
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/IHARTCommunication.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
+#include "DeviceModel/methods/BuiltInSend.h"
+#include "platform/system/Clock.h"
+
+#include <deque>
+#include <optional>
+
+namespace {
+
+using test::ScriptedUserInterface;
+using test::TestMethod;
+
+// Not a HART service.
+class PlainCommunication : public ICommunication {
+public:
+    void ReadParameter(std::int32_t) override {}
+    void WriteParameter(std::int32_t, bool) override {}
+    void HandleCommunicationRequest(const CommunicationRequest*) override {}
+    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
+    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
+    void SetOperations(IOperations*) override {}
+};
+
+// Replies as scripted: ExecuteCommand takes the next status (code 0 when none
+// is left), the reply variant the next more-status status.
+class ScriptedHart : public PlainCommunication, public IHARTCommunication {
+public:
+    HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) override {
+        sent.push_back(identifier.GetCommandNumber());
+        if (fail)
+            throw CBaseException(ZELMAR_LOCATION(L"ScriptedHart::ExecuteCommand"), ErrorCode::kNoResponse,
+                                 L"");
+        return Next(replies);
+    }
+    void SetSuppressResponseCodeAnalysis(bool) override {}
+    std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                         HARTResponseStatus& status) override {
+        sent.push_back(identifier.GetCommandNumber());
+        freshStatuses.push_back(status);
+        status = Next(moreStatus);
+        return L"";
+    }
+
+    std::deque<HARTResponseStatus> replies;
+    std::deque<HARTResponseStatus> moreStatus;
+    std::vector<std::int32_t> sent;
+    std::vector<HARTResponseStatus> freshStatuses;
+    bool fail = false;
+
+private:
+    static HARTResponseStatus Next(std::deque<HARTResponseStatus>& queue) {
+        if (queue.empty())
+            return {};
+        const HARTResponseStatus next = queue.front();
+        queue.pop_front();
+        return next;
+    }
+};
+
+constexpr HARTResponseStatus Reply(std::uint8_t deviceStatus, std::uint8_t value,
+                                   std::int32_t kind = HARTResponseStatus::kCommandResponse) {
+    return {deviceStatus, kind, value};
+}
+
+class SendBuiltIns : public ::testing::Test {
+protected:
+    SendBuiltIns() { m_library.SetMasks(&m_masks); }
+
+    // The abort code of the send, 0 when it returned; the status bytes as they end.
+    std::int32_t Send(std::array<BYTE, 3>& status) {
+        try {
+            EXPECT_EQ(m_library.Send({3, 0}, status.data()), 0);
+            return 0;
+        } catch (const CBuiltInAbortException& abort) {
+            m_abortMessage = abort.GetMessage();
+            return abort.GetCode();
+        }
+    }
+
+    ScriptedHart m_hart;
+    CHARTMethodEnvironment m_environment{nullptr, nullptr, &m_hart, nullptr, nullptr};
+    CHARTBuiltInLibrary m_library{L"zero_Label", &m_environment};
+    CHARTBuiltInMasks m_masks;
+    std::wstring m_abortMessage;
+};
+
+TEST_F(SendBuiltIns, DefaultMasksAbortOnMalfunctionCommunicationErrorsAndCodesWithBit4Or6) {
+    struct Case {
+        const char* name;
+        HARTResponseStatus reply;
+        std::int32_t abort;
+        std::array<BYTE, 3> status; // as left by the send (0xEE: untouched)
+    };
+    const Case cases[] = {
+        {"success", Reply(0x00, 0), 0, {0, 0, 0}},
+        {"data-entry error", Reply(0x00, 5), 0, {5, 5, 0}},
+        {"warning with status", Reply(0x40, 8), 0, {8, 8, 0x40}},
+        {"malfunction", Reply(0x80, 0), 2, {0xEE, 0xEE, 0xEE}},
+        {"code 16", Reply(0x00, 16), 2, {0xEE, 0xEE, 0xEE}},
+        {"code 64", Reply(0x00, 64), 2, {0xEE, 0xEE, 0xEE}},
+        {"communication error",
+         Reply(0x00, 0x88, HARTResponseStatus::kCommunicationStatus),
+         2,
+         {0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        m_hart.replies = {c.reply};
+        std::array<BYTE, 3> status{0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(Send(status), c.abort) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+    }
+    m_masks.ClearResponseCodeMasks();
+    m_hart.replies = {Reply(0x00, 16)};
+    std::array<BYTE, 3> status{};
+    EXPECT_EQ(Send(status), 0);
+    m_masks.Reset();
+    EXPECT_EQ(m_masks.Get(CHARTBuiltInMasks::kResponseCodeAbort), 0x50);
+}
+
+TEST_F(SendBuiltIns, MoreStatusIsReadThroughTheReplyVariantAndTestedAgainstItsMasks) {
+    m_hart.replies = {Reply(0x10, 0)};
+    m_hart.moreStatus = {Reply(0x00, 0)};
+    std::array<BYTE, 3> status{};
+    EXPECT_EQ(Send(status), 0);
+    EXPECT_EQ(m_hart.sent, (std::vector<std::int32_t>{3, 48}));
+    ASSERT_EQ(m_hart.freshStatuses.size(), 1u);
+    EXPECT_EQ(m_hart.freshStatuses[0], Reply(0x00, 0));
+    EXPECT_EQ(status, (std::array<BYTE, 3>{0, 0, 0x10}));
+
+    m_hart.replies = {Reply(0x10, 0)};
+    m_hart.moreStatus = {Reply(0x80, 0)};
+    EXPECT_EQ(Send(status), 2);
+    m_masks.ClearMasks10And15();
+    m_hart.replies = {Reply(0x10, 0)};
+    m_hart.moreStatus = {Reply(0x80, 0)};
+    EXPECT_EQ(Send(status), 0);
+}
+
+TEST_F(SendBuiltIns, FailuresAndOtherProtocolsAbortWithTheirCodes) {
+    m_hart.fail = true;
+    std::array<BYTE, 3> status{};
+    EXPECT_EQ(Send(status), 5);
+    EXPECT_EQ(m_abortMessage, CBaseException(L"", ErrorCode::kNoResponse, L"").GetText());
+
+    PlainCommunication plain;
+    CHARTMethodEnvironment environment(nullptr, nullptr, &plain, nullptr, nullptr);
+    CHARTBuiltInLibrary library(L"zero_Label", &environment);
+    library.SetMasks(&m_masks);
+    try {
+        library.SendCommand({3, 0});
+        ADD_FAILURE() << "no abort";
+    } catch (const CBuiltInAbortException& abort) {
+        EXPECT_EQ(abort.GetCode(), 1);
+        EXPECT_EQ(abort.GetMessage(), L"Wrong communication protocol selected");
+    }
+}
+
+TEST_F(SendBuiltIns, RetriesWaitAndTheRetriedSendDecidesTheOutcome) {
+    ManualClock clock(1000);
+    ScopedClock installed(clock);
+    m_masks.Set(CHARTBuiltInMasks::kResponseCodeRetry, 0x20);
+    struct Case {
+        const char* name;
+        std::deque<HARTResponseStatus> replies;
+        std::int32_t abort;
+        std::vector<std::int32_t> sent;
+        std::array<BYTE, 3> status;
+    };
+    const Case cases[] = {
+        {"busy then success", {Reply(0, 32), Reply(0, 0)}, 0, {3, 3}, {0, 0, 0}},
+        // The first reply's more-status bit is superseded: one command 48, for the retry's reply.
+        {"busy with more status", {Reply(0x10, 32), Reply(0x10, 0)}, 0, {3, 3, 48}, {0, 0, 0x10}},
+        {"busy four times",
+         {Reply(0, 32), Reply(0, 32), Reply(0, 32), Reply(0, 32)},
+         3,
+         {3, 3, 3, 3},
+         {0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        m_hart.replies = c.replies;
+        m_hart.sent.clear();
+        std::array<BYTE, 3> status{0xEE, 0xEE, 0xEE};
+        std::int32_t abort = -1;
+        std::atomic<bool> done{false};
+        test::Worker worker([&] {
+            abort = Send(status);
+            done = true;
+        });
+        // Each retry waits on the clock: move it whenever the send sleeps.
+        EXPECT_TRUE(test::WaitUntil([&] {
+            if (worker.IsAsleep())
+                clock.Advance(CBuiltInSend::kRetryDelayMs);
+            return done.load();
+        }));
+        worker.Join();
+        EXPECT_EQ(abort, c.abort) << c.name;
+        EXPECT_EQ(m_hart.sent, c.sent) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+    }
+    EXPECT_EQ(m_abortMessage, L"The number of retries is 3, it is exceeded");
+}
+
+class HartMethods : public test::MethodTestBench {};
+
+TEST_F(HartMethods, SendReachesTheTransmitterAndReadsMoreStatusTwice) {
+    std::array<BYTE, 3> status{};
+    TestMethod& method = AddMethod(1, L"zero", [&status](TestMethod& m) {
+        m.Library().Send({1, 0}, status.data());
+        return std::wstring();
+    });
+    m_link.m_transmitter.SetMoreStatusAvailable(true);
+    Run(method, L"");
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    // Once by the communication service, once by the send built-in.
+    EXPECT_EQ(m_link.m_transmitter.ReceivedCommands(), (std::vector<std::uint8_t>{1, 48, 48}));
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[2] & 0x10, 0x10);
+
+    m_link.m_transmitter.AnswerResponseCode(5, 1);
+    Run(method, L"");
+    EXPECT_EQ(status, (std::array<BYTE, 3>{5, 5, status[2]}));
+}
+
+} // namespace

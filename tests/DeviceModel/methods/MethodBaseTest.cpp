@@ -1,0 +1,276 @@
+// The execution frame of device methods: start page, body, outcomes, abort
+// methods, notifications, local variables per run, and pages answered,
+// cancelled or answered at odd times.
+#include "DeviceModel/methods/MethodTestBench.h"
+
+#include "DeviceModel/WorkerThread.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
+#include "DeviceModel/methods/MethodExceptions.h"
+#include "DeviceModel/methods/MethodVariableVM.h"
+#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+
+#include <stdexcept>
+
+namespace {
+
+using test::kCaller;
+using test::ScriptedUserInterface;
+using test::TestMethod;
+
+class MethodFrame : public test::MethodTestBench {};
+
+TEST_F(MethodFrame, ACallerSeesTheStartPageAndTheEndButARunWithoutCallerSeesNeither) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod&) { return std::wstring(L"done"); });
+    method.SetHelp(L"zero_Help");
+    m_ui.Script({ScriptedUserInterface::Click(L"ok")});
+    EXPECT_EQ(Run(method), L"done");
+    ASSERT_EQ(Pages().size(), 1u);
+    EXPECT_EQ(At(Pages()[0], L"//ControlData/@label"), L"##zero_Help\n\nPress OK to start.");
+    EXPECT_EQ(At(Pages()[0], L"//FdtCaptionControl/@label"), L"Zero trim");
+    EXPECT_EQ(m_ui.Snapshot().back(), (test::Notification{kCaller, 5001, L""}));
+    EXPECT_TRUE(method.IsLastRunCompleted());
+
+    EXPECT_EQ(Run(method, L""), L"done");
+    EXPECT_EQ(Pages().size(), 1u);
+    EXPECT_EQ(Finished(), 1u);
+    EXPECT_EQ(method.runs, 2);
+}
+
+TEST_F(MethodFrame, EachWayOfEndingARunDecidesWhetherTheAbortMethodsRun) {
+    struct Case {
+        const char* name;
+        std::function<void(TestMethod&)> end;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"return", [](TestMethod&) {}, true},
+        {"method abort", [](TestMethod&) { CMethodBase::MethodAbort(); }, false},
+        {"cancel", [](TestMethod&) { throw cancel_exception(); }, false},
+        {"send abort", [](TestMethod&) { throw CBuiltInAbortException(L"mask", 2); }, false},
+        {"failure", [](TestMethod&) { throw std::runtime_error("broken"); }, false},
+        {"refused text", [](TestMethod& m) { m.Library().PutMessage(L"%{nothing}", {}); }, false},
+    };
+    TestMethod& cleanup = AddMethod(2, L"cleanup");
+    for (const Case& c : cases) {
+        const int before = cleanup.runs;
+        TestMethod& method = AddMethod(1, L"body", [&](TestMethod& m) {
+            m.AddAbortMethod(&cleanup);
+            c.end(m);
+            return std::wstring(L"result");
+        });
+        EXPECT_EQ(Run(method, L""), c.completed ? L"result" : L"") << c.name;
+        EXPECT_EQ(method.IsLastRunCompleted(), c.completed) << c.name;
+        EXPECT_EQ(cleanup.runs - before, c.completed ? 0 : 1) << c.name;
+        EXPECT_FALSE(method.HasAbortMethods()) << c.name;
+    }
+}
+
+TEST_F(MethodFrame, AbortMethodsRunInOrderAsChildrenWithoutPagesOfTheirOwn) {
+    std::vector<std::wstring> order;
+    auto record = [&order](TestMethod& m) {
+        order.push_back(m.GetName() + L"@" + m.GetCaller() + (m.GetParent() ? L"+parent" : L""));
+        return std::wstring();
+    };
+    TestMethod& first = AddMethod(2, L"first", record);
+    TestMethod& second = AddMethod(3, L"second", record);
+    TestMethod& method = AddMethod(1, L"zero", [&](TestMethod& m) {
+        EXPECT_EQ(m.AddAbortMethod(&first), 0);
+        EXPECT_EQ(m.AddAbortMethod(&second), 0);
+        CMethodBase::MethodAbort();
+        return std::wstring();
+    });
+    m_ui.Script({ScriptedUserInterface::Click(L"ok")});
+    Run(method);
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"first@online-ui+parent", L"second@online-ui+parent"}));
+    EXPECT_EQ(Pages().size(), 1u); // the parent's start page only
+    EXPECT_EQ(Finished(), 1u);
+    EXPECT_FALSE(first.IsAbortMethodRun());
+    EXPECT_EQ(method.GetRunningAbortMethod(), nullptr);
+}
+
+TEST_F(MethodFrame, TheAbortListHoldsTwentyAndRemovesTheFirstOfTwins) {
+    TestMethod& other = AddMethod(2, L"other");
+    TestMethod& twin = AddMethod(3, L"twin");
+    TestMethod& method = AddMethod(1, L"zero", [&](TestMethod& m) {
+        EXPECT_EQ(m.AddAbortMethod(&m), CMethodBase::kAbortListFull); // never its own
+        m.AddAbortMethod(&twin);
+        m.AddAbortMethod(&other);
+        m.AddAbortMethod(&twin);
+        m.RemoveAbortMethod(3);
+        m.RemoveAbortMethod(99);
+        for (int i = 2; i < 20; ++i)
+            EXPECT_EQ(m.AddAbortMethod(&other), 0);
+        EXPECT_EQ(m.AddAbortMethod(&other), CMethodBase::kAbortListFull);
+        throw cancel_exception();
+        return std::wstring();
+    });
+    Run(method, L"");
+    // 20 entries: the twin left after the removal, and other 19 times.
+    EXPECT_EQ(other.runs, 19);
+    EXPECT_EQ(twin.runs, 1);
+}
+
+TEST_F(MethodFrame, AMethodThatLeadsBackToItselfIsNotRunAgain) {
+    TestMethod* second = nullptr;
+    TestMethod& first = AddMethod(1, L"first", [&](TestMethod& m) {
+        m.AddAbortMethod(second);
+        CMethodBase::MethodAbort();
+        return std::wstring();
+    });
+    second = &AddMethod(2, L"second", [&](TestMethod& m) {
+        m.AddAbortMethod(&first);
+        CMethodBase::MethodAbort();
+        return std::wstring();
+    });
+    Run(first, L"");
+    EXPECT_EQ(first.runs, 1);
+    EXPECT_EQ(second->runs, 1);
+    EXPECT_EQ(m_device.m_common.logger.Count(0,
+                                             L"Possible endless recursion in Method Layer. The Method is not "
+                                             L"executed!"),
+              1u);
+}
+
+TEST_F(MethodFrame, CancelOnTheStartPageSkipsTheBodyButEndsTheRun) {
+    TestMethod& method = AddMethod(1, L"zero");
+    m_ui.Script({ScriptedUserInterface::Click(L"cancel")});
+    Run(method);
+    EXPECT_EQ(method.runs, 0);
+    EXPECT_FALSE(method.IsLastRunCompleted());
+    EXPECT_EQ(Finished(), 1u);
+}
+
+TEST_F(MethodFrame, LocalVariablesLiveForOneRunAndKeepTheirNames) {
+    int run = 0;
+    TestMethod& method = AddMethod(1, L"zero", [&](TestMethod& m) {
+        CMethodVariableVM& locals = *m.GetLocalVariables();
+        if (++run == 1) {
+            CParameterFactory factory(&locals, nullptr);
+            factory.CreateNumericParameter(1, L"trim_point", EFloat)->SetFloat(4.5f);
+            factory.CreateNumericParameter(2, L"Trim_Point", EInt16)->SetInt16(-3);
+            factory.CreateNumericParameter(3, L"trim_point", EInt8); // name taken: not added
+            factory.CreateNumericParameter(1, L"other", EInt8);      // id taken: refused
+            EXPECT_FLOAT_EQ(locals.GetVariable(L"trim_point")->GetFloat(), 4.5f);
+            EXPECT_EQ(locals.GetNumericVariable(L"Trim_Point")->GetInt16(), -3);
+            EXPECT_EQ(locals.GetVariable(L"other"), nullptr);
+            EXPECT_FALSE(locals.HasParameter(3));
+        } else {
+            EXPECT_EQ(locals.GetVariable(L"trim_point"), nullptr);
+        }
+        return std::wstring();
+    });
+    Run(method, L"");
+    Run(method, L"");
+    const auto& logger = m_device.m_common.logger;
+    // The refused id, the unknown name, and the first run's variable looked up in the second.
+    EXPECT_EQ(logger.Count(0, L"Access violation!"), 3u);
+    EXPECT_EQ(method.GetLocalVariables(), nullptr);
+}
+
+TEST_F(MethodFrame, PagesEndOnAnswerOrCancelAndAnswersWithoutAPageAreDropped) {
+    struct Case {
+        const char* name;
+        ScriptedUserInterface::Step step;
+        bool completed;
+    };
+    auto answerTwice = [](ScriptedUserInterface& ui, const std::wstring& page) {
+        ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
+        ui.respond(ScriptedUserInterface::Answer(page, L"cancel"));
+    };
+    auto notXml = [](ScriptedUserInterface& ui, const std::wstring& page) {
+        EXPECT_THROW(ui.respond(L"<MethodPage"), CBaseException);
+        ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
+    };
+    const Case cases[] = {
+        {"ok", ScriptedUserInterface::Click(L"ok"), true},
+        {"button cancel", ScriptedUserInterface::Click(L"cancel"), false},
+        {"method cancel", ScriptedUserInterface::CancelMethod(), false},
+        {"other word", ScriptedUserInterface::Click(L"No"), true},
+        {"not XML first", notXml, true},
+        // Last: its second answer may come after the run, when no page waits.
+        {"answered twice", answerTwice, true},
+    };
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().Acknowledge(L"Apply 4 mA", {});
+        return std::wstring();
+    });
+    for (const Case& c : cases) {
+        m_ui.Script({c.step});
+        Run(method, L"");
+        EXPECT_EQ(method.IsLastRunCompleted(), c.completed) << c.name;
+    }
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ui.Served() == std::size(cases); }));
+}
+
+TEST_F(MethodFrame, AnAnswerBeforeTheWaitEndsItAndACancelNeverOutlivesItsRun) {
+    // The answer arrives while the page is posted, before the worker waits.
+    m_ui.respond = {};
+    TestMethod* running = nullptr;
+    class InlineAnswer : public test::RecordingUIManager {
+    public:
+        std::function<void(const std::wstring&)> answer;
+        void Notify(const std::wstring& c, std::int32_t code, const std::wstring& text) override {
+            RecordingUIManager::Notify(c, code, text);
+            if (code == 5000)
+                answer(ScriptedUserInterface::Answer(text, L"ok"));
+        }
+    } inlineUi;
+    inlineUi.answer = [&running](const std::wstring& answer) { running->HandleResponse(answer); };
+    CBaseLibraryInterfaces bundle{nullptr, &inlineUi, L"./", nullptr, nullptr, nullptr, nullptr, nullptr};
+    CHARTMethodEnvironment environment{&bundle, &m_device.m_parameters, &m_device.m_service,
+                                       &m_device.m_common, nullptr};
+    int run = 0;
+    TestMethod method(&environment, 1, L"zero", [&run](TestMethod& m) {
+        // A cancel with no page waiting: it takes the next page of this run only.
+        if (++run == 1)
+            m.Cancel();
+        else
+            m.Library().Acknowledge(L"second run", {});
+        return std::wstring();
+    });
+    running = &method;
+    method.Execute(L"", L"", nullptr);
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    method.Execute(L"", L"", nullptr);
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    EXPECT_EQ(inlineUi.Texts(5000).size(), 1u);
+}
+
+TEST_F(MethodFrame, ACancelDuringAnAbortMethodsPageEndsThatPage) {
+    TestMethod& cleanup = AddMethod(2, L"cleanup", [](TestMethod& m) {
+        m.Library().Acknowledge(L"Return the loop to automatic control", {});
+        return std::wstring(L"not reached");
+    });
+    TestMethod& after = AddMethod(3, L"after");
+    TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
+        m.AddAbortMethod(&cleanup);
+        m.AddAbortMethod(&after);
+        m.Library().Acknowledge(L"Set the loop to manual", {});
+        return std::wstring();
+    });
+    m_ui.Script({ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::CancelMethod(),
+                 ScriptedUserInterface::CancelMethod()});
+    Run(method);
+    EXPECT_EQ(cleanup.runs, 1);
+    EXPECT_FALSE(cleanup.IsLastRunCompleted());
+    EXPECT_EQ(after.runs, 1); // the parent goes on with the next entry
+    EXPECT_EQ(Pages().size(), 3u);
+    EXPECT_EQ(Finished(), 1u);
+}
+
+TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
+    AddMethod(7, L"zero");
+    AddMethod(7, L"span");
+    EXPECT_EQ(m_store.GetMethod(7)->GetName(), L"span");
+    EXPECT_EQ(m_store.GetMethod(8), nullptr);
+    EXPECT_EQ(m_device.m_lookup.GetIDForName(L"zero"), 7);
+    const auto& records = m_device.m_common.logger.records;
+    EXPECT_EQ(records[records.size() - 2].detail,
+              L"There is already a method with id 7 ! The old one was overwritten.");
+    EXPECT_EQ(records.back().detail, L"Method with id 8 does not exist");
+    CMethodEnvironment bare(nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_THROW(bare.GetMethodStore(), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The timed pages: a countdown and a page that reads the device again at
+// every tick, both on a manual clock; each ends early on a cancel.
+#include "DeviceModel/methods/MethodTestBench.h"
+
+#include "DeviceModel/WorkerThread.h"
+#include "platform/system/Clock.h"
+
+namespace {
+
+using test::ScriptedUserInterface;
+using test::TestMethod;
+
+class TimedBuiltIns : public test::MethodTestBench {
+protected:
+    // Starts the method on a worker; pages then come as the clock moves.
+    void Start(TestMethod& method) {
+        m_started = &method;
+        m_worker = std::make_unique<test::Worker>([&method] { method.Execute(L"", L"", nullptr); });
+    }
+    // Waits until the count of pages is reached and the worker waits for the next tick.
+    bool ShowsPages(std::size_t count) {
+        return test::WaitUntil([&] { return Pages().size() == count && m_worker->IsAsleep(); });
+    }
+    std::wstring Label(std::size_t page) { return At(Pages().at(page), L"//ControlData/@label"); }
+    void Tick() { m_clock.Advance(1000); }
+
+    ManualClock m_clock{1000};
+    ScopedClock m_installed{m_clock};
+    std::unique_ptr<test::Worker> m_worker;
+};
+
+TEST_F(TimedBuiltIns, ADelayCountsDownOncePerSecond) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().Delay(3, L"\nLoop at %{0} mA", {test::kLoopCurrent});
+        return std::wstring();
+    });
+    const std::wstring current = m_device.Primitive(test::kLoopCurrent).GetEngineeringValue();
+    Start(method);
+    ASSERT_TRUE(ShowsPages(1));
+    EXPECT_EQ(Label(0), L"Loop at " + current + L" mA\nDelay for 3 s");
+    EXPECT_EQ(At(Pages()[0], L"//OverwriteSize/@controlHeight"), L"60");
+    EXPECT_EQ(At(Pages()[0], L"//FdtButtonControl/@tag"), L"cancel");
+    EXPECT_EQ(At(Pages()[0], L"//Response/@clicked"), L"cancel");
+    for (std::size_t page = 1; page < 3; ++page) {
+        Tick();
+        ASSERT_TRUE(ShowsPages(page + 1));
+    }
+    EXPECT_EQ(Label(2), L"Loop at " + current + L" mA\nDelay for 1 s");
+    Tick();
+    m_worker->Join();
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), 3u);
+}
+
+TEST_F(TimedBuiltIns, ADelayOfNoSecondsShowsItsPageOnce) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().Delay(0, L"Wait", {});
+        return std::wstring();
+    });
+    Run(method, L"");
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), 1u);
+}
+
+TEST_F(TimedBuiltIns, ACancelEndsTheTimedWaitAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TestMethod&)> page;
+    };
+    const Case cases[] = {
+        {"delay", [](TestMethod& m) { m.Library().Delay(60, L"Wait", {}); }},
+        {"dynamics",
+         [](TestMethod& m) { m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue}); }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Pages().size();
+        TestMethod& method = AddMethod(1, L"zero", [&c](TestMethod& m) {
+            c.page(m);
+            return std::wstring();
+        });
+        m_ui.Script({ScriptedUserInterface::CancelMethod()});
+        Start(method);
+        m_worker->Join(); // no tick needed
+        EXPECT_FALSE(method.IsLastRunCompleted()) << c.name;
+        EXPECT_EQ(Pages().size(), before + 1) << c.name;
+    }
+    EXPECT_TRUE(m_link.m_transmitter.ReceivedCommands().empty());
+}
+
+TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
+    struct Case {
+        const char* name;
+        const wchar_t* clicked;
+        bool completed;
+    };
+    for (const Case& c : {Case{"ok", L"ok", true}, Case{"cancel", L"cancel", false}}) {
+        const std::size_t pages = Pages().size();
+        const std::size_t served = m_ui.Served();
+        m_link.m_transmitter.SetFloatValue("pressureValue", 2.0f);
+        m_device.Primitive(test::kPressureValue).GetValueWrapper()->SetFloat(1.0f);
+        const std::size_t sent = m_link.m_transmitter.ReceivedCommands().size();
+        TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+            m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+            return std::wstring();
+        });
+        m_ui.Script({ScriptedUserInterface::Leave(), ScriptedUserInterface::Click(c.clicked)});
+        Start(method);
+        ASSERT_TRUE(ShowsPages(pages + 1));
+        EXPECT_EQ(Label(pages), L"Pressure 1.00"); // the data set's value, not read
+        EXPECT_EQ(At(Pages()[pages], L"//FdtButtonControl/@tag"), L"ok");
+        Tick();
+        ASSERT_TRUE(ShowsPages(pages + 2));
+        EXPECT_EQ(Label(pages + 1), L"Pressure 2.00");
+        ASSERT_TRUE(test::WaitUntil([&] { return m_ui.Served() == served + 2; }));
+        m_link.m_transmitter.SetFloatValue("pressureValue", 3.0f);
+        Tick();
+        m_worker->Join();
+        EXPECT_EQ(method.IsLastRunCompleted(), c.completed) << c.name;
+        // One read, by the one refresh: the tick after the answer reads nothing.
+        EXPECT_EQ(m_link.m_transmitter.ReceivedCommands().size(), sent + 1) << c.name;
+        EXPECT_EQ(Pages().size(), pages + 2) << c.name;
+    }
+}
+
+TEST_F(TimedBuiltIns, ADeviceThatFailsAReadEndsTheDynamicPageAsFailed) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+        return std::wstring();
+    });
+    Start(method);
+    ASSERT_TRUE(ShowsPages(1));
+    m_link.m_transmitter.SetCommunicationError(0x40);
+    Tick();
+    m_worker->Join();
+    EXPECT_FALSE(method.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), 1u);
+}
+
+} // namespace
