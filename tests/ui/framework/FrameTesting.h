@@ -36,3 +36,39 @@ public:
     SharedIconsScope(const SharedIconsScope&) = delete;
     SharedIconsScope& operator=(const SharedIconsScope&) = delete;
 };
+
+#include "ui/framework/IUIEditModel.h"
+#include "ui/framework/UIEvents.h"
+
+#include <vector>
+
+// An edit model that records the action events it is given: id and check state.
+class ActionRecorder : public IUIEditModel {
+public:
+    struct Action {
+        LONG id;
+        LONG checkState;
+        bool operator==(const Action&) const = default;
+    };
+
+    void Initialize(IUIController*, ITextResource*, IDtm*, const std::wstring&,
+                    const std::wstring&) override {}
+    void Start() override {}
+    void Stop() override {}
+    bool HandleEvent(CUIEventBase* event) override {
+        if (event->GetType() == eAction) {
+            auto* action = static_cast<CActionEvent*>(event);
+            actions.push_back({action->GetActionId(), action->GetCheckState()});
+        }
+        return true;
+    }
+    void ShowHelp(ULONG, LONG) override {}
+    void SetFunctionCall(const std::wstring&) override {}
+    void SetUserLevel(const std::wstring&) override {}
+    bool IsEditable() override { return true; }
+    bool CanClose() override { return true; }
+    void OnViewStateChanged(ULONG) override {}
+    void UpdateUI(LONG, const std::wstring&) override {}
+
+    std::vector<Action> actions;
+};
