@@ -4,7 +4,7 @@
 // drawn here from a table of shapes and marks, so the bundle needs no binary
 // files in the tree.
 //
-// Usage: DrawIcons <bundle folder>
+// Usage: DrawIcons <bundle folder> [id...]   (no ids: every icon)
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/Canvas.h"
@@ -12,8 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -269,21 +271,24 @@ void DrawMark(Painter& paint, Mark mark, std::uint32_t ink) {
 }
 
 constexpr const char* kNote =
-    "Quillorb icon bundle\n"
-    "====================\n"
+    "Icon bundle\n"
+    "===========\n"
     "\n"
-    "The 16 x 16 pictures of this folder (icon-1.png to icon-37.png and icon-202.png)\n"
-    "are drawn by ui/icons/DrawIcons.cpp of this project when it is built. They are\n"
+    "The 16 x 16 pictures of this folder (icon-<id>.png) are drawn by\n"
+    "ui/icons/DrawIcons.cpp of this project when it is built. They are\n"
     "original work of the project, copy no icon theme, and are distributed under the\n"
     "same terms as the project's source code.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: DrawIcons <bundle folder>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: DrawIcons <bundle folder> [id...]\n");
         return 2;
     }
+    std::set<int> wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted.insert(std::atoi(argv[i]));
     const std::filesystem::path folder(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -292,6 +297,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const IconDrawing& icon : kIcons) {
+        if (!wanted.empty() && !wanted.contains(icon.id))
+            continue;
         Canvas picture(kSize, kSize, 0);
         Painter paint(picture);
         DrawShape(paint, icon.shape, icon.fill);
