@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/text/FdtEnumerations.h"
+
 #include <string_view>
 
 // The logger's levels.
@@ -10,6 +12,6 @@ enum ELogLevel : int {
     LOG_LEVEL_LIBRARY_TRACE = 5,
 };
 
-// Sets `level` from its exact (case-sensitive) name; any other text gives
-// LOG_LEVEL_ERROR. Never fails.
-void StringToLogLevel(std::wstring_view text, int& level);
+// StringToLogLevel sets a level from its exact (case-sensitive) name; any
+// other text gives LOG_LEVEL_ERROR. Never fails.
+static_assert(sizeof(int) == sizeof(std::int32_t), "levels are read as 32-bit codes");

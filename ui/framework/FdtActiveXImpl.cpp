@@ -181,7 +181,8 @@ HRESULT CFdtActiveXImpl::UpdateUI(LONG code, const VARIANT& data) {
         // Records still waiting go first, so that the order of arrival holds.
         if ((m_deferUpdates && m_controller.IsHandlingEvent()) || !m_queue.empty()) {
             m_queue.push_back({code, Variant(data)});
-            ::PostMessage(GetControlWindow(), UM_QUEUED_UPDATE, 0, 0);
+            if (!PostQueuedUpdate())
+                NoMessageForRecord();
             return S_OK;
         }
         Deliver(code, data);
@@ -213,9 +214,40 @@ void CFdtActiveXImpl::OnQueuedUpdate() {
 }
 
 void CFdtActiveXImpl::RepostHeldBack() {
+    for (; m_heldBack > 0; --m_heldBack) {
+        if (!PostQueuedUpdate()) {
+            m_heldBack = 0;
+            DeliverQueued();
+            return;
+        }
+    }
+}
+
+bool CFdtActiveXImpl::PostQueuedUpdate() {
+    // A null window would make the post a thread message that no window handles.
     const HWND window = GetControlWindow();
-    for (; m_heldBack > 0; --m_heldBack)
-        ::PostMessage(window, UM_QUEUED_UPDATE, 0, 0);
+    return window && ::PostMessage(window, UM_QUEUED_UPDATE, 0, 0);
+}
+
+void CFdtActiveXImpl::NoMessageForRecord() {
+    // Without a window to replay through, the records go out directly once no event is handled.
+    if (m_controller.IsHandlingEvent()) {
+        ++m_heldBack;
+    } else {
+        DeliverQueued();
+    }
+}
+
+void CFdtActiveXImpl::DeliverQueued() {
+    while (!m_queue.empty() && !m_controller.IsHandlingEvent()) {
+        const CQueuedUpdate record = std::move(m_queue.front());
+        m_queue.pop_front();
+        try {
+            Deliver(record.code, record.data);
+        } catch (...) {
+            // As for a notification delivered at once: the failure ends here.
+        }
+    }
 }
 
 void CFdtActiveXImpl::ProcessShellMessage(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result,

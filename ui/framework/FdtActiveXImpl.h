@@ -95,6 +95,10 @@ private:
     void OnQueuedUpdate();
     // After the outermost UI event: one message for each record held back.
     void RepostHeldBack();
+    bool PostQueuedUpdate();
+    // A record's message could not be posted (no control window).
+    void NoMessageForRecord();
+    void DeliverQueued();
     std::wstring ReadStatusDocument();
 
     ComPtr<IDtm> m_dtm;

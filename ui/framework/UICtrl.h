@@ -175,6 +175,8 @@ public:
     }
     HWND GetControlWindow() override { return m_window.Hwnd(); }
 
+    typename Library::EditModel& GetEditModel() { return m_editModel; }
+
 private:
     ~CUICtrl() override {
         // A control released before Close takes its window with it.

@@ -69,15 +69,7 @@ bool CStringUtilities::StartsWith(std::wstring_view text, std::wstring_view pref
 }
 
 bool CStringUtilities::EndsWith(std::wstring_view text, std::wstring_view suffix) {
-    if (suffix.empty())
-        return true;
-    // Occurrences overlapping one already found are not considered.
-    for (auto position = text.find(suffix); position != std::wstring_view::npos;
-         position = text.find(suffix, position + suffix.size())) {
-        if (position + suffix.size() == text.size())
-            return true;
-    }
-    return false;
+    return text.ends_with(suffix);
 }
 
 std::wstring CStringUtilities::ToLower(std::wstring_view text) {

@@ -40,8 +40,9 @@ TEST(StringUtilities, SearchOperations) {
         {L"pressure", L"press", true, true, false},
         {L"pressure", L"sure", true, false, true},
         {L"pressure", L"x", false, false, false},
-        // The second search starts behind the first occurrence.
-        {L"aaa", L"aa", true, true, false},
+        // Overlapping occurrences count: the suffix is compared at the end.
+        {L"aaa", L"aa", true, true, true},
+        {L"aa", L"aaa", false, false, false},
         {L"abab", L"ab", true, true, true},
     };
     for (const auto& c : cases) {

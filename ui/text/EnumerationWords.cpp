@@ -1,4 +1,4 @@
-#include "framework/foundation/EnumerationWords.h"
+#include "ui/text/EnumerationWords.h"
 
 std::wstring WordOfCode(std::span<const EnumerationWord> table, std::int32_t code,
                         std::wstring_view fallback) {

@@ -1,0 +1,187 @@
+#include "fixtures/FakeDtm.h"
+#include "fixtures/FrameControlSite.h"
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/TemporaryRegistry.h"
+#include "platform/com/Activation.h"
+#include "platform/system/RegistryKey.h"
+#include "platform/system/TextConversion.h"
+#include "platform/windowing/WindowApi.h"
+#include "ui/framework/FdtActiveXImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+
+using fixtures::FakeDtm;
+using fixtures::FrameControlSite;
+
+namespace {
+
+struct ControlLibrary {
+    const char* file;
+    std::wstring name;
+    std::wstring appId;
+    std::wstring clsid;
+    std::wstring typeLibrary;
+    LRESULT printAnswer; // the online control handles the print request, the offline one does not
+};
+
+const ControlLibrary kLibraries[] = {
+    {"libZelmarOnlineUI.so", L"ZelmarOnlineUI", L"{CF1AACD6-7681-4D6C-B421-4104A1DACF78}",
+     L"{D83D993F-0053-4921-A87D-78512B717425}", L"{9463DF7A-44C9-44B7-8F23-F4EE0706003E}", 1},
+    {"libZelmarOfflineUI.so", L"ZelmarOfflineUI", L"{B2D20947-AFB3-43C1-B3B4-173B94198171}",
+     L"{BAA81ACE-6A8B-432D-AABB-B3D63ADD334C}", L"{FB1BDE57-A9F3-4B12-A412-A0E679B1D797}", 0},
+};
+
+constexpr const wchar_t* kFunctionCall =
+    L"<FDT xmlns='x-schema:FDTSchema.xml' "
+    L"xmlns:fc='x-schema:DTMFunctionCallSchema.xml'><fc:FunctionCall/></FDT>";
+
+std::wstring LibraryPath(const char* file) {
+    const char* bin = std::getenv("ZELMAR_TEST_BIN");
+    return bin ? Utf8ToWide(std::filesystem::canonical(bin).string()) + L"/" + Utf8ToWide(file)
+               : std::wstring();
+}
+
+std::optional<std::wstring> Value(const std::wstring& path, const std::wstring& name = L"") {
+    RegistryKey key;
+    if (key.Open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS)
+        return std::nullopt;
+    return key.QueryString(name);
+}
+
+bool HasKey(const std::wstring& path) {
+    RegistryKey key;
+    return key.Open(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
+}
+
+// DllCanUnloadNow of a loaded library.
+HRESULT CanUnloadNow(const std::wstring& path) {
+    void* handle = dlopen(WideToUtf8(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return E_FAIL;
+    using Function = HRESULT (*)();
+    auto function = reinterpret_cast<Function>(dlsym(handle, "DllCanUnloadNow"));
+    const HRESULT answer = function ? function() : E_FAIL;
+    dlclose(handle);
+    return answer;
+}
+
+class ControlServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const ControlLibrary& library : kLibraries)
+            ASSERT_FALSE(LibraryPath(library.file).empty()) << "ZELMAR_TEST_BIN is not set";
+    }
+    TemporaryRegistry registry;
+};
+
+TEST_F(ControlServer, RegistrationWritesTheControlAndUnregistrationLeavesTheRoots) {
+    for (const ControlLibrary& library : kLibraries) {
+        SCOPED_TRACE(library.file);
+        const std::wstring path = LibraryPath(library.file);
+        ASSERT_EQ(RegisterServer(path), S_OK);
+        const std::wstring progId = library.name + L".UICtrl.1";
+        const std::wstring independent = library.name + L".UICtrl";
+        const std::wstring description = library.name + L".UICtrl Class";
+        const std::wstring classKey = L"CLSID\\" + library.clsid;
+        const std::pair<std::wstring, std::wstring> values[][2] = {
+            {{L"AppID\\" + library.appId, L""}, {library.name, L""}},
+            {{L"AppID\\" + library.name + L".DLL", L"AppID"}, {library.appId, L""}},
+            {{progId, L""}, {description, L""}},
+            {{progId + L"\\CLSID", L""}, {library.clsid, L""}},
+            {{independent + L"\\CLSID", L""}, {library.clsid, L""}},
+            {{independent + L"\\CurVer", L""}, {progId, L""}},
+            {{classKey, L""}, {description, L""}},
+            {{classKey, L"AppID"}, {library.appId, L""}},
+            {{classKey + L"\\ProgID", L""}, {progId, L""}},
+            {{classKey + L"\\VersionIndependentProgID", L""}, {independent, L""}},
+            {{classKey + L"\\InprocServer32", L""}, {path, L""}},
+            {{classKey + L"\\InprocServer32", L"ThreadingModel"}, {L"Apartment", L""}},
+            {{classKey + L"\\ToolboxBitmap32", L""}, {path + L", 102", L""}},
+            {{classKey + L"\\MiscStatus", L""}, {L"0", L""}},
+            {{classKey + L"\\MiscStatus\\1", L""}, {L"131473", L""}},
+            {{classKey + L"\\TypeLib", L""}, {library.typeLibrary, L""}},
+            {{classKey + L"\\Version", L""}, {L"1.0", L""}},
+        };
+        for (const auto& row : values)
+            EXPECT_EQ(Value(row[0].first, row[0].second), row[1].first) << WideToUtf8(row[0].first);
+        EXPECT_TRUE(HasKey(classKey + L"\\Programmable"));
+        EXPECT_TRUE(HasKey(classKey + L"\\Control"));
+        CLSID clsid;
+        ASSERT_EQ(CLSIDFromProgID(independent.c_str(), &clsid), S_OK);
+        EXPECT_EQ(StringFromCLSID(clsid), library.clsid);
+
+        ASSERT_EQ(UnregisterServer(path), S_OK);
+        for (const std::wstring& gone :
+             {L"AppID\\" + library.appId, L"AppID\\" + library.name + L".DLL", progId, independent, classKey})
+            EXPECT_FALSE(HasKey(gone)) << WideToUtf8(gone);
+        EXPECT_TRUE(HasKey(L"AppID"));
+        EXPECT_TRUE(HasKey(L"CLSID"));
+    }
+}
+
+TEST_F(ControlServer, TheFrameHostsBothControlsAtOnceAndTheyRegisterWithTheDtm) {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+    std::vector<std::unique_ptr<FrameControlSite>> sites;
+    for (const ControlLibrary& library : kLibraries) {
+        SCOPED_TRACE(library.file);
+        ASSERT_EQ(RegisterServer(LibraryPath(library.file)), S_OK);
+        auto& site = sites.emplace_back(std::make_unique<FrameControlSite>(frame));
+        ASSERT_EQ(site->Open(library.name + L".UICtrl"), S_OK);
+        EXPECT_FALSE(site->IsTestControl());
+        EXPECT_EQ(CanUnloadNow(LibraryPath(library.file)), S_FALSE);
+
+        EXPECT_EQ(site->Init(library.name, kFunctionCall, dtm->Dtm().Get()), VARIANT_TRUE);
+        const HWND window = site->ControlWindow();
+        ASSERT_TRUE(IsWindow(window));
+        EXPECT_EQ(GetParent(window), site->HostWindow());
+        RECT rect;
+        GetWindowRect(window, &rect);
+        const SIZE size = FrameControlSite::ControlDialogPixels();
+        EXPECT_EQ(rect.right - rect.left, size.cx);
+        EXPECT_EQ(rect.bottom - rect.top, size.cy);
+        EXPECT_EQ(site->Send(UM_PRINT_REQUEST), library.printAnswer);
+    }
+    EXPECT_EQ(dtm->CallsOf(L"RegisterActiveXControl"),
+              (std::vector<std::wstring>{
+                  L"RegisterActiveXControl ZelmarOnlineUI.UICtrl|ZelmarOnlineUI|control|-1",
+                  L"RegisterActiveXControl ZelmarOfflineUI.UICtrl|ZelmarOfflineUI|control|-1"}));
+    // The DTM's notifications reach the controls on the frame's thread.
+    EXPECT_EQ(dtm->Notify(120, Variant(L"7")), S_OK);
+
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        SCOPED_TRACE(kLibraries[i].file);
+        FrameControlSite& site = *sites[i];
+        const HWND window = site.ControlWindow();
+        const HWND host = site.HostWindow();
+        EXPECT_EQ(site.PrepareToRelease(), VARIANT_TRUE);
+        site.Close();
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_FALSE(IsWindow(host));
+        EXPECT_EQ(CanUnloadNow(LibraryPath(kLibraries[i].file)), S_OK);
+    }
+    EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl"),
+              (std::vector<std::wstring>{L"UnregisterActiveXControl ZelmarOnlineUI|-1",
+                                         L"UnregisterActiveXControl ZelmarOfflineUI|-1"}));
+    EXPECT_TRUE(dtm->RegisteredInvokeIds().empty());
+}
+
+TEST_F(ControlServer, AnUnregisteredProgIdOpensTheTestControl) {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    auto log = std::make_shared<fixtures::ControlLog>();
+    FrameControlSite site(frame, log);
+    ASSERT_EQ(site.Open(L"Nobody.UICtrl"), S_OK);
+    EXPECT_TRUE(site.IsTestControl());
+    EXPECT_EQ(site.Init(L"invoke", kFunctionCall, nullptr), VARIANT_TRUE);
+    EXPECT_EQ(site.PrepareToRelease(), VARIANT_TRUE);
+    site.Close();
+    EXPECT_EQ(log->Calls().size(), 2u);
+    EXPECT_TRUE(log->WaitForReleased(1));
+}
+
+} // namespace
