@@ -9,11 +9,13 @@ constexpr const wchar_t* kBundleName = L"Quillorb.dll";
 constexpr int kIconSize = 16;
 } // namespace
 
+std::mutex CSharedIcons::s_lock;
 int CSharedIcons::s_references = 0;
 HINSTANCE CSharedIcons::s_library = nullptr;
 std::map<int, HICON> CSharedIcons::s_icons;
 
 CSharedIcons::~CSharedIcons() {
+    const std::lock_guard lock(s_lock);
     DestroyAll();
 }
 
@@ -22,6 +24,7 @@ void CSharedIcons::LoadIcons() {
 }
 
 void CSharedIcons::LoadIcons(const std::wstring& libraryFolder) {
+    const std::lock_guard lock(s_lock);
     if (++s_references > 1)
         return;
     if (!s_library) {
@@ -39,6 +42,7 @@ void CSharedIcons::LoadIcons(const std::wstring& libraryFolder) {
 }
 
 void CSharedIcons::ReleaseIcons() {
+    const std::lock_guard lock(s_lock);
     if (--s_references > 0)
         return;
     // A release without a load must not leave the count below zero, or the
@@ -48,10 +52,12 @@ void CSharedIcons::ReleaseIcons() {
 }
 
 HICON CSharedIcons::GetIcon(int id) {
+    const std::lock_guard lock(s_lock);
     const auto it = s_icons.find(id);
     return it == s_icons.end() ? nullptr : it->second;
 }
 
+// Lock held.
 void CSharedIcons::DestroyAll() {
     for (const auto& [id, icon] : s_icons) {
         if (icon)

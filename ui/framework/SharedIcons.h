@@ -5,11 +5,14 @@
 // LoadIcons loads the bundle and its 37 icons, the last ReleaseIcons destroys
 // them. No instance is ever made.
 //
-// Thread: the controls' window thread only (no lock); every control of the
-// library in the process shares the count and the icons.
+// Thread: any. Every control of the library in the process shares the count
+// and the icons, also controls on different apartment threads, so one lock
+// guards the count, the bundle and the map. A handle given out stays usable
+// until the last release; after it the drawing layer refuses it.
 #include "platform/windowing/WindowTypes.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 class CSharedIcons {
@@ -33,6 +36,7 @@ public:
 private:
     static void DestroyAll();
 
+    static std::mutex s_lock; // guards the three below
     static int s_references;
     static HINSTANCE s_library;
     static std::map<int, HICON> s_icons;

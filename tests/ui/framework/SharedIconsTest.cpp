@@ -2,8 +2,13 @@
 #include "fixtures/TempFolder.h"
 
 #include "platform/windowing/Gdi.h"
+#include "ui/framework/FocusCycle.h"
+#include "ui/framework/ToolTipManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -48,6 +53,43 @@ TEST(SharedIcons, AMissingBundleGivesNullEverywhereAndFailsNothing) {
     CSharedIcons::ReleaseIcons();
     const SharedIconsScope icons;
     EXPECT_NE(CSharedIcons::GetIcon(5), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Controls on two apartment threads: the icons are shared, each thread's
+// focus-cycle and tooltip hooks are its own.
+TEST(SharedIcons, ControlsOnTwoThreadsShareTheIconsAndKeepTheirOwnHooks) {
+    const SharedIconsScope held; // keeps the icons loaded while the threads come and go
+    const HICON connected = CSharedIcons::GetIcon(5);
+    auto control = [connected](bool& sawSameIcon, bool& ownHooks) {
+        for (int round = 0; round < 50; ++round) {
+            const SharedIconsScope icons;
+            sawSameIcon = CSharedIcons::GetIcon(5) == connected;
+        }
+        const HWND window =
+            CreateWindowEx(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        CFocusCycle cycle;
+        cycle.RegisterWindow(0, window);
+        CToolTipManager::InstallHook();
+        ownHooks = CFocusCycle::IsHookInstalled() && CToolTipManager::IsHookInstalled();
+        CToolTipManager::RemoveHook();
+        cycle.UnregisterWindow(0);
+        ownHooks = ownHooks && !CFocusCycle::IsHookInstalled();
+        DestroyWindow(window);
+    };
+    bool same[2] = {false, false};
+    bool hooks[2] = {false, false};
+    std::thread first(control, std::ref(same[0]), std::ref(hooks[0]));
+    std::thread second(control, std::ref(same[1]), std::ref(hooks[1]));
+    first.join();
+    second.join();
+    EXPECT_TRUE(same[0] && same[1]);
+    EXPECT_TRUE(hooks[0] && hooks[1]);
+    EXPECT_FALSE(CFocusCycle::IsHookInstalled()) << "the test thread has none of them";
+    EXPECT_FALSE(CToolTipManager::IsHookInstalled());
 }
 
 } // namespace
