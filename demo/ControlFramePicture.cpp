@@ -6,57 +6,13 @@
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/Resources.h"
 #include "platform/windowing/pictures/PictureFiles.h"
-#include "ui/framework/FdtActiveXImpl.h"
+#include "tests/fixtures/ControlFrameHost.h"
 #include "ui/framework/SharedIcons.h"
 #include "ui/framework/ToolbarArea.h"
-#include "ui/framework/UICtrl.h"
 
 #include <cstdio>
 
 namespace {
-
-// The control shell without its COM face: the shell's behaviour in a window
-// of the control's dialog template, as the control class gives it.
-class FrameOnly final : public CFdtActiveXImpl {
-public:
-    FrameOnly(int width, int height) : m_window(*this) {
-        // The control is a child window: a top-level window stands in for the container.
-        m_container = CreateWindowEx(0, kDialogClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                                     nullptr, nullptr, nullptr, nullptr);
-        m_window.Create(m_container, &kControlDialog);
-        m_window.MoveWindow(0, 0, width, height);
-        m_window.ShowWindow(SW_SHOW);
-    }
-    ~FrameOnly() override {
-        m_window.DestroyWindow();
-        if (m_container)
-            DestroyWindow(m_container);
-    }
-
-    ComPtr<IUnknown> GetControlUnknown() override { return {}; }
-    HWND GetControlWindow() override { return m_window.Hwnd(); }
-
-private:
-    class ShellWindow final : public DialogObject {
-    public:
-        explicit ShellWindow(FrameOnly& shell) : m_shell(shell) {}
-        HWND Create(HWND parent, const DialogTemplate* dialog) {
-            return DialogObject::Create(parent, dialog);
-        }
-        void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                  bool& handled) override {
-            m_shell.ProcessShellMessage(hwnd, message, wParam, lParam, result, handled);
-            if (!handled)
-                handled = ReflectNotifications(hwnd, message, wParam, lParam, result);
-        }
-
-    private:
-        FrameOnly& m_shell;
-    };
-
-    HWND m_container = nullptr;
-    ShellWindow m_window;
-};
 
 // The print icon lives in the online library's own bundle.
 HICON LoadPrintIcon() {
@@ -73,7 +29,7 @@ HICON LoadPrintIcon() {
 } // namespace
 
 int WriteControlFramePicture() {
-    FrameOnly control(660, 520);
+    ControlFrameHost control(nullptr, 660, 520);
     if (!control.GetControlWindow()) {
         std::fprintf(stderr, "The control frame could not be created\n");
         return 1;

@@ -1,5 +1,5 @@
-#include "ControlFrameHost.h"
 #include "FrameTesting.h"
+#include "fixtures/ControlFrameHost.h"
 #include "fixtures/TempFolder.h"
 
 #include "platform/windowing/controls/StaticControl.h"

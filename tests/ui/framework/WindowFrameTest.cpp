@@ -1,5 +1,5 @@
-#include "ControlFrameHost.h"
 #include "FrameTesting.h"
+#include "fixtures/ControlFrameHost.h"
 
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/WindowDump.h"
