@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
-} // namespace
-
 CNavigationArea::~CNavigationArea() {
     if (IsWindow())
         TreeViewControl(m_hWnd).SetImageList(nullptr);
@@ -26,7 +22,6 @@ HWND CNavigationArea::Create(HWND parent) {
                        0, 0, 0, parent, nullptr, nullptr, nullptr);
     if (!tree || !SubclassWindow(tree))
         return nullptr;
-    ModifyStyle(0, kTreeStyles);
     m_images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 5, 2);
     for (int state = 0; state < kStateCount; ++state)
         m_stateImages[static_cast<std::size_t>(state)] =

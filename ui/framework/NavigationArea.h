@@ -25,8 +25,8 @@ public:
     CNavigationArea() = default;
     ~CNavigationArea() override;
 
-    // The tree as a child of the parent, with buttons, lines and the
-    // selection always shown, and its image list of state icons.
+    // The tree as a child of the parent, with its image list of state icons;
+    // the creator adds the tree's styles.
     HWND Create(HWND parent);
     void SetController(IUIController* controller) { m_controller = controller; }
 

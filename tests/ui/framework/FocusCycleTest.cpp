@@ -123,11 +123,13 @@ TEST_F(FocusCycleTest, TwoControlsKeepTheirOwnCyclesAndTheHookGoesWithTheLastReg
     EXPECT_FALSE(CFocusCycle::IsHookInstalled());
 }
 
-TEST_F(FocusCycleTest, ADeadSlotWindowIsSkipped) {
+TEST_F(FocusCycleTest, ASlotWindowThatDiesWhileTheKeyIsInFlightIsSkipped) {
     ControlAreas control(parent.Hwnd());
     control.Register();
-    DestroyWindow(control.view); // gone without unregistering
-    Press(control.tree);
+    SetFocus(control.tree);
+    PostMessage(control.tree, WM_KEYDOWN, VK_TAB, 1);
+    DestroyWindow(control.view); // gone without unregistering, before the key is taken
+    RunUntilIdle();
     EXPECT_EQ(GetFocus(), control.buttons[0]) << "the dead view is skipped";
     Press(control.buttons[0], true);
     EXPECT_EQ(GetFocus(), control.tree);

@@ -57,8 +57,9 @@ TEST_F(ToolTipManagerTest, EntriesWhoseWindowsDiedAreSkipped) {
     // The first entry's owner holds the window too, but dies before the message is taken.
     CToolTipManager::RegisterToolTip(frame.Hwnd(), tips[0]);
     CToolTipManager::RegisterToolTip(owners[1], tips[1]);
+    PostMessage(children[1], WM_MOUSEMOVE, 0, PointToLParam(5, 5));
     DestroyWindow(tips[0]);
-    input::MouseMove(children[1], {5, 5});
+    RunUntilIdle();
     EXPECT_EQ(Relays(tips[1]), 1);
 }
 
