@@ -66,11 +66,34 @@ private:
     std::wstring m_tag;
 };
 
-// The answer fields shared by the get events.
-struct CGetEventAnswer {
-    bool firstFlag = true;
-    bool secondFlag = false;
-    bool answered = false;
+// The sending control's accessors of an event raised by a control.
+template <class Abstract> class CControlEventImpl : public Abstract {
+public:
+    CControlEventImpl(LONG type, LONG viewId, LONG controlId, std::wstring tag)
+        : Abstract(type), m_source(viewId, controlId, std::move(tag)) {}
+    LONG GetViewId() override { return m_source.ViewId(); }
+    LONG GetControlId() override { return m_source.ControlId(); }
+    std::wstring GetTag() override { return m_source.Tag(); }
+
+private:
+    CControlEventSource m_source;
+};
+
+// The answer flags of a get event: first flag true, second false, not answered.
+template <class Abstract> class CGetEventImpl : public CControlEventImpl<Abstract> {
+public:
+    using CControlEventImpl<Abstract>::CControlEventImpl;
+    void SetFirstFlag(bool flag) override { m_firstFlag = flag; }
+    bool GetFirstFlag() override { return m_firstFlag; }
+    void SetSecondFlag(bool flag) override { m_secondFlag = flag; }
+    bool GetSecondFlag() override { return m_secondFlag; }
+    void MarkAnswered() override { m_answered = true; }
+    bool IsAnswered() override { return m_answered; }
+
+private:
+    bool m_firstFlag = true;
+    bool m_secondFlag = false;
+    bool m_answered = false;
 };
 
 // --- view activated (10) and view request (5) ---
@@ -144,18 +167,13 @@ public:
     virtual bool IsHandled() = 0;
 };
 
-class CCommandEventImpl final : public CCommandEvent {
+class CCommandEventImpl final : public CControlEventImpl<CCommandEvent> {
 public:
-    CCommandEventImpl(LONG type, LONG viewId, LONG controlId, std::wstring tag)
-        : CCommandEvent(type), m_source(viewId, controlId, std::move(tag)) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+    using CControlEventImpl::CControlEventImpl;
     void SetHandled(bool handled) override { m_handled = handled; }
     bool IsHandled() override { return m_handled; }
 
 private:
-    CControlEventSource m_source;
     bool m_handled = true;
 };
 
@@ -173,19 +191,15 @@ public:
     virtual bool IsValid() = 0;
 };
 
-class CTextDataSetEventImpl final : public CTextDataSetEvent {
+class CTextDataSetEventImpl final : public CControlEventImpl<CTextDataSetEvent> {
 public:
     CTextDataSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring text, bool valid)
-        : CTextDataSetEvent(eTextDataSet), m_source(viewId, controlId, std::move(tag)),
-          m_text(std::move(text)), m_valid(valid) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CControlEventImpl(eTextDataSet, viewId, controlId, std::move(tag)), m_text(std::move(text)),
+          m_valid(valid) {}
     std::wstring GetNewText() override { return m_text; }
     bool IsValid() override { return m_valid; }
 
 private:
-    CControlEventSource m_source;
     std::wstring m_text;
     bool m_valid;
 };
@@ -201,19 +215,15 @@ public:
     virtual bool IsValid() = 0;
 };
 
-class CGenericSetEventImpl final : public CGenericSetEvent {
+class CGenericSetEventImpl final : public CControlEventImpl<CGenericSetEvent> {
 public:
     CGenericSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring value, bool valid)
-        : CGenericSetEvent(eGenericSet), m_source(viewId, controlId, std::move(tag)),
-          m_value(std::move(value)), m_valid(valid) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CControlEventImpl(eGenericSet, viewId, controlId, std::move(tag)), m_value(std::move(value)),
+          m_valid(valid) {}
     std::wstring GetValue() override { return m_value; }
     bool IsValid() override { return m_valid; }
 
 private:
-    CControlEventSource m_source;
     std::wstring m_value;
     bool m_valid;
 };
@@ -231,19 +241,14 @@ public:
     virtual bool IsValid() = 0;
 };
 
-class CBitEnumSetEventImpl final : public CBitEnumSetEvent {
+class CBitEnumSetEventImpl final : public CControlEventImpl<CBitEnumSetEvent> {
 public:
     CBitEnumSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, LONG value, bool valid)
-        : CBitEnumSetEvent(eBitEnumSet), m_source(viewId, controlId, std::move(tag)), m_value(value),
-          m_valid(valid) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CControlEventImpl(eBitEnumSet, viewId, controlId, std::move(tag)), m_value(value), m_valid(valid) {}
     LONG GetValue() override { return m_value; }
     bool IsValid() override { return m_valid; }
 
 private:
-    CControlEventSource m_source;
     LONG m_value;
     bool m_valid;
 };
@@ -261,19 +266,15 @@ public:
     virtual LONG GetSelectedIndex() = 0;
 };
 
-class CComboBoxSetEventImpl final : public CComboBoxSetEvent {
+class CComboBoxSetEventImpl final : public CControlEventImpl<CComboBoxSetEvent> {
 public:
     CComboBoxSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoice& choice, LONG index)
-        : CComboBoxSetEvent(eComboBoxSet), m_source(viewId, controlId, std::move(tag)), m_choice(choice),
+        : CControlEventImpl(eComboBoxSet, viewId, controlId, std::move(tag)), m_choice(choice),
           m_index(index) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
     CChoice GetChoice() override { return m_choice; }
     LONG GetSelectedIndex() override { return m_index; }
 
 private:
-    CControlEventSource m_source;
     CChoice m_choice;
     LONG m_index;
 };
@@ -288,17 +289,13 @@ public:
     virtual CChoice GetChoice() = 0;
 };
 
-class COptionSetEventImpl final : public COptionSetEvent {
+class COptionSetEventImpl final : public CControlEventImpl<COptionSetEvent> {
 public:
     COptionSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoice& choice)
-        : COptionSetEvent(eOptionSet), m_source(viewId, controlId, std::move(tag)), m_choice(choice) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CControlEventImpl(eOptionSet, viewId, controlId, std::move(tag)), m_choice(choice) {}
     CChoice GetChoice() override { return m_choice; }
 
 private:
-    CControlEventSource m_source;
     CChoice m_choice;
 };
 
@@ -323,29 +320,18 @@ public:
     virtual bool IsAnswered() = 0;
 };
 
-class CTextDataGetEventImpl final : public CTextDataGetEvent {
+class CTextDataGetEventImpl final : public CGetEventImpl<CTextDataGetEvent> {
 public:
     CTextDataGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
-        : CTextDataGetEvent(eTextDataGet), m_source(viewId, controlId, std::move(tag)) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CGetEventImpl(eTextDataGet, viewId, controlId, std::move(tag)) {}
     std::wstring GetText() override { return m_text; }
     void SetText(std::wstring text) override { m_text = std::move(text); }
     std::wstring GetSecondText() override { return m_secondText; }
     void SetSecondText(std::wstring text) override { m_secondText = std::move(text); }
-    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
-    bool GetFirstFlag() override { return m_answer.firstFlag; }
-    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
-    bool GetSecondFlag() override { return m_answer.secondFlag; }
-    void MarkAnswered() override { m_answer.answered = true; }
-    bool IsAnswered() override { return m_answer.answered; }
 
 private:
-    CControlEventSource m_source;
     std::wstring m_text;
     std::wstring m_secondText;
-    CGetEventAnswer m_answer;
 };
 
 class CComboBoxGetEvent : public CUIEventBase {
@@ -372,13 +358,10 @@ protected:
     bool m_choicesGiven = false;
 };
 
-class CComboBoxGetEventImpl final : public CComboBoxGetEvent {
+class CComboBoxGetEventImpl final : public CGetEventImpl<CComboBoxGetEvent> {
 public:
     CComboBoxGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
-        : CComboBoxGetEvent(eComboBoxGet), m_source(viewId, controlId, std::move(tag)) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CGetEventImpl(eComboBoxGet, viewId, controlId, std::move(tag)) {}
     CChoiceCollection& GetChoiceCollection() override { return m_choices; }
     void SetChoiceCollection(const CChoiceCollection& choices) override {
         m_choices.Copy(choices);
@@ -386,17 +369,9 @@ public:
     }
     std::wstring GetText() override { return m_text; }
     void SetText(std::wstring text) override { m_text = std::move(text); }
-    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
-    bool GetFirstFlag() override { return m_answer.firstFlag; }
-    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
-    bool GetSecondFlag() override { return m_answer.secondFlag; }
-    void MarkAnswered() override { m_answer.answered = true; }
-    bool IsAnswered() override { return m_answer.answered; }
 
 private:
-    CControlEventSource m_source;
     CChoiceCollection m_choices;
-    CGetEventAnswer m_answer;
     std::wstring m_text;
 };
 
@@ -417,26 +392,15 @@ public:
     virtual bool IsAnswered() = 0;
 };
 
-class CBitEnumGetEventImpl final : public CBitEnumGetEvent {
+class CBitEnumGetEventImpl final : public CGetEventImpl<CBitEnumGetEvent> {
 public:
     CBitEnumGetEventImpl(LONG viewId, LONG controlId, std::wstring tag)
-        : CBitEnumGetEvent(eBitEnumGet), m_source(viewId, controlId, std::move(tag)) {}
+        : CGetEventImpl(eBitEnumGet, viewId, controlId, std::move(tag)) {}
     LONG GetValue() override { return m_value; }
     void SetValue(LONG value) override { m_value = value; }
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
-    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
-    bool GetFirstFlag() override { return m_answer.firstFlag; }
-    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
-    bool GetSecondFlag() override { return m_answer.secondFlag; }
-    void MarkAnswered() override { m_answer.answered = true; }
-    bool IsAnswered() override { return m_answer.answered; }
 
 private:
-    CControlEventSource m_source;
     LONG m_value = 0;
-    CGetEventAnswer m_answer;
 };
 
 class COptionGetEvent : public CUIEventBase {
@@ -455,23 +419,12 @@ public:
     virtual bool IsAnswered() = 0;
 };
 
-class COptionGetEventImpl final : public COptionGetEvent {
+class COptionGetEventImpl final : public CGetEventImpl<COptionGetEvent> {
 public:
     COptionGetEventImpl(LONG viewId, LONG controlId, std::wstring tag, const CChoiceCollection& choices)
-        : COptionGetEvent(eOptionGet), m_source(viewId, controlId, std::move(tag)), m_choices(choices) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
+        : CGetEventImpl(eOptionGet, viewId, controlId, std::move(tag)), m_choices(choices) {}
     CChoiceCollection& GetChoiceCollection() override { return m_choices; }
-    void SetFirstFlag(bool flag) override { m_answer.firstFlag = flag; }
-    bool GetFirstFlag() override { return m_answer.firstFlag; }
-    void SetSecondFlag(bool flag) override { m_answer.secondFlag = flag; }
-    bool GetSecondFlag() override { return m_answer.secondFlag; }
-    void MarkAnswered() override { m_answer.answered = true; }
-    bool IsAnswered() override { return m_answer.answered; }
 
 private:
-    CControlEventSource m_source;
     CChoiceCollection m_choices;
-    CGetEventAnswer m_answer;
 };
