@@ -4,6 +4,8 @@
 #include "platform/windowing/controls/StaticControl.h"
 #include "ui/framework/FrameDialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMargin = 10;
@@ -144,6 +146,7 @@ void CIdentificationArea::Layout() {
     if (m_devicePicture.IsWindow())
         m_devicePicture.MoveWindow(kMargin, kMargin, device.cx, device.cy);
     textWidth -= device.cx;
+    textWidth = std::max<LONG>(textWidth, 0); // pictures wider than the band leave the texts no room
     const LONG x = device.cx + 2 * kMargin;
     LONG y = kMargin;
     for (WORD id : kTextLines) {

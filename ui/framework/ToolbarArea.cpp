@@ -156,14 +156,14 @@ LRESULT CToolbarArea::GetToolTipText(UINT id, NMTTDISPINFOW* request) {
     if (!IsWindow())
         return 0;
     ToolBarControl toolBar(m_hWnd);
-    if (!toolBar.IsButtonEnabled(static_cast<int>(id))) {
-        CopyShown(m_texts ? m_texts->GetText(kDisabledTextId) : std::wstring(), request);
-        return 1;
-    }
     TBBUTTON button;
     const int index = toolBar.CommandToIndex(static_cast<int>(id));
     if (index < 0 || !toolBar.GetButton(index, &button))
         return 0;
+    if (!toolBar.IsButtonEnabled(static_cast<int>(id))) {
+        CopyShown(m_texts ? m_texts->GetText(kDisabledTextId) : std::wstring(), request);
+        return 1;
+    }
     wchar_t text[kLongestStoredText + 1] = {};
     const LRESULT length = toolBar.SendMessage(
         TB_GETSTRINGW, MAKEWPARAM(static_cast<WORD>(std::size(text)), static_cast<WORD>(button.dwData)),

@@ -84,6 +84,9 @@ TEST_F(ToolbarAreaTest, ToolTipsShowAtMost79CharactersAndSayWhenAButtonIsDisable
     toolbar.EnableButton(10, false);
     EXPECT_EQ(ToolTipOf(10), L"This button is currently disabled!");
     toolbar.EnableButton(10, true);
+    NMTTDISPINFOW unknown;
+    EXPECT_EQ(toolbar.GetToolTipText(99, &unknown), 0) << "no button, no text";
+    EXPECT_EQ(toolbar.GetToolTipText(10, nullptr), 0);
     toolbar.RemoveButton(10);
     EXPECT_EQ(ToolBarControl(toolbar.Hwnd()).CommandToIndex(10), -1);
 }
