@@ -30,6 +30,8 @@ public:
     virtual void Callback_OnPersistence(std::int32_t /*phase*/) {}
     // The DTM's tag as the log records and the parameter document show it.
     virtual std::wstring Callback_GetLogContext() { return L"_tag_not_available"; }
+    // The version text of the device part.
+    virtual std::wstring Callback_GetVersionInfo() { return L""; }
     // Called last in every refresh of the DTM's own parameter document.
     virtual void Callback_FillParameterDocument(CDTMParameterDocument& /*document*/) {}
     // A function that the framework does not run itself; `pending` tells

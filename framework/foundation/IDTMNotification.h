@@ -26,7 +26,9 @@ public:
     virtual void SignalDownloadFinished(const std::wstring& invokeId, bool success) = 0;
     virtual void SignalPrint(std::int32_t functionId, bool check) = 0;
     virtual bool SignalAuditTrailTransaction(bool start) = 0;
-    virtual void SignalAuditTrailEvent(const std::wstring& document) = 0;
+    // True when the frame took the event; false when it has no audit trail,
+    // refused it or the document is invalid, so that the caller keeps it.
+    virtual bool SignalAuditTrailEvent(const std::wstring& document) = 0;
     virtual void SignalExplorerRequestA(const std::wstring& first, const std::wstring& second) = 0;
     virtual void SignalExplorerRequestB(const std::wstring& first, const std::wstring& second) = 0;
     virtual void SignalExplorerRequestC(const std::wstring& first, const std::wstring& second) = 0;

@@ -32,10 +32,10 @@ public:
     // readable answer or the message could not be shown. Never throws.
     std::int32_t ShowDialog(std::int32_t messageType, const std::wstring& title, const std::wstring& text,
                             std::int32_t buttons, std::int32_t defaultButton);
+    // An information with the single button OK; the answer is not read. An
+    // invalid message (526) or a loader failure reaches the caller.
+    void ShowDialog(std::int32_t messageType, const std::wstring& title, const std::wstring& text);
 
 private:
-    std::wstring BuildMessage(std::int32_t messageType, const std::wstring& title, const std::wstring& text,
-                              std::int32_t buttons, std::int32_t defaultButton) const;
-
     IContainerServices* m_containerServices; // not owned; may be null
 };

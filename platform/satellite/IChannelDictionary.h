@@ -1,18 +1,19 @@
 #pragma once
-// The list of a DTM's FDT channel objects, kept by the satellite library's
-// channel dictionary. Dual interface; positions count from 1.
+// The channel objects of one DTM, kept by the satellite library's channel
+// dictionary in the order they were added. Dual interface.
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
+// The satellite library's class behind this interface and IChannelDictionaryAdministration.
+inline constexpr CLSID CLSID_ChannelDictionary = MakeGuid("1F876E6A-6836-4A46-A725-71C7CC9E8772");
+
 struct IChannelDictionary : IDispatch {
-    static constexpr IID kIid = MakeGuid("0B3BF7BD-513D-4424-AE82-397A3DEBF725");
-    // The channel at a position given as VT_I4; S_FALSE and null when there
-    // is none, E_INVALIDARG for a position of another type.
-    virtual HRESULT GetItem(VARIANT position, IUnknown** channel) = 0;
+    static constexpr IID kIid = MakeGuid("E4F31A10-45BF-11D4-BBB3-0060080993FF");
+    // The object stored under a name (VT_BSTR, exact comparison) or at a
+    // position counted from 1 (VT_I4); S_FALSE and null when there is none,
+    // E_INVALIDARG for a key of another type.
+    virtual HRESULT GetItem(VARIANT key, IUnknown** item) = 0;
     virtual HRESULT GetCount(LONG* count) = 0;
-    // Appends the channel (a reference is kept); null is E_POINTER.
-    virtual HRESULT Add(IUnknown* channel) = 0;
-    virtual HRESULT RemoveAll() = 0;
 
 protected:
     ~IChannelDictionary() = default;

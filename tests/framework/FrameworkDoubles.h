@@ -48,7 +48,7 @@ public:
     void SignalDownloadFinished(const std::wstring&, bool) override {}
     void SignalPrint(std::int32_t, bool) override {}
     bool SignalAuditTrailTransaction(bool) override { return false; }
-    void SignalAuditTrailEvent(const std::wstring&) override {}
+    bool SignalAuditTrailEvent(const std::wstring&) override { return true; }
     void SignalExplorerRequestA(const std::wstring&, const std::wstring&) override {}
     void SignalExplorerRequestB(const std::wstring&, const std::wstring&) override {}
     void SignalExplorerRequestC(const std::wstring&, const std::wstring&) override {}

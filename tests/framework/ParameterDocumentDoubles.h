@@ -8,7 +8,7 @@
 #include "framework/dtmdata/IDTMParameterDocumentOwner.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/topology/Channel.h"
-#include "platform/satellite/ChannelDictionary.h"
+#include "satellite/ChannelDictionary.h"
 
 #include "fixtures/ScriptedStream.h"
 
@@ -51,7 +51,7 @@ public:
         channel->SetChannelId(Bstr(id).Get());
         for (const wchar_t* protocol : protocols)
             channel->AddSupportedProtocol(Bstr(protocol).Get(), Bstr(L"Bus").Get());
-        m_channels->Add(static_cast<IFdtChannel*>(channel.Get()));
+        m_channels->Add(Bstr(id).Get(), static_cast<IFdtChannel*>(channel.Get()));
         return channel;
     }
     // Saves the data set so that nothing counts as changed.

@@ -142,8 +142,9 @@ TEST_F(ParameterDocument, ChannelReferencesWithTheirInformation) {
     m_owner.AddChannel(2, L"Kind2", {kProfibus});
     m_owner.AddChannel(7, L"Kind7", {kHart, kProfibus});
     m_owner.AddChannel(4, L"NoProtocols", {});
-    m_owner.m_channels->Add(static_cast<IFdtChannel*>(CreateComObject<PlainChannel>().Get()));
-    m_owner.m_channels->Add(CreateComObject<NotAChannel>().Get());
+    m_owner.m_channels->Add(Bstr(L"Plain").Get(),
+                            static_cast<IFdtChannel*>(CreateComObject<PlainChannel>().Get()));
+    m_owner.m_channels->Add(Bstr(L"NotAChannel").Get(), CreateComObject<NotAChannel>().Get());
     m_owner.AddChannel(4, L"it's \"quoted\" <&>", {kHart});
     m_document.Initialize(&m_owner, L"");
 
@@ -198,7 +199,7 @@ TEST_F(ParameterDocument, ChannelsReferencedByAnInternalTopologyAreSkippedWithou
 }
 
 TEST_F(ParameterDocument, NoChannelsAnsweringMeansNoChannelReferences) {
-    m_owner.m_channels->Add(CreateComObject<NotAChannel>().Get());
+    m_owner.m_channels->Add(Bstr(L"NotAChannel").Get(), CreateComObject<NotAChannel>().Get());
     m_document.Initialize(&m_owner, L"");
     EXPECT_FALSE(Parse(m_document.GetParameters()).SelectSingleNode(L"//fdt:ChannelReferences"));
 }
