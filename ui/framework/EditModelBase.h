@@ -5,11 +5,9 @@
 // user level other than "observer".
 // Thread: the control's window thread. Owner: the control object (a member).
 #include "platform/com/ComPtr.h"
+#include "platform/satellite/IDTMBaseServices.h"
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/IUIEventCallback.h"
-
-struct IDTMBaseServices;
-struct IDTMBaseServicesEx;
 
 class CEditModelBase : public IUIEditModel, public IUIEventCallback {
 public:

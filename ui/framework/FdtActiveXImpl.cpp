@@ -39,6 +39,7 @@ std::wstring ToText(const VARIANT& data) {
 } // namespace
 
 CFdtActiveXImpl::CFdtActiveXImpl() {
+    m_controller.SetFocusCycle(&m_focusCycle);
     m_controller.SetEventEndHandler([this] { RepostHeldBack(); });
 }
 

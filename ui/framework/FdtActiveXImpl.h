@@ -114,7 +114,6 @@ private:
     CUIController m_controller;
     std::wstring m_controlName;
     IUIEditModel* m_editModel = nullptr;
-    bool m_childrenCreated = false;
     CTextProvider m_texts;
     std::wstring m_functionCall;
     CFocusCycle m_focusCycle;

@@ -3,6 +3,8 @@
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "platform/com/Activation.h"
+#include "platform/fdt/IFdtActiveX.h"
+#include "platform/fdt/IFdtContainer.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/WindowApi.h"
@@ -168,6 +170,36 @@ TEST_F(ControlServer, TheFrameHostsBothControlsAtOnceAndTheyRegisterWithTheDtm) 
               (std::vector<std::wstring>{L"UnregisterActiveXControl ZelmarOnlineUI|-1",
                                          L"UnregisterActiveXControl ZelmarOfflineUI|-1"}));
     EXPECT_TRUE(dtm->RegisteredInvokeIds().empty());
+}
+
+TEST_F(ControlServer, TheFramesOpenRequestCreatesTheControlOfTheProgId) {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    const std::wstring path = LibraryPath(kLibraries[0].file);
+    ASSERT_EQ(RegisterServer(path), S_OK);
+    frame.Container().SetControlProgId(L"ZelmarOnlineUI.UICtrl");
+    ComPtr<IFdtActiveX> activeX;
+    ASSERT_EQ(frame.GetContainer()->QueryInterface(IFdtActiveX::kIid, activeX.PutVoid()), S_OK);
+
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(activeX->OpenActiveXControlRequest(Bstr(L"TAG").Get(), Bstr(kFunctionCall).Get(), &accepted),
+              S_OK);
+    EXPECT_EQ(accepted, VARIANT_TRUE);
+    EXPECT_EQ(frame.Container().OpenControls(), 1u);
+    EXPECT_EQ(CanUnloadNow(path), S_FALSE);
+    EXPECT_TRUE(frame.Container().Controls()->Calls().empty());
+
+    ASSERT_EQ(activeX->CloseActiveXControlRequest(Bstr(L"control-1").Get(), &accepted), S_OK);
+    EXPECT_EQ(frame.Container().OpenControls(), 0u);
+    EXPECT_EQ(CanUnloadNow(path), S_OK);
+
+    // Nothing registered under the ProgID: the test control.
+    frame.Container().SetControlProgId(L"Nobody.UICtrl");
+    ASSERT_EQ(activeX->OpenActiveXControlRequest(Bstr(L"TAG").Get(), Bstr(kFunctionCall).Get(), &accepted),
+              S_OK);
+    EXPECT_EQ(frame.Container().OpenControls(), 1u);
+    activeX->CloseActiveXControlRequest(Bstr(L"control-2").Get(), &accepted);
+    EXPECT_TRUE(frame.Container().Controls()->WaitForReleased(1));
 }
 
 TEST_F(ControlServer, AnUnregisteredProgIdOpensTheTestControl) {

@@ -198,6 +198,18 @@ TEST_F(ControlShell, InitRegistersTheControlAndPrepareToReleaseUnregistersIt) {
     }
 }
 
+TEST_F(ControlShell, InitWithNullTextsAndNoResultPointerFailsQuietly) {
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+    EXPECT_EQ(control->Init(nullptr, nullptr, dtm->Dtm().Get(), nullptr), S_OK);
+    EXPECT_TRUE(dtm->Calls().empty());
+    EXPECT_EQ(control->Init(nullptr, B(kFunctionCall).Get(), dtm->Dtm().Get(), nullptr), S_OK);
+    EXPECT_EQ(dtm->CallsOf(L"RegisterActiveXControl"),
+              (std::vector<std::wstring>{L"RegisterActiveXControl ZelmarTestUI.UICtrl||control|-1"}));
+    EXPECT_EQ(control->PrepareToRelease(nullptr), S_OK);
+    EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl"),
+              (std::vector<std::wstring>{L"UnregisterActiveXControl |-1"}));
+}
+
 TEST_F(ControlShell, InitStartsTheEditModelAfterApplyingTheStatus) {
     const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
     Init(dtm->Dtm().Get());
