@@ -114,6 +114,7 @@ private:
     CUIController m_controller;
     std::wstring m_controlName;
     IUIEditModel* m_editModel = nullptr;
+    bool m_childrenCreated = false; // the frame's windows exist (between WM_INITDIALOG and WM_DESTROY)
     CTextProvider m_texts;
     std::wstring m_functionCall;
     CFocusCycle m_focusCycle;
