@@ -6,6 +6,7 @@
 // go to a file in the user's data folder, whose path closes the report.
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "HART/HartAccessSynchron.h"
+#include "demo/ControlFramePicture.h"
 #include "demo/DemoDtmStatus.h"
 #include "demo/HartTexts.h"
 #include "demo/WindowLayerPicture.h"
@@ -138,6 +139,7 @@ int main() {
     }
     provider.Terminate();
     complete = WriteWindowLayerPicture() == 0 && complete;
+    complete = WriteControlFramePicture() == 0 && complete;
     if (!logFile.empty())
         std::printf("Log records: %s\n", WideToUtf8(logFile).c_str());
     return complete ? 0 : 1;

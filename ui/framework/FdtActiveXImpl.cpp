@@ -5,11 +5,13 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IDTMBaseServices.h"
+#include "platform/windowing/controls/TreeViewControl.h"
 #include "ui/framework/DtmStatusValues.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IIdentificationArea.h"
 #include "ui/framework/IStatusArea.h"
 #include "ui/framework/IUIEditModel.h"
+#include "ui/framework/ToolTipManager.h"
 
 namespace {
 
@@ -88,13 +90,22 @@ void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_
 }
 
 void CFdtActiveXImpl::Activate() {
+    if (!m_holdsToolTipHook)
+        m_holdsToolTipHook = CToolTipManager::InstallHook();
     ApplyDTMInfo();
-    if (!m_editModel)
-        return;
-    m_editModel->Initialize(&m_controller, &m_texts, m_dtm.Get(), m_invokeId, m_controlName);
-    m_editModel->SetFunctionCall(m_functionCall);
-    m_controller.SetEditModel(m_editModel);
-    m_editModel->Start();
+    if (m_editModel) {
+        m_editModel->Initialize(&m_controller, &m_texts, m_dtm.Get(), m_invokeId, m_controlName);
+        m_editModel->SetFunctionCall(m_functionCall);
+        m_controller.SetEditModel(m_editModel);
+        m_editModel->Start();
+    }
+    OnSize();
+    SetNavigationPanePosition();
+    if (m_navigationArea.IsWindow()) {
+        TreeViewControl tree(m_navigationArea.Hwnd());
+        tree.SelectItem(tree.GetRootItem());
+        tree.SetFocus();
+    }
 }
 
 std::wstring CFdtActiveXImpl::ReadStatusDocument() {
@@ -240,11 +251,33 @@ void CFdtActiveXImpl::DeliverQueued() {
     }
 }
 
-void CFdtActiveXImpl::ProcessShellMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result,
+void CFdtActiveXImpl::ProcessShellMessage(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result,
                                           bool& handled) {
-    if (message != UM_QUEUED_UPDATE)
-        return;
-    OnQueuedUpdate();
-    result = 0;
     handled = true;
+    result = 0;
+    switch (message) {
+    case WM_SIZE:
+        OnSize();
+        return;
+    case WM_INITDIALOG:
+        OnInitDialog();
+        result = TRUE;
+        return;
+    case WM_DESTROY:
+        OnDestroy();
+        handled = false; // the dialog's own handling goes on
+        return;
+    case WM_ERASEBKGND:
+        result = 1; // the children cover the background
+        return;
+    case WM_NOTIFY:
+        handled = OnToolTipText(reinterpret_cast<NMHDR*>(lParam));
+        return;
+    case UM_QUEUED_UPDATE:
+        OnQueuedUpdate();
+        return;
+    default:
+        handled = false;
+        return;
+    }
 }

@@ -11,8 +11,14 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "platform/threading/Messages.h"
+#include "ui/framework/ActionArea.h"
+#include "ui/framework/FdtSplitterWindow.h"
 #include "ui/framework/FocusCycle.h"
+#include "ui/framework/IdentificationArea.h"
+#include "ui/framework/NavigationArea.h"
+#include "ui/framework/StatusArea.h"
 #include "ui/framework/TextProvider.h"
+#include "ui/framework/ToolbarArea.h"
 #include "ui/framework/UIController.h"
 
 #include <deque>
@@ -50,7 +56,22 @@ public:
     void ProcessShellMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                              bool& handled);
 
+    // The frame of the control window (its layout, focus cycle and tooltip relay).
+    void OnInitDialog();
+    void CreateChildWindows();
+    void OnSize();
+    void SetNavigationPanePosition();
+    void OnDestroy();
+    // Handled (result 0) when the toolbar answers the tooltip request.
+    bool OnToolTipText(NMHDR* header);
+
     CUIController& Controller() { return m_controller; }
+    CFdtSplitterWindow& Splitter() { return m_splitter; }
+    CNavigationArea& NavigationArea() { return m_navigationArea; }
+    CStatusArea& StatusArea() { return m_statusArea; }
+    CIdentificationArea& IdentificationArea() { return m_identificationArea; }
+    CActionArea& ActionArea() { return m_actionArea; }
+    CToolbarArea& ToolbarArea() { return m_toolbarArea; }
     CTextProvider& Texts() { return m_texts; }
     bool IsDataSetLocked() const { return m_dataSetLocked; }
     const std::wstring& ControlName() const { return m_controlName; }
@@ -83,9 +104,17 @@ private:
     ComPtr<IDtm> m_dtm;
     std::wstring m_invokeId;
     bool m_dataSetLocked = false;
+    // The frame; destroyed after the controller that points at it.
+    CFdtSplitterWindow m_splitter;
+    CNavigationArea m_navigationArea;
+    CStatusArea m_statusArea;
+    CIdentificationArea m_identificationArea;
+    CActionArea m_actionArea;
+    CToolbarArea m_toolbarArea;
     CUIController m_controller;
     std::wstring m_controlName;
     IUIEditModel* m_editModel = nullptr;
+    bool m_childrenCreated = false; // the frame's windows exist (between WM_INITDIALOG and WM_DESTROY)
     CTextProvider m_texts;
     std::wstring m_functionCall;
     CFocusCycle m_focusCycle;
@@ -94,4 +123,7 @@ private:
     // are posted again when it ends.
     std::size_t m_heldBack = 0;
     bool m_deferUpdates = false;
+    // Whether this control holds a reference on the thread's tooltip hook: a
+    // control that never activated must not take the live controls' hook away.
+    bool m_holdsToolTipHook = false;
 };

@@ -21,6 +21,7 @@
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IUpdateUI.h"
 #include "platform/windowing/Dialog.h"
+#include "platform/windowing/MessageMap.h"
 #include "platform/windowing/OleInterfaces.h"
 #include "platform/windowing/Resources.h"
 #include "ui/framework/ControlServer.h"
@@ -193,7 +194,8 @@ private:
         return E_NOTIMPL;
     }
 
-    // The dialog window: the shell's messages first, then the library's own.
+    // The dialog window: the shell's messages first, then the library's own,
+    // then the children's notifications reflected back to them.
     class CompositeWindow final : public DialogObject {
     public:
         explicit CompositeWindow(CUICtrl& control) : m_control(control) {}
@@ -205,6 +207,8 @@ private:
             m_control.ProcessShellMessage(hwnd, message, wParam, lParam, result, handled);
             if (!handled)
                 Library::ProcessLibraryMessage(m_control.m_editModel, message, result, handled);
+            if (!handled)
+                handled = ReflectNotifications(hwnd, message, wParam, lParam, result);
         }
 
     private:

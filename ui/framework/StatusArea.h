@@ -1,0 +1,64 @@
+#pragma once
+// The status bar of a control: online state, communication, lock state,
+// data-set state, modified in device, direct mode and device status, each in
+// a pane of its own, and a free message text. Status notifications (code 1)
+// set the panes whose values they carry; the edit models set the others.
+//
+// Thread: the control's window thread. Owner: the control shell (a member);
+// the text resource belongs to the shell.
+#include "platform/windowing/controls/StatusBarControl.h"
+#include "ui/framework/IInternalUpdateUI.h"
+#include "ui/framework/IStatusArea.h"
+
+class ITextResource;
+
+class CStatusArea : public IInternalUpdateUI, public IStatusArea {
+public:
+    static constexpr UINT kWindowId = 0xE801;
+
+    // The panes, left to right.
+    enum Pane : int {
+        kOnlinePane = 500,
+        kCommunicationPane,
+        kLockPane,
+        kDataSetPane,
+        kModifiedInDevicePane,
+        kDirectModePane,
+        kDeviceStatusPane,
+        kSparePane,
+        kMessagePane
+    };
+
+    HWND Create(HWND parent);
+    void SetTextResource(ITextResource* texts) { m_texts = texts; }
+    int GetHeight() const;
+    void Move(int x, int y, int width, int height, bool repaint);
+    HWND Hwnd() const { return m_statusBar; }
+
+    // The status notification (code 1); any other code changes nothing. A text
+    // that is not XML, or a modification flag that is not a boolean, raises.
+    void UpdateUI(LONG code, const std::wstring& text) override;
+
+    void SetText(const std::wstring& text) override;
+    void SetOnlineState(LONG state) override;
+    void SetDataSetState(LONG state) override;
+    void SetLockState(LONG state) override;
+    void SetDeviceStatus(LONG status) override;
+    void SetCommunicating(bool communicating) override;
+    void SetModifiedInDevice(bool modified) override;
+    void SetDirectMode(bool direct) override;
+
+    // The texts of the status notification turned into the setters' values.
+    static LONG OnlineStateOf(const std::wstring& state);
+    static LONG DataSetStateOf(const std::wstring& state);
+
+    struct PaneValue; // one row of a setter's table
+
+private:
+    void ShowValue(int pane, LONG value, const PaneValue* table, std::size_t rows);
+    void ClearPane(int pane);
+    std::wstring Text(LONG id) const;
+
+    MultiPaneStatusBar m_statusBar;
+    ITextResource* m_texts = nullptr; // not owned
+};
