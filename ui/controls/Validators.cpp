@@ -5,6 +5,7 @@
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
+#include <charconv>
 #include <exception>
 
 namespace {
@@ -12,6 +13,14 @@ constexpr LONG kRangeText = 20;
 constexpr LONG kWholeNumberText = 22;
 constexpr LONG kFloatingNumberText = 23;
 constexpr LONG kStepText = 24;
+// A bound as the range text shows it: the 18-digit form of the original
+// runtime, whose digits beyond the 17th were zeros (0.1 reads 0.10000000000000001).
+std::wstring BoundText(double value) {
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    return std::wstring(buffer, result.ptr);
+}
+
 } // namespace
 
 std::wstring CValidatorBase::Text(LONG id) const {
@@ -90,6 +99,6 @@ bool CValidatorNumericRange_double::Validate(const std::wstring& value) {
     }
     if (m_minimum <= number && number <= m_maximum)
         return true;
-    RejectRange(CConversions::to_string(m_minimum), CConversions::to_string(m_maximum));
+    RejectRange(BoundText(m_minimum), BoundText(m_maximum));
     return false;
 }
