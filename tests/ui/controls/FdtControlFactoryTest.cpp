@@ -88,8 +88,9 @@ TEST_F(ControlFactory, SizeOverridesOfZeroCountOnlyForTheTextLikeControls) {
         auto control = Create(c.element);
         const RECT value = Window(StandIn(control).ValueWindow()).WindowRect();
         EXPECT_EQ(value.right - value.left, c.width) << c.element;
-        if (c.height >= 0)
+        if (c.height >= 0) {
             EXPECT_EQ(value.bottom - value.top, c.height) << c.element;
+        }
     }
 }
 
