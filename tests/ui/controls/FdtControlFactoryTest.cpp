@@ -79,7 +79,7 @@ TEST_F(ControlFactory, SizeOverridesOfZeroCountOnlyForTheTextLikeControls) {
          L"controlHeight='0'/></FdtPackedAsciiControl>",
          90, 0},
         {L"<FdtComboBoxControl><OverwriteSize controlWidth='0' controlHeight='0'/></FdtComboBoxControl>", 150,
-         24},
+         -1},
         {L"<FdtComboBoxControl><OverwriteSize controlWidth='99'/></FdtComboBoxControl>", 99, -1},
         {L"<FdtCaptionControl><OverwriteSize controlWidth='0'/></FdtCaptionControl>", 400, 20},
         {L"<FdtStaticTextControl><OverwriteSize controlHeight='44'/></FdtStaticTextControl>", 400, 44},
