@@ -50,9 +50,11 @@ HWND CApplicationViewBase::Create(HWND parent, LPARAM initParam) {
 }
 
 void CApplicationViewBase::DestroyControls() {
-    if (m_toolTip && ::IsWindow(m_toolTip)) {
+    if (m_toolTip) {
+        // The registration goes even when the tooltip died with its owner window.
         CToolTipManager::UnregisterToolTip(m_toolTip);
-        ::DestroyWindow(m_toolTip);
+        if (::IsWindow(m_toolTip))
+            ::DestroyWindow(m_toolTip);
     }
     m_toolTip = nullptr;
     while (!m_controls.empty()) {

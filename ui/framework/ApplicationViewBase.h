@@ -89,6 +89,9 @@ public:
     CGenericApplicationView();
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               bool& handled) override;
+
+protected:
+    explicit CGenericApplicationView(const DialogTemplate& dialog) : CApplicationViewBase(dialog) {}
 };
 
 // The major version of the browser whose tooltips the views imitate, read
