@@ -45,6 +45,7 @@ protected:
         view.SetViewId(40);
         view.SetController(&controller);
         MoveWindow(view.Hwnd(), 0, 0, 300, 200, TRUE);
+        ShowWindow(view.Hwnd(), SW_SHOW);
         for (ULONG id : {41u, 42u}) {
             auto page = std::make_unique<CGenericTabbedPage>();
             page->Create(view.Hwnd());
