@@ -5,11 +5,13 @@
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/text/Conversions.h"
 
+#include <atomic>
 #include <string_view>
 
 namespace {
 
-ULONG g_nextControlId = CFdtControlFactory::kFirstAutomaticId;
+// Atomic, so that controls of the library on two threads never share an id.
+std::atomic<ULONG> g_nextControlId{CFdtControlFactory::kFirstAutomaticId};
 
 std::wstring Read(const XmlNode& element, std::wstring_view query, const wchar_t* fallback) {
     return CGlobalUtilities::GetNodeValue(element, query, fallback);

@@ -3,9 +3,11 @@
 // own them: the latest registration counts, and the registration ends with
 // its handle, so that a factory never calls an object whose owner has gone
 // (the one registered before it counts again).
-// Thread: the controls' window thread. Owner: the factory holds the list;
-// the registered objects are not owned.
+// Thread: the controls' window threads; `m_lock` guards the list, so that
+// controls of one library on two threads register safely. Owner: the
+// factory holds the list; the registered objects are not owned.
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,16 +42,22 @@ public:
     [[nodiscard]] Handle Add(T* object) {
         if (!object)
             return {};
+        std::lock_guard guard(m_lock);
         m_entries.emplace_back(++m_lastId, object);
         return Handle(this, m_lastId);
     }
-    T* Current() const { return m_entries.empty() ? nullptr : m_entries.back().second; }
+    T* Current() const {
+        std::lock_guard guard(m_lock);
+        return m_entries.empty() ? nullptr : m_entries.back().second;
+    }
 
 private:
     void Remove(std::uint64_t id) {
+        std::lock_guard guard(m_lock);
         std::erase_if(m_entries, [id](const auto& entry) { return entry.first == id; });
     }
 
-    std::vector<std::pair<std::uint64_t, T*>> m_entries;
-    std::uint64_t m_lastId = 0;
+    mutable std::mutex m_lock;
+    std::vector<std::pair<std::uint64_t, T*>> m_entries; // guarded by m_lock
+    std::uint64_t m_lastId = 0;                          // guarded by m_lock
 };

@@ -200,4 +200,21 @@ TEST_F(LayoutParser, AFailingViewEndsTheLoadAndLeavesNeitherWidthNorWindowsBehin
     }
 }
 
+TEST_F(LayoutParser, EveryPrefixOfALayoutLeavesTheTreeOrBuildsWhatItHolds) {
+    const std::wstring layout = Layout(
+        L"<Entry label='A' assignedApplicationViewId='1'><Entry label='B' assignedApplicationViewId='2'/>"
+        L"</Entry>",
+        L"<GenericView viewId='1' layoutManager='SingleColumnLayout'><FdtTextControl tag='1' "
+        L"stringLength='4'/></GenericView><GenericView viewId='2'><FdtCaptionControl label='x'/>"
+        L"</GenericView>");
+    Load(Layout(L"<Entry label='Old' assignedApplicationViewId='9'/>", L""));
+    for (std::size_t length = 0; length < layout.size(); ++length) {
+        Load(layout.substr(0, length));
+        ASSERT_EQ(Tree(), L"Old=9") << length;
+    }
+    Load(layout);
+    EXPECT_EQ(Tree(), L"A=1[B=2]");
+    EXPECT_EQ(View(1)->GetControlList(), L"<ListOfControls id=\"1\"><Control tag=\"1\"/></ListOfControls>");
+}
+
 } // namespace
