@@ -75,7 +75,7 @@ std::wstring CViewBuilder::GetViewData(const std::wstring& layout, std::int32_t 
                 bool enabled = true;
                 bool validEnabled = true;
                 try {
-                    const std::wstring text = tag.Parent().GetAttribute(L"enabled").value_or(L"");
+                    const std::wstring text = tag.SelectSingleNode(L"..").GetAttribute(L"enabled").value_or(L"");
                     if (!text.empty())
                         enabled = CConversions::to_bool(text);
                 } catch (...) {
