@@ -10,6 +10,8 @@
 #include "framework/FrameworkDoubles.h"
 #include "platform/system/TextConversion.h"
 
+#include <thread>
+
 namespace {
 
 using namespace test;
@@ -211,6 +213,26 @@ TEST_F(DocumentationServiceTest, WithoutUIServiceALayoutDocumentationFailsToTheF
     m_service.SetUIService(nullptr);
     EXPECT_EQ(m_service.GetDocumentation(kOfflineFunction, false), L"");
     EXPECT_EQ(m_dtm.Errors(), std::vector<std::wstring>{L"No documentation"});
+}
+
+// The worker documents for the administrator while the frame's thread asks
+// for an observer's view of a restricted menu: neither request sees the
+// other's user levels or data set.
+TEST_F(DocumentationServiceTest, APrintoutAndAViewRequestDoNotShareTheirRequestState) {
+    std::wstring error;
+    ASSERT_TRUE(m_offline.GetParameter(kCount)->SetFromEngineeringValue(L"5", error));
+    ASSERT_TRUE(m_online.GetParameter(kCount)->SetFromEngineeringValue(L"77", error));
+    std::thread worker([this] {
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(Outline(m_service.GetDocumentation(kOnlineFunction, false)).size(), 5u);
+    });
+    for (int i = 0; i < 30; ++i) {
+        const XmlDocument restricted = Parse(m_builder.GetViewData(&m_observer, kOnlineUI, 1, kServiceMenu));
+        EXPECT_FALSE(restricted.DocumentElement().HasChildNodes());
+        const XmlDocument open = Parse(m_builder.GetViewData(&m_observer, kOnlineUI, 1, kProcessMenu));
+        EXPECT_EQ(Attribute(open.SelectSingleNode(L"//ControlData[@tag='2']"), L"value"), L"5");
+    }
+    worker.join();
 }
 
 } // namespace

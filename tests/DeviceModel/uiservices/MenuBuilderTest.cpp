@@ -173,4 +173,18 @@ TEST_F(MenuBuilderTest, LayoutThenMenuThenViewDataFromEndToEnd) {
     EXPECT_EQ(Attribute(byMenu.SelectSingleNode(L"//ControlData[@tag='2']"), L"enabled"), L"0");
 }
 
+TEST_F(MenuBuilderTest, BuildingCallsBeforeTheFirstTreeAreIgnored) {
+    CMenuBuilder menus{&m_sets, nullptr, &m_common, nullptr, nullptr, &m_audit, &m_operations};
+    menus.AddParameter(kPressure, true, false);
+    menus.AddUserLevels(0x20);
+    menus.BeginSubMenu(L"{process}", L"early", true);
+    EXPECT_EQ(menus.EndSubMenu(), nullptr);
+    EXPECT_EQ(menus.GetMenuLayoutDescription(&m_administrator, kOnlineUI, 1, CMenuItemBase::kRootId),
+              CMenuBuilder::kLayoutTemplate);
+    // Ending more menus than were begun stays at the root.
+    DescribeMenus(menus);
+    ASSERT_NE(menus.EndSubMenu(), nullptr);
+    EXPECT_EQ(menus.EndSubMenu()->GetId(), CMenuItemBase::kRootId);
+}
+
 } // namespace
