@@ -68,7 +68,8 @@ XmlNode CBrandingManager::GetDTMInformation() const {
 }
 
 XmlNode CBrandingManager::FindDeviceType(const std::wstring& name) const {
-    for (const XmlNode& deviceType : m_document->SelectNodes(L"/DTMBrandingData/SupportedDeviceTypes/DeviceType"))
+    for (const XmlNode& deviceType :
+         m_document->SelectNodes(L"/DTMBrandingData/SupportedDeviceTypes/DeviceType"))
         if (deviceType.GetAttribute(L"name") == name)
             return deviceType;
     return {};
@@ -97,26 +98,24 @@ std::wstring CBrandingManager::RequiredPath(const wchar_t* operation, const XmlN
     return MakeAbsolutePath(CXMLUtilities::GetAttributeValue(element, L"", L"path", true));
 }
 
-std::wstring CBrandingManager::GetCompanyLogoPath() const {
+std::wstring CBrandingManager::DocumentPath(const wchar_t* operation, const wchar_t* query,
+                                            const wchar_t* describe) const {
     if (!m_document)
         return {};
     try {
-        return RequiredPath(L"CBrandingManager::GetCompanyLogoPath",
-                            m_document->SelectSingleNode(L"/DTMBrandingData/CompanyLogo"), L"CompanyLogo");
+        return RequiredPath(operation, m_document->SelectSingleNode(query), describe);
     }
-    ZELMAR_CATCH_AND_LOG(L"CBrandingManager::GetCompanyLogoPath", L"")
+    ZELMAR_CATCH_AND_LOG(operation, L"")
     return {};
 }
 
+std::wstring CBrandingManager::GetCompanyLogoPath() const {
+    return DocumentPath(L"CBrandingManager::GetCompanyLogoPath", L"/DTMBrandingData/CompanyLogo",
+                        L"CompanyLogo");
+}
+
 std::wstring CBrandingManager::GetAboutFilePath() const {
-    if (!m_document)
-        return {};
-    try {
-        return RequiredPath(L"CBrandingManager::GetAboutFilePath",
-                            m_document->SelectSingleNode(L"/DTMBrandingData/AboutFile"), L"AboutFile");
-    }
-    ZELMAR_CATCH_AND_LOG(L"CBrandingManager::GetAboutFilePath", L"")
-    return {};
+    return DocumentPath(L"CBrandingManager::GetAboutFilePath", L"/DTMBrandingData/AboutFile", L"AboutFile");
 }
 
 std::wstring CBrandingManager::DeviceTypePath(const wchar_t* operation, const std::wstring& name,
@@ -125,7 +124,8 @@ std::wstring CBrandingManager::DeviceTypePath(const wchar_t* operation, const st
         return {};
     try {
         const XmlNode deviceType = FindDeviceType(name);
-        const XmlNode element = deviceType ? deviceType.SelectSingleNode(std::wstring(L"./") + child) : XmlNode();
+        const XmlNode element =
+            deviceType ? deviceType.SelectSingleNode(std::wstring(L"./") + child) : XmlNode();
         return RequiredPath(operation, element, child);
     }
     ZELMAR_CATCH_AND_LOG(operation, L"")
@@ -140,14 +140,8 @@ std::wstring CBrandingManager::GetLargeDevicePicturePath(const std::wstring& dev
     if (!deviceTypeName.empty())
         return DeviceTypePath(L"CBrandingManager::GetLargeDevicePicturePath", deviceTypeName,
                               L"LargeDevicePicture");
-    if (!m_document)
-        return {};
-    try {
-        return RequiredPath(L"CBrandingManager::GetLargeDevicePicturePath",
-                            m_document->SelectSingleNode(L"//LargeDevicePicture"), L"LargeDevicePicture");
-    }
-    ZELMAR_CATCH_AND_LOG(L"CBrandingManager::GetLargeDevicePicturePath", L"")
-    return {};
+    return DocumentPath(L"CBrandingManager::GetLargeDevicePicturePath", L"//LargeDevicePicture",
+                        L"LargeDevicePicture");
 }
 
 std::wstring CBrandingManager::GetDeviceIconPath(const std::wstring& deviceTypeName) const {

@@ -29,7 +29,8 @@ public:
     // and every device type; empty when nothing is loaded.
     XmlNode GetDTMInformation() const;
     // The identification FDT element inside the branding document; empty when absent.
-    XmlNode GetDeviceIdentInformation(const std::wstring& deviceTypeName, const std::wstring& protocolId) const;
+    XmlNode GetDeviceIdentInformation(const std::wstring& deviceTypeName,
+                                      const std::wstring& protocolId) const;
     std::wstring GetCompanyLogoPath() const;
     std::wstring GetDevicePicturePath(const std::wstring& deviceTypeName) const;
     // An empty name gives the first large picture of the file.
@@ -42,8 +43,12 @@ public:
 private:
     XmlNode FindDeviceType(const std::wstring& name) const;
     // The resolved path attribute of the device type's child; empty on failure (logged).
-    std::wstring DeviceTypePath(const wchar_t* operation, const std::wstring& name, const wchar_t* child) const;
-    std::wstring RequiredPath(const wchar_t* operation, const XmlNode& element, const wchar_t* describe) const;
+    std::wstring DeviceTypePath(const wchar_t* operation, const std::wstring& name,
+                                const wchar_t* child) const;
+    // The resolved path attribute of the selected element; empty on failure (logged).
+    std::wstring DocumentPath(const wchar_t* operation, const wchar_t* query, const wchar_t* describe) const;
+    std::wstring RequiredPath(const wchar_t* operation, const XmlNode& element,
+                              const wchar_t* describe) const;
 
     std::wstring m_moduleFolder;
     std::optional<XmlDocument> m_document;

@@ -1,11 +1,11 @@
 #include "DeviceModel/uiservices/DocumentationService.h"
 
 #include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
-#include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uiservices/IUIService.h"
@@ -100,7 +100,8 @@ void CDocumentationService::RequestPrinting(std::int32_t functionId) {
     }
 }
 
-bool CDocumentationService::RegisterUserDocumentation(std::int32_t functionId, const std::wstring& documentation) {
+bool CDocumentationService::RegisterUserDocumentation(std::int32_t functionId,
+                                                      const std::wstring& documentation) {
     try {
         return m_userDocumentations.emplace(functionId, documentation).second;
     } catch (...) {
@@ -122,14 +123,16 @@ bool CDocumentationService::AddDocumentation(std::int32_t functionId, const std:
 }
 
 bool CDocumentationService::AddDocumentation(std::int32_t functionId, std::int32_t parameterSetId,
-                                             const std::wstring& title, const std::wstring& generalSectionName) {
+                                             const std::wstring& title,
+                                             const std::wstring& generalSectionName) {
     if (!AddDocumentation(functionId, title, generalSectionName))
         return false;
     m_layoutDataSets[functionId] = parameterSetId;
     return true;
 }
 
-bool CDocumentationService::AddSection(std::int32_t sectionId, const std::wstring& title, std::int32_t functionId) {
+bool CDocumentationService::AddSection(std::int32_t sectionId, const std::wstring& title,
+                                       std::int32_t functionId) {
     CDMDocumentation* model = FindModel(functionId);
     return model && model->AddSection(sectionId, title);
 }
@@ -239,8 +242,10 @@ void CDocumentationService::DocumentEntry(CDocumentation& documentation, const X
     const std::wstring viewId = entry.GetAttribute(L"assignedApplicationViewId").value_or(L"0");
     documentation.PushVariableList(label);
     const auto menuId = static_cast<std::int32_t>(std::wcstoul(viewId.c_str(), nullptr, 10));
-    const std::wstring menuLayout = m_uiService->GetMenuLayoutDescription(m_user, progId, parameterSetId, menuId);
-    const XmlDocument menuDocument = GetXMLLoader().LoadFromString(menuLayout, false, GetNullNamespaceManager());
+    const std::wstring menuLayout =
+        m_uiService->GetMenuLayoutDescription(m_user, progId, parameterSetId, menuId);
+    const XmlDocument menuDocument =
+        GetXMLLoader().LoadFromString(menuLayout, false, GetNullNamespaceManager());
     std::vector<std::uint32_t> ids;
     for (const XmlNode& view : menuDocument.SelectNodes(L"//ApplicationArea/GenericView")) {
         if (view.GetAttribute(L"viewId") != viewId)
@@ -313,7 +318,8 @@ void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation
         // Each range with its own limits.
         for (const CNumericRange* range = numeric->GetRanges(); range; range = range->GetNext())
             if (!IsUnbounded(*range))
-                documentation.AddRange(numeric->GetRangeMinimumText(range), numeric->GetRangeMaximumText(range));
+                documentation.AddRange(numeric->GetRangeMinimumText(range),
+                                       numeric->GetRangeMaximumText(range));
     } catch (...) {
         LogError(kVariableFailed, L"");
     }

@@ -36,9 +36,10 @@ public:
 
     // user: the DTM's current user information; isCommunicating: whether the
     // DTM is connected (its state machine's answer).
-    CDocumentationService(ICommonServices* commonServices, IParameters* parameterSets, CDeviceType* deviceType,
-                          CFunctionManager* functionManager, ICommunication* communication,
-                          IDTMNotification* dtm, const CUserInfo* user, std::function<bool()> isCommunicating);
+    CDocumentationService(ICommonServices* commonServices, IParameters* parameterSets,
+                          CDeviceType* deviceType, CFunctionManager* functionManager,
+                          ICommunication* communication, IDTMNotification* dtm, const CUserInfo* user,
+                          std::function<bool()> isCommunicating);
     ~CDocumentationService() override;
 
     void RequestPrinting(std::int32_t functionId) override;
@@ -47,8 +48,10 @@ public:
                           const std::wstring& generalSectionName) override;
     bool AddSection(std::int32_t sectionId, const std::wstring& title, std::int32_t functionId) override;
     bool RemoveSection(std::int32_t sectionId, std::int32_t functionId) override;
-    bool AddDocumentParameter(std::int32_t parameterId, std::int32_t functionId, std::int32_t sectionId) override;
-    bool RemoveDocumentParameter(std::int32_t parameterId, std::int32_t functionId, std::int32_t sectionId) override;
+    bool AddDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
+                              std::int32_t sectionId) override;
+    bool RemoveDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
+                                 std::int32_t sectionId) override;
     std::wstring GetDocumentation(std::int32_t functionId, bool online) override;
     std::wstring GetDocumentation(const std::wstring& functionCall, bool online) override;
     void SetGeneralSectionTitle(const std::wstring& title, std::int32_t functionId) override;
@@ -71,7 +74,8 @@ private:
     void DocumentEntry(CDocumentation& documentation, const XmlNode& entry, const std::wstring& progId,
                        std::int32_t parameterSetId, IVirtualMemory& dataSet, bool& onlinePrint);
     void WalkSections(CDocumentation& documentation, CDMDocumentation& model);
-    void InsertDocumentVariable(CDocumentation& documentation, IVirtualMemory& dataSet, std::int32_t parameterId);
+    void InsertDocumentVariable(CDocumentation& documentation, IVirtualMemory& dataSet,
+                                std::int32_t parameterId);
     // False after the first failed read (reported to the frame).
     bool UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids, IVirtualMemory& dataSet);
 
@@ -83,8 +87,8 @@ private:
     IDTMNotification* m_dtm;             // not owned
     const CUserInfo* m_user;             // not owned
     std::function<bool()> m_isCommunicating;
-    CDeviceType* m_deviceType;           // not owned
-    IUIService* m_uiService = nullptr;   // not owned
-    IParameters* m_parameterSets;        // not owned
-    ICommunication* m_communication;     // not owned
+    CDeviceType* m_deviceType;         // not owned
+    IUIService* m_uiService = nullptr; // not owned
+    IParameters* m_parameterSets;      // not owned
+    ICommunication* m_communication;   // not owned
 };

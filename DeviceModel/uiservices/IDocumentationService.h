@@ -19,7 +19,8 @@ public:
     virtual bool AddSection(std::int32_t sectionId, const std::wstring& title, std::int32_t functionId) = 0;
     virtual bool RemoveSection(std::int32_t sectionId, std::int32_t functionId) = 0;
     // False only when the function has no model.
-    virtual bool AddDocumentParameter(std::int32_t parameterId, std::int32_t functionId, std::int32_t sectionId) = 0;
+    virtual bool AddDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
+                                      std::int32_t sectionId) = 0;
     virtual bool RemoveDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
                                          std::int32_t sectionId) = 0;
     // "" when the function has no documentation.

@@ -37,6 +37,7 @@ public:
                                 const std::wstring& menuName) = 0;
     virtual std::unique_ptr<CUpdaterBase> CreateUpdater(std::int32_t parameterSetId) = 0;
     // Null unless the parameter exists and is primitive.
-    virtual CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId, std::int32_t parameterId) = 0;
+    virtual CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId,
+                                                       std::int32_t parameterId) = 0;
     virtual void AddImage(const std::wstring& path) = 0;
 };

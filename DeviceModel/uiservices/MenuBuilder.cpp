@@ -28,11 +28,11 @@ struct ControlOfType {
 };
 
 constexpr ControlOfType kControls[] = {
-    {EUInt8, EUInt32, L"FdtNumericControl"},   {EInt8, EInt32, L"FdtNumericControl"},
-    {EFloat, EDouble, L"FdtNumericControl"},   {EIndex8, EIndex32, L"FdtComboBoxControl"},
-    {EEnum8, EEnum32, L"FdtComboBoxControl"},  {EPackedAscii, EPackedAscii, L"FdtPackedAsciiControl"},
-    {EAscii, EBitString, L"FdtTextControl"},   {ETime, ETime, L"FdtTextControl"},
-    {EDate, EDate, L"FdtDatePickerControl"},   {EFFOctet, EFFDuration, L"FdtTextControl"},
+    {EUInt8, EUInt32, L"FdtNumericControl"},  {EInt8, EInt32, L"FdtNumericControl"},
+    {EFloat, EDouble, L"FdtNumericControl"},  {EIndex8, EIndex32, L"FdtComboBoxControl"},
+    {EEnum8, EEnum32, L"FdtComboBoxControl"}, {EPackedAscii, EPackedAscii, L"FdtPackedAsciiControl"},
+    {EAscii, EBitString, L"FdtTextControl"},  {ETime, ETime, L"FdtTextControl"},
+    {EDate, EDate, L"FdtDatePickerControl"},  {EFFOctet, EFFDuration, L"FdtTextControl"},
 };
 
 const wchar_t* ControlFor(std::int32_t valueType) {
@@ -122,7 +122,8 @@ std::wstring CMenuBuilder::GetLayoutDescription(const CUserInfo* user, const std
 
 void CMenuBuilder::AddNavigationEntry(const IMenuItem& item, const XmlNode& parent, std::uint32_t mask) {
     const XmlNode root = parent.OwnerDocument().DocumentElement();
-    const XmlNode entry = parent.AppendChild(parent.OwnerDocument().CreateElementNs(L"Entry", root.NamespaceUri()));
+    const XmlNode entry =
+        parent.AppendChild(parent.OwnerDocument().CreateElementNs(L"Entry", root.NamespaceUri()));
     entry.SetAttribute(L"label", item.GetLabel());
     entry.SetAttribute(L"assignedApplicationViewId", Decimal(item.GetId()));
     if (item.GetParent() && item.GetParent()->GetId() == CMenuItemBase::kRootId)
@@ -188,7 +189,8 @@ std::wstring CMenuBuilder::GetMenuLayoutDescription(const CUserInfo* user, const
     }
 }
 
-void CMenuBuilder::AddMenuView(const Request& request, const IMenuItem& menu, const XmlNode& applicationArea) const {
+void CMenuBuilder::AddMenuView(const Request& request, const IMenuItem& menu,
+                               const XmlNode& applicationArea) const {
     if (!applicationArea || !request.dataSet)
         return;
     const std::wstring viewId = Decimal(menu.GetId());
@@ -211,7 +213,8 @@ void CMenuBuilder::AddMenuView(const Request& request, const IMenuItem& menu, co
         AddImageControl(GetBrandingManager()->GetLargeDevicePicturePath(L""), view);
 }
 
-void CMenuBuilder::AddEntryControl(const Request& request, const MenuEntry& entry, const XmlNode& view) const {
+void CMenuBuilder::AddEntryControl(const Request& request, const MenuEntry& entry,
+                                   const XmlNode& view) const {
     switch (entry.kind) {
     case kEntryParameter:
         AddParameterEntryControl(request, entry.id, entry.readOnly, view);
@@ -241,7 +244,8 @@ void CMenuBuilder::AddEntryControl(const Request& request, const MenuEntry& entr
 void CMenuBuilder::AddParameterEntryControl(const Request& request, std::int32_t parameterId, bool readOnly,
                                             const XmlNode& view) {
     IVirtualMemory& dataSet = *request.dataSet;
-    CParameterBase* parameter = dataSet.HasParameter(parameterId) ? dataSet.GetParameter(parameterId) : nullptr;
+    CParameterBase* parameter =
+        dataSet.HasParameter(parameterId) ? dataSet.GetParameter(parameterId) : nullptr;
     CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
     if (!primitive || !primitive->IsVisible())
         return;
@@ -250,9 +254,9 @@ void CMenuBuilder::AddParameterEntryControl(const Request& request, std::int32_t
         auto* bits = dynamic_cast<CBitEnumParameter*>(primitive);
         if (!bits)
             return;
-        const XmlNode control = AppendElement(
-            view, bits->GetControlKind() == CBitEnumParameter::kLedControl ? L"FdtLEDControl"
-                                                                           : L"FdtBitEnumeratedControl");
+        const XmlNode control = AppendElement(view, bits->GetControlKind() == CBitEnumParameter::kLedControl
+                                                        ? L"FdtLEDControl"
+                                                        : L"FdtBitEnumeratedControl");
         control.SetAttribute(L"tag", Decimal(parameterId));
         for (const auto& bit : bits->GetBits())
             CLayoutDescriptionWriter::AppendBitEnumerator(control, L"{" + bit->GetLabelKey() + L"}",
@@ -292,7 +296,8 @@ void CMenuBuilder::AddImageControl(const std::wstring& path, const XmlNode& view
 
 void CMenuBuilder::BeginMenuTree(const std::wstring& progId, bool hide) {
     try {
-        MenuTree tree{progId, hide, std::make_unique<CMenuItemBase>(CMenuItemBase::kRootId, nullptr, L"", true)};
+        MenuTree tree{progId, hide,
+                      std::make_unique<CMenuItemBase>(CMenuItemBase::kRootId, nullptr, L"", true)};
         tree.root->AddUserLevels(UserLevel::kAll);
         m_currentMenu = tree.root.get();
         m_menuTrees.push_back(std::move(tree));
@@ -397,8 +402,10 @@ std::unique_ptr<CUpdaterBase> CMenuBuilder::CreateUpdater(std::int32_t parameter
     return std::make_unique<CMenuUpdater>(DataSetOf(parameterSetId), this);
 }
 
-CPrimitiveParameter* CMenuBuilder::GetPrimitiveParameter(std::int32_t parameterSetId, std::int32_t parameterId) {
+CPrimitiveParameter* CMenuBuilder::GetPrimitiveParameter(std::int32_t parameterSetId,
+                                                         std::int32_t parameterId) {
     IVirtualMemory* dataSet = DataSetOf(parameterSetId);
-    CParameterBase* parameter = dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
+    CParameterBase* parameter =
+        dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
     return parameter ? parameter->AsPrimitive() : nullptr;
 }

@@ -45,9 +45,11 @@ public:
     void AddUserLevels(std::uint32_t levels) override;
     void BeginSubMenu(const std::wstring& label, const std::wstring& name, bool navigation) override;
     IMenuItem* EndSubMenu() override;
-    IMenuItem* FindMenu(std::uint32_t userLevels, const std::wstring& progId, const std::wstring& menuName) override;
+    IMenuItem* FindMenu(std::uint32_t userLevels, const std::wstring& progId,
+                        const std::wstring& menuName) override;
     std::unique_ptr<CUpdaterBase> CreateUpdater(std::int32_t parameterSetId) override;
-    CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId, std::int32_t parameterId) override;
+    CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId,
+                                               std::int32_t parameterId) override;
     void AddImage(const std::wstring& path) override;
 
     // The user's level bit, plus administrator and OEM-service bits.

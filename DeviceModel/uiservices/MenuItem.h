@@ -93,7 +93,8 @@ public:
     }
     std::int32_t GetEntryCount() const override { return static_cast<std::int32_t>(m_entries.size()); }
     const MenuEntry* GetEntry(std::int32_t index) const override {
-        return index >= 0 && index < GetEntryCount() ? m_entries[static_cast<std::size_t>(index)].get() : nullptr;
+        return index >= 0 && index < GetEntryCount() ? m_entries[static_cast<std::size_t>(index)].get()
+                                                     : nullptr;
     }
     const MenuEntry* FindEntry(std::int32_t id) const override {
         for (const auto& entry : m_entries)

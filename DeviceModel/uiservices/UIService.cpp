@@ -6,9 +6,10 @@
 
 #include <exception>
 
-CUIService::CUIService(IParameters* parameterSets, ICommunication* communication, ICommonServices* commonServices,
-                       IDocumentationService* documentation, IDTMNotification* dtm, IAuditService* audit,
-                       IOperations* operations, const std::wstring& layoutFile)
+CUIService::CUIService(IParameters* parameterSets, ICommunication* communication,
+                       ICommonServices* commonServices, IDocumentationService* documentation,
+                       IDTMNotification* dtm, IAuditService* audit, IOperations* operations,
+                       const std::wstring& layoutFile)
     : CUIServiceBase(parameterSets, communication, commonServices, documentation, dtm, audit, operations) {
     std::wstring failure;
     try {

@@ -128,7 +128,8 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
             throw std::runtime_error("no parameter sets");
         CAutoLock lock(m_parameterSets->GetCriticalSection());
         IVirtualMemory* dataSet = DataSetOf(parameterSetId);
-        CParameterBase* parameter = dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
+        CParameterBase* parameter =
+            dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
         if (!parameter) {
             errorText = GetLanguageText(L"UISERVICE_NONEXISTENT_PARAM");
             LogError(errorText, SafeFormat(L"ParameterID: %d", parameterId));
@@ -170,9 +171,9 @@ void CUIServiceBase::ExecutePreEditActions(std::int32_t parameterSetId, const st
                                            std::int32_t viewId) {
     try {
         const XmlDocument document = GetXMLLoader().LoadFromString(layout, false, GetNullNamespaceManager());
-        const XmlNode view = document.SelectSingleNode(
-            L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" +
-            std::to_wstring(static_cast<std::uint32_t>(viewId)) + L"']");
+        const XmlNode view =
+            document.SelectSingleNode(L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" +
+                                      std::to_wstring(static_cast<std::uint32_t>(viewId)) + L"']");
         if (view)
             RunPreEditActions(parameterSetId, view.SelectNodes(L".//@tag"));
     }
@@ -181,7 +182,8 @@ void CUIServiceBase::ExecutePreEditActions(std::int32_t parameterSetId, const st
 
 void CUIServiceBase::ExecutePreEditActions(std::int32_t parameterSetId, const std::wstring& controlList) {
     try {
-        const XmlDocument document = GetXMLLoader().LoadFromString(controlList, true, GetNullNamespaceManager());
+        const XmlDocument document =
+            GetXMLLoader().LoadFromString(controlList, true, GetNullNamespaceManager());
         RunPreEditActions(parameterSetId, document.SelectNodes(L"/ListOfControls/Control/@tag"));
     }
     ZELMAR_CATCH_AND_LOG(L"CUIServiceBase::ExecutePreEditActions", L"Error in ExecutePreEditActions()")
@@ -203,7 +205,8 @@ void CUIServiceBase::RunPreEditActions(std::int32_t parameterSetId, const XmlNod
 
 void CUIServiceBase::ExecutePostEditAction(std::int32_t parameterSetId, std::int32_t parameterId) {
     IVirtualMemory* dataSet = DataSetOf(parameterSetId);
-    CParameterBase* parameter = dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
+    CParameterBase* parameter =
+        dataSet->HasParameter(parameterId) ? dataSet->GetParameter(parameterId) : nullptr;
     if (CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr)
         primitive->ExecutePostEditAction();
 }

@@ -46,7 +46,9 @@ public:
                                std::int32_t viewId) override;
     void ExecutePreEditActions(std::int32_t parameterSetId, const std::wstring& controlList) override;
     void ExecutePostEditAction(std::int32_t parameterSetId, std::int32_t parameterId) override;
-    void SetBrandingManager(CBrandingManager* brandingManager) override { m_brandingManager = brandingManager; }
+    void SetBrandingManager(CBrandingManager* brandingManager) override {
+        m_brandingManager = brandingManager;
+    }
     void SetMaxValueAge(std::int32_t seconds) override;
 
 protected:
@@ -69,7 +71,7 @@ protected:
 private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
 
-    IParameters* m_parameterSets;                  // not owned
+    IParameters* m_parameterSets; // not owned
     std::unique_ptr<IViewBuilder> m_viewBuilder;
     std::unique_ptr<IParameterDescriptionBuilder> m_descriptionBuilder;
     ICommunication* m_communication;               // not owned

@@ -24,7 +24,8 @@ private:
 
 class CMenuUpdater : public CUpdaterBase {
 public:
-    CMenuUpdater(IVirtualMemory* dataSet, IMenuBuilder* builder) : CUpdaterBase(dataSet), m_builder(builder) {}
+    CMenuUpdater(IVirtualMemory* dataSet, IMenuBuilder* builder)
+        : CUpdaterBase(dataSet), m_builder(builder) {}
     void Update() override {}
     void UpdateAll() override { Update(); }
     IMenuBuilder* GetMenuBuilder() const { return m_builder; }

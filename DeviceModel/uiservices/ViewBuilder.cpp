@@ -75,7 +75,8 @@ std::wstring CViewBuilder::GetViewData(const std::wstring& layout, std::int32_t 
                 bool enabled = true;
                 bool validEnabled = true;
                 try {
-                    const std::wstring text = tag.SelectSingleNode(L"..").GetAttribute(L"enabled").value_or(L"");
+                    const std::wstring text =
+                        tag.SelectSingleNode(L"..").GetAttribute(L"enabled").value_or(L"");
                     if (!text.empty())
                         enabled = CConversions::to_bool(text);
                 } catch (...) {
@@ -95,7 +96,8 @@ std::wstring CViewBuilder::GetViewData(const std::wstring& layout, std::int32_t 
     return kEmptyViewData;
 }
 
-void CViewBuilder::AppendControl(std::wstring& raw, const std::wstring& tag, bool enabled, bool* preEditFlag) {
+void CViewBuilder::AppendControl(std::wstring& raw, const std::wstring& tag, bool enabled,
+                                 bool* preEditFlag) {
     std::wstring description;
     try {
         const std::uint32_t id = ParseTag(tag);

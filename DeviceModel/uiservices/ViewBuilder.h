@@ -21,7 +21,9 @@ public:
     std::wstring GetViewData(const std::wstring& layout, std::int32_t viewId) override;
     // Also hands the data set to the parameter description builder.
     void SetDataSet(IVirtualMemory* dataSet) override;
-    void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override { m_builder = builder; }
+    void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override {
+        m_builder = builder;
+    }
 
     // The tag as an id: decimal digits only, at most 32 bits; throws otherwise.
     static std::uint32_t ParseTag(const std::wstring& tag);
@@ -34,7 +36,7 @@ private:
     std::wstring MethodPlaceholder(const std::wstring& tag) const;
     std::wstring Finish(const std::wstring& raw);
 
-    IVirtualMemory* m_dataSet;                // not owned
+    IVirtualMemory* m_dataSet;               // not owned
     IParameterDescriptionBuilder* m_builder; // not owned
     IOperations* m_operations;               // not owned
     std::wstring m_lastViewData;

@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kBranding =
     "<DTMBrandingData xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
     "<DTMInformationXML><FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo name='Test DTM'>"
-    "<DtmDeviceTypes><fdt:DtmDeviceType name='Existing'/></DtmDeviceTypes></DtmInfo></FDT></DTMInformationXML>"
+    "<DtmDeviceTypes><fdt:DtmDeviceType "
+    "name='Existing'/></DtmDeviceTypes></DtmInfo></FDT></DTMInformationXML>"
     "<SupportedDeviceTypes>"
     "<DeviceType name='Model A'><DeviceTypeInfoXML><fdt:DtmDeviceType name='A'/></DeviceTypeInfoXML>"
     "<DTMDeviceIdentInfoXML protocolId='HART'><FDT id='a-hart'/></DTMDeviceIdentInfoXML>"
@@ -28,7 +29,9 @@ constexpr const char* kBranding =
 
 class BrandingManagerTest : public ::testing::Test {
 protected:
-    void Load(const char* content) { ASSERT_TRUE(m_manager.Initialize(m_folder.Write("DTMInfo.xml", content))); }
+    void Load(const char* content) {
+        ASSERT_TRUE(m_manager.Initialize(m_folder.Write("DTMInfo.xml", content)));
+    }
 
     TempFolder m_folder;
     CBrandingManager m_manager{L"/opt/dtm/bin/"};
@@ -65,11 +68,13 @@ TEST_F(BrandingManagerTest, TheDTMInformationListsEveryDeviceTypeAfterTheExistin
 }
 
 TEST_F(BrandingManagerTest, WithoutDeviceTypeListTheInformationGetsOne) {
-    Load("<DTMBrandingData xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DTMInformationXML>"
-         "<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo/></FDT></DTMInformationXML>"
-         "<SupportedDeviceTypes><DeviceType name='A'><DeviceTypeInfoXML><fdt:DtmDeviceType name='A'/>"
-         "</DeviceTypeInfoXML></DeviceType><DeviceType name='broken'/><DeviceType name='C'><DeviceTypeInfoXML>"
-         "<fdt:DtmDeviceType name='C'/></DeviceTypeInfoXML></DeviceType></SupportedDeviceTypes></DTMBrandingData>");
+    Load(
+        "<DTMBrandingData xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DTMInformationXML>"
+        "<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo/></FDT></DTMInformationXML>"
+        "<SupportedDeviceTypes><DeviceType name='A'><DeviceTypeInfoXML><fdt:DtmDeviceType name='A'/>"
+        "</DeviceTypeInfoXML></DeviceType><DeviceType name='broken'/><DeviceType name='C'><DeviceTypeInfoXML>"
+        "<fdt:DtmDeviceType "
+        "name='C'/></DeviceTypeInfoXML></DeviceType></SupportedDeviceTypes></DTMBrandingData>");
     const XmlNode information = m_manager.GetDTMInformation();
     const XmlNode list = information.SelectSingleNode(L"./DtmInfo/DtmDeviceTypes");
     ASSERT_TRUE(list);
@@ -86,8 +91,9 @@ TEST_F(BrandingManagerTest, IdentificationIsFoundByNameAndProtocolAsGiven) {
         const wchar_t* protocol;
         const wchar_t* id; // null: nothing found
     } cases[] = {
-        {L"Model A", L"HART", L"a-hart"}, {L"Model 'B'", L"HART", L"b-hart"}, {L"Model 'B'", L"P'2", L"b-p2"},
-        {L"Model A", L"P'2", nullptr},    {L"Model A", L"hart", nullptr},     {L"']|//FDT|x['", L"HART", nullptr},
+        {L"Model A", L"HART", L"a-hart"}, {L"Model 'B'", L"HART", L"b-hart"},
+        {L"Model 'B'", L"P'2", L"b-p2"},  {L"Model A", L"P'2", nullptr},
+        {L"Model A", L"hart", nullptr},   {L"']|//FDT|x['", L"HART", nullptr},
     };
     for (const auto& c : cases) {
         const XmlNode ident = m_manager.GetDeviceIdentInformation(c.name, c.protocol);

@@ -5,9 +5,9 @@
 
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/uiservices/MenuFixture.h"
+#include "framework/FrameworkDoubles.h"
 #include "framework/dtmdata/DeviceType.h"
 #include "framework/dtmdata/FunctionManager.h"
-#include "framework/FrameworkDoubles.h"
 #include "platform/system/TextConversion.h"
 
 #include <thread>
@@ -100,9 +100,10 @@ protected:
         for (const XmlNode& variable : document.SelectNodes(L"//DocumentVariable"))
             if (Attribute(variable, L"fdt:name") == name)
                 for (const XmlNode& range : variable.SelectNodes(L"./fdt:Ranges/fdt:Range"))
-                    ranges.push_back(Attribute(range.SelectSingleNode(L"./fdt:LowerRange/fdt:NumberData"), L"number") +
-                                     L".." +
-                                     Attribute(range.SelectSingleNode(L"./fdt:UpperRange/fdt:NumberData"), L"number"));
+                    ranges.push_back(
+                        Attribute(range.SelectSingleNode(L"./fdt:LowerRange/fdt:NumberData"), L"number") +
+                        L".." +
+                        Attribute(range.SelectSingleNode(L"./fdt:UpperRange/fdt:NumberData"), L"number"));
         return ranges;
     }
 
@@ -112,16 +113,15 @@ protected:
     VersionedDeviceType m_deviceType;
     RecordingReads m_reads{m_online};
     bool m_communicating = false;
-    CDocumentationService m_service{&m_common, &m_sets, &m_deviceType, &m_functions, &m_reads,
-                                    &m_dtm,    &m_administrator, [this] { return m_communicating; }};
+    CDocumentationService m_service{&m_common, &m_sets, &m_deviceType,    &m_functions,
+                                    &m_reads,  &m_dtm,  &m_administrator, [this] { return m_communicating; }};
 };
 
 TEST_F(DocumentationServiceTest, AUserInterfaceIsDocumentedAlongItsNavigationTree) {
     const std::wstring documentation = m_service.GetDocumentation(kOnlineFunction, false);
     EXPECT_EQ(Outline(documentation),
               (std::vector<std::wstring>{
-                  L"[]",
-                  L"Process values[Pressure=0.00 Count=0 Unit=bar Status=0x000A ##=0x00 ]",
+                  L"[]", L"Process values[Pressure=0.00 Count=0 Unit=bar Status=0x000A ##=0x00 ]",
                   L"Service[Span=0.00 ]", L"Setup[##= ]", L"Charts[]"}));
     const XmlDocument document = Parse(documentation);
     EXPECT_EQ(Attribute(document.DocumentElement(), L"title"), L"Online UI");
@@ -180,14 +180,15 @@ TEST_F(DocumentationServiceTest, SectionModelsKeepTheOrderOfAddition) {
     EXPECT_TRUE(m_service.RemoveDocumentParameter(kCount, 20, 5));
     EXPECT_FALSE(m_service.AddDocumentParameter(kCount, 21, 0));
     const std::wstring documentation = m_service.GetDocumentation(20, false);
-    EXPECT_EQ(Outline(documentation),
-              (std::vector<std::wstring>{L"[]", L"General[Count=0 ]", L"five[]", L"three[Unit=bar Count=0 ]"}));
+    EXPECT_EQ(Outline(documentation), (std::vector<std::wstring>{L"[]", L"General[Count=0 ]", L"five[]",
+                                                                 L"three[Unit=bar Count=0 ]"}));
     EXPECT_EQ(Attribute(Parse(documentation).DocumentElement(), L"title"), L"Transmitter 1.2");
     // With section 0 alone its title names the top list.
     EXPECT_TRUE(m_service.RemoveSection(5, 20));
     EXPECT_TRUE(m_service.RemoveSection(3, 20));
     m_service.SetGeneralSectionTitle(L"Everything", 20);
-    EXPECT_EQ(Outline(m_service.GetDocumentation(20, false)), std::vector<std::wstring>{L"Everything[Count=0 ]"});
+    EXPECT_EQ(Outline(m_service.GetDocumentation(20, false)),
+              std::vector<std::wstring>{L"Everything[Count=0 ]"});
 }
 
 TEST_F(DocumentationServiceTest, ReadyMadeDocumentsAndPrintRequests) {
@@ -198,7 +199,8 @@ TEST_F(DocumentationServiceTest, ReadyMadeDocumentsAndPrintRequests) {
     EXPECT_TRUE(m_service.RemoveUserDocumentation(30));
     EXPECT_FALSE(m_service.RemoveUserDocumentation(30));
     EXPECT_EQ(m_service.GetDocumentation(30, false), L"");
-    for (const std::wstring& call : {std::wstring(L"<FDT"), Call(30), std::wstring(L"<FDT><FDTFunctionCall/></FDT>")})
+    for (const std::wstring& call :
+         {std::wstring(L"<FDT"), Call(30), std::wstring(L"<FDT><FDTFunctionCall/></FDT>")})
         EXPECT_EQ(m_service.GetDocumentation(call, false), L"") << WideToUtf8(call);
     EXPECT_EQ(CDocumentationService::GetFunctionIdFromCall(Call(-4)), -4);
 

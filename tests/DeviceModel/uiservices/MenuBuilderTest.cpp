@@ -18,7 +18,8 @@ protected:
     static std::vector<std::wstring> Navigation(const XmlDocument& layout) {
         std::vector<std::wstring> entries;
         for (const XmlNode& entry : layout.SelectNodes(L"//NavigationArea//Entry"))
-            entries.push_back(Attribute(entry, L"label") + L"=" + Attribute(entry, L"assignedApplicationViewId"));
+            entries.push_back(Attribute(entry, L"label") + L"=" +
+                              Attribute(entry, L"assignedApplicationViewId"));
         return entries;
     }
     // element name and tag (when any) of each control of the view, in order.
@@ -50,25 +51,29 @@ TEST_F(MenuBuilderTest, TheNavigationTreeHoldsTheMenusTheUserMaySee) {
 
 TEST_F(MenuBuilderTest, RestrictedMenusAndTheirSubMenusStayClosedToAnObserver) {
     for (std::int32_t menu : {kServiceMenu, kSetupMenu})
-        EXPECT_EQ(m_builder.GetMenuLayoutDescription(&m_observer, kOnlineUI, 2, menu), CMenuBuilder::kLayoutTemplate)
+        EXPECT_EQ(m_builder.GetMenuLayoutDescription(&m_observer, kOnlineUI, 2, menu),
+                  CMenuBuilder::kLayoutTemplate)
             << menu;
     EXPECT_EQ(Controls(Parse(m_builder.GetMenuLayoutDescription(&m_administrator, kOnlineUI, 2, kSetupMenu)),
                        kSetupMenu),
               (std::vector<std::wstring>{L"FdtCaptionControl:", L"FdtTextControl:5"}));
     EXPECT_EQ(m_builder.FindMenu(UserLevel::kObserver, kOnlineUI, L"service_menu"), nullptr);
     ASSERT_NE(m_builder.FindMenu(UserLevel::kAdministrator, kOnlineUI, L"service_menu"), nullptr);
-    EXPECT_EQ(m_builder.FindMenu(UserLevel::kAdministrator, kOnlineUI, L"service_menu")->GetId(), kServiceMenu);
+    EXPECT_EQ(m_builder.FindMenu(UserLevel::kAdministrator, kOnlineUI, L"service_menu")->GetId(),
+              kServiceMenu);
     EXPECT_EQ(m_builder.FindMenu(UserLevel::kObserver, kOnlineUI, L"MenuItem50001")->GetId(), kProcessMenu);
     EXPECT_EQ(m_builder.FindMenu(UserLevel::kAll, kOnlineUI, L"unknown"), nullptr);
     EXPECT_EQ(m_builder.FindMenu(UserLevel::kAll, L"Other.UICtrl", L"service_menu"), nullptr);
 }
 
 TEST_F(MenuBuilderTest, AMenuViewHasOneControlPerVisibleEntry) {
-    const XmlDocument layout = Parse(m_builder.GetMenuLayoutDescription(&m_observer, kOnlineUI, 2, kProcessMenu));
+    const XmlDocument layout =
+        Parse(m_builder.GetMenuLayoutDescription(&m_observer, kOnlineUI, 2, kProcessMenu));
     EXPECT_EQ(Controls(layout, kProcessMenu),
-              (std::vector<std::wstring>{L"FdtCaptionControl:", L"FdtNumericControl:1", L"FdtNumericControl:2",
-                                         L"FdtComboBoxControl:3", L"FdtBitEnumeratedControl:4", L"FdtLEDControl:10",
-                                         L"FdtCaptionControl:", L"FdtStaticTextControl:", L"FdtButtonControl:zero_trim"}));
+              (std::vector<std::wstring>{
+                  L"FdtCaptionControl:", L"FdtNumericControl:1", L"FdtNumericControl:2",
+                  L"FdtComboBoxControl:3", L"FdtBitEnumeratedControl:4", L"FdtLEDControl:10",
+                  L"FdtCaptionControl:", L"FdtStaticTextControl:", L"FdtButtonControl:zero_trim"}));
     const XmlNode view = layout.SelectSingleNode(L"//GenericView[@viewId='50001']");
     EXPECT_EQ(Attribute(view, L"layoutManager"), L"SingleColumnLayout");
     EXPECT_EQ(Attribute(view.FirstChild(), L"label"), L"Process values");
@@ -94,7 +99,8 @@ TEST_F(MenuBuilderTest, MissingTreesAndMenusGiveTheTemplate) {
     EXPECT_FALSE(none.SelectSingleNode(L"//NavigationArea").HasChildNodes());
     EXPECT_EQ(m_builder.GetMenuLayoutDescription(&m_administrator, L"Other.UICtrl", 1, kProcessMenu),
               CMenuBuilder::kLayoutTemplate);
-    EXPECT_EQ(m_builder.GetMenuLayoutDescription(&m_administrator, kOnlineUI, 1, 12345), CMenuBuilder::kLayoutTemplate);
+    EXPECT_EQ(m_builder.GetMenuLayoutDescription(&m_administrator, kOnlineUI, 1, 12345),
+              CMenuBuilder::kLayoutTemplate);
     EXPECT_THROW(m_builder.GetLayoutDescription(&m_administrator, kOnlineUI, 3), std::exception);
 }
 
@@ -102,13 +108,16 @@ TEST_F(MenuBuilderTest, AMenuOfSubMenusShowsTheLargeDevicePicture) {
     TempFolder folder;
     CBrandingManager branding{L"/opt/dtm/"};
     ASSERT_TRUE(branding.Initialize(folder.Write(
-        "DTMInfo.xml", "<DTMBrandingData><SupportedDeviceTypes><DeviceType name='A'>"
-                       "<LargeDevicePicture path='big.png'/></DeviceType></SupportedDeviceTypes></DTMBrandingData>")));
+        "DTMInfo.xml",
+        "<DTMBrandingData><SupportedDeviceTypes><DeviceType name='A'>"
+        "<LargeDevicePicture path='big.png'/></DeviceType></SupportedDeviceTypes></DTMBrandingData>")));
     m_builder.SetBrandingManager(&branding);
     for (std::int32_t menu : {kChartMenu, CMenuItemBase::kRootId}) {
         const XmlDocument layout = Parse(m_builder.GetMenuLayoutDescription(&m_observer, kOnlineUI, 1, menu));
-        EXPECT_EQ(Controls(layout, menu), (std::vector<std::wstring>{L"FdtCaptionControl:", L"FdtImageControl:"}));
-        EXPECT_EQ(Attribute(layout.SelectSingleNode(L"//FdtImageControl"), L"imagePath"), L"/opt/dtm/big.png");
+        EXPECT_EQ(Controls(layout, menu),
+                  (std::vector<std::wstring>{L"FdtCaptionControl:", L"FdtImageControl:"}));
+        EXPECT_EQ(Attribute(layout.SelectSingleNode(L"//FdtImageControl"), L"imagePath"),
+                  L"/opt/dtm/big.png");
     }
 }
 

@@ -28,16 +28,16 @@ namespace test {
 
 // Parameter ids of the test description.
 enum : std::int32_t {
-    kPressure = 1,    // float, range -1 .. 2.5, unit "bar", pre-edit method 9
-    kCount = 2,       // unsigned 16-bit, natural range only
-    kUnit = 3,        // enumeration: 7 bar, 12 kPa
-    kStatus = 4,      // 16-bit bit enumeration
-    kTag = 5,         // ASCII, 8 characters
-    kHidden = 6,      // float, not visible
-    kWide = 7,        // 40-bit unsigned: no control
-    kGroup = 8,       // collection
-    kSpan = 9,        // float with two ranges
-    kLeds = 10,       // 8-bit bit enumeration shown as LEDs
+    kPressure = 1, // float, range -1 .. 2.5, unit "bar", pre-edit method 9
+    kCount = 2,    // unsigned 16-bit, natural range only
+    kUnit = 3,     // enumeration: 7 bar, 12 kPa
+    kStatus = 4,   // 16-bit bit enumeration
+    kTag = 5,      // ASCII, 8 characters
+    kHidden = 6,   // float, not visible
+    kWide = 7,     // 40-bit unsigned: no control
+    kGroup = 8,    // collection
+    kSpan = 9,     // float with two ranges
+    kLeds = 10,    // 8-bit bit enumeration shown as LEDs
 };
 
 // A device method as the operations object hands it out.
@@ -120,12 +120,22 @@ protected:
     void SetUp() override {
         GetLanguageSupport().Clear();
         GetLanguageSupport().SetMissingPrefix(L"##");
-        for (const auto& [key, text] :
-             {std::pair{L"pv_Label", L"Pressure"}, {L"count_Label", L"Count"}, {L"unit_Label", L"Unit"},
-              {L"bar", L"bar"}, {L"kPa", L"kPa"}, {L"status_Label", L"Status"}, {L"ok_bit", L"Ready"},
-              {L"warn_bit", L"Warning"}, {L"warn_help", L"Check the sensor"}, {L"span_Label", L"Span"},
-              {L"zero_Label", L"Zero trim"}, {L"loop_Label", L"Loop test"}, {L"loop_Help", L"Drives the loop"},
-              {L"process", L"Process values"}, {L"service", L"Service"}, {L"setup", L"Setup"}})
+        for (const auto& [key, text] : {std::pair{L"pv_Label", L"Pressure"},
+                                        {L"count_Label", L"Count"},
+                                        {L"unit_Label", L"Unit"},
+                                        {L"bar", L"bar"},
+                                        {L"kPa", L"kPa"},
+                                        {L"status_Label", L"Status"},
+                                        {L"ok_bit", L"Ready"},
+                                        {L"warn_bit", L"Warning"},
+                                        {L"warn_help", L"Check the sensor"},
+                                        {L"span_Label", L"Span"},
+                                        {L"zero_Label", L"Zero trim"},
+                                        {L"loop_Label", L"Loop test"},
+                                        {L"loop_Help", L"Drives the loop"},
+                                        {L"process", L"Process values"},
+                                        {L"service", L"Service"},
+                                        {L"setup", L"Setup"}})
             GetLanguageSupport().SetText(key, text);
     }
 

@@ -1,8 +1,8 @@
 // The UI service's own operations: engineering values with their error texts
 // and audit events, parameter descriptions and their kinds, edit actions, and
 // the file-driven service with its layout file.
-#include "DeviceModel/uiservices/LayoutBuilder.h"
 #include "DeviceModel/uiservices/UIService.h"
+#include "DeviceModel/uiservices/LayoutBuilder.h"
 
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uiservices/UIServiceFixture.h"
@@ -41,7 +41,8 @@ protected:
     }
 
     test::RecordingNotification m_dtm;
-    CUIService m_service{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_audit, &m_operations, L"/no/such/file.xml"};
+    CUIService m_service{&m_sets, nullptr,  &m_common,     nullptr,
+                         &m_dtm,  &m_audit, &m_operations, L"/no/such/file.xml"};
 };
 
 // A base service with the description builders but no layouts of its own.
@@ -114,7 +115,8 @@ TEST_F(BaseServiceTest, DescriptionsComeFromTheNamedDataSetWithTheirKind) {
     EXPECT_EQ(kind, CParameterDescriptionBuilder::kNumeric);
     m_base.GetParameterDescription(1, test::kGroup, &kind);
     EXPECT_EQ(kind, CParameterDescriptionBuilder::kStructured);
-    EXPECT_EQ(Attribute(Parse(m_base.GetParameterDescription(1, test::kCount)).DocumentElement(), L"value"), L"0");
+    EXPECT_EQ(Attribute(Parse(m_base.GetParameterDescription(1, test::kCount)).DocumentElement(), L"value"),
+              L"0");
     EXPECT_EQ(m_base.GetParameterDescription(1, test::kCount, nullptr), L"<ControlData />");
     EXPECT_THROW(m_base.GetParameterDescription(7, test::kCount), std::exception);
     EXPECT_THROW(m_base.GetViewData(7, L"<ListOfControls/>"), std::exception);
@@ -125,7 +127,8 @@ TEST_F(BaseServiceTest, APlainDescriptionBuilderServesViewsButHasNoKinds) {
     std::int32_t kind = -1;
     EXPECT_EQ(m_base.GetParameterDescription(1, test::kCount, &kind), L"<ControlData />");
     EXPECT_EQ(kind, CParameterDescriptionBuilder::kStructured);
-    const XmlDocument view = Parse(m_base.GetViewData(1, L"<ListOfControls><Control tag='2'/></ListOfControls>"));
+    const XmlDocument view =
+        Parse(m_base.GetViewData(1, L"<ListOfControls><Control tag='2'/></ListOfControls>"));
     EXPECT_EQ(Attribute(view.SelectSingleNode(L"//ControlData"), L"plain"), L"1");
     // The view of a menu comes from the service's own layout.
     const XmlDocument menu = Parse(m_base.GetViewData(nullptr, kOnlineUI, 1, 4));
@@ -137,8 +140,9 @@ TEST_F(BaseServiceTest, PreEditActionsRunForEveryTagThatNamesAParameter) {
         1, L"<ListOfControls><Control tag='zero_trim'/><Control tag='1'/><Control tag='99'/>"
            L"<Control tag='x1'/><Control tag='1'/></ListOfControls>");
     m_base.ExecutePreEditActions(
-        2, L"<UILayoutDescription><ApplicationArea><GenericView viewId='50001'><FdtNumericControl tag='1'/>"
-           L"<FdtButtonControl tag='zero_trim'/></GenericView></ApplicationArea></UILayoutDescription>",
+        2,
+        L"<UILayoutDescription><ApplicationArea><GenericView viewId='50001'><FdtNumericControl tag='1'/>"
+        L"<FdtButtonControl tag='zero_trim'/></GenericView></ApplicationArea></UILayoutDescription>",
         50001);
     m_base.ExecutePreEditActions(1, L"<ListOfControls><Control tag='1'/>");
     ASSERT_EQ(m_operations.calls.size(), 3u);
@@ -152,9 +156,11 @@ TEST_F(BaseServiceTest, PreEditActionsRunForEveryTagThatNamesAParameter) {
 }
 
 TEST_F(UIServiceTest, AMissingLayoutFileLeavesAServiceThatAnswersEmptyDocuments) {
-    EXPECT_EQ(m_dtm.Errors(), std::vector<std::wstring>{L"Error Loading UI Description! DTM's User Interfaces won't work!"});
+    EXPECT_EQ(m_dtm.Errors(),
+              std::vector<std::wstring>{L"Error Loading UI Description! DTM's User Interfaces won't work!"});
     EXPECT_EQ(m_service.GetLayoutDescription(nullptr, kOnlineUI, 1), L"<UILayoutDescription />");
-    EXPECT_EQ(m_service.GetViewData(1, L"<ListOfControls><Control tag='1'/></ListOfControls>"), L"<ViewData />");
+    EXPECT_EQ(m_service.GetViewData(1, L"<ListOfControls><Control tag='1'/></ListOfControls>"),
+              L"<ViewData />");
     EXPECT_EQ(m_service.GetParameterDescription(1, test::kCount), L"<ControlData />");
     EXPECT_EQ(m_service.GetMenuLayoutDescription(nullptr, kOnlineUI, 1, 50001), L"<UILayoutDescription />");
 }
@@ -162,13 +168,14 @@ TEST_F(UIServiceTest, AMissingLayoutFileLeavesAServiceThatAnswersEmptyDocuments)
 TEST_F(UIServiceTest, TheLayoutFileAnswersPerProgIdWithTheDefaultForTheOthers) {
     GetLanguageSupport().SetText(L"online_title", L"Online");
     TempFolder folder;
-    const std::wstring file = folder.Write(
-        "layouts.xml", "<Layouts>"
-                       "<UILayoutDescription progId='ZelmarOnlineUI.UICtrl'><NavigationArea>"
-                       "<Entry label='{online_title}' assignedApplicationViewId='1'/><Entry label='{missing}'/>"
-                       "</NavigationArea></UILayoutDescription>"
-                       "<UILayoutDescription><NavigationArea hide='1'/></UILayoutDescription>"
-                       "</Layouts>");
+    const std::wstring file =
+        folder.Write("layouts.xml",
+                     "<Layouts>"
+                     "<UILayoutDescription progId='ZelmarOnlineUI.UICtrl'><NavigationArea>"
+                     "<Entry label='{online_title}' assignedApplicationViewId='1'/><Entry label='{missing}'/>"
+                     "</NavigationArea></UILayoutDescription>"
+                     "<UILayoutDescription><NavigationArea hide='1'/></UILayoutDescription>"
+                     "</Layouts>");
     CUIService service{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_audit, &m_operations, file};
     const XmlDocument online = Parse(service.GetLayoutDescription(nullptr, kOnlineUI, 2));
     const XmlNodeList entries = online.SelectNodes(L"//Entry");
@@ -186,7 +193,8 @@ TEST_F(UIServiceTest, ALayoutFileWithoutDefaultAnswersOtherProgIdsEmpty) {
     TempFolder folder;
     CLayoutBuilder builder;
     EXPECT_THROW(builder.GetLayout(L"X"), ComError);
-    EXPECT_THROW(builder.Initialize(folder.Write("broken.xml", "<UILayoutDescription progId='X'>")), CBaseException);
+    EXPECT_THROW(builder.Initialize(folder.Write("broken.xml", "<UILayoutDescription progId='X'>")),
+                 CBaseException);
     builder.Initialize(folder.Write("only.xml", "<UILayoutDescription progId='X'/>"));
     EXPECT_EQ(Parse(builder.GetLayout(L"X")).DocumentElement().GetAttribute(L"progId"), L"X");
     EXPECT_EQ(builder.GetLayout(kOfflineUI), L"<UILayoutDescription />");

@@ -53,7 +53,8 @@ TEST_F(ViewBuilderTest, AControlListGivesOneControlDataPerControlAndThePreEditFl
 
 TEST_F(ViewBuilderTest, AMethodTagGivesAPlaceholderWithItsTexts) {
     GetLanguageSupport().SetText(L"loop_Label", L"{service}");
-    const XmlDocument document = Parse(m_builder.GetViewData(ControlList({L"zero_trim", L"loop_test", L"2"})));
+    const XmlDocument document =
+        Parse(m_builder.GetViewData(ControlList({L"zero_trim", L"loop_test", L"2"})));
     EXPECT_EQ(Tags(document), (std::vector<std::wstring>{L"zero_trim", L"loop_test", L"2"}));
     const XmlNode zero = document.SelectSingleNode(L"//ControlData[@tag='zero_trim']");
     EXPECT_EQ(Attribute(zero, L"label"), L"Zero trim");
