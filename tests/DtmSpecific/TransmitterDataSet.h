@@ -1,0 +1,33 @@
+#pragma once
+// A data set filled by the transmitter's parameter dictionary, with its own
+// name lookup and a logger that records, and the language table cleared so
+// that a missing text shows as "##" and its key.
+#include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/LookupService.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "DtmSpecific/ParameterInitializer.h"
+#include "framework/foundation/LanguageSupport.h"
+
+namespace test {
+
+class TransmitterDataSet {
+public:
+    TransmitterDataSet() {
+        GetLanguageSupport().Clear();
+        GetLanguageSupport().SetMissingPrefix(L"##");
+        Fill();
+    }
+    void Fill() {
+        CParameterInitializerCustom initializer(&m_dataSet, &m_common, nullptr);
+        initializer.Initialize();
+    }
+    CPrimitiveParameter& Primitive(std::int32_t id) { return *m_dataSet.GetPrimitiveParameter(id); }
+    CEnumParameter& Enumeration(std::int32_t id) { return dynamic_cast<CEnumParameter&>(Primitive(id)); }
+
+    CLookupService m_lookup;
+    TestCommonServices m_common{&m_lookup};
+    CVirtualMemory m_dataSet{nullptr, &m_common, L"OfflineParameters", false};
+};
+
+} // namespace test
