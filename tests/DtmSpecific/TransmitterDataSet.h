@@ -3,6 +3,7 @@
 // name lookup and a logger that records, and the language table cleared so
 // that a missing text shows as "##" and its key.
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/commands/HARTParameterInitializer.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/LookupService.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
@@ -13,9 +14,14 @@ namespace test {
 
 class TransmitterDataSet {
 public:
-    TransmitterDataSet() {
+    // hart: the standard HART parameters first, as the device model fills a data set.
+    explicit TransmitterDataSet(bool hart = false) {
         GetLanguageSupport().Clear();
         GetLanguageSupport().SetMissingPrefix(L"##");
+        if (hart) {
+            CHARTParameterInitializerOf<CParameterInitializer>(&m_dataSet, &m_common, nullptr).Initialize();
+            return;
+        }
         Fill();
     }
     void Fill() {
