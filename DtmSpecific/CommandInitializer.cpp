@@ -25,35 +25,37 @@ void CCommandInitializer::Initialize() {
 
 void CCommandInitializer::AddCommand(const dtm::CommandRow& row) {
     auto command = std::make_unique<CHARTCommand>(row.number);
-    CCommandSelector& selector = *GetCommandSelector();
-    const auto learn = [&](const dtm::ItemRow& item, std::int32_t transaction, bool write) {
-        if (item.parameter >= 0 && item.selected)
-            selector.AddCommandIdentifier(item.parameter, row.number, transaction, write);
-    };
     for (const dtm::TransactionRow& transaction : row.transactions) {
-        const std::int32_t t = transaction.number;
-        if (t != 0)
-            command->AddTransaction(t);
-        for (const dtm::ItemRow& item : transaction.request) {
-            if (item.parameter < 0)
-                command->AddRequestConstant(item.constant, t);
-            else
-                command->AddRequestParameter(item.parameter, t, item.mask, kNoIndexArray);
-            if (row.role == dtm::SelectorRole::Write)
-                learn(item, t, true);
-        }
-        for (const dtm::ItemRow& item : transaction.response) {
-            if (item.parameter < 0)
-                command->AddResponseConstant(item.constant, t);
-            else
-                command->AddResponseParameter(item.parameter, t, item.mask, kNoIndexArray);
-            if (row.role == dtm::SelectorRole::Read)
-                learn(item, t, false);
-        }
+        if (transaction.number != 0)
+            command->AddTransaction(transaction.number);
+        AddItems(*command, row, transaction.number, transaction.request, true);
+        AddItems(*command, row, transaction.number, transaction.response, false);
     }
     // The codes go in before the hand-over, after which the store owns the command.
     for (const dtm::ResponseCodeRow& code : row.responseCodes)
         command->AddResponseCode(
             std::make_unique<CHARTResponseCode>(code.code, code.responseClass, code.description, L""));
     GetCommandAssembler()->AddCommand(std::move(command), row.number);
+}
+
+void CCommandInitializer::AddItems(CHARTCommand& command, const dtm::CommandRow& row,
+                                   std::int32_t transaction, const std::vector<dtm::ItemRow>& items,
+                                   bool request) {
+    // A write command's request parameters are written by it, a read command's reply parameters read.
+    const bool learns = row.role == (request ? dtm::SelectorRole::Write : dtm::SelectorRole::Read);
+    for (const dtm::ItemRow& item : items) {
+        if (item.parameter < 0) {
+            if (request)
+                command.AddRequestConstant(item.constant, transaction);
+            else
+                command.AddResponseConstant(item.constant, transaction);
+            continue;
+        }
+        if (request)
+            command.AddRequestParameter(item.parameter, transaction, item.mask, kNoIndexArray);
+        else
+            command.AddResponseParameter(item.parameter, transaction, item.mask, kNoIndexArray);
+        if (learns && item.selected)
+            GetCommandSelector()->AddCommandIdentifier(item.parameter, row.number, transaction, request);
+    }
 }

@@ -9,9 +9,14 @@
 // start-up; the assembler and selector are borrowed.
 #include "DeviceModel/commands/CommandInitializerBase.h"
 
+#include <cstdint>
+#include <vector>
+
+class CHARTCommand;
 namespace dtm {
 struct CommandRow;
-}
+struct ItemRow;
+} // namespace dtm
 
 class CCommandInitializer : public CCommandInitializerBase {
 public:
@@ -22,4 +27,6 @@ public:
 
 private:
     void AddCommand(const dtm::CommandRow& row);
+    void AddItems(CHARTCommand& command, const dtm::CommandRow& row, std::int32_t transaction,
+                  const std::vector<dtm::ItemRow>& items, bool request);
 };

@@ -3,11 +3,11 @@
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DtmSpecific/CommandTable.h"
 #include "DtmSpecific/TransmitterDataSet.h"
-#include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {

@@ -153,6 +153,43 @@ TEST_F(TransmitterTransfer, WritingTheUnitReReadsItsDependants) {
     EXPECT_EQ(m_model.Sent().size(), before);
 }
 
+TEST_F(TransmitterTransfer, RefusedWritesAreReportedWithTheCommandsOwnClass) {
+    struct Refusal {
+        std::int32_t parameter;
+        float value;
+        const wchar_t* info;
+    };
+    const Refusal rows[] = {
+        {35, 300.0f,
+         L"commandNumber=\"35\" commandTransaction=\"0\" responseCode=\"9\" responseCodeType=\"3\" "
+         L"responseCodeDescription=\"##lower_range_value_too_high\""},
+        {21, 100.0f,
+         L"commandNumber=\"34\" commandTransaction=\"0\" responseCode=\"3\" responseCodeType=\"3\" "
+         L"responseCodeDescription=\"##passed_parameter_too_large\""},
+        {100, 1.0f,
+         L"commandNumber=\"247\" commandTransaction=\"0\" responseCode=\"16\" responseCodeType=\"6\" "
+         L"responseCodeDescription=\"##access_restricted\""},
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.parameter);
+        if (row.parameter == 100)
+            m_model.Online(row.parameter).SetInt32(static_cast<std::int32_t>(row.value));
+        else
+            m_model.Online(row.parameter).SetFloat(row.value);
+        try {
+            m_model.m_device.m_service.WriteParameter(row.parameter, false);
+        } catch (...) {
+        }
+        std::wstring last;
+        for (const test::Notification& n : m_model.m_device.m_ui.Snapshot())
+            if (n.code == 551)
+                last = n.text;
+        EXPECT_NE(last.find(row.info), std::wstring::npos) << Narrow(last);
+    }
+    EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("lowerRange_value"), 0.0f);
+    EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("pressureDampingValue"), 0.5f);
+}
+
 // A device model as the services initializer sees it.
 struct FakeExport {
     virtual ~FakeExport() = default;
