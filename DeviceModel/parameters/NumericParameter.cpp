@@ -347,18 +347,20 @@ double CNumericParameter::GetOffset() {
 
 std::wstring CNumericParameter::GetMinimumText() {
     const auto* range = GetRanges();
-    if (range != nullptr && range->GetMinimum() != -CNumericRange::kNoBound) {
-        return FormatEngineering(range->GetMinimum() * m_options->GetFactor());
-    }
-    return NaturalBoundText(NaturalMinimum());
+    return GetBoundText(range != nullptr ? range->GetMinimum() : -CNumericRange::kNoBound);
 }
 
 std::wstring CNumericParameter::GetMaximumText() {
     const auto* range = GetRanges();
-    if (range != nullptr && range->GetMaximum() != CNumericRange::kNoBound) {
-        return FormatEngineering(range->GetMaximum() * m_options->GetFactor());
-    }
-    return NaturalBoundText(NaturalMaximum());
+    return GetBoundText(range != nullptr ? range->GetMaximum() : CNumericRange::kNoBound);
+}
+
+std::wstring CNumericParameter::GetBoundText(double storedBound) const {
+    if (storedBound == -CNumericRange::kNoBound)
+        return NaturalBoundText(NaturalMinimum());
+    if (storedBound == CNumericRange::kNoBound)
+        return NaturalBoundText(NaturalMaximum());
+    return FormatEngineering(storedBound * m_options->GetFactor());
 }
 
 bool CNumericParameter::ValidateValue(std::wstring& text) {

@@ -107,6 +107,9 @@ public:
     virtual double GetOffset();
     virtual std::wstring GetMinimumText();
     virtual std::wstring GetMaximumText();
+    // A range bound as the limit texts show it; a missing bound gives the
+    // natural limit of the type.
+    std::wstring GetBoundText(double storedBound) const;
     virtual bool ValidateValue(std::wstring& text);
     // Formatted with the first range's bounds, or the natural range's without ranges.
     virtual std::wstring GetOutOfRangeText();
