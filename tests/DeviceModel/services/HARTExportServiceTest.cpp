@@ -16,60 +16,14 @@
 #include "DeviceModel/services/Parameters.h"
 #include "framework/ChannelDoubles.h"
 #include "framework/FrameworkDoubles.h"
-#include "framework/foundation/IChannelAdministration.h"
 #include "framework/foundation/LanguageSupport.h"
-#include "framework/topology/Channel.h"
 #include "platform/xml/XmlDocument.h"
-#include "satellite/ChannelDictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 namespace {
-
-// The DTM's channel collection: real channel objects in a real dictionary.
-class ChannelAdministration : public IChannelAdministration {
-public:
-    void AddChannel(const std::wstring& name, ComPtr<IUnknown> channel) override {
-        added.push_back(name);
-        m_dictionary->Add(Bstr(name).Get(), channel.Get());
-        channels[name] = channel;
-    }
-    ComPtr<IFdtChannel> CreateChannel(LONG kind, IChannelCommunicationCallback* communication,
-                                      IChannelCallback* callback, LONG context) override {
-        kinds.push_back(kind);
-        return CChannel::Create(kind, &m_owner, communication, callback, context).As<IFdtChannel>();
-    }
-    ComPtr<IChannelDictionary> GetChannelDictionary() override {
-        channels.clear();
-        return m_dictionary.As<IChannelDictionary>();
-    }
-    LONG Count() const {
-        LONG count = 0;
-        m_dictionary->GetCount(&count);
-        return count;
-    }
-    // The channel-parameter document of the channel registered under the name.
-    XmlDocument Document(const std::wstring& name) const {
-        XmlDocument document;
-        const auto found = channels.find(name);
-        if (found == channels.end())
-            return document;
-        BSTR text = nullptr;
-        found->second.As<IChannelConfiguration>()->GetParameterXML(&text);
-        document.LoadXml(Bstr::Adopt(text).Str());
-        return document;
-    }
-
-    std::vector<std::wstring> added;
-    std::vector<LONG> kinds;
-    std::map<std::wstring, ComPtr<IUnknown>> channels;
-
-private:
-    test::ChannelOwnerDouble m_owner;
-    ComPtr<CChannelDictionary> m_dictionary = CreateComObject<CChannelDictionary>();
-};
 
 class CommandTable : public ICommandBasedCommunication {
 public:
@@ -162,7 +116,7 @@ protected:
     CVirtualMemory m_online{nullptr, &m_services, L"OnlineParameters", true};
     CParameters m_parameters;
     CommandTable m_table{&m_services, &m_parameters};
-    ChannelAdministration m_channels;
+    test::ChannelAdministrationDouble m_channels;
     CHARTExportService m_service{&m_parameters, nullptr, &m_services, &m_notification, &m_channels, &m_table};
 };
 
