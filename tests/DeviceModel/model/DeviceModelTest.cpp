@@ -102,7 +102,10 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
                                                                       L"loop_current_Id", L"percent_of_range_Id"}));
         EXPECT_TRUE(m_base.m_notification.Errors().empty());
     }
-    EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ..."}).size(), 1u);
+    // The device methods go before the logger they use on their way out.
+    const std::wstring removed = test::TestDeviceDescription::kMethodRemoved;
+    EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", removed}),
+              (std::vector<std::wstring>{L"Shutting down Device Model ...", removed, removed}));
 }
 
 TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillDeletes) {

@@ -18,6 +18,8 @@
 #include "DeviceModel/model/IDeviceModel.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/HARTIndexArray.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IInitializer.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
@@ -71,6 +73,7 @@ public:
     static constexpr std::int32_t kCoreResponseCodes = 5;
     static constexpr std::int32_t kFillerBase = 1000;
     static constexpr std::int32_t kFirstMethodId = 5000;
+    static constexpr const wchar_t* kMethodRemoved = L"Device method removed";
     // The transmitter's identity: manufacturer 188, device type 127, revision 1.
     static constexpr std::uint8_t kManufacturer = 188;
     static constexpr std::uint8_t kDeviceTypeCode = 127;
@@ -78,7 +81,8 @@ public:
     // Registered as process channels; the reply of command 2 carries the third.
     static constexpr std::int32_t kProcessChannels[] = {kDdPressure, kDdLoopCurrent};
 
-    TestDeviceDescription() = default;
+    // The core with two device methods.
+    TestDeviceDescription() { m_size.methods = 2; }
     explicit TestDeviceDescription(Size size) : m_size(size) {}
 
     std::unique_ptr<IInitializer> CreateParameterInitializer(IVirtualMemory* dataSet, ICommonServices* common,
@@ -127,13 +131,18 @@ public:
     std::wstring failing;
 
 private:
+    // Logs its removal, as a method that cleans up after itself would.
     class Method : public CHARTMethodBase {
     public:
         Method(CMethodEnvironment* environment, std::int32_t id, const std::wstring& name)
-            : CHARTMethodBase(environment, id, name, L"", L"", false) {}
+            : CHARTMethodBase(environment, id, name, L"", L"", false), m_common(environment->GetCommonServices()) {}
+        ~Method() override { m_common->GetLogger()->LogInfo(kMethodRemoved, GetName()); }
 
     protected:
         std::wstring DoExecute(const std::wstring&, IMethod*) override { return L""; }
+
+    private:
+        ICommonServices* m_common;
     };
 
     class StepInitializer : public IInitializer {
