@@ -54,7 +54,15 @@ template <class T, class U> T* CDeviceModelBase::Adopt(std::unique_ptr<T>& slot,
 }
 
 void CDeviceModelBase::SetBundle(std::unique_ptr<CBaseLibraryInterfaces> bundle) {
+    RequireFirstStart();
     Adopt(m_bundle, std::move(bundle));
+}
+
+void CDeviceModelBase::RequireFirstStart() const {
+    // The services hold what a second start would replace.
+    if (m_bundle || m_onlineDataSet)
+        throw CBaseException(ZELMAR_LOCATION(kInitializeLocation), ErrorCode::kInvalidStateTransition,
+                             L"Device Model is initialized once");
 }
 
 IVirtualMemory* CDeviceModelBase::GetOnlineDataSet() const {
@@ -71,6 +79,8 @@ void CDeviceModelBase::LogInfo(const std::wstring& text) {
 
 void CDeviceModelBase::Initialize(IDTMBaseServices* dtmBase, std::int32_t uiServiceKind,
                                   const std::wstring& offlineProgId, const std::wstring& onlineProgId) {
+    if (m_onlineDataSet)
+        RequireFirstStart();
     m_offlineProgId = offlineProgId;
     m_onlineProgId = onlineProgId;
     if (!m_bundle) {

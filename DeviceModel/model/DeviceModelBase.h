@@ -59,7 +59,8 @@ public:
     IOnlineConsistencyService* GetOnlineConsistencyService() override { return m_consistency.get(); }
     ICommonServices* GetCommonServices() override;
 
-    // Runs the start-up; once per model. Throws CBaseException on failure.
+    // Runs the start-up; once per model: a second call throws and changes
+    // nothing. Throws CBaseException on failure.
     virtual void Initialize(IDTMBaseServices* dtmBase, std::int32_t uiServiceKind,
                             const std::wstring& offlineProgId, const std::wstring& onlineProgId);
 
@@ -76,7 +77,9 @@ protected:
     virtual void CreateUpDownloadServices(CUpDownLoadEnvironment environment);
     virtual void Callback_RunInitializers(CDeviceType* deviceType);
 
+    // Throws when the model was started before.
     void SetBundle(std::unique_ptr<CBaseLibraryInterfaces> bundle);
+    void RequireFirstStart() const;
     CBaseLibraryInterfaces* GetBundle() const { return m_bundle.get(); }
     IDeviceDescription* GetDescription() const { return m_description; }
     CHARTMethodEnvironment* GetMethodEnvironment() const { return m_methodEnvironment.get(); }

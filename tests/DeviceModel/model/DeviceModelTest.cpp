@@ -101,6 +101,12 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
         EXPECT_EQ(m_base.m_channels.added, (std::vector<std::wstring>{L"pressure_Id", L"pressure_unit_Id",
                                                                       L"loop_current_Id", L"percent_of_range_Id"}));
         EXPECT_TRUE(m_base.m_notification.Errors().empty());
+
+        // There is no second start: the services keep what they hold.
+        IUploadService* upload = model.GetUploadService();
+        EXPECT_EQ(test::CodeOf([&] { m_base.Start(model); }), 518);
+        EXPECT_EQ(model.GetUploadService(), upload);
+        EXPECT_EQ(m_description.runs.size(), 6u);
     }
     // The device methods go before the logger they use on their way out.
     const std::wstring removed = test::TestDeviceDescription::kMethodRemoved;
