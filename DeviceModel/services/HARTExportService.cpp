@@ -142,6 +142,8 @@ CHARTExportService::Groups CHARTExportService::GroupByReadCommand() const {
             for (const std::int32_t command : candidates[parameterId])
                 if (readers[command].empty() || readers[command].back() != parameterId)
                     readers[command].push_back(parameterId);
+        if (readers.empty())
+            break;
         // The most parameters win; of equals the lowest command number.
         auto best = readers.begin();
         for (auto reader = readers.begin(); reader != readers.end(); ++reader)
