@@ -1,15 +1,18 @@
 #pragma once
-// CDeviceModelServicesInitializerOf<M, E>: tells the device model's services
+// CDeviceModelServicesInitializer: tells the device model's services
 // about this transmitter: the identity the identification service expects and
 // the parameters the export service offers as HART process channels, which it
 // then builds. A service of another kind is left alone without a record; a
-// failure is logged and goes no further. M is the device model (its
-// GetIdentificationService and GetExportService), E the HART export service
-// (AddProcessChannelParameter, BuildProcessChannels).
+// failure is logged and goes no further. It is CDeviceModelServicesInitializerOf
+// over the HART device model and the HART export service; M needs
+// GetIdentificationService and GetExportService, E AddProcessChannelParameter
+// and BuildProcessChannels.
 // Thread: the one that builds the device model. Owner: the device model's
 // start-up; the model is borrowed.
 #include "DeviceModel/commands/HARTIdentificationService.h"
+#include "DeviceModel/model/HARTDeviceModel.h"
 #include "DeviceModel/parameters/IInitializer.h"
+#include "DeviceModel/services/HARTExportService.h"
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/ServiceTables.h"
 #include "framework/foundation/BaseException.h"
@@ -45,3 +48,5 @@ private:
 
     TDeviceModel* m_deviceModel; // not owned
 };
+
+using CDeviceModelServicesInitializer = CDeviceModelServicesInitializerOf<CHARTDeviceModel, CHARTExportService>;

@@ -29,8 +29,8 @@ constexpr std::int32_t kLogError = 0;
 constexpr wchar_t kInitializeLocation[] = L"CDeviceModelBase::Initialize";
 } // namespace
 
-CDeviceModelBase::CDeviceModelBase(IDeviceDescription* description)
-    : m_commonServices(std::make_unique<CCommonServices>()), m_description(description) {}
+CDeviceModelBase::CDeviceModelBase(IDeviceDescription* description, IUIServiceFactory* uiServices)
+    : m_commonServices(std::make_unique<CCommonServices>()), m_description(description), m_uiServices(uiServices) {}
 
 CDeviceModelBase::~CDeviceModelBase() {
     if (m_commonServices)
@@ -45,9 +45,9 @@ ICommonServices* CDeviceModelBase::GetCommonServices() {
     return m_commonServices.get();
 }
 
-template <class T, class U> T* CDeviceModelBase::Adopt(std::unique_ptr<T>& slot, std::unique_ptr<U> created) {
+template <class Slot, class Created> auto* CDeviceModelBase::Adopt(Slot& slot, Created created) {
     if (!created)
-        return nullptr;
+        return static_cast<decltype(slot.get())>(nullptr);
     slot = std::move(created);
     m_teardown.emplace_back([&slot] { slot.reset(); });
     return slot.get();
@@ -99,7 +99,7 @@ void CDeviceModelBase::Initialize(IDTMBaseServices* dtmBase, std::int32_t uiServ
         CreateIdentificationService();
         CreateFDTServices(dtmBase);
         CreateOperations();
-        CreateUIService(uiServiceKind);
+        CreateUIService(uiServiceKind, dtmBase);
         CreateExportService(dtmBase);
         Callback_RunInitializers(dtmBase->GetDeviceType());
         OpenOfflineEditBuffer();
@@ -152,7 +152,7 @@ void CDeviceModelBase::CreateIdentificationService() {
     ZELMAR_CATCH_AND_RETHROW(L"CDeviceModelBase::CreateIdentificationService")
 }
 
-void CDeviceModelBase::CreateFDTServices(IDTMBaseServices*) {
+void CDeviceModelBase::CreateFDTServices(IDTMBaseServices* dtmBase) {
     try {
         Adopt(m_audit, std::make_unique<CAuditService>(m_commonServices.get(), m_bundle->m_notification))->Enable();
         CUpDownLoadEnvironment environment;
@@ -166,7 +166,8 @@ void CDeviceModelBase::CreateFDTServices(IDTMBaseServices*) {
         environment.m_auditService = m_audit.get();
         environment.m_containerServices = m_bundle->m_containerServices;
         CreateUpDownloadServices(environment);
-        // The documentation service joins here with the UI-description services.
+        if (m_uiServices != nullptr)
+            Adopt(m_documentation, m_uiServices->CreateDocumentationService(GetUIServiceContext(dtmBase)));
         Adopt(m_persistence, std::make_unique<CPersistenceService>(m_commonServices.get(), &m_parameters,
                                                                    m_bundle->m_notification));
         LogInfo(L"FDT Services are up and running!");
@@ -202,16 +203,29 @@ void CDeviceModelBase::SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> en
     Adopt(m_operations, std::move(operations));
 }
 
-void CDeviceModelBase::CreateUIService(std::int32_t uiServiceKind) {
+UIServiceContext CDeviceModelBase::GetUIServiceContext(IDTMBaseServices* dtmBase) {
+    UIServiceContext context;
+    context.commonServices = m_commonServices.get();
+    context.parameters = &m_parameters;
+    context.communication = m_communication.get();
+    context.dtmBase = dtmBase;
+    context.operations = m_operations.get();
+    context.audit = m_audit.get();
+    return context;
+}
+
+void CDeviceModelBase::CreateUIService(std::int32_t uiServiceKind, IDTMBaseServices* dtmBase) {
     try {
-        // The file-layout service (kind 0) and the menu builder (kind 1) are
-        // created here once the UI-description services are in the tree;
-        // every kind leaves the UI service null until then.
-        static_cast<void>(uiServiceKind);
+        if (m_uiServices != nullptr)
+            Adopt(m_uiService, m_uiServices->CreateUIService(uiServiceKind, GetUIServiceContext(dtmBase),
+                                                             m_documentation.get(),
+                                                             m_bundle->m_moduleFolder + m_layoutFileName));
         Callback_UIServiceCreated();
         LogInfo(L"UI Service is up and running!");
+        if (m_uiServices != nullptr && m_documentation)
+            m_uiServices->ConnectDocumentation(m_documentation.get(), m_uiService.get());
         if (m_methodEnvironment)
-            m_methodEnvironment->SetUIService(m_uiService);
+            m_methodEnvironment->SetUIService(m_uiService.get());
     }
     ZELMAR_CATCH_AND_RETHROW(L"CDeviceModelBase::CreateUIService")
 }
@@ -246,6 +260,14 @@ void CDeviceModelBase::RunBaseInitializers() {
         if (initializer != nullptr)
             initializer->Initialize();
     m_commandInitializer.reset();
+    RunMenuInitializer();
+}
+
+void CDeviceModelBase::RunMenuInitializer() {
+    if (m_uiServices == nullptr || !m_uiService)
+        return;
+    if (IMenuBuilder* menus = m_uiServices->GetMenuBuilder(m_uiService.get()))
+        RunInitializer(m_description->CreateMenuInitializer(menus));
 }
 
 void CDeviceModelBase::SetCommandInitializer(std::unique_ptr<IInitializer> initializer) {

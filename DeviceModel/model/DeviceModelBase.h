@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DeviceModel/model/IDeviceModel.h"
+#include "DeviceModel/model/IUIServiceFactory.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/services/Parameters.h"
 
@@ -40,17 +41,18 @@ public:
     static constexpr std::int32_t kFileLayoutUIService = 0;
     static constexpr std::int32_t kMenuUIService = 1;
 
-    explicit CDeviceModelBase(IDeviceDescription* description);
+    // Without a UI-service factory no UI or documentation service is created.
+    explicit CDeviceModelBase(IDeviceDescription* description, IUIServiceFactory* uiServices = nullptr);
     ~CDeviceModelBase() override;
     CDeviceModelBase(const CDeviceModelBase&) = delete;
     CDeviceModelBase& operator=(const CDeviceModelBase&) = delete;
 
     IParameters* GetParameters() override { return &m_parameters; }
     ICommunication* GetCommunicationService() override { return m_communication.get(); }
-    IUIService* GetUIService() override { return m_uiService; }
+    IUIService* GetUIService() override { return m_uiService.get(); }
     IUploadService* GetUploadService() override { return m_upload.get(); }
     IDownloadService* GetDownloadService() override { return m_download.get(); }
-    IDocumentationService* GetDocumentationService() override { return m_documentation; }
+    IDocumentationService* GetDocumentationService() override { return m_documentation.get(); }
     IAuditService* GetAuditService() override { return m_audit.get(); }
     IIdentificationService* GetIdentificationService() override { return m_identification.get(); }
     IPersistenceService* GetPersistenceService() override { return m_persistence.get(); }
@@ -89,7 +91,8 @@ protected:
     void SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> environment, std::unique_ptr<IOperations> operations);
     // Runs one of the description's initializers and deletes it; none is kept.
     static void RunInitializer(std::unique_ptr<IInitializer> initializer);
-    // The parameter, command (when held) and communication-service initializers.
+    // The parameter, command (when held) and communication-service
+    // initializers, then the menu initializer when the UI service builds menus.
     void RunBaseInitializers();
     // The command initializer exists only while the initializers run.
     void SetCommandInitializer(std::unique_ptr<IInitializer> initializer);
@@ -101,14 +104,16 @@ private:
     void CreateIdentificationService();
     void CreateFDTServices(IDTMBaseServices* dtmBase);
     void CreateOperations();
-    void CreateUIService(std::int32_t uiServiceKind);
+    void CreateUIService(std::int32_t uiServiceKind, IDTMBaseServices* dtmBase);
+    UIServiceContext GetUIServiceContext(IDTMBaseServices* dtmBase);
+    void RunMenuInitializer();
     void CreateExportService(IDTMBaseServices* dtmBase);
     void OpenOfflineEditBuffer();
     void CreateOnlineConsistencyService();
     // Logs and signals a step's failure with the text of the key, then rethrows.
     [[noreturn]] void ReportStepFailure(const wchar_t* location, const wchar_t* logText, const wchar_t* textKey);
     // Keeps created in slot and remembers to delete it before what was created earlier.
-    template <class T, class U> T* Adopt(std::unique_ptr<T>& slot, std::unique_ptr<U> created);
+    template <class Slot, class Created> auto* Adopt(Slot& slot, Created created);
 
     // Declared first, destroyed last: what everything else logs through.
     std::unique_ptr<CCommonServices> m_commonServices;
@@ -116,6 +121,7 @@ private:
     CBinaryBuffer m_onlineBuffer;
     CParameters m_parameters;
     IDeviceDescription* m_description; // not owned
+    IUIServiceFactory* m_uiServices;   // not owned
     std::unique_ptr<CBaseLibraryInterfaces> m_bundle;
     std::unique_ptr<CVirtualMemory> m_onlineDataSet;
     std::unique_ptr<CVirtualMemory> m_offlineDataSet;
@@ -130,10 +136,8 @@ private:
     std::unique_ptr<IExportService> m_export;
     std::unique_ptr<IInitializer> m_commandInitializer;
     std::unique_ptr<IOnlineConsistencyService> m_consistency;
-    // The UI-description services join the start-up once they are in the
-    // tree; until then none is created and these stay null.
-    IUIService* m_uiService = nullptr;
-    IDocumentationService* m_documentation = nullptr;
+    IUIServiceFactory::DocumentationServicePtr m_documentation;
+    IUIServiceFactory::UIServicePtr m_uiService;
     // Deletes what was created, latest first.
     std::vector<std::function<void()>> m_teardown;
     std::wstring m_layoutFileName;

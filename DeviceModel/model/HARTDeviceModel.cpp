@@ -20,7 +20,8 @@ namespace {
 void ModuleAnchor() {}
 } // namespace
 
-CHARTDeviceModel::CHARTDeviceModel(IDeviceDescription* description) : CDeviceModelBase(description) {}
+CHARTDeviceModel::CHARTDeviceModel(IDeviceDescription* description, IUIServiceFactory* uiServices)
+    : CDeviceModelBase(description, uiServices) {}
 
 CHARTDeviceModel::~CHARTDeviceModel() = default;
 

@@ -10,7 +10,7 @@ class CHartAccessSynchron;
 
 class CHARTDeviceModel : public CDeviceModelBase {
 public:
-    explicit CHARTDeviceModel(IDeviceDescription* description);
+    explicit CHARTDeviceModel(IDeviceDescription* description, IUIServiceFactory* uiServices = nullptr);
     ~CHARTDeviceModel() override;
 
     using CDeviceModelBase::Initialize;

@@ -15,6 +15,7 @@ class ICommonServices;
 class IDeviceModel;
 class IDownloadService;
 class IInitializer;
+class IMenuBuilder;
 class IOperations;
 class IUploadService;
 class IVirtualMemory;
@@ -31,5 +32,7 @@ public:
     virtual std::unique_ptr<IInitializer> CreateCommunicationServiceInitializer(IUploadService* upload,
                                                                                 IDownloadService* download) = 0;
     virtual std::unique_ptr<IInitializer> CreateMethodInitializer(CMethodEnvironment* environment) = 0;
+    // Runs only when the UI service builds menus.
+    virtual std::unique_ptr<IInitializer> CreateMenuInitializer(IMenuBuilder* menuBuilder) = 0;
     virtual std::unique_ptr<IInitializer> CreateDeviceModelServicesInitializer(IDeviceModel* model) = 0;
 };

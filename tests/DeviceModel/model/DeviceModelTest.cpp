@@ -10,6 +10,9 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "DeviceModel/services/IPersistenceService.h"
+#include "DeviceModel/uiservices/MenuBuilder.h"
+#include "DeviceModel/uiservices/UIService.h"
+#include "DeviceModel/uiservices/UIServiceFactory.h"
 #include "framework/CaughtException.h"
 #include "framework/LogCapture.h"
 #include "framework/foundation/IPersistence.h"
@@ -39,6 +42,43 @@ const std::vector<std::wstring> kStartupRecords = {
 Bytes BytesOf(const CBinaryBuffer* buffer) {
     return Bytes(buffer->GetData(), buffer->GetData() + buffer->GetLength());
 }
+
+// The real UI-service factory, whose services log when the model deletes them.
+class LoggingUIServiceFactory : public IUIServiceFactory {
+public:
+    static constexpr const wchar_t* kUIServiceRemoved = L"UI service removed";
+    static constexpr const wchar_t* kDocumentationRemoved = L"Documentation service removed";
+
+    DocumentationServicePtr CreateDocumentationService(const UIServiceContext& context) override {
+        return Logged(m_real.CreateDocumentationService(context), context, kDocumentationRemoved);
+    }
+    UIServicePtr CreateUIService(std::int32_t kind, const UIServiceContext& context,
+                                 IDocumentationService* documentation, const std::wstring& layoutFile) override {
+        documentations.push_back(documentation);
+        return Logged(m_real.CreateUIService(kind, context, documentation, layoutFile), context, kUIServiceRemoved);
+    }
+    void ConnectDocumentation(IDocumentationService* documentation, IUIService* uiService) override {
+        connected.emplace_back(documentation, uiService);
+        m_real.ConnectDocumentation(documentation, uiService);
+    }
+    IMenuBuilder* GetMenuBuilder(IUIService* uiService) override { return m_real.GetMenuBuilder(uiService); }
+
+    // The documentation service each UI service was created with.
+    std::vector<IDocumentationService*> documentations;
+    std::vector<std::pair<IDocumentationService*, IUIService*>> connected;
+
+private:
+    template <class Ptr> static Ptr Logged(Ptr created, const UIServiceContext& context, const wchar_t* text) {
+        auto deleter = created.get_deleter();
+        ICommonServices* common = context.commonServices;
+        return Ptr(created.release(), [deleter, common, text](auto* object) {
+            common->GetLogger()->LogInfo(text, L"");
+            deleter(object);
+        });
+    }
+
+    CUIServiceFactory m_real{nullptr, [] { return false; }};
+};
 
 class DeviceModelTest : public ::testing::Test {
 protected:
@@ -112,6 +152,63 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
     const std::wstring removed = test::TestDeviceDescription::kMethodRemoved;
     EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", removed}),
               (std::vector<std::wstring>{L"Shutting down Device Model ...", removed, removed}));
+}
+
+TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDeletedInReverse) {
+    struct Case {
+        std::int32_t kind;
+        bool uiService;
+        bool menus;
+        std::vector<std::wstring> signals;
+    };
+    const Case cases[] = {
+        // The layout file name is never set: the file layout finds no file and says so once.
+        {CDeviceModelBase::kFileLayoutUIService, true, false, {L"Error Loading UI Description! DTM's User Interfaces won't work!"}},
+        {CDeviceModelBase::kMenuUIService, true, true, {}},
+        {2, false, false, {}},
+    };
+    const std::wstring ui = LoggingUIServiceFactory::kUIServiceRemoved;
+    const std::wstring documentation = LoggingUIServiceFactory::kDocumentationRemoved;
+    const std::wstring methodRemoved = test::TestDeviceDescription::kMethodRemoved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        test::TestDeviceDescription description;
+        test::DTMBaseDouble base;
+        LoggingUIServiceFactory factory;
+        const LogCapture log(L"3");
+        {
+            CHARTDeviceModel model(&description, &factory);
+            model.Initialize(&base, &base.m_link.m_access, c.kind, 0, test::kOfflineProgId, test::kOnlineProgId);
+
+            IDocumentationService* created = model.GetDocumentationService();
+            ASSERT_NE(created, nullptr);
+            EXPECT_EQ(model.GetUIService() != nullptr, c.uiService);
+            EXPECT_EQ(dynamic_cast<CMenuBuilder*>(model.GetUIService()) != nullptr, c.menus);
+            if (c.kind == CDeviceModelBase::kFileLayoutUIService) {
+                EXPECT_NE(dynamic_cast<CUIService*>(model.GetUIService()), nullptr);
+            }
+            // The documentation service exists before the UI service, which is handed back to it.
+            EXPECT_EQ(factory.documentations, std::vector<IDocumentationService*>{created});
+            EXPECT_EQ(factory.connected, (std::vector<std::pair<IDocumentationService*, IUIService*>>{
+                                             {created, model.GetUIService()}}));
+            // The menu initializer runs between the transfer lists and the device-model services.
+            std::vector<std::wstring> runs = {L"methods", L"online parameters", L"offline parameters", L"commands",
+                                              L"transfer lists"};
+            if (c.menus)
+                runs.push_back(L"menus");
+            runs.push_back(L"device model services");
+            EXPECT_EQ(description.runs, runs);
+            EXPECT_EQ(description.menuBuilders.size(), c.menus ? 1u : 0u);
+            EXPECT_EQ(base.m_notification.Errors(), c.signals);
+            EXPECT_EQ(Records(log, 3, kStartupRecords), kStartupRecords);
+        }
+        // Latest first: the UI service, then the device methods, then the documentation service.
+        std::vector<std::wstring> removals = {L"Shutting down Device Model ..."};
+        if (c.uiService)
+            removals.push_back(ui);
+        removals.insert(removals.end(), {methodRemoved, methodRemoved, documentation});
+        EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", ui, methodRemoved, documentation}), removals);
+    }
 }
 
 TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillDeletes) {

@@ -113,6 +113,9 @@ public:
             }
         });
     }
+    std::unique_ptr<IInitializer> CreateMenuInitializer(IMenuBuilder* menuBuilder) override {
+        return Step(L"menus", [this, menuBuilder] { menuBuilders.push_back(menuBuilder); });
+    }
     std::unique_ptr<IInitializer> CreateDeviceModelServicesInitializer(IDeviceModel* model) override {
         return Step(L"device model services", [model] {
             if (auto* identification = dynamic_cast<CHARTIdentificationService*>(model->GetIdentificationService()))
@@ -125,6 +128,8 @@ public:
         });
     }
 
+    // The menu builders the menu initializer was given.
+    std::vector<IMenuBuilder*> menuBuilders;
     // The initializers that ran, in order.
     std::vector<std::wstring> runs;
     // The initializer of this name throws instead of running.

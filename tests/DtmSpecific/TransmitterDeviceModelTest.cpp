@@ -1,0 +1,93 @@
+// The device model started as the DTM core starts it, with this transmitter's
+// description and the UI-description services, against the simulated
+// transmitter: upload, save, and load into a fresh model byte for byte.
+#include "DeviceModel/model/DeviceModelTestBench.h"
+
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/services/IPersistenceService.h"
+#include "DeviceModel/services/IUploadService.h"
+#include "DeviceModel/uiservices/MenuBuilder.h"
+#include "DeviceModel/uiservices/UIServiceFactory.h"
+#include "DtmSpecific/DeviceDescription.h"
+#include "framework/foundation/IPersistence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes BytesOf(const CBinaryBuffer* buffer) {
+    return Bytes(buffer->GetData(), buffer->GetData() + buffer->GetLength());
+}
+
+class TransmitterDeviceModel : public ::testing::Test {
+protected:
+    std::unique_ptr<CHARTDeviceModel> Started() {
+        auto model = std::make_unique<CHARTDeviceModel>(&m_description, &m_uiServices);
+        m_base.Start(*model);
+        return model;
+    }
+
+    test::DTMBaseDouble m_base;
+    CDeviceDescription m_description;
+    CUIServiceFactory m_uiServices{nullptr, [] { return false; }};
+};
+
+TEST_F(TransmitterDeviceModel, StartsWithEveryServiceAndItsDescriptionsLists) {
+    const std::unique_ptr<CHARTDeviceModel> model = Started();
+
+    EXPECT_NE(dynamic_cast<CMenuBuilder*>(model->GetUIService()), nullptr);
+    EXPECT_NE(model->GetDocumentationService(), nullptr);
+    EXPECT_NE(model->GetExportService(), nullptr);
+    EXPECT_TRUE(m_base.m_notification.Errors().empty());
+    // Both data sets hold the whole dictionary, up to its last value parameter.
+    for (std::uint32_t id : {1u, 2u})
+        for (std::int32_t parameter : {4, 96, 150})
+            EXPECT_NE(model->GetParameters()->GetMemory(id)->GetPrimitiveParameter(parameter), nullptr) << id;
+    EXPECT_EQ(model->GetCommonServices()->GetLookupService()->GetNameForID(15), L"pressureValue");
+    // The listed parameters and what the chosen commands' requests and replies carry, each once.
+    std::vector<std::wstring> channels = m_base.m_channels.added;
+    std::sort(channels.begin(), channels.end());
+    EXPECT_EQ(channels, (std::vector<std::wstring>{
+                            L"loopCurrent_Id", L"loop_alarm_code_Id", L"lowerRange_value_Id",
+                            L"percentRange_Id", L"pressureDampingValue_Id", L"pressureUnits_Id",
+                            L"pressureValue_Id", L"private_label_distributor_Id", L"protect_code_Id",
+                            L"transfer_function_Id", L"upperRange_value_Id", L"write_protect_Id"}));
+}
+
+TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByte) {
+    m_base.m_link.m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+    m_base.m_link.m_transmitter.SetFloatValue("x5", 0.25f);
+    m_base.m_link.Connect();
+
+    const std::unique_ptr<CHARTDeviceModel> first = Started();
+    EXPECT_TRUE(first->GetIdentificationService()->IsExpectedDeviceTypeConnected());
+    bool aborted = true;
+    ASSERT_TRUE(first->GetUploadService()->PrepareUpload());
+    ASSERT_TRUE(first->GetUploadService()->PerformUploadFromDevice(&aborted))
+        << testing::PrintToString(m_base.m_notification.Errors());
+    CPrimitiveParameter* longTag = first->GetParameters()->GetMemory(1)->GetPrimitiveParameter(96);
+    ASSERT_NE(longTag, nullptr);
+    EXPECT_EQ(Bytes(longTag->GetRawValue(), longTag->GetRawValue() + longTag->GetValueSize()),
+              Bytes(24, 'L'));
+    const std::wstring saved = first->GetPersistenceService()->GetPersistence()->WriteToXML();
+
+    const std::unique_ptr<CHARTDeviceModel> fresh = Started();
+    fresh->GetPersistenceService()->GetPersistence()->ReadFromXML(saved);
+
+    EXPECT_EQ(fresh->GetPersistenceService()->GetPersistence()->WriteToXML(), saved);
+    for (std::uint32_t id : {1u, 2u})
+        EXPECT_EQ(BytesOf(fresh->GetParameters()->GetMemory(id)->GetBuffer(false)),
+                  BytesOf(first->GetParameters()->GetMemory(id)->GetBuffer(false)))
+            << id;
+    EXPECT_NE(BytesOf(fresh->GetParameters()->GetMemory(1)->GetBuffer(false)),
+              Bytes(fresh->GetParameters()->GetMemory(1)->GetBuffer(false)->GetLength(), 0));
+}
+
+} // namespace
