@@ -82,7 +82,7 @@ void Join(HANDLE thread) {
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
-    : m_branding(parts.makeBranding ? parts.makeBranding() : nullptr),
+    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr),
       m_documentationDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
     m_deviceModel = parts.makeDeviceModel ? parts.makeDeviceModel() : nullptr;
 }
@@ -101,7 +101,8 @@ CDTMCoreImpl::~CDTMCoreImpl() {
 // Start-up
 
 bool CDTMCoreImpl::Initialize(const void* module, IDtm* self) {
-    m_installFolder = GetModuleFolder(module);
+    if (m_installFolder.empty())
+        m_installFolder = GetModuleFolder(module);
     ReadSettings();
     try {
         if (m_branding)

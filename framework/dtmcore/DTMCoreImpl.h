@@ -92,6 +92,9 @@ public:
     std::uint32_t GetMaxQueuedRequests() const { return m_maxQueuedRequests; }
     const std::wstring& GetProtectCodeProposal() const { return m_protectCodeProposal; }
     const std::wstring& GetInstallFolder() const { return m_installFolder; }
+    const std::wstring& GetLogLevel() const { return m_logLevel; }
+    const std::wstring& GetLogFileName() const { return m_logFileName; }
+    const std::wstring& GetTruncate() const { return m_truncate; }
     std::int32_t GetIdentityCheckState() const { return m_identityCheckState; }
     void SetIdentityCheckState(std::int32_t state) { m_identityCheckState = state; }
     bool IsShuttingDown() const { return m_shuttingDown; }

@@ -22,7 +22,7 @@ constexpr CATID kFdtCategories[] = {MakeGuid("036D1490-387B-11D4-86E1-00E0987270
 
 DTMCoreParts ProductParts() {
     // The HART device model plugs in here; until then the core runs without one.
-    return {nullptr, [] { return std::make_unique<CInstalledBranding>(); }};
+    return {nullptr, [] { return std::make_unique<CInstalledBranding>(); }, {}};
 }
 
 class ZelmarDTMCore final : public DTMCore {
