@@ -41,6 +41,9 @@ constexpr const wchar_t* kFallbackLanguage = L"1033";
 constexpr const wchar_t* kLanguageChanged = L"<DTMInfo languageChanged='1'/>";
 constexpr const wchar_t* kAboutProgId = L"Tamsel.UICtrl";
 constexpr std::int32_t kStatusNotification = 1;
+constexpr std::int32_t kDownloadEnded = 502;
+constexpr std::int32_t kUploadEnded = 503;
+constexpr const wchar_t* kCanceled = L"Canceled";
 constexpr std::int32_t kOfflineDataSet = 1;
 constexpr std::int32_t kOnlineDataSet = 2;
 constexpr std::int32_t kMaxValueAge = 10;
@@ -308,8 +311,11 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
 bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
     std::lock_guard guard(m_releaseLock);
     if (m_releaseThread) {
-        // A release thread of an earlier round has ended or is about to.
-        WaitForSingleObject(m_releaseThread, INFINITE);
+        // The thread of an earlier round may still be inside its signal to
+        // the frame, which may be this very call: waiting would never end.
+        if (WaitForSingleObject(m_releaseThread, 0) == WAIT_TIMEOUT)
+            throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_PrepareToReleaseCommunication"),
+                                 ErrorCode::kDtmBusy, {});
         CloseHandle(std::exchange(m_releaseThread, nullptr));
     }
     // Busy until the thread is about to signal, so that neither release nor
@@ -463,9 +469,23 @@ void CDTMCoreImpl::FlushQueue() {
     m_workerQueue.RemoveIf(flush);
 }
 
-void CDTMCoreImpl::EndFlushedRequest(CommandRequest&) {
-    // The requests that can be flushed before they ran end with their
-    // handlers' cancel paths, which come with those handlers.
+void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
+    // A removed request ends as a cancelled one would, so that the user
+    // interfaces do not wait for its end and a waiting caller returns.
+    switch (request.kind) {
+    case CommandRequest::kUpload:
+        GetUIManager().NotifyAll(kUploadEnded, kCanceled);
+        break;
+    case CommandRequest::kDownload:
+        GetUIManager().NotifyAll(kDownloadEnded, kCanceled);
+        break;
+    case CommandRequest::kDocumentation:
+        m_documentationResult.clear();
+        SetEvent(m_documentationDone);
+        break;
+    default:
+        break;
+    }
 }
 
 void CDTMCoreImpl::StopDeviceWork() {

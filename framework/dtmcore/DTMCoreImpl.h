@@ -102,7 +102,8 @@ public:
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
 protected:
-    // Ends a request that a flush removes before it ran, as cancelled.
+    // Ends a request that a flush removes before it ran, as cancelled: the
+    // end notification of an upload or download, an empty documentation.
     virtual void EndFlushedRequest(CommandRequest& request);
 
 private:

@@ -320,9 +320,19 @@ TEST_F(DtmCoreQueue, RunsFrontRequestsFirstAndGoesOnAfterAFailure) {
 }
 
 TEST_F(DtmCoreQueue, ReleasingTheCommunicationCancelsTheMethodFlushesAndStopsTheWorker) {
+    const auto controls = std::make_shared<fixtures::ControlLog>();
+    OnFrame([&] {
+        const ComPtr<IDtmActiveXControl> control = fixtures::CreateTestControl(controls, L"C");
+        m_core->GetUIManager().RegisterControl(L"Test.Control", L"7", control.Get());
+    });
     ASSERT_TRUE(Push(false, L"queued"));
+    ASSERT_TRUE(Push(false, L"upload", CommandRequest::kUpload));
+    ASSERT_TRUE(Push(false, L"download", CommandRequest::kDownload));
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    // Flushed transfers end as cancelled for the user interfaces.
+    ASSERT_TRUE(controls->WaitForCalls(2));
+    EXPECT_EQ(controls->Notifications(), (std::vector<std::wstring>{L"C 503 Canceled", L"C 502 Canceled"}));
     const std::vector<std::wstring> calls = m_parts->Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), L"cancel"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), L"run queued"), calls.end());
@@ -345,6 +355,8 @@ TEST_F(DtmCoreQueue, IsBusyUntilTheReleaseThreadSignals) {
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"FALSE");
     EXPECT_TRUE(Logged(capture, 1, L"busy")) << capture.Text();
+    // The frame sees the shutdown's progress meanwhile.
+    EXPECT_TRUE(WaitForEvent(L"OnProgress"));
     m_parts->ReleaseCancel();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
