@@ -29,6 +29,8 @@
 #include "platform/threading/Thread.h"
 #include "ui/text/Conversions.h"
 
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -278,6 +280,9 @@ void CDTMCoreImpl::OnStateChanged(EDTMState, EDTMState current, const std::wstri
 
 bool CDTMCoreImpl::Callback_SetCommunication() {
     static constexpr const wchar_t* kLocation = L".\\DTMCoreImpl";
+    // The release of the last communication would end the new one's provider.
+    if (IsBusy())
+        throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kDtmBusy, {});
     try {
         m_identityCheckState = 0;
         if (m_deviceModel)
@@ -310,14 +315,14 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
 
 bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
     std::lock_guard guard(m_releaseLock);
-    if (m_releaseThread) {
-        // The thread of an earlier round may still be inside its signal to
-        // the frame, which may be this very call: waiting would never end.
-        if (WaitForSingleObject(m_releaseThread, 0) == WAIT_TIMEOUT)
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_PrepareToReleaseCommunication"),
-                                 ErrorCode::kDtmBusy, {});
-        CloseHandle(std::exchange(m_releaseThread, nullptr));
-    }
+    // A thread of an earlier round may still be inside its signal to the
+    // frame, which may be this very call: it is joined at the end only.
+    std::erase_if(m_releaseThreads, [](HANDLE thread) {
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(thread);
+        return true;
+    });
     // Busy until the thread is about to signal, so that neither release nor
     // delete takes away what it uses.
     SetBusy(true);
@@ -330,7 +335,7 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
         throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_PrepareToReleaseCommunication"),
                              L"The release thread could not be started", L"");
     }
-    m_releaseThread = thread;
+    m_releaseThreads.push_back(thread);
     pending = true;
     return true;
 }
@@ -496,15 +501,16 @@ void CDTMCoreImpl::StopDeviceWork() {
         FlushQueue();
         m_workerQueue.Stop(CurrentApartment() != nullptr);
     }
-    JoinReleaseThread();
+    JoinReleaseThreads();
 }
 
-void CDTMCoreImpl::JoinReleaseThread() {
+void CDTMCoreImpl::JoinReleaseThreads() {
     std::lock_guard guard(m_releaseLock);
-    if (!m_releaseThread)
-        return;
-    Join(m_releaseThread);
-    CloseHandle(std::exchange(m_releaseThread, nullptr));
+    for (const HANDLE thread : m_releaseThreads) {
+        Join(thread);
+        CloseHandle(thread);
+    }
+    m_releaseThreads.clear();
 }
 
 // ---------------------------------------------------------------------------

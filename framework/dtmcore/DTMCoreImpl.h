@@ -115,10 +115,10 @@ private:
     void StartWorker();
     // The language texts of the LCID from the install folder's language file.
     void LoadLanguage(const std::wstring& language);
-    // Stops the worker (cancelling a running method first) and joins a
-    // running release thread; what destruction and a failed start need.
+    // Stops the worker (cancelling a running method first) and joins the
+    // release threads; what destruction and a failed start need.
     void StopDeviceWork();
-    void JoinReleaseThread();
+    void JoinReleaseThreads();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
 
@@ -146,6 +146,6 @@ private:
     std::wstring m_documentationResult;
 
     std::mutex m_releaseLock;
-    HANDLE m_releaseThread = nullptr; // guarded by m_releaseLock; joined before destruction
+    std::vector<HANDLE> m_releaseThreads; // guarded by m_releaseLock; joined before destruction
     std::vector<std::uint32_t> m_stateRegistrations;
 };

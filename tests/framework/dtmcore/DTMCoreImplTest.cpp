@@ -355,6 +355,8 @@ TEST_F(DtmCoreQueue, IsBusyUntilTheReleaseThreadSignals) {
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"FALSE");
     EXPECT_TRUE(Logged(capture, 1, L"busy")) << capture.Text();
+    // Nor may a new communication start before the last one is released.
+    EXPECT_EQ(SetCommunication(), L"FALSE");
     // The frame sees the shutdown's progress meanwhile.
     EXPECT_TRUE(WaitForEvent(L"OnProgress"));
     m_parts->ReleaseCancel();
