@@ -1,5 +1,5 @@
 #pragma once
-// CommandRequest: one piece of device work for the DTM core's worker queue,
+// CommandRequest: one item of device work for the DTM core's worker queue,
 // described on the frame's thread and run on the worker. The predicates pick
 // queued requests for removal.
 // Thread: built by its producer, read by the worker and, under the queue's

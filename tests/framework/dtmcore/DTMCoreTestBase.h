@@ -6,6 +6,7 @@
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/TemporaryRegistry.h"
 #include "framework/LogCapture.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtm.h"
@@ -132,6 +133,8 @@ protected:
         return *m_destroyed;
     }
 
+    // The satellite library registers itself: never in the user's registry.
+    TemporaryRegistry m_registry;
     fixtures::SimulatedTransmitter m_transmitter;
     std::unique_ptr<fixtures::SimulatedFrame> m_frame;
     TempFolder m_install;
