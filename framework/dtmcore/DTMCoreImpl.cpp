@@ -352,9 +352,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
             if (PushBack(request.get()))
                 request.release();
         }
-        if (m_deviceModel)
-            if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
-                operations->CancelMethod();
+        CancelRunningMethod();
         m_workerQueue.Stop(false);
         m_communicationProvider.Terminate();
         ticker->StopProgress(true);
@@ -374,11 +372,10 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
 bool CDTMCoreImpl::Callback_PrepareToRelease() {
     m_shuttingDown = true;
     if (m_workerQueue.IsRunning()) {
-        // A method waiting for the user would hold the worker for ever.
-        if (m_deviceModel)
-            if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
-                operations->CancelMethod();
+        // Flushed first, so that nothing runs after the cancelled method; a
+        // method waiting for the user would hold the worker for ever.
         FlushQueue();
+        CancelRunningMethod();
         m_workerQueue.Stop(true);
     }
     return true;
@@ -493,12 +490,17 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
     }
 }
 
+void CDTMCoreImpl::CancelRunningMethod() {
+    if (!m_deviceModel)
+        return;
+    if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
+        operations->CancelMethod();
+}
+
 void CDTMCoreImpl::StopDeviceWork() {
     if (m_workerQueue.IsRunning()) {
-        if (m_deviceModel)
-            if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
-                operations->CancelMethod();
         FlushQueue();
+        CancelRunningMethod();
         m_workerQueue.Stop(CurrentApartment() != nullptr);
     }
     JoinReleaseThreads();

@@ -119,6 +119,8 @@ private:
     // release threads; what destruction and a failed start need.
     void StopDeviceWork();
     void JoinReleaseThreads();
+    // A device method waiting for the user would hold the worker.
+    void CancelRunningMethod();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
 
