@@ -16,6 +16,7 @@
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -199,7 +200,8 @@ inline DTMCoreParts TestCoreParts(std::shared_ptr<CorePartsLog> log, std::wstrin
 // The DTM object of the tests: the product's class with the test's parts.
 class TestDTMCore final : public DTMCore {
 public:
-    TestDTMCore(std::shared_ptr<CorePartsLog> log, std::wstring installFolder, std::shared_ptr<bool> destroyed)
+    TestDTMCore(std::shared_ptr<CorePartsLog> log, std::wstring installFolder,
+                std::shared_ptr<std::atomic<bool>> destroyed)
         : DTMCore(&kAnchor, TestCoreParts(std::move(log), std::move(installFolder))),
           m_destroyed(std::move(destroyed)) {}
 
@@ -207,7 +209,7 @@ private:
     ~TestDTMCore() override { *m_destroyed = true; }
 
     static inline const char kAnchor = 0; // in the test executable, beside the satellite library
-    std::shared_ptr<bool> m_destroyed;
+    std::shared_ptr<std::atomic<bool>> m_destroyed;
 };
 
 } // namespace test

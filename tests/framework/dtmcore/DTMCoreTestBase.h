@@ -139,7 +139,8 @@ protected:
     std::unique_ptr<fixtures::SimulatedFrame> m_frame;
     TempFolder m_install;
     std::shared_ptr<CorePartsLog> m_parts = std::make_shared<CorePartsLog>();
-    std::shared_ptr<bool> m_destroyed = std::make_shared<bool>(false);
+    // Set by the frame thread in the decoupled last step.
+    std::shared_ptr<std::atomic<bool>> m_destroyed = std::make_shared<std::atomic<bool>>(false);
     ComPtr<TestDTMCore> m_object;
     CDTMCoreImpl* m_core = nullptr;
     ComPtr<IDtm> m_dtm;
