@@ -1,6 +1,7 @@
 // The offline user-interface library: its identity, its control class and
 // the exports of the server around it.
 #include "offline_ui/EditModel.h"
+#include "ui/controls/LayoutDescriptionParser.h"
 #include "ui/framework/UICtrl.h"
 
 namespace {
@@ -16,6 +17,8 @@ struct OfflineLibrary {
         L"ZelmarOfflineUI.UICtrl Class",
     };
     static constexpr IID kUICtrlIid = MakeGuid("E8BBCB4D-A656-4A06-B534-34612761FA3E");
+    // Layouts are built by this library's parser and control factory.
+    static void PrepareControl(CFdtActiveXImpl& shell) { CLayoutDescriptionParser::ServeController(shell); }
     using EditModel = offline_ui::CEditModel;
 
     // The offline control has no window messages of its own.

@@ -1,6 +1,7 @@
 // The online user-interface library: its identity, its control class and the
 // exports of the server around it.
 #include "online_ui/EditModel.h"
+#include "ui/controls/LayoutDescriptionParser.h"
 #include "ui/framework/UICtrl.h"
 
 namespace {
@@ -16,6 +17,8 @@ struct OnlineLibrary {
         L"ZelmarOnlineUI.UICtrl Class",
     };
     static constexpr IID kUICtrlIid = MakeGuid("D959FD0B-AEAC-4A94-B3E7-A7DB0911FF1C");
+    // Layouts are built by this library's parser and control factory.
+    static void PrepareControl(CFdtActiveXImpl& shell) { CLayoutDescriptionParser::ServeController(shell); }
     using EditModel = online_ui::CEditModel;
 
     static void ProcessLibraryMessage(EditModel& editModel, UINT message, LRESULT& result, bool& handled) {

@@ -346,7 +346,10 @@ double CNumericParameter::GetOffset() {
 }
 
 std::wstring CNumericParameter::GetMinimumText() {
-    const auto* range = GetRanges();
+    return GetRangeMinimumText(GetRanges());
+}
+
+std::wstring CNumericParameter::GetRangeMinimumText(const CNumericRange* range) const {
     if (range != nullptr && range->GetMinimum() != -CNumericRange::kNoBound) {
         return FormatEngineering(range->GetMinimum() * m_options->GetFactor());
     }
@@ -354,7 +357,10 @@ std::wstring CNumericParameter::GetMinimumText() {
 }
 
 std::wstring CNumericParameter::GetMaximumText() {
-    const auto* range = GetRanges();
+    return GetRangeMaximumText(GetRanges());
+}
+
+std::wstring CNumericParameter::GetRangeMaximumText(const CNumericRange* range) const {
     if (range != nullptr && range->GetMaximum() != CNumericRange::kNoBound) {
         return FormatEngineering(range->GetMaximum() * m_options->GetFactor());
     }

@@ -107,6 +107,9 @@ public:
     virtual double GetOffset();
     virtual std::wstring GetMinimumText();
     virtual std::wstring GetMaximumText();
+    // The bounds of one range as engineering text; a missing bound gives the natural one.
+    std::wstring GetRangeMinimumText(const CNumericRange* range) const;
+    std::wstring GetRangeMaximumText(const CNumericRange* range) const;
     virtual bool ValidateValue(std::wstring& text);
     // Formatted with the first range's bounds, or the natural range's without ranges.
     virtual std::wstring GetOutOfRangeText();

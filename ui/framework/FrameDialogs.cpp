@@ -20,3 +20,18 @@ const DialogTemplate kActionAreaDialog{kChildDialog,    0, 0,         0, 249, 28
 
 const DialogTemplate kIdentificationDialog{
     kChildDialog, 0, 0, 0, 351, 43, L"", L"MS Shell Dlg", 8, FW_NORMAL, kIdentificationItems};
+
+const DialogTemplate kApplicationViewDialog{WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_SETFONT,
+                                            WS_EX_CONTROLPARENT,
+                                            0,
+                                            0,
+                                            230,
+                                            131,
+                                            L"",
+                                            L"MS Shell Dlg",
+                                            8,
+                                            FW_NORMAL,
+                                            {}};
+
+const DialogTemplate kTabbedPageDialog{
+    WS_CHILD | DS_SETFONT, WS_EX_CONTROLPARENT, 0, 0, 230, 131, L"", L"MS Shell Dlg", 8, FW_NORMAL, {}};

@@ -76,9 +76,9 @@ void CUIController::UpdateView(LONG viewId, const std::wstring& controlData) {
 }
 
 void CUIController::LoadLayout(const std::wstring& layoutDescription) {
-    // Nothing builds views from a layout description in this library yet:
-    // the description is accepted and the frame stays as it is.
-    (void)layoutDescription;
+    if (layoutDescription.empty() || !m_navigationArea || !m_layoutLoader)
+        return;
+    m_layoutLoader(layoutDescription);
 }
 
 bool CUIController::AddView(LONG viewId, IApplicationView* view) {

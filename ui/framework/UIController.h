@@ -70,6 +70,11 @@ public:
     void UpdateUI(LONG code, const std::wstring& text);
     // Not owned; null detaches.
     void SetEditModel(IUIEditModel* editModel) { m_editModel = editModel; }
+    // Builds navigation entries and views from a layout description; the
+    // control library that carries the parser sets it.
+    void SetLayoutLoader(std::function<void(const std::wstring&)> loader) {
+        m_layoutLoader = std::move(loader);
+    }
     // Called when the outermost UI event has been handled (also after a failure).
     void SetEventEndHandler(std::function<void()> handler) { m_eventEnded = std::move(handler); }
 
@@ -114,6 +119,7 @@ private:
     IStatusArea* m_statusArea = nullptr;
     IInternalUpdateUI* m_statusUpdates = nullptr;
     INavigationArea* m_navigationArea = nullptr;
+    std::function<void(const std::wstring&)> m_layoutLoader;
     IToolbarArea* m_toolbarArea = nullptr;
     IInternalUpdateUI* m_toolbarUpdates = nullptr;
     IWindowVisibility* m_toolbarVisibility = nullptr;

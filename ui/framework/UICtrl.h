@@ -9,6 +9,7 @@
 //       static const ControlLibraryIdentity kIdentity;
 //       static constexpr IID kUICtrlIid;
 //       using EditModel = ...;      // derived from CEditModelBase
+//       static void PrepareControl(CFdtActiveXImpl&); // once, before Init
 //       static void ProcessLibraryMessage(EditModel&, UINT, LRESULT&, bool&);
 //   };
 // Thread: the container's apartment thread. Owner: reference-counted; the
@@ -68,6 +69,7 @@ public:
         EnableDeferredUpdates();
         SetControlName(Library::kIdentity.versionIndependentProgId);
         AttachEditModel(&m_editModel);
+        Library::PrepareControl(*this);
         return S_OK;
     }
 

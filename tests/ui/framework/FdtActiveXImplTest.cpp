@@ -27,6 +27,7 @@ struct TestLibrary {
     };
     static constexpr IID kUICtrlIid = MakeGuid("5C2B8A11-0D4E-4F6A-9B21-6E0A4C7D1E04");
     using EditModel = doubles::RecordingEditModel;
+    static void PrepareControl(CFdtActiveXImpl&) {}
     static void ProcessLibraryMessage(EditModel& model, UINT message, LRESULT& result, bool& handled) {
         if (message != UM_PRINT_REQUEST)
             return;

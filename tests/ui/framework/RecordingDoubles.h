@@ -3,16 +3,20 @@
 // areas, views and an edit model that record each call as one line in a
 // shared log, and answer as scripted.
 #include "platform/windowing/Window.h"
+#include "platform/xml/XmlNode.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/IActionArea.h"
 #include "ui/framework/IApplicationView.h"
+#include "ui/framework/IFdtControl.h"
 #include "ui/framework/IIdentificationArea.h"
 #include "ui/framework/IInternalUpdateUI.h"
+#include "ui/framework/ILayoutItem.h"
 #include "ui/framework/INavigationArea.h"
 #include "ui/framework/IStatusArea.h"
 #include "ui/framework/IToolbarArea.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/IWindowVisibility.h"
+#include "ui/framework/UIController.h"
 #include "ui/framework/UIEvents.h"
 
 #include <functional>
@@ -231,6 +235,69 @@ public:
 
 private:
     Log m_log;
+};
+
+// A controller as the views and controls see it: the real one, recording
+// the view states and help requests it is given and answering the edit
+// permission as scripted.
+class RecordingController final : public CUIController {
+public:
+    struct ViewState {
+        LONG viewId;
+        LONG state;
+        bool operator==(const ViewState&) const = default;
+    };
+    void SetViewState(LONG viewId, LONG state) override { viewStates.push_back({viewId, state}); }
+    void ShowHelp(LONG viewId, LONG helpContextId) override { helps.push_back({viewId, helpContextId}); }
+    bool IsEditable() override { return editable; }
+
+    std::vector<ViewState> viewStates;
+    std::vector<ViewState> helps; // view id and help context id
+    bool editable = true;
+};
+
+// A control of one static window in its view, with the state the test
+// sets; it keeps the value of every ControlData element it is given.
+class ProbeControl final : public IFdtControl, public ILayoutItem {
+public:
+    ProbeControl(ULONG id, std::wstring tag, HWND parent, EControlState state = eNormal)
+        : m_id(id), m_tag(std::move(tag)), m_state(state) {
+        m_window = CreateWindowEx(0, L"STATIC", m_tag.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent,
+                                  nullptr, nullptr, nullptr);
+    }
+    ~ProbeControl() override { Destroy(); }
+    void Create() override {}
+    void Destroy() override {
+        if (IsWindow(m_window))
+            DestroyWindow(m_window);
+    }
+    void SetLabel(const std::wstring&) override {}
+    std::wstring GetTypeName() override { return L"Probe"; }
+    ULONG GetControlId() override { return m_id; }
+    std::wstring GetTag() override { return m_tag; }
+    void SetViewId(LONG viewId) override { this->viewId = viewId; }
+    void UpdateFromControlData(const XmlNode& data) override {
+        values.push_back(data.GetAttribute(L"value").value_or(L"?"));
+    }
+    EControlState GetState() override { return m_state; }
+    void UpdateEditState() override { ++editStateUpdates; }
+    SIZE GetSize() override { return {100, 20}; }
+    POINT GetPosition() override { return m_position; }
+    void SetPosition(int x, int y) override { m_position = {x, y}; }
+
+    void SetState(EControlState state) { m_state = state; }
+    HWND Hwnd() const { return m_window; }
+
+    std::vector<std::wstring> values;
+    LONG viewId = -1;
+    int editStateUpdates = 0;
+
+private:
+    ULONG m_id;
+    std::wstring m_tag;
+    EControlState m_state;
+    HWND m_window = nullptr;
+    POINT m_position{0, 0};
 };
 
 } // namespace doubles

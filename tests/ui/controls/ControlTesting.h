@@ -1,0 +1,57 @@
+#pragma once
+// What the control tests share: a generic view in a frame, a recording
+// controller with numbered texts ("T<id>"), the shared icons, layout
+// elements from text and the tooltip text a window has in its view.
+#include "platform/windowing/WindowTesting.h"
+#include "platform/xml/XmlDocument.h"
+#include "ui/framework/ApplicationViewBase.h"
+#include "ui/framework/FrameTesting.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/RecordingDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+class ControlTest : public ::testing::Test {
+protected:
+    ControlTest() {
+        controller.SetTextResource(&texts);
+        view.Create(frame.Hwnd());
+        view.SetViewId(3);
+        view.SetController(&controller);
+    }
+
+    // The first element below the document's root element, kept alive with its document.
+    XmlNode Element(const std::wstring& xml) {
+        m_document = CGlobalUtilities::LoadXMLDocument(xml);
+        EXPECT_TRUE(m_document) << xml;
+        return m_document->DocumentElement().SelectSingleNode(L"*");
+    }
+
+    // The view's tooltip text for the window; nullopt when it has no tool.
+    std::optional<std::wstring> ToolText(HWND window) {
+        const HWND tip = view.GetToolTipWindow();
+        const int before = static_cast<int>(::SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0));
+        wchar_t buffer[200] = L"\x1";
+        TOOLINFOW tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = ::GetParent(window);
+        tool.uId = reinterpret_cast<UINT_PTR>(window);
+        tool.lpszText = buffer;
+        ::SendMessage(tip, TTM_GETTEXTW, 200, reinterpret_cast<LPARAM>(&tool));
+        if (before == 0 || buffer[0] == L'\x1')
+            return std::nullopt;
+        return std::wstring(buffer);
+    }
+
+    SharedIconsScope icons;
+    TestFrame frame{600, 400};
+    NumberedTexts texts;
+    doubles::RecordingController controller;
+    CGenericApplicationView view;
+
+private:
+    std::optional<XmlDocument> m_document;
+};

@@ -1,0 +1,266 @@
+#include "ui/controls/FdtControlFactory.h"
+
+#include "platform/xml/XmlNode.h"
+#include "ui/controls/ValidatorFactory.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/text/Conversions.h"
+
+#include <atomic>
+#include <string_view>
+
+namespace {
+
+// Atomic, so that controls of the library on two threads never share an id.
+std::atomic<ULONG> g_nextControlId{CFdtControlFactory::kFirstAutomaticId};
+
+std::wstring Read(const XmlNode& element, std::wstring_view query, const wchar_t* fallback) {
+    return CGlobalUtilities::GetNodeValue(element, query, fallback);
+}
+
+LONG ReadLong(const XmlNode& element, std::wstring_view query, const wchar_t* fallback) {
+    return CConversions::to_long(Read(element, query, fallback).c_str(), 10);
+}
+
+ULONG ReadULong(const XmlNode& element, std::wstring_view query, const wchar_t* fallback) {
+    return CGlobalUtilities::ToULong(Read(element, query, fallback));
+}
+
+// How each element name is built; the steps differ by class.
+enum class Recipe { Text, ComboBox, StaticText, Caption, Button, Image, BitEnum, BitEnumerated };
+
+struct ElementClass {
+    std::wstring_view name;
+    Recipe recipe;
+};
+
+// In the order the names are compared.
+constexpr ElementClass kElementClasses[] = {
+    {L"FdtTextControl", Recipe::Text},
+    {L"FdtPackedAsciiControl", Recipe::Text},
+    {L"FdtButtonControl", Recipe::Button},
+    {L"FdtComboBoxControl", Recipe::ComboBox},
+    {L"FdtImageControl", Recipe::Image},
+    {L"FdtBitEnumControl", Recipe::BitEnum},
+    {L"FdtBitEnumeratedControl", Recipe::BitEnumerated},
+    {L"FdtCaptionControl", Recipe::Caption},
+    {L"FdtStaticTextControl", Recipe::StaticText},
+};
+
+bool TakesIconTooltips(Recipe recipe) {
+    return recipe == Recipe::Text || recipe == Recipe::ComboBox || recipe == Recipe::BitEnum ||
+           recipe == Recipe::BitEnumerated;
+}
+
+// Width and height overrides: the text-like classes take 0, the others ignore it.
+void ApplySize(const XmlNode& element, CFdtStandInControl& control, LONG smallest) {
+    const LONG width = CFdtControlFactory::GetOverwriteControlWidth(element);
+    if (width >= smallest)
+        control.SetControlWidth(width);
+    const LONG height = CFdtControlFactory::GetOverwriteControlHeight(element);
+    if (height >= smallest)
+        control.SetControlHeight(height);
+}
+
+void ApplyLabelLines(const XmlNode& element, CFdtStandInControl& control) {
+    const auto lines = static_cast<ULONG>(CFdtControlFactory::GetOverwriteLabelLines(element));
+    if (lines > 1)
+        control.SetLabelLines(lines);
+}
+
+void ApplyLabelAndTag(const XmlNode& element, CFdtStandInControl& control) {
+    control.SetLabel(CFdtControlFactory::GetLabel(element));
+    control.SetTag(CFdtControlFactory::GetTag(element));
+}
+
+void ApplyLocation(const XmlNode& element, CFdtStandInControl& control) {
+    const POINT location = CFdtControlFactory::GetLocation(element);
+    if (location.x != 0 || location.y != 0)
+        control.SetPosition(location.x, location.y);
+}
+
+void Build(Recipe recipe, const XmlNode& element, CFdtStandInControl& control) {
+    const bool enabled = CFdtControlFactory::GetEnabled(element);
+    switch (recipe) {
+    case Recipe::Text:
+    case Recipe::ComboBox: {
+        const bool text = recipe == Recipe::Text;
+        ApplySize(element, control, text ? 0 : 1);
+        ApplyLabelLines(element, control);
+        control.Create();
+        control.EnableValue(enabled);
+        control.SetReadOnly(!enabled);
+        ApplyLabelAndTag(element, control);
+        control.SetUnit(CFdtControlFactory::GetUnit(element));
+        ApplyLocation(element, control);
+        if (text) {
+            if (const LONG length = CFdtControlFactory::GetStringLength(element); length > 0)
+                control.SetStringLength(length);
+        } else {
+            control.SetChoices(CFdtControlFactory::GetChoices(element));
+        }
+        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+        if (text)
+            control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
+        return;
+    }
+    case Recipe::StaticText:
+    case Recipe::Caption:
+        ApplySize(element, control, 1);
+        if (recipe == Recipe::StaticText)
+            ApplyLabelLines(element, control);
+        control.Create();
+        ApplyLabelAndTag(element, control);
+        ApplyLocation(element, control);
+        if (recipe == Recipe::StaticText)
+            control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+        return;
+    case Recipe::Button:
+        control.Create();
+        control.EnableValue(enabled);
+        ApplyLabelAndTag(element, control);
+        ApplyLocation(element, control);
+        control.UpdateFromControlData(element);
+        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+        return;
+    case Recipe::Image:
+        control.SetImage(CFdtControlFactory::GetImagePath(element),
+                         CFdtControlFactory::GetResourceId(element), CFdtControlFactory::GetSize(element),
+                         CFdtControlFactory::GetActionId(element));
+        control.Create();
+        ApplyLocation(element, control);
+        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+        return;
+    case Recipe::BitEnum:
+    case Recipe::BitEnumerated:
+        ApplyLabelLines(element, control);
+        control.SetBits(recipe == Recipe::BitEnum ? CFdtControlFactory::GetBits(element)
+                                                  : CFdtControlFactory::GetBitEnumerators(element));
+        control.Create();
+        ApplyLabelAndTag(element, control);
+        ApplyLocation(element, control);
+        control.EnableValue(enabled);
+        control.SetReadOnly(!enabled);
+        control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
+        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+        return;
+    }
+}
+
+} // namespace
+
+CFdtControlFactory& CFdtControlFactory::GetInstance() {
+    static CFdtControlFactory factory;
+    return factory;
+}
+
+std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& element, IApplicationView* view,
+                                                               IUIController* controller) {
+    if (!element || element.Type() != XmlNodeType::Element)
+        return nullptr;
+    const bool iconTooltips = IsIconTooltipEnabled(element);
+    const std::wstring name = element.Name();
+    for (const ElementClass& entry : kElementClasses) {
+        if (name != entry.name)
+            continue;
+        // The unique owner destroys the half-built control when a reader throws.
+        std::unique_ptr<CFdtStandInControl> control = CFdtStandInControl::Make(
+            name, GetControlId(element), view, controller, TakesIconTooltips(entry.recipe) && iconTooltips);
+        Build(entry.recipe, element, *control);
+        return control;
+    }
+    ICustomFdtControlFactory* custom = m_custom.Current();
+    return custom ? custom->CreateControl(element, view, controller) : nullptr;
+}
+
+ULONG CFdtControlFactory::GetControlId(const XmlNode& element) {
+    const ULONG id = ReadULong(element, L"./@controlId", L"0");
+    return id != 0 ? id : NextControlId();
+}
+
+std::wstring CFdtControlFactory::GetLabel(const XmlNode& element) {
+    return Read(element, L"./@label", L"");
+}
+
+std::wstring CFdtControlFactory::GetTag(const XmlNode& element) {
+    return Read(element, L"./@tag", L"");
+}
+
+std::wstring CFdtControlFactory::GetUnit(const XmlNode& element) {
+    return Read(element, L"./@unit", L"");
+}
+
+bool CFdtControlFactory::GetEnabled(const XmlNode& element) {
+    return Read(element, L"./@enabled", L"1") == L"1";
+}
+
+POINT CFdtControlFactory::GetLocation(const XmlNode& element) {
+    return {static_cast<LONG>(ReadULong(element, L".//Location/@x", L"0")),
+            static_cast<LONG>(ReadULong(element, L".//Location/@y", L"0"))};
+}
+
+LONG CFdtControlFactory::GetOverwriteControlWidth(const XmlNode& element) {
+    return ReadLong(element, L"./OverwriteSize/@controlWidth", L"-1");
+}
+
+LONG CFdtControlFactory::GetOverwriteControlHeight(const XmlNode& element) {
+    return ReadLong(element, L"./OverwriteSize/@controlHeight", L"-1");
+}
+
+LONG CFdtControlFactory::GetOverwriteLabelLines(const XmlNode& element) {
+    return ReadLong(element, L"./OverwriteLabelLines/@labelLines", L"1");
+}
+
+LONG CFdtControlFactory::GetStringLength(const XmlNode& element) {
+    return ReadLong(element, L"./@stringLength", L"-1");
+}
+
+LONG CFdtControlFactory::GetGroupType(const XmlNode& element) {
+    return ReadLong(element, L"./@groupType", L"0");
+}
+
+bool CFdtControlFactory::IsIconTooltipEnabled(const XmlNode& element) {
+    return Read(element, L"//ApplicationArea/@enableIconTooltip", L"0") == L"1";
+}
+
+std::wstring CFdtControlFactory::GetImagePath(const XmlNode& element) {
+    return Read(element, L"./@imagePath", L"");
+}
+
+ULONG CFdtControlFactory::GetResourceId(const XmlNode& element) {
+    return ReadULong(element, L"./@resourceId", L"0");
+}
+
+SIZE CFdtControlFactory::GetSize(const XmlNode& element) {
+    return {static_cast<LONG>(ReadULong(element, L"./@width", L"0")),
+            static_cast<LONG>(ReadULong(element, L"./@height", L"0"))};
+}
+
+ULONG CFdtControlFactory::GetActionId(const XmlNode& element) {
+    return ReadULong(element, L"./@actionId", L"-1");
+}
+
+std::vector<CFdtStandInControl::Choice> CFdtControlFactory::GetChoices(const XmlNode& element) {
+    std::vector<CFdtStandInControl::Choice> choices;
+    for (const XmlNode& choice : element.SelectNodes(L".//Choice"))
+        choices.push_back({Read(choice, L"./@caption", L""), Read(choice, L"./@tag", L"")});
+    return choices;
+}
+
+std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBits(const XmlNode& element) {
+    std::vector<CFdtStandInControl::BitEntry> bits;
+    for (const XmlNode& bit : element.SelectNodes(L".//Bit"))
+        bits.push_back({Read(bit, L"./@label", L""), L"", ReadULong(bit, L"./@value", L"")});
+    return bits;
+}
+
+std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBitEnumerators(const XmlNode& element) {
+    std::vector<CFdtStandInControl::BitEntry> bits;
+    for (const XmlNode& bit : element.SelectNodes(L".//BitEnumerator"))
+        bits.push_back(
+            {Read(bit, L"./@label", L""), Read(bit, L"./@tooltip", L""), ReadULong(bit, L"./@value", L"")});
+    return bits;
+}
+
+ULONG CFdtControlFactory::NextControlId() {
+    return g_nextControlId++;
+}

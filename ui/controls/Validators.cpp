@@ -1,0 +1,104 @@
+#include "ui/controls/Validators.h"
+
+#include "ui/framework/ITextResource.h"
+#include "ui/framework/TextProvider.h"
+#include "ui/text/Conversions.h"
+#include "ui/text/StringUtilities.h"
+
+#include <charconv>
+#include <exception>
+
+namespace {
+constexpr LONG kRangeText = 20;
+constexpr LONG kWholeNumberText = 22;
+constexpr LONG kFloatingNumberText = 23;
+constexpr LONG kStepText = 24;
+// A bound as the range text shows it: the 18-digit form of the original
+// runtime, whose digits beyond the 17th were zeros (0.1 reads 0.10000000000000001).
+std::wstring BoundText(double value) {
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    return std::wstring(buffer, result.ptr);
+}
+
+} // namespace
+
+std::wstring CValidatorBase::Text(LONG id) const {
+    return m_texts ? m_texts->GetText(id) : CTextProvider::GetDefaultText(id);
+}
+
+void CValidatorBase::RejectRange(const std::wstring& minimum, const std::wstring& maximum) {
+    m_message = CStringUtilities::Replace(CStringUtilities::Replace(Text(kRangeText), L"{min}", minimum),
+                                          L"{max}", maximum);
+}
+
+void CValidatorBase::RejectStep(const std::wstring& step) {
+    m_message = CStringUtilities::Replace(Text(kStepText), L"{step}", step);
+}
+
+CValidatorNumericRange::CValidatorNumericRange(std::int64_t minimum, std::int64_t maximum, std::int64_t step,
+                                               ITextResource* texts)
+    : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum), m_step(step) {}
+
+bool CValidatorNumericRange::Validate(const std::wstring& value) {
+    Clear();
+    std::int64_t number = 0;
+    try {
+        number = CConversions::to_int64(value.c_str());
+    } catch (const std::exception&) {
+        Reject(kWholeNumberText);
+        return false;
+    }
+    if (number < m_minimum || number > m_maximum) {
+        RejectRange(CConversions::to_string(m_minimum), CConversions::to_string(m_maximum));
+        return false;
+    }
+    if (m_step > 0 && number % m_step != 0) {
+        RejectStep(CConversions::to_string(m_step));
+        return false;
+    }
+    return true;
+}
+
+CValidatorNumericRangeUnsigned::CValidatorNumericRangeUnsigned(std::uint64_t minimum, std::uint64_t maximum,
+                                                               std::uint64_t step, ITextResource* texts)
+    : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum), m_step(step) {}
+
+bool CValidatorNumericRangeUnsigned::Validate(const std::wstring& value) {
+    Clear();
+    std::uint64_t number = 0;
+    try {
+        number = CConversions::to_uint64(value.c_str());
+    } catch (const std::exception&) {
+        Reject(kWholeNumberText);
+        return false;
+    }
+    if (number < m_minimum || number > m_maximum) {
+        RejectRange(CConversions::to_string(m_minimum), CConversions::to_string(m_maximum));
+        return false;
+    }
+    if (m_step != 0 && number % m_step != 0) {
+        RejectStep(CConversions::to_string(m_step));
+        return false;
+    }
+    return true;
+}
+
+CValidatorNumericRange_double::CValidatorNumericRange_double(double minimum, double maximum,
+                                                             ITextResource* texts)
+    : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum) {}
+
+bool CValidatorNumericRange_double::Validate(const std::wstring& value) {
+    Clear();
+    double number = 0;
+    try {
+        number = CConversions::to_double(value.c_str());
+    } catch (const std::exception&) {
+        Reject(kFloatingNumberText);
+        return false;
+    }
+    if (m_minimum <= number && number <= m_maximum)
+        return true;
+    RejectRange(BoundText(m_minimum), BoundText(m_maximum));
+    return false;
+}
