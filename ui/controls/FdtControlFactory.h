@@ -10,6 +10,7 @@
 // factories are not owned.
 #include "ui/controls/FdtStandInControl.h"
 #include "ui/controls/Registrations.h"
+#include "ui/framework/Choice.h"
 
 #include <memory>
 #include <string>
@@ -64,7 +65,7 @@ public:
     static ULONG GetResourceId(const XmlNode& element);
     static SIZE GetSize(const XmlNode& element);
     static ULONG GetActionId(const XmlNode& element);
-    static std::vector<CFdtStandInControl::Choice> GetChoices(const XmlNode& element);
+    static CChoiceCollection GetChoices(const XmlNode& element);
     static std::vector<CFdtStandInControl::BitEntry> GetBits(const XmlNode& element);
     static std::vector<CFdtStandInControl::BitEntry> GetBitEnumerators(const XmlNode& element);
 

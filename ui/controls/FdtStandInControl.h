@@ -14,11 +14,6 @@
 
 class CFdtStandInControl : public CFdtControlBase {
 public:
-    struct Choice {
-        std::wstring caption;
-        std::wstring tag;
-        bool operator==(const Choice&) const = default;
-    };
     struct BitEntry {
         std::wstring label;
         std::wstring tooltip;
@@ -47,7 +42,6 @@ public:
     void SetUnit(const std::wstring& unit);
     void SetStringLength(LONG length) { m_stringLength = length; }
     void SetValidator(std::unique_ptr<IValidator> validator) { m_validator = std::move(validator); }
-    void SetChoices(std::vector<Choice> choices) { m_choices = std::move(choices); }
     void SetBits(std::vector<BitEntry> bits) { m_bits = std::move(bits); }
     // Enables or locks the value window as the class's own way does.
     void EnableValue(bool enabled);
@@ -59,7 +53,6 @@ public:
     std::wstring Value() const { return GetWindowText(m_value); }
     LONG StringLength() const { return m_stringLength; }
     IValidator* Validator() const { return m_validator.get(); }
-    const std::vector<Choice>& Choices() const { return m_choices; }
     const std::vector<BitEntry>& Bits() const { return m_bits; }
     const std::wstring& ImagePath() const { return m_imagePath; }
     ULONG ActionId() const { return m_actionId; }
@@ -86,7 +79,6 @@ private:
     HWND m_unit = nullptr;
     LONG m_stringLength = -1;
     std::unique_ptr<IValidator> m_validator;
-    std::vector<Choice> m_choices;
     std::vector<BitEntry> m_bits;
     std::wstring m_imagePath;
     ULONG m_resourceId = 0;
