@@ -80,6 +80,14 @@ public:
                                 choice.GetTag());
     }
 
+    bool OnGenericSet(CGenericSetEvent* event) override {
+        return Note(*event, L"generic " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                event->GetValue() + (event->IsValid() ? L"" : L" invalid"));
+    }
+    bool OnAction(CActionEvent* event) override {
+        return Note(*event, L"action " + std::to_wstring(event->GetActionId()));
+    }
+
     std::vector<std::wstring> lines;
     std::wstring errorAnswer;      // not empty: every event is answered with it
     std::function<void()> during;  // runs inside each event
