@@ -122,6 +122,18 @@ void BuildComboBox(const XmlNode& element, CFdtComboBoxControl& control) {
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
 
+void BuildBits(const XmlNode& element, CFdtBitEnumeratedControl& control) {
+    const bool enabled = CFdtControlFactory::GetEnabled(element);
+    ApplyLabelLines(element, control);
+    control.Create();
+    ApplyLabelAndTag(element, control);
+    ApplyLocation(element, control);
+    control.EnableBoxes(enabled);
+    control.SetReadOnly(!enabled);
+    control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+}
+
 void BuildCaption(const XmlNode& element, CFdtCaptionControl& control) {
     ApplySize(element, control, 1);
     control.Create();
@@ -138,37 +150,13 @@ void BuildButton(const XmlNode& element, CFdtButtonControl& control) {
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
 
-void Build(Recipe recipe, const XmlNode& element, CFdtStandInControl& control) {
-    const bool enabled = CFdtControlFactory::GetEnabled(element);
-    switch (recipe) {
-    case Recipe::Text:
-    case Recipe::StaticText:
-    case Recipe::Caption:
-    case Recipe::Button:
-    case Recipe::ComboBox:
-        return; // built by their own classes
-    case Recipe::Image:
-        control.SetImage(CFdtControlFactory::GetImagePath(element),
-                         CFdtControlFactory::GetResourceId(element), CFdtControlFactory::GetSize(element),
-                         CFdtControlFactory::GetActionId(element));
-        control.Create();
-        ApplyLocation(element, control);
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    case Recipe::BitEnum:
-    case Recipe::BitEnumerated:
-        ApplyLabelLines(element, control);
-        control.SetBits(recipe == Recipe::BitEnum ? CFdtControlFactory::GetBits(element)
-                                                  : CFdtControlFactory::GetBitEnumerators(element));
-        control.Create();
-        ApplyLabelAndTag(element, control);
-        ApplyLocation(element, control);
-        control.EnableValue(enabled);
-        control.SetReadOnly(!enabled);
-        control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    }
+// Images keep their stand-in until the image control exists.
+void BuildImage(const XmlNode& element, CFdtStandInControl& control) {
+    control.SetImage(CFdtControlFactory::GetImagePath(element), CFdtControlFactory::GetResourceId(element),
+                     CFdtControlFactory::GetSize(element), CFdtControlFactory::GetActionId(element));
+    control.Create();
+    ApplyLocation(element, control);
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
 
 } // namespace
@@ -208,6 +196,19 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
             BuildComboBox(element, *control);
             return control;
         }
+        if (entry.recipe == Recipe::BitEnum) {
+            auto control = std::make_unique<CFdtBitEnumControl>(GetControlId(element), view, controller, tooltips);
+            control->SetBits(GetBits(element));
+            BuildBits(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::BitEnumerated) {
+            auto control =
+                std::make_unique<CFdtBitEnumeratedControl>(GetControlId(element), view, controller, tooltips);
+            control->SetBitEnumerators(GetBitEnumerators(element));
+            BuildBits(element, *control);
+            return control;
+        }
         if (entry.recipe == Recipe::Caption) {
             auto control = std::make_unique<CFdtCaptionControl>(GetControlId(element), view, controller);
             BuildCaption(element, *control);
@@ -220,7 +221,7 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
         }
         std::unique_ptr<CFdtStandInControl> control =
             CFdtStandInControl::Make(name, GetControlId(element), view, controller, tooltips);
-        Build(entry.recipe, element, *control);
+        BuildImage(element, *control);
         return control;
     }
     ICustomFdtControlFactory* custom = m_custom.Current();
@@ -301,15 +302,15 @@ CChoiceCollection CFdtControlFactory::GetChoices(const XmlNode& element) {
     return choices;
 }
 
-std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBits(const XmlNode& element) {
-    std::vector<CFdtStandInControl::BitEntry> bits;
+std::vector<CFdtBitEnumControl::Bit> CFdtControlFactory::GetBits(const XmlNode& element) {
+    std::vector<CFdtBitEnumControl::Bit> bits;
     for (const XmlNode& bit : element.SelectNodes(L".//Bit"))
-        bits.push_back({Read(bit, L"./@label", L""), L"", ReadULong(bit, L"./@value", L"")});
+        bits.push_back({Read(bit, L"./@label", L""), static_cast<LONG>(ReadULong(bit, L"./@value", L""))});
     return bits;
 }
 
-std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBitEnumerators(const XmlNode& element) {
-    std::vector<CFdtStandInControl::BitEntry> bits;
+std::vector<CBitEnumerator> CFdtControlFactory::GetBitEnumerators(const XmlNode& element) {
+    std::vector<CBitEnumerator> bits;
     for (const XmlNode& bit : element.SelectNodes(L".//BitEnumerator"))
         bits.push_back(
             {Read(bit, L"./@label", L""), Read(bit, L"./@tooltip", L""), ReadULong(bit, L"./@value", L"")});

@@ -88,6 +88,11 @@ public:
         return Note(*event, L"action " + std::to_wstring(event->GetActionId()));
     }
 
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override {
+        return Note(*event, L"bits " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                std::to_wstring(event->GetValue()) + (event->IsValid() ? L"" : L" invalid"));
+    }
+
     std::vector<std::wstring> lines;
     std::wstring errorAnswer;      // not empty: every event is answered with it
     std::function<void()> during;  // runs inside each event

@@ -152,8 +152,12 @@ TEST_F(ControlFactory, ClassDataAndGroupTypesFollowEachClass) {
     auto bits =
         Create(L"<FdtBitEnumeratedControl><BitEnumeratorList><BitEnumerator label='Fault' value='128' "
                L"tooltip='Device fault' status='error'/></BitEnumeratorList></FdtBitEnumeratedControl>");
-    const std::vector<CFdtStandInControl::BitEntry> entries{{L"Fault", L"Device fault", 128}};
-    EXPECT_EQ(StandIn(bits).Bits(), entries);
+    auto& enumerated = dynamic_cast<CFdtBitEnumeratedControl&>(*bits);
+    ASSERT_EQ(enumerated.BoxCount(), 1u);
+    EXPECT_EQ(CFdtControlBase::GetWindowText(enumerated.BoxWindow(0)), L"Fault");
+    EXPECT_EQ(CFdtControlFactory::GetBitEnumerators(
+                  Element(L"<R><E><BitEnumerator label='Fault' value='128' tooltip='Device fault'/></E></R>")),
+              (std::vector<CBitEnumerator>{{L"Fault", L"Device fault", 128}}));
     EXPECT_EQ(StandIn(Create(L"<FdtImageControl imagePath='logo.bmp'/>")).ActionId(), 0xFFFFFFFFu);
     EXPECT_FALSE(dynamic_cast<CFdtControlBase&>(*Create(L"<FdtButtonControl/>")).IconTooltips());
 }
