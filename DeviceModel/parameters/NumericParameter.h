@@ -107,6 +107,12 @@ public:
     virtual double GetOffset();
     virtual std::wstring GetMinimumText();
     virtual std::wstring GetMaximumText();
+    // A range bound as the limit texts show it; a missing bound gives the
+    // natural limit of the type.
+    std::wstring GetBoundText(double storedBound) const;
+    // The bounds of one range as engineering text; no range gives the natural ones.
+    std::wstring GetRangeMinimumText(const CNumericRange* range) const;
+    std::wstring GetRangeMaximumText(const CNumericRange* range) const;
     virtual bool ValidateValue(std::wstring& text);
     // Formatted with the first range's bounds, or the natural range's without ranges.
     virtual std::wstring GetOutOfRangeText();

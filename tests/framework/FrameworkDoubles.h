@@ -53,7 +53,10 @@ public:
     }
     void SignalUploadFinished(const std::wstring&, bool) override {}
     void SignalDownloadFinished(const std::wstring&, bool) override {}
-    void SignalPrint(std::int32_t, bool) override {}
+    void SignalPrint(std::int32_t functionId, bool) override {
+        std::lock_guard lock(m_mutex);
+        m_prints.push_back(functionId);
+    }
     bool SignalAuditTrailTransaction(bool start) override {
         std::lock_guard lock(m_mutex);
         if (m_auditTrail)
@@ -78,6 +81,11 @@ public:
     std::vector<std::wstring> Errors() const {
         std::lock_guard lock(m_mutex);
         return m_errors;
+    }
+    // The function ids of the print requests, in order.
+    std::vector<std::int32_t> Prints() const {
+        std::lock_guard lock(m_mutex);
+        return m_prints;
     }
     // Transactions (kAuditStart, kAuditStop) and event documents in order.
     std::vector<std::wstring> Audit() const {
@@ -112,6 +120,7 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<Progress> m_reports;
     std::vector<std::wstring> m_errors;
+    std::vector<std::int32_t> m_prints;
     std::vector<std::wstring> m_audit;
     bool m_auditTrail = false;
     std::size_t m_auditSends = 0;

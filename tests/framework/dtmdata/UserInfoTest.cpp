@@ -4,6 +4,7 @@
 
 #include "framework/CaughtException.h"
 #include "framework/InstalledSchemas.h"
+#include "framework/UserInformationSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,9 @@ namespace {
 using test::CaughtFrom;
 using test::CodeOf;
 
-constexpr const wchar_t* kNamespace = L"x-schema:FDTUserInformationSchema.xml";
-
-// A small user-information schema written for these tests.
-constexpr const wchar_t* kSchema =
-    L"<Schema name='FDTUserInformationSchema' xmlns='urn:schemas-microsoft-com:xml-data' "
-    L"xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
-    L"<AttributeType name='userLevel' dt:type='string'/>"
-    L"<AttributeType name='administrator' dt:type='string'/>"
-    L"<AttributeType name='oemService' dt:type='string'/>"
-    L"<ElementType name='User' content='empty' model='closed'>"
-    L"<attribute type='userLevel'/><attribute type='administrator'/><attribute type='oemService'/>"
-    L"</ElementType>"
-    L"<ElementType name='FDT' content='eltOnly' model='closed'><element type='User'/></ElementType>"
-    L"</Schema>";
-
-std::wstring UserDocument(const std::wstring& attributes, const std::wstring& space = kNamespace) {
-    return L"<FDT xmlns='" + space + L"'><User " + attributes + L"/></FDT>";
-}
+using test::UserDocument;
+constexpr const wchar_t* kNamespace = test::kUserInformationNamespace;
+constexpr const wchar_t* kSchema = test::kUserInformationSchema;
 
 class UserInfoTest : public ::testing::Test {
 protected:

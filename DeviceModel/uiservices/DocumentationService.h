@@ -1,0 +1,94 @@
+#pragma once
+// CDocumentationService: builds the FDT documentation document of a
+// function. A function registered with a parameter-set id is documented
+// from its user interface's layout: one nested variable list per navigation
+// entry, with the parameters of the entry's view in tag order; any other
+// model is documented section by section. An online printout first re-reads
+// the values that are older than 10 seconds, while the DTM is communicating.
+// Thread: print requests on the DTM core's worker thread, one at a time;
+// the models are filled during start-up. No lock of its own; the UI service
+// serialises its own requests. Owner: the device model; every constructor
+// argument is borrowed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/uiservices/DocumentationModel.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
+#include "platform/xml/XmlNode.h"
+
+class CDeviceType;
+class CDocumentation;
+class CFunctionManager;
+class CUserInfo;
+class ICommonServices;
+class ICommunication;
+class IDTMNotification;
+class IParameters;
+class IUIService;
+class IVirtualMemory;
+
+class CDocumentationService : public IDocumentationService {
+public:
+    static constexpr std::int64_t kMaxPrintValueAge = 10;
+
+    // user: the DTM's current user information; isCommunicating: whether the
+    // DTM is connected (its state machine's answer).
+    CDocumentationService(ICommonServices* commonServices, IParameters* parameterSets,
+                          CDeviceType* deviceType, CFunctionManager* functionManager,
+                          ICommunication* communication, IDTMNotification* dtm, const CUserInfo* user,
+                          std::function<bool()> isCommunicating);
+    ~CDocumentationService() override;
+
+    void RequestPrinting(std::int32_t functionId) override;
+    bool RegisterUserDocumentation(std::int32_t functionId, const std::wstring& documentation) override;
+    bool AddDocumentation(std::int32_t functionId, const std::wstring& title,
+                          const std::wstring& generalSectionName) override;
+    bool AddSection(std::int32_t sectionId, const std::wstring& title, std::int32_t functionId) override;
+    bool RemoveSection(std::int32_t sectionId, std::int32_t functionId) override;
+    bool AddDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
+                              std::int32_t sectionId) override;
+    bool RemoveDocumentParameter(std::int32_t parameterId, std::int32_t functionId,
+                                 std::int32_t sectionId) override;
+    std::wstring GetDocumentation(std::int32_t functionId, bool online) override;
+    std::wstring GetDocumentation(const std::wstring& functionCall, bool online) override;
+    void SetGeneralSectionTitle(const std::wstring& title, std::int32_t functionId) override;
+    bool RemoveUserDocumentation(std::int32_t functionId) override;
+
+    // A model documented from the layout of the function's user interface
+    // over the data set of parameterSetId.
+    bool AddDocumentation(std::int32_t functionId, std::int32_t parameterSetId, const std::wstring& title,
+                          const std::wstring& generalSectionName);
+    void SetUIService(IUIService* uiService) { m_uiService = uiService; }
+
+    // The functionId of an FDT function call (validated); throws when the
+    // call does not parse or has no numeric id.
+    static std::int32_t GetFunctionIdFromCall(const std::wstring& functionCall);
+
+private:
+    CDMDocumentation* FindModel(std::int32_t functionId);
+    void LogError(const std::wstring& message, const std::wstring& detail) const;
+    void WalkLayout(CDocumentation& documentation, std::int32_t functionId, bool online);
+    void DocumentEntry(CDocumentation& documentation, const XmlNode& entry, const std::wstring& progId,
+                       std::int32_t parameterSetId, IVirtualMemory& dataSet, bool& onlinePrint);
+    void WalkSections(CDocumentation& documentation, CDMDocumentation& model);
+    void InsertDocumentVariable(CDocumentation& documentation, IVirtualMemory& dataSet,
+                                std::int32_t parameterId);
+    // False after the first failed read (reported to the frame).
+    bool UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids, IVirtualMemory& dataSet);
+
+    std::map<std::int32_t, std::wstring> m_userDocumentations;
+    std::map<std::int32_t, std::unique_ptr<CDMDocumentation>> m_models;
+    std::map<std::int32_t, std::int32_t> m_layoutDataSets;
+    CFunctionManager* m_functionManager; // not owned
+    ICommonServices* m_commonServices;   // not owned
+    IDTMNotification* m_dtm;             // not owned
+    const CUserInfo* m_user;             // not owned
+    std::function<bool()> m_isCommunicating;
+    CDeviceType* m_deviceType;         // not owned
+    IUIService* m_uiService = nullptr; // not owned
+    IParameters* m_parameterSets;      // not owned
+    ICommunication* m_communication;   // not owned
+};

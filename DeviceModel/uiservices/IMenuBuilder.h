@@ -1,0 +1,43 @@
+#pragma once
+// IMenuBuilder: how a menu initializer describes, once at start-up, one menu
+// tree per user-interface ProgID, and how the trees are queried. Calls nest
+// like the tree: BeginMenuTree, then per menu BeginSubMenu, its entries and
+// user levels, its sub-menus, EndSubMenu. Entry calls before the first tree
+// do nothing.
+// Thread: building during start-up; queries afterwards. Owner: the device model.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/commands/TransactionItem.h"
+
+class CPrimitiveParameter;
+class CUpdaterBase;
+class IMenuItem;
+
+class IMenuBuilder {
+public:
+    virtual ~IMenuBuilder() = default;
+    virtual void BeginMenuTree(const std::wstring& progId, bool hide) = 0;
+    virtual void AddParameter(std::int32_t parameterId, bool visible, bool readOnly) = 0;
+    virtual void AddMethod(const std::wstring& methodName, bool visible) = 0;
+    // An empty text is a separator line.
+    virtual void AddCaption(const std::wstring& text, bool visible) = 0;
+    virtual void AddStaticText(const std::wstring& text, bool visible) = 0;
+    virtual void AddIndexedParameter(std::int32_t parameterId, const std::vector<IndexEntry>& indexList,
+                                     bool visible, bool readOnly) = 0;
+    virtual void AddUserLevels(std::uint32_t levels) = 0;
+    // An empty name registers the menu as "MenuItem" followed by its id.
+    virtual void BeginSubMenu(const std::wstring& label, const std::wstring& name, bool navigation) = 0;
+    // The parent, which becomes the current menu; null without a current menu.
+    virtual IMenuItem* EndSubMenu() = 0;
+    // Null when the tree, the name or a visible menu of that id is missing.
+    virtual IMenuItem* FindMenu(std::uint32_t userLevels, const std::wstring& progId,
+                                const std::wstring& menuName) = 0;
+    virtual std::unique_ptr<CUpdaterBase> CreateUpdater(std::int32_t parameterSetId) = 0;
+    // Null unless the parameter exists and is primitive.
+    virtual CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId,
+                                                       std::int32_t parameterId) = 0;
+    virtual void AddImage(const std::wstring& path) = 0;
+};
