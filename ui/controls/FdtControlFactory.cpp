@@ -4,6 +4,7 @@
 #include "ui/controls/FdtButtonControl.h"
 #include "ui/controls/FdtCaptionControl.h"
 #include "ui/controls/FdtComboBoxControl.h"
+#include "ui/controls/FdtImageControl.h"
 #include "ui/controls/FdtStaticTextControl.h"
 #include "ui/controls/FdtTextControl.h"
 #include "ui/controls/ValidatorFactory.h"
@@ -150,15 +151,6 @@ void BuildButton(const XmlNode& element, CFdtButtonControl& control) {
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
 
-// Images keep their stand-in until the image control exists.
-void BuildImage(const XmlNode& element, CFdtStandInControl& control) {
-    control.SetImage(CFdtControlFactory::GetImagePath(element), CFdtControlFactory::GetResourceId(element),
-                     CFdtControlFactory::GetSize(element), CFdtControlFactory::GetActionId(element));
-    control.Create();
-    ApplyLocation(element, control);
-    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-}
-
 } // namespace
 
 CFdtControlFactory& CFdtControlFactory::GetInstance() {
@@ -219,9 +211,18 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
             BuildButton(element, *control);
             return control;
         }
-        std::unique_ptr<CFdtStandInControl> control =
-            CFdtStandInControl::Make(name, GetControlId(element), view, controller, tooltips);
-        BuildImage(element, *control);
+        // An image whose bitmap cannot be loaded gives no control.
+        auto control = std::make_unique<CFdtImageControl>(GetControlId(element), view, controller);
+        control->SetImagePath(GetImagePath(element));
+        control->SetResourceId(static_cast<LONG>(GetResourceId(element)));
+        const SIZE size = GetSize(element);
+        control->SetImageSize(size.cx, size.cy);
+        control->SetActionId(static_cast<LONG>(GetActionId(element)));
+        control->Create();
+        if (!control->HasBitmap())
+            return nullptr;
+        ApplyLocation(element, *control);
+        control->SetGroupType(GetGroupType(element));
         return control;
     }
     ICustomFdtControlFactory* custom = m_custom.Current();

@@ -9,7 +9,6 @@
 // Thread: the controls' window thread. Owner: process-wide; registered
 // factories are not owned.
 #include "ui/controls/FdtBitEnumControls.h"
-#include "ui/controls/FdtStandInControl.h"
 #include "ui/controls/Registrations.h"
 #include "ui/framework/Choice.h"
 

@@ -23,9 +23,6 @@ protected:
         return CFdtControlFactory::GetInstance().CreateControl(
             element.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
     }
-    static CFdtStandInControl& StandIn(const std::unique_ptr<IFdtControl>& control) {
-        return dynamic_cast<CFdtStandInControl&>(*control);
-    }
     // The window that shows the value (or the text) of whichever class was built.
     static HWND ValueWindow(const std::unique_ptr<IFdtControl>& control) {
         if (auto* text = dynamic_cast<CFdtTextControl*>(control.get()))
@@ -36,7 +33,7 @@ protected:
             return caption->CaptionWindow();
         if (auto* combo = dynamic_cast<CFdtComboBoxControl*>(control.get()))
             return combo->ListWindow();
-        return StandIn(control).ValueWindow();
+        return nullptr;
     }
     static bool ValueLocked(const std::unique_ptr<IFdtControl>& control) {
         if (auto* text = dynamic_cast<CFdtTextControl*>(control.get()))
@@ -45,7 +42,7 @@ protected:
             return !::IsWindowEnabled(button->ButtonWindow());
         if (auto* combo = dynamic_cast<CFdtComboBoxControl*>(control.get()))
             return !::IsWindowEnabled(combo->ListWindow());
-        return StandIn(control).ValueLocked();
+        return false;
     }
 };
 
@@ -158,7 +155,7 @@ TEST_F(ControlFactory, ClassDataAndGroupTypesFollowEachClass) {
     EXPECT_EQ(CFdtControlFactory::GetBitEnumerators(
                   Element(L"<R><E><BitEnumerator label='Fault' value='128' tooltip='Device fault'/></E></R>")),
               (std::vector<CBitEnumerator>{{L"Fault", L"Device fault", 128}}));
-    EXPECT_EQ(StandIn(Create(L"<FdtImageControl imagePath='logo.bmp'/>")).ActionId(), 0xFFFFFFFFu);
+    EXPECT_EQ(Create(L"<FdtImageControl imagePath='no-such-logo.bmp'/>"), nullptr);
     EXPECT_FALSE(dynamic_cast<CFdtControlBase&>(*Create(L"<FdtButtonControl/>")).IconTooltips());
 }
 
@@ -204,7 +201,7 @@ public:
     std::unique_ptr<IFdtControl> CreateControl(const XmlNode&, IApplicationView* view,
                                                IUIController* controller) override {
         ++calls;
-        return CFdtStandInControl::Make(L"FdtCaptionControl", 1, view, controller, false);
+        return std::make_unique<CFdtCaptionControl>(1, view, controller);
     }
     int calls = 0;
 };

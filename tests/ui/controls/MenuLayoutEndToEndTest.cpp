@@ -121,8 +121,8 @@ TEST_F(MenuLayout, BuildsTheTreeAndViewsAndEachControlGetsItsDataByTag) {
         ASSERT_NE(control.Controller().GetView(id), nullptr) << id;
     EXPECT_EQ(
         control.Controller().GetView(6)->GetControlList(),
-        L"<ListOfControls id=\"6\"><Control tag=\"6001\"/><Control tag=\"SelfTest\"/><Control tag=\"\"/>"
-        L"</ListOfControls>");
+        // The image's bitmap is not there, so the view has no item for it.
+        L"<ListOfControls id=\"6\"><Control tag=\"6001\"/><Control tag=\"SelfTest\"/></ListOfControls>");
 
     ASSERT_TRUE(control.NavigationArea().SelectView(4));
     EXPECT_EQ(control.Controller().GetCurrentViewId(), 4);
