@@ -93,6 +93,11 @@ public:
                                 std::to_wstring(event->GetValue()) + (event->IsValid() ? L"" : L" invalid"));
     }
 
+    bool OnOptionSet(COptionSetEvent* event) override {
+        return Note(*event, L"option " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                event->GetChoice().GetTag());
+    }
+
     std::vector<std::wstring> lines;
     std::wstring errorAnswer;      // not empty: every event is answered with it
     std::function<void()> during;  // runs inside each event
