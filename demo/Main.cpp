@@ -2,17 +2,21 @@
 // simulated frame application to the simulated pressure transmitter and
 // reports what a device engineer reads first: the identity (HART command 0),
 // the primary variable with its unit (command 1), the loop current and percent
-// of range (command 2), and the status of every reply in words. Log records
-// go to a file in the user's data folder, whose path closes the report.
+// of range (command 2), and the status of every reply in words; then it
+// uploads the transmitter's configuration through the device description and
+// prints a few values with their texts and units. Log records go to a file in
+// the user's data folder, whose path closes the report.
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "HART/HartAccessSynchron.h"
 #include "demo/ControlFramePicture.h"
 #include "demo/DemoDtmStatus.h"
 #include "demo/HartTexts.h"
+#include "demo/TransmitterUpload.h"
 #include "demo/WindowLayerPicture.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/BinaryData.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
@@ -129,8 +133,11 @@ int main() {
     CCommunicationProvider provider;
     bool complete = false;
     try {
+        GetLanguageSupport().SetLanguageFromFile(Utf8ToWide(ZELMAR_INSTALL_DIR "/NLS/Language.xml"), L"1033",
+                                                 false);
         provider.Initialize(&status, &status);
         complete = ReadDevice(provider);
+        complete = UploadAndPrint(provider, status) && complete;
     } catch (const CBaseException& error) {
         std::fprintf(stderr, "HART communication failed: %d %s\n", error.GetCode(),
                      WideToUtf8(error.GetText() + L" " + error.GetDetails()).c_str());

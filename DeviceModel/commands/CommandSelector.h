@@ -23,6 +23,7 @@ public:
     void AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                               std::int32_t transactionNumber, bool write);
     bool HasReadCommand(std::int32_t parameterId) const { return m_readEntries.contains(parameterId); }
+    bool HasWriteCommand(std::int32_t parameterId) const { return m_writeEntries.contains(parameterId); }
     // The first identifier registered; without one the failure is logged
     // and thrown as CBaseException.
     CCommandIdentifier GetCommandIdentifierForParameter(std::int32_t parameterId, bool write) const;

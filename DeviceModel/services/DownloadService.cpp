@@ -1,9 +1,14 @@
 #include "DeviceModel/services/DownloadService.h"
 
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/Transaction.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -58,6 +63,7 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
             Sleep(CTransferSteps::kSettleDelayMs);
             previous = m_steps.SelectOfflineDataSet();
             OnBeforeTransfer();
+            CheckValuesToSend();
             DownloadParameters();
             if (m_steps.IsAbortRequested()) {
                 cancelled = true;
@@ -79,6 +85,49 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
                              : L"Download finished with error.",
                    cancelled, aborted);
     return result;
+}
+
+namespace {
+
+// The request parameters of the command that writes the parameter; none when
+// the parameter is not written by a command.
+std::vector<std::int32_t> RequestParametersOf(ICommandBasedCommunication& communication, std::int32_t id) {
+    CCommandSelector* selector = communication.GetCommandSelector();
+    CCommandAssembler* assembler = communication.GetCommandAssembler();
+    std::vector<std::int32_t> ids;
+    if (selector == nullptr || assembler == nullptr || !selector->HasWriteCommand(id))
+        return ids;
+    const CTransaction* transaction =
+        assembler->GetTransaction(selector->GetCommandIdentifierForParameter(id, true));
+    if (transaction == nullptr)
+        return ids;
+    for (const auto& item : transaction->GetRequestItems())
+        if (item->GetKind() == ItemParameter)
+            ids.push_back(item->GetParameterId());
+    return ids;
+}
+
+} // namespace
+
+void CDownloadService::CheckValuesToSend() const {
+    auto* communication = dynamic_cast<ICommandBasedCommunication*>(m_steps.Environment().m_communication);
+    IVirtualMemory* dataSet = m_steps.GetOfflineDataSet();
+    if (communication == nullptr || dataSet == nullptr)
+        return;
+    for (std::int32_t listed : m_steps.GetParameterIds()) {
+        for (std::int32_t id : RequestParametersOf(*communication, listed)) {
+            if (!dataSet->HasParameter(id))
+                continue;
+            auto* numeric = dynamic_cast<CNumericParameter*>(dataSet->GetParameter(id));
+            if (numeric == nullptr || numeric->GetValueState() == CPrimitiveParameter::kValueStateReceived ||
+                numeric->IsValueInRange())
+                continue;
+            const std::wstring message =
+                FormatLanguageText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", m_steps.NameOf(id));
+            m_steps.LogError(L"Error during download", message);
+            throw CBaseException(ZELMAR_LOCATION(L"CDownloadService::CheckValuesToSend"), message, L"");
+        }
+    }
 }
 
 void CDownloadService::DownloadParameters() {

@@ -29,6 +29,10 @@ public:
     virtual void OnBeforeTransfer() {}
 
 private:
+    // Every value the download would send, in its own range, or the download
+    // fails naming the first that is not and sends nothing. A value read from
+    // the device passes as read.
+    void CheckValuesToSend() const;
     void DownloadParameters();
     // The user's answer to the question whether unapplied edits may go.
     bool UserDiscardsEdits() const;

@@ -19,6 +19,7 @@
 #include "framework/CommunicationDoubles.h"
 #include "framework/communication/CommunicationProvider.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -193,11 +194,19 @@ inline void AddTestParameters(IVirtualMemory& dataSet, ICommonServices* common) 
 // The device model side: data set, collection, services and recorders.
 class HartTestDevice {
 public:
-    HartTestDevice() {
-        AddTestParameters(m_dataSet, &m_common);
+    // What fills the model: the parameters of a data set (common services
+    // null for the offline one) and the command table.
+    struct Description {
+        std::function<void(IVirtualMemory&, ICommonServices*)> parameters = AddTestParameters;
+        std::function<void(CCommandAssembler&, CCommandSelector&)> commands = AddTestCommands;
+    };
+
+    HartTestDevice() : HartTestDevice(Description{}) {}
+    explicit HartTestDevice(const Description& description) {
+        description.parameters(m_dataSet, &m_common);
         // The offline data set as the device model has it: names registered
         // once (from the online one), edited in a copy.
-        AddTestParameters(m_offline, nullptr);
+        description.parameters(m_offline, nullptr);
         m_offline.SetUIManager(&m_ui);
         m_offline.RegisterControl(kOfflineControl);
         m_offline.BeginEdit();
@@ -208,7 +217,7 @@ public:
         m_parameters.AddMemory(&m_dataSet, 2);
         m_parameters.SelectById(2);
 
-        AddTestCommands(*m_service.GetCommandAssembler(), *m_service.GetCommandSelector());
+        description.commands(*m_service.GetCommandAssembler(), *m_service.GetCommandSelector());
         m_service.SetOperations(&m_operations);
     }
 

@@ -37,7 +37,7 @@ public:
     static constexpr std::uint8_t kDeviceTypeCode = 127;
     static constexpr std::uint8_t kRevision = 1;
 
-    TransferTestModel() {
+    explicit TransferTestModel(const HartTestDevice::Description& description = {}) : m_device(description) {
         GetLanguageSupport().Clear();
         GetLanguageSupport().SetMissingPrefix(L"##");
         for (const auto& [key, text] : kTransferTexts)

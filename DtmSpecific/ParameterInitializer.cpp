@@ -1,0 +1,150 @@
+#include "DtmSpecific/ParameterInitializer.h"
+
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/HARTIndexArray.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DtmSpecific/GuardedInitialize.h"
+#include "DtmSpecific/ParameterTable.h"
+#include "framework/foundation/BaseException.h"
+
+#include <stdexcept>
+#include <string>
+
+using dtm::ParameterRow;
+using dtm::RowKind;
+
+namespace {
+
+// An element that stands for the whole referenced collection.
+constexpr std::int32_t kWholeParameter = -1;
+
+// The parameter the data set holds under the id, as the class it was created as.
+template <class T> T& Held(IVirtualMemory& dataSet, std::int32_t id) {
+    T* parameter = dynamic_cast<T*>(dataSet.GetParameter(id));
+    if (parameter == nullptr)
+        throw std::runtime_error("Parameter " + std::to_string(id) + " is missing or of another kind");
+    return *parameter;
+}
+
+void AddEntries(CParameterBase& parameter, const ParameterRow& row) {
+    if (row.kind == RowKind::Enumeration) {
+        auto& enumeration = dynamic_cast<CEnumParameter&>(parameter);
+        for (const dtm::EntryRow& entry : row.entries)
+            enumeration.AddPossibleValue(entry.value, dtm::EntryLabelKey(row.name, entry),
+                                         dtm::EntryHelpKey(row.name, entry));
+        if (row.defaultValue)
+            enumeration.SetDefaultValue(static_cast<std::uint32_t>(*row.defaultValue));
+    } else if (row.kind == RowKind::BitEnumeration) {
+        auto& bits = dynamic_cast<CBitEnumParameter&>(parameter);
+        for (const dtm::EntryRow& entry : row.entries)
+            bits.AddBit(entry.value, dtm::EntryLabelKey(row.name, entry), dtm::EntryHelpKey(row.name, entry));
+    } else if (row.kind == RowKind::Numeric) {
+        auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
+        if (row.format)
+            numeric.GetOptions().SetDisplayFormat(*row.format);
+        if (row.defaultValue)
+            numeric.SetDefaultValue(*row.defaultValue);
+    }
+}
+
+} // namespace
+
+void CParameterInitializer::Initialize() {
+    RunGuardedInitialize(ZELMAR_LOCATION(L"CParameterInitializer::Initialize"), [this] { Fill(); });
+}
+
+void CParameterInitializer::Fill() {
+    CParameterFactory factory(GetDataSet(), GetCommonServices());
+    for (const ParameterRow& row : dtm::ValueParameterTable())
+        CreateValueParameter(factory, row);
+    AddRelatedParameters();
+    CreateCollections(factory);
+    CreateIndexArrays(factory);
+    SetActions();
+}
+
+void CParameterInitializer::CreateValueParameter(CParameterFactory& factory, const ParameterRow& row) {
+    switch (row.kind) {
+    case RowKind::Enumeration:
+        factory.CreateEnumParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::BitEnumeration:
+        factory.CreateBitEnumParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::Numeric:
+        factory.CreateNumericParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::Text:
+        factory.CreateStringParameter(row.id, row.name, row.valueType, row.length);
+        break;
+    case RowKind::Date:
+        factory.CreateDateParameter(row.id, row.name);
+        break;
+    }
+    IVirtualMemory& dataSet = *GetDataSet();
+    CPrimitiveParameter& parameter = *dataSet.GetPrimitiveParameter(row.id);
+    AddEntries(parameter, row);
+    // Before range and factor exist: an initial value is never checked or scaled.
+    parameter.ApplyDefaultValue();
+    if (row.label)
+        parameter.SetLabel(*row.label);
+    if (row.help)
+        parameter.SetHelp(*row.help);
+    if (row.kind == RowKind::Numeric) {
+        auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
+        if (row.unit)
+            numeric.SetUnit(*row.unit);
+        else if (row.unitRelation != dtm::kNoUnitRelation)
+            numeric.SetUnitRelation(dataSet.GetPrimitiveParameter(row.unitRelation));
+        numeric.SetMinimum(row.minimum, 0);
+        numeric.SetMaximum(row.maximum, 0);
+        numeric.SetFactor(row.factor);
+    }
+    if (row.dynamic)
+        parameter.SetDynamic(true);
+    if (row.input)
+        parameter.SetSignalType(dtm::kSignalInput);
+    parameter.SetVisible(true);
+    parameter.SetHandling(row.handling);
+}
+
+void CParameterInitializer::AddRelatedParameters() {
+    IVirtualMemory& dataSet = *GetDataSet();
+    for (const dtm::RelatedRow& row : dtm::RelatedParameterTable()) {
+        CPrimitiveParameter& owner = *dataSet.GetPrimitiveParameter(row.owner);
+        for (std::int32_t related : row.related)
+            owner.AddRelatedParameter(dataSet.GetPrimitiveParameter(related));
+    }
+}
+
+void CParameterInitializer::CreateCollections(CParameterFactory& factory) {
+    for (const dtm::GroupRow& row : dtm::CollectionTable()) {
+        factory.CreateCollection(row.id, row.name);
+        auto& collection = Held<CStandardCollectionParameter>(*GetDataSet(), row.id);
+        for (const dtm::MemberRow& member : row.members)
+            collection.AddMember(member.key, member.parameter, L"", L"");
+    }
+}
+
+void CParameterInitializer::CreateIndexArrays(CParameterFactory& factory) {
+    for (const dtm::GroupRow& row : dtm::IndexArrayTable()) {
+        factory.CreateIndexArray(row.id, row.name);
+        auto& array = Held<CHARTIndexArray>(*GetDataSet(), row.id);
+        for (const dtm::MemberRow& element : row.members)
+            array.AddElement(element.key, element.parameter, kWholeParameter, true, L"", L"");
+    }
+}
+
+void CParameterInitializer::SetActions() {
+    for (const dtm::ActionRow& row : dtm::ActionTable()) {
+        CPrimitiveParameter& parameter = *GetDataSet()->GetPrimitiveParameter(row.parameter);
+        if (row.preWrite)
+            parameter.SetPreWriteAction(row.method);
+        else
+            parameter.SetPostReadAction(row.method);
+    }
+}

@@ -1,0 +1,64 @@
+// Every text key of the transmitter's description has an English text in the
+// installed language file.
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DtmSpecific/CommandTable.h"
+#include "DtmSpecific/TransmitterDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+
+namespace {
+
+const std::filesystem::path kSource = ZELMAR_SOURCE_DIR;
+
+std::set<std::wstring> DescriptionKeys() {
+    test::TransmitterDataSet set;
+    std::set<std::wstring> keys = {L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE"};
+    const auto add = [&keys](const std::wstring& key) {
+        if (!key.empty())
+            keys.insert(key);
+    };
+    for (std::int32_t id = 4; id <= 150; ++id) {
+        if (!set.m_dataSet.HasParameter(id))
+            continue;
+        CPrimitiveParameter& parameter = set.Primitive(id);
+        add(parameter.GetLabel());
+        add(parameter.GetHelp());
+        add(parameter.GetUnitKey());
+        const auto addEntries = [&add](const auto& entries) {
+            for (const auto& entry : entries) {
+                add(entry->GetLabelKey());
+                add(entry->GetHelpKey());
+            }
+        };
+        if (auto* enumeration = dynamic_cast<CEnumParameter*>(&parameter))
+            addEntries(enumeration->GetPossibleValues());
+        if (auto* bits = dynamic_cast<CBitEnumParameter*>(&parameter))
+            addEntries(bits->GetBits());
+    }
+    for (const dtm::CommandRow& command : dtm::CommandTable())
+        for (const dtm::ResponseCodeRow& code : command.responseCodes)
+            add(code.description);
+    return keys;
+}
+
+TEST(LanguageTexts, EveryKeyOfTheDescriptionHasAnEnglishText) {
+    XmlDocument language;
+    ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
+    const std::set<std::wstring> keys = DescriptionKeys();
+    EXPECT_GT(keys.size(), 600u);
+    for (const std::wstring& key : keys) {
+        const XmlNode text =
+            language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
+        EXPECT_TRUE(text && !text.Text().empty()) << "missing " << std::string(key.begin(), key.end());
+    }
+    // The manufacturer of this transmitter.
+    const XmlNode own = language.SelectSingleNode(L"/Texts/entry[@key='Brevant']/locale[@code='en']");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own.Text(), L"Brevant");
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// This transmitter's description at work against the simulated transmitter:
+// upload, download, a unit written with its dependants re-read, the identity
+// check and the service lists.
+#include "DeviceModel/commands/HARTIdentificationService.h"
+#include "DeviceModel/services/IDownloadService.h"
+#include "DeviceModel/services/IUploadService.h"
+#include "DtmSpecific/CommandTable.h"
+#include "DtmSpecific/DeviceModelServicesInitializer.h"
+#include "DtmSpecific/TransmitterModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+using Commands = std::vector<std::uint8_t>;
+using test::TransmitterModel;
+
+// The data set's bytes of the parameter in the order they travel.
+std::vector<BYTE> Travelling(CPrimitiveParameter& parameter) {
+    const BYTE* raw = parameter.GetRawValue();
+    std::vector<BYTE> bytes(raw, raw + parameter.GetValueSize());
+    const std::int32_t type = parameter.GetValueType();
+    if (type < EPackedAscii)
+        std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+std::string Narrow(const std::wstring& text) {
+    return {text.begin(), text.end()};
+}
+
+// Only the write commands, in order.
+Commands Writes(const Commands& sent) {
+    static const std::set<std::uint8_t> writes = {6, 17, 18, 34, 35, 44, 47, 59, 135, 141, 240, 242};
+    Commands result;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(result),
+                 [](std::uint8_t c) { return writes.contains(c); });
+    return result;
+}
+
+class TransmitterTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A curve the transmitter holds: x k = k / 20, y k = (k / 20)^2.
+        for (int k = 0; k <= 20; ++k) {
+            m_model.Transmitter().SetFloatValue("x" + std::to_string(k), k / 20.0f);
+            m_model.Transmitter().SetFloatValue("y" + std::to_string(k), (k / 20.0f) * (k / 20.0f));
+        }
+        m_model.Transmitter().SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+    }
+    bool Upload() {
+        bool aborted = true;
+        return m_model.m_upload->PerformUploadFromDevice(&aborted) && !aborted;
+    }
+    bool Download() {
+        bool aborted = true;
+        return m_model.m_download->PerformDownloadToDevice(&aborted) && !aborted;
+    }
+    std::wstring NameOf(std::int32_t id) { return m_model.m_device.m_lookup.GetNameForID(id); }
+    // What the transmitter holds; a value it was never given travels as zeros.
+    std::vector<BYTE> Held(const std::string& name, std::size_t width) {
+        fixtures::Bytes bytes = m_model.Transmitter().Value(name);
+        if (bytes.empty())
+            bytes.assign(width, 0);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    TransmitterModel m_model;
+};
+
+TEST_F(TransmitterTransfer, AnUploadLeavesEveryValueAsTheTransmitterHoldsIt) {
+    ASSERT_TRUE(Upload());
+    EXPECT_EQ(m_model.Sent(), (Commands{0,   237, 14,  129, 243, 142, 136, 136, 136, 136,
+                                        136, 136, 136, 0,   15,  16,  13,  241, 12,  128}));
+    const std::set<std::int32_t> read = {237, 14, 129, 243, 142, 136, 0, 15, 16, 13, 241, 12, 128};
+    std::size_t compared = 0;
+    for (const dtm::CommandRow& command : dtm::CommandTable()) {
+        if (!read.contains(command.number))
+            continue;
+        for (const dtm::TransactionRow& transaction : command.transactions)
+            for (const dtm::ItemRow& item : transaction.response) {
+                if (item.parameter < 0 || item.mask != 0)
+                    continue;
+                const std::string name = Narrow(NameOf(item.parameter));
+                const std::vector<BYTE> held = Travelling(m_model.Offline(item.parameter));
+                EXPECT_EQ(held, Held(name, held.size())) << name;
+                ++compared;
+            }
+    }
+    EXPECT_GE(compared, 80u);
+    EXPECT_EQ(m_model.Offline(30).GetEngineeringValue().substr(0, 21), L"SIMULATED TRANSMITTER");
+    EXPECT_FLOAT_EQ(m_model.Offline(144).GetFloat(), 0.0f);
+    EXPECT_EQ(m_model.Offline(121).GetEngineeringValue(), L"10.0"); // x2 = 0.1, shown in percent
+}
+
+TEST_F(TransmitterTransfer, ADownloadLeavesTheTransmitterHoldingTheDataSetRangeBeforeUnits) {
+    ASSERT_TRUE(Upload());
+    m_model.Offline(21).SetFloat(2.5f);
+    m_model.Offline(35).SetFloat(10.0f);
+    m_model.Offline(34).SetFloat(90.0f);
+    m_model.Offline(28).SetUInt8(1);
+    m_model.Offline(110).SetFloat(0.75f); // x13, transaction 4
+    std::wstring error;
+    ASSERT_TRUE(m_model.Offline(96).SetFromEngineeringValue(L"DOWNLOADED LONG TAG", error)) << error;
+    m_model.m_device.m_offline.CommitEdit();
+    const std::size_t before = m_model.Sent().size();
+
+    ASSERT_TRUE(Download());
+    const Commands all = m_model.Sent();
+    const Commands sent(all.begin() + long(before), all.end());
+    EXPECT_EQ(sent.front(), 0);
+    EXPECT_EQ(Writes(sent),
+              (Commands{34, 47, 242, 35, 44, 141, 135, 135, 135, 135, 135, 135, 135, 18, 240, 17, 6, 59}));
+    auto& device = m_model.Transmitter();
+    EXPECT_FLOAT_EQ(device.FloatValue("pressureDampingValue"), 2.5f);
+    EXPECT_FLOAT_EQ(device.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_FLOAT_EQ(device.FloatValue("upperRange_value"), 90.0f);
+    EXPECT_FLOAT_EQ(device.FloatValue("x13"), 0.75f);
+    EXPECT_EQ(device.Value("filtracja"), (fixtures::Bytes{70}));
+    EXPECT_EQ(device.Value("current_alarm"), (fixtures::Bytes{1}));
+    const fixtures::Bytes longTag = device.Value("long_tag");
+    EXPECT_EQ(std::string(longTag.begin(), longTag.begin() + 19), "DOWNLOADED LONG TAG");
+}
+
+TEST_F(TransmitterTransfer, ADataSetNeverReadIsRefusedBeforeAnythingIsWritten) {
+    GetLanguageSupport().SetText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", L"%s is outside its range");
+    EXPECT_FALSE(Download());
+    EXPECT_TRUE(Writes(m_model.Sent()).empty());
+    bool named = false;
+    for (const test::LogRecord& record : m_model.m_device.m_common.logger.records)
+        named |= record.detail == L"filtracja is outside its range";
+    EXPECT_TRUE(named);
+    EXPECT_EQ(m_model.Transmitter().Value("filtracja"), (fixtures::Bytes{70}));
+}
+
+TEST_F(TransmitterTransfer, WritingTheUnitReReadsItsDependants) {
+    m_model.Online(14).SetUInt8(7);
+    m_model.m_device.m_service.WriteParameter(14, true);
+    const Commands sent = m_model.Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), 44);
+    EXPECT_EQ(std::set<std::uint8_t>(sent.begin() + 1, sent.end()), (std::set<std::uint8_t>{1, 14, 15, 129}));
+    EXPECT_EQ(m_model.Transmitter().Value("pressureUnits"), (fixtures::Bytes{7}));
+    for (std::int32_t id : {15, 18, 19, 35, 34, 20, 74, 73})
+        EXPECT_EQ(Travelling(m_model.Online(id)), Held(Narrow(NameOf(id)), 4)) << id;
+
+    const std::size_t before = m_model.Sent().size();
+    m_model.m_device.m_service.WriteParameter(24, true); // read only: nothing goes out
+    EXPECT_EQ(m_model.Sent().size(), before);
+}
+
+TEST_F(TransmitterTransfer, RefusedWritesAreReportedWithTheCommandsOwnClass) {
+    struct Refusal {
+        std::int32_t parameter;
+        float value;
+        const wchar_t* info;
+    };
+    const Refusal rows[] = {
+        {35, 300.0f,
+         L"commandNumber=\"35\" commandTransaction=\"0\" responseCode=\"9\" responseCodeType=\"3\" "
+         L"responseCodeDescription=\"##lower_range_value_too_high\""},
+        {21, 100.0f,
+         L"commandNumber=\"34\" commandTransaction=\"0\" responseCode=\"3\" responseCodeType=\"3\" "
+         L"responseCodeDescription=\"##passed_parameter_too_large\""},
+        {100, 1.0f,
+         L"commandNumber=\"247\" commandTransaction=\"0\" responseCode=\"16\" responseCodeType=\"6\" "
+         L"responseCodeDescription=\"##access_restricted\""},
+    };
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.parameter);
+        if (row.parameter == 100)
+            m_model.Online(row.parameter).SetInt32(static_cast<std::int32_t>(row.value));
+        else
+            m_model.Online(row.parameter).SetFloat(row.value);
+        try {
+            m_model.m_device.m_service.WriteParameter(row.parameter, false);
+        } catch (...) {
+        }
+        std::wstring last;
+        for (const test::Notification& n : m_model.m_device.m_ui.Snapshot())
+            if (n.code == 551)
+                last = n.text;
+        EXPECT_NE(last.find(row.info), std::wstring::npos) << Narrow(last);
+    }
+    EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("lowerRange_value"), 0.0f);
+    EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("pressureDampingValue"), 0.5f);
+}
+
+// A device model as the services initializer sees it.
+struct FakeExport {
+    virtual ~FakeExport() = default;
+    void AddProcessChannelParameter(std::int32_t id) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    bool BuildProcessChannels() {
+        ++builds;
+        return true;
+    }
+    std::vector<std::int32_t> ids;
+    int builds = 0;
+};
+struct FakeModel {
+    IIdentificationService* GetIdentificationService() { return identification; }
+    FakeExport* GetExportService() { return exportService; }
+    IIdentificationService* identification = nullptr;
+    FakeExport* exportService = nullptr;
+};
+using ServicesInitializer = CDeviceModelServicesInitializerOf<FakeModel, FakeExport>;
+
+TEST_F(TransmitterTransfer, TheIdentityCheckAcceptsOnlyTheExpectedDevice) {
+    CHARTIdentificationService identification(&m_model.m_link.m_access);
+    FakeExport exportService;
+    FakeModel model{&identification, &exportService};
+    ServicesInitializer(&model).Initialize();
+    EXPECT_TRUE(identification.IsExpectedDeviceTypeConnected());
+    struct Case {
+        const char* parameter;
+        std::uint8_t value;
+    };
+    for (const Case& c : {Case{"transmitter_revision", 2}, Case{"device_type", 122}, Case{"device_type", 123},
+                          Case{"device_type", 125}, Case{"manufacturer_id", 17}}) {
+        SCOPED_TRACE(std::string(c.parameter) + " " + std::to_string(c.value));
+        const fixtures::Bytes held = m_model.Transmitter().Value(c.parameter);
+        m_model.Transmitter().SetValue(c.parameter, {c.value});
+        EXPECT_FALSE(identification.IsExpectedDeviceTypeConnected());
+        m_model.Transmitter().SetValue(c.parameter, held);
+    }
+    EXPECT_EQ(exportService.ids, (std::vector<std::int32_t>{35, 34, 14, 21, 17, 15}));
+    EXPECT_EQ(exportService.builds, 1);
+    // Services of another kind, or none, are left alone.
+    FakeModel none;
+    ServicesInitializer(&none).Initialize();
+    ServicesInitializer(&model).Initialize();
+    EXPECT_EQ(exportService.ids.size(), 6u);
+}
+
+// Records what the lists receive.
+class ListRecorder : public IUploadService, public IDownloadService {
+public:
+    bool PerformUploadFromDevice(bool*) override { return false; }
+    bool PerformDownloadToDevice(bool*) override { return false; }
+    bool Cancel(const std::wstring&) override { return false; }
+    void SetInvokeId(const std::wstring&) override {}
+    bool PrepareUpload() override { return false; }
+    bool PrepareDownload() override { return false; }
+    void AddParameterId(std::int32_t id) override { ids.push_back(id); }
+    std::vector<std::int32_t> ids;
+};
+
+TEST(CommunicationServiceLists, UploadAndDownloadListsInOrder) {
+    ListRecorder upload;
+    ListRecorder download;
+    CCommunicationServiceInitializer(&upload, &download).Initialize();
+    EXPECT_EQ(upload.ids, (std::vector<std::int32_t>{91,  18, 74, 97, 28, 123, 120, 117, 114, 111, 108,
+                                                     105, 4,  37, 38, 2,  96,  30,  1,   102, 58}));
+    EXPECT_EQ(download.ids, (std::vector<std::int32_t>{21, 33, 97, 35, 14, 28, 123, 120, 117, 114, 111, 108,
+                                                       105, 2, 96, 30, 1, 102}));
+    // Without services the failure is logged and goes no further.
+    EXPECT_NO_THROW(CCommunicationServiceInitializer(nullptr, nullptr).Initialize());
+}
+
+} // namespace
