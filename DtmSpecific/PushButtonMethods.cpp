@@ -78,6 +78,9 @@ void StatusWordActionBody(CDeviceMethod& m) {
 void LongTagPreWriteBody(CDeviceMethod& m) {
     CParameterBase& tag = m.Parameter(kLongTag);
     std::wstring text = tag.GetEngineeringValue();
+    // The stored text ends at its first NUL, which fills the unused bytes.
+    if (const std::size_t end = text.find(L'\0'); end != std::wstring::npos)
+        text.resize(end);
     if (text.size() >= kLongTagLength)
         return;
     text.resize(kLongTagLength, L' ');
