@@ -69,6 +69,19 @@ protected:
     }
 
     float Online(std::int32_t id) { return m_device.Primitive(id).GetFloat(); }
+    // The step, the transmitter answering its next command with the code.
+    test::ScriptedUserInterface::Step Answering(std::uint8_t code, test::ScriptedUserInterface::Step step) {
+        return [this, code, step](test::ScriptedUserInterface& ui, const std::wstring& page) {
+            Transmitter().AnswerResponseCode(code, 1);
+            step(ui, page);
+        };
+    }
+    static Steps Join(std::initializer_list<Steps> parts) {
+        Steps all;
+        for (const Steps& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
 };
 
 TEST_F(DeviceMethods, PushButtonsAndTheTrimReset) {
@@ -115,7 +128,92 @@ TEST_F(DeviceMethods, LoopTest) {
     };
     for (const Case& c : cases)
         Check(c);
-    EXPECT_FALSE(Transmitter().Value("loopCurrent").empty());
+    EXPECT_EQ(Transmitter().FloatValue("loopCurrent"), 4.0f); // the last current the device fixed
+    EXPECT_EQ(Online(dtm::kLoopCurrent), 0.0f);
+}
+
+TEST_F(DeviceMethods, AFixedCurrentThatFailsLaterLeavesTheFixedCurrentMode) {
+    const Case c{"another code after a fixed current", dtm::kUserLoopTest, nullptr,
+                 [this] {
+                     return Join({{Ok(), Ok(), Choose(0), Ok(), Answering(9, Choose(1)), Ok()}, Wait(2), Wait(3), {Ok()}});
+                 },
+                 {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message fld_dev_otpt_fixed",
+                  L"list choose_analog_output_level", kStatus, L"delay abort_last_error", L"delay abort_last_error",
+                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+                  L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
+                 {{40, FloatBytes(4.0f)}, {40, FloatBytes(20.0f)}, {40, FloatBytes(0.0f)}}};
+    Check(c);
+}
+
+TEST_F(DeviceMethods, SensorTrims) {
+    const std::uint8_t units = Transmitter().Value("pressureUnits").at(0);
+    const Bytes measured = Transmitter().Value("pressureValue");
+    const auto request = [units](const Bytes& value) {
+        Bytes bytes{0, units};
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return bytes;
+    };
+    const Case cases[] = {
+        {"lower trim asks for the pressure", dtm::kLowerSensorTrim, nullptr,
+         [this] { return Join({{Ok(), Ok(), Ok(), Ok(), Enter(L"1.5"), Ok(), Ok()}, Wait(2)}); },
+         {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
+          L"message sensor_a_lower_sensor_trim_2", L"entry sensor_a_lower_sensor_trim_3",
+          L"message sensor_a_lower_sensor_trim_4", L"entry sensor_a_lower_sensor_trim_5",
+          L"delay sensor_a_lower_sensor_trim_7", L"delay sensor_a_lower_sensor_trim_7"},
+         {{1, {}}, {131, request(FloatBytes(1.5f))}}},
+        {"upper trim takes the measured pressure, again after a code", dtm::kUpperSensorTrim, nullptr,
+         [this] {
+             return Join({{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(9, Ok()), Ok(), Ok(), Ok(), Ok()}, Wait(2)});
+         },
+         {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
+          L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
+          L"entry sensor_a_upper_sensor_trim_4", kStatus, L"message sensor_a_upper_sensor_trim_2",
+          L"message sensor_a_upper_sensor_trim_3", L"entry sensor_a_upper_sensor_trim_4",
+          L"delay sensor_a_upper_sensor_trim_6", L"delay sensor_a_upper_sensor_trim_6"},
+         {{1, {}}, {130, request(measured)}, {1, {}}, {130, request(measured)}}},
+        {"a rejected reply returns the loop, then leaves the trim", dtm::kUpperSensorTrim, nullptr,
+         [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(16, Ok()), Ok(), Ok()}; },
+         {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
+          L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
+          L"entry sensor_a_upper_sensor_trim_4", L"message loop_may_be_returned_to_auto",
+          L"message leave_trim_mode_1"},
+         {{1, {}}, {130, request(measured)}}},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+TEST_F(DeviceMethods, DacTrim) {
+    const Case c{"both points, one repeated on the user's word and one on a warning", dtm::kDacTrim, nullptr,
+                 [this] {
+                     return Join({{Ok(), Ok(), Ok(), Ok(), Enter(L"4.1"), Choose(1), Enter(L"4.05"), Choose(0), Ok(),
+                                   Answering(3, Enter(L"25")), Ok(), Enter(L"19.9"), Answering(9, Choose(0))},
+                                  Wait(3),
+                                  {Ok()},
+                                  Wait(3),
+                                  {Ok()}});
+                 },
+                 {L"message remove_loop_from_auto", L"message connect_reference_meter",
+                  L"message setting_fld_dev_4_ma", L"entry enter_meter_value", L"list fld_dev_otpt_equal_ref_meter",
+                  L"entry enter_meter_value", L"list fld_dev_otpt_equal_ref_meter", L"message setting_fld_dev_20_ma",
+                  L"entry enter_meter_value", kStatus, L"entry enter_meter_value",
+                  L"list fld_dev_otpt_equal_ref_meter", L"delay return_fld_dev_to_orig_otpt",
+                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt", kStatus,
+                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+                  L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
+                 {{40, FloatBytes(4.0f)},
+                  {45, FloatBytes(4.1f)},
+                  {45, FloatBytes(4.05f)},
+                  {40, FloatBytes(20.0f)},
+                  {46, FloatBytes(25.0f)},
+                  {46, FloatBytes(19.9f)},
+                  {40, FloatBytes(0.0f)},
+                  {40, FloatBytes(0.0f)}}};
+    Check(c);
+    // The comparison page shows the point's level, not the value entered.
+    const std::vector<std::wstring> texts = PageTexts();
+    EXPECT_NE(texts.at(5).find(L"4.000"), std::wstring::npos) << testing::PrintToString(texts.at(5));
+    EXPECT_NE(texts.at(12).find(L"20.000"), std::wstring::npos) << testing::PrintToString(texts.at(12));
     EXPECT_EQ(Online(dtm::kLoopCurrent), 0.0f);
 }
 
@@ -145,6 +243,10 @@ TEST_F(DeviceMethods, ProtectCode) {
          [] { return Steps{Ok(), Enter(L"FF-00-00-01"), Enter(L"00-00-00-02"), Ok()}; },
          {L"entry change_protect_code_1", L"entry change_protect_code_2", L"message protect_code_changing_error_message"},
          {{246, {0xFF, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02}}}},
+        {"a wrong code aborts the toggle", dtm::kToggleWriteProtect, nullptr,
+         [] { return Steps{Ok(), Enter(L"0A-0B-0C-0D"), Enter(L"0")}; },
+         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
+         {{247, {0x0A, 0x0B, 0x0C, 0x0D, 0}}}},
         {"a cancel on the entry page", dtm::kChangeProtectCode, nullptr, [] { return Steps{Ok(), Cancel()}; },
          {L"entry change_protect_code_1"},
          {}},
