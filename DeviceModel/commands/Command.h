@@ -62,6 +62,7 @@ public:
     void AddResponseCode(std::unique_ptr<CHARTResponseCode> entry) { m_responseCodes.Add(std::move(entry)); }
     // Null when the command's own table has no entry for the code.
     const CHARTResponseCode* GetResponseCode(std::int32_t code) const { return m_responseCodes.Find(code); }
+    const CHARTResponseCodeTable& GetResponseCodes() const { return m_responseCodes; }
     // The entry of the transaction's table, else of the command's; null when neither has one.
     const CHARTResponseCode* FindResponseCode(std::int32_t transaction, std::int32_t code) const;
     std::int32_t GetCommandNumber() const { return m_commandNumber; }

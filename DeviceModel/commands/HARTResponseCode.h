@@ -50,6 +50,8 @@ public:
     void Add(std::unique_ptr<CHARTResponseCode> entry);
     // Null when the table has no entry for the code.
     const CHARTResponseCode* Find(std::int32_t code) const;
+    // Every entry, in ascending code order.
+    const std::map<std::int32_t, std::unique_ptr<CHARTResponseCode>>& GetEntries() const { return m_entries; }
 
 private:
     std::map<std::int32_t, std::unique_ptr<CHARTResponseCode>> m_entries;

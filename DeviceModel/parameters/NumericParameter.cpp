@@ -349,22 +349,24 @@ std::wstring CNumericParameter::GetMinimumText() {
     return GetRangeMinimumText(GetRanges());
 }
 
-std::wstring CNumericParameter::GetRangeMinimumText(const CNumericRange* range) const {
-    if (range != nullptr && range->GetMinimum() != -CNumericRange::kNoBound) {
-        return FormatEngineering(range->GetMinimum() * m_options->GetFactor());
-    }
-    return NaturalBoundText(NaturalMinimum());
-}
-
 std::wstring CNumericParameter::GetMaximumText() {
     return GetRangeMaximumText(GetRanges());
 }
 
+std::wstring CNumericParameter::GetRangeMinimumText(const CNumericRange* range) const {
+    return GetBoundText(range != nullptr ? range->GetMinimum() : -CNumericRange::kNoBound);
+}
+
 std::wstring CNumericParameter::GetRangeMaximumText(const CNumericRange* range) const {
-    if (range != nullptr && range->GetMaximum() != CNumericRange::kNoBound) {
-        return FormatEngineering(range->GetMaximum() * m_options->GetFactor());
-    }
-    return NaturalBoundText(NaturalMaximum());
+    return GetBoundText(range != nullptr ? range->GetMaximum() : CNumericRange::kNoBound);
+}
+
+std::wstring CNumericParameter::GetBoundText(double storedBound) const {
+    if (storedBound == -CNumericRange::kNoBound)
+        return NaturalBoundText(NaturalMinimum());
+    if (storedBound == CNumericRange::kNoBound)
+        return NaturalBoundText(NaturalMaximum());
+    return FormatEngineering(storedBound * m_options->GetFactor());
 }
 
 bool CNumericParameter::ValidateValue(std::wstring& text) {

@@ -107,7 +107,10 @@ public:
     virtual double GetOffset();
     virtual std::wstring GetMinimumText();
     virtual std::wstring GetMaximumText();
-    // The bounds of one range as engineering text; a missing bound gives the natural one.
+    // A range bound as the limit texts show it; a missing bound gives the
+    // natural limit of the type.
+    std::wstring GetBoundText(double storedBound) const;
+    // The bounds of one range as engineering text; no range gives the natural ones.
     std::wstring GetRangeMinimumText(const CNumericRange* range) const;
     std::wstring GetRangeMaximumText(const CNumericRange* range) const;
     virtual bool ValidateValue(std::wstring& text);

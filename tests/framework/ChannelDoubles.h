@@ -2,9 +2,11 @@
 // The owner DTM, its container services, child DTMs and callbacks as a
 // channel sees them, for the channel tests.
 #include "framework/CommunicationDoubles.h"
+#include "framework/foundation/IChannelAdministration.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/Repository.h"
+#include "framework/topology/Channel.h"
 #include "framework/topology/ChannelCallbacks.h"
 #include "framework/topology/DTMProxy.h"
 #include "framework/topology/DtmDeviceList.h"
@@ -13,6 +15,8 @@
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/threading/Thread.h"
+#include "platform/xml/XmlDocument.h"
+#include "satellite/ChannelDictionary.h"
 
 #include <map>
 
@@ -176,6 +180,49 @@ private:
         if (accepted)
             *accepted = VARIANT_TRUE;
     }
+};
+
+// The DTM's channel collection: real channel objects in a real dictionary.
+class ChannelAdministrationDouble : public IChannelAdministration {
+public:
+    void AddChannel(const std::wstring& name, ComPtr<IUnknown> channel) override {
+        added.push_back(name);
+        m_dictionary->Add(Bstr(name).Get(), channel.Get());
+        channels[name] = channel;
+    }
+    ComPtr<IFdtChannel> CreateChannel(LONG kind, IChannelCommunicationCallback* communication,
+                                      IChannelCallback* callback, LONG context) override {
+        kinds.push_back(kind);
+        return CChannel::Create(kind, &m_owner, communication, callback, context).As<IFdtChannel>();
+    }
+    ComPtr<IChannelDictionary> GetChannelDictionary() override {
+        channels.clear();
+        return m_dictionary.As<IChannelDictionary>();
+    }
+    LONG Count() const {
+        LONG count = 0;
+        m_dictionary->GetCount(&count);
+        return count;
+    }
+    // The channel-parameter document of the channel registered under the name.
+    XmlDocument Document(const std::wstring& name) const {
+        XmlDocument document;
+        const auto found = channels.find(name);
+        if (found == channels.end())
+            return document;
+        BSTR text = nullptr;
+        found->second.As<IChannelConfiguration>()->GetParameterXML(&text);
+        document.LoadXml(Bstr::Adopt(text).Str());
+        return document;
+    }
+
+    std::vector<std::wstring> added;
+    std::vector<LONG> kinds;
+    std::map<std::wstring, ComPtr<IUnknown>> channels;
+
+private:
+    ChannelOwnerDouble m_owner;
+    ComPtr<CChannelDictionary> m_dictionary = CreateComObject<CChannelDictionary>();
 };
 
 } // namespace test

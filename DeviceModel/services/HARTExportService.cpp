@@ -1,0 +1,289 @@
+#include "DeviceModel/services/HARTExportService.h"
+
+#include <algorithm>
+
+#include "DeviceModel/commands/Command.h"
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "framework/foundation/IChannelAdministration.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "platform/com/Bstr.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/satellite/IChannelConfiguration.h"
+#include "platform/satellite/IChannelDictionary.h"
+#include "platform/satellite/IChannelDictionaryAdministration.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace {
+
+constexpr std::int32_t kLogWarning = 1;
+constexpr LONG kProcessChannelKind = 4;
+constexpr wchar_t kHartBusCategory[] = L"036D1498-387B-11D4-86E1-00E0987270B9";
+constexpr wchar_t kFdtNamespace[] = L"x-schema:FDTDataTypesSchema.xml";
+
+constexpr wchar_t kChannelTemplate[] =
+    L"<?xml version=\"1.0\"?>"
+    L"<FDT xmlns=\"x-schema:FDTHARTChannelParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
+    L"<FDTChannelType><fdt:VersionInformation name=\"\" date=\"2008-04-03\"/></FDTChannelType>"
+    L"<FDTChannel fdt:tag=\"\" fdt:id=\"\" protectedByChannelAssignment=\"0\" fdt:dataType=\"\" byteLength=\"\""
+    L" fdt:signalType=\"input\">"
+    L"<ReadCommand commandNumber=\"\"><Request/><Reply/><ResponseCodes/></ReadCommand>"
+    L"<WriteCommand commandNumber=\"\"><Request/><Reply/><ResponseCodes/></WriteCommand>"
+    L"</FDTChannel></FDT>";
+
+struct ChannelTypeRow {
+    std::int32_t firstValueType;
+    std::int32_t lastValueType;
+    const wchar_t* dataType;
+    // Zero: the byte length counts up from one across the codes of the row.
+    std::int32_t byteLength;
+};
+
+constexpr ChannelTypeRow kChannelTypes[] = {
+    {EUInt8, EUInt32, L"unsigned", 0},        {EInt8, EInt32, L"int", 0},
+    {EIndex8, EIndex32, L"index", 0},          {EFloat, EFloat, L"float", 4},
+    {EDouble, EDouble, L"double", 8},          {EEnum8, EEnum32, L"enumerator", 0},
+    {EBitEnum8, EBitEnum32, L"bitEnumerator", 0}, {EPackedAscii, EPackedAscii, L"packedAscii", -1},
+    {EAscii, EAscii, L"ascii", -1},           {EDate, EDate, L"date", 10},
+    {ETime, ETime, L"time", 8},
+};
+
+std::pair<std::wstring, std::wstring> ChannelType(std::int32_t valueType) {
+    for (const ChannelTypeRow& row : kChannelTypes) {
+        if (valueType < row.firstValueType || valueType > row.lastValueType)
+            continue;
+        const std::int32_t length =
+            row.byteLength == 0 ? valueType - row.firstValueType + 1 : std::max(row.byteLength, 0);
+        return {row.dataType, std::to_wstring(length)};
+    }
+    return {L"dtmSpecific", L"0"};
+}
+
+void SetAttribute(const XmlDocument& document, const wchar_t* element, const wchar_t* attribute,
+                  const std::wstring& value) {
+    document.SelectSingleNode(element).SetAttribute(attribute, value);
+}
+
+void RemoveElement(const XmlNode& element) {
+    if (element)
+        element.Parent().RemoveChild(element);
+}
+
+} // namespace
+
+CHARTExportService::CHARTExportService(IParameters* parameters, IAuditService* auditService,
+                                       ICommonServices* commonServices, IDTMNotification* notification,
+                                       IChannelAdministration* channels, ICommandBasedCommunication* communication)
+    : CExportServiceBase(parameters, auditService, commonServices, notification), m_channels(channels),
+      m_commandSelector(communication->GetCommandSelector()),
+      m_commandAssembler(communication->GetCommandAssembler()) {}
+
+CHARTExportService::~CHARTExportService() = default;
+
+void CHARTExportService::AddProcessChannelParameter(std::int32_t parameterId) {
+    if (std::find(m_processChannels.begin(), m_processChannels.end(), parameterId) == m_processChannels.end())
+        m_processChannels.push_back(parameterId);
+}
+
+bool CHARTExportService::BuildProcessChannels() {
+    if (m_processChannels.empty())
+        return false;
+    ClearProcessChannels();
+    const Groups groups = GroupByReadCommand();
+    for (const auto& [command, members] : groups)
+        m_usedCommands.insert(command);
+    bool allCreated = true;
+    for (const auto& [command, members] : groups) {
+        for (const std::int32_t parameterId : members) {
+            m_referencedParameters.clear();
+            allCreated = ProcessParameter(parameterId, command) && allCreated;
+            // Parameters queued while this runs are processed as well.
+            for (std::size_t index = 0; index < m_referencedParameters.size(); ++index)
+                allCreated = ProcessParameter(m_referencedParameters[index], command) && allCreated;
+        }
+    }
+    return allCreated;
+}
+
+void CHARTExportService::ClearProcessChannels() {
+    m_referencedParameters.clear();
+    m_processed.clear();
+    m_usedCommands.clear();
+    if (m_channels == nullptr)
+        return;
+    if (const ComPtr<IChannelDictionary> dictionary = m_channels->GetChannelDictionary())
+        if (const auto administration = dictionary.As<IChannelDictionaryAdministration>())
+            administration->RemoveAll();
+}
+
+CHARTExportService::Groups CHARTExportService::GroupByReadCommand() const {
+    // The candidates of each parameter once; one without a read command stays out.
+    std::map<std::int32_t, std::vector<std::int32_t>> candidates;
+    std::vector<std::int32_t> uncovered;
+    for (const std::int32_t parameterId : m_processChannels) {
+        try {
+            for (const CCommandIdentifier& identifier : m_commandSelector->GetCommandIdentifiers(parameterId, false))
+                candidates[parameterId].push_back(identifier.GetCommandNumber());
+            uncovered.push_back(parameterId);
+        } catch (...) {
+            // The selector has logged the missing read command.
+        }
+    }
+    Groups groups;
+    while (!uncovered.empty()) {
+        std::map<std::int32_t, std::vector<std::int32_t>> readers;
+        for (const std::int32_t parameterId : uncovered)
+            for (const std::int32_t command : candidates[parameterId])
+                if (readers[command].empty() || readers[command].back() != parameterId)
+                    readers[command].push_back(parameterId);
+        if (readers.empty())
+            break;
+        // The most parameters win; of equals the lowest command number.
+        auto best = readers.begin();
+        for (auto reader = readers.begin(); reader != readers.end(); ++reader)
+            if (reader->second.size() > best->second.size())
+                best = reader;
+        groups[best->first] = best->second;
+        std::erase_if(uncovered, [&](std::int32_t parameterId) {
+            return std::find(best->second.begin(), best->second.end(), parameterId) != best->second.end();
+        });
+        std::sort(uncovered.begin(), uncovered.end());
+    }
+    return groups;
+}
+
+bool CHARTExportService::ProcessParameter(std::int32_t parameterId, std::int32_t preferredCommand) {
+    if (!m_processed.insert(parameterId).second)
+        return true;
+    const std::int32_t readCommand = FindCommand(parameterId, false, preferredCommand);
+    const std::int32_t writeCommand = FindCommand(parameterId, true, preferredCommand);
+    for (const std::int32_t command : {readCommand, writeCommand})
+        if (command != kNoCommand)
+            m_usedCommands.insert(command);
+    return CreateProcessChannel(parameterId, readCommand, writeCommand);
+}
+
+std::int32_t CHARTExportService::FindCommand(std::int32_t parameterId, bool write,
+                                             std::int32_t preferredCommand) const {
+    std::vector<CCommandIdentifier> identifiers;
+    try {
+        identifiers = m_commandSelector->GetCommandIdentifiers(parameterId, write);
+    } catch (...) {
+        return kNoCommand;
+    }
+    if (identifiers.empty())
+        return kNoCommand;
+    const auto has = [&](auto predicate) {
+        return std::find_if(identifiers.begin(), identifiers.end(), predicate);
+    };
+    if (has([&](const CCommandIdentifier& id) { return id.GetCommandNumber() == preferredCommand; }) !=
+        identifiers.end())
+        return preferredCommand;
+    const auto used = has([&](const CCommandIdentifier& id) { return m_usedCommands.contains(id.GetCommandNumber()); });
+    return used != identifiers.end() ? used->GetCommandNumber() : identifiers.front().GetCommandNumber();
+}
+
+bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int32_t readCommand,
+                                              std::int32_t writeCommand) {
+    try {
+        if (m_channels == nullptr)
+            return false;
+        CPrimitiveParameter* parameter = GetParameters()->GetCurrentMemory()->GetPrimitiveParameter(parameterId);
+        const std::wstring channelId = parameter->GetName() + L"_Id";
+        const ComPtr<IFdtChannel> channel = m_channels->CreateChannel(kProcessChannelKind, nullptr, nullptr, 0);
+        const auto configuration = channel.As<IChannelConfiguration>();
+        if (!configuration)
+            return false;
+        const std::wstring document = BuildChannelParameterXML(*parameter, readCommand, writeCommand);
+        if (FAILED(configuration->SetChannelId(Bstr(channelId).Get())) ||
+            FAILED(configuration->AddSupportedProtocol(Bstr(kHartBusCategory).Get(), Bstr(L"HART").Get())) ||
+            FAILED(configuration->SetParameterXML(Bstr(document).Get())))
+            return false;
+        m_channels->AddChannel(channelId, channel.As<IUnknown>());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
+                                                          std::int32_t writeCommand) {
+    const XmlDocument document = GetXMLLoader().LoadFromString(kChannelTemplate, false, GetNullNamespaceManager());
+    const std::wstring name = parameter.GetName();
+    const auto [dataType, byteLength] = ChannelType(parameter.GetValueType());
+    SetAttribute(document, L"/FDT/FDTChannelType/fdt:VersionInformation", L"name", name + L"_ProcessChannel");
+    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:tag", name + L"_Tag");
+    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:id", name + L"_Id");
+    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:dataType", dataType);
+    SetAttribute(document, L"/FDT/FDTChannel", L"byteLength", byteLength);
+    FillCommand(document, L"ReadCommand", readCommand);
+    FillCommand(document, L"WriteCommand", writeCommand);
+    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:signalType", GetSignalType(parameter));
+    return document.Xml();
+}
+
+void CHARTExportService::FillCommand(const XmlDocument& document, const std::wstring& element,
+                                     std::int32_t commandNumber) {
+    const XmlNode command = document.SelectSingleNode(L"/FDT/FDTChannel/" + element);
+    if (commandNumber == kNoCommand) {
+        RemoveElement(command);
+        return;
+    }
+    command.SetAttribute(L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
+    const CCommand* stored = m_commandAssembler->GetCommand(commandNumber);
+    const CTransaction* transaction = stored != nullptr ? stored->GetTransaction(0) : nullptr;
+    if (transaction == nullptr)
+        Log(kLogWarning, L"Process channel command not in the command table; its parameters are left out.",
+            L"command " + std::to_wstring(commandNumber));
+    IVirtualMemory& dataSet = *GetParameters()->GetCurrentMemory();
+    const auto fill = [&](const wchar_t* part, const CTransaction::Items* items) {
+        const XmlNode list = command.SelectSingleNode(part);
+        if (items != nullptr) {
+            for (const auto& item : *items) {
+                const std::int32_t id = item->GetParameterId();
+                if (item->GetKind() == ItemConstant || !dataSet.HasParameter(id))
+                    continue;
+                CParameterBase* referenced = dataSet.GetParameter(id);
+                if (referenced == nullptr || referenced->AsPrimitive() == nullptr || referenced->GetKind() != EPrimitive)
+                    continue;
+                list.AppendChild(document.CreateElementNs(L"fdt:ChannelReference", kFdtNamespace))
+                    .SetAttribute(L"idref", referenced->GetName() + L"_Id");
+                if (!m_processed.contains(id))
+                    m_referencedParameters.push_back(id);
+            }
+        }
+        if (!list.HasChildNodes())
+            RemoveElement(list);
+    };
+    fill(L"Request", transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
+    fill(L"Reply", transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
+    const XmlNode codes = command.SelectSingleNode(L"ResponseCodes");
+    if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
+        for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
+            const XmlNode item = codes.AppendChild(document.CreateElementNs(L"fdt:EnumeratorEntry", kFdtNamespace));
+            item.SetAttribute(L"index", std::to_wstring(code));
+            item.SetAttribute(L"name", GetLanguageText(entry->GetDescriptionKey()));
+        }
+    }
+    if (!codes.HasChildNodes())
+        RemoveElement(codes);
+}
+
+std::wstring CHARTExportService::GetSignalType(const CPrimitiveParameter& parameter) const {
+    switch (parameter.GetSignalType()) {
+    case 1:
+        return L"input";
+    case 2:
+        return L"output";
+    default:
+        Log(kLogWarning, L"No signal type defined for the process channel parameter.",
+            L"We set it to output by default.");
+        return L"output";
+    }
+}

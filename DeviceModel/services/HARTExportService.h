@@ -1,0 +1,60 @@
+#pragma once
+// CHARTExportService: the export service of the HART device model. Besides
+// the DTM variables it publishes the registered parameters as FDT process
+// channels: one channel per parameter, whose HART channel-parameter document
+// names the commands that read and write it, the parameters those commands
+// carry (which get channels of their own) and the commands' response codes.
+// Parameters are grouped by the read command that covers most of them, so
+// that channels share as few commands as possible.
+// Thread: the device model's start-up. Owner: the device model; the channel
+// administration and the communication service are borrowed, the channels
+// belong to the DTM's channel collection.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DeviceModel/services/ExportServiceBase.h"
+
+class CCommandAssembler;
+class CCommandSelector;
+class IChannelAdministration;
+class ICommandBasedCommunication;
+
+class CHARTExportService : public CExportServiceBase {
+public:
+    static constexpr std::int32_t kNoCommand = -1;
+
+    CHARTExportService(IParameters* parameters, IAuditService* auditService, ICommonServices* commonServices,
+                       IDTMNotification* notification, IChannelAdministration* channels,
+                       ICommandBasedCommunication* communication);
+    ~CHARTExportService() override;
+
+    // A parameter registered twice keeps its first place.
+    void AddProcessChannelParameter(std::int32_t parameterId);
+    // Builds every channel anew; false for an empty list or when a channel
+    // could not be made (the others are still made).
+    bool BuildProcessChannels();
+
+private:
+    using Groups = std::map<std::int32_t, std::vector<std::int32_t>>;
+
+    void ClearProcessChannels();
+    Groups GroupByReadCommand() const;
+    bool ProcessParameter(std::int32_t parameterId, std::int32_t preferredCommand);
+    std::int32_t FindCommand(std::int32_t parameterId, bool write, std::int32_t preferredCommand) const;
+    bool CreateProcessChannel(std::int32_t parameterId, std::int32_t readCommand, std::int32_t writeCommand);
+    std::wstring BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
+                                          std::int32_t writeCommand);
+    void FillCommand(const XmlDocument& document, const std::wstring& element, std::int32_t commandNumber);
+    std::wstring GetSignalType(const CPrimitiveParameter& parameter) const;
+
+    IChannelAdministration* m_channels;    // not owned; may be null
+    CCommandSelector* m_commandSelector;   // not owned
+    CCommandAssembler* m_commandAssembler; // not owned
+    std::vector<std::int32_t> m_processChannels;
+    std::vector<std::int32_t> m_referencedParameters;
+    std::set<std::int32_t> m_processed;
+    std::set<std::int32_t> m_usedCommands;
+};

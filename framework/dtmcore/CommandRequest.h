@@ -1,0 +1,59 @@
+#pragma once
+// CommandRequest: one item of device work for the DTM core's worker queue,
+// described on the frame's thread and run on the worker. The predicates pick
+// queued requests for removal.
+// Thread: built by its producer, read by the worker and, under the queue's
+// lock, by the predicates; nothing changes a request once it is queued.
+// Owner: its producer until the queue takes it, then the queue.
+#include "framework/core/WorkerQueue.h"
+
+#include <cstdint>
+#include <string>
+
+struct CommandRequest {
+    // The kinds of work; 2 is not used.
+    enum Kind : std::int32_t {
+        kUpload = 0,
+        kDownload = 1,
+        kEditSession = 3,
+        kDocumentation = 4,
+        kDeviceMethod = 5,
+        kAttachCommunication = 6,
+        kReleaseCommunication = 7,
+        kCloseConnection = 8,
+    };
+
+    CommandRequest(std::int32_t kind, std::wstring text);
+    CommandRequest(std::int32_t kind, std::wstring text, std::wstring data, std::wstring caller);
+    CommandRequest(std::int32_t kind, std::int32_t parameterSetId, std::int32_t editAction, std::wstring data,
+                   std::wstring viewId, std::wstring caller);
+    virtual ~CommandRequest() = default;
+
+    std::int32_t kind;
+    std::wstring text;
+    std::wstring data;                // edit-session data, or the device method's name
+    std::int32_t parameterSetId = 0;  // 1 offline, 2 online; edit sessions only
+    std::int32_t editAction = 0;      // edit sessions only
+    std::wstring caller;              // a method's caller, or an edit session's further text
+    std::wstring viewId;              // the view that asked for an edit-session request
+};
+
+// Matches every request.
+class CFlushPredicate final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    bool operator()(CommandRequest* request) override;
+};
+
+// Matches the edit-session requests of one edit action, of one view or of all.
+class CManageEditSessionPredicate final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    explicit CManageEditSessionPredicate(std::int32_t editAction);
+    CManageEditSessionPredicate(std::int32_t editAction, std::wstring viewId, bool allViews);
+    bool operator()(CommandRequest* request) override;
+
+private:
+    std::int32_t m_kind = CommandRequest::kEditSession;
+    std::int32_t m_editAction;
+    std::wstring m_viewId;
+    bool m_matchView = false;
+};

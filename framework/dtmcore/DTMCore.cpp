@@ -1,0 +1,256 @@
+#include "framework/dtmcore/DTMCore.h"
+
+#include "platform/com/ComError.h"
+
+DTMCore::DTMCore(const void* module, const DTMCoreParts& parts) : m_module(module), m_core(parts) {}
+
+std::span<const InterfaceEntry<DTMCore>> DTMCore::InterfaceMap() {
+    // IDispatch is the dispatch part of IDtm.
+    static constexpr InterfaceEntry<DTMCore> kMap[] = {
+        InterfaceOf<DTMCore, IDTMCore, DispatchImpl<IDTMCore>>(),
+        InterfaceOf<DTMCore, IDispatch, DispatchImpl<IDtm>>(),
+        InterfaceOf<DTMCore, IDtm, DispatchImpl<IDtm>>(),
+        InterfaceOf<DTMCore, IDtm2, DispatchImpl<IDtm2>>(),
+        InterfaceOf<DTMCore, IDtmActiveXInformation, DispatchImpl<IDtmActiveXInformation>>(),
+        InterfaceOf<DTMCore, IDTMBaseServices, DispatchImpl<IDTMBaseServices>>(),
+        InterfaceOf<DTMCore, IDtmInformation, DispatchImpl<IDtmInformation>>(),
+        InterfaceOf<DTMCore, IDtmParameter, DispatchImpl<IDtmParameter>>(),
+        InterfaceOf<DTMCore, IFdtEvents, DispatchImpl<IFdtEvents>>(),
+        InterfaceOf<DTMCore, IPersistStreamInit>(),
+        InterfaceOf<DTMCore, IDtmChannel, DispatchImpl<IDtmChannel>>(),
+        InterfaceOf<DTMCore, IDtmOnlineParameter, DispatchImpl<IDtmOnlineParameter>>(),
+        InterfaceOf<DTMCore, IDtmDocumentation, DispatchImpl<IDtmDocumentation>>(),
+        InterfaceOf<DTMCore, IFdtCommunicationEvents, DispatchImpl<IFdtCommunicationEvents>>(),
+        InterfaceOf<DTMCore, IParameterAccess, DispatchImpl<IParameterAccess>>(),
+        InterfaceOf<DTMCore, IUserInteraction, DispatchImpl<IUserInteraction>>(),
+        InterfaceOf<DTMCore, IMethodInteraction, DispatchImpl<IMethodInteraction>>(),
+        InterfaceOf<DTMCore, IDtmInformation2, DispatchImpl<IDtmInformation2>>(),
+    };
+    return kMap;
+}
+
+HRESULT DTMCore::FinalConstruct() {
+    ComPtr<IDtm> self;
+    const HRESULT found = QueryInterface(IDtm::kIid, self.PutVoid());
+    if (FAILED(found) && found != E_NOINTERFACE)
+        throw ComError(found);
+    // The core keeps its own reference as the self reference; a core that
+    // did not start has undone its start and dropped that reference, so the
+    // failed creation deletes the object.
+    return m_core.Initialize(m_module, self.Get()) ? S_OK : E_FAIL;
+}
+
+void DTMCore::FinalRelease() {
+    m_core.Terminate();
+}
+
+// IDtm
+HRESULT DTMCore::Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) {
+    return m_core._Environment(systemTag, container, result);
+}
+HRESULT DTMCore::InitNew(BSTR deviceType, VARIANT_BOOL* result) {
+    return m_core._InitNew(deviceType, result);
+}
+HRESULT DTMCore::Config(BSTR userInformation, VARIANT_BOOL* result) {
+    return m_core._Config(userInformation, result);
+}
+HRESULT DTMCore::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
+    return m_core._SetCommunication(communication, result);
+}
+HRESULT DTMCore::PrepareToRelease(VARIANT_BOOL* result) {
+    return m_core._PrepareToRelease(result);
+}
+HRESULT DTMCore::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
+    return m_core._PrepareToReleaseCommunication(result);
+}
+HRESULT DTMCore::ReleaseCommunication(VARIANT_BOOL* result) {
+    return m_core._ReleaseCommunication(result);
+}
+HRESULT DTMCore::PrepareToDelete(VARIANT_BOOL* result) {
+    return m_core._PrepareToDelete(result);
+}
+HRESULT DTMCore::SetLanguage(LONG, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetFunctions(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+
+// IDtm2
+HRESULT DTMCore::Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion, VARIANT_BOOL* result) {
+    return m_core._Environment2(systemTag, container, fdtVersion, result);
+}
+HRESULT DTMCore::SetSystemGuiLabel(BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+
+// IDtmActiveXInformation
+HRESULT DTMCore::GetActiveXGuid(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetActiveXProgId(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+
+// IDTMBaseServices
+HRESULT DTMCore::CloseRequest(BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetText(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::LockDataSet(VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::UnlockDataSet(VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetVersionInfo(BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetDTMInfo(BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetItem(BSTR, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::SetItem(BSTR, VARIANT, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::RegisterActiveXControl(BSTR, BSTR, IUnknown*, VARIANT_BOOL, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::UnregisterActiveXControl(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+
+// IDtmInformation, IDtmInformation2
+HRESULT DTMCore::GetInformation(BSTR* information) {
+    return m_core._GetInformation(information);
+}
+HRESULT DTMCore::GetDeviceIdentificationInformation(BSTR, BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+
+// IDtmParameter
+HRESULT DTMCore::GetParameters(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::SetParameters(BSTR, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+
+// IFdtEvents
+HRESULT DTMCore::OnChildParameterChanged(BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::OnParameterChanged(BSTR, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::OnLockDataSet(BSTR, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::OnUnlockDataSet(BSTR, BSTR) {
+    return E_NOTIMPL;
+}
+
+// IDtmChannel
+HRESULT DTMCore::GetChannels(IUnknown**) {
+    return E_NOTIMPL;
+}
+
+// IDtmDocumentation
+HRESULT DTMCore::GetDocumentation(BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+
+// IDtmOnlineParameter
+HRESULT DTMCore::CancelAction(BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::DownloadRequest(BSTR, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::UploadRequest(BSTR, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+
+// IPersistStreamInit
+HRESULT DTMCore::GetClassID(CLSID*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::IsDirty() {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::Load(IStream*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::Save(IStream*, BOOL) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetSizeMax(ULARGE_INTEGER*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::InitNew() {
+    return m_core._InitNew();
+}
+
+// IUserInteraction
+HRESULT DTMCore::ShowMessage(LONG, BSTR, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::ShowDialog(LONG, BSTR, BSTR, LONG, LONG, LONG*) {
+    return E_NOTIMPL;
+}
+
+// IParameterAccess
+HRESULT DTMCore::GetLayoutDescription(BSTR, LONG, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetMenuViewData(BSTR, LONG, LONG, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetViewData(LONG, BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetParameterDescription(LONG, LONG, LONG*, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::SetEngineeringValue(LONG, LONG, BSTR, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::RequestParameterRead(LONG, BSTR, LONG, LONG, LONG) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::CancelParameterReads(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::CancelParameterWrites(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::ManageEditSession(LONG, LONG, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetParameterSetId(BSTR, LONG*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::GetMenuLayoutDescription(BSTR, LONG, LONG, BSTR*) {
+    return E_NOTIMPL;
+}
+
+// IMethodInteraction
+HRESULT DTMCore::CallMethod(BSTR, BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::CancelMethod(BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}
+HRESULT DTMCore::RespondToMethod(BSTR, VARIANT_BOOL*) {
+    return E_NOTIMPL;
+}

@@ -1,0 +1,609 @@
+#include "framework/dtmcore/DTMCoreImpl.h"
+
+#include "framework/core/DTMStateMachine.h"
+#include "framework/core/StateTracker.h"
+#include "framework/core/UIManager.h"
+#include "framework/dtmdata/DTMInformationDocument.h"
+#include "framework/dtmdata/DTMParameterDocument.h"
+#include "framework/dtmdata/DeviceType.h"
+#include "framework/dtmdata/FunctionManager.h"
+#include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FilePaths.h"
+#include "framework/foundation/FileSystemHelpers.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/MessageLoop.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/ProgressTicker.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/Thread.h"
+#include "ui/text/Conversions.h"
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr const wchar_t* kSettingsFile = L".\\XML\\DTMSettings.xml";
+constexpr const wchar_t* kBrandingFile = L".\\XML\\DTMInfo.xml";
+constexpr const wchar_t* kLanguageFile = L".\\NLS\\Language.xml";
+constexpr const wchar_t* kLogFolder = L"Varnex\\DTMlogging";
+constexpr const wchar_t* kFallbackLanguage = L"1033";
+constexpr const wchar_t* kLanguageChanged = L"<DTMInfo languageChanged='1'/>";
+constexpr const wchar_t* kAboutProgId = L"Tamsel.UICtrl";
+constexpr std::int32_t kStatusNotification = 1;
+constexpr std::int32_t kDownloadEnded = 502;
+constexpr std::int32_t kUploadEnded = 503;
+constexpr const wchar_t* kCanceled = L"Canceled";
+constexpr std::int32_t kOfflineDataSet = 1;
+constexpr std::int32_t kOnlineDataSet = 2;
+constexpr std::int32_t kMaxValueAge = 10;
+constexpr std::int32_t kIdentityConfirmed = 1;
+constexpr std::int32_t kIdentityMismatch = 2;
+
+// The attribute's text; a missing attribute is a failure of the whole reading.
+std::wstring RequiredAttribute(const XmlNode& node, const wchar_t* name) {
+    std::optional<std::wstring> text = node.GetAttribute(name);
+    if (!text)
+        throw std::runtime_error("attribute missing");
+    return *text;
+}
+
+// The VARIANT as a decimal unsigned number; the conversion's error otherwise.
+std::uint32_t UnsignedItemValue(const VARIANT& value) {
+    Variant text;
+    const HRESULT result = VariantChangeType(&text, &value, 0, VT_BSTR);
+    if (FAILED(result))
+        throw ComError(result);
+    return CConversions::to_ulong(text.bstrVal ? text.bstrVal : L"");
+}
+
+void SetText(VARIANT& value, const std::wstring& text) {
+    Variant answer(text);
+    VariantClear(&value);
+    VariantCopy(&value, &answer);
+}
+
+// Waits for the handle; pumps messages on an apartment thread, which the
+// thread waited for may call back.
+void Join(HANDLE thread) {
+    if (CurrentApartment())
+        WaitWithMessagePump(1, &thread, false, INFINITE);
+    else
+        WaitForSingleObject(thread, INFINITE);
+}
+
+} // namespace
+
+CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
+    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr),
+      m_documentationDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
+    m_deviceModel = parts.makeDeviceModel ? parts.makeDeviceModel() : nullptr;
+}
+
+CDTMCoreImpl::~CDTMCoreImpl() {
+    // A frame that skipped the release hooks leaves work running; nothing
+    // of it may outlive the members it uses.
+    StopDeviceWork();
+    m_communicationProvider.Terminate();
+    m_deviceModel.reset();
+    if (m_documentationDone)
+        CloseHandle(m_documentationDone);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+bool CDTMCoreImpl::Initialize(const void* module, IDtm* self) {
+    if (m_installFolder.empty())
+        m_installFolder = GetModuleFolder(module);
+    ReadSettings();
+    try {
+        if (m_branding)
+            m_branding->Initialize(m_installFolder, kBrandingFile);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::Initialize", Callback_GetLogContext())
+    const bool initialized = CDTMBase::Initialize(module, self);
+    if (!initialized)
+        Terminate();
+    return initialized;
+}
+
+void CDTMCoreImpl::Terminate() {
+    StopDeviceWork();
+    CDTMBase::Terminate();
+}
+
+void CDTMCoreImpl::ReadSettings() {
+    try {
+        const XmlDocument settings = GetXMLLoader().LoadFromFile(CombinePath(m_installFolder, kSettingsFile),
+                                                                 false, GetNullNamespaceManager());
+        if (const XmlNode logger = settings.SelectSingleNode(L"//add[@key='Logger']")) {
+            m_logLevel = RequiredAttribute(logger, L"LogLevel");
+            m_logFileName = RequiredAttribute(logger, L"LogFilename");
+            m_truncate = RequiredAttribute(logger, L"Truncate");
+        }
+        if (const XmlNode reading = settings.SelectSingleNode(L"//add[@key='CyclicParameterReading']"))
+            m_cyclicTimeInterval = CConversions::to_ulong(RequiredAttribute(reading, L"TimeInterval").c_str());
+        if (const XmlNode proposal = settings.SelectSingleNode(L"//add[@key='ProtectCodeProposal']"))
+            m_protectCodeProposal = RequiredAttribute(proposal, L"value");
+    } catch (...) {
+        // A missing or broken file keeps what was read before the failure.
+    }
+}
+
+void CDTMCoreImpl::Callback_ConfigureLogger() {
+    try {
+        std::wstring fileName = m_logFileName;
+        const std::size_t separator = fileName.find_first_of(L"\\/");
+        if (separator != std::wstring::npos)
+            fileName.erase(0, separator + 1);
+        std::wstring path;
+        const std::wstring dataFolder = GetApplicationDataFolder();
+        if (!fileName.empty() && !dataFolder.empty()) {
+            const std::wstring folder = CombinePath(dataFolder, kLogFolder);
+            CreateFolderTree(folder);
+            path = CombinePath(folder, fileName);
+        }
+        GetLogger().Configure(CDefaultLogger::BuildConfiguration(path, m_truncate, m_logLevel));
+    } catch (...) {
+        // The logger stays as it was: logging must never stop the DTM.
+    }
+}
+
+void CDTMCoreImpl::LoadLanguage(const std::wstring& language) {
+    GetLanguageSupport().SetLanguageFromFile(CombinePath(m_installFolder, kLanguageFile), language, true);
+}
+
+void CDTMCoreImpl::Callback_SetLanguage(const std::wstring& language) {
+    static constexpr const wchar_t* kLocation = L"CDTMCoreImpl::Callback_SetLanguage";
+    bool changed = false;
+    CBaseException failure;
+    try {
+        if (GetLanguageSupport().GetLanguage() != language) {
+            LoadLanguage(language);
+            changed = true;
+        }
+    }
+    ZELMAR_CATCH_AND_STORE(kLocation, failure)
+    if (failure.HasError()) {
+        if (failure.GetCode() != ErrorCode::kLanguageNotSupported)
+            failure.Rethrow(ZELMAR_LOCATION(kLocation));
+        LoadLanguage(kFallbackLanguage);
+        GetLogger().Log(1, Callback_GetLogContext(), ZELMAR_LOCATION(kLocation), failure.GetText(), L"");
+        changed = true;
+    }
+    if (changed)
+        GetUIManager().NotifyAll(kStatusNotification, kLanguageChanged);
+}
+
+bool CDTMCoreImpl::Callback_AcceptDeviceType(CDeviceType& deviceType) {
+    const std::wstring information = m_branding ? m_branding->GetDTMInformation() : std::wstring();
+    if (information.empty())
+        throw ComError(E_POINTER);
+    const std::unique_ptr<CDTMInformationDocument> document = CreateDTMInformationDocument();
+    document->LoadTemplate(information);
+    const std::wstring offered = deviceType.GetVerInfo_Name();
+    for (std::int32_t position = 0; position < document->GetDeviceTypeCount(); ++position) {
+        CDeviceType known;
+        if (document->GetDeviceType(position, known) && known.GetVerInfo_Name() == offered)
+            return true;
+    }
+    return false;
+}
+
+void CDTMCoreImpl::Callback_FillInformationDocument(CDTMInformationDocument& document) {
+    const std::wstring information = m_branding ? m_branding->GetDTMInformation() : std::wstring();
+    if (information.empty())
+        throw ComError(E_POINTER);
+    document.LoadTemplate(information);
+    CDeviceType first;
+    if (!document.GetDeviceType(0, first))
+        return;
+    first.AddDeviceIcon(CDeviceType::kNoGraphicState, m_branding->GetDeviceIconPath(first.GetVerInfo_Name()));
+    if (const std::optional<XmlDocument> xml = document.GetDocument())
+        if (const XmlNode element = xml->SelectSingleNode(L"//fdt:DtmDeviceType"))
+            CXMLUtilities::SetAttributeValue(element, L"", L"classificationId", L"pressure");
+}
+
+void CDTMCoreImpl::Callback_Initialize(CDeviceType& deviceType) {
+    RegisterFunctions();
+    m_deviceTypeName = deviceType.GetVerInfo_Name();
+    m_tag.SetValue(m_deviceTypeName);
+    m_slaveAddress.SetSlaveAddress(0);
+    InitializeDeviceModel(deviceType);
+    LinkSlaveAddressWithDeviceModel();
+    CPersistenceManager& persistence = GetPersistenceManager();
+    persistence.RegisterPersistentObject(&m_tag);
+    persistence.RegisterPersistentObject(&m_slaveAddress);
+    if (m_deviceModel)
+        if (IPersistence* model = m_deviceModel->GetPersistence())
+            persistence.RegisterPersistentObject(model);
+    CStateTracker& tracker = GetStateMachine().GetStateTracker();
+    m_stateRegistrations.push_back(
+        tracker.RegisterTransitionObserver(EDTMState::CommunicationSet, EDTMState::Configured, this));
+    m_stateRegistrations.push_back(
+        tracker.RegisterTransitionObserver(EDTMState::Configured, EDTMState::CommunicationSet, this));
+    m_stateRegistrations.push_back(tracker.RegisterObserver(EDTMState::ExistingCreated, this));
+}
+
+void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
+    if (!m_deviceModel)
+        return;
+    m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
+                              kOnlineProgId);
+    m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
+    m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
+    m_deviceModel->SetMaxValueAge(kMaxValueAge);
+}
+
+std::wstring CDTMCoreImpl::Callback_GetLogContext() {
+    return m_tag.GetValue();
+}
+
+void CDTMCoreImpl::RegisterFunctions() {
+    CFunctionManagerImpl& functions = GetFunctionManager();
+    functions.AddStandardFunction(2, 10, kOfflineProgId, FunctionAvailableAlways, true);
+    functions.AddStandardFunction(3, 12, kOnlineProgId, FunctionAvailableOnline, true);
+    functions.AddActiveXFunction(10, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", kAboutProgId, FunctionAvailableAlways,
+                                 false);
+}
+
+void CDTMCoreImpl::LinkSlaveAddressWithDeviceModel() {
+    if (!m_deviceModel)
+        return;
+    try {
+        m_deviceModel->SetPollingAddress(m_slaveAddress.GetSlaveAddress());
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::LinkSlaveAddressWithDeviceModel", Callback_GetLogContext())
+}
+
+void CDTMCoreImpl::OnStateChanged(EDTMState, EDTMState current, const std::wstring&) {
+    if (current == EDTMState::ExistingCreated)
+        LinkSlaveAddressWithDeviceModel();
+    SignalFunctionChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Communication
+
+bool CDTMCoreImpl::Callback_SetCommunication() {
+    static constexpr const wchar_t* kLocation = L".\\DTMCoreImpl";
+    // The release of the last communication would end the new one's provider.
+    if (IsBusy())
+        throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kDtmBusy, {});
+    try {
+        m_identityCheckState = 0;
+        if (m_deviceModel)
+            if (IOnlineConsistencyService* consistency = m_deviceModel->GetOnlineConsistencyService())
+                consistency->ResetConsistency();
+        m_communicationProvider.Initialize(this, this);
+        m_hartAccess.SetCommunicationProvider(&m_communicationProvider);
+        m_hartAccess.SetConnectParameters(m_tag.GetValue(), m_slaveAddress.GetSlaveAddress(), GetSystemTag());
+        ResetReadOptimizer();
+    } catch (...) {
+        LogCurrentException(ZELMAR_LOCATION(kLocation), Callback_GetLogContext());
+        m_communicationProvider.Terminate();
+        return false;
+    }
+    try {
+        StartWorker();
+        auto attach = std::make_unique<CommandRequest>(CommandRequest::kAttachCommunication, L"");
+        if (!PushFront(attach.get()))
+            throw std::runtime_error("The attach request was refused");
+        attach.release();
+        return true;
+    } catch (...) {
+        // Without the worker and the attach request nothing could talk to
+        // the device: the communication is refused and its provider ended.
+        LogCurrentException(ZELMAR_LOCATION(kLocation), Callback_GetLogContext());
+    }
+    m_communicationProvider.Terminate();
+    return false;
+}
+
+bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
+    std::lock_guard guard(m_releaseLock);
+    // A thread of an earlier round may still be inside its signal to the
+    // frame, which may be this very call: it is joined at the end only.
+    std::erase_if(m_releaseThreads, [](HANDLE thread) {
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(thread);
+        return true;
+    });
+    // Busy until the thread is about to signal, so that neither release nor
+    // delete takes away what it uses.
+    SetBusy(true);
+    const HANDLE thread = StartThread([this]() -> DWORD {
+        ReleaseCommunicationAsync();
+        return 0;
+    });
+    if (!thread || thread == INVALID_HANDLE_VALUE) {
+        SetBusy(false);
+        throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_PrepareToReleaseCommunication"),
+                             L"The release thread could not be started", L"");
+    }
+    m_releaseThreads.push_back(thread);
+    pending = true;
+    return true;
+}
+
+void CDTMCoreImpl::ReleaseCommunicationAsync() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+        std::unique_ptr<CProgressTicker> ticker = CreateProgressTicker();
+        ticker->Initialize(this, nullptr, true);
+        ticker->RunProgress(500, static_cast<SHORT>(10), GetLanguageText(L"DTMCOREIMPL_SHUTDOWN_THREAD"));
+        FlushQueue();
+        for (const std::int32_t kind : {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
+            auto request = std::make_unique<CommandRequest>(kind, L"");
+            if (PushBack(request.get()))
+                request.release();
+        }
+        CancelRunningMethod();
+        m_workerQueue.Stop(false);
+        m_communicationProvider.Terminate();
+        ticker->StopProgress(true);
+        ticker->Terminate();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::ReleaseCommunicationAsync", Callback_GetLogContext())
+    // Cleared before the signal: a frame that releases inside the event
+    // must not be refused as busy.
+    try {
+        SetBusy(false);
+        SignalPreparedToReleaseCommunication();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::ReleaseCommunicationAsync", Callback_GetLogContext())
+    CoUninitialize();
+}
+
+bool CDTMCoreImpl::Callback_PrepareToRelease() {
+    m_shuttingDown = true;
+    if (m_workerQueue.IsRunning()) {
+        // Flushed first, so that nothing runs after the cancelled method; a
+        // method waiting for the user would hold the worker for ever.
+        FlushQueue();
+        CancelRunningMethod();
+        m_workerQueue.Stop(true);
+    }
+    return true;
+}
+
+void CDTMCoreImpl::CloseConnection() {
+    try {
+        if (m_hartAccess.IsConnected())
+            m_hartAccess.Disconnect();
+    } catch (...) {
+        try {
+            m_hartAccess.Abort();
+        } catch (...) {
+            // Nothing more can be done for a connection that neither closes nor aborts.
+        }
+    }
+}
+
+void CDTMCoreImpl::ResetReadOptimizer() {
+    if (m_deviceModel)
+        if (ICommunicationOptimizer* optimizer = m_deviceModel->GetReadOptimizer())
+            optimizer->Clear();
+}
+
+void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller) {
+    if (m_deviceModel)
+        if (IOperations* operations = m_deviceModel->GetOperations())
+            operations->CallMethodByName(methodName, caller);
+}
+
+// ---------------------------------------------------------------------------
+// The request queue
+
+void CDTMCoreImpl::StartWorker() {
+    m_workerQueue.Start(this, &CDTMCoreImpl::DispatchRequest);
+}
+
+bool CDTMCoreImpl::PushFront(CommandRequest* request) {
+    return m_workerQueue.PushFront(request);
+}
+
+bool CDTMCoreImpl::PushBack(CommandRequest* request) {
+    return m_workerQueue.PushBack(request);
+}
+
+void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
+    if (!request)
+        return;
+    try {
+        switch (request->kind) {
+        case CommandRequest::kDeviceMethod:
+            RunDeviceMethod(request->data, request->caller);
+            break;
+        case CommandRequest::kAttachCommunication:
+            static_cast<IOptimizable&>(m_communicationProvider).StartOptimization();
+            break;
+        case CommandRequest::kReleaseCommunication:
+            static_cast<IOptimizable&>(m_communicationProvider).EndOptimization();
+            break;
+        case CommandRequest::kCloseConnection:
+            CloseConnection();
+            break;
+        default:
+            // Uploads, downloads, edit sessions and documentation come with
+            // their handlers; any other kind is no work.
+            break;
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
+}
+
+// Hands every removed request to the core before the queue deletes it.
+class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    explicit FlushingPredicate(CDTMCoreImpl& core) : m_core(core) {}
+    bool operator()(CommandRequest* request) override {
+        if (!m_all(request))
+            return false;
+        try {
+            m_core.EndFlushedRequest(*request);
+        }
+        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::FlushQueue", L"")
+        return true;
+    }
+
+private:
+    CDTMCoreImpl& m_core;
+    CFlushPredicate m_all;
+};
+
+void CDTMCoreImpl::FlushQueue() {
+    FlushingPredicate flush(*this);
+    m_workerQueue.RemoveIf(flush);
+}
+
+void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
+    // A removed request ends as a cancelled one would, so that the user
+    // interfaces do not wait for its end and a waiting caller returns.
+    switch (request.kind) {
+    case CommandRequest::kUpload:
+        GetUIManager().NotifyAll(kUploadEnded, kCanceled);
+        break;
+    case CommandRequest::kDownload:
+        GetUIManager().NotifyAll(kDownloadEnded, kCanceled);
+        break;
+    case CommandRequest::kDocumentation:
+        m_documentationResult.clear();
+        SetEvent(m_documentationDone);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDTMCoreImpl::CancelRunningMethod() {
+    if (!m_deviceModel)
+        return;
+    if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
+        operations->CancelMethod();
+}
+
+void CDTMCoreImpl::StopDeviceWork() {
+    if (m_workerQueue.IsRunning()) {
+        FlushQueue();
+        CancelRunningMethod();
+        m_workerQueue.Stop(CurrentApartment() != nullptr);
+    }
+    JoinReleaseThreads();
+}
+
+void CDTMCoreImpl::JoinReleaseThreads() {
+    std::lock_guard guard(m_releaseLock);
+    for (const HANDLE thread : m_releaseThreads) {
+        Join(thread);
+        CloseHandle(thread);
+    }
+    m_releaseThreads.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Parameter document, functions, identification
+
+bool CDTMCoreImpl::Callback_ExecuteFunction(std::int32_t, const std::wstring&, std::wstring&, bool&) {
+    return false;
+}
+
+void CDTMCoreImpl::Callback_FillParameterDocument(CDTMParameterDocument& document) {
+    document.SetBusInformation(m_slaveAddress);
+    if (m_deviceModel)
+        m_deviceModel->ExportVariables(document);
+}
+
+bool CDTMCoreImpl::Callback_SetParameters(CDTMParameterDocument& document) {
+    const std::wstring tag = document.GetTag();
+    bool changed = tag != m_tag.GetValue();
+    m_tag.SetValue(tag);
+    const std::uint8_t before = m_slaveAddress.GetSlaveAddress();
+    m_slaveAddress.Parse(document.GetXML());
+    changed = changed || m_slaveAddress.GetSlaveAddress() != before;
+    LinkSlaveAddressWithDeviceModel();
+    if (m_deviceModel)
+        m_deviceModel->ImportVariables(document);
+    return changed;
+}
+
+void CDTMCoreImpl::Callback_UpdateFunctions(XmlDocument&, std::int32_t) {}
+
+std::wstring CDTMCoreImpl::Callback_GetDeviceIdentificationInformation(CDeviceType& deviceType,
+                                                                       const std::wstring& protocolId) {
+    const std::wstring identification =
+        m_branding ? m_branding->GetDeviceIdentInformation(deviceType.GetVerInfo_Name(), protocolId) : L"";
+    if (identification.empty())
+        throw ComError(E_POINTER);
+    return identification;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+std::wstring CDTMCoreImpl::DTMVersion() {
+    const std::wstring information = m_branding ? m_branding->GetDTMInformation() : std::wstring();
+    if (information.empty())
+        throw ComError(E_POINTER);
+    const XmlDocument document = GetXMLLoader().LoadFromString(information, false, GetNullNamespaceManager());
+    return CXMLUtilities::GetAttributeValue(document.Node(), L"//DtmInfo/fdt:VersionInformation", L"version",
+                                            false);
+}
+
+void CDTMCoreImpl::Callback_GetItem(const std::wstring& name, VARIANT& value) {
+    VariantClear(&value);
+    if (name == L"CompanyLogoPath") {
+        SetText(value, m_branding ? m_branding->GetCompanyLogoPath() : L"");
+    } else if (name == L"DeviceImagePath") {
+        SetText(value, m_branding ? m_branding->GetDevicePicturePath(m_deviceTypeName) : L"");
+    } else if (name == L"ABOUT_VIEW_URL") {
+        SetText(value, m_branding ? m_branding->GetAboutFilePath() : L"");
+    } else if (name == L"DeviceCategory") {
+        SetText(value, GetLanguageText(L"ID_CATEGORY_OF_DEVICE"));
+    } else if (name == L"Manufacturer") {
+        SetText(value, GetLanguageText(L"ID_MANUFACTURER"));
+    } else if (name == L"DTMVersion") {
+        SetText(value, DTMVersion());
+    } else if (name == L"IsIdentityCheckNeeded") {
+        // A mismatch is reported once; the next read asks for a new check.
+        std::int32_t expected = kIdentityMismatch;
+        const bool confirmed = m_identityCheckState == kIdentityConfirmed;
+        m_identityCheckState.compare_exchange_strong(expected, 0);
+        SetText(value, confirmed ? L"0" : L"1");
+    } else if (name == L"IsConsistencyUploadNeeded") {
+        if (m_deviceModel)
+            if (IOnlineConsistencyService* consistency = m_deviceModel->GetOnlineConsistencyService())
+                SetText(value, consistency->IsConsistent() ? L"0" : L"1");
+    } else if (name == L"CyclicTimeInterval") {
+        value.vt = VT_UINT;
+        value.uintVal = m_cyclicTimeInterval;
+    }
+}
+
+bool CDTMCoreImpl::Callback_SetItem(const std::wstring& name, const VARIANT& value) {
+    if (name == L"MaxNumberOfWorkerQueueItems") {
+        m_maxQueuedRequests = UnsignedItemValue(value);
+        return true;
+    }
+    if (name == L"PrintRequest") {
+        const std::uint32_t functionId = UnsignedItemValue(value);
+        if (m_deviceModel)
+            m_deviceModel->RequestPrint(static_cast<std::int32_t>(functionId));
+        return true;
+    }
+    throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_SetItem"), ErrorCode::kItemNotFound, L"");
+}

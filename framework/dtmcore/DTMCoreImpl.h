@@ -1,0 +1,153 @@
+#pragma once
+// CDTMCoreImpl: the device-specific half of the DTM object. It reads the
+// installation settings, configures logging, loads the language texts, starts
+// the HART device model, answers the framework's hooks and the user
+// interfaces' items, and runs all device work one request at a time on its
+// worker thread (CommandRequest). Releasing the communication runs on a
+// thread of its own, during which the DTM is busy.
+// Thread: the frame's apartment thread for the hooks and the producers; the
+// worker thread for DispatchRequest and its handlers; the release thread for
+// ReleaseCommunicationAsync; OnStateChanged on whichever thread moves the
+// state. The identity-check state, the queue limit, the cyclic interval and
+// the shutting-down flag are atomics.
+// Owner: the COM class DTMCore, by value.
+#include "HART/HartAccessSynchron.h"
+#include "HART/SlaveAddressInfo.h"
+#include "framework/communication/CommunicationProvider.h"
+#include "framework/core/DTMBase.h"
+#include "framework/core/WorkerQueue.h"
+#include "framework/dtmcore/CommandRequest.h"
+#include "framework/dtmcore/DTMCoreParts.h"
+#include "framework/dtmdata/IStateObserver.h"
+#include "framework/foundation/StringObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDTMCoreImpl : public CDTMBase, public IStateObserver {
+public:
+    // The class id of DTMCore.
+    static constexpr GUID kClassId = MakeGuid("563AED63-6123-499E-AC8D-778E8B475053");
+    static constexpr std::uint32_t kDefaultCyclicInterval = 10000;
+    static constexpr std::uint32_t kDefaultMaxQueuedRequests = 20;
+    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"3C-A7-5E-19";
+    static constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
+    static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
+
+    explicit CDTMCoreImpl(const DTMCoreParts& parts);
+    ~CDTMCoreImpl() override;
+
+    // Install folder, settings, branding data, then the framework; false when
+    // the framework did not start (what was started is undone then).
+    bool Initialize(const void* module, IDtm* self) override;
+    // Stops the device work, then the framework.
+    void Terminate() override;
+    // The settings file below the install folder; never raises.
+    void ReadSettings();
+
+    // IDTMBaseCallback
+    void Callback_SetLanguage(const std::wstring& language) override;
+    bool Callback_AcceptDeviceType(CDeviceType& deviceType) override;
+    void Callback_FillInformationDocument(CDTMInformationDocument& document) override;
+    GUID Callback_GetClassID() override { return kClassId; }
+    void Callback_ConfigureLogger() override;
+    void Callback_Initialize(CDeviceType& deviceType) override;
+    std::wstring Callback_GetLogContext() override;
+    bool Callback_SetCommunication() override;
+    bool Callback_PrepareToReleaseCommunication(bool& pending) override;
+    bool Callback_PrepareToRelease() override;
+    bool Callback_ExecuteFunction(std::int32_t functionId, const std::wstring& invokeId, std::wstring& result,
+                                  bool& pending) override;
+    void Callback_FillParameterDocument(CDTMParameterDocument& document) override;
+    bool Callback_SetParameters(CDTMParameterDocument& document) override;
+    void Callback_UpdateFunctions(XmlDocument& functions, std::int32_t operationPhase) override;
+    void Callback_GetItem(const std::wstring& name, VARIANT& value) override;
+    bool Callback_SetItem(const std::wstring& name, const VARIANT& value) override;
+    std::wstring Callback_GetDeviceIdentificationInformation(CDeviceType& deviceType,
+                                                             const std::wstring& protocolId) override;
+
+    // IStateObserver
+    void OnStateChanged(EDTMState previous, EDTMState current, const std::wstring& reason) override;
+
+    // Device work.
+    void DispatchRequest(CommandRequest* request);
+    // Whether the queue took the request; a refused one stays with the caller.
+    bool PushFront(CommandRequest* request);
+    bool PushBack(CommandRequest* request);
+    // The body of the release thread.
+    void ReleaseCommunicationAsync();
+    void CloseConnection();
+    void LinkSlaveAddressWithDeviceModel();
+    void RegisterFunctions();
+    void InitializeDeviceModel(CDeviceType& deviceType);
+    void ResetReadOptimizer();
+    void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);
+
+    // Settings and state, for the handlers of the later device work.
+    std::uint32_t GetCyclicTimeInterval() const { return m_cyclicTimeInterval; }
+    std::uint32_t GetMaxQueuedRequests() const { return m_maxQueuedRequests; }
+    const std::wstring& GetProtectCodeProposal() const { return m_protectCodeProposal; }
+    const std::wstring& GetInstallFolder() const { return m_installFolder; }
+    const std::wstring& GetLogLevel() const { return m_logLevel; }
+    const std::wstring& GetLogFileName() const { return m_logFileName; }
+    const std::wstring& GetTruncate() const { return m_truncate; }
+    std::int32_t GetIdentityCheckState() const { return m_identityCheckState; }
+    void SetIdentityCheckState(std::int32_t state) { m_identityCheckState = state; }
+    bool IsShuttingDown() const { return m_shuttingDown; }
+    IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
+    std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
+
+protected:
+    // Ends a request that a flush removes before it ran, as cancelled: the
+    // end notification of an upload or download, an empty documentation.
+    virtual void EndFlushedRequest(CommandRequest& request);
+
+private:
+    class FlushingPredicate;
+
+    // Removes every queued request, each ending as cancelled.
+    void FlushQueue();
+    // Starts the worker unless it runs.
+    void StartWorker();
+    // The language texts of the LCID from the install folder's language file.
+    void LoadLanguage(const std::wstring& language);
+    // Stops the worker (cancelling a running method first) and joins the
+    // release threads; what destruction and a failed start need.
+    void StopDeviceWork();
+    void JoinReleaseThreads();
+    // A device method waiting for the user would hold the worker.
+    void CancelRunningMethod();
+    std::wstring ItemText(const std::wstring& name);
+    std::wstring DTMVersion();
+
+    CStringObject m_tag;
+    CCommunicationProvider m_communicationProvider;
+    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, 1};
+    std::atomic<std::uint32_t> m_maxQueuedRequests{kDefaultMaxQueuedRequests};
+    std::unique_ptr<IDTMDeviceModel> m_deviceModel;
+    std::wstring m_uploadInvokeId;
+    std::wstring m_downloadInvokeId;
+    std::atomic<std::int32_t> m_identityCheckState{0};
+    std::wstring m_installFolder;
+    std::wstring m_logFileName;
+    std::wstring m_logLevel;
+    std::wstring m_truncate;
+    std::wstring m_protectCodeProposal = kDefaultProtectCodeProposal;
+    std::unique_ptr<IBrandingData> m_branding;
+    std::wstring m_deviceTypeName;
+    std::atomic<std::uint32_t> m_cyclicTimeInterval{kDefaultCyclicInterval};
+    std::atomic<bool> m_shuttingDown{false};
+    CSlaveAddressInfo m_slaveAddress;
+    CHartAccessSynchron m_hartAccess;
+    HANDLE m_documentationDone = nullptr;
+    std::wstring m_documentationRequest;
+    std::wstring m_documentationResult;
+
+    std::mutex m_releaseLock;
+    std::vector<HANDLE> m_releaseThreads; // guarded by m_releaseLock; joined before destruction
+    std::vector<std::uint32_t> m_stateRegistrations;
+};

@@ -1,0 +1,215 @@
+#pragma once
+// A small device model and branding data for the DTM core, and the DTM object
+// made with them as the frame makes the product's: the test DTM derives from
+// DTMCore and hands these parts and an installation folder of the test's.
+//   TestOperations   runs "device methods" by name: "wait" waits until it is
+//                    cancelled or answered, "throw" throws, others return;
+//                    its cancel can be held at a gate.
+//   TestDeviceModel  records what the core asks of it.
+// Thread: the device model is called on the frame's, the worker's and the
+// release thread; everything it records is guarded by one lock.
+// Owner: the DTM core owns the parts; the test shares their log.
+#include "framework/dtmcore/DTMCore.h"
+#include "framework/dtmcore/IBrandingData.h"
+#include "framework/dtmcore/IDTMDeviceModel.h"
+#include "framework/foundation/BaseException.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace test {
+
+inline constexpr const wchar_t* kCoreDeviceTypeName = L"Test transmitter";
+
+// What the parts were asked, in order, as texts.
+struct CorePartsLog {
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::vector<std::wstring> calls;
+    bool methodRunning = false;
+    bool methodEnded = false;  // a waiting method was cancelled or answered
+    bool holdCancel = false;   // CancelMethod waits until released
+    bool consistent = true;
+
+    void Record(std::wstring call) {
+        std::lock_guard guard(lock);
+        calls.push_back(std::move(call));
+        changed.notify_all();
+    }
+    std::vector<std::wstring> Calls() const {
+        std::lock_guard guard(lock);
+        return calls;
+    }
+    bool WaitFor(const std::wstring& call, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, timeout, [&] {
+            for (const std::wstring& done : calls)
+                if (done == call)
+                    return true;
+            return false;
+        });
+    }
+    void ReleaseCancel() {
+        std::lock_guard guard(lock);
+        holdCancel = false;
+        changed.notify_all();
+    }
+};
+
+class TestOperations final : public IOperations {
+public:
+    explicit TestOperations(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+
+    bool CallMethod(std::int32_t, const std::wstring&) override { return true; }
+    bool CallMethodByName(const std::wstring& name, const std::wstring& caller) override {
+        m_log->Record(L"run " + name + (caller.empty() ? L"" : L" for " + caller));
+        if (name == L"throw")
+            throw CBaseException(L"TestOperations", 512, name);
+        if (name != L"wait")
+            return true;
+        std::unique_lock guard(m_log->lock);
+        m_log->methodRunning = true;
+        m_log->methodEnded = false;
+        m_log->changed.notify_all();
+        // Bounded, so that a core that never cancels fails the test instead of hanging it.
+        m_log->changed.wait_for(guard, std::chrono::seconds(20), [&] { return m_log->methodEnded; });
+        m_log->methodRunning = false;
+        return true;
+    }
+    bool CancelMethod() override {
+        m_log->Record(L"cancel");
+        std::unique_lock guard(m_log->lock);
+        m_log->changed.wait_for(guard, std::chrono::seconds(20), [&] { return !m_log->holdCancel; });
+        m_log->methodEnded = true;
+        m_log->changed.notify_all();
+        return true;
+    }
+    bool IsFreeOfAbortMethods() override { return true; }
+    bool RespondToMethod(const std::wstring&) override { return false; }
+    IMethod* GetMethod(std::int32_t) override { return nullptr; }
+    IMethod* GetMethodByName(const std::wstring&) override { return nullptr; }
+    bool IsMethodRunning() override {
+        std::lock_guard guard(m_log->lock);
+        return m_log->methodRunning;
+    }
+    bool WaitUntilRunning() {
+        std::unique_lock guard(m_log->lock);
+        return m_log->changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_log->methodRunning; });
+    }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+class TestConsistency final : public IOnlineConsistencyService {
+public:
+    explicit TestConsistency(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    bool CreateConsistentOnlineDataSet() override { return true; }
+    bool IsConsistent() override {
+        std::lock_guard guard(m_log->lock);
+        return m_log->consistent;
+    }
+    void ResetConsistency() override {
+        m_log->Record(L"reset consistency");
+        std::lock_guard guard(m_log->lock);
+        m_log->consistent = false;
+    }
+    void SetConsistent() override {}
+    void Cancel() override {}
+    std::int32_t GetParameterSelection() override { return 0; }
+    void SetParameterSelection(std::int32_t) override {}
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+class TestDeviceModel final : public IDTMDeviceModel {
+public:
+    explicit TestDeviceModel(std::shared_ptr<CorePartsLog> log)
+        : m_log(log), m_operations(log), m_consistency(std::move(log)) {}
+
+    void Initialize(CDTMBase&, CHartAccessSynchron&, std::int32_t uiServiceKind, CDeviceType&,
+                    const std::wstring& offlineProgId, const std::wstring& onlineProgId) override {
+        m_log->Record(L"Initialize " + std::to_wstring(uiServiceKind) + L" " + offlineProgId + L" " +
+                      onlineProgId);
+        m_started = true;
+    }
+    void RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId, const std::wstring& title,
+                               const std::wstring& section) override {
+        m_log->Record(L"Documentation " + std::to_wstring(functionId) + L" " + std::to_wstring(parameterSetId) +
+                      L" " + title + L" / " + section);
+    }
+    void SetMaxValueAge(std::int32_t value) override { m_log->Record(L"MaxValueAge " + std::to_wstring(value)); }
+    void RequestPrint(std::int32_t functionId) override { m_log->Record(L"Print " + std::to_wstring(functionId)); }
+    void SetPollingAddress(std::uint8_t address) override {
+        m_log->Record(L"PollingAddress " + std::to_wstring(address));
+    }
+    void ExportVariables(CDTMParameterDocument&) override { m_log->Record(L"Export"); }
+    void ImportVariables(CDTMParameterDocument&) override { m_log->Record(L"Import"); }
+    IOnlineConsistencyService* GetOnlineConsistencyService() override {
+        return m_started ? &m_consistency : nullptr;
+    }
+    IOperations* GetOperations() override { return m_started ? &m_operations : nullptr; }
+    IIdentificationService* GetIdentificationService() override { return nullptr; }
+    ICommunicationOptimizer* GetReadOptimizer() override { return nullptr; }
+    IPersistence* GetPersistence() override { return nullptr; }
+
+    TestOperations& Operations() { return m_operations; }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+    TestOperations m_operations;
+    TestConsistency m_consistency;
+    bool m_started = false;
+};
+
+// The DTM information names kCoreDeviceTypeName; every path is under "/brand".
+class TestBranding final : public IBrandingData {
+public:
+    void Initialize(const std::wstring&, const std::wstring&) override {}
+    std::wstring GetDTMInformation() override {
+        return L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+               L"<DtmInfo><fdt:VersionInformation name='Test DTM' vendor='Test' version='4.5.6' "
+               L"date='2020-01-01'/><FDTVersion major='1' minor='2' release='1' build='0'/></DtmInfo>"
+               L"<DtmDeviceTypes><fdt:DtmDeviceType><fdt:VersionInformation name='Other transmitter' "
+               L"vendor='Test' version='1' date='2020-01-01'/></fdt:DtmDeviceType>"
+               L"<fdt:DtmDeviceType><fdt:VersionInformation name='Test transmitter' vendor='Test' "
+               L"version='1' date='2020-01-01'/></fdt:DtmDeviceType></DtmDeviceTypes></FDT>";
+    }
+    std::wstring GetDeviceIdentInformation(const std::wstring& name, const std::wstring& protocol) override {
+        return name == kCoreDeviceTypeName ? L"<Identification protocol='" + protocol + L"'/>" : L"";
+    }
+    std::wstring GetCompanyLogoPath() override { return L"/brand/logo.png"; }
+    std::wstring GetDevicePicturePath(const std::wstring& name) override { return L"/brand/" + name + L".png"; }
+    std::wstring GetDeviceIconPath(const std::wstring& name) override { return L"/brand/" + name + L".ico"; }
+    std::wstring GetAboutFilePath() override { return L"/brand/about.html"; }
+};
+
+inline DTMCoreParts TestCoreParts(std::shared_ptr<CorePartsLog> log, std::wstring installFolder) {
+    return {[log] { return std::make_unique<TestDeviceModel>(log); },
+            [] { return std::make_unique<TestBranding>(); }, std::move(installFolder)};
+}
+
+// The DTM object of the tests: the product's class with the test's parts.
+class TestDTMCore final : public DTMCore {
+public:
+    TestDTMCore(std::shared_ptr<CorePartsLog> log, std::wstring installFolder,
+                std::shared_ptr<std::atomic<bool>> destroyed)
+        : DTMCore(&kAnchor, TestCoreParts(std::move(log), std::move(installFolder))),
+          m_destroyed(std::move(destroyed)) {}
+
+private:
+    ~TestDTMCore() override { *m_destroyed = true; }
+
+    static inline const char kAnchor = 0; // in the test executable, beside the satellite library
+    std::shared_ptr<std::atomic<bool>> m_destroyed;
+};
+
+} // namespace test

@@ -1,0 +1,149 @@
+#pragma once
+// The DTM object on the simulated frame: made from the product's class with a
+// small device model and branding data, an installation folder of the test's
+// and the frame's calls as one-line helpers.
+#include "DTMCoreDoubles.h"
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/SimulatedTransmitter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TemporaryRegistry.h"
+#include "framework/LogCapture.h"
+#include "platform/com/Bstr.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IFdtCommunication.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/system/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace test {
+
+inline constexpr const wchar_t* kUserInformation =
+    L"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInfo userLevel='maintenance'/></FDT>";
+
+inline std::wstring CoreDeviceType(const std::wstring& name = kCoreDeviceTypeName) {
+    return L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+           L"<fdt:DtmDeviceType><fdt:VersionInformation name='" +
+           name + L"' vendor='Test' version='1' date='2020-01-01'/></fdt:DtmDeviceType></FDT>";
+}
+
+inline bool Logged(const LogCapture& capture, int level, const std::wstring& part) {
+    return std::ranges::any_of(capture.Records(), [&](const LogCapture::Record& record) {
+        return record.level == level && record.message.find(part) != std::wstring::npos;
+    });
+}
+
+class DtmCoreOnFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        std::filesystem::create_directories(m_install.Path() / "NLS");
+        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/NLS/Language.xml",
+                                   m_install.Path() / "NLS/Language.xml");
+    }
+    void TearDown() override {
+        OnFrame([&] {
+            if (m_object && !*m_destroyed)
+                m_core->ReleaseSelfReference();
+            m_object = nullptr;
+            m_dtm = nullptr;
+        });
+        EXPECT_TRUE(*m_destroyed);
+        m_frame.reset();
+    }
+
+    // Makes the DTM on the frame's thread; false when its creation failed.
+    bool Create() {
+        bool created = false;
+        OnFrame([&] {
+            m_object = CreateComObject<TestDTMCore>(m_parts, Utf8ToWide(m_install.Path().string()), m_destroyed);
+            created = m_object != nullptr;
+            if (created) {
+                m_core = &m_object->Core();
+                m_dtm = m_object.As<IDtm>();
+            }
+        });
+        return created;
+    }
+
+    void OnFrame(const std::function<void()>& work) { m_frame->RunOnFrameThread(work); }
+
+    std::wstring Ask(const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
+        std::wstring answer;
+        OnFrame([&] {
+            VARIANT_BOOL result = 7;
+            const HRESULT hr = call(*m_dtm.Get(), &result);
+            answer = FAILED(hr) ? L"fails" : result == VARIANT_TRUE ? L"TRUE" : L"FALSE";
+        });
+        return answer;
+    }
+    std::wstring InitNew(const std::wstring& deviceType = CoreDeviceType()) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
+    }
+    // The new-instance start sequence up to Configured.
+    void Configure() {
+        HRESULT persisted = E_FAIL;
+        OnFrame([&] { persisted = m_core->_InitNew(); });
+        ASSERT_EQ(persisted, S_OK);
+        ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                      return dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), result);
+                  }),
+                  L"TRUE");
+        ASSERT_EQ(InitNew(), L"TRUE");
+        ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                      return dtm.Config(Bstr(kUserInformation).Get(), result);
+                  }),
+                  L"TRUE");
+    }
+    std::wstring SetCommunication() {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return dtm.SetCommunication(m_frame->GetCommunication().Get(), result);
+        });
+    }
+    std::wstring Release(HRESULT (IDtm::*method)(VARIANT_BOOL*)) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return (dtm.*method)(result); });
+    }
+    bool WaitForEvent(const std::wstring& method) {
+        const auto seen = [&] {
+            return std::ranges::any_of(m_frame->Events(),
+                                       [&](const fixtures::FrameEvent& event) { return event.method == method; });
+        };
+        for (std::size_t count = m_frame->Events().size() + 1; !seen() && m_frame->WaitForEvents(count); ++count) {
+        }
+        return seen();
+    }
+    // The frame lets go of the DTM; the decoupled last step of the release
+    // runs on the frame's thread after the call.
+    bool WaitUntilDestroyed() {
+        OnFrame([&] {
+            m_object = nullptr;
+            m_dtm = nullptr;
+        });
+        for (int round = 0; round < 1000 && !*m_destroyed; ++round) {
+            OnFrame([] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return *m_destroyed;
+    }
+
+    // The satellite library registers itself: never in the user's registry.
+    TemporaryRegistry m_registry;
+    fixtures::SimulatedTransmitter m_transmitter;
+    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
+    TempFolder m_install;
+    std::shared_ptr<CorePartsLog> m_parts = std::make_shared<CorePartsLog>();
+    // Set by the frame thread in the decoupled last step.
+    std::shared_ptr<std::atomic<bool>> m_destroyed = std::make_shared<std::atomic<bool>>(false);
+    ComPtr<TestDTMCore> m_object;
+    CDTMCoreImpl* m_core = nullptr;
+    ComPtr<IDtm> m_dtm;
+};
+
+} // namespace test
