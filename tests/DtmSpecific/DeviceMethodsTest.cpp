@@ -221,7 +221,10 @@ TEST_F(DeviceMethods, ProtectCode) {
     const std::int32_t code = std::int32_t(0x3CA75E19);
     const Case cases[] = {
         {"right code toggles the protection", dtm::kToggleWriteProtect,
-         [code](SimulatedTransmitter& t) { t.SetProtectCode(code); },
+         [code](SimulatedTransmitter& t) {
+             t.SetProtectCode(code);
+             t.SetProtectCodeConfirmed(true);
+         },
          [] { return Steps{Ok(), Ok(), Enter(L"1")}; },
          {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
          {{247, {0x3C, 0xA7, 0x5E, 0x19, 1}}}},
