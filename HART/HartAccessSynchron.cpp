@@ -46,6 +46,7 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
         CCommunicationProvider& provider = Provider(kFunction);
+        const CCallCounter::Scope providerCall = provider.EnterCall();
         // Requests of other callers (a disconnect running beside) stay: each
         // caller forgets its own request when its wait ends without an answer.
         const SchemaVersion installed = GetInstalledSchemaVersion();
@@ -93,6 +94,7 @@ void CHartAccessSynchron::Disconnect() {
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::Disconnect";
     try {
         CCommunicationProvider& provider = Provider(kFunction);
+        const CCallCounter::Scope providerCall = provider.EnterCall();
         const std::wstring request = m_builder.BuildDisconnectRequest(provider.GetCommunicationReference());
         const std::wstring invokeId = CIdGenerator::GetGuidString();
         provider.DisconnectRequest(invokeId, request);
@@ -107,6 +109,7 @@ std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTR
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
     try {
         CCommunicationProvider& provider = Provider(kFunction);
+        const CCallCounter::Scope providerCall = provider.EnterCall();
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();

@@ -7,7 +7,9 @@
 // errors, and hands its callers the provider's device-access mutex.
 // Every wait for an answer is bounded by a time-out (a setting; the default is
 // far above the slowest HART transaction with its retries), so a lost answer
-// fails the call with 568 and leaves the connection usable.
+// fails the call with 568 and leaves the connection usable. An exchange is one
+// call of the provider from its request to the end of its wait, so a provider
+// being destroyed meanwhile wakes it (568) and is never reached once gone.
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
 // and their exchanges, which guards the connect parameters and the builder's

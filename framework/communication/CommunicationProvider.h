@@ -9,7 +9,9 @@
 // communication reference and FDT version, and mirrors every change of the
 // connection into the DTM state. Once terminated or being destroyed it takes
 // no answer any more; destruction wakes the waiting callers (WaitStopped) and
-// returns when every caller has left it.
+// returns when every caller has left it. A caller that sends a request and then
+// waits for its answer holds a call (EnterCall) across both, so that the
+// provider cannot go in between.
 //
 // Threads: requests and waits run on the DTM's worker threads, never on the
 // communication thread; the Handle operations run on the communication thread.
@@ -110,6 +112,11 @@ public:
     // Waits for the answer to the invoke id. A wait that ends without it
     // forgets the request and drops an answer that comes later.
     WaitResult WaitForResponse(const std::wstring& invokeId, _PendingRequest& record, DWORD timeoutMs);
+
+    // Counts the caller as inside until the scope ends: destruction waits for
+    // it. Entered only while the provider is alive, by a caller already inside
+    // whatever owns it.
+    [[nodiscard]] CCallCounter::Scope EnterCall() { return CCallCounter::Scope(m_calls); }
 
     bool IsConnected();
     ConnectionState GetConnectionState();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -585,6 +586,48 @@ TEST(CommunicationProviderLifetime, AFrameThatKeepsTheSinkCannotReachADestroyedP
     ASSERT_TRUE(frame.WaitForAnswers(2));
     EXPECT_EQ(status.Changes().size(), changes);
     frame.ReleaseEventsSink();
+}
+
+// The caller is between its request and its wait when the provider goes: the
+// provider must wait for the whole exchange, not just for its request.
+TEST(CommunicationProviderLifetime, DestroyingTheProviderWhileACallerSendsFailsTheCallerWith568) {
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    test::RecordingDTMStatus status;
+    status.m_frame = [&frame] { return frame.GetCommunication(); };
+    auto provider = std::make_unique<CCommunicationProvider>();
+    CCommunicationProvider* const alive = provider.get();
+    provider->Initialize(&status, nullptr);
+    CHartAccessSynchron access;
+    access.SetCommunicationProvider(provider.get());
+    access.SetConnectParameters(L"PT-101", 0, L"");
+    access.Reconnect();
+    frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+
+    // The frame's thread is held, so the caller sleeps inside its request.
+    std::promise<void> held, freed;
+    auto holding = std::async(std::launch::async, [&] {
+        frame.RunOnFrameThread([&] {
+            held.set_value();
+            freed.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    std::atomic<DWORD> caller{0};
+    auto exchange = std::async(std::launch::async, [&] {
+        caller = GetCurrentThreadId();
+        HARTResponseStatus answer;
+        return FailureOf([&] { access.DataExchange(0, answer, L""); }).first;
+    });
+    WaitUntilAsleep(caller);
+    auto destroying = std::async(std::launch::async, [&] { provider.reset(); });
+    // Destruction has begun once the provider takes no calls any more.
+    while (alive->IsConnected())
+        std::this_thread::sleep_for(1ms);
+    freed.set_value();
+    EXPECT_EQ(exchange.get(), 568);
+    destroying.get();
+    holding.get();
 }
 
 // What the waiting caller ended with, told when the process has destroyed

@@ -1,6 +1,12 @@
 #include "ui/controls/FdtControlFactory.h"
 
 #include "platform/xml/XmlNode.h"
+#include "ui/controls/FdtButtonControl.h"
+#include "ui/controls/FdtCaptionControl.h"
+#include "ui/controls/FdtComboBoxControl.h"
+#include "ui/controls/FdtImageControl.h"
+#include "ui/controls/FdtStaticTextControl.h"
+#include "ui/controls/FdtTextControl.h"
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/text/Conversions.h"
@@ -52,7 +58,7 @@ bool TakesIconTooltips(Recipe recipe) {
 }
 
 // Width and height overrides: the text-like classes take 0, the others ignore it.
-void ApplySize(const XmlNode& element, CFdtStandInControl& control, LONG smallest) {
+void ApplySize(const XmlNode& element, CFdtControlBase& control, LONG smallest) {
     const LONG width = CFdtControlFactory::GetOverwriteControlWidth(element);
     if (width >= smallest)
         control.SetControlWidth(width);
@@ -61,89 +67,88 @@ void ApplySize(const XmlNode& element, CFdtStandInControl& control, LONG smalles
         control.SetControlHeight(height);
 }
 
-void ApplyLabelLines(const XmlNode& element, CFdtStandInControl& control) {
+void ApplyLabelLines(const XmlNode& element, CFdtControlBase& control) {
     const auto lines = static_cast<ULONG>(CFdtControlFactory::GetOverwriteLabelLines(element));
     if (lines > 1)
         control.SetLabelLines(lines);
 }
 
-void ApplyLabelAndTag(const XmlNode& element, CFdtStandInControl& control) {
+void ApplyLabelAndTag(const XmlNode& element, CFdtControlBase& control) {
     control.SetLabel(CFdtControlFactory::GetLabel(element));
     control.SetTag(CFdtControlFactory::GetTag(element));
 }
 
-void ApplyLocation(const XmlNode& element, CFdtStandInControl& control) {
+void ApplyLocation(const XmlNode& element, CFdtControlBase& control) {
     const POINT location = CFdtControlFactory::GetLocation(element);
     if (location.x != 0 || location.y != 0)
         control.SetPosition(location.x, location.y);
 }
 
-void Build(Recipe recipe, const XmlNode& element, CFdtStandInControl& control) {
+void BuildText(const XmlNode& element, CFdtTextControl& control) {
     const bool enabled = CFdtControlFactory::GetEnabled(element);
-    switch (recipe) {
-    case Recipe::Text:
-    case Recipe::ComboBox: {
-        const bool text = recipe == Recipe::Text;
-        ApplySize(element, control, text ? 0 : 1);
-        ApplyLabelLines(element, control);
-        control.Create();
-        control.EnableValue(enabled);
-        control.SetReadOnly(!enabled);
-        ApplyLabelAndTag(element, control);
-        control.SetUnit(CFdtControlFactory::GetUnit(element));
-        ApplyLocation(element, control);
-        if (text) {
-            if (const LONG length = CFdtControlFactory::GetStringLength(element); length > 0)
-                control.SetStringLength(length);
-        } else {
-            control.SetChoices(CFdtControlFactory::GetChoices(element));
-        }
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        if (text)
-            control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
-        return;
-    }
-    case Recipe::StaticText:
-    case Recipe::Caption:
-        ApplySize(element, control, 1);
-        if (recipe == Recipe::StaticText)
-            ApplyLabelLines(element, control);
-        control.Create();
-        ApplyLabelAndTag(element, control);
-        ApplyLocation(element, control);
-        if (recipe == Recipe::StaticText)
-            control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    case Recipe::Button:
-        control.Create();
-        control.EnableValue(enabled);
-        ApplyLabelAndTag(element, control);
-        ApplyLocation(element, control);
-        control.UpdateFromControlData(element);
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    case Recipe::Image:
-        control.SetImage(CFdtControlFactory::GetImagePath(element),
-                         CFdtControlFactory::GetResourceId(element), CFdtControlFactory::GetSize(element),
-                         CFdtControlFactory::GetActionId(element));
-        control.Create();
-        ApplyLocation(element, control);
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    case Recipe::BitEnum:
-    case Recipe::BitEnumerated:
-        ApplyLabelLines(element, control);
-        control.SetBits(recipe == Recipe::BitEnum ? CFdtControlFactory::GetBits(element)
-                                                  : CFdtControlFactory::GetBitEnumerators(element));
-        control.Create();
-        ApplyLabelAndTag(element, control);
-        ApplyLocation(element, control);
-        control.EnableValue(enabled);
-        control.SetReadOnly(!enabled);
-        control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
-        control.SetGroupType(CFdtControlFactory::GetGroupType(element));
-        return;
-    }
+    ApplySize(element, control, 0);
+    ApplyLabelLines(element, control);
+    control.Create();
+    control.EnableValue(enabled);
+    control.SetReadOnly(!enabled);
+    ApplyLabelAndTag(element, control);
+    control.SetUnit(CFdtControlFactory::GetUnit(element));
+    ApplyLocation(element, control);
+    if (const LONG length = CFdtControlFactory::GetStringLength(element); length > 0)
+        control.SetStringLength(length);
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+    control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
+}
+
+void BuildStaticText(const XmlNode& element, CFdtStaticTextControl& control) {
+    ApplySize(element, control, 1);
+    ApplyLabelLines(element, control);
+    control.Create();
+    ApplyLabelAndTag(element, control);
+    ApplyLocation(element, control);
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+}
+
+void BuildComboBox(const XmlNode& element, CFdtComboBoxControl& control) {
+    const bool enabled = CFdtControlFactory::GetEnabled(element);
+    ApplySize(element, control, 1);
+    ApplyLabelLines(element, control);
+    control.Create();
+    control.EnableValue(enabled);
+    control.SetReadOnly(!enabled);
+    ApplyLabelAndTag(element, control);
+    control.SetUnit(CFdtControlFactory::GetUnit(element));
+    ApplyLocation(element, control);
+    control.SetChoices(CFdtControlFactory::GetChoices(element));
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+}
+
+void BuildBits(const XmlNode& element, CFdtBitEnumeratedControl& control) {
+    const bool enabled = CFdtControlFactory::GetEnabled(element);
+    ApplyLabelLines(element, control);
+    control.Create();
+    ApplyLabelAndTag(element, control);
+    ApplyLocation(element, control);
+    control.EnableBoxes(enabled);
+    control.SetReadOnly(!enabled);
+    control.SetValidator(CValidatorFactory::GetInstance().CreateValidator(element));
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
+}
+
+void BuildCaption(const XmlNode& element, CFdtCaptionControl& control) {
+    ApplySize(element, control, 1);
+    control.Create();
+    ApplyLabelAndTag(element, control);
+    ApplyLocation(element, control);
+}
+
+void BuildButton(const XmlNode& element, CFdtButtonControl& control) {
+    control.Create();
+    ::EnableWindow(control.ButtonWindow(), CFdtControlFactory::GetEnabled(element) ? TRUE : FALSE);
+    ApplyLabelAndTag(element, control);
+    ApplyLocation(element, control);
+    control.UpdateFromControlData(element);
+    control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
 
 } // namespace
@@ -163,9 +168,61 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
         if (name != entry.name)
             continue;
         // The unique owner destroys the half-built control when a reader throws.
-        std::unique_ptr<CFdtStandInControl> control = CFdtStandInControl::Make(
-            name, GetControlId(element), view, controller, TakesIconTooltips(entry.recipe) && iconTooltips);
-        Build(entry.recipe, element, *control);
+        const bool tooltips = TakesIconTooltips(entry.recipe) && iconTooltips;
+        if (entry.recipe == Recipe::Text) {
+            std::unique_ptr<CFdtTextControl> control =
+                name == L"FdtPackedAsciiControl"
+                    ? std::make_unique<CFdtPackedAsciiControl>(GetControlId(element), view, controller, tooltips)
+                    : std::make_unique<CFdtTextControl>(GetControlId(element), view, controller, tooltips);
+            BuildText(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::StaticText) {
+            auto control = std::make_unique<CFdtStaticTextControl>(GetControlId(element), view, controller);
+            BuildStaticText(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::ComboBox) {
+            auto control =
+                std::make_unique<CFdtComboBoxControl>(GetControlId(element), view, controller, tooltips);
+            BuildComboBox(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::BitEnum) {
+            auto control = std::make_unique<CFdtBitEnumControl>(GetControlId(element), view, controller, tooltips);
+            control->SetBits(GetBits(element));
+            BuildBits(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::BitEnumerated) {
+            auto control =
+                std::make_unique<CFdtBitEnumeratedControl>(GetControlId(element), view, controller, tooltips);
+            control->SetBitEnumerators(GetBitEnumerators(element));
+            BuildBits(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::Caption) {
+            auto control = std::make_unique<CFdtCaptionControl>(GetControlId(element), view, controller);
+            BuildCaption(element, *control);
+            return control;
+        }
+        if (entry.recipe == Recipe::Button) {
+            auto control = std::make_unique<CFdtButtonControl>(GetControlId(element), view, controller);
+            BuildButton(element, *control);
+            return control;
+        }
+        // An image whose bitmap cannot be loaded gives no control.
+        auto control = std::make_unique<CFdtImageControl>(GetControlId(element), view, controller);
+        control->SetImagePath(GetImagePath(element));
+        control->SetResourceId(static_cast<LONG>(GetResourceId(element)));
+        const SIZE size = GetSize(element);
+        control->SetImageSize(size.cx, size.cy);
+        control->SetActionId(static_cast<LONG>(GetActionId(element)));
+        control->Create();
+        if (!control->HasBitmap())
+            return nullptr;
+        ApplyLocation(element, *control);
+        control->SetGroupType(GetGroupType(element));
         return control;
     }
     ICustomFdtControlFactory* custom = m_custom.Current();
@@ -239,22 +296,22 @@ ULONG CFdtControlFactory::GetActionId(const XmlNode& element) {
     return ReadULong(element, L"./@actionId", L"-1");
 }
 
-std::vector<CFdtStandInControl::Choice> CFdtControlFactory::GetChoices(const XmlNode& element) {
-    std::vector<CFdtStandInControl::Choice> choices;
+CChoiceCollection CFdtControlFactory::GetChoices(const XmlNode& element) {
+    CChoiceCollection choices;
     for (const XmlNode& choice : element.SelectNodes(L".//Choice"))
-        choices.push_back({Read(choice, L"./@caption", L""), Read(choice, L"./@tag", L"")});
+        choices.Add(CChoice(Read(choice, L"./@caption", L""), Read(choice, L"./@tag", L""), 0));
     return choices;
 }
 
-std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBits(const XmlNode& element) {
-    std::vector<CFdtStandInControl::BitEntry> bits;
+std::vector<CFdtBitEnumControl::Bit> CFdtControlFactory::GetBits(const XmlNode& element) {
+    std::vector<CFdtBitEnumControl::Bit> bits;
     for (const XmlNode& bit : element.SelectNodes(L".//Bit"))
-        bits.push_back({Read(bit, L"./@label", L""), L"", ReadULong(bit, L"./@value", L"")});
+        bits.push_back({Read(bit, L"./@label", L""), static_cast<LONG>(ReadULong(bit, L"./@value", L""))});
     return bits;
 }
 
-std::vector<CFdtStandInControl::BitEntry> CFdtControlFactory::GetBitEnumerators(const XmlNode& element) {
-    std::vector<CFdtStandInControl::BitEntry> bits;
+std::vector<CBitEnumerator> CFdtControlFactory::GetBitEnumerators(const XmlNode& element) {
+    std::vector<CBitEnumerator> bits;
     for (const XmlNode& bit : element.SelectNodes(L".//BitEnumerator"))
         bits.push_back(
             {Read(bit, L"./@label", L""), Read(bit, L"./@tooltip", L""), ReadULong(bit, L"./@value", L"")});

@@ -8,8 +8,9 @@
 // whole process.
 // Thread: the controls' window thread. Owner: process-wide; registered
 // factories are not owned.
-#include "ui/controls/FdtStandInControl.h"
+#include "ui/controls/FdtBitEnumControls.h"
 #include "ui/controls/Registrations.h"
+#include "ui/framework/Choice.h"
 
 #include <memory>
 #include <string>
@@ -64,9 +65,9 @@ public:
     static ULONG GetResourceId(const XmlNode& element);
     static SIZE GetSize(const XmlNode& element);
     static ULONG GetActionId(const XmlNode& element);
-    static std::vector<CFdtStandInControl::Choice> GetChoices(const XmlNode& element);
-    static std::vector<CFdtStandInControl::BitEntry> GetBits(const XmlNode& element);
-    static std::vector<CFdtStandInControl::BitEntry> GetBitEnumerators(const XmlNode& element);
+    static CChoiceCollection GetChoices(const XmlNode& element);
+    static std::vector<CFdtBitEnumControl::Bit> GetBits(const XmlNode& element);
+    static std::vector<CBitEnumerator> GetBitEnumerators(const XmlNode& element);
 
     static ULONG NextControlId();
 

@@ -3,7 +3,6 @@
 #include "platform/windowing/Gdi.h"
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/ButtonControl.h"
-#include "platform/windowing/controls/ComboBoxControl.h"
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/windowing/controls/StaticControl.h"
 #include "platform/xml/XmlNode.h"
@@ -35,14 +34,7 @@ std::unique_ptr<CFdtStandInControl> CFdtStandInControl::Make(const std::wstring&
         {L"FdtTextControl", Shape::RowWithUnit, kEditClass, true, {0, 32, 0, 10, 150, 24, 10, 70, 24}},
         {L"FdtPackedAsciiControl", Shape::RowWithUnit, kEditClass, true, {0, 32, 0, 10, 150, 24, 10, 70, 24}},
         {L"FdtNumericControl", Shape::RowWithUnit, kEditClass, true, {0, 32, 0, 10, 150, 24, 10, 70, 24}},
-        {L"FdtComboBoxControl",
-         Shape::RowWithUnit,
-         kComboBoxClass,
-         true,
-         {0, 32, 0, 10, 150, 24, 10, 50, 24}},
         {L"FdtDatePickerControl", Shape::Row, kEditClass, false, {160, 32, 0, 10, 150, 28, 0, 0, 0}},
-        {L"FdtBitEnumControl", Shape::Row, kStaticClass, true, {0, 32, 0, 10, 160, 16, 0, 0, 0}},
-        {L"FdtBitEnumeratedControl", Shape::Row, kStaticClass, true, {0, 32, 0, 10, 160, 16, 0, 0, 0}},
         {L"FdtButtonControl", Shape::Single, kButtonClass, false, {0, 0, 0, 0, 180, 28, 0, 0, 0}},
         {L"FdtCaptionControl", Shape::Single, kStaticClass, false, {0, 0, 0, 0, 400, 20, 0, 0, 0}},
         {L"FdtStaticTextControl", Shape::Single, kStaticClass, false, {0, 0, 0, 0, 400, 20, 0, 0, 0}},

@@ -14,17 +14,6 @@
 
 class CFdtStandInControl : public CFdtControlBase {
 public:
-    struct Choice {
-        std::wstring caption;
-        std::wstring tag;
-        bool operator==(const Choice&) const = default;
-    };
-    struct BitEntry {
-        std::wstring label;
-        std::wstring tooltip;
-        ULONG value; // a bit number or a mask, as the class reads it
-        bool operator==(const BitEntry&) const = default;
-    };
 
     // Null for a type name the factory does not build.
     static std::unique_ptr<CFdtStandInControl> Make(const std::wstring& typeName, ULONG controlId,
@@ -47,8 +36,6 @@ public:
     void SetUnit(const std::wstring& unit);
     void SetStringLength(LONG length) { m_stringLength = length; }
     void SetValidator(std::unique_ptr<IValidator> validator) { m_validator = std::move(validator); }
-    void SetChoices(std::vector<Choice> choices) { m_choices = std::move(choices); }
-    void SetBits(std::vector<BitEntry> bits) { m_bits = std::move(bits); }
     // Enables or locks the value window as the class's own way does.
     void EnableValue(bool enabled);
     void SetImage(const std::wstring& path, ULONG resourceId, SIZE size, ULONG actionId);
@@ -59,8 +46,6 @@ public:
     std::wstring Value() const { return GetWindowText(m_value); }
     LONG StringLength() const { return m_stringLength; }
     IValidator* Validator() const { return m_validator.get(); }
-    const std::vector<Choice>& Choices() const { return m_choices; }
-    const std::vector<BitEntry>& Bits() const { return m_bits; }
     const std::wstring& ImagePath() const { return m_imagePath; }
     ULONG ActionId() const { return m_actionId; }
     int Updates() const { return m_updates; }
@@ -86,8 +71,6 @@ private:
     HWND m_unit = nullptr;
     LONG m_stringLength = -1;
     std::unique_ptr<IValidator> m_validator;
-    std::vector<Choice> m_choices;
-    std::vector<BitEntry> m_bits;
     std::wstring m_imagePath;
     ULONG m_resourceId = 0;
     SIZE m_imageSize{0, 0};

@@ -1,10 +1,16 @@
 #include "ui/framework/EditModelBase.h"
 
+#include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/satellite/IDTMBaseServices.h"
 #include "ui/framework/IUIController.h"
+#include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <exception>
 
 namespace {
 template <class Interface> ComPtr<Interface> QueryOptional(IDtm* dtm) {
@@ -48,4 +54,26 @@ bool CEditModelBase::IsEditable() {
 
 ComPtr<IDTMBaseServices> CEditModelBase::GetDTMBaseServices() const {
     return m_services;
+}
+
+std::wstring CEditModelBase::GetText(const std::wstring& key) const {
+    std::wstring text = L"##" + key;
+    if (!m_services)
+        return text;
+    Bstr answer;
+    if (SUCCEEDED(m_services->GetText(Bstr(key).Get(), answer.Put())))
+        text = answer.Str();
+    return text;
+}
+
+ULONG CEditModelBase::GetFunctionId() const {
+    try {
+        std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(m_functionCall);
+        if (!document || !document->SetSelectionNamespaces(L"xmlns:func='x-schema:DTMFunctionsSchema.xml'"))
+            return 0;
+        const XmlNode id = document->SelectSingleNode(L"//@func:functionId");
+        return id ? CConversions::to_ulong(id.Text().c_str(), 10) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }

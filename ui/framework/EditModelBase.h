@@ -44,6 +44,10 @@ public:
     ITextResource* GetTextResource() const { return m_texts; }
     ComPtr<IDTMBaseServices> GetDTMBaseServices() const;
     std::wstring GetFunctionCall() const { return m_functionCall; }
+    // "##" and the key without the DTM's base services.
+    std::wstring GetText(const std::wstring& key) const;
+    // The function call's functionId; 0 when it has none or no number.
+    ULONG GetFunctionId() const;
 
 private:
     IUIController* m_controller = nullptr;

@@ -237,19 +237,20 @@ public:
     virtual LONG GetViewId() = 0;
     virtual LONG GetControlId() = 0;
     virtual std::wstring GetTag() = 0;
-    virtual LONG GetValue() = 0;
+    // The whole bit field: bit 31 is a bit like the others.
+    virtual ULONG GetValue() = 0;
     virtual bool IsValid() = 0;
 };
 
 class CBitEnumSetEventImpl final : public CControlEventImpl<CBitEnumSetEvent> {
 public:
-    CBitEnumSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, LONG value, bool valid)
+    CBitEnumSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, ULONG value, bool valid)
         : CControlEventImpl(eBitEnumSet, viewId, controlId, std::move(tag)), m_value(value), m_valid(valid) {}
-    LONG GetValue() override { return m_value; }
+    ULONG GetValue() override { return m_value; }
     bool IsValid() override { return m_valid; }
 
 private:
-    LONG m_value;
+    ULONG m_value;
     bool m_valid;
 };
 

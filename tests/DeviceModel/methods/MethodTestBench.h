@@ -41,7 +41,9 @@ inline constexpr const wchar_t* kCaller = L"online-ui";
 
 class MethodTestBench : public ::testing::Test {
 protected:
-    MethodTestBench() {
+    MethodTestBench() : MethodTestBench(HartTestDevice::Description{}) {}
+    // A device model filled by another description.
+    explicit MethodTestBench(const HartTestDevice::Description& description) : m_device(description) {
         m_environment.SetMethodStore(&m_store);
         m_ui.respond = [this](const std::wstring& answer) { m_started.load()->HandleResponse(answer); };
         m_ui.cancel = [this] { m_started.load()->Cancel(); };

@@ -285,10 +285,16 @@ TEST(WorkerQueue, AQueueDestroyedWhileRunningDeletesItsItemsAndStops) {
         ASSERT_TRUE(queue->PushBack(new Item(value, deleted)));
     for (int i = 0; i < 1000 && queue->GetCount() != 3; ++i)
         Sleep(5);
-    // The destruction waits for the gate item's handler, which this thread opens.
+    // The destruction waits for the gate item's handler, which this thread opens
+    // once the destructor has dropped the waiting items (the queue object lives
+    // until the handler returns).
     const HANDLE gate = owner.m_gate;
-    const HANDLE opener = StartThread([gate] {
-        Sleep(30);
+    Queue* const dying = queue.get();
+    const HANDLE opener = StartThread([gate, dying, &log] {
+        while (!log.Contains(L"Queue destroyed while its thread runs"))
+            Sleep(1);
+        while (dying->GetCount() != 0)
+            Sleep(1);
         SetEvent(gate);
         return DWORD{0};
     });

@@ -5,14 +5,18 @@
 #include "platform/windowing/WindowTesting.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/framework/ApplicationViewBase.h"
+#include "ui/framework/EditModelBase.h"
+#include "ui/framework/UIEvents.h"
 #include "ui/framework/FrameTesting.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/RecordingDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ControlTest : public ::testing::Test {
 protected:
@@ -54,4 +58,57 @@ protected:
 
 private:
     std::optional<XmlDocument> m_document;
+};
+
+// An edit model that writes down every control event it is given, one
+// line each, and can answer one with an error or run work inside it.
+class EventLog : public CEditModelBase {
+public:
+    bool OnTextDataSet(CTextDataSetEvent* event) override {
+        return Note(*event, L"text " + event->GetTag() + L" " + event->GetNewText() +
+                                (event->IsValid() ? L"" : L" invalid"));
+    }
+
+    bool OnCommand(CCommandEvent* event) override {
+        return Note(*event, L"command " + std::to_wstring(event->GetType()) + L" " + event->GetTag());
+    }
+
+    bool OnComboBoxSet(CComboBoxSetEvent* event) override {
+        const CChoice choice = event->GetChoice();
+        return Note(*event, L"combo " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                std::to_wstring(event->GetSelectedIndex()) + L" " + choice.GetCaption() + L"/" +
+                                choice.GetTag());
+    }
+
+    bool OnGenericSet(CGenericSetEvent* event) override {
+        return Note(*event, L"generic " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                event->GetValue() + (event->IsValid() ? L"" : L" invalid"));
+    }
+    bool OnAction(CActionEvent* event) override {
+        return Note(*event, L"action " + std::to_wstring(event->GetActionId()));
+    }
+
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override {
+        return Note(*event, L"bits " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                std::to_wstring(event->GetValue()) + (event->IsValid() ? L"" : L" invalid"));
+    }
+
+    bool OnOptionSet(COptionSetEvent* event) override {
+        return Note(*event, L"option " + std::to_wstring(event->GetType()) + L" " + event->GetTag() + L" " +
+                                event->GetChoice().GetTag());
+    }
+
+    std::vector<std::wstring> lines;
+    std::wstring errorAnswer;      // not empty: every event is answered with it
+    std::function<void()> during;  // runs inside each event
+
+private:
+    bool Note(CUIEventBase& event, std::wstring line) {
+        lines.push_back(std::move(line));
+        if (!errorAnswer.empty())
+            event.SetErrorMessage(errorAnswer);
+        if (during)
+            during();
+        return true;
+    }
 };

@@ -1,7 +1,13 @@
 #include "ui/controls/FdtControlFactory.h"
+#include "ui/controls/FdtButtonControl.h"
+#include "ui/controls/FdtCaptionControl.h"
+#include "ui/controls/FdtComboBoxControl.h"
+#include "ui/controls/FdtStaticTextControl.h"
+#include "ui/controls/FdtTextControl.h"
 
 #include "ControlTesting.h"
 #include "platform/windowing/WindowDump.h"
+#include "platform/windowing/controls/EditControl.h"
 
 #include <stdexcept>
 
@@ -17,8 +23,26 @@ protected:
         return CFdtControlFactory::GetInstance().CreateControl(
             element.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
     }
-    static CFdtStandInControl& StandIn(const std::unique_ptr<IFdtControl>& control) {
-        return dynamic_cast<CFdtStandInControl&>(*control);
+    // The window that shows the value (or the text) of whichever class was built.
+    static HWND ValueWindow(const std::unique_ptr<IFdtControl>& control) {
+        if (auto* text = dynamic_cast<CFdtTextControl*>(control.get()))
+            return text->EditWindow();
+        if (auto* text = dynamic_cast<CFdtStaticTextControl*>(control.get()))
+            return text->TextWindow();
+        if (auto* caption = dynamic_cast<CFdtCaptionControl*>(control.get()))
+            return caption->CaptionWindow();
+        if (auto* combo = dynamic_cast<CFdtComboBoxControl*>(control.get()))
+            return combo->ListWindow();
+        return nullptr;
+    }
+    static bool ValueLocked(const std::unique_ptr<IFdtControl>& control) {
+        if (auto* text = dynamic_cast<CFdtTextControl*>(control.get()))
+            return (Window(text->EditWindow()).GetStyle() & ES_READONLY) != 0;
+        if (auto* button = dynamic_cast<CFdtButtonControl*>(control.get()))
+            return !::IsWindowEnabled(button->ButtonWindow());
+        if (auto* combo = dynamic_cast<CFdtComboBoxControl*>(control.get()))
+            return !::IsWindowEnabled(combo->ListWindow());
+        return false;
     }
 };
 
@@ -34,18 +58,18 @@ TEST_F(ControlFactory, AppliesTheLayoutAttributesOfATextControl) {
     auto control =
         Create(L"<FdtTextControl controlId='4' label='Upper range' tag='17' unit='bar' stringLength='8' "
                L"groupType='2'><Validator type='numericRange' min='0' max='9'/></FdtTextControl>");
-    CFdtStandInControl& text = StandIn(control);
+    auto& text = dynamic_cast<CFdtTextControl&>(*control);
     EXPECT_EQ(text.GetTypeName(), L"FdtTextControl");
     EXPECT_EQ(text.GetControlId(), 4u);
-    EXPECT_EQ(text.Label(), L"Upper range");
+    EXPECT_EQ(CFdtControlBase::GetWindowText(text.LabelWindow()), L"Upper range");
     EXPECT_EQ(text.GetTag(), L"17");
-    EXPECT_EQ(text.Unit(), L"bar");
+    EXPECT_EQ(CFdtControlBase::GetWindowText(text.UnitWindow()), L"bar");
     EXPECT_EQ(text.StringLength(), 8);
     EXPECT_EQ(text.GetGroupType(), 2);
     ASSERT_NE(text.Validator(), nullptr);
     EXPECT_FALSE(text.Validator()->Validate(L"10"));
     EXPECT_TRUE(text.IconTooltips());
-    EXPECT_FALSE(text.ValueLocked());
+    EXPECT_FALSE(ValueLocked(control));
 }
 
 TEST_F(ControlFactory, PlacesAControlOnlyAtALocationOtherThanTheOrigin) {
@@ -86,7 +110,7 @@ TEST_F(ControlFactory, SizeOverridesOfZeroCountOnlyForTheTextLikeControls) {
     };
     for (const Case& c : cases) {
         auto control = Create(c.element);
-        const RECT value = Window(StandIn(control).ValueWindow()).WindowRect();
+        const RECT value = Window(ValueWindow(control)).WindowRect();
         EXPECT_EQ(value.right - value.left, c.width) << c.element;
         if (c.height >= 0) {
             EXPECT_EQ(value.bottom - value.top, c.height) << c.element;
@@ -109,7 +133,7 @@ TEST_F(ControlFactory, OnlyTheEnabledTextOneLeavesTheValueEditable) {
         {L"<FdtButtonControl enabled='0'/>", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StandIn(Create(c.element)).ValueLocked(), c.locked) << c.element;
+        EXPECT_EQ(ValueLocked(Create(c.element)), c.locked) << c.element;
 }
 
 TEST_F(ControlFactory, ClassDataAndGroupTypesFollowEachClass) {
@@ -118,23 +142,31 @@ TEST_F(ControlFactory, ClassDataAndGroupTypesFollowEachClass) {
               1);
     auto combo = Create(L"<FdtComboBoxControl><ChoiceCollection><Choice caption='Linear' tag='0'/>"
                         L"<Choice caption='Square root' tag='1'/></ChoiceCollection></FdtComboBoxControl>");
-    const std::vector<CFdtStandInControl::Choice> choices{{L"Linear", L"0"}, {L"Square root", L"1"}};
-    EXPECT_EQ(StandIn(combo).Choices(), choices);
+    CChoiceCollection choices;
+    choices.Add(CChoice(L"Linear", L"0", 0));
+    choices.Add(CChoice(L"Square root", L"1", 0));
+    EXPECT_TRUE(dynamic_cast<CFdtComboBoxControl&>(*combo).Choices() == choices);
     auto bits =
         Create(L"<FdtBitEnumeratedControl><BitEnumeratorList><BitEnumerator label='Fault' value='128' "
                L"tooltip='Device fault' status='error'/></BitEnumeratorList></FdtBitEnumeratedControl>");
-    const std::vector<CFdtStandInControl::BitEntry> entries{{L"Fault", L"Device fault", 128}};
-    EXPECT_EQ(StandIn(bits).Bits(), entries);
-    EXPECT_EQ(StandIn(Create(L"<FdtImageControl imagePath='logo.bmp'/>")).ActionId(), 0xFFFFFFFFu);
-    EXPECT_FALSE(StandIn(Create(L"<FdtButtonControl/>")).IconTooltips());
+    auto& enumerated = dynamic_cast<CFdtBitEnumeratedControl&>(*bits);
+    ASSERT_EQ(enumerated.BoxCount(), 1u);
+    EXPECT_EQ(CFdtControlBase::GetWindowText(enumerated.BoxWindow(0)), L"Fault");
+    EXPECT_EQ(CFdtControlFactory::GetBitEnumerators(
+                  Element(L"<R><E><BitEnumerator label='Fault' value='128' tooltip='Device fault'/></E></R>")),
+              (std::vector<CBitEnumerator>{{L"Fault", L"Device fault", 128}}));
+    EXPECT_EQ(Create(L"<FdtImageControl imagePath='no-such-logo.bmp'/>"), nullptr);
+    EXPECT_FALSE(dynamic_cast<CFdtControlBase&>(*Create(L"<FdtButtonControl/>")).IconTooltips());
 }
 
 TEST_F(ControlFactory, LabelLinesAboveOneMakeTheLabelTaller) {
-    EXPECT_EQ(StandIn(Create(L"<FdtTextControl><OverwriteLabelLines labelLines='1'/></FdtTextControl>"))
+    EXPECT_EQ(dynamic_cast<CFdtControlBase&>(
+                  *Create(L"<FdtTextControl><OverwriteLabelLines labelLines='1'/></FdtTextControl>"))
                   .LabelHeight(),
               32);
     const int three =
-        StandIn(Create(L"<FdtTextControl><OverwriteLabelLines labelLines='3'/></FdtTextControl>"))
+        dynamic_cast<CFdtControlBase&>(
+            *Create(L"<FdtTextControl><OverwriteLabelLines labelLines='3'/></FdtTextControl>"))
             .LabelHeight();
     EXPECT_NE(three, 32);
     EXPECT_EQ(three % 3, 0);
@@ -169,7 +201,7 @@ public:
     std::unique_ptr<IFdtControl> CreateControl(const XmlNode&, IApplicationView* view,
                                                IUIController* controller) override {
         ++calls;
-        return CFdtStandInControl::Make(L"FdtCaptionControl", 1, view, controller, false);
+        return std::make_unique<CFdtCaptionControl>(1, view, controller);
     }
     int calls = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/controls/TreeViewControl.h"
 #include "platform/xml/XmlDocument.h"
+#include "ui/controls/CustomControlFactory.h"
 #include "ui/controls/FdtControlFactory.h"
 #include "ui/controls/LayoutDescriptionParser.h"
 #include "ui/framework/ApplicationViewBase.h"
@@ -70,23 +71,6 @@ std::wstring ViewDataFor(const std::wstring& controls) {
     return data + L"</ViewData>";
 }
 
-// Stands in for the edit model's factory of numeric and date elements.
-class EditModelFactory final : public ICustomFdtControlFactory {
-public:
-    std::unique_ptr<IFdtControl> CreateControl(const XmlNode& element, IApplicationView* view,
-                                               IUIController* controller) override {
-        auto control =
-            CFdtStandInControl::Make(element.Name(), CFdtControlFactory::GetControlId(element), view,
-                                     controller, CFdtControlFactory::IsIconTooltipEnabled(element));
-        if (!control)
-            return nullptr;
-        control->Create();
-        control->SetTag(CFdtControlFactory::GetTag(element));
-        control->SetReadOnly(!CFdtControlFactory::GetEnabled(element));
-        return control;
-    }
-};
-
 class MenuLayout : public ::testing::Test {
 protected:
     MenuLayout() {
@@ -119,9 +103,9 @@ protected:
     ControlFrameHost control{parent.Hwnd(), 660, 520};
     std::shared_ptr<fixtures::FakeDtm> dtm;
     ComPtr<IParameterAccess> access;
-    EditModelFactory editModelFactory;
-    CFdtControlFactory::CustomRegistration registration =
-        CFdtControlFactory::GetInstance().SetCustomFactory(&editModelFactory);
+    // What the edit model registers while it runs.
+    CCustomControlFactory editModelFactory;
+    CFdtControlFactory::CustomRegistration registration = editModelFactory.Register();
 };
 
 TEST_F(MenuLayout, BuildsTheTreeAndViewsAndEachControlGetsItsDataByTag) {
@@ -137,8 +121,8 @@ TEST_F(MenuLayout, BuildsTheTreeAndViewsAndEachControlGetsItsDataByTag) {
         ASSERT_NE(control.Controller().GetView(id), nullptr) << id;
     EXPECT_EQ(
         control.Controller().GetView(6)->GetControlList(),
-        L"<ListOfControls id=\"6\"><Control tag=\"6001\"/><Control tag=\"SelfTest\"/><Control tag=\"\"/>"
-        L"</ListOfControls>");
+        // The image's bitmap is not there, so the view has no item for it.
+        L"<ListOfControls id=\"6\"><Control tag=\"6001\"/><Control tag=\"SelfTest\"/></ListOfControls>");
 
     ASSERT_TRUE(control.NavigationArea().SelectView(4));
     EXPECT_EQ(control.Controller().GetCurrentViewId(), 4);

@@ -48,4 +48,26 @@ TEST(EditModelBase, HandlesNoEventClosesAlwaysAndStopsTwice) {
     EXPECT_FALSE(model.GetDTMBaseServices());
 }
 
+TEST(EditModelBase, TheFunctionIdIsZeroWithoutANumberAndTextsAreKeysWithoutServices) {
+    struct Case {
+        const wchar_t* functionCall;
+        ULONG id;
+    };
+    const Case cases[] = {
+        {L"<FDT xmlns:func='x-schema:DTMFunctionsSchema.xml'><func:Function func:functionId='42'/></FDT>", 42},
+        {L"<FDT xmlns:func='x-schema:DTMFunctionsSchema.xml'><func:Function/></FDT>", 0},
+        {L"<FDT xmlns:func='x-schema:DTMFunctionsSchema.xml'><func:Function func:functionId='x1'/></FDT>", 0},
+        {L"<FDT><Function functionId='7'/></FDT>", 0},
+        {L"<FDT", 0},
+        {L"", 0},
+    };
+    for (const Case& c : cases) {
+        QuietModel model;
+        model.SetFunctionCall(c.functionCall);
+        EXPECT_EQ(model.GetFunctionId(), c.id) << c.functionCall;
+    }
+    QuietModel model;
+    EXPECT_EQ(model.GetText(L"IDS_TITLE"), L"##IDS_TITLE");
+}
+
 } // namespace

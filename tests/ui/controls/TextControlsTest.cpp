@@ -1,0 +1,221 @@
+#include "ui/controls/FdtControlFactory.h"
+#include "ui/controls/FdtNumericControl.h"
+#include "ui/controls/FdtStaticTextControl.h"
+#include "ui/controls/FdtTextControl.h"
+
+#include "ControlTesting.h"
+#include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/EditControl.h"
+
+#include <memory>
+
+namespace {
+
+class TextControls : public ControlTest {
+protected:
+    TextControls() { controller.SetEditModel(&events); }
+    ~TextControls() override { controller.SetEditModel(nullptr); }
+
+    std::unique_ptr<IFdtControl> Create(const std::wstring& element) {
+        const XmlNode node = Element(L"<UILayoutDescription><ApplicationArea enableIconTooltip='1'>"
+                                     L"<GenericView>" +
+                                     element + L"</GenericView></ApplicationArea></UILayoutDescription>");
+        auto control = CFdtControlFactory::GetInstance().CreateControl(
+            node.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
+        control->SetViewId(3);
+        return control;
+    }
+    void Feed(IFdtControl& control, const std::wstring& controlData) {
+        control.UpdateFromControlData(Element(L"<ViewData>" + controlData + L"</ViewData>"));
+    }
+
+    EventLog events;
+};
+
+// What a user does to a field, one step at a time.
+enum class Act { Type, Enter, Tab, Data };
+struct Step {
+    Act act;
+    const wchar_t* text = L"";
+};
+
+TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
+    struct Case {
+        const wchar_t* element;
+        std::vector<Step> steps;
+        std::vector<std::wstring> lines;
+        std::wstring shown;
+    };
+    const wchar_t* text = L"<FdtTextControl tag='7'/>";
+    const wchar_t* packed = L"<FdtPackedAsciiControl tag='7'/>";
+    const Case cases[] = {
+        {text, {{Act::Type, L"12"}, {Act::Enter}, {Act::Enter}}, {L"text 7 12"}, L"12"},
+        {text, {{Act::Type, L"12"}, {Act::Tab}}, {L"text 7 12"}, L"12"},
+        {text, {{Act::Type, L"1"}, {Act::Enter}, {Act::Type, L"2"}, {Act::Tab}}, {L"text 7 1", L"text 7 12"}, L"12"},
+        {text, {{Act::Data, L"<ControlData value='5'/>"}, {Act::Tab}, {Act::Enter}}, {}, L"5"},
+        {text, {{Act::Type, L"ab"}, {Act::Data, L"<ControlData value='9'/>"}, {Act::Enter}}, {}, L"9"},
+        {text,
+         {{Act::Data, L"<ControlData value='12345678' stringLength='5'/>"}, {Act::Type, L"x"}, {Act::Enter}},
+         {},
+         L"12345"},
+        {text, {{Act::Data, L"<ControlData value='' stringLength='3'/>"}, {Act::Type, L"12345"}, {Act::Enter}},
+         {L"text 7 123"}, L"123"},
+        {text, {{Act::Data, L"<ControlData value='abc' stringLength='0'/>"}}, {}, L""},
+        {L"<FdtTextControl tag='7'><Validator type='numericRange' min='0' max='9'/></FdtTextControl>",
+         {{Act::Type, L"12"}, {Act::Enter}},
+         {L"text 7 12 invalid"},
+         L"12"},
+        {packed, {{Act::Type, L"ab_Z"}, {Act::Enter}}, {L"text 7 AB_Z"}, L"AB_Z"},
+        {packed, {{Act::Type, L"a`{}~\u00e9\u20ac\tb"}, {Act::Enter}}, {L"text 7 AB"}, L"AB"},
+    };
+    for (const Case& c : cases) {
+        events.lines.clear();
+        auto control = Create(c.element);
+        auto other = Create(L"<FdtTextControl tag='8'/>");
+        dynamic_cast<ILayoutItem&>(*other).SetPosition(0, 60);
+        auto& field = dynamic_cast<CFdtTextControl&>(*control);
+        input::Click(field.EditWindow());
+        for (const Step& step : c.steps) {
+            switch (step.act) {
+            case Act::Type: input::Type(step.text); break;
+            case Act::Enter: input::Press(VK_RETURN); break;
+            case Act::Tab: input::Click(dynamic_cast<CFdtTextControl&>(*other).EditWindow()); break;
+            case Act::Data: Feed(field, step.text); break;
+            }
+        }
+        EXPECT_EQ(events.lines, c.lines) << c.element << " " << c.steps.size();
+        EXPECT_EQ(field.Text(), c.shown) << c.element;
+    }
+}
+
+TEST_F(TextControls, ControlDataSetsStateEditabilityAndVisibility) {
+    auto control = Create(L"<FdtTextControl tag='7'/>");
+    auto& field = dynamic_cast<CFdtTextControl&>(*control);
+    const auto readOnly = [&] { return (Window(field.EditWindow()).GetStyle() & ES_READONLY) != 0; };
+    const auto visible = [&] {
+        int shown = 0;
+        for (HWND window : {field.LabelWindow(), field.IconWindow(), field.EditWindow(), field.UnitWindow()})
+            shown += (Window(window).GetStyle() & WS_VISIBLE) ? 1 : 0;
+        return shown;
+    };
+    Feed(field, L"<ControlData value='1' enabled='false' modified='1'/>");
+    EXPECT_TRUE(readOnly());
+    EXPECT_EQ(field.GetState(), eModified);
+    EXPECT_EQ(visible(), 4);
+    Feed(field, L"<ControlData value='1' visible='0' available='0'/>");
+    EXPECT_FALSE(readOnly());
+    EXPECT_EQ(visible(), 0);
+    EXPECT_EQ(field.GetState(), eNotAvailable);
+    // A flag that is no boolean text ends the update before edit state, visibility and icon.
+    Feed(field, L"<ControlData value='2' enabled='maybe' visible='1'/>");
+    EXPECT_EQ(field.Text(), L"2");
+    EXPECT_EQ(visible(), 0);
+    EXPECT_EQ(field.GetState(), eNotAvailable);
+}
+
+TEST_F(TextControls, ARejectedEventShowsItsMessageUntilTheNextData) {
+    auto control = Create(L"<FdtTextControl tag='7'/>");
+    auto& field = dynamic_cast<CFdtTextControl&>(*control);
+    events.errorAnswer = L"Out of range";
+    input::Click(field.EditWindow());
+    input::Type(L"99");
+    input::Press(VK_RETURN);
+    EXPECT_EQ(field.GetState(), eInvalid);
+    EXPECT_EQ(ToolText(field.IconWindow()), L"Out of range");
+    Feed(field, L"<ControlData value='5'/>");
+    EXPECT_EQ(field.GetState(), eNormal);
+}
+
+TEST_F(TextControls, AControlDestroyedByItsOwnEventTouchesNothingAfterwards) {
+    for (const UINT key : {VK_RETURN, VK_TAB}) {
+        auto control = Create(L"<FdtTextControl tag='7'/>");
+        const HWND edit = dynamic_cast<CFdtTextControl&>(*control).EditWindow();
+        events.errorAnswer = L"Refused";
+        events.during = [&] { control.reset(); };
+        input::Click(edit);
+        input::Type(L"4");
+        if (key == VK_RETURN)
+            input::Press(VK_RETURN);
+        else
+            ::SetFocus(frame.Hwnd());
+        EXPECT_EQ(control, nullptr);
+        EXPECT_FALSE(::IsWindow(edit));
+        events.during = nullptr;
+    }
+    EXPECT_EQ(events.lines.size(), 2u);
+}
+
+TEST_F(TextControls, AStaticTextShowsOnlyItsLabelAndRaisesNothing) {
+    auto control = Create(L"<FdtStaticTextControl label='Sensor'/>");
+    auto& text = dynamic_cast<CFdtStaticTextControl&>(*control);
+    EXPECT_EQ(Window(text.TextWindow()).WindowRect().right - Window(text.TextWindow()).WindowRect().left, 400);
+    Feed(text, L"<ControlData value='9' visible='0' enabled='0' available='0'/>");
+    EXPECT_EQ(CFdtControlBase::GetWindowText(text.TextWindow()), L"Sensor");
+    EXPECT_TRUE(Window(text.TextWindow()).GetStyle() & WS_VISIBLE);
+    Feed(text, L"<ControlData label='Housing'/>");
+    EXPECT_EQ(CFdtControlBase::GetWindowText(text.TextWindow()), L"Housing");
+    input::Click(text.TextWindow());
+    input::Type(L"1");
+    input::Press(VK_RETURN);
+    EXPECT_TRUE(events.lines.empty());
+}
+
+TEST_F(TextControls, TheNumericFilterLetsThroughOnlyWhatFitsTypeAndFormat) {
+    struct Case {
+        const wchar_t* valueType;
+        const wchar_t* format;
+        const wchar_t* typed;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"EUInt8", L"", L"2559", L"255"},
+        {L"EUInt8", L"", L"256", L"25"},
+        {L"EUInt8", L"", L"-1", L"1"},
+        {L"EUInt16", L"", L"65536", L"6553"},
+        {L"EUInt24", L"", L"16777216", L"1677721"},
+        {L"EUInt32", L"", L"4294967295", L"4294967295"},
+        {L"EUInt32", L"", L"4294967296", L"429496729"},
+        {L"EInt8", L"", L"-129", L"-12"},
+        {L"EInt8", L"", L"-128", L"-128"},
+        {L"EInt8", L"", L"1-2", L"12"},
+        {L"EInt32", L"", L"-2147483648", L"-2147483648"},
+        {L"EInt32", L"", L"-2147483649", L"-214748364"},
+        {L"EInt32", L"", L"2147483648", L"214748364"},
+        {L"EInt16", L"%3d", L"1234", L"123"},
+        {L"EFloat", L"%3.2f", L"123.456", L"123.45"},
+        {L"EFloat", L"%3.2f", L"1234", L"123"},
+        {L"EFloat", L"%.2f", L"12345.678", L"12345.67"},
+        {L"EFloat", L"%8.3e", L"1.2345", L"1.2345"},
+        {L"EFloat", L"", L"1e-456", L"1e-45"},
+        {L"EDouble", L"", L"1e-5e", L"1e-5"},
+        {L"EDouble", L"", L"-1.5E308", L"-1.5E308"},
+        {L"EDouble", L"", L"2e309", L"2e30"},
+        {L"EDouble", L"", L"1.2.3", L"1.23"},
+        {L"EBoolean", L"", L"12", L""},
+    };
+    for (const Case& c : cases) {
+        CFdtNumericControl field(9, &view, &controller, false);
+        field.Create();
+        field.SetEditFormat(c.format);
+        Feed(field, L"<ControlData value='' valueType='" + std::wstring(c.valueType) + L"'/>");
+        input::Click(field.EditWindow());
+        input::Type(c.typed);
+        EXPECT_EQ(field.Text(), c.shown) << c.valueType << " " << c.format << " " << c.typed;
+    }
+}
+
+TEST_F(TextControls, TheNumericValueIsTrimmedAndASelectionIsReplacedWhenChecked) {
+    CFdtNumericControl field(9, &view, &controller, false);
+    field.Create();
+    Feed(field, L"<ControlData value='  12 ' valueType='EUInt8'/>");
+    EXPECT_EQ(field.Text(), L"12");
+    input::DoubleClick(field.EditWindow(), {5, 5});
+    input::Type(L"3");
+    EXPECT_EQ(field.Text(), L"3");
+    Feed(field, L"<ControlData/>");
+    EXPECT_EQ(field.Text(), L"");
+    input::Type(L"-");
+    EXPECT_EQ(field.Text(), L"");
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "ui/controls/FdtComboBoxControl.h"
+
+#include "platform/windowing/Gdi.h"
+#include "platform/windowing/Window.h"
+#include "platform/windowing/controls/ComboBoxControl.h"
+#include "platform/windowing/controls/StaticControl.h"
+#include "platform/xml/XmlNode.h"
+#include "ui/controls/BlockEvents.h"
+#include "ui/controls/DefaultLabelWidth.h"
+#include "ui/controls/FdtControlFactory.h"
+#include "ui/framework/IApplicationView.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kNormalIcon = 34;
+
+HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
+    const HWND window =
+        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    if (window)
+        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return window;
+}
+
+void DestroyIfWindow(HWND& window) {
+    if (::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+} // namespace
+
+CFdtComboBoxControl::CFdtComboBoxControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                                         bool iconTooltips)
+    : CFdtControlBase(controlId, view, controller, iconTooltips) {
+    SetGeometry({CDefaultLabelWidth::Get(), 32, 0, 10, 150, 24, 10, 50, 24});
+}
+
+CFdtComboBoxControl::~CFdtComboBoxControl() {
+    Destroy();
+}
+
+void CFdtComboBoxControl::Create() {
+    if (IsAttached() || m_list)
+        return;
+    const HWND parent = View() ? View()->GetWindow() : nullptr;
+    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
+    const int iconX = m_labelWidth + m_labelIconGap;
+    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
+    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
+    const int listX = iconX + kIconSize + m_iconValueGap;
+    m_list = CControlWindow::Make(
+        L"ZelmarFdtComboBox", kComboBoxClass, this, parent, {listX, 0, listX + m_controlWidth, m_controlHeight},
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE);
+    if (m_list)
+        Window(m_list->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    const int unitX = listX + m_controlWidth + m_valueUnitGap;
+    m_unit = MakeStatic(parent, WS_CLIPCHILDREN, {unitX, 0, unitX + m_unitWidth, m_unitHeight});
+    ::SendMessage(ListWindow(), WM_CLEAR, 0, 0);
+}
+
+void CFdtComboBoxControl::Destroy() {
+    if (IsAttached())
+        return;
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_icon);
+    DestroyIfWindow(m_unit);
+    if (CControlWindow* list = std::exchange(m_list, nullptr))
+        list->Release();
+}
+
+void CFdtComboBoxControl::SetPosition(int x, int y) {
+    MoveItem({m_label, m_icon, ListWindow(), m_unit}, GetPosition(), x, y);
+}
+
+void CFdtComboBoxControl::SetChoices(const CChoiceCollection& choices) {
+    m_choices.Copy(choices);
+    FillList();
+}
+
+void CFdtComboBoxControl::FillList() {
+    const HWND list = ListWindow();
+    ::SendMessage(list, CB_RESETCONTENT, 0, 0);
+    for (LONG i = 0; i < m_choices.GetCount(); ++i) {
+        const std::wstring caption = m_choices.GetAt(i).GetCaption();
+        ::SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+    }
+}
+
+void CFdtComboBoxControl::ShowControl(bool show) {
+    const int command = show ? SW_SHOW : SW_HIDE;
+    for (const HWND window : {ListWindow(), m_label, m_unit, m_icon})
+        if (::IsWindow(window))
+            ::ShowWindow(window, command);
+}
+
+void CFdtComboBoxControl::EnableValue(bool enabled) {
+    if (const HWND list = ListWindow())
+        ::EnableWindow(list, enabled ? TRUE : FALSE);
+}
+
+void CFdtComboBoxControl::UpdateEditState() {
+    if (!IsReadOnly())
+        EnableValue(IsEditable());
+}
+
+void CFdtComboBoxControl::UpdateFromControlData(const XmlNode& controlData) {
+    CBlockEvents block(m_eventsBlocked);
+    ApplyControlData(controlData);
+}
+
+void CFdtComboBoxControl::ApplyControlData(const XmlNode& controlData) {
+    const HWND list = ListWindow();
+    if (const XmlNode collection = controlData.SelectSingleNode(L".//ChoiceCollection")) {
+        const CChoiceCollection choices = CFdtControlFactory::GetChoices(controlData);
+        if (!(choices == m_choices))
+            SetChoices(choices);
+    }
+    SetAvailable(controlData.GetAttribute(L"available") != L"0");
+    if (!IsAvailable())
+        ::SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    if (const auto value = controlData.GetAttribute(L"value"))
+        ::SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(m_choices.SelectByTag(*value)), 0);
+    else
+        ::SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ReadSemanticError(controlData);
+    ReadTooltip(controlData, list);
+    ReadUnit(controlData, m_unit);
+    ReadLabel(controlData, m_label);
+    ReadRefreshing(controlData);
+    const auto enabled = controlData.GetAttribute(L"enabled");
+    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    UpdateEditState();
+    const auto visible = controlData.GetAttribute(L"visible");
+    ShowControl(!visible || CConversions::to_bool(*visible));
+    ReadModified(controlData);
+    UpdateStateIcon();
+}
+
+void CFdtComboBoxControl::UpdateStateIcon() {
+    EControlState state = eNormal;
+    if (!IsAvailable())
+        state = eNotAvailable;
+    else if (IsRefreshing())
+        state = eRefreshing;
+    else if (HasSemanticError())
+        state = eInvalid;
+    else if (IsModified())
+        state = eModified;
+    ShowState(m_icon, state, state == eInvalid ? GetSemanticError() : std::wstring());
+}
+
+void CFdtComboBoxControl::OnSelChange() {
+    if (m_eventsBlocked)
+        return;
+    if (Controller()) {
+        const auto index = static_cast<LONG>(::SendMessage(ListWindow(), CB_GETCURSEL, 0, 0));
+        CComboBoxSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(),
+                                    m_choices.GetAt(index), index);
+        const std::weak_ptr<int> life = m_life;
+        Controller()->HandleEvent(&event);
+        if (life.expired())
+            return;
+        if (event.HasError())
+            SetSemanticError(event.GetErrorMessage());
+    }
+    UpdateStateIcon();
+}
+
+void CFdtComboBoxControl::OnDropDown() {
+    const HWND list = ListWindow();
+    const auto field = static_cast<int>(::SendMessage(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const RECT rect = Window(list).WindowRect();
+    ::SetWindowPos(list, nullptr, 0, 0, rect.right - rect.left, kDropDownItems * field,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool CFdtComboBoxControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+    if (message != OCM_COMMAND)
+        return false;
+    if (HIWORD(wParam) == CBN_SELCHANGE)
+        OnSelChange(); // may destroy the control: nothing after it
+    else if (HIWORD(wParam) == CBN_DROPDOWN)
+        OnDropDown();
+    return false;
+}

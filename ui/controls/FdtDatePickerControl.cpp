@@ -1,0 +1,207 @@
+#include "ui/controls/FdtDatePickerControl.h"
+
+#include "platform/windowing/Gdi.h"
+#include "platform/windowing/Window.h"
+#include "platform/windowing/controls/DateTimePickerControl.h"
+#include "platform/windowing/controls/StaticControl.h"
+#include "platform/xml/XmlNode.h"
+#include "ui/controls/BlockEvents.h"
+#include "ui/controls/ValidatorFactory.h"
+#include "ui/framework/IApplicationView.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <utility>
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kNormalIcon = 34;
+constexpr WPARAM kEnter = 13;
+
+HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
+    const HWND window =
+        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    if (window)
+        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return window;
+}
+
+void DestroyIfWindow(HWND& window) {
+    if (::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+SYSTEMTIME SystemNow() {
+    SYSTEMTIME now;
+    ::GetSystemTime(&now);
+    return now;
+}
+
+} // namespace
+
+CFdtDatePickerControl::CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                                             bool iconTooltips)
+    : CFdtControlBase(controlId, view, controller, iconTooltips), m_clock(&SystemNow) {
+    SetGeometry({160, 32, 0, 10, 150, 28, 0, 0, 0});
+}
+
+CFdtDatePickerControl::~CFdtDatePickerControl() {
+    Destroy();
+}
+
+void CFdtDatePickerControl::Create() {
+    if (IsAttached() || m_picker)
+        return;
+    const HWND parent = View() ? View()->GetWindow() : nullptr;
+    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
+    const int iconX = m_labelWidth + m_labelIconGap;
+    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
+    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
+    const int pickerX = iconX + kIconSize + m_iconValueGap;
+    m_picker = CControlWindow::Make(L"ZelmarFdtDatePicker", kDateTimePickerClass, this, parent,
+                                    {pickerX, 0, pickerX + m_controlWidth, m_controlHeight},
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_TABSTOP |
+                                        DTS_SHORTDATEFORMAT,
+                                    WS_EX_CLIENTEDGE);
+    if (m_picker) {
+        Window(m_picker->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        ::ShowWindow(m_picker->Hwnd(), SW_SHOW);
+    }
+}
+
+void CFdtDatePickerControl::Destroy() {
+    if (IsAttached())
+        return;
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_icon);
+    if (CControlWindow* picker = std::exchange(m_picker, nullptr))
+        picker->Release();
+}
+
+SYSTEMTIME CFdtDatePickerControl::ParseDate(const std::wstring& text) const {
+    SYSTEMTIME date = m_clock();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (std::swscanf(text.c_str(), L"%04d-%02d-%02d", &year, &month, &day) == 3) {
+        date.wYear = static_cast<WORD>(year);
+        date.wMonth = static_cast<WORD>(month);
+        date.wDay = static_cast<WORD>(day);
+    }
+    return date;
+}
+
+std::wstring CFdtDatePickerControl::FormatDate(const SYSTEMTIME& date) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay);
+    return text;
+}
+
+std::wstring CFdtDatePickerControl::ShownDate() const {
+    SYSTEMTIME date;
+    ::SendMessage(PickerWindow(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
+    return FormatDate(date);
+}
+
+void CFdtDatePickerControl::UpdateFromControlData(const XmlNode& controlData) {
+    CBlockEvents block(m_eventsBlocked);
+    m_validator = CValidatorFactory::GetInstance().CreateValidator(controlData);
+    SetAvailable(controlData.GetAttribute(L"available") != L"0");
+    if (const auto value = controlData.GetAttribute(L"value")) {
+        const SYSTEMTIME date = ParseDate(*value);
+        ::SendMessage(PickerWindow(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+    }
+    ReadSemanticError(controlData);
+    const auto enabled = controlData.GetAttribute(L"enabled");
+    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    UpdateEditState();
+    ReadTooltip(controlData, PickerWindow());
+    ReadLabel(controlData, m_label);
+    SetModified(controlData.GetAttribute(L"modified") == L"1");
+    UpdateStateIcon();
+}
+
+void CFdtDatePickerControl::UpdateEditState() {
+    if (const HWND picker = PickerWindow())
+        ::EnableWindow(picker, !IsReadOnly() && IsEditable() ? TRUE : FALSE);
+}
+
+bool CFdtDatePickerControl::IsValid() {
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(ShownDate())) {
+        m_validationMessage.clear();
+        return true;
+    }
+    m_validationMessage = m_validator->GetErrorMessage();
+    return false;
+}
+
+void CFdtDatePickerControl::UpdateStateIcon() {
+    EControlState state = eNormal;
+    std::wstring message;
+    if (!IsAvailable()) {
+        state = eNotAvailable;
+    } else if (!IsValid()) {
+        state = eInvalid;
+        message = m_validationMessage;
+    } else if (HasSemanticError()) {
+        state = eInvalid;
+        message = GetSemanticError();
+    } else if (IsModified()) {
+        state = eModified;
+    }
+    ShowState(m_icon, state, message);
+}
+
+void CFdtDatePickerControl::RaiseSetEvent() {
+    if (!Controller() || m_eventsBlocked)
+        return;
+    CGenericSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), ShownDate(), IsValid());
+    const std::weak_ptr<int> life = m_life;
+    Controller()->HandleEvent(&event);
+    if (life.expired() || !event.HasError())
+        return;
+    SetSemanticError(event.GetErrorMessage());
+    UpdateStateIcon();
+}
+
+void CFdtDatePickerControl::Commit() {
+    // Once changed, every later commit sends the date again (what the edit model expects).
+    if (m_eventsBlocked || !m_changed)
+        return;
+    UpdateStateIcon();
+    if (IsValid())
+        RaiseSetEvent();
+}
+
+bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+    switch (message) {
+    case OCM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!header)
+            return false;
+        if (header->code == DTN_DATETIMECHANGE)
+            m_changed = true;
+        else if (header->code == DTN_CLOSEUP)
+            Commit();
+        return false;
+    }
+    case WM_KEYUP:
+        if (wParam == kEnter)
+            Commit();
+        return false;
+    case WM_KILLFOCUS:
+        Commit();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,279 @@
+#include "ui/controls/FdtTextControl.h"
+
+#include "platform/windowing/Gdi.h"
+#include "platform/windowing/Window.h"
+#include "platform/windowing/controls/EditControl.h"
+#include "platform/windowing/controls/StaticControl.h"
+#include "platform/xml/XmlNode.h"
+#include "ui/controls/BlockEvents.h"
+#include "ui/controls/DefaultLabelWidth.h"
+#include "ui/controls/ValidatorFactory.h"
+#include "ui/framework/IApplicationView.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <exception>
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kNormalIcon = 34;
+constexpr wchar_t kEnter = 13;
+
+// The standard edit commands the edit window carries out, and the message each becomes.
+struct EditCommand {
+    WORD id;
+    UINT message;
+};
+constexpr EditCommand kEditCommands[] = {
+    {0xE120, WM_CLEAR}, {0xE121, WM_CLEAR}, {0xE122, WM_COPY}, {0xE123, WM_CUT},
+    {0xE125, WM_PASTE}, {0xE12A, EM_SETSEL}, {0xE12B, WM_UNDO},
+};
+
+HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
+    const HWND window =
+        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    if (window)
+        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return window;
+}
+
+void DestroyIfWindow(HWND& window) {
+    if (::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+} // namespace
+
+CFdtTextControl::CFdtTextControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                                 bool iconTooltips)
+    : CFdtControlBase(controlId, view, controller, iconTooltips) {
+    SetGeometry({CDefaultLabelWidth::Get(), 32, 0, 10, 150, 24, 10, 70, 24});
+}
+
+CFdtTextControl::~CFdtTextControl() {
+    Destroy();
+}
+
+HWND CFdtTextControl::EditWindow() const {
+    return m_edit ? m_edit->Hwnd() : nullptr;
+}
+
+DWORD CFdtTextControl::EditStyle() const {
+    return WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL;
+}
+
+void CFdtTextControl::Create() {
+    if (IsAttached() || m_edit)
+        return;
+    const HWND parent = View() ? View()->GetWindow() : nullptr;
+    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
+    const int iconX = m_labelWidth + m_labelIconGap;
+    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
+    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
+    const int editX = iconX + kIconSize + m_iconValueGap;
+    m_edit = CControlWindow::Make(L"ZelmarFdtEdit", kEditClass, this, parent,
+                                  {editX, 0, editX + m_controlWidth, m_controlHeight}, EditStyle(),
+                                  WS_EX_CLIENTEDGE);
+    if (m_edit) {
+        Window(m_edit->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        if (m_stringLimit >= 0)
+            ::SendMessage(m_edit->Hwnd(), EM_LIMITTEXT, static_cast<WPARAM>(m_stringLimit), 0);
+    }
+    const int unitX = editX + m_controlWidth + m_valueUnitGap;
+    m_unit = MakeStatic(parent, WS_CLIPCHILDREN, {unitX, 0, unitX + m_unitWidth, m_unitHeight});
+}
+
+void CFdtTextControl::Destroy() {
+    if (IsAttached())
+        return;
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_unit);
+    DestroyIfWindow(m_icon);
+    if (CControlWindow* edit = std::exchange(m_edit, nullptr))
+        edit->Release();
+}
+
+void CFdtTextControl::SetLabel(const std::wstring& text) {
+    SetWindowText(m_label, text);
+}
+
+void CFdtTextControl::SetUnit(const std::wstring& unit) {
+    SetWindowText(m_unit, unit);
+}
+
+void CFdtTextControl::SetPosition(int x, int y) {
+    MoveItem({m_label, m_icon, EditWindow(), m_unit}, GetPosition(), x, y);
+}
+
+void CFdtTextControl::EnableValue(bool enabled) {
+    ::SendMessage(EditWindow(), EM_SETREADONLY, enabled ? FALSE : TRUE, 0);
+}
+
+void CFdtTextControl::SetStringLength(LONG length) {
+    if (length < 0)
+        return;
+    m_stringLimit = length;
+    ::SendMessage(EditWindow(), EM_LIMITTEXT, static_cast<WPARAM>(length), 0);
+    TruncateToLimit();
+}
+
+void CFdtTextControl::TruncateToLimit() {
+    const HWND edit = EditWindow();
+    const std::wstring text = GetWindowText(edit);
+    if (m_stringLimit < 0 || text.size() <= static_cast<std::size_t>(m_stringLimit))
+        return;
+    SetWindowText(edit, text.substr(0, static_cast<std::size_t>(m_stringLimit)));
+    ::SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(m_stringLimit), m_stringLimit);
+    ::SendMessage(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void CFdtTextControl::ShowControl(bool show) {
+    const int command = show ? SW_SHOW : SW_HIDE;
+    for (const HWND window : {EditWindow(), m_label, m_unit, m_icon})
+        if (::IsWindow(window))
+            ::ShowWindow(window, command);
+}
+
+void CFdtTextControl::UpdateFromControlData(const XmlNode& controlData) {
+    CBlockEvents block(m_eventsBlocked);
+    try {
+        ApplyControlData(controlData);
+    } catch (const std::exception&) {
+        // A flag or number that is no such text ends the update; what came before stays.
+    }
+}
+
+void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
+    m_validator = CValidatorFactory::GetInstance().CreateValidator(controlData);
+    ReadAvailable(controlData);
+    const HWND edit = EditWindow();
+    if (const auto value = controlData.GetAttribute(L"value")) {
+        SetWindowText(edit, *value);
+        ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+    }
+    ReadSemanticError(controlData);
+    ReadUnit(controlData, m_unit);
+    ReadLabel(controlData, m_label);
+    ReadTooltip(controlData, edit);
+    ReadRefreshing(controlData);
+    const auto enabled = controlData.GetAttribute(L"enabled");
+    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    UpdateEditState();
+    ReadModified(controlData);
+    if (const auto length = controlData.GetAttribute(L"stringLength"))
+        SetStringLength(CConversions::to_long(length->c_str(), 10));
+    const auto visible = controlData.GetAttribute(L"visible");
+    ShowControl(!visible || CConversions::to_bool(*visible));
+    UpdateStateIcon();
+}
+
+void CFdtTextControl::UpdateEditState() {
+    if (!IsReadOnly())
+        EnableValue(IsEditable());
+}
+
+bool CFdtTextControl::IsValid() {
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(Text())) {
+        m_validationMessage.clear();
+        return true;
+    }
+    m_validationMessage = m_validator->GetErrorMessage();
+    return false;
+}
+
+void CFdtTextControl::UpdateStateIcon() {
+    EControlState state = eNormal;
+    std::wstring message;
+    if (!IsAvailable()) {
+        state = eNotAvailable;
+    } else if (IsRefreshing()) {
+        state = eRefreshing;
+    } else if (!IsValid()) {
+        state = eInvalid;
+        message = m_validationMessage;
+    } else if (HasSemanticError()) {
+        state = eInvalid;
+        message = GetSemanticError();
+    } else if (IsModified()) {
+        state = eModified;
+    }
+    ShowState(m_icon, state, message);
+}
+
+void CFdtTextControl::RaiseSetEvent() {
+    const HWND edit = EditWindow();
+    if (!Controller() || m_eventsBlocked || ::SendMessage(edit, EM_GETMODIFY, 0, 0) != 1)
+        return;
+    const std::wstring text = Text();
+    ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+    const bool valid = IsValid();
+    CTextDataSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), text, valid);
+    const std::weak_ptr<int> life = m_life;
+    Controller()->HandleEvent(&event);
+    if (life.expired() || !event.HasError())
+        return;
+    SetSemanticError(event.GetErrorMessage());
+    UpdateStateIcon();
+}
+
+void CFdtTextControl::Commit() {
+    const std::weak_ptr<int> life = m_life;
+    RaiseSetEvent();
+    if (!life.expired())
+        UpdateStateIcon();
+}
+
+bool CFdtTextControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    switch (message) {
+    case WM_CHAR:
+        if (OnChar(static_cast<wchar_t>(wParam)))
+            return false;
+        result = 0;
+        return true;
+    case WM_KEYUP:
+        if (wParam == kEnter)
+            Commit();
+        return false;
+    case WM_KILLFOCUS:
+        Commit();
+        return false;
+    case OCM_COMMAND:
+        if (HIWORD(wParam) != EN_CHANGE)
+            return false;
+        if (!m_eventsBlocked)
+            UpdateStateIcon();
+        result = 0;
+        return true;
+    case WM_COMMAND:
+        for (const EditCommand& command : kEditCommands) {
+            if (command.id != LOWORD(wParam))
+                continue;
+            const HWND edit = EditWindow();
+            if (command.id == 0xE121 || command.id == 0xE12A)
+                ::SendMessage(edit, EM_SETSEL, 0, -1);
+            if (command.message != EM_SETSEL)
+                ::SendMessage(edit, command.message, 0, 0);
+            result = 0;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CFdtPackedAsciiControl::OnChar(wchar_t c) {
+    // Backspace, then space to underscore (the packed set) and the lower-case letters.
+    return c == 8 || (c >= 32 && c <= 95) || (c >= 97 && c <= 122);
+}
+
+DWORD CFdtPackedAsciiControl::EditStyle() const {
+    return CFdtTextControl::EditStyle() | ES_UPPERCASE;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A parameter shown as editable text: label, state icon, a one-line edit
+// and a unit in one row. What the user typed is committed on Enter and when
+// the field loses the focus, as a text-set event with the validator's
+// verdict; a ControlData value never counts as typing. The packed-ASCII
+// variant lets only the characters of that set be typed (lower case turns
+// upper case).
+// Thread: the control's window thread. Owner: its view once registered; the
+// edit window's object belongs to the window.
+#include "ui/controls/ControlWindow.h"
+#include "ui/controls/FdtControlBase.h"
+#include "ui/controls/Validators.h"
+
+#include <memory>
+#include <string>
+
+class CFdtTextControl : public CFdtControlBase, protected IControlMessages {
+public:
+    CFdtTextControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
+    ~CFdtTextControl() override;
+
+    void Create() override;
+    void Destroy() override;
+    void SetLabel(const std::wstring& text) override;
+    std::wstring GetTypeName() override { return L"FdtTextControl"; }
+    void UpdateFromControlData(const XmlNode& controlData) override;
+    void UpdateEditState() override;
+
+    SIZE GetSize() override { return ItemSize({m_label, m_icon, EditWindow(), m_unit}); }
+    POINT GetPosition() override { return ItemPosition({m_label, m_icon, EditWindow(), m_unit}); }
+    void SetPosition(int x, int y) override;
+
+    virtual void SetUnit(const std::wstring& unit);
+    virtual void SetValidator(std::unique_ptr<IValidator> validator) { m_validator = std::move(validator); }
+    virtual void SetStringLength(LONG length);
+    virtual void ShowControl(bool show);
+    virtual bool IsValid();
+    virtual void UpdateStateIcon();
+    virtual std::wstring GetValidationMessage() const { return m_validationMessage; }
+    // Raises the text-set event for a pending user edit.
+    virtual void RaiseSetEvent();
+    // The layout element's enabled flag: a disabled value stays read-only.
+    void EnableValue(bool enabled);
+
+    HWND EditWindow() const;
+    HWND LabelWindow() const { return m_label; }
+    HWND IconWindow() const { return m_icon; }
+    HWND UnitWindow() const { return m_unit; }
+    std::wstring Text() const { return GetWindowText(EditWindow()); }
+    LONG StringLength() const { return m_stringLimit; }
+    IValidator* Validator() const { return m_validator.get(); }
+
+protected:
+    // A typed character: true lets it reach the edit.
+    virtual bool OnChar(wchar_t) { return true; }
+    virtual DWORD EditStyle() const;
+    bool EventsBlocked() const { return m_eventsBlocked; }
+
+    bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnControlWindowGone() override { m_edit = nullptr; }
+
+private:
+    void Commit();
+    void TruncateToLimit();
+    void ApplyControlData(const XmlNode& controlData);
+
+    std::unique_ptr<IValidator> m_validator;
+    std::wstring m_validationMessage;
+    HWND m_label = nullptr;
+    HWND m_unit = nullptr;
+    HWND m_icon = nullptr;
+    CControlWindow* m_edit = nullptr; // belongs to its window
+    bool m_eventsBlocked = false;
+    LONG m_stringLimit = -1;
+    // Expires with the control: code after an event checks the control is still there.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+};
+
+class CFdtPackedAsciiControl : public CFdtTextControl {
+public:
+    using CFdtTextControl::CFdtTextControl;
+    std::wstring GetTypeName() override { return L"FdtPackedAsciiControl"; }
+
+protected:
+    bool OnChar(wchar_t c) override;
+    DWORD EditStyle() const override;
+};
