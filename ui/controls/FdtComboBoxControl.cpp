@@ -18,17 +18,6 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kNormalIcon = 34;
-
-HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
-    const HWND window =
-        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
 
 void DestroyIfWindow(HWND& window) {
     if (::IsWindow(window))
@@ -52,11 +41,7 @@ void CFdtComboBoxControl::Create() {
     if (IsAttached() || m_list)
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
-    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
-    const int iconX = m_labelWidth + m_labelIconGap;
-    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
-    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
-    const int listX = iconX + kIconSize + m_iconValueGap;
+    const int listX = CreateLabelAndIcon(parent, m_label, m_icon);
     m_list = CControlWindow::Make(
         L"ZelmarFdtComboBox", kComboBoxClass, this, parent, {listX, 0, listX + m_controlWidth, m_controlHeight},
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE);

@@ -211,3 +211,21 @@ void CFdtControlBase::MoveItem(std::initializer_list<HWND> windows, POINT curren
     for (HWND window : windows)
         MoveWindowBy(window, x - current.x, y - current.y);
 }
+
+HWND CFdtControlBase::MakeStatic(HWND parent, DWORD style, const RECT& rect) {
+    const HWND window =
+        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    if (window)
+        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return window;
+}
+
+int CFdtControlBase::CreateLabelAndIcon(HWND parent, HWND& label, HWND& icon) {
+    constexpr int kIconSize = 16;
+    label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
+    const int iconX = m_labelWidth + m_labelIconGap;
+    icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
+    SetStateIcon(icon, CSharedIcons::GetIcon(kStateLooks[0].icon));
+    return iconX + kIconSize + m_iconValueGap;
+}

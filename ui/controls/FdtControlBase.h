@@ -95,6 +95,12 @@ protected:
     };
     void SetGeometry(const RowGeometry& geometry);
 
+    // A static window in the dialog font.
+    static HWND MakeStatic(HWND parent, DWORD style, const RECT& rect);
+    // The row's label and state icon, as every parameter control starts; gives
+    // the x where the value's window begins.
+    int CreateLabelAndIcon(HWND parent, HWND& label, HWND& icon);
+
     IApplicationView* View() const { return m_view; }
     IUIController* Controller() const { return m_controller; }
 

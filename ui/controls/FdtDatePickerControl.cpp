@@ -19,18 +19,7 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kNormalIcon = 34;
 constexpr WPARAM kEnter = 13;
-
-HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
-    const HWND window =
-        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
 
 void DestroyIfWindow(HWND& window) {
     if (::IsWindow(window))
@@ -60,11 +49,7 @@ void CFdtDatePickerControl::Create() {
     if (IsAttached() || m_picker)
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
-    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
-    const int iconX = m_labelWidth + m_labelIconGap;
-    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
-    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
-    const int pickerX = iconX + kIconSize + m_iconValueGap;
+    const int pickerX = CreateLabelAndIcon(parent, m_label, m_icon);
     m_picker = CControlWindow::Make(L"ZelmarFdtDatePicker", kDateTimePickerClass, this, parent,
                                     {pickerX, 0, pickerX + m_controlWidth, m_controlHeight},
                                     WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_TABSTOP |

@@ -21,17 +21,6 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kNormalIcon = 34;
-
-HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
-    const HWND window =
-        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
 
 } // namespace
 
@@ -49,11 +38,7 @@ void CFdtIPAddressControl::Create() {
     if (IsAttached() || m_address)
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
-    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
-    const int iconX = m_labelWidth + m_labelIconGap;
-    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
-    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
-    const int x = iconX + kIconSize + m_iconValueGap;
+    const int x = CreateLabelAndIcon(parent, m_label, m_icon);
     m_address = CControlWindow::Make(L"ZelmarFdtIPAddress", kIpAddressClass, this, parent,
                                      {x, 0, x + m_controlWidth, m_controlHeight},
                                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, WS_EX_CLIENTEDGE);

@@ -17,17 +17,6 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kNormalIcon = 34;
-
-HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
-    const HWND window =
-        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
 
 } // namespace
 
@@ -79,11 +68,7 @@ void CFdtOptionControl::Create() {
     if (IsAttached() || m_label)
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
-    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
-    const int iconX = m_labelWidth + m_labelIconGap;
-    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
-    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
-    const int x = iconX + kIconSize + m_iconValueGap;
+    const int x = CreateLabelAndIcon(parent, m_label, m_icon);
     int y = 0;
     for (LONG i = 0; i < m_choices.GetCount(); ++i) {
         auto button = std::make_unique<Button>();

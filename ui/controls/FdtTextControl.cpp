@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
-constexpr int kNormalIcon = 34;
 constexpr wchar_t kEnter = 13;
 
 // The standard edit commands the edit window carries out, and the message each becomes.
@@ -31,15 +29,6 @@ constexpr EditCommand kEditCommands[] = {
     {0xE120, WM_CLEAR}, {0xE121, WM_CLEAR}, {0xE122, WM_COPY}, {0xE123, WM_CUT},
     {0xE125, WM_PASTE}, {0xE12A, EM_SETSEL}, {0xE12B, WM_UNDO},
 };
-
-HWND MakeStatic(HWND parent, DWORD style, const RECT& rect) {
-    const HWND window =
-        CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
 
 void DestroyIfWindow(HWND& window) {
     if (::IsWindow(window))
@@ -71,11 +60,7 @@ void CFdtTextControl::Create() {
     if (IsAttached() || m_edit)
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
-    m_label = MakeStatic(parent, WS_CLIPCHILDREN, {0, 0, m_labelWidth, m_labelHeight});
-    const int iconX = m_labelWidth + m_labelIconGap;
-    m_icon = MakeStatic(parent, SS_ICON | SS_NOTIFY, {iconX, 0, iconX + kIconSize, kIconSize});
-    SetStateIcon(m_icon, CSharedIcons::GetIcon(kNormalIcon));
-    const int editX = iconX + kIconSize + m_iconValueGap;
+    const int editX = CreateLabelAndIcon(parent, m_label, m_icon);
     m_edit = CControlWindow::Make(L"ZelmarFdtEdit", kEditClass, this, parent,
                                   {editX, 0, editX + m_controlWidth, m_controlHeight}, EditStyle(),
                                   WS_EX_CLIENTEDGE);
