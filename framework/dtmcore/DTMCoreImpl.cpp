@@ -241,10 +241,12 @@ void CDTMCoreImpl::Callback_Initialize(CDeviceType& deviceType) {
 void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     if (!m_deviceModel)
         return;
+    m_deviceModel->SetProtectCodeProposal(m_protectCodeProposal);
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
+    m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);
     m_deviceModel->SetMaxValueAge(kMaxValueAge);
 }
 
