@@ -1,55 +1,13 @@
 // The DTM core with the product's parts: this transmitter's device model and
 // the installation's branding data, on the simulated frame with the simulated
 // transmitter behind it.
-#include "DTMCoreTestBase.h"
-#include "DeviceModel/commands/IIdentificationService.h"
-#include "DeviceModel/model/IDeviceModel.h"
-#include "DeviceModel/parameters/ICommonServices.h"
-#include "DeviceModel/parameters/INameLookup.h"
-#include "DeviceModel/parameters/IOperations.h"
-#include "DeviceModel/parameters/IParameters.h"
-#include "DeviceModel/parameters/IVirtualMemory.h"
-#include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/parameters/ValueWrapper.h"
-#include "DtmSpecific/ProtectCode.h"
-#include "framework/dtmcore/DTMCoreImpl.h"
-#include "framework/dtmcore/TransmitterParts.h"
-
-#include <cstring>
+#include "TransmitterCoreOnFrame.h"
 
 namespace {
 
-constexpr const wchar_t* kTransmitter = L"Zelmar Pressure Transmitter";
-constexpr std::int32_t kPollingAddress = 1;
-
-class TransmitterCoreOnFrame : public test::DtmCoreOnFrame {
-protected:
-    void SetUp() override {
-        DtmCoreOnFrame::SetUp();
-        std::filesystem::create_directories(m_install.Path() / "XML");
-        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMInfo.xml",
-                                   m_install.Path() / "XML/DTMInfo.xml");
-    }
-    void TearDown() override {
-        DtmCoreOnFrame::TearDown();
-        SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
-    }
-    DTMCoreParts Parts() override { return TransmitterParts(InstallFolder()); }
-
-    void Start() {
-        ASSERT_TRUE(Create());
-        Configure(test::CoreDeviceType(kTransmitter));
-        ASSERT_NE(Model(), nullptr);
-    }
-    IDeviceModel* Model() { return m_core->GetDeviceModel()->GetModel(); }
-    IVirtualMemory& Offline() { return *Model()->GetParameters()->GetMemory(1); }
-    float CommittedFloat(std::int32_t id) {
-        float value = 0;
-        std::memcpy(&value, Offline(id).GetRawData(), sizeof value);
-        return value;
-    }
-    CValueWrapper& Offline(std::int32_t id) { return *Offline().GetPrimitiveParameter(id)->GetValueWrapper(); }
-};
+using test::TransmitterCoreOnFrame;
+using test::kPollingAddress;
+using test::kTransmitter;
 
 TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSettingsProposal) {
     m_install.Write("XML/DTMSettings.xml", "<configuration><appSettings><add key='ProtectCodeProposal' value='01-02-03-04'/>"
@@ -100,6 +58,75 @@ TEST_F(TransmitterCoreOnFrame, ReleasingTheCommunicationClosesTheConnectionThenE
     EXPECT_FALSE(identification.IsExpectedDeviceTypeConnected());
     EXPECT_EQ(m_frame->Calls().size(), connected + 1);
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// The identity check runs on the worker thread; here on a thread of the test's.
+TEST_F(TransmitterCoreOnFrame, ConfirmsTheExpectedDeviceToTheOnlineInterfaceOnlyAndBuildsTheOnlineDataSet) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    ASSERT_EQ(Item(L"IsConsistencyUploadNeeded"), L"1");
+
+    m_core->EnsureIdentityAndConsistency();
+
+    ASSERT_TRUE(WaitForNotification(L"online", 142));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
+    EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), L"0");
+    const std::vector<std::wstring> identity = Notifications(L"online", 150, 151);
+    EXPECT_EQ(identity, (std::vector<std::wstring>{L"150 ", L"151 1"}));
+    EXPECT_TRUE(Notifications(L"offline", 150, 151).empty());
+    const std::vector<std::wstring> consistency = Notifications(L"online", 140, 142);
+    ASSERT_FALSE(consistency.empty());
+    EXPECT_EQ(consistency.front().substr(0, 3), L"141");
+    EXPECT_EQ(consistency.back().substr(0, 3), L"142");
+    // Confirmed and consistent: the next action asks the device nothing.
+    const std::size_t calls = m_frame->Calls().size();
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(m_frame->Calls().size(), calls);
+}
+
+TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
+    m_transmitter.SetValue("device_type", {99});
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+
+    m_core->EnsureIdentityAndConsistency();
+    m_core->EnsureIdentityAndConsistency();
+
+    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 2"}));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 1u);
+    const std::vector<fixtures::FrameCall> calls = m_frame->Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().request, fixtures::FrameRequest::Disconnect);
+    const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    EXPECT_TRUE(std::ranges::all_of(commands, [](std::uint8_t command) { return command == 0; }))
+        << "nothing but the identity was asked";
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+    // The mismatch was reported: the next action checks again.
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 2u);
+}
+
+TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    // Every readable parameter, so that the upload takes a while.
+    Model()->GetOnlineConsistencyService()->SetParameterSelection(1);
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(100));
+    std::jthread action([&] { m_core->EnsureIdentityAndConsistency(); });
+    // The connect and the identity, then the first read of the consistency upload.
+    ASSERT_TRUE(m_frame->WaitForCalls(3));
+    Model()->GetOnlineConsistencyService()->Cancel();
+    action.join();
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 1", L"150 ", L"151 1"}));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
 }
 
 } // namespace
