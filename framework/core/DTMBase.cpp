@@ -326,13 +326,26 @@ HRESULT CDTMBase::_InitNew() {
     return result;
 }
 
+namespace {
+
+// The frame of the persistence calls: the body runs in the handler chain;
+// a failure is logged and answers the preset result.
+template <class Body> HRESULT PersistCall(CDTMBase& dtm, const wchar_t* method, HRESULT preset, Body body) {
+    try {
+        return body();
+    }
+    ZELMAR_CATCH_AND_LOG(method, dtm.GetLogContext())
+    return preset;
+}
+
+} // namespace
+
 HRESULT CDTMBase::_Load(IStream* stream) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_Load";
     Log(5, ZELMAR_LOCATION(kMethod));
     if (!stream)
         return E_POINTER;
-    HRESULT result = E_FAIL;
-    try {
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
         CDTMBaseImpl& impl = Impl();
         // As for InitNew: a released object is finished.
         if (impl.GetState() == EDTMState::Zombie)
@@ -341,10 +354,8 @@ HRESULT CDTMBase::_Load(IStream* stream) {
         impl.VerifyCondition(EDTMCondition::IPersistXXX_Load);
         GetPersistenceManager().Load(ComPtr<IStream>(stream).Get());
         impl.SetState(EDTMState::ExistingCreated, false, L"");
-        result = S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    return result;
+        return S_OK;
+    });
 }
 
 HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty) {
@@ -352,14 +363,11 @@ HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty) {
     Log(5, ZELMAR_LOCATION(kMethod));
     if (!stream)
         return E_POINTER;
-    HRESULT result = E_FAIL;
-    try {
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
         Impl().VerifyCondition(EDTMCondition::IPersistXXX_Save);
         GetPersistenceManager().Save(stream, clearDirty != FALSE);
-        result = S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    return result;
+        return S_OK;
+    });
 }
 
 HRESULT CDTMBase::_GetClassID(CLSID* clsid) {
@@ -367,13 +375,10 @@ HRESULT CDTMBase::_GetClassID(CLSID* clsid) {
     Log(5, ZELMAR_LOCATION(kMethod));
     if (!clsid)
         return E_POINTER;
-    HRESULT result = E_FAIL;
-    try {
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
         *clsid = Callback_GetClassID();
-        result = S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    return result;
+        return S_OK;
+    });
 }
 
 HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size) {
@@ -382,25 +387,17 @@ HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size) {
     if (!size)
         return E_POINTER;
     size->QuadPart = 0;
-    HRESULT result = E_FAIL;
-    try {
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
         size->QuadPart = GetPersistenceManager().CalculatePersistSize();
-        result = S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    return result;
+        return S_OK;
+    });
 }
 
 HRESULT CDTMBase::_IsDirty() {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_IsDirty";
     Log(5, ZELMAR_LOCATION(kMethod));
-    HRESULT result = S_FALSE;
-    try {
-        if (GetPersistenceManager().IsDirty())
-            result = S_OK;
-    }
-    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    return result;
+    return PersistCall(*this, kMethod, S_FALSE,
+                       [&] { return GetPersistenceManager().IsDirty() ? S_OK : S_FALSE; });
 }
 
 // ---------------------------------------------------------------------------
