@@ -163,8 +163,12 @@ void CFdtDatePickerControl::Commit() {
     if (m_eventsBlocked || !m_changed)
         return;
     UpdateStateIcon();
-    if (IsValid())
-        RaiseSetEvent();
+    if (!IsValid())
+        return;
+    const std::weak_ptr<int> life = m_life;
+    RaiseSetEvent();
+    if (!life.expired())
+        m_sentThisVisit = true;
 }
 
 bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
@@ -173,8 +177,10 @@ bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header)
             return false;
-        if (header->code == DTN_DATETIMECHANGE)
+        if (header->code == DTN_DATETIMECHANGE) {
             m_changed = true;
+            m_sentThisVisit = false;
+        }
         else if (header->code == DTN_CLOSEUP)
             Commit();
         return false;
@@ -183,8 +189,13 @@ bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM
         if (wParam == kEnter)
             Commit();
         return false;
+    case WM_SETFOCUS:
+        m_sentThisVisit = false;
+        return false;
     case WM_KILLFOCUS:
-        Commit();
+        // Leaving right after the calendar or Enter sent this date sends it no second time.
+        if (!m_sentThisVisit)
+            Commit();
         return false;
     default:
         return false;
