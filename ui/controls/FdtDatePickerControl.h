@@ -20,7 +20,8 @@ class CFdtDatePickerControl : public CFdtControlBase, private IControlMessages {
 public:
     using Clock = std::function<SYSTEMTIME()>;
 
-    CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
+    CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                          bool iconTooltips);
     ~CFdtDatePickerControl() override;
 
     void Create() override;
@@ -33,7 +34,9 @@ public:
 
     SIZE GetSize() override { return ItemSize({m_label, m_icon, PickerWindow()}); }
     POINT GetPosition() override { return ItemPosition({m_label, m_icon, PickerWindow()}); }
-    void SetPosition(int x, int y) override { MoveItem({m_label, m_icon, PickerWindow()}, GetPosition(), x, y); }
+    void SetPosition(int x, int y) override {
+        MoveItem({m_label, m_icon, PickerWindow()}, GetPosition(), x, y);
+    }
 
     void SetValidator(std::unique_ptr<IValidator> validator) { m_validator = std::move(validator); }
     bool IsValid();
@@ -64,5 +67,4 @@ private:
     bool m_changed = false;
     bool m_sentThisVisit = false; // the date went out since the picker last took the focus or changed
     Clock m_clock;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
