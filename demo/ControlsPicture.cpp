@@ -66,6 +66,9 @@ int WriteControlsPicture() {
 
     ControlFrameHost control(nullptr, 660, 760);
     control.Activate();
+    control.IdentificationArea().SetName(L"Zelmar pressure transmitter");
+    control.IdentificationArea().SetCategory(L"Pressure");
+    control.IdentificationArea().SetManufacturer(L"Simulated transmitter");
     CLayoutDescriptionParser::ServeController(control);
     CCustomControlFactory customControls;
     const CFdtControlFactory::CustomRegistration registration = customControls.Register();
