@@ -4,7 +4,9 @@
 #include "DtmSpecific/CommandInitializer.h"
 #include "DtmSpecific/CommunicationServiceInitializer.h"
 #include "DtmSpecific/DeviceModelServicesInitializer.h"
+#include "DtmSpecific/MethodInitializer.h"
 #include "DtmSpecific/ParameterInitializer.h"
+#include "DtmSpecific/ProtectCode.h"
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateParameterInitializer(IVirtualMemory* dataSet,
                                                                              ICommonServices* commonServices,
@@ -25,9 +27,10 @@ CDeviceDescription::CreateCommunicationServiceInitializer(IUploadService* upload
     return std::make_unique<CCommunicationServiceInitializer>(upload, download);
 }
 
-std::unique_ptr<IInitializer> CDeviceDescription::CreateMethodInitializer(CMethodEnvironment*) {
-    // The device methods join here once they are described.
-    return nullptr;
+std::unique_ptr<IInitializer> CDeviceDescription::CreateMethodInitializer(CMethodEnvironment* environment) {
+    if (m_protectCodeProposal)
+        SetProtectCodeProposalSetting(*m_protectCodeProposal);
+    return std::make_unique<CMethodInitializer>(environment);
 }
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateMenuInitializer(IMenuBuilder*) {

@@ -2,14 +2,23 @@
 // CDeviceDescription: this transmitter's description as the device model
 // runs it: the parameter dictionary for each data set, the HART command
 // table, the upload and download lists and the device-model services
-// (expected identity, process channels). The device methods and the menus
-// are not described yet: their initializers are none.
+// (expected identity, process channels) and the device methods. The menus
+// are not described yet: their initializer is none.
 // Thread: the device model's start-up. Owner: the DTM core; it outlives the
 // device model.
 #include "DeviceModel/model/IDeviceDescription.h"
 
+#include <optional>
+#include <string>
+
 class CDeviceDescription : public IDeviceDescription {
 public:
+    CDeviceDescription() = default;
+    // The protect code the methods' entry page proposes, from the DTM's
+    // settings; without one the methods keep the installation's setting.
+    explicit CDeviceDescription(std::wstring protectCodeProposal)
+        : m_protectCodeProposal(std::move(protectCodeProposal)) {}
+
     std::unique_ptr<IInitializer> CreateParameterInitializer(IVirtualMemory* dataSet,
                                                              ICommonServices* commonServices,
                                                              IOperations* operations) override;
@@ -20,4 +29,7 @@ public:
     std::unique_ptr<IInitializer> CreateMethodInitializer(CMethodEnvironment* environment) override;
     std::unique_ptr<IInitializer> CreateMenuInitializer(IMenuBuilder* menuBuilder) override;
     std::unique_ptr<IInitializer> CreateDeviceModelServicesInitializer(IDeviceModel* model) override;
+
+private:
+    std::optional<std::wstring> m_protectCodeProposal;
 };

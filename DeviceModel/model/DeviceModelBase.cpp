@@ -4,7 +4,7 @@
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/methods/HARTMethodEnvironment.h"
-#include "DeviceModel/model/IDTMBaseServices.h"
+#include "DeviceModel/model/IDTMBaseAccess.h"
 #include "DeviceModel/model/IDeviceDescription.h"
 #include "DeviceModel/parameters/CommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
@@ -77,7 +77,7 @@ void CDeviceModelBase::LogInfo(const std::wstring& text) {
     m_commonServices->GetLogger()->LogInfo(text, L"");
 }
 
-void CDeviceModelBase::Initialize(IDTMBaseServices* dtmBase, std::int32_t uiServiceKind,
+void CDeviceModelBase::Initialize(IDTMBaseAccess* dtmBase, std::int32_t uiServiceKind,
                                   const std::wstring& offlineProgId, const std::wstring& onlineProgId) {
     if (m_onlineDataSet)
         RequireFirstStart();
@@ -152,7 +152,7 @@ void CDeviceModelBase::CreateIdentificationService() {
     ZELMAR_CATCH_AND_RETHROW(L"CDeviceModelBase::CreateIdentificationService")
 }
 
-void CDeviceModelBase::CreateFDTServices(IDTMBaseServices* dtmBase) {
+void CDeviceModelBase::CreateFDTServices(IDTMBaseAccess* dtmBase) {
     try {
         Adopt(m_audit, std::make_unique<CAuditService>(m_commonServices.get(), m_bundle->m_notification))->Enable();
         CUpDownLoadEnvironment environment;
@@ -203,7 +203,7 @@ void CDeviceModelBase::SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> en
     Adopt(m_operations, std::move(operations));
 }
 
-UIServiceContext CDeviceModelBase::GetUIServiceContext(IDTMBaseServices* dtmBase) {
+UIServiceContext CDeviceModelBase::GetUIServiceContext(IDTMBaseAccess* dtmBase) {
     UIServiceContext context;
     context.commonServices = m_commonServices.get();
     context.parameters = &m_parameters;
@@ -214,7 +214,7 @@ UIServiceContext CDeviceModelBase::GetUIServiceContext(IDTMBaseServices* dtmBase
     return context;
 }
 
-void CDeviceModelBase::CreateUIService(std::int32_t uiServiceKind, IDTMBaseServices* dtmBase) {
+void CDeviceModelBase::CreateUIService(std::int32_t uiServiceKind, IDTMBaseAccess* dtmBase) {
     try {
         if (m_uiServices != nullptr)
             Adopt(m_uiService, m_uiServices->CreateUIService(uiServiceKind, GetUIServiceContext(dtmBase),
@@ -230,7 +230,7 @@ void CDeviceModelBase::CreateUIService(std::int32_t uiServiceKind, IDTMBaseServi
     ZELMAR_CATCH_AND_RETHROW(L"CDeviceModelBase::CreateUIService")
 }
 
-void CDeviceModelBase::CreateExportService(IDTMBaseServices* dtmBase) {
+void CDeviceModelBase::CreateExportService(IDTMBaseAccess* dtmBase) {
     try {
         Adopt(m_export, Callback_CreateExportService(dtmBase));
     } catch (...) {

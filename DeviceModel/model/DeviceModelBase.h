@@ -29,7 +29,7 @@ class CDeviceType;
 class CHARTMethodEnvironment;
 class CUpDownLoadEnvironment;
 class CVirtualMemory;
-class IDTMBaseServices;
+class IDTMBaseAccess;
 class IDeviceDescription;
 class IInitializer;
 
@@ -63,7 +63,7 @@ public:
 
     // Runs the start-up; once per model: a second call throws and changes
     // nothing. Throws CBaseException on failure.
-    virtual void Initialize(IDTMBaseServices* dtmBase, std::int32_t uiServiceKind,
+    virtual void Initialize(IDTMBaseAccess* dtmBase, std::int32_t uiServiceKind,
                             const std::wstring& offlineProgId, const std::wstring& onlineProgId);
 
     std::wstring GetOfflineUIProgId() const { return m_offlineProgId; }
@@ -74,7 +74,7 @@ protected:
     // Creates the method environment and the operations (through SetMethodLayer).
     virtual void Callback_CreateMethodLayer() = 0;
     virtual std::unique_ptr<IIdentificationService> Callback_CreateIdentificationService() = 0;
-    virtual std::unique_ptr<IExportService> Callback_CreateExportService(IDTMBaseServices* dtmBase) = 0;
+    virtual std::unique_ptr<IExportService> Callback_CreateExportService(IDTMBaseAccess* dtmBase) = 0;
     virtual void Callback_UIServiceCreated() {}
     virtual void CreateUpDownloadServices(CUpDownLoadEnvironment environment);
     virtual void Callback_RunInitializers(CDeviceType* deviceType);
@@ -102,12 +102,12 @@ private:
     void CreateCore();
     void CreateCommunicationService();
     void CreateIdentificationService();
-    void CreateFDTServices(IDTMBaseServices* dtmBase);
+    void CreateFDTServices(IDTMBaseAccess* dtmBase);
     void CreateOperations();
-    void CreateUIService(std::int32_t uiServiceKind, IDTMBaseServices* dtmBase);
-    UIServiceContext GetUIServiceContext(IDTMBaseServices* dtmBase);
+    void CreateUIService(std::int32_t uiServiceKind, IDTMBaseAccess* dtmBase);
+    UIServiceContext GetUIServiceContext(IDTMBaseAccess* dtmBase);
     void RunMenuInitializer();
-    void CreateExportService(IDTMBaseServices* dtmBase);
+    void CreateExportService(IDTMBaseAccess* dtmBase);
     void OpenOfflineEditBuffer();
     void CreateOnlineConsistencyService();
     // Logs and signals a step's failure with the text of the key, then rethrows.

@@ -4,7 +4,7 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/commands/HARTIdentificationService.h"
 #include "DeviceModel/methods/HARTMethodEnvironment.h"
-#include "DeviceModel/model/IDTMBaseServices.h"
+#include "DeviceModel/model/IDTMBaseAccess.h"
 #include "DeviceModel/model/IDeviceDescription.h"
 #include "DeviceModel/parameters/IInitializer.h"
 #include "DeviceModel/services/DownloadService.h"
@@ -25,7 +25,7 @@ CHARTDeviceModel::CHARTDeviceModel(IDeviceDescription* description, IUIServiceFa
 
 CHARTDeviceModel::~CHARTDeviceModel() = default;
 
-void CHARTDeviceModel::Initialize(IDTMBaseServices* dtmBase, CHartAccessSynchron* hartAccess,
+void CHARTDeviceModel::Initialize(IDTMBaseAccess* dtmBase, CHartAccessSynchron* hartAccess,
                                   std::int32_t uiServiceKind, std::int32_t, const std::wstring& offlineProgId,
                                   const std::wstring& onlineProgId) {
     const std::wstring folder = GetModuleFolder(reinterpret_cast<const void*>(&ModuleAnchor));
@@ -77,7 +77,7 @@ void CHARTDeviceModel::Callback_CreateMethodLayer() {
     LogInfo(L"Method Layer is up and ready!");
 }
 
-std::unique_ptr<IExportService> CHARTDeviceModel::Callback_CreateExportService(IDTMBaseServices* dtmBase) {
+std::unique_ptr<IExportService> CHARTDeviceModel::Callback_CreateExportService(IDTMBaseAccess* dtmBase) {
     auto* commands = dynamic_cast<ICommandBasedCommunication*>(GetCommunicationService());
     if (commands == nullptr)
         return nullptr;

@@ -16,7 +16,7 @@ public:
     using CDeviceModelBase::Initialize;
     // Builds the bundle from the DTM base and the HART access object, then
     // starts the model. The accepted device type is not used.
-    void Initialize(IDTMBaseServices* dtmBase, CHartAccessSynchron* hartAccess, std::int32_t uiServiceKind,
+    void Initialize(IDTMBaseAccess* dtmBase, CHartAccessSynchron* hartAccess, std::int32_t uiServiceKind,
                     std::int32_t acceptedDeviceType, const std::wstring& offlineProgId,
                     const std::wstring& onlineProgId);
 
@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<ICommunication> Callback_CreateCommunicationService() override;
     void Callback_CreateMethodLayer() override;
     std::unique_ptr<IIdentificationService> Callback_CreateIdentificationService() override;
-    std::unique_ptr<IExportService> Callback_CreateExportService(IDTMBaseServices* dtmBase) override;
+    std::unique_ptr<IExportService> Callback_CreateExportService(IDTMBaseAccess* dtmBase) override;
     void CreateUpDownloadServices(CUpDownLoadEnvironment environment) override;
     void Callback_RunInitializers(CDeviceType* deviceType) override;
 };

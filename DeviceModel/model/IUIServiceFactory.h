@@ -15,7 +15,7 @@
 class IAuditService;
 class ICommonServices;
 class ICommunication;
-class IDTMBaseServices;
+class IDTMBaseAccess;
 class IDocumentationService;
 class IMenuBuilder;
 class IOperations;
@@ -27,7 +27,7 @@ struct UIServiceContext {
     ICommonServices* commonServices = nullptr;
     IParameters* parameters = nullptr;
     ICommunication* communication = nullptr;
-    IDTMBaseServices* dtmBase = nullptr;
+    IDTMBaseAccess* dtmBase = nullptr;
     IOperations* operations = nullptr;
     IAuditService* audit = nullptr;
 };

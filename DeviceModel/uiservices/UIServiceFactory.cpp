@@ -1,6 +1,6 @@
 #include "DeviceModel/uiservices/UIServiceFactory.h"
 
-#include "DeviceModel/model/IDTMBaseServices.h"
+#include "DeviceModel/model/IDTMBaseAccess.h"
 #include "DeviceModel/uiservices/DocumentationService.h"
 #include "DeviceModel/uiservices/MenuBuilder.h"
 #include "DeviceModel/uiservices/UIService.h"
@@ -19,7 +19,7 @@ CUIServiceFactory::CUIServiceFactory(const CUserInfo* user, std::function<bool()
 
 IUIServiceFactory::DocumentationServicePtr
 CUIServiceFactory::CreateDocumentationService(const UIServiceContext& context) {
-    IDTMBaseServices* base = context.dtmBase;
+    IDTMBaseAccess* base = context.dtmBase;
     return DocumentationServicePtr(
         new CDocumentationService(
             context.commonServices, context.parameters, base != nullptr ? base->GetDeviceType() : nullptr,

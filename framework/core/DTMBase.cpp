@@ -2,6 +2,7 @@
 
 #include "framework/core/DTMBaseImpl.h"
 #include "framework/dtmdata/DTMInformationDocumentImpl.h"
+#include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
@@ -13,6 +14,8 @@
 #include "framework/topology/Channel.h"
 #include "platform/com/BstrText.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Stream.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtChannel.h"
 #include "platform/satellite/IChannelDictionary.h"
@@ -321,6 +324,80 @@ HRESULT CDTMBase::_InitNew() {
     }
     ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
     return result;
+}
+
+namespace {
+
+// The frame of the persistence calls: the body runs in the handler chain;
+// a failure is logged and answers the preset result.
+template <class Body> HRESULT PersistCall(CDTMBase& dtm, const wchar_t* method, HRESULT preset, Body body) {
+    try {
+        return body();
+    }
+    ZELMAR_CATCH_AND_LOG(method, dtm.GetLogContext())
+    return preset;
+}
+
+} // namespace
+
+HRESULT CDTMBase::_Load(IStream* stream) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_Load";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!stream)
+        return E_POINTER;
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
+        CDTMBaseImpl& impl = Impl();
+        // As for InitNew: a released object is finished.
+        if (impl.GetState() == EDTMState::Zombie)
+            throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kRejectedByStateMachine,
+                                 L"Load in state Zombie not allowed!");
+        impl.VerifyCondition(EDTMCondition::IPersistXXX_Load);
+        GetPersistenceManager().Load(ComPtr<IStream>(stream).Get());
+        impl.SetState(EDTMState::ExistingCreated, false, L"");
+        return S_OK;
+    });
+}
+
+HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_Save";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!stream)
+        return E_POINTER;
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
+        Impl().VerifyCondition(EDTMCondition::IPersistXXX_Save);
+        GetPersistenceManager().Save(stream, clearDirty != FALSE);
+        return S_OK;
+    });
+}
+
+HRESULT CDTMBase::_GetClassID(CLSID* clsid) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetClassID";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!clsid)
+        return E_POINTER;
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
+        *clsid = Callback_GetClassID();
+        return S_OK;
+    });
+}
+
+HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetSizeMax";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!size)
+        return E_POINTER;
+    size->QuadPart = 0;
+    return PersistCall(*this, kMethod, E_FAIL, [&] {
+        size->QuadPart = GetPersistenceManager().CalculatePersistSize();
+        return S_OK;
+    });
+}
+
+HRESULT CDTMBase::_IsDirty() {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_IsDirty";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    return PersistCall(*this, kMethod, S_FALSE,
+                       [&] { return GetPersistenceManager().IsDirty() ? S_OK : S_FALSE; });
 }
 
 // ---------------------------------------------------------------------------

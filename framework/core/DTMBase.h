@@ -43,6 +43,8 @@ class CMessageDecoupler;
 class CUIManager;
 class CUserInfo;
 struct IDtm;
+struct IStream;
+struct ULARGE_INTEGER;
 
 class CDTMBase : public IDTMNotification,
                  public IContainerServices,
@@ -89,6 +91,14 @@ public:
     HRESULT _GetInformation(BSTR* information);
     // The new data set of IPersistStreamInit; E_FAIL when refused.
     HRESULT _InitNew();
+    // The rest of IPersistStreamInit: E_FAIL when refused or failed (a
+    // failed Load changes nothing), E_POINTER for a null pointer.
+    HRESULT _Load(IStream* stream);
+    HRESULT _Save(IStream* stream, BOOL clearDirty);
+    HRESULT _GetClassID(CLSID* clsid);
+    HRESULT _GetSizeMax(ULARGE_INTEGER* size);
+    // S_OK when dirty, S_FALSE when clean or on failure.
+    HRESULT _IsDirty();
 
     // Release calls of the frame.
     HRESULT _PrepareToReleaseCommunication(VARIANT_BOOL* result);

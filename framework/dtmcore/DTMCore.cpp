@@ -171,31 +171,31 @@ HRESULT DTMCore::GetDocumentation(BSTR, BSTR*) {
 }
 
 // IDtmOnlineParameter
-HRESULT DTMCore::CancelAction(BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
+    return m_core._CancelAction(invokeId, result);
 }
-HRESULT DTMCore::DownloadRequest(BSTR, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::DownloadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
+    return m_core._DownloadRequest(invokeId, result);
 }
-HRESULT DTMCore::UploadRequest(BSTR, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::UploadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
+    return m_core._UploadRequest(invokeId, result);
 }
 
 // IPersistStreamInit
-HRESULT DTMCore::GetClassID(CLSID*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetClassID(CLSID* clsid) {
+    return m_core._GetClassID(clsid);
 }
 HRESULT DTMCore::IsDirty() {
-    return E_NOTIMPL;
+    return m_core._IsDirty();
 }
-HRESULT DTMCore::Load(IStream*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::Load(IStream* stream) {
+    return m_core._Load(stream);
 }
-HRESULT DTMCore::Save(IStream*, BOOL) {
-    return E_NOTIMPL;
+HRESULT DTMCore::Save(IStream* stream, BOOL clearDirty) {
+    return m_core._Save(stream, clearDirty);
 }
-HRESULT DTMCore::GetSizeMax(ULARGE_INTEGER*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetSizeMax(ULARGE_INTEGER* size) {
+    return m_core._GetSizeMax(size);
 }
 HRESULT DTMCore::InitNew() {
     return m_core._InitNew();

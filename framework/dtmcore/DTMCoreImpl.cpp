@@ -43,9 +43,6 @@ constexpr const wchar_t* kFallbackLanguage = L"1033";
 constexpr const wchar_t* kLanguageChanged = L"<DTMInfo languageChanged='1'/>";
 constexpr const wchar_t* kAboutProgId = L"Tamsel.UICtrl";
 constexpr std::int32_t kStatusNotification = 1;
-constexpr std::int32_t kDownloadEnded = 502;
-constexpr std::int32_t kUploadEnded = 503;
-constexpr const wchar_t* kCanceled = L"Canceled";
 constexpr std::int32_t kOfflineDataSet = 1;
 constexpr std::int32_t kOnlineDataSet = 2;
 constexpr std::int32_t kMaxValueAge = 10;
@@ -241,10 +238,12 @@ void CDTMCoreImpl::Callback_Initialize(CDeviceType& deviceType) {
 void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     if (!m_deviceModel)
         return;
+    m_deviceModel->SetProtectCodeProposal(m_protectCodeProposal);
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
+    m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);
     m_deviceModel->SetMaxValueAge(kMaxValueAge);
 }
 
@@ -426,6 +425,12 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
         return;
     try {
         switch (request->kind) {
+        case CommandRequest::kUpload:
+            HandleUploadRequest(*request);
+            break;
+        case CommandRequest::kDownload:
+            HandleDownloadRequest(*request);
+            break;
         case CommandRequest::kDeviceMethod:
             RunDeviceMethod(request->data, request->caller);
             break;
@@ -439,8 +444,8 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
             CloseConnection();
             break;
         default:
-            // Uploads, downloads, edit sessions and documentation come with
-            // their handlers; any other kind is no work.
+            // Edit sessions and documentation come with their handlers;
+            // any other kind is no work.
             break;
         }
     }
@@ -476,10 +481,8 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
     // interfaces do not wait for its end and a waiting caller returns.
     switch (request.kind) {
     case CommandRequest::kUpload:
-        GetUIManager().NotifyAll(kUploadEnded, kCanceled);
-        break;
     case CommandRequest::kDownload:
-        GetUIManager().NotifyAll(kDownloadEnded, kCanceled);
+        m_onlineTransfer.EndFlushed(request);
         break;
     case CommandRequest::kDocumentation:
         m_documentationResult.clear();

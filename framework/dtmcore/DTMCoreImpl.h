@@ -18,6 +18,8 @@
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreParts.h"
+#include "framework/dtmcore/IdentityCheck.h"
+#include "framework/dtmcore/OnlineTransfer.h"
 #include "framework/dtmdata/IStateObserver.h"
 #include "framework/foundation/StringObject.h"
 
@@ -86,6 +88,17 @@ public:
     void InitializeDeviceModel(CDeviceType& deviceType);
     void ResetReadOptimizer();
     void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);
+    // Upload and download of the data set (COnlineTransfer).
+    HRESULT _UploadRequest(BSTR invokeId, VARIANT_BOOL* result) { return m_onlineTransfer.UploadRequest(invokeId, result); }
+    HRESULT _DownloadRequest(BSTR invokeId, VARIANT_BOOL* result) {
+        return m_onlineTransfer.DownloadRequest(invokeId, result);
+    }
+    HRESULT _CancelAction(BSTR invokeId, VARIANT_BOOL* result) { return m_onlineTransfer.CancelAction(invokeId, result); }
+    void HandleUploadRequest(CommandRequest& request) { m_onlineTransfer.HandleUpload(request); }
+    void HandleDownloadRequest(CommandRequest& request) { m_onlineTransfer.HandleDownload(request); }
+    // The identity check and the consistent online data set (CIdentityCheck).
+    bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
+    void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
 
     // Settings and state, for the handlers of the later device work.
     std::uint32_t GetCyclicTimeInterval() const { return m_cyclicTimeInterval; }
@@ -108,6 +121,7 @@ protected:
 
 private:
     class FlushingPredicate;
+    friend class COnlineTransfer;
 
     // Removes every queued request, each ending as cancelled.
     void FlushQueue();
@@ -129,8 +143,6 @@ private:
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, 1};
     std::atomic<std::uint32_t> m_maxQueuedRequests{kDefaultMaxQueuedRequests};
     std::unique_ptr<IDTMDeviceModel> m_deviceModel;
-    std::wstring m_uploadInvokeId;
-    std::wstring m_downloadInvokeId;
     std::atomic<std::int32_t> m_identityCheckState{0};
     std::wstring m_installFolder;
     std::wstring m_logFileName;
@@ -150,4 +162,6 @@ private:
     std::mutex m_releaseLock;
     std::vector<HANDLE> m_releaseThreads; // guarded by m_releaseLock; joined before destruction
     std::vector<std::uint32_t> m_stateRegistrations;
+    CIdentityCheck m_identityCheck{*this};
+    COnlineTransfer m_onlineTransfer{*this};
 };

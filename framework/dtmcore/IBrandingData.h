@@ -5,6 +5,8 @@
 // Thread: the frame's thread. Owner: the DTM core.
 #include <string>
 
+class CBrandingManager;
+
 class IBrandingData {
 public:
     virtual ~IBrandingData() = default;
@@ -20,4 +22,7 @@ public:
     virtual std::wstring GetDevicePicturePath(const std::wstring& deviceTypeName) = 0;
     virtual std::wstring GetDeviceIconPath(const std::wstring& deviceTypeName) = 0;
     virtual std::wstring GetAboutFilePath() = 0;
+    // The manager behind the data, for the device model's descriptions; null
+    // for data without one.
+    virtual CBrandingManager* GetBrandingManager() { return nullptr; }
 };

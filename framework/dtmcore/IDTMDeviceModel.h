@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 
+class CBrandingManager;
 class CDeviceType;
 class CDTMParameterDocument;
 class CDTMBase;
 class CHartAccessSynchron;
 class ICommunicationOptimizer;
+class IDeviceModel;
 class IOnlineConsistencyService;
 class IOperations;
 class IPersistence;
@@ -26,6 +28,9 @@ public:
 
     virtual ~IDTMDeviceModel() = default;
 
+    // The protect code the device methods propose, given before Initialize.
+    virtual void SetProtectCodeProposal(const std::wstring&) {}
+
     // Builds the parameter sets, the services and the description for the
     // accepted device type; afterwards the getters answer. Raises on failure.
     virtual void Initialize(CDTMBase& dtm, CHartAccessSynchron& access, std::int32_t uiServiceKind,
@@ -37,6 +42,8 @@ public:
     virtual void RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId,
                                        const std::wstring& title, const std::wstring& section) = 0;
     virtual void SetMaxValueAge(std::int32_t value) = 0;
+    // The branding manager for the user-interface service's descriptions.
+    virtual void SetBrandingManager(CBrandingManager*) {}
     // The documentation service's print request for the function.
     virtual void RequestPrint(std::int32_t functionId) = 0;
 
@@ -57,4 +64,7 @@ public:
     virtual ICommunicationOptimizer* GetReadOptimizer() = 0;
     // The persistence service's object for the device-model data.
     virtual IPersistence* GetPersistence() = 0;
+    // The whole device model, for the device work's handlers; null for a
+    // model that is not one.
+    virtual IDeviceModel* GetModel() { return nullptr; }
 };

@@ -1,7 +1,7 @@
 // The Zelmar library's exports: DTMCore as a registered in-process class,
 // with its application id, type-library reference and FDT categories.
 #include "framework/dtmcore/DTMCore.h"
-#include "framework/dtmcore/InstalledBranding.h"
+#include "framework/dtmcore/TransmitterParts.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/InProcessServer.h"
 #include "platform/system/Registry.h"
@@ -20,14 +20,9 @@ constexpr const wchar_t* kClassKey = L"CLSID\\{563AED63-6123-499E-AC8D-778E8B475
 constexpr CATID kFdtCategories[] = {MakeGuid("036D1490-387B-11D4-86E1-00E0987270B9"),
                                     MakeGuid("036D1491-387B-11D4-86E1-00E0987270B9")};
 
-DTMCoreParts ProductParts() {
-    // The HART device model plugs in here; until then the core runs without one.
-    return {nullptr, [] { return std::make_unique<CInstalledBranding>(); }, {}};
-}
-
 class ZelmarDTMCore final : public DTMCore {
 public:
-    ZelmarDTMCore() : DTMCore(&kZelmarAnchor, ProductParts()) {}
+    ZelmarDTMCore() : DTMCore(&kZelmarAnchor, TransmitterParts()) {}
 
 private:
     ~ZelmarDTMCore() override = default;

@@ -5,7 +5,7 @@
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "DeviceModel/commands/HartTestDevice.h"
 #include "DeviceModel/model/HARTDeviceModel.h"
-#include "DeviceModel/model/IDTMBaseServices.h"
+#include "DeviceModel/model/IDTMBaseAccess.h"
 #include "framework/ChannelDoubles.h"
 #include "framework/FrameworkDoubles.h"
 
@@ -14,7 +14,7 @@ namespace test {
 inline constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
 inline constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
 
-class DTMBaseDouble : public IDTMBaseServices {
+class DTMBaseDouble : public IDTMBaseAccess {
 public:
     IDTMNotification* GetNotification() override { return &m_notification; }
     IUIManager* GetUIManager() override { return &m_ui; }

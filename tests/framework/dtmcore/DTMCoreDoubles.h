@@ -197,13 +197,12 @@ inline DTMCoreParts TestCoreParts(std::shared_ptr<CorePartsLog> log, std::wstrin
             [] { return std::make_unique<TestBranding>(); }, std::move(installFolder)};
 }
 
-// The DTM object of the tests: the product's class with the test's parts.
+// The DTM object of the tests: the product's class with the test's parts
+// (the small ones above or the product's own).
 class TestDTMCore final : public DTMCore {
 public:
-    TestDTMCore(std::shared_ptr<CorePartsLog> log, std::wstring installFolder,
-                std::shared_ptr<std::atomic<bool>> destroyed)
-        : DTMCore(&kAnchor, TestCoreParts(std::move(log), std::move(installFolder))),
-          m_destroyed(std::move(destroyed)) {}
+    TestDTMCore(const DTMCoreParts& parts, std::shared_ptr<std::atomic<bool>> destroyed)
+        : DTMCore(&kAnchor, parts), m_destroyed(std::move(destroyed)) {}
 
 private:
     ~TestDTMCore() override { *m_destroyed = true; }

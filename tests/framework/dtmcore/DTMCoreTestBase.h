@@ -8,6 +8,7 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "framework/LogCapture.h"
+#include "framework/dtmdata/DTMParameterDocument.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunication.h"
@@ -40,6 +41,31 @@ inline bool Logged(const LogCapture& capture, int level, const std::wstring& par
     });
 }
 
+// A parameter document as the frame hands it: a tag and a slave address.
+class ParameterDocument final : public CDTMParameterDocument {
+public:
+    explicit ParameterDocument(std::wstring address) : m_address(std::move(address)) {}
+    std::wstring GetParameters() override { return L""; }
+    void SetDataSetState(std::int32_t) override {}
+    std::int32_t GetDataSetState() override { return 0; }
+    std::wstring GetTag() override { return L"PT-15"; }
+    void SetTag(const std::wstring&) override {}
+    std::wstring GetXML() override {
+        return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address + L"'/></BusInformation></FDT>";
+    }
+    void SetBusInformation(const CBusInformation&) override {}
+    void ApplyTo(CBusInformation&) override {}
+    void LoadTemplate(const std::wstring&) override {}
+    void LoadTemplateFromFile(const std::wstring&) override {}
+    std::optional<XmlDocument> GetDocument() override { return std::nullopt; }
+    bool HasExportedVariables() override { return false; }
+    void SetModifiedInDevice(bool) override {}
+    bool IsModifiedInDevice() override { return false; }
+
+private:
+    std::wstring m_address;
+};
+
 class DtmCoreOnFrame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +89,7 @@ protected:
     bool Create() {
         bool created = false;
         OnFrame([&] {
-            m_object = CreateComObject<TestDTMCore>(m_parts, Utf8ToWide(m_install.Path().string()), m_destroyed);
+            m_object = CreateComObject<TestDTMCore>(Parts(), m_destroyed);
             created = m_object != nullptr;
             if (created) {
                 m_core = &m_object->Core();
@@ -72,6 +98,10 @@ protected:
         });
         return created;
     }
+
+    // The parts the DTM is made with; the small test ones unless a fixture says otherwise.
+    virtual DTMCoreParts Parts() { return TestCoreParts(m_parts, InstallFolder()); }
+    std::wstring InstallFolder() const { return Utf8ToWide(m_install.Path().string()); }
 
     void OnFrame(const std::function<void()>& work) { m_frame->RunOnFrameThread(work); }
 
@@ -88,7 +118,7 @@ protected:
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
     }
     // The new-instance start sequence up to Configured.
-    void Configure() {
+    void Configure(const std::wstring& deviceType = CoreDeviceType()) {
         HRESULT persisted = E_FAIL;
         OnFrame([&] { persisted = m_core->_InitNew(); });
         ASSERT_EQ(persisted, S_OK);
@@ -96,7 +126,7 @@ protected:
                       return dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), result);
                   }),
                   L"TRUE");
-        ASSERT_EQ(InitNew(), L"TRUE");
+        ASSERT_EQ(InitNew(deviceType), L"TRUE");
         ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return dtm.Config(Bstr(kUserInformation).Get(), result);
                   }),

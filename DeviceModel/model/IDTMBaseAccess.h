@@ -1,8 +1,9 @@
 #pragma once
-// IDTMBaseServices: the DTM framework object as the device model sees it:
+// IDTMBaseAccess: the DTM framework object as the device model sees it:
 // the framework objects and faces the model hands to its services. No
 // ownership passes; every object outlives the device model.
-// Implemented by the DTM framework object.
+// The DTM core implements it over its framework object. (Not the COM
+// interface of the same purpose that the user interfaces reach.)
 // Thread: read during the device model's start-up.
 class CDeviceType;
 class CFunctionManager;
@@ -13,9 +14,9 @@ class IDTMStatus;
 class IPersistenceManager;
 class IUIManager;
 
-class IDTMBaseServices {
+class IDTMBaseAccess {
 public:
-    virtual ~IDTMBaseServices() = default;
+    virtual ~IDTMBaseAccess() = default;
     virtual IDTMNotification* GetNotification() = 0;
     virtual IUIManager* GetUIManager() = 0;
     virtual CDeviceType* GetDeviceType() = 0;

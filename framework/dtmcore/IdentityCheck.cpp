@@ -1,0 +1,54 @@
+#include "framework/dtmcore/IdentityCheck.h"
+
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "framework/core/UIManager.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/UserDialog.h"
+
+namespace {
+constexpr std::int32_t kIdentityCheckStarted = 150;
+constexpr std::int32_t kIdentityCheckResult = 151;
+} // namespace
+
+bool CIdentityCheck::CheckDeviceIdentity() {
+    CUIManager& ui = m_core.GetUIManager();
+    ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IIdentificationService* identification = model ? model->GetIdentificationService() : nullptr;
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        m_core.SetIdentityCheckState(kConfirmed);
+        ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
+        return true;
+    }
+    RejectDevice();
+    return false;
+}
+
+void CIdentityCheck::RejectDevice() {
+    m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
+    m_core.SetIdentityCheckState(kMismatch);
+    try {
+        CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
+                                        GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
+                                        GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"));
+    } catch (...) {
+        // The wrong device must not stay connected, whatever became of the message.
+        m_core.CloseConnection();
+        throw;
+    }
+    m_core.CloseConnection();
+}
+
+void CIdentityCheck::EnsureIdentityAndConsistency() {
+    const int state = m_core.GetIdentityCheckState();
+    if (state != kConfirmed && state != kMismatch)
+        CheckDeviceIdentity();
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
+    if (!consistency || m_core.GetIdentityCheckState() != kConfirmed || consistency->IsConsistent())
+        return;
+    if (!consistency->CreateConsistentOnlineDataSet())
+        m_core.SetIdentityCheckState(kNotChecked);
+}

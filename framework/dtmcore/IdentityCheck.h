@@ -1,0 +1,32 @@
+#pragma once
+// CIdentityCheck: makes sure that the device on the channel is the one this
+// DTM was made for, and that the online data set holds a consistent copy of
+// its values, before an online action talks to the device. A mismatch is
+// shown to the user once, in the frame's dialog, and closes the connection.
+// The state lives in the DTM core (its identity-check state: 0 not checked,
+// 1 the expected device, 2 a mismatch).
+// Thread: the DTM core's worker thread; the frame's dialog blocks it until
+// the user answers. Owner: the DTM core, which outlives it.
+class CDTMCoreImpl;
+
+class CIdentityCheck {
+public:
+    static constexpr int kNotChecked = 0;
+    static constexpr int kConfirmed = 1;
+    static constexpr int kMismatch = 2;
+
+    explicit CIdentityCheck(CDTMCoreImpl& core) : m_core(core) {}
+
+    // True for the expected device. An exception of the identification
+    // service reaches the caller.
+    bool CheckDeviceIdentity();
+    // Checks the identity unless it was checked since the last reset, then
+    // builds the consistent online data set for the expected device; a
+    // failed or cancelled build asks for a new check next time.
+    void EnsureIdentityAndConsistency();
+
+private:
+    void RejectDevice();
+
+    CDTMCoreImpl& m_core;
+};

@@ -1,0 +1,278 @@
+#include "framework/dtmcore/OnlineTransfer.h"
+
+#include "DeviceModel/model/IDeviceModel.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/services/IDownloadService.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/services/IUploadService.h"
+#include "framework/core/UIManager.h"
+#include "framework/dtmcore/CommandRequest.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/com/BstrText.h"
+#include "platform/threading/CriticalSection.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr std::int32_t kDownloadStarted = 500;
+constexpr std::int32_t kUploadStarted = 501;
+constexpr std::int32_t kDownloadEnded = 502;
+constexpr std::int32_t kUploadEnded = 503;
+constexpr const wchar_t* kSuccess = L"Success";
+constexpr const wchar_t* kError = L"Error";
+constexpr const wchar_t* kCanceled = L"Canceled";
+constexpr std::uint32_t kOfflineDataSet = 1;
+constexpr std::uint32_t kOnlineDataSet = 2;
+
+bool IsUpload(std::int32_t kind) {
+    return kind == CommandRequest::kUpload;
+}
+
+IDeviceModel* ModelOf(CDTMCoreImpl& core) {
+    IDTMDeviceModel* model = core.GetDeviceModel();
+    return model ? model->GetModel() : nullptr;
+}
+
+// The service's part of a transfer, the same for both directions.
+struct TransferService {
+    std::function<bool()> prepare;
+    std::function<void(const std::wstring&)> setInvokeId;
+    std::function<void(const std::wstring&)> cancel;
+    std::function<bool(bool*)> perform;
+};
+
+std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) {
+    IDeviceModel* model = ModelOf(core);
+    if (IsUpload(kind)) {
+        IUploadService* upload = model ? model->GetUploadService() : nullptr;
+        if (!upload)
+            return std::nullopt;
+        return TransferService{[upload] { return upload->PrepareUpload(); },
+                               [upload](const std::wstring& id) { upload->SetInvokeId(id); },
+                               [upload](const std::wstring& id) { upload->Cancel(id); },
+                               [upload](bool* aborted) { return upload->PerformUploadFromDevice(aborted); }};
+    }
+    IDownloadService* download = model ? model->GetDownloadService() : nullptr;
+    if (!download)
+        return std::nullopt;
+    return TransferService{[download] { return download->PrepareDownload(); },
+                           [download](const std::wstring& id) { download->SetInvokeId(id); },
+                           [download](const std::wstring& id) { download->Cancel(id); },
+                           [download](bool* aborted) { return download->PerformDownloadToDevice(aborted); }};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The frame's calls
+
+HRESULT COnlineTransfer::UploadRequest(BSTR invokeId, VARIANT_BOOL* result) {
+    return Request(CommandRequest::kUpload, invokeId, result);
+}
+
+HRESULT COnlineTransfer::DownloadRequest(BSTR invokeId, VARIANT_BOOL* result) {
+    return Request(CommandRequest::kDownload, invokeId, result);
+}
+
+HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL* result) {
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    const std::wstring id = BstrText(invokeId);
+    try {
+        m_core.VerifyCondition(EDTMCondition::IDtmOnlineParameter);
+        const std::optional<TransferService> service = ServiceOf(m_core, kind);
+        // Unapplied offline edits: the upload drops them, the download asks the user.
+        if (service && !service->prepare())
+            return S_OK;
+        // While the last communication is released the worker is being
+        // stopped: nothing may start it again.
+        const bool stopping = m_core.IsBusy() || m_core.IsShuttingDown();
+        if (!stopping)
+            m_core.StartWorker();
+        if (service)
+            service->setInvokeId(id);
+        {
+            std::lock_guard guard(m_lock);
+            m_pending.push_back({kind, id});
+        }
+        m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
+        auto request = std::make_unique<CommandRequest>(kind, id);
+        if (stopping || !m_core.PushFront(request.get())) {
+            // The worker is being stopped: the request ends before it began.
+            Forget(kind, id);
+            NotifyEnd(kind, kCanceled);
+            return S_OK;
+        }
+        request.release();
+        *result = VARIANT_TRUE;
+    }
+    ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::_UploadRequest" : L"CDTMCoreImpl::_DownloadRequest",
+                         m_core.Callback_GetLogContext())
+    return S_OK;
+}
+
+HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_TRUE;
+    const std::wstring id = BstrText(invokeId);
+    std::optional<Pending> found;
+    {
+        std::lock_guard guard(m_lock);
+        const auto match = std::ranges::find_if(
+            m_pending, [&](const Pending& pending) { return pending.invokeId == id && !pending.cancelled; });
+        if (match == m_pending.end())
+            return S_OK;
+        match->cancelled = true;
+        found = *match;
+    }
+    try {
+        // A queued request reads its mark; the running one needs its service's flag.
+        if (found->running)
+            if (const std::optional<TransferService> service = ServiceOf(m_core, found->kind))
+                service->cancel(id);
+        NotifyEnd(found->kind, kCanceled);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CancelAction", m_core.Callback_GetLogContext())
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The worker's handlers
+
+void COnlineTransfer::HandleUpload(const CommandRequest& request) {
+    Handle(CommandRequest::kUpload, request);
+}
+
+void COnlineTransfer::HandleDownload(const CommandRequest& request) {
+    Handle(CommandRequest::kDownload, request);
+}
+
+bool COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invokeId) {
+    std::lock_guard guard(m_lock);
+    const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+        return pending.kind == kind && pending.invokeId == invokeId && !pending.running;
+    });
+    if (match == m_pending.end())
+        return true;
+    match->running = true;
+    return !match->cancelled;
+}
+
+void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
+    std::lock_guard guard(m_lock);
+    const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+        return pending.kind == kind && pending.invokeId == invokeId;
+    });
+    if (match != m_pending.end())
+        m_pending.erase(match);
+}
+
+void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
+    const std::wstring& id = request.text;
+    const wchar_t* ending = kCanceled;
+    if (StartRunning(kind, id)) {
+        Outcome outcome;
+        try {
+            outcome = Transfer(kind, id);
+            Report(kind, id, outcome);
+        }
+        ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::HandleUploadRequest"
+                                            : L"CDTMCoreImpl::HandleDownloadRequest",
+                             m_core.Callback_GetLogContext())
+        if (outcome.locked) {
+            try {
+                m_core.GetPersistenceManager().UnlockDataSet();
+            }
+            ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::UnlockDataSet", m_core.Callback_GetLogContext())
+        }
+        ending = outcome.aborted ? kCanceled : outcome.succeeded ? kSuccess : kError;
+    }
+    Forget(kind, id);
+    try {
+        NotifyEnd(kind, ending);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::NotifyAll", m_core.Callback_GetLogContext())
+}
+
+COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std::wstring& invokeId) {
+    Outcome outcome;
+    try {
+        outcome.locked = m_core.GetPersistenceManager().LockDataSet();
+        if (outcome.locked)
+            if (const std::optional<TransferService> service = ServiceOf(m_core, kind)) {
+                // Another request may have given the service its id since.
+                service->setInvokeId(invokeId);
+                outcome.succeeded = service->perform(&outcome.aborted);
+            }
+    } catch (...) {
+        LogCurrentException(ZELMAR_LOCATION(L"CDTMCoreImpl::Transfer"), m_core.Callback_GetLogContext());
+        outcome.succeeded = false;
+    }
+    return outcome;
+}
+
+void COnlineTransfer::Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome) {
+    if (outcome.aborted) {
+        // The frame hears nothing of an aborted transfer; a download's
+        // progress display goes away.
+        if (!IsUpload(kind))
+            m_core.SignalProgress(L"", 100, false);
+        return;
+    }
+    if (IsUpload(kind)) {
+        if (!outcome.locked)
+            m_core.SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"));
+        if (!outcome.succeeded)
+            m_core.SignalError(L"Upload parameters failed.");
+        else
+            TakeOverIntoOnlineDataSet();
+        m_core.SignalUploadFinished(invokeId, outcome.succeeded);
+        return;
+    }
+    if (!outcome.locked)
+        m_core.SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED"));
+    m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
+}
+
+void COnlineTransfer::TakeOverIntoOnlineDataSet() {
+    IDeviceModel* model = ModelOf(m_core);
+    if (!model)
+        return;
+    IVirtualMemory* offline = model->GetParameters()->GetMemory(kOfflineDataSet);
+    IVirtualMemory* online = model->GetParameters()->GetMemory(kOnlineDataSet);
+    if (!offline || !online || !offline->GetBufferAdministration() || !online->GetBufferAdministration())
+        return;
+    {
+        std::optional<CriticalSectionGuard> guard;
+        if (CRITICAL_SECTION* lock = online->GetLock())
+            guard.emplace(*lock);
+        CBinaryBuffer values;
+        offline->GetBufferAdministration()->CopyTo(values);
+        IParameterBufferAdministration& target = *online->GetBufferAdministration();
+        target.CopyFrom(values);
+        // An open edit session keeps the values as its own and commits them.
+        target.CommitEdit();
+    }
+    if (IOnlineConsistencyService* consistency = model->GetOnlineConsistencyService())
+        consistency->SetConsistent();
+}
+
+void COnlineTransfer::EndFlushed(const CommandRequest& request) {
+    Forget(request.kind, request.text);
+    NotifyEnd(request.kind, kCanceled);
+}
+
+void COnlineTransfer::NotifyEnd(std::int32_t kind, const wchar_t* outcome) {
+    m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadEnded : kDownloadEnded, outcome);
+}

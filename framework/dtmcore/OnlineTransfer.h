@@ -1,0 +1,66 @@
+#pragma once
+// COnlineTransfer: the frame's upload and download of the whole data set
+// (IDtmOnlineParameter) and their handlers on the DTM core's worker. Each
+// request answers the frame under its own invoke id and ends with exactly
+// one closing notification to the user interfaces (503 upload, 502
+// download) carrying its outcome: "Success", "Error" or "Canceled". A cancel
+// reaches the running request through its service's abort flag and a
+// queued one through a mark its handler reads; the user interfaces hear
+// "Canceled" at once either way.
+// Thread: the requests and CancelAction on the frame's thread, the handlers
+// on the worker; the list of pending requests is guarded by its own lock.
+// Owner: the DTM core, which outlives it.
+#include "platform/com/Bstr.h"
+#include "platform/com/HResult.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDTMCoreImpl;
+struct CommandRequest;
+
+class COnlineTransfer {
+public:
+    explicit COnlineTransfer(CDTMCoreImpl& core) : m_core(core) {}
+
+    HRESULT UploadRequest(BSTR invokeId, VARIANT_BOOL* result);
+    HRESULT DownloadRequest(BSTR invokeId, VARIANT_BOOL* result);
+    HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result);
+
+    void HandleUpload(const CommandRequest& request);
+    void HandleDownload(const CommandRequest& request);
+    // A request the queue removed before it ran ends as cancelled.
+    void EndFlushed(const CommandRequest& request);
+
+private:
+    struct Pending {
+        std::int32_t kind;
+        std::wstring invokeId;
+        bool running = false;
+        bool cancelled = false;
+    };
+    struct Outcome {
+        bool locked = false;
+        bool succeeded = false;
+        bool aborted = false;
+    };
+
+    HRESULT Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL* result);
+    // Marks the request running; false when it was cancelled while queued.
+    bool StartRunning(std::int32_t kind, const std::wstring& invokeId);
+    void Forget(std::int32_t kind, const std::wstring& invokeId);
+    // Runs the transfer under the data-set lock taken at the frame; every
+    // path gives the lock back and sends the one closing notification.
+    void Handle(std::int32_t kind, const CommandRequest& request);
+    Outcome Transfer(std::int32_t kind, const std::wstring& invokeId);
+    void Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome);
+    // The uploaded values become the online data set's, which is then consistent.
+    void TakeOverIntoOnlineDataSet();
+    void NotifyEnd(std::int32_t kind, const wchar_t* outcome);
+
+    CDTMCoreImpl& m_core;
+    std::mutex m_lock;
+    std::vector<Pending> m_pending; // guarded by m_lock
+};

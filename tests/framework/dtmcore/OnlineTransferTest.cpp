@@ -1,0 +1,281 @@
+// Upload and download of the data set as the frame asks for them through
+// IDtmOnlineParameter, against the simulated transmitter; what the frame and
+// the user interfaces see, in order.
+#include "TransmitterCoreOnFrame.h"
+
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/com/PersistStreamInit.h"
+#include "platform/com/Stream.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+class OnlineTransfer : public test::TransmitterCoreOnFrame {
+public:
+    fixtures::SimulatedFrame& Frame() { return *m_frame; }
+    fixtures::SimulatedTransmitter& Transmitter() { return m_transmitter; }
+
+protected:
+    void SetUp() override {
+        TransmitterCoreOnFrame::SetUp();
+        Start();
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        OpenInterfaces();
+    }
+    using Call = HRESULT (IDtmOnlineParameter::*)(BSTR, BSTR, VARIANT_BOOL*);
+    std::wstring Request(Call call, const std::wstring& id) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            const ComPtr<IDtmOnlineParameter> online = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return (online.Get()->*call)(Bstr(id).Get(), Bstr(L"").Get(), result);
+        });
+    }
+    std::wstring Upload(const std::wstring& id) { return Request(&IDtmOnlineParameter::UploadRequest, id); }
+    std::wstring Download(const std::wstring& id) { return Request(&IDtmOnlineParameter::DownloadRequest, id); }
+    std::wstring Cancel(const std::wstring& id) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(Bstr(id).Get(), result);
+        });
+    }
+    // The start and end notifications of one direction at the online control.
+    Texts Transfers(std::int32_t started, std::int32_t ended) {
+        Texts seen;
+        for (const std::wstring& text : Notifications(L"online", started, ended))
+            if (text.starts_with(std::to_wstring(started)) || text.starts_with(std::to_wstring(ended)))
+                seen.push_back(text);
+        return seen;
+    }
+    bool WaitForEnds(std::int32_t ended, std::size_t count) {
+        for (int round = 0; round < 2000; ++round) {
+            if (Notifications(L"online", ended, ended).size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    Texts FrameEvents(const std::wstring& method) {
+        Texts seen;
+        for (const fixtures::FrameEvent& event : m_frame->Events())
+            if (event.method == method)
+                seen.push_back(event.first + L" " + event.second);
+        return seen;
+    }
+    Texts ErrorMessages() {
+        Texts seen;
+        for (const fixtures::FrameEvent& event : m_frame->Events())
+            if (event.method == L"OnErrorMessage")
+                seen.push_back(event.second);
+        return seen;
+    }
+    // Waits until the transmitter has answered more than `count` requests.
+    bool WaitForDeviceWork(std::size_t count) {
+        for (int round = 0; round < 2000; ++round) {
+            if (m_transmitter.ReceivedCommands().size() > count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInvokeId) {
+    m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1));
+
+    const Texts offline = Notifications(L"offline", 100, 503);
+    ASSERT_GE(offline.size(), 3u);
+    EXPECT_EQ(offline.front(), L"501 ");
+    EXPECT_EQ(offline.back(), L"503 Success");
+    EXPECT_TRUE(std::ranges::all_of(offline.begin() + 1, offline.end() - 1,
+                                    [](const std::wstring& text) { return text.starts_with(L"100 "); }));
+    ASSERT_TRUE(WaitForEvent(L"OnUploadFinished"));
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    EXPECT_TRUE(ErrorMessages().empty());
+    EXPECT_FALSE(Notifications(L"online", 1, 1).empty());
+    EXPECT_NE(Notifications(L"online", 1, 1).back().find(L"allDataLoaded"), std::wstring::npos);
+    EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), L"0");
+    CPrimitiveParameter* longTag = Model()->GetParameters()->GetMemory(2)->GetPrimitiveParameter(96);
+    EXPECT_EQ(std::vector<std::uint8_t>(longTag->GetRawValue(), longTag->GetRawValue() + 24),
+              std::vector<std::uint8_t>(24, 'L'));
+    EXPECT_GT(m_transmitter.ReceivedCommands().size(), 3u);
+}
+
+TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
+    struct Case {
+        const char* name;
+        std::function<void(OnlineTransfer&)> arrange;
+        bool lockFailed;
+    };
+    const Case cases[] = {
+        {"the frame refuses the lock",
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); }, true},
+        {"the frame's lock fails",
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); }, true},
+        {"the transmitter answers with errors",
+         [](OnlineTransfer& t) {
+             t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
+             t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
+         },
+         false},
+    };
+    const std::wstring lockFailed = GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED");
+    std::size_t round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::size_t errorsBefore = ErrorMessages().size();
+        const Texts before = Transfers(501, 503);
+        c.arrange(*this);
+        const std::wstring id = L"U" + std::to_wstring(round);
+        EXPECT_EQ(Upload(id), L"TRUE");
+        ASSERT_TRUE(WaitForEnds(503, round));
+        for (int wait = 0; wait < 500 && FrameEvents(L"OnUploadFinished").size() < round; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(FrameEvents(L"OnUploadFinished").back(), id + L" false");
+        const Texts errors = ErrorMessages();
+        ASSERT_GT(errors.size(), errorsBefore);
+        if (c.lockFailed) {
+            EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()),
+                      (Texts{lockFailed, L"Upload parameters failed."}));
+        }
+        EXPECT_EQ(errors.back(), L"Upload parameters failed.");
+        const Texts after = Transfers(501, 503);
+        EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
+                  (Texts{L"501 ", L"503 Error"}));
+    }
+}
+
+TEST_F(OnlineTransfer, ACancelEndsTheRunningUploadWithoutReportToTheFrame) {
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(50));
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForDeviceWork(2));
+    EXPECT_EQ(Cancel(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 2));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Canceled", L"503 Canceled"}));
+    EXPECT_TRUE(FrameEvents(L"OnUploadFinished").empty());
+    EXPECT_TRUE(ErrorMessages().empty());
+    EXPECT_EQ(Cancel(L"unknown"), L"TRUE");
+}
+
+TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
+    // The first request holds the worker while both are queued.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    EXPECT_EQ(Upload(L"U2"), L"TRUE");
+    // A queued one is cancelled by its mark, without touching the running one.
+    EXPECT_EQ(Upload(L"U3"), L"TRUE");
+    EXPECT_EQ(Cancel(L"U3"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 4));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    for (int round = 0; round < 500 && FrameEvents(L"OnUploadFinished").size() < 2; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Texts finished = FrameEvents(L"OnUploadFinished");
+    std::ranges::sort(finished);
+    EXPECT_EQ(finished, (Texts{L"U1 true", L"U2 true"}));
+    Texts ends = Notifications(L"online", 503, 503);
+    std::ranges::sort(ends);
+    EXPECT_EQ(ends, (Texts{L"503 Canceled", L"503 Canceled", L"503 Success", L"503 Success"}));
+}
+
+TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedAndEndsCancelled) {
+    // A slow upload holds the worker while the release thread waits for it.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(30));
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForDeviceWork(1));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Upload(L"U2"), L"FALSE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"501 ", L"503 Canceled", L"503 Success"}));
+}
+
+TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAnAbort) {
+    // The device's values first, so that the data set is a valid one to write.
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1));
+    const std::size_t uploaded = m_transmitter.ReceivedCommands().size();
+    const std::int32_t damping =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    OnFrame([&] { Offline(damping).SetFloat(3.5f); });
+    m_frame->Container().Script(L"UserDialog", S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
+    EXPECT_EQ(Download(L"D1"), L"FALSE");
+    EXPECT_TRUE(Transfers(500, 502).empty()) << "nothing queued, nothing told";
+
+    m_frame->Container().Script(L"UserDialog", S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(50));
+    EXPECT_EQ(Download(L"D2"), L"TRUE");
+    EXPECT_TRUE(Offline(damping).IsUnchanged()) << "the edits are gone";
+    ASSERT_TRUE(WaitForDeviceWork(uploaded + 1));
+    EXPECT_EQ(Cancel(L"D2"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(502, 2));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(Transfers(500, 502), (Texts{L"500 ", L"502 Canceled", L"502 Canceled"}));
+    EXPECT_TRUE(FrameEvents(L"OnDownloadFinished").empty());
+    ASSERT_TRUE(WaitForEvent(L"OnProgress"));
+    EXPECT_EQ(FrameEvents(L"OnProgress").back().substr(FrameEvents(L"OnProgress").back().find(L' ') + 1),
+              L" 100 false");
+}
+
+TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {
+    m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+    OnFrame([&] {
+        test::ParameterDocument fifteen(L"15");
+        m_core->Callback_SetParameters(fifteen);
+    });
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1));
+    const auto save = [&](IPersistStreamInit& persist) {
+        ComPtr<IStream> stream;
+        std::vector<BYTE> bytes;
+        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+        EXPECT_EQ(persist.Save(stream.Get(), FALSE), S_OK);
+        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
+        return bytes;
+    };
+    const auto streamOf = [](const std::vector<BYTE>& bytes) {
+        ComPtr<IStream> stream;
+        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+        EXPECT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+        return stream;
+    };
+    std::vector<BYTE> saved;
+    OnFrame([&] { saved = save(*m_dtm.As<IPersistStreamInit>().Get()); });
+    ASSERT_GT(saved.size(), 100u);
+
+    const auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    OnFrame([&] {
+        ComPtr<test::TestDTMCore> fresh = CreateComObject<test::TestDTMCore>(Parts(), destroyed);
+        ASSERT_TRUE(fresh);
+        const ComPtr<IPersistStreamInit> persist = fresh.As<IPersistStreamInit>();
+        // Cut over the header, the device type and each stored object.
+        for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{8},
+                                      std::size_t{16}, std::size_t{40}, saved.size() / 8, saved.size() / 4,
+                                      saved.size() / 2, saved.size() * 3 / 4, saved.size() - 8, saved.size() - 1}) {
+            const std::vector<BYTE> part(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_EQ(persist->Load(streamOf(part).Get()), E_FAIL) << cut;
+            EXPECT_EQ(fresh->Core().GetState(), EDTMState::Up) << cut;
+        }
+        EXPECT_EQ(persist->Load(streamOf(saved).Get()), S_OK);
+        EXPECT_EQ(fresh->Core().GetState(), EDTMState::ExistingCreated);
+        // Saved again once configured: the same bytes.
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(fresh->Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+        EXPECT_EQ(fresh->Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(save(*persist.Get()), saved);
+        fresh->Core().ReleaseSelfReference();
+    });
+    for (int round = 0; round < 500 && !*destroyed; ++round) {
+        OnFrame([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(*destroyed);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// The DTM made with the product's parts (this transmitter's device model and
+// the installation's branding data) on the simulated frame, with the
+// simulated transmitter behind it and test controls under the ProgIDs of
+// the two user interfaces.
+#include "DTMCoreTestBase.h"
+#include "fixtures/TestControl.h"
+#include "framework/core/UIManager.h"
+#include "platform/com/Variant.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/model/IDeviceModel.h"
+#include "DeviceModel/parameters/ICommonServices.h"
+#include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "DtmSpecific/ProtectCode.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmcore/TransmitterParts.h"
+
+#include <cstring>
+#include <thread>
+
+
+namespace test {
+
+inline constexpr const wchar_t* kTransmitter = L"Zelmar Pressure Transmitter";
+inline constexpr std::int32_t kPollingAddress = 1;
+
+class TransmitterCoreOnFrame : public test::DtmCoreOnFrame {
+protected:
+    void SetUp() override {
+        DtmCoreOnFrame::SetUp();
+        std::filesystem::create_directories(m_install.Path() / "XML");
+        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMInfo.xml",
+                                   m_install.Path() / "XML/DTMInfo.xml");
+    }
+    void TearDown() override {
+        DtmCoreOnFrame::TearDown();
+        SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
+    }
+    DTMCoreParts Parts() override { return TransmitterParts(InstallFolder()); }
+
+    void Start() {
+        ASSERT_TRUE(Create());
+        Configure(test::CoreDeviceType(kTransmitter));
+        ASSERT_NE(Model(), nullptr);
+    }
+    IDeviceModel* Model() { return m_core->GetDeviceModel()->GetModel(); }
+    IVirtualMemory& Offline() { return *Model()->GetParameters()->GetMemory(1); }
+    // Test controls under the ProgIDs of the two user interfaces, into m_controls.
+    void OpenInterfaces() {
+        OnFrame([&] {
+            for (const auto& [progId, name] : {std::pair{CDTMCoreImpl::kOnlineProgId, L"online"},
+                                               std::pair{CDTMCoreImpl::kOfflineProgId, L"offline"}})
+                m_core->GetUIManager().RegisterControl(progId, name,
+                                                       fixtures::CreateTestControl(m_controls, name).Get());
+        });
+    }
+    std::vector<std::wstring> Notifications(const std::wstring& control, std::int32_t from, std::int32_t to) {
+        std::vector<std::wstring> seen;
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.method == L"UpdateUI" && call.control == control && call.kind >= from && call.kind <= to)
+                seen.push_back(std::to_wstring(call.kind) + L" " + call.payload);
+        return seen;
+    }
+    // Notifications arrive on the UI manager's thread.
+    bool WaitForNotification(const std::wstring& control, std::int32_t kind) {
+        for (int round = 0; round < 1000; ++round) {
+            if (!Notifications(control, kind, kind).empty())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::wstring Item(const std::wstring& name) {
+        std::wstring text;
+        OnFrame([&] {
+            Variant value;
+            m_core->Callback_GetItem(name, value);
+            text = value.vt == VT_BSTR && value.bstrVal ? value.bstrVal : L"";
+        });
+        return text;
+    }
+    float CommittedFloat(std::int32_t id) {
+        float value = 0;
+        std::memcpy(&value, Offline(id).GetRawData(), sizeof value);
+        return value;
+    }
+    CValueWrapper& Offline(std::int32_t id) { return *Offline().GetPrimitiveParameter(id)->GetValueWrapper(); }
+
+    const std::shared_ptr<fixtures::ControlLog> m_controls = std::make_shared<fixtures::ControlLog>();
+};
+
+} // namespace test

@@ -1,0 +1,132 @@
+// The DTM core with the product's parts: this transmitter's device model and
+// the installation's branding data, on the simulated frame with the simulated
+// transmitter behind it.
+#include "TransmitterCoreOnFrame.h"
+
+namespace {
+
+using test::TransmitterCoreOnFrame;
+using test::kPollingAddress;
+using test::kTransmitter;
+
+TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSettingsProposal) {
+    m_install.Write("XML/DTMSettings.xml", "<configuration><appSettings><add key='ProtectCodeProposal' value='01-02-03-04'/>"
+                      "</appSettings></configuration>");
+    Start();
+    std::wstring information;
+    OnFrame([&] { information = m_core->GetInformationXML(); });
+    EXPECT_NE(information.find(kTransmitter), std::wstring::npos) << information;
+    EXPECT_NE(Model()->GetUIService(), nullptr);
+    EXPECT_NE(Model()->GetDocumentationService(), nullptr);
+    EXPECT_NE(Model()->GetOperations()->GetMethodByName(L"menu_zero"), nullptr);
+    EXPECT_EQ(GetProtectCodeProposalSetting(), L"01-02-03-04");
+}
+
+TEST_F(TransmitterCoreOnFrame, CommitsThePollingAddressWhileAnotherOfflineEditStaysPending) {
+    Start();
+    const std::int32_t damping =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    const float committedDamping = CommittedFloat(damping);
+    OnFrame([&] { Offline(damping).SetFloat(committedDamping + 2.5f); });
+    ASSERT_FALSE(Offline(damping).IsUnchanged());
+
+    OnFrame([&] {
+        test::ParameterDocument fifteen(L"15");
+        m_core->Callback_SetParameters(fifteen);
+    });
+
+    EXPECT_EQ(*Offline(kPollingAddress).GetRawData(), 15);
+    EXPECT_TRUE(Offline(kPollingAddress).IsUnchanged()) << "the edit buffer holds the address too";
+    EXPECT_FALSE(Offline(damping).IsUnchanged()) << "the other edit stays pending";
+    EXPECT_EQ(CommittedFloat(damping), committedDamping);
+}
+
+TEST_F(TransmitterCoreOnFrame, ReleasingTheCommunicationClosesTheConnectionThenEndsTheProvider) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    IIdentificationService& identification = *Model()->GetIdentificationService();
+    ASSERT_TRUE(identification.IsExpectedDeviceTypeConnected());
+    const std::size_t connected = m_frame->Calls().size();
+
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+
+    std::vector<fixtures::FrameCall> calls = m_frame->Calls();
+    ASSERT_EQ(calls.size(), connected + 1);
+    EXPECT_EQ(calls.back().request, fixtures::FrameRequest::Disconnect);
+    // The provider has ended: nothing reaches the frame any more.
+    EXPECT_FALSE(identification.IsExpectedDeviceTypeConnected());
+    EXPECT_EQ(m_frame->Calls().size(), connected + 1);
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// The identity check runs on the worker thread; here on a thread of the test's.
+TEST_F(TransmitterCoreOnFrame, ConfirmsTheExpectedDeviceToTheOnlineInterfaceOnlyAndBuildsTheOnlineDataSet) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    ASSERT_EQ(Item(L"IsConsistencyUploadNeeded"), L"1");
+
+    m_core->EnsureIdentityAndConsistency();
+
+    ASSERT_TRUE(WaitForNotification(L"online", 142));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
+    EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), L"0");
+    const std::vector<std::wstring> identity = Notifications(L"online", 150, 151);
+    EXPECT_EQ(identity, (std::vector<std::wstring>{L"150 ", L"151 1"}));
+    EXPECT_TRUE(Notifications(L"offline", 150, 151).empty());
+    const std::vector<std::wstring> consistency = Notifications(L"online", 140, 142);
+    ASSERT_FALSE(consistency.empty());
+    EXPECT_EQ(consistency.front().substr(0, 3), L"141");
+    EXPECT_EQ(consistency.back().substr(0, 3), L"142");
+    // Confirmed and consistent: the next action asks the device nothing.
+    const std::size_t calls = m_frame->Calls().size();
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(m_frame->Calls().size(), calls);
+}
+
+TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
+    m_transmitter.SetValue("device_type", {99});
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+
+    m_core->EnsureIdentityAndConsistency();
+    m_core->EnsureIdentityAndConsistency();
+
+    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 2"}));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 1u);
+    const std::vector<fixtures::FrameCall> calls = m_frame->Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().request, fixtures::FrameRequest::Disconnect);
+    const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    EXPECT_TRUE(std::ranges::all_of(commands, [](std::uint8_t command) { return command == 0; }))
+        << "nothing but the identity was asked";
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+    // The mismatch was reported: the next action checks again.
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 2u);
+}
+
+TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    // Every readable parameter, so that the upload takes a while.
+    Model()->GetOnlineConsistencyService()->SetParameterSelection(1);
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(100));
+    std::jthread action([&] { m_core->EnsureIdentityAndConsistency(); });
+    // The connect and the identity, then the first read of the consistency upload.
+    ASSERT_TRUE(m_frame->WaitForCalls(3));
+    Model()->GetOnlineConsistencyService()->Cancel();
+    action.join();
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 1", L"150 ", L"151 1"}));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
+}
+
+} // namespace
