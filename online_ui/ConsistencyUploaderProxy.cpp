@@ -144,14 +144,19 @@ void CConsistencyUploaderProxy::Finish() {
     ResetState();
 }
 
+CConsistencyView* CConsistencyUploaderProxy::View() const {
+    // The controller may have dropped the view since the layout was shown.
+    return m_view && m_controller && m_controller->GetView(CConsistencyView::kViewId) == m_view ? m_view : nullptr;
+}
+
 void CConsistencyUploaderProxy::SetStatus(const wchar_t* key) {
-    if (m_view && m_texts)
-        m_view->SetText(m_texts->GetText(key));
+    if (CConsistencyView* view = View(); view && m_texts)
+        view->SetText(m_texts->GetText(key));
 }
 
 void CConsistencyUploaderProxy::SetProgress(int position) {
-    if (m_view)
-        m_view->SetProgress(position);
+    if (CConsistencyView* view = View())
+        view->SetProgress(position);
 }
 
 } // namespace online_ui

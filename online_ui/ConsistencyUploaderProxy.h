@@ -42,6 +42,7 @@ public:
     void ResetState() { m_state = kStateIdle; }
 
 private:
+    CConsistencyView* View() const;
     void SetStatus(const wchar_t* key);
     void SetProgress(int position);
     void ReportFailure();

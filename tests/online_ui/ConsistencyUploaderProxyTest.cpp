@@ -126,6 +126,12 @@ TEST_F(ConsistencyUploader, AFailureShowsItsMessageAndAsksForTheChecksAgain) {
     // A percentage beyond the bar fills it.
     proxy.HandleNotification(140, L"4294967295");
     EXPECT_EQ(Progress(), 100);
+    // A view the controller has dropped is not drawn into.
+    control.Controller().RemoveView(CConsistencyView::kViewId);
+    view = nullptr;
+    EXPECT_TRUE(proxy.HandleNotification(140, L"10"));
+    EXPECT_TRUE(proxy.HandleNotification(142, L"success"));
+    EXPECT_EQ(proxy.GetState(), 0);
 }
 
 TEST_F(ConsistencyUploader, TheBarAndStatusLineSitInTheMiddleOfTheView) {
