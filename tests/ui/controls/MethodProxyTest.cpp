@@ -255,6 +255,41 @@ TEST_F(MethodProxy, AnyTagTextFindsItsValueAndADatePickerAnswersIntoThePage) {
     ExpectRestored(L"observer");
 }
 
+TEST_F(MethodProxy, EventsOfThePageViewAnswerIntoThePageByKind) {
+    const std::wstring page = Page("device-value");
+    const std::wstring tag = At(page, L"//Response/Value/@tag");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CUIEventBase>()> event;
+        bool handled;
+        const wchar_t* value; // of the Value element when the page is answered
+    };
+    const Case cases[] = {
+        {"refused text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", false); },
+         true, L"1.50"},
+        {"text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", true); }, true,
+         L"9"},
+        {"bits", [&] { return std::make_unique<CBitEnumSetEventImpl>(kPageView, 3, tag, 0x80000000u, true); },
+         true, L"2147483648"},
+        {"choice", [&] { return std::make_unique<CComboBoxSetEventImpl>(kPageView, 3, tag, CChoice(L"On", L"1", 1), 1); },
+         true, L"1"},
+        {"no choice", [&] { return std::make_unique<CComboBoxSetEventImpl>(kPageView, 3, tag, CChoice(true), -1); },
+         false, L"1.50"},
+        {"option", [&] { return std::make_unique<COptionSetEventImpl>(kPageView, 3, tag, CChoice(L"On", L"1", 1)); },
+         false, L"1.50"},
+        {"unknown tag", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, L"22", L"9", true); },
+         true, L"1.50"},
+    };
+    model.proxy.CallMethod(L"zero_trim");
+    for (const Case& c : cases) {
+        Notify(5000, page);
+        const std::unique_ptr<CUIEventBase> event = c.event();
+        EXPECT_EQ(model.proxy.HandleEvent(event.get()), c.handled) << c.name;
+        Click(L"OK");
+        EXPECT_EQ(At(Answers().back(), L"//Response/Value/@value"), c.value) << c.name;
+    }
+}
+
 TEST_F(MethodProxy, APageThatIsNoXmlShowsNothingAndLeavesTheLevel) {
     Controller().SetUserLevel(L"observer");
     model.proxy.CallMethod(L"zero_trim");
