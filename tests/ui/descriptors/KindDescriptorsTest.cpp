@@ -253,6 +253,20 @@ TEST_F(KindDescriptors, ValueArraysAreReadAndWrittenElementByElement) {
     EXPECT_FALSE(array->SetElement(0, bytes, 2));
     EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1001|1;0:0A1B;");
     EXPECT_EQ(CFFValueArrayParameterDescriptor::BuildValueText({}, {}, 0), L"0;");
+
+    // Elements without bytes, null blocks and negative lengths send nothing that reads foreign memory.
+    refusing.engineeringValueAnswer.clear();
+    dtm->Script(refusing);
+    auto* empty = Make<CFFValueArrayParameterDescriptor>(
+        7, Described(L"", L"<FFValueArray><ArrayElement index='0' value=''/><ArrayElement index='1'/></FFValueArray>"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->SetElement(0, nullptr, 2));
+    EXPECT_FALSE(empty->SetElement(0, bytes, -1));
+    EXPECT_FALSE(empty->SetAllElementsFromHex(L"0A"));
+    EXPECT_TRUE(empty->SetAllElementsFromHex(L""));
+    EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1002|2;0:;1:;");
+    EXPECT_TRUE(empty->SetElement(1, bytes, 0));
+    EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1002|1;1:;");
 }
 
 } // namespace
