@@ -1,5 +1,6 @@
 #include "online_ui/EditModel.h"
 
+#include "online_ui/ConsistencyView.h"
 #include "online_ui/GraphViews.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
@@ -8,6 +9,8 @@
 #include "platform/threading/Messages.h"
 #include "platform/windowing/Resources.h"
 #include "platform/xml/XmlDocument.h"
+#include "ui/descriptors/ParameterDescriptionFactory.h"
+#include "ui/descriptors/ValueDescriptors.h"
 #include "ui/framework/FdtActiveXImpl.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IActionArea.h"
@@ -74,7 +77,7 @@ std::wstring CEditModel::Text(const std::wstring& key) {
 }
 
 bool CEditModel::MethodRuns() {
-    return false;
+    return m_methodProxy.GetMethodState() == kMethodRunning;
 }
 
 VARIANT_BOOL CEditModel::ManageEditSession(LONG action, const std::wstring& data) {
@@ -91,12 +94,20 @@ VARIANT_BOOL CEditModel::ManageEditSession(LONG action, const std::wstring& data
 void CEditModel::Start() {
     m_parameterSet = kParameterSet;
     IUIController* controller = GetController();
-    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    m_methodProxy.Initialize(controller, services.Get());
+    m_methodProxy.SetControlName(GetControlName());
+    if (services) {
+        m_consistencyProxy.Initialize(controller, services.Get(), GetTextResource(), GetControlName());
         services->QueryInterface(IParameterAccess::kIid, reinterpret_cast<void**>(m_parameterAccess.Put()));
-    if (m_parameterAccess)
+    }
+    if (m_parameterAccess) {
+        m_descriptions = std::make_unique<CParameterDescriptionFactory>(m_parameterAccess.Get());
         m_factoryRegistration.emplace(m_customFactory.Register());
+    }
     if (controller)
         controller->SetNavigationPaneRatio(0.25);
+    CreateConsistencyView();
     ReadCyclicInterval();
     const HWND applicationArea = controller ? controller->GetApplicationAreaWindow() : nullptr;
     m_timerView = std::make_unique<CTimerView>(this);
@@ -107,9 +118,27 @@ void CEditModel::Start() {
     StartConsistencyChecks();
 }
 
+void CEditModel::CreateConsistencyView() {
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    auto view = std::make_unique<CConsistencyView>();
+    view->SetViewId(static_cast<ULONG>(kConsistencyViewId));
+    if (const HWND parent = controller->GetApplicationAreaWindow())
+        view->Create(parent);
+    view->SetController(controller);
+    view->SetTextResource(GetTextResource());
+    if (controller->AddView(kConsistencyViewId, view.get()))
+        view.release();
+}
+
 void CEditModel::Stop() {
     StopCyclicTimer();
+    if (MethodRuns())
+        m_methodProxy.CancelMethod();
     ManageEditSession(kDropReads, L"");
+    if (m_parameterAccess && m_consistencyProxy.GetState() == CConsistencyUploaderProxy::kStateRunning)
+        ManageEditSession(kCancel, L"CancelConsistencyUpload");
     m_factoryRegistration.reset();
     m_parameterAccess = nullptr;
     CEditModelBase::Stop();
@@ -142,15 +171,30 @@ void CEditModel::StartConsistencyChecks() {
     const bool identityNeeded = needed(L"IsIdentityCheckNeeded");
     const bool consistencyNeeded = needed(L"IsConsistencyUploadNeeded");
     IUIController* controller = GetController();
-    if (!identityNeeded && !consistencyNeeded)
+    if (!identityNeeded && !consistencyNeeded) {
+        RestoreNormalLayout();
         return;
+    }
     if (controller) {
         controller->HideNavigationArea(true);
         controller->HideToolbar(true);
     }
+    m_consistencyProxy.HandleNotification(999, L"");
     // A session that is not started would leave the progress layout up for good.
     const bool started = m_parameterAccess && ManageEditSession(kStartSession, L"") == VARIANT_TRUE;
-    if (!started && controller) {
+    if (!started)
+        RestoreNormalLayout();
+}
+
+void CEditModel::RestoreNormalLayout() {
+    m_consistencyProxy.ResetState();
+    try {
+        m_consistencyProxy.RestoreLayout();
+        return;
+    } catch (const std::exception&) {
+        // Without the DTM's layout the frame still comes back.
+    }
+    if (IUIController* controller = GetController()) {
         controller->HideNavigationArea(false);
         controller->HideToolbar(false);
     }
@@ -229,6 +273,8 @@ void CEditModel::LoadLayout() {
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     try {
+        if (m_consistencyProxy.HandleNotification(code, text) || m_methodProxy.UpdateUI(code, text))
+            return;
         switch (code) {
         case 1:
             OnStatusNotification(text);
@@ -240,8 +286,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             UpdateParameterInView(text);
             break;
         case 120:
-            if (!MethodRuns())
-                ReloadCurrentView();
+            ReloadCurrentView();
             break;
         case 130:
             LoadLayout();
@@ -281,21 +326,14 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
 }
 
 std::optional<std::pair<double, std::wstring>> CEditModel::ReadNumericValue(LONG parameterId) {
-    if (!m_parameterAccess)
+    if (!m_descriptions)
         return std::nullopt;
-    LONG kind = 0;
-    Bstr description;
-    ThrowIfFailed(
-        m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind, description.Put()),
-        L"The DTM gave no description");
-    const auto document = CGlobalUtilities::LoadXMLDocument(Str(description.Get()));
-    if (!document)
+    // The factory reads the description again on every request.
+    const auto* numeric = dynamic_cast<CNumericParameterDescriptor*>(
+        m_descriptions->GetParameterDescription(m_parameterSet, parameterId));
+    if (!numeric)
         return std::nullopt;
-    const XmlNode data = document->SelectSingleNode(L"//ControlData");
-    if (!data)
-        return std::nullopt;
-    return std::make_pair(CConversions::to_double(data.GetAttribute(L"value").value_or(L"").c_str()),
-                          data.GetAttribute(L"unit").value_or(L""));
+    return std::make_pair(CConversions::to_double(numeric->GetValue().c_str()), numeric->GetUnit());
 }
 
 void CEditModel::OnValueNotification(const std::wstring& text) {
@@ -375,8 +413,8 @@ void CEditModel::RefreshCurrentView(bool readAll) {
         ApplyHandlingRules(*document);
         controller->UpdateView(viewId, document->Xml());
     }
-    if (!MethodRuns())
-        ManageEditSession(kPreEditAction, controlList);
+    if (!MethodRuns() && ManageEditSession(kPreEditAction, controlList) == VARIANT_TRUE)
+        m_methodProxy.ExpectEditActionPage();
     CollectCyclicParameters(viewData);
     if (readAll && document) {
         for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
@@ -430,6 +468,8 @@ bool CEditModel::HandleEvent(CUIEventBase* event) {
         return false;
     bool handled = false;
     try {
+        if (m_methodProxy.HandleEvent(event))
+            return true;
         handled = CEditModelBase::HandleEvent(event);
         if (handled && !m_eventHandled)
             RefreshCurrentView(true);
@@ -477,8 +517,9 @@ bool CEditModel::OnAction(CActionEvent* event) {
     return true;
 }
 
-bool CEditModel::OnCommand(CCommandEvent*) {
+bool CEditModel::OnCommand(CCommandEvent* event) {
     m_eventHandled = false;
+    m_methodProxy.CallMethod(event->GetTag());
     return true;
 }
 
@@ -562,8 +603,8 @@ void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) 
         m_eventHandled = true;
         return;
     }
-    if (!MethodRuns())
-        ManageEditSession(kPostEditAction, tag);
+    if (!MethodRuns() && ManageEditSession(kPostEditAction, tag) == VARIANT_TRUE)
+        m_methodProxy.ExpectEditActionPage();
 }
 
 template <class Event>

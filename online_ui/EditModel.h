@@ -4,18 +4,19 @@
 // (close button, identification, toolbar, layout) from the DTM, turns UI
 // events into DTM calls, refreshes the shown view after each handled event
 // and on the DTM's notifications (reading its parameters from the device),
-// and beside that runs the start-up identity and consistency check, the
-// cyclic refresh of the dynamic parameters, the two live graph views, the
-// release of old views under handle pressure and the print request.
-// Thread: the control's window thread, timer ticks included. Owner: the
-// control object (a member); it owns the timer view, the controller owns
-// the graph views (the model finds them by id, so a removed one is never used).
+// runs device methods through its method proxy, and beside that runs the start-up identity and consistency
+// check, the cyclic refresh of the dynamic parameters, the two live graph views, the release of old views
+// under handle pressure and the print request. Thread: the control's window thread, timer ticks included.
+// Owner: the control object (a member); it owns the timer view, the controller owns the graph views (the
+// model finds them by id, so a removed one is never used).
+#include "online_ui/ConsistencyUploaderProxy.h"
 #include "online_ui/TimerView.h"
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IParameterAccess.h"
 #include "ui/controls/CustomControlFactory.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/EditModelServices.h"
+#include "ui/framework/MethodProxy.h"
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 class CPVGraphView;
 class CCurrentGraphView;
 class XmlDocument;
+class CParameterDescriptionFactory;
 
 namespace online_ui {
 
@@ -35,7 +37,7 @@ public:
     static constexpr LONG kNavigationTreeCommand = 10;
     static constexpr LONG kPrintCommand = 11;
     static constexpr LONG kConsistencyViewId = 99999;
-    static constexpr LONG kMethodViewId = 999999;
+    static constexpr LONG kMethodViewId = CMethodProxy::kMethodViewId;
     static constexpr LONG kPrintKind = 3;
 
     CEditModel();
@@ -75,6 +77,8 @@ public:
     LONG GetCyclicPeriod() const { return m_cyclicPeriod; }
     const std::vector<ULONG>& GetCyclicParameters() const { return m_cyclicParameters; }
     CEditModelServices& Services() { return m_services; }
+    CMethodProxy& MethodProxy() { return m_methodProxy; }
+    CConsistencyUploaderProxy& ConsistencyProxy() { return m_consistencyProxy; }
     CTimerView* GetTimerView() const { return m_timerView.get(); }
     // The registered graph views, or null.
     CPVGraphView* GetPVGraphView();
@@ -89,18 +93,25 @@ private:
     void CreateGraphView(LONG viewId);
     void SetupFrame();
     void ApplyHandlingRules(XmlDocument& viewData);
+    void CreateConsistencyView();
+    // The normal layout back after the start-up check could not begin.
+    void RestoreNormalLayout();
     // The write path of the set events: nothing is written for a tag that is
     // no number; an accepted value is queued for the device.
     template <class Event>
     bool WriteValue(Event* event, bool skipped, const std::wstring& value, bool signedTag);
     void QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag);
     VARIANT_BOOL ManageEditSession(LONG action, const std::wstring& data);
-    // The value and unit of a numeric parameter as the DTM describes it now.
+    // The value and unit of a numeric parameter as the DTM describes it now;
+    // nothing for a parameter of another kind.
     std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
     std::wstring Text(const std::wstring& key);
     template <class Interface> ComPtr<Interface> QueryServices();
 
     LONG m_parameterSet = kParameterSet;
+    std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
+    CMethodProxy m_methodProxy;
+    CConsistencyUploaderProxy m_consistencyProxy;
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_eventHandled = false;

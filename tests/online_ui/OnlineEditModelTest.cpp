@@ -52,6 +52,8 @@ fixtures::FakeDtmScript BaseScript() {
     fixtures::FakeDtmScript script;
     script.layoutDescription = kLayout;
     script.items = {{L"IsIdentityCheckNeeded", Variant(L"0")}, {L"IsConsistencyUploadNeeded", Variant(L"0")}};
+    // No view or parameter of these layouts has a pre- or post-edit action.
+    script.editSessionAnswers = {{12, VARIANT_FALSE}, {13, VARIANT_FALSE}};
     return script;
 }
 
@@ -113,12 +115,19 @@ TEST_F(OnlineEditModel, StartUpChecks) {
         fixtures::FakeDtmScript script = BaseScript();
         script.items = c.items;
         script.itemResult = c.itemResult;
-        script.editSessionAnswers = c.sessionAnswers;
+        for (const auto& [action, answer] : c.sessionAnswers)
+            script.editSessionAnswers[action] = answer;
         script.offersParameterAccess = c.offersParameterAccess;
         Start(script);
         EXPECT_EQ(Count(L"ManageEditSession 2|0|"), c.sessionStarted ? 1u : 0u) << c.name;
         EXPECT_EQ(Controller().IsNavigationAreaHidden(), c.progressLayoutStays) << c.name;
         EXPECT_EQ(host->ToolbarArea().IsVisible(), !c.progressLayoutStays) << c.name;
+        // Without parameter access there is no layout to go back to.
+        if (c.offersParameterAccess) {
+            EXPECT_EQ(Controller().GetCurrentViewId() == online_ui::CEditModel::kConsistencyViewId,
+                      c.progressLayoutStays)
+                << c.name;
+        }
         host.reset();
     }
 }
@@ -127,8 +136,9 @@ TEST_F(OnlineEditModel, LoadsTheFrameAndTheLayoutOfTheOnlineDataSet) {
     fixtures::FakeDtmScript script = BaseScript();
     script.dtmInfo = L"<DTMInfo state='Online'/>";
     Start(script);
+    // Loaded with the frame, and again as the start-up check finds nothing to do.
     EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription"),
-              (std::vector<std::wstring>{L"GetLayoutDescription ZelmarOnlineUI.UICtrl|2"}));
+              (std::vector<std::wstring>(2, L"GetLayoutDescription ZelmarOnlineUI.UICtrl|2")));
     EXPECT_TRUE(Model().IsOnline());
     EXPECT_NE(Controller().GetView(1), nullptr);
     EXPECT_EQ(Controller().GetCurrentViewId(), 1);
@@ -143,34 +153,27 @@ TEST_F(OnlineEditModel, ValueWritePath) {
         const char* name;
         const wchar_t* tag;
         bool valid;
-        std::map<LONG, std::wstring> valueAnswers;
+        const wchar_t* valueAnswer;
         std::map<LONG, VARIANT_BOOL> sessionAnswers;
         std::vector<std::wstring> writes; // the value, device-write and post-edit calls in order
         const wchar_t* error;
     };
+    // clang-format off
     const Case cases[] = {
-        {"refused by the validator", L"3", false, {}, {}, {}, L""},
-        {"tag no number", L"12a", true, {}, {}, {}, L""},
-        {"accepted",
-         L"007",
-         true,
-         {},
-         {},
-         {L"SetEngineeringValue 2|7|4.5", L"ManageEditSession 2|5|007", L"ManageEditSession 2|13|007"},
-         L""},
-        {"device write refused",
-         L"3",
-         true,
-         {},
-         {{5, VARIANT_FALSE}},
-         {L"SetEngineeringValue 2|3|4.5", L"ManageEditSession 2|5|3"},
-         L"##ONLINEUI_WRITE_NOT_QUEUED"},
-        {"DTM error text", L"3", true, {{3, L"Too high"}}, {}, {L"SetEngineeringValue 2|3|4.5"}, L"Too high"},
+        {"refused by the validator", L"3", false, L"", {}, {}, L""},
+        {"tag no number", L"12a", true, L"", {}, {}, L""},
+        {"accepted", L"007", true, L"", {},
+         {L"SetEngineeringValue 2|7|4.5", L"ManageEditSession 2|5|007", L"ManageEditSession 2|13|007"}, L""},
+        {"device write refused", L"3", true, L"", {{5, VARIANT_FALSE}},
+         {L"SetEngineeringValue 2|3|4.5", L"ManageEditSession 2|5|3"}, L"##ONLINEUI_WRITE_NOT_QUEUED"},
+        {"DTM error text", L"3", true, L"Too high", {}, {L"SetEngineeringValue 2|3|4.5"}, L"Too high"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fixtures::FakeDtmScript script = BaseScript();
-        script.valueAnswers = c.valueAnswers;
-        script.editSessionAnswers = c.sessionAnswers;
+        script.engineeringValueAnswer = c.valueAnswer;
+        for (const auto& [action, answer] : c.sessionAnswers)
+            script.editSessionAnswers[action] = answer;
         Start(script);
         const size_t viewReads = dtm->CallsOf(L"GetViewData").size();
         const size_t before = dtm->Calls().size();
@@ -343,9 +346,15 @@ class OnlineGraphs : public OnlineEditModel {
 protected:
     void StartWithValues() {
         fixtures::FakeDtmScript script = BaseScript();
-        script.numericDescriptions = {
-            {15, L"<ControlData tag='15' value='42.5' unit='bar'/>"},
-            {16, L"<ControlData tag='16' value='12.25' unit='mA'/>"},
+        script.parameterDescription = [](LONG, LONG id) {
+            using Description = fixtures::FakeDtmScript::Description;
+            if (id == 15)
+                return Description{0, L"<ControlData tag='15' value='42.5' unit='bar' valueType='EFloat' "
+                                      L"timestamp='  10  20  30   0'/>"};
+            if (id == 16)
+                return Description{0, L"<ControlData tag='16' value='12.25' unit='mA' valueType='EFloat' "
+                                      L"timestamp='  10  20  30   0'/>"};
+            return Description{};
         };
         Start(script);
     }
@@ -392,25 +401,27 @@ TEST_F(OnlineGraphs, ReleasedViewsSpareTheViewsTheModelStillUses) {
     Model().Services().SetUsageSource([](DWORD) { return DWORD{0}; });
     Request(CCurrentGraphView::kViewId);
     Request(CPVGraphView::kViewId);
-    for (LONG id : {online_ui::CEditModel::kConsistencyViewId, online_ui::CEditModel::kMethodViewId})
-        Controller().AddView(id, new CGenericApplicationView());
+    // The model registered the consistency view at its start; a method page stands in for the method view.
+    Controller().AddView(online_ui::CEditModel::kMethodViewId, new CGenericApplicationView());
     const doubles::Log log = doubles::NewLog();
     for (LONG id = 100; id < 120; ++id)
         Controller().AddView(id, new doubles::RecordingView(log, id));
     const LONG order[] = {CCurrentGraphView::kViewId, CPVGraphView::kViewId,
                           online_ui::CEditModel::kConsistencyViewId, online_ui::CEditModel::kMethodViewId};
+    // The start showed the first view already; the twentieth entry releases.
+    const LONG shownAtStart = static_cast<LONG>(Model().Services().RecentViews().size());
+    const LONG last = 100 + 20 - shownAtStart - 4 - 1;
     for (LONG id : order) {
         CViewActivatedEventImpl activated(id);
         Model().OnViewActivated(&activated);
     }
-    // With view 1, shown at the start, the twentieth activation is that of view 114.
-    for (LONG id = 100; id < 115; ++id) {
+    for (LONG id = 100; id <= last; ++id) {
         CViewActivatedEventImpl activated(id);
         Model().OnViewActivated(&activated);
     }
     EXPECT_EQ(Model().Services().RecentViews().size(), 5u);
     for (LONG id = 100; id < 120; ++id)
-        EXPECT_EQ(Controller().GetView(id) != nullptr, id >= 109) << id;
+        EXPECT_EQ(Controller().GetView(id) != nullptr, id > last - 6) << id;
     for (LONG id : order)
         EXPECT_NE(Controller().GetView(id), nullptr) << id;
     Model().UpdateUI(100, L"16");
@@ -423,6 +434,35 @@ TEST_F(OnlineGraphs, ReleasedViewsSpareTheViewsTheModelStillUses) {
     Model().UpdateUI(100, L"15");
     Request(CPVGraphView::kViewId);
     EXPECT_TRUE(Model().GetPVGraphView()->Graph().Points().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifications) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.pressedButton = 7;
+    Start(script);
+    CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
+    Controller().HandleEvent(&command);
+    EXPECT_EQ(dtm->CallsOf(L"CallMethod"),
+              (std::vector<std::wstring>{L"CallMethod ZelmarOnlineUI.UICtrl|SelfTest"}));
+    ASSERT_EQ(Model().MethodProxy().GetMethodState(), 1);
+
+    const size_t menuLoads = dtm->CallsOf(L"GetMenuLayoutDescription").size();
+    Model().UpdateUI(120, L"3");
+    EXPECT_EQ(dtm->CallsOf(L"GetMenuLayoutDescription").size(), menuLoads) << "nothing is rebuilt";
+
+    CActionEventImpl close(100);
+    Controller().HandleEvent(&close);
+    EXPECT_EQ(dtm->CallsOf(L"ShowDialog").size(), 1u);
+    EXPECT_TRUE(dtm->CallsOf(L"CloseRequest").empty()) << "only Yes closes";
+    EXPECT_FALSE(Model().CanClose());
+    EXPECT_EQ(dtm->CallsOf(L"ShowMessage").size(), 1u);
+
+    Model().Stop();
+    EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
 }
 
 } // namespace
