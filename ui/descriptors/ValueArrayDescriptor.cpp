@@ -6,6 +6,7 @@
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/text/Conversions.h"
 
+#include <algorithm>
 #include <exception>
 
 CFFValueArrayParameterDescriptor::CFFValueArrayParameterDescriptor(LONG dataSourceId, LONG parameterId,
@@ -37,7 +38,8 @@ std::wstring CFFValueArrayParameterDescriptor::BuildValueText(const std::vector<
     std::wstring text = CConversions::to_string(static_cast<std::int32_t>(positions.size())) + L";";
     for (std::size_t i = 0; i < positions.size(); ++i)
         text += CConversions::to_string(static_cast<std::int32_t>(positions[i])) + L":" +
-                CConversions::to_string(blocks[i], static_cast<ULONG>(length)) + L";";
+                CConversions::to_string(length > 0 ? blocks[i] : nullptr, static_cast<ULONG>(std::max<LONG>(length, 0))) +
+                L";";
     return text;
 }
 

@@ -35,12 +35,14 @@ protected:
     void SetUp() override {
         test::MethodTestBench::SetUp();
         CParameterFactory factory(&m_locals, nullptr);
-        factory.CreateNumericParameter(1, L"code_in", EInt16)->SetInt16(42);
+        m_code = factory.CreateNumericParameter(1, L"code_in", EInt16);
+        m_code->SetInt16(42);
         m_device.Primitive(test::kPressureValue).GetValueWrapper()->SetFloat(1.5f);
     }
 
     CBinaryBuffer m_buffer;
     CMethodVariableVM m_locals{&m_buffer, nullptr, L"MethodLocalVariables"};
+    CNumericParameter* m_code = nullptr; // the locals'
 };
 
 TEST_F(MethodPageFixtures, TheStoredPagesAreWhatThePageBuiltInsWrite) {
@@ -74,6 +76,45 @@ TEST_F(MethodPageFixtures, TheStoredPagesAreWhatThePageBuiltInsWrite) {
         stored << file.rdbuf();
         EXPECT_EQ(stored.str(), text) << name;
     }
+}
+
+// The pages as the user interface answered them (stored by its method proxy's test).
+TEST_F(MethodPageFixtures, TheBuiltInsReadTheStoredAnswersAsTheUserGaveThem) {
+    const auto answer = [](const std::string& name) {
+        std::ifstream file(PagePath("answered/" + name), std::ios::binary);
+        std::stringstream stored;
+        stored << file.rdbuf();
+        EXPECT_FALSE(stored.str().empty()) << name;
+        return Utf8ToWide(stored.str());
+    };
+    CBuiltInAcknowledge acknowledge(L"zero_Label", &m_environment, &m_locals, L"Apply?", {});
+    acknowledge.ApplyResponse(answer("acknowledge"));
+    EXPECT_EQ(acknowledge.GetAnswerCode(), CBuiltInUIBase::kAnswerOk);
+
+    CBuiltInSelectFromList select(L"zero_Label", &m_environment, &m_locals, L"Pick", {}, L"4 mA;20 mA");
+    select.ApplyResponse(answer("select-from-list"));
+    EXPECT_EQ(select.GetAnswerCode(), CBuiltInUIBase::kAnswerOk);
+    EXPECT_EQ(select.GetSelection(), 1u);
+
+    CPrimitiveParameter& pressure = m_device.Primitive(test::kPressureValue);
+    CBuiltInGetDevVarValue device(L"zero_Label", &m_environment, &m_locals, L"New pressure", {}, pressure);
+    device.ApplyResponse(answer("device-value"));
+    device.Process();
+    EXPECT_EQ(device.GetResultCode(), CBuiltInUIBase::kResultStored);
+    EXPECT_FLOAT_EQ(pressure.GetValueWrapper()->GetFloat(), 2.5f);
+
+    CBuiltInGetLocalVarValue local(L"zero_Label", &m_environment, &m_locals, L"Enter the code", {}, L"code_in");
+    local.ApplyResponse(answer("local-value"));
+    local.Process();
+    EXPECT_EQ(local.GetResultCode(), CBuiltInUIBase::kResultStored);
+    EXPECT_EQ(m_code->GetInt16(), 7);
+
+    CBuiltInDelay delay(L"zero_Label", &m_environment, &m_locals, 3, L"Settling", {});
+    delay.ApplyResponse(answer("delay"));
+    EXPECT_EQ(delay.GetAnswerCode(), CBuiltInUIBase::kAnswerCancel);
+    CBuiltInDisplayDynamics dynamics(L"zero_Label", &m_environment, &m_locals, L"Pressure", {});
+    dynamics.ApplyResponse(answer("display-dynamics"));
+    EXPECT_EQ(dynamics.GetAnswerCode(), CBuiltInUIBase::kAnswerOk);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -30,12 +31,26 @@ namespace {
 constexpr wchar_t kControlName[] = L"ZelmarOnlineUI.UICtrl";
 constexpr LONG kPageView = CMethodProxy::kMethodViewId;
 
+std::string PagePath(const std::string& name) {
+    return std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/pages/" + name + ".xml";
+}
+
 std::wstring Page(const std::string& name) {
-    std::ifstream file(std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/pages/" + name + ".xml", std::ios::binary);
+    std::ifstream file(PagePath(name), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
     EXPECT_FALSE(bytes.str().empty()) << name;
     return Utf8ToWide(bytes.str());
+}
+
+// The answers are stored too: the DTM's built-ins read them in their own test.
+// With ZELMAR_WRITE_PAGES set they are written anew.
+void ExpectStoredAnswer(const std::string& name, const std::wstring& answer) {
+    if (std::getenv("ZELMAR_WRITE_PAGES")) {
+        std::ofstream(PagePath("answered/" + name), std::ios::binary) << WideToUtf8(answer);
+        return;
+    }
+    EXPECT_EQ(Page("answered/" + name), answer) << name;
 }
 
 // The page with every tag attribute `from` renamed `to`.
@@ -222,6 +237,7 @@ TEST_F(MethodProxy, EachPageKindIsShownAnsweredAndTheFrameComesBack) {
             EXPECT_EQ(At(answers.back(), L"//Response/Value/@value"), c.value);
         }
         EXPECT_EQ(Controller().GetUserLevel(), L"observer");
+        ExpectStoredAnswer(c.page, answers.back());
 
         Notify(5001, L"");
         EXPECT_TRUE(model.claimed);

@@ -7,10 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/TextConversion.h"
+
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
+
+// A description the DTM's ControlData builder wrote, stored as "<kind>-<name>.xml".
+inline std::wstring StoredDescription(const std::string& file) {
+    std::ifstream stored(std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/descriptions/" + file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << stored.rdbuf();
+    EXPECT_FALSE(bytes.str().empty()) << file;
+    return Utf8ToWide(bytes.str());
+}
 
 // A description with a valid timestamp and the given attributes and children.
 inline std::wstring Described(const std::wstring& attributes, const std::wstring& children = L"") {

@@ -11,6 +11,40 @@ namespace {
 
 using KindDescriptors = DescriptorTest;
 
+TEST_F(KindDescriptors, TheBuildersDescriptionsAreReadByTheirKind) {
+    auto* pressure = Make<CNumericParameterDescriptor>(0, StoredDescription("0-pressure.xml"));
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{pressure->GetLabel(), pressure->GetName(), pressure->GetValue(),
+                                         pressure->GetTooltip(), pressure->GetMin(), pressure->GetMax()}),
+              (std::vector<std::wstring>{L"Pressure", L"pv", L"0.00", L"##pv_Help", L"-1.00", L"2.50"}));
+    EXPECT_EQ(pressure->GetValueType(), eFloat);
+    // The builder writes the parameter type: a primitive parameter says so.
+    EXPECT_EQ(pressure->GetParameterType(), ePrimitive);
+    EXPECT_EQ(pressure->GetTimestamp(), (ParameterTimestamp{10, 20, 30, 0}));
+
+    auto* tag = Make<CStringParameterDescriptor>(1, StoredDescription("1-tag.xml"));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetStringLength(), 8);
+    EXPECT_FALSE(tag->IsPackedAscii());
+
+    auto* unit = Make<CEnumParameterDescriptor>(2, StoredDescription("2-unit.xml"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetChoices(), (std::vector<EnumChoice>{{L"##bar", L"", 7}, {L"##kPa", L"", 12}}));
+    EXPECT_EQ(unit->GetCurrentIndex(), 0);
+
+    auto* flags = Make<CBitEnumParameterDescriptor>(3, StoredDescription("3-flags.xml"));
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags->GetBitEnumerators(), (std::vector<CBitEnumerator>{{L"##ok_bit", L"", 1},
+                                                                       {L"##warn_bit", L"##warn_help", 2},
+                                                                       {L"##fail_bit", L"", 4}}));
+
+    auto* date = Make<CDateParameterDescriptor>(6, StoredDescription("6-date.xml"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ((std::vector<int>{date->GetYear(), date->GetMonth(), date->GetDay()}), (std::vector<int>{2024, 3, 7}));
+
+    EXPECT_EQ(Make<IParameterDescription>(5, StoredDescription("5-group.xml")), nullptr);
+}
+
 TEST_F(KindDescriptors, NumbersKeepTheirRangeTextsAndKnowTheirSize) {
     auto* ranged = Make<CNumericParameterDescriptor>(0, Described(L"valueType='EFloat' min='0' max='100.5'"));
     EXPECT_EQ(ranged->GetMin(), L"0");
@@ -219,6 +253,20 @@ TEST_F(KindDescriptors, ValueArraysAreReadAndWrittenElementByElement) {
     EXPECT_FALSE(array->SetElement(0, bytes, 2));
     EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1001|1;0:0A1B;");
     EXPECT_EQ(CFFValueArrayParameterDescriptor::BuildValueText({}, {}, 0), L"0;");
+
+    // Elements without bytes, null blocks and negative lengths send nothing that reads foreign memory.
+    refusing.engineeringValueAnswer.clear();
+    dtm->Script(refusing);
+    auto* empty = Make<CFFValueArrayParameterDescriptor>(
+        7, Described(L"", L"<FFValueArray><ArrayElement index='0' value=''/><ArrayElement index='1'/></FFValueArray>"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->SetElement(0, nullptr, 2));
+    EXPECT_FALSE(empty->SetElement(0, bytes, -1));
+    EXPECT_FALSE(empty->SetAllElementsFromHex(L"0A"));
+    EXPECT_TRUE(empty->SetAllElementsFromHex(L""));
+    EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1002|2;0:;1:;");
+    EXPECT_TRUE(empty->SetElement(1, bytes, 0));
+    EXPECT_EQ(dtm->CallsOf(L"SetEngineeringValue").back(), L"SetEngineeringValue 2|1002|1;1:;");
 }
 
 } // namespace
