@@ -5,6 +5,7 @@
 #include "DtmSpecific/CommunicationServiceInitializer.h"
 #include "DtmSpecific/DeviceModelServicesInitializer.h"
 #include "DtmSpecific/MethodInitializer.h"
+#include "DtmSpecific/MenuInitializer.h"
 #include "DtmSpecific/ParameterInitializer.h"
 #include "DtmSpecific/ProtectCode.h"
 
@@ -33,9 +34,8 @@ std::unique_ptr<IInitializer> CDeviceDescription::CreateMethodInitializer(CMetho
     return std::make_unique<CMethodInitializer>(environment);
 }
 
-std::unique_ptr<IInitializer> CDeviceDescription::CreateMenuInitializer(IMenuBuilder*) {
-    // The menu trees join here once they are described.
-    return nullptr;
+std::unique_ptr<IInitializer> CDeviceDescription::CreateMenuInitializer(IMenuBuilder* menuBuilder) {
+    return std::make_unique<CMenuInitializer>(menuBuilder);
 }
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateDeviceModelServicesInitializer(IDeviceModel* model) {

@@ -1,9 +1,9 @@
 #pragma once
 // CDeviceDescription: this transmitter's description as the device model
 // runs it: the parameter dictionary for each data set, the HART command
-// table, the upload and download lists and the device-model services
-// (expected identity, process channels) and the device methods. The menus
-// are not described yet: their initializer is none.
+// table, the upload and download lists, the device methods, the menu trees
+// of both user interfaces and the device-model services (expected identity,
+// process channels).
 // Thread: the device model's start-up. Owner: the DTM core; it outlives the
 // device model.
 #include "DeviceModel/model/IDeviceDescription.h"
