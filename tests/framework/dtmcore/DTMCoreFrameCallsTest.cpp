@@ -143,17 +143,6 @@ protected:
         });
         return hr;
     }
-    // The new-instance start sequence up to Running: the frame has passed no user information.
-    void Run() {
-        HRESULT persisted = E_FAIL;
-        OnFrame([&] { persisted = m_core->_InitNew(); });
-        ASSERT_EQ(persisted, S_OK);
-        ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                      return dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), result);
-                  }),
-                  L"TRUE");
-        ASSERT_EQ(InitNew(), L"TRUE");
-    }
     std::wstring Config() {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
             return dtm.Config(Bstr(test::kUserInformation).Get(), result);
@@ -226,13 +215,14 @@ TEST_F(DtmCoreFrameCalls, ChangesTheLanguageOnceAndOnlyWhereItIsAllowed) {
 }
 
 TEST_F(DtmCoreFrameCalls, FiltersTheFunctionsDocumentOnlyAfterAFailedValidation) {
-    const LogCapture capture; // before the DTM configures the logger
+    const LogCapture capture(L"3"); // before the DTM configures the logger; the filter reports at 3
     ASSERT_TRUE(Create());
     EXPECT_EQ(GetFunctions(), L"<null>"); // refused before InitNew
     Configure();
     OnFrame([&] { m_core->SetFdtVersion(0); }); // a frame of FDT 1.2: its filter rewrites
     const std::wstring valid = GetFunctions();
     EXPECT_NE(valid.find(L"functionId=\"10\""), std::wstring::npos) << valid;
+    EXPECT_FALSE(capture.Contains(L"in FunctionsDocument")) << capture.Text();
     EXPECT_EQ(WithNullResult([&] { return Get<IDtm>().GetFunctions(nullptr, nullptr); }), E_POINTER);
 
     // A frame whose functions schema refuses every document: the second
@@ -242,7 +232,8 @@ TEST_F(DtmCoreFrameCalls, FiltersTheFunctionsDocumentOnlyAfterAFailedValidation)
         {{L"x-schema:DTMFunctionsSchema.xml",
           L"<Schema name='DTMFunctionsSchema' xmlns='urn:schemas-microsoft-com:xml-data'>"
           L"<ElementType name='FDT' content='empty' model='closed'/></Schema>"}});
-    EXPECT_EQ(GetFunctions(), valid);
+    EXPECT_EQ(GetFunctions(), valid); // the filter finds nothing of FDT 1.2.1 in it
+    EXPECT_TRUE(capture.Contains(L"in FunctionsDocument")) << capture.Text();
     EXPECT_TRUE(capture.Contains(L"Invalid XML format")) << capture.Text();
 }
 

@@ -87,8 +87,8 @@ protected:
     std::wstring InitNew(const std::wstring& deviceType = CoreDeviceType()) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
     }
-    // The new-instance start sequence up to Configured.
-    void Configure() {
+    // The new-instance start sequence up to Running: the frame has passed no user information.
+    void Run() {
         HRESULT persisted = E_FAIL;
         OnFrame([&] { persisted = m_core->_InitNew(); });
         ASSERT_EQ(persisted, S_OK);
@@ -97,6 +97,10 @@ protected:
                   }),
                   L"TRUE");
         ASSERT_EQ(InitNew(), L"TRUE");
+    }
+    // The new-instance start sequence up to Configured.
+    void Configure() {
+        Run();
         ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return dtm.Config(Bstr(kUserInformation).Get(), result);
                   }),
