@@ -4,8 +4,8 @@
 #include "DtmSpecific/CommandInitializer.h"
 #include "DtmSpecific/CommunicationServiceInitializer.h"
 #include "DtmSpecific/DeviceModelServicesInitializer.h"
-#include "DtmSpecific/MethodInitializer.h"
 #include "DtmSpecific/MenuInitializer.h"
+#include "DtmSpecific/MethodInitializer.h"
 #include "DtmSpecific/ParameterInitializer.h"
 #include "DtmSpecific/ProtectCode.h"
 

@@ -6,6 +6,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FilePaths.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageDecoupler.h"
 #include "framework/foundation/NamespaceManager.h"
@@ -21,6 +22,8 @@
 #include "platform/satellite/IChannelDictionary.h"
 #include "ui/text/Conversions.h"
 
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -291,14 +294,7 @@ HRESULT CDTMBase::_GetInformation(BSTR* information) {
     try {
         Impl().VerifyCondition(EDTMCondition::IDtmInformation);
         text = GetInformationXML();
-        try {
-            GetXMLLoader().Validate(kMethod, text, true);
-        } catch (const CBaseException&) {
-            // The frame's schemas may be of an older FDT version.
-            if (CFdtVersionExtenderBase* extender = Impl().GetVersionExtender())
-                extender->GetTagFilter().FilterInformationDocument(text);
-            GetXMLLoader().Validate(kMethod, text, true);
-        }
+        ValidateForFrame(text, kMethod, &CXMLTagFilterBase::FilterInformationDocument);
     }
     ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
     Log(5, ZELMAR_LOCATION(kMethod), L"Returned information XML", text);
@@ -479,6 +475,291 @@ void CDTMBase::AsynchronousReleaseDTM() {
         m_impl->SignalPreparedToRelease();
     Terminate();
     ReleaseSelfReference();
+}
+
+// ---------------------------------------------------------------------------
+// Working-life calls
+
+namespace {
+
+constexpr const wchar_t* kParameterNamespace = L"x-schema:DTMParameterSchema.xml";
+constexpr const wchar_t* kNewParametersRefused = L"New parameter document is not accepted by user: \r\n";
+
+Bstr CopyText(const std::wstring& text) {
+    return text.empty() ? Bstr() : Bstr(text);
+}
+
+// Every exported variable of the received document must be one that the
+// DTM's own document holds. The names are compared as values: a name is
+// data, never part of a query.
+void CheckExportedVariables(const XmlDocument& received, const std::optional<XmlDocument>& own,
+                            IDTMNotification& notification) {
+    std::set<std::wstring> known;
+    if (own)
+        for (const XmlNode& variable : own->SelectNodes(L"//fdt:DtmVariable"))
+            if (const std::optional<std::wstring> name = variable.GetAttribute(L"name"))
+                known.insert(*name);
+    for (const XmlNode& variable :
+         received.SelectNodes(L"/FDT/DtmDevice/ExportedVariables/fdt:DtmVariables//fdt:DtmVariable")) {
+        if (known.contains(variable.GetAttribute(L"name").value_or(L"")))
+            continue;
+        notification.SignalError(L"Error: Unknown exported variable detected in parameters document. Reject!");
+        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::kUnknownParameter,
+                             L"Unknown exported parameter detected in Parameter Document.");
+    }
+}
+
+} // namespace
+
+template <class Body> HRESULT CDTMBase::TextCall(const wchar_t* method, BSTR* result, Body body) {
+    Log(5, ZELMAR_LOCATION(method));
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    std::wstring text;
+    try {
+        body(text);
+    }
+    ZELMAR_CATCH_AND_LOG(method, GetLogContext())
+    *result = CopyText(text).Detach();
+    return S_OK;
+}
+
+void CDTMBase::ValidateForFrame(std::wstring& text, const wchar_t* location,
+                                void (CXMLTagFilterBase::*filter)(std::wstring&)) {
+    try {
+        GetXMLLoader().Validate(L"", text, true);
+    } catch (const CBaseException&) {
+        // The frame's schemas may be of an older FDT version.
+        if (CFdtVersionExtenderBase* extender = Impl().GetVersionExtender())
+            (extender->GetTagFilter().*filter)(text);
+        GetXMLLoader().Validate(location, text, true);
+    }
+}
+
+HRESULT CDTMBase::_SetLanguage(LONG languageId, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_SetLanguage", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_SetLanguage);
+        const std::wstring language = std::to_wstring(languageId);
+        if (language != impl.GetLanguage()) {
+            Callback_SetLanguage(language);
+            impl.SetLanguage(language);
+            // The function labels are texts of the language.
+            impl.SignalFunctionChanged();
+        }
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_GetFunctions(BSTR operationPhase, BSTR* functions) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetFunctions";
+    return TextCall(kMethod, functions, [&](std::wstring& text) {
+        Impl().VerifyCondition(EDTMCondition::IDtm_GetFunctions);
+        text = GetFunctionManager().GetXML(BstrText(operationPhase));
+        ValidateForFrame(text, kMethod, &CXMLTagFilterBase::FilterFunctionsDocument);
+    });
+}
+
+HRESULT CDTMBase::_InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_InvokeFunctionRequest", result, [&] {
+        Impl().VerifyCondition(EDTMCondition::IDtm_InvokeFunctionRequest);
+        GetFunctionManager().ExecuteFunction(BstrText(invokeId), BstrText(functionCall));
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_PrivateDialogEnabled", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm_PrivateDialogEnabled);
+        impl.CanOpenPrivateDialog(enabled == VARIANT_TRUE);
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) {
+    return FdtCall(L"CDTMBase::_SetSystemGuiLabel", result, [&] {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtm2_SetSystemGuiLabel);
+        impl.SetSystemGuiLabel(BstrText(label));
+        return true;
+    });
+}
+
+HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetDeviceIdentificationInformation";
+    return TextCall(kMethod, identification, [&](std::wstring& text) {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtmInformation2);
+        // The frame learns of each problem as an error message only.
+        const auto tell = [&](WORD code) {
+            const CBaseException problem(ZELMAR_LOCATION(kMethod), code, {});
+            impl.SignalError(problem.GetText());
+            return problem;
+        };
+        const std::wstring protocol = BstrText(protocolId);
+        CDeviceType offered(BstrText(deviceType), this);
+        if (!offered.HasProtocol(protocol)) {
+            tell(ErrorCode::kProtocolNotSupported);
+            return;
+        }
+        if (!Callback_AcceptDeviceType(offered)) {
+            tell(ErrorCode::kDeviceTypeNotSupported);
+            return;
+        }
+        text = Callback_GetDeviceIdentificationInformation(offered, protocol);
+        if (!FileExists(CombinePath(impl.GetSchemaPath(), protocol))) {
+            tell(ErrorCode::kProtocolSchemaNotFound);
+        } else if (!GetXMLLoader().IsValid(kMethod, text, true)) {
+            const CBaseException invalid = tell(ErrorCode::kInvalidXmlFormat);
+            Log(2, ZELMAR_LOCATION(kMethod), invalid.GetText());
+        }
+    });
+}
+
+HRESULT CDTMBase::_GetParameters(BSTR, BSTR* parameters) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetParameters";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!parameters)
+        return E_POINTER;
+    *parameters = nullptr;
+    std::wstring text;
+    try {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtmParameter);
+        text = impl.GetParameterDocument().GetParameters();
+        ValidateForFrame(text, kMethod, &CXMLTagFilterBase::FilterParameterDocument);
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    Log(5, ZELMAR_LOCATION(kMethod), L"Returned parameter document", text);
+    *parameters = CopyText(text).Detach();
+    return S_OK;
+}
+
+HRESULT CDTMBase::_SetParameters(BSTR, BSTR parameters, VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_SetParameters";
+    const std::wstring text = BstrText(parameters);
+    Log(5, ZELMAR_LOCATION(kMethod), text);
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        // Also the level while the frame has not passed its user information.
+        if (GetUserInfo().GetUserLevel() == 0) {
+            Log(2, ZELMAR_LOCATION(kMethod), L"SetParameters not accepted. (User level = observer)");
+            return S_OK;
+        }
+        if (TakeOverParameters(text))
+            *result = VARIANT_TRUE;
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return S_OK;
+}
+
+bool CDTMBase::TakeOverParameters(const std::wstring& text) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_SetParameters";
+    CDTMBaseImpl& impl = Impl();
+    impl.VerifyCondition(EDTMCondition::IDtmParameter);
+    CDTMParameterDocumentImpl received;
+    received.Initialize(nullptr, text);
+    CPersistenceManager& persistence = impl.GetPersistenceManager();
+    if (!persistence.LockDataSet())
+        return false;
+    // The lock is given back on every path, also after a failure.
+    bool changed = false;
+    CBaseException failure;
+    try {
+        XmlDocument document = GetXMLLoader().LoadFromString(text, true, GetFdtNamespaceManager());
+        GetXMLLoader().CheckNamespace(document, kParameterNamespace);
+        if (received.HasExportedVariables())
+            CheckExportedVariables(document, impl.GetParameterDocument().GetDocument(), impl);
+        try {
+            changed = Callback_SetParameters(received);
+        } catch (const CBaseException& refused) {
+            impl.SignalError(kNewParametersRefused + refused.GetText());
+            throw;
+        }
+        if (changed) {
+            impl.SetDataSetState(1);
+            persistence.RequestSave();
+        }
+    }
+    ZELMAR_CATCH_AND_STORE(kMethod, failure)
+    persistence.UnlockDataSet();
+    if (failure.HasError())
+        throw failure;
+    return true;
+}
+
+HRESULT CDTMBase::_GetChannels(IUnknown** channels) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_GetChannels";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!channels)
+        return E_POINTER;
+    *channels = nullptr;
+    try {
+        CDTMBaseImpl& impl = Impl();
+        impl.VerifyCondition(EDTMCondition::IDtmChannel);
+        *channels = impl.GetChannelDictionary().Detach();
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return S_OK;
+}
+
+HRESULT CDTMBase::_GetActiveXProgId(BSTR functionCall, BSTR* progId) {
+    return TextCall(L"CDTMBase::_GetActiveXProgId", progId, [&](std::wstring& text) {
+        Impl().VerifyCondition(EDTMCondition::IDtmActiveXInformation);
+        text = GetFunctionManager().FindActiveXProgId(BstrText(functionCall));
+    });
+}
+
+HRESULT CDTMBase::_GetActiveXGuid(BSTR functionCall, BSTR* classId) {
+    return TextCall(L"CDTMBase::_GetActiveXGuid", classId, [&](std::wstring& text) {
+        Impl().VerifyCondition(EDTMCondition::IDtmActiveXInformation);
+        text = GetFunctionManager().FindActiveXClassId(BstrText(functionCall));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Frame events
+
+HRESULT CDTMBase::_OnChildParameterChanged(BSTR systemTag) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_OnChildParameterChanged";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    try {
+        Callback_OnChildParameterChanged(BstrText(systemTag));
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return S_OK;
+}
+
+HRESULT CDTMBase::_OnParameterChanged(BSTR, BSTR) {
+    Log(5, ZELMAR_LOCATION(L"CDTMBase::_OnParameterChanged"));
+    return S_OK;
+}
+
+HRESULT CDTMBase::_OnLockDataSet(BSTR systemTag, BSTR) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_OnLockDataSet";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    try {
+        GetPersistenceManager().SetLockedByOther(true, BstrText(systemTag));
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return S_OK;
+}
+
+HRESULT CDTMBase::_OnUnlockDataSet(BSTR systemTag, BSTR, VARIANT_BOOL* result) {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_OnUnlockDataSet";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        GetPersistenceManager().SetLockedByOther(false, BstrText(systemTag));
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
+    return S_OK;
 }
 
 // ---------------------------------------------------------------------------

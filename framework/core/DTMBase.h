@@ -42,6 +42,7 @@ class CFunctionManagerImpl;
 class CMessageDecoupler;
 class CUIManager;
 class CUserInfo;
+class CXMLTagFilterBase;
 struct IDtm;
 struct IStream;
 struct ULARGE_INTEGER;
@@ -105,6 +106,27 @@ public:
     HRESULT _ReleaseCommunication(VARIANT_BOOL* result);
     HRESULT _PrepareToRelease(VARIANT_BOOL* result);
     HRESULT _PrepareToDelete(VARIANT_BOOL* result);
+
+    // Working-life calls of the frame: language, functions, identification,
+    // parameter document, channels, user-interface information. Each answers
+    // S_OK after its null-pointer check; a text result carries what was built.
+    HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);
+    HRESULT _GetFunctions(BSTR operationPhase, BSTR* functions);
+    HRESULT _InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result);
+    HRESULT _PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result);
+    HRESULT _SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result);
+    HRESULT _GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification);
+    HRESULT _GetParameters(BSTR path, BSTR* parameters);
+    HRESULT _SetParameters(BSTR path, BSTR parameters, VARIANT_BOOL* result);
+    HRESULT _GetChannels(IUnknown** channels);
+    HRESULT _GetActiveXProgId(BSTR functionCall, BSTR* progId);
+    HRESULT _GetActiveXGuid(BSTR functionCall, BSTR* classId);
+
+    // Events of the frame; only the data-set lock of another party is acted on.
+    HRESULT _OnChildParameterChanged(BSTR systemTag);
+    HRESULT _OnParameterChanged(BSTR systemTag, BSTR parameterPath);
+    HRESULT _OnLockDataSet(BSTR systemTag, BSTR lockedBy);
+    HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result);
 
     // The information document's text, built once per instance.
     std::wstring GetInformationXML();
@@ -225,6 +247,15 @@ private:
     void EnterEnvironment(BSTR systemTag, IFdtContainer* container);
     // The FDT version index of the version document; 571 when unsupported.
     std::int32_t ReadFdtVersion(BSTR document);
+    // The common frame of the FDT calls with a text result: entry record,
+    // E_POINTER for a null result, S_OK with the text as far as `body` built it.
+    template <class Body> HRESULT TextCall(const wchar_t* method, BSTR* result, Body body);
+    // Validates a document for the frame; when it fails, the frame's FDT
+    // version filter rewrites it and it must pass a second validation.
+    void ValidateForFrame(std::wstring& text, const wchar_t* location,
+                          void (CXMLTagFilterBase::*filter)(std::wstring&));
+    // The body of SetParameters after the user-level check.
+    bool TakeOverParameters(const std::wstring& text);
     // The busy check of the release calls, located at `location`.
     void RefuseWhenBusy(const wchar_t* location);
 

@@ -69,33 +69,33 @@ HRESULT DTMCore::ReleaseCommunication(VARIANT_BOOL* result) {
 HRESULT DTMCore::PrepareToDelete(VARIANT_BOOL* result) {
     return m_core._PrepareToDelete(result);
 }
-HRESULT DTMCore::SetLanguage(LONG, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::SetLanguage(LONG languageId, VARIANT_BOOL* result) {
+    return m_core._SetLanguage(languageId, result);
 }
-HRESULT DTMCore::GetFunctions(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetFunctions(BSTR operationPhase, BSTR* functions) {
+    return m_core._GetFunctions(operationPhase, functions);
 }
-HRESULT DTMCore::InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) {
+    return m_core._InvokeFunctionRequest(invokeId, functionCall, result);
 }
-HRESULT DTMCore::PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
+    return m_core._PrivateDialogEnabled(enabled, result);
 }
 
 // IDtm2
 HRESULT DTMCore::Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion, VARIANT_BOOL* result) {
     return m_core._Environment2(systemTag, container, fdtVersion, result);
 }
-HRESULT DTMCore::SetSystemGuiLabel(BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) {
+    return m_core._SetSystemGuiLabel(label, result);
 }
 
 // IDtmActiveXInformation
-HRESULT DTMCore::GetActiveXGuid(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetActiveXGuid(BSTR functionCall, BSTR* classId) {
+    return m_core._GetActiveXGuid(functionCall, classId);
 }
-HRESULT DTMCore::GetActiveXProgId(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetActiveXProgId(BSTR functionCall, BSTR* progId) {
+    return m_core._GetActiveXProgId(functionCall, progId);
 }
 
 // IDTMBaseServices
@@ -134,35 +134,35 @@ HRESULT DTMCore::UnregisterActiveXControl(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
 HRESULT DTMCore::GetInformation(BSTR* information) {
     return m_core._GetInformation(information);
 }
-HRESULT DTMCore::GetDeviceIdentificationInformation(BSTR, BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification) {
+    return m_core._GetDeviceIdentificationInformation(deviceType, protocolId, identification);
 }
 
 // IDtmParameter
-HRESULT DTMCore::GetParameters(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetParameters(BSTR path, BSTR* parameters) {
+    return m_core._GetParameters(path, parameters);
 }
-HRESULT DTMCore::SetParameters(BSTR, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::SetParameters(BSTR path, BSTR parameters, VARIANT_BOOL* result) {
+    return m_core._SetParameters(path, parameters, result);
 }
 
 // IFdtEvents
-HRESULT DTMCore::OnChildParameterChanged(BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::OnChildParameterChanged(BSTR systemTag) {
+    return m_core._OnChildParameterChanged(systemTag);
 }
-HRESULT DTMCore::OnParameterChanged(BSTR, BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::OnParameterChanged(BSTR systemTag, BSTR parameterPath) {
+    return m_core._OnParameterChanged(systemTag, parameterPath);
 }
-HRESULT DTMCore::OnLockDataSet(BSTR, BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::OnLockDataSet(BSTR systemTag, BSTR lockedBy) {
+    return m_core._OnLockDataSet(systemTag, lockedBy);
 }
-HRESULT DTMCore::OnUnlockDataSet(BSTR, BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result) {
+    return m_core._OnUnlockDataSet(systemTag, lockedBy, result);
 }
 
 // IDtmChannel
-HRESULT DTMCore::GetChannels(IUnknown**) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetChannels(IUnknown** channels) {
+    return m_core._GetChannels(channels);
 }
 
 // IDtmDocumentation

@@ -99,7 +99,7 @@ public:
     HRESULT OnChildParameterChanged(BSTR systemTag) override;
     HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterPath) override;
     HRESULT OnLockDataSet(BSTR systemTag, BSTR lockedBy) override;
-    HRESULT OnUnlockDataSet(BSTR systemTag, BSTR lockedBy) override;
+    HRESULT OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result) override;
 
     // IDtmChannel
     HRESULT GetChannels(IUnknown** channels) override;

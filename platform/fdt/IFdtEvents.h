@@ -9,7 +9,7 @@ struct IFdtEvents : IDispatch {
     virtual HRESULT OnChildParameterChanged(BSTR systemTag) = 0;
     virtual HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterPath) = 0;
     virtual HRESULT OnLockDataSet(BSTR systemTag, BSTR lockedBy) = 0;
-    virtual HRESULT OnUnlockDataSet(BSTR systemTag, BSTR lockedBy) = 0;
+    virtual HRESULT OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result) = 0;
 
 protected:
     ~IFdtEvents() = default;

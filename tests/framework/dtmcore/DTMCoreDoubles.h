@@ -5,7 +5,9 @@
 //   TestOperations   runs "device methods" by name: "wait" waits until it is
 //                    cancelled or answered, "throw" throws, others return;
 //                    its cancel can be held at a gate.
-//   TestDeviceModel  records what the core asks of it.
+//   TestDeviceModel  records what the core asks of it; at its start it adds
+//                    process channels as the export service does, and it
+//                    exports the variables the test names.
 // Thread: the device model is called on the frame's, the worker's and the
 // release thread; everything it records is guarded by one lock.
 // Owner: the DTM core owns the parts; the test shares their log.
@@ -15,12 +17,16 @@
 #include "framework/foundation/BaseException.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "framework/dtmdata/DTMParameterDocument.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,10 @@ struct CorePartsLog {
     bool methodEnded = false;  // a waiting method was cancelled or answered
     bool holdCancel = false;   // CancelMethod waits until released
     bool consistent = true;
+    // Set before the DTM is made.
+    int processChannels = 0;                     // channels the model adds at its start
+    std::vector<std::wstring> exportedVariables; // names it writes into the parameter document
+    std::wstring identification;                 // the branding's answer; empty: its own
 
     void Record(std::wstring call) {
         std::lock_guard guard(lock);
@@ -135,11 +145,14 @@ public:
     explicit TestDeviceModel(std::shared_ptr<CorePartsLog> log)
         : m_log(log), m_operations(log), m_consistency(std::move(log)) {}
 
-    void Initialize(CDTMBase&, CHartAccessSynchron&, std::int32_t uiServiceKind, CDeviceType&,
+    void Initialize(CDTMBase& dtm, CHartAccessSynchron&, std::int32_t uiServiceKind, CDeviceType&,
                     const std::wstring& offlineProgId, const std::wstring& onlineProgId) override {
         m_log->Record(L"Initialize " + std::to_wstring(uiServiceKind) + L" " + offlineProgId + L" " +
                       onlineProgId);
         m_started = true;
+        for (int channel = 0; channel < m_log->processChannels; ++channel)
+            dtm.AddChannel(L"PV" + std::to_wstring(channel) + L"_Id",
+                           dtm.CreateChannel(kProcessChannel, nullptr, nullptr, 0).As<IUnknown>());
     }
     void RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId, const std::wstring& title,
                                const std::wstring& section) override {
@@ -151,7 +164,19 @@ public:
     void SetPollingAddress(std::uint8_t address) override {
         m_log->Record(L"PollingAddress " + std::to_wstring(address));
     }
-    void ExportVariables(CDTMParameterDocument&) override { m_log->Record(L"Export"); }
+    void ExportVariables(CDTMParameterDocument& document) override {
+        m_log->Record(L"Export");
+        const std::optional<XmlDocument> xml = document.GetDocument();
+        if (!xml || m_log->exportedVariables.empty())
+            return;
+        if (const XmlNode previous = xml->SelectSingleNode(L"//ExportedVariables"))
+            previous.Parent().RemoveChild(previous);
+        const XmlNode exported = xml->SelectSingleNode(L"/FDT/DtmDevice").AppendChild(
+            xml->CreateElementNs(L"ExportedVariables", xml->DocumentElement().NamespaceUri()));
+        const XmlNode variables = exported.AppendChild(xml->CreateElementNs(L"fdt:DtmVariables", kFdt));
+        for (const std::wstring& name : m_log->exportedVariables)
+            variables.AppendChild(xml->CreateElementNs(L"fdt:DtmVariable", kFdt)).SetAttribute(L"name", name);
+    }
     void ImportVariables(CDTMParameterDocument&) override { m_log->Record(L"Import"); }
     IOnlineConsistencyService* GetOnlineConsistencyService() override {
         return m_started ? &m_consistency : nullptr;
@@ -164,6 +189,9 @@ public:
     TestOperations& Operations() { return m_operations; }
 
 private:
+    static constexpr LONG kProcessChannel = 4;
+    static constexpr const wchar_t* kFdt = L"x-schema:FDTDataTypesSchema.xml";
+
     std::shared_ptr<CorePartsLog> m_log;
     TestOperations m_operations;
     TestConsistency m_consistency;
@@ -173,6 +201,7 @@ private:
 // The DTM information names kCoreDeviceTypeName; every path is under "/brand".
 class TestBranding final : public IBrandingData {
 public:
+    explicit TestBranding(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
     void Initialize(const std::wstring&, const std::wstring&) override {}
     std::wstring GetDTMInformation() override {
         return L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
@@ -184,17 +213,22 @@ public:
                L"version='1' date='2020-01-01'/></fdt:DtmDeviceType></DtmDeviceTypes></FDT>";
     }
     std::wstring GetDeviceIdentInformation(const std::wstring& name, const std::wstring& protocol) override {
+        if (!m_log->identification.empty())
+            return m_log->identification;
         return name == kCoreDeviceTypeName ? L"<Identification protocol='" + protocol + L"'/>" : L"";
     }
     std::wstring GetCompanyLogoPath() override { return L"/brand/logo.png"; }
     std::wstring GetDevicePicturePath(const std::wstring& name) override { return L"/brand/" + name + L".png"; }
     std::wstring GetDeviceIconPath(const std::wstring& name) override { return L"/brand/" + name + L".ico"; }
     std::wstring GetAboutFilePath() override { return L"/brand/about.html"; }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
 };
 
 inline DTMCoreParts TestCoreParts(std::shared_ptr<CorePartsLog> log, std::wstring installFolder) {
     return {[log] { return std::make_unique<TestDeviceModel>(log); },
-            [] { return std::make_unique<TestBranding>(); }, std::move(installFolder)};
+            [log] { return std::make_unique<TestBranding>(log); }, std::move(installFolder)};
 }
 
 // The DTM object of the tests: the product's class with the test's parts

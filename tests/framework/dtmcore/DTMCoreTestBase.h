@@ -117,8 +117,8 @@ protected:
     std::wstring InitNew(const std::wstring& deviceType = CoreDeviceType()) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
     }
-    // The new-instance start sequence up to Configured.
-    void Configure(const std::wstring& deviceType = CoreDeviceType()) {
+    // The new-instance start sequence up to Running: the frame has passed no user information.
+    void Run(const std::wstring& deviceType = CoreDeviceType()) {
         HRESULT persisted = E_FAIL;
         OnFrame([&] { persisted = m_core->_InitNew(); });
         ASSERT_EQ(persisted, S_OK);
@@ -127,6 +127,10 @@ protected:
                   }),
                   L"TRUE");
         ASSERT_EQ(InitNew(deviceType), L"TRUE");
+    }
+    // The new-instance start sequence up to Configured.
+    void Configure(const std::wstring& deviceType = CoreDeviceType()) {
+        Run(deviceType);
         ASSERT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return dtm.Config(Bstr(kUserInformation).Get(), result);
                   }),
