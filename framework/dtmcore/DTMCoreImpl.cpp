@@ -21,6 +21,7 @@
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "platform/com/ComError.h"
@@ -87,8 +88,7 @@ void Join(HANDLE thread) {
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
-    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr),
-      m_documentationDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
+    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr) {
     m_deviceModel = parts.makeDeviceModel ? parts.makeDeviceModel() : nullptr;
 }
 
@@ -98,8 +98,6 @@ CDTMCoreImpl::~CDTMCoreImpl() {
     StopDeviceWork();
     m_communicationProvider.Terminate();
     m_deviceModel.reset();
-    if (m_documentationDone)
-        CloseHandle(m_documentationDone);
 }
 
 // ---------------------------------------------------------------------------
@@ -421,11 +419,45 @@ bool CDTMCoreImpl::PushBack(CommandRequest* request) {
     return m_workerQueue.PushBack(request);
 }
 
+bool CDTMCoreImpl::IsWorkerRunning() {
+    return m_workerQueue.IsRunning();
+}
+
+void CDTMCoreImpl::StartWorkerUnlessRunning() {
+    StartWorker();
+}
+
+void CDTMCoreImpl::RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
+    m_workerQueue.RemoveIf(predicate);
+}
+
+// Until the device identity check comes, a stand-in: the identification
+// service decides once, and an inconsistent online data set is read.
+void CDTMCoreImpl::EnsureIdentityAndConsistency() {
+    if (!m_deviceModel)
+        return;
+    if (m_identityCheckState == 0)
+        if (IIdentificationService* identification = m_deviceModel->GetIdentificationService())
+            m_identityCheckState = identification->IsExpectedDeviceTypeConnected() ? kIdentityConfirmed
+                                                                                   : kIdentityMismatch;
+    if (m_identityCheckState != kIdentityConfirmed)
+        return;
+    if (IOnlineConsistencyService* consistency = m_deviceModel->GetOnlineConsistencyService();
+        consistency && !consistency->IsConsistent())
+        consistency->CreateConsistentOnlineDataSet();
+}
+
 void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     if (!request)
         return;
     try {
         switch (request->kind) {
+        case CommandRequest::kEditSession:
+            ExecuteManageEditSession(*request);
+            break;
+        case CommandRequest::kDocumentation:
+            HandlePrintRequest(*request);
+            break;
         case CommandRequest::kDeviceMethod:
             RunDeviceMethod(request->data, request->caller);
             break;
@@ -439,8 +471,8 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
             CloseConnection();
             break;
         default:
-            // Uploads, downloads, edit sessions and documentation come with
-            // their handlers; any other kind is no work.
+            // Uploads and downloads come with their handlers; any other
+            // kind is no work.
             break;
         }
     }
@@ -481,9 +513,8 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
     case CommandRequest::kDownload:
         GetUIManager().NotifyAll(kDownloadEnded, kCanceled);
         break;
-    case CommandRequest::kDocumentation:
-        m_documentationResult.clear();
-        SetEvent(m_documentationDone);
+    case CommandRequest::kEditSession:
+        m_editSessions.EndFlushed(request);
         break;
     default:
         break;

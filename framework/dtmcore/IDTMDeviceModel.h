@@ -13,6 +13,11 @@ class CDeviceType;
 class CDTMParameterDocument;
 class CDTMBase;
 class CHartAccessSynchron;
+class IAuditService;
+class ICommunication;
+class IDocumentationService;
+class IParameters;
+class IUIService;
 class ICommunicationOptimizer;
 class IOnlineConsistencyService;
 class IOperations;
@@ -57,4 +62,12 @@ public:
     virtual ICommunicationOptimizer* GetReadOptimizer() = 0;
     // The persistence service's object for the device-model data.
     virtual IPersistence* GetPersistence() = 0;
+    // What the user interfaces' requests use: the parameter sets, the
+    // parameter-level communication, the descriptions, the documentation and
+    // the audit trail.
+    virtual IParameters* GetParameters() = 0;
+    virtual ICommunication* GetCommunicationService() = 0;
+    virtual IUIService* GetUIService() = 0;
+    virtual IDocumentationService* GetDocumentationService() = 0;
+    virtual IAuditService* GetAuditService() = 0;
 };

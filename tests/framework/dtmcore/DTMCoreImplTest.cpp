@@ -147,38 +147,13 @@ TEST_F(DtmCoreOnFrame, AcceptsDeviceTypesByNameAndStartsTheDevicePartInOrder) {
     EXPECT_EQ(classId, DTMCore::kClsid);
 }
 
-// A parameter document as the frame hands it: a tag and a slave address.
-class ParameterDocument final : public CDTMParameterDocument {
-public:
-    explicit ParameterDocument(std::wstring address) : m_address(std::move(address)) {}
-    std::wstring GetParameters() override { return L""; }
-    void SetDataSetState(std::int32_t) override {}
-    std::int32_t GetDataSetState() override { return 0; }
-    std::wstring GetTag() override { return L"PT-15"; }
-    void SetTag(const std::wstring&) override {}
-    std::wstring GetXML() override {
-        return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address + L"'/></BusInformation></FDT>";
-    }
-    void SetBusInformation(const CBusInformation&) override {}
-    void ApplyTo(CBusInformation&) override {}
-    void LoadTemplate(const std::wstring&) override {}
-    void LoadTemplateFromFile(const std::wstring&) override {}
-    std::optional<XmlDocument> GetDocument() override { return std::nullopt; }
-    bool HasExportedVariables() override { return false; }
-    void SetModifiedInDevice(bool) override {}
-    bool IsModifiedInDevice() override { return false; }
-
-private:
-    std::wstring m_address;
-};
-
 TEST_F(DtmCoreOnFrame, TakesTagAndPollingAddressFromTheParameterDocument) {
     ASSERT_TRUE(Create());
     Configure();
     bool changed[2] = {};
     std::wstring context;
     OnFrame([&] {
-        ParameterDocument fifteen(L"15");
+        test::CoreParameterDocument fifteen(L"15");
         changed[0] = m_core->Callback_SetParameters(fifteen);
         changed[1] = m_core->Callback_SetParameters(fifteen);
         context = m_core->GetLogContext();

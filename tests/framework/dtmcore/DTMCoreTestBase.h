@@ -3,11 +3,13 @@
 // small device model and branding data, an installation folder of the test's
 // and the frame's calls as one-line helpers.
 #include "DTMCoreDoubles.h"
+#include "fixtures/ScriptedUserInterface.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "framework/LogCapture.h"
+#include "framework/dtmdata/DTMParameterDocument.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunication.h"
@@ -40,6 +42,33 @@ inline bool Logged(const LogCapture& capture, int level, const std::wstring& par
     });
 }
 
+// A parameter document as the frame hands it: a tag and a slave address.
+class CoreParameterDocument final : public CDTMParameterDocument {
+public:
+    explicit CoreParameterDocument(std::wstring address, std::wstring tag = L"PT-15")
+        : m_address(std::move(address)), m_tag(std::move(tag)) {}
+    std::wstring GetParameters() override { return L""; }
+    void SetDataSetState(std::int32_t) override {}
+    std::int32_t GetDataSetState() override { return 0; }
+    std::wstring GetTag() override { return m_tag; }
+    void SetTag(const std::wstring&) override {}
+    std::wstring GetXML() override {
+        return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address + L"'/></BusInformation></FDT>";
+    }
+    void SetBusInformation(const CBusInformation&) override {}
+    void ApplyTo(CBusInformation&) override {}
+    void LoadTemplate(const std::wstring&) override {}
+    void LoadTemplateFromFile(const std::wstring&) override {}
+    std::optional<XmlDocument> GetDocument() override { return std::nullopt; }
+    bool HasExportedVariables() override { return false; }
+    void SetModifiedInDevice(bool) override {}
+    bool IsModifiedInDevice() override { return false; }
+
+private:
+    std::wstring m_address;
+    std::wstring m_tag;
+};
+
 class DtmCoreOnFrame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,6 +79,7 @@ protected:
     }
     void TearDown() override {
         OnFrame([&] {
+            m_interfaces.clear();
             if (m_object && !*m_destroyed)
                 m_core->ReleaseSelfReference();
             m_object = nullptr;
@@ -74,6 +104,22 @@ protected:
     }
 
     void OnFrame(const std::function<void()>& work) { m_frame->RunOnFrameThread(work); }
+
+    // A user interface of the DTM, made on the frame's thread; it reports
+    // into m_controls under its ProgID and lives until the test ends.
+    fixtures::ScriptedUserInterface& UserInterface(const std::wstring& progId = L"ZelmarOnlineUI.UICtrl") {
+        OnFrame([&] {
+            m_interfaces.push_back(
+                std::make_unique<fixtures::ScriptedUserInterface>(m_object.As<IUnknown>(), m_controls, progId));
+        });
+        return *m_interfaces.back();
+    }
+    // The answer of a call a user interface makes on the frame's thread.
+    std::wstring FromInterface(const std::function<std::wstring()>& call) {
+        std::wstring answer;
+        OnFrame([&] { answer = call(); });
+        return answer;
+    }
 
     std::wstring Ask(const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
         std::wstring answer;
@@ -141,6 +187,8 @@ protected:
     std::shared_ptr<CorePartsLog> m_parts = std::make_shared<CorePartsLog>();
     // Set by the frame thread in the decoupled last step.
     std::shared_ptr<std::atomic<bool>> m_destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<fixtures::ControlLog> m_controls = std::make_shared<fixtures::ControlLog>();
+    std::vector<std::unique_ptr<fixtures::ScriptedUserInterface>> m_interfaces; // on the frame's thread
     ComPtr<TestDTMCore> m_object;
     CDTMCoreImpl* m_core = nullptr;
     ComPtr<IDtm> m_dtm;
