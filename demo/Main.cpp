@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "HART/HartAccessSynchron.h"
 #include "demo/ControlFramePicture.h"
+#include "demo/ControlsPicture.h"
 #include "demo/DemoDtmStatus.h"
 #include "demo/HartTexts.h"
 #include "demo/TransmitterUpload.h"
@@ -147,6 +148,7 @@ int main() {
     provider.Terminate();
     complete = WriteWindowLayerPicture() == 0 && complete;
     complete = WriteControlFramePicture() == 0 && complete;
+    complete = WriteControlsPicture() == 0 && complete;
     if (!logFile.empty())
         std::printf("Log records: %s\n", WideToUtf8(logFile).c_str());
     return complete ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "ui/controls/ControlWindow.h"
 
+#include "platform/windowing/controls/ButtonControl.h"
+
 #include <utility>
 
 CControlWindow* CControlWindow::Make(const wchar_t* className, const wchar_t* baseClass,
@@ -43,4 +45,19 @@ void CControlWindow::OnFinalMessage(HWND) {
     if (m_finished)
         *m_finished = true;
     delete this;
+}
+
+bool CControlBox::OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) {
+    if (message == OCM_COMMAND && HIWORD(wParam) == BN_CLICKED && window)
+        OnClicked(::SendMessage(window->Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED);
+    return false; // the box may be gone now: nothing after it
+}
+
+void CControlBox::Release() {
+    if (CControlWindow* box = std::exchange(window, nullptr))
+        box->Release();
+}
+
+HWND CControlBox::Hwnd() const {
+    return window ? window->Hwnd() : nullptr;
 }

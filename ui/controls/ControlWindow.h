@@ -40,3 +40,25 @@ private:
     IControlMessages* m_handler; // not owned; null once the control went
     bool* m_finished = nullptr;
 };
+
+// One check box or radio button of a control that has several: its window
+// goes with it, and a click tells whether it is ticked now.
+// Thread: the control's window thread. Owner: its control.
+class CControlBox : public IControlMessages {
+public:
+    CControlBox() = default;
+    CControlBox(const CControlBox&) = delete;
+    CControlBox& operator=(const CControlBox&) = delete;
+    ~CControlBox() override { Release(); }
+
+    bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) final;
+    void OnControlWindowGone() final { window = nullptr; }
+    void Release();
+    HWND Hwnd() const;
+
+    CControlWindow* window = nullptr; // belongs to its window
+
+protected:
+    // May destroy the control that owns the box, and the box with it.
+    virtual void OnClicked(bool ticked) = 0;
+};

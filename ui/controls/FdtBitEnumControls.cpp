@@ -10,37 +10,24 @@
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
 
 #include <exception>
 #include <utility>
 
-namespace {
-
-
-} // namespace
-
 // One check box: its bits, and the owner it tells about clicks.
-struct CFdtBitEnumeratedControl::Entry final : IControlMessages {
-    ~Entry() override {
-        if (CControlWindow* box = std::exchange(window, nullptr))
-            box->Release();
+struct CFdtBitEnumeratedControl::Entry final : CControlBox {
+    void OnClicked(bool ticked) override {
+        if (owner && clickable)
+            owner->OnBitChanged(mask, ticked);
     }
-    bool OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) override {
-        if (message == OCM_COMMAND && HIWORD(wParam) == BN_CLICKED && owner && clickable && window)
-            owner->OnBitChanged(mask, ::SendMessage(window->Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED);
-        return false; // the owner may be gone now: nothing after it
-    }
-    void OnControlWindowGone() override { window = nullptr; }
 
     std::wstring label;
     std::wstring tooltip;
     ULONG mask = 0xFFFFFFFF;
     bool clickable = true;
     CFdtBitEnumeratedControl* owner = nullptr;
-    CControlWindow* window = nullptr; // belongs to its window
 };
 
 CFdtBitEnumeratedControl::CFdtBitEnumeratedControl(ULONG controlId, IApplicationView* view,
@@ -56,14 +43,10 @@ CFdtBitEnumeratedControl::~CFdtBitEnumeratedControl() {
 void CFdtBitEnumeratedControl::Destroy() {
     if (IsAttached())
         return;
-    for (HWND* window : {&m_label, &m_icon}) {
-        if (::IsWindow(*window))
-            ::DestroyWindow(*window);
-        *window = nullptr;
-    }
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_icon);
     for (const std::unique_ptr<Entry>& entry : m_entries)
-        if (CControlWindow* box = std::exchange(entry->window, nullptr))
-            box->Release();
+        entry->Release();
 }
 
 std::unique_ptr<CFdtBitEnumeratedControl::Entry>
@@ -96,7 +79,7 @@ void CFdtBitEnumControl::SetBits(const std::vector<Bit>& bits) {
 }
 
 HWND CFdtBitEnumeratedControl::BoxWindow(std::size_t index) const {
-    return index < m_entries.size() && m_entries[index]->window ? m_entries[index]->window->Hwnd() : nullptr;
+    return index < m_entries.size() ? m_entries[index]->Hwnd() : nullptr;
 }
 
 void CFdtBitEnumeratedControl::Create() {
@@ -107,12 +90,13 @@ void CFdtBitEnumeratedControl::Create() {
     int y = 0;
     for (const std::unique_ptr<Entry>& entry : m_entries) {
         entry->owner = this;
-        entry->window = CControlWindow::Make(
-            L"ZelmarBitCheckBox", kButtonClass, entry.get(), parent, {boxX, y, boxX + m_controlWidth, y + m_controlHeight},
-            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | BS_AUTOCHECKBOX);
+        entry->window =
+            CControlWindow::Make(L"ZelmarBitCheckBox", kButtonClass, entry.get(), parent,
+                                 {boxX, y, boxX + m_controlWidth, y + m_controlHeight},
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | BS_AUTOCHECKBOX);
         if (const HWND box = BoxWindow(static_cast<std::size_t>(&entry - m_entries.data()))) {
             SetWindowText(box, entry->label);
-            Window(box).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+            UseGuiFont(box);
         }
         y += m_controlHeight + kBoxSpacing;
     }
@@ -154,15 +138,8 @@ void CFdtBitEnumeratedControl::UpdateEditState() {
 }
 
 bool CFdtBitEnumeratedControl::IsValid() {
-    if (!m_validator)
-        return true;
     // As the unsigned number it is: bit 31 set is no negative value.
-    if (m_validator->Validate(std::to_wstring(m_value))) {
-        m_validationMessage.clear();
-        return true;
-    }
-    m_validationMessage = m_validator->GetErrorMessage();
-    return false;
+    return Accepts(m_validator.get(), std::to_wstring(m_value), m_validationMessage);
 }
 
 void CFdtBitEnumeratedControl::SetChecks() {
@@ -183,7 +160,7 @@ void CFdtBitEnumeratedControl::ApplyControlData(const XmlNode& controlData) {
     ReadLabel(controlData, m_label);
     if (ReadsRefreshing())
         ReadRefreshing(controlData);
-    SetAvailable(controlData.GetAttribute(L"available") != L"0");
+    ReadAvailable(controlData);
     if (!IsAvailable()) {
         m_value = 0;
         SetChecks();
@@ -195,30 +172,15 @@ void CFdtBitEnumeratedControl::ApplyControlData(const XmlNode& controlData) {
         SetSemanticError(*inconsistent);
     else
         ClearSemanticError();
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
-    SetModified(controlData.GetAttribute(L"modified") == L"1");
+    ReadModified(controlData);
     UpdateStateIcon();
 }
 
 void CFdtBitEnumeratedControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    std::wstring message;
-    if (!IsAvailable()) {
-        state = eNotAvailable;
-    } else if (ReadsRefreshing() && IsRefreshing()) {
-        state = eRefreshing;
-    } else if (!IsValid()) {
-        state = eInvalid;
-        message = m_validationMessage;
-    } else if (HasSemanticError()) {
-        state = eInvalid;
-        message = GetSemanticError();
-    } else if (IsModified()) {
-        state = eModified;
-    }
-    ShowState(m_icon, state, message);
+    ShowValueState(
+        m_icon, ReadsRefreshing(), [this] { return IsValid(); }, m_validationMessage);
 }
 
 void CFdtBitEnumeratedControl::OnBitChanged(ULONG mask, bool ticked) {
@@ -226,13 +188,10 @@ void CFdtBitEnumeratedControl::OnBitChanged(ULONG mask, bool ticked) {
     if (value != m_value) {
         m_value = value;
         if (Controller() && !m_eventsBlocked) {
-            CBitEnumSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), value, IsValid());
-            const std::weak_ptr<int> life = m_life;
-            Controller()->HandleEvent(&event);
-            if (life.expired())
+            CBitEnumSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), value,
+                                       IsValid());
+            if (!SendEvent(event))
                 return;
-            if (event.HasError())
-                SetSemanticError(event.GetErrorMessage());
         }
     }
     UpdateStateIcon();

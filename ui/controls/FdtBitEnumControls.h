@@ -78,7 +78,6 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::unique_ptr<IValidator> m_validator;
     std::wstring m_validationMessage;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
 class CFdtBitEnumControl : public CFdtBitEnumeratedControl {

@@ -7,7 +7,6 @@
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
-#include "ui/text/Conversions.h"
 
 #include <utility>
 
@@ -28,7 +27,7 @@ void CFdtButtonControl::Create() {
                                     {0, 0, m_controlWidth, m_controlHeight},
                                     WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | BS_PUSHBUTTON);
     if (m_button)
-        Window(m_button->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        UseGuiFont(m_button->Hwnd());
 }
 
 void CFdtButtonControl::Destroy() {
@@ -38,8 +37,7 @@ void CFdtButtonControl::Destroy() {
 
 void CFdtButtonControl::UpdateFromControlData(const XmlNode& controlData) {
     ReadTooltip(controlData, ButtonWindow());
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     if (const auto label = controlData.GetAttribute(L"label"))
         SetLabel(*label);
     UpdateEditState();

@@ -10,22 +10,9 @@
 #include "ui/controls/FdtControlFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
-#include "ui/text/Conversions.h"
 
 #include <utility>
-
-namespace {
-
-
-void DestroyIfWindow(HWND& window) {
-    if (::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
-} // namespace
 
 CFdtComboBoxControl::CFdtComboBoxControl(ULONG controlId, IApplicationView* view, IUIController* controller,
                                          bool iconTooltips)
@@ -42,11 +29,13 @@ void CFdtComboBoxControl::Create() {
         return;
     const HWND parent = View() ? View()->GetWindow() : nullptr;
     const int listX = CreateLabelAndIcon(parent, m_label, m_icon);
-    m_list = CControlWindow::Make(
-        L"ZelmarFdtComboBox", kComboBoxClass, this, parent, {listX, 0, listX + m_controlWidth, m_controlHeight},
-        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE);
+    m_list = CControlWindow::Make(L"ZelmarFdtComboBox", kComboBoxClass, this, parent,
+                                  {listX, 0, listX + m_controlWidth, m_controlHeight},
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL |
+                                      CBS_DROPDOWNLIST,
+                                  WS_EX_CLIENTEDGE);
     if (m_list)
-        Window(m_list->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        UseGuiFont(m_list->Hwnd());
     const int unitX = listX + m_controlWidth + m_valueUnitGap;
     m_unit = MakeStatic(parent, WS_CLIPCHILDREN, {unitX, 0, unitX + m_unitWidth, m_unitHeight});
     ::SendMessage(ListWindow(), WM_CLEAR, 0, 0);
@@ -81,10 +70,7 @@ void CFdtComboBoxControl::FillList() {
 }
 
 void CFdtComboBoxControl::ShowControl(bool show) {
-    const int command = show ? SW_SHOW : SW_HIDE;
-    for (const HWND window : {ListWindow(), m_label, m_unit, m_icon})
-        if (::IsWindow(window))
-            ::ShowWindow(window, command);
+    ShowWindows({ListWindow(), m_label, m_unit, m_icon}, show);
 }
 
 void CFdtComboBoxControl::EnableValue(bool enabled) {
@@ -121,26 +107,15 @@ void CFdtComboBoxControl::ApplyControlData(const XmlNode& controlData) {
     ReadUnit(controlData, m_unit);
     ReadLabel(controlData, m_label);
     ReadRefreshing(controlData);
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
-    const auto visible = controlData.GetAttribute(L"visible");
-    ShowControl(!visible || CConversions::to_bool(*visible));
+    ShowControl(ReadVisible(controlData));
     ReadModified(controlData);
     UpdateStateIcon();
 }
 
 void CFdtComboBoxControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    if (!IsAvailable())
-        state = eNotAvailable;
-    else if (IsRefreshing())
-        state = eRefreshing;
-    else if (HasSemanticError())
-        state = eInvalid;
-    else if (IsModified())
-        state = eModified;
-    ShowState(m_icon, state, state == eInvalid ? GetSemanticError() : std::wstring());
+    ShowValueState(m_icon, true);
 }
 
 void CFdtComboBoxControl::OnSelChange() {
@@ -150,12 +125,8 @@ void CFdtComboBoxControl::OnSelChange() {
         const auto index = static_cast<LONG>(::SendMessage(ListWindow(), CB_GETCURSEL, 0, 0));
         CComboBoxSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(),
                                     m_choices.GetAt(index), index);
-        const std::weak_ptr<int> life = m_life;
-        Controller()->HandleEvent(&event);
-        if (life.expired())
+        if (!SendEvent(event))
             return;
-        if (event.HasError())
-            SetSemanticError(event.GetErrorMessage());
     }
     UpdateStateIcon();
 }

@@ -17,7 +17,8 @@ class CFdtComboBoxControl : public CFdtControlBase, private IControlMessages {
 public:
     static constexpr int kDropDownItems = 7;
 
-    CFdtComboBoxControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
+    CFdtComboBoxControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                        bool iconTooltips);
     ~CFdtComboBoxControl() override;
 
     void Create() override;
@@ -60,5 +61,4 @@ private:
     CControlWindow* m_list = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
     CChoiceCollection m_choices;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

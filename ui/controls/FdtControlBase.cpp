@@ -4,10 +4,13 @@
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/StaticControl.h"
 #include "platform/xml/XmlNode.h"
+#include "ui/controls/Validators.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/ITextResource.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -121,6 +124,74 @@ void CFdtControlBase::ShowState(HWND iconWindow, EControlState state, const std:
         m_view->UpdateViewState(static_cast<LONG>(m_controlId));
 }
 
+void CFdtControlBase::ShowValueState(HWND iconWindow, bool showsRefreshing,
+                                     const std::function<bool()>& accepted, const std::wstring& refusal) {
+    EControlState state = eNormal;
+    std::wstring message;
+    if (!IsAvailable()) {
+        state = eNotAvailable;
+    } else if (showsRefreshing && IsRefreshing()) {
+        state = eRefreshing;
+    } else if (accepted && !accepted()) {
+        state = eInvalid;
+        message = refusal;
+    } else if (HasSemanticError()) {
+        state = eInvalid;
+        message = GetSemanticError();
+    } else if (IsModified()) {
+        state = eModified;
+    }
+    ShowState(iconWindow, state, message);
+}
+
+bool CFdtControlBase::Accepts(IValidator* validator, const std::wstring& text, std::wstring& message) {
+    if (!validator)
+        return true;
+    if (validator->Validate(text)) {
+        message.clear();
+        return true;
+    }
+    message = validator->GetErrorMessage();
+    return false;
+}
+
+bool CFdtControlBase::SendEvent(CUIEventBase& event) {
+    const std::weak_ptr<const int> life = m_life;
+    m_controller->HandleEvent(&event);
+    if (life.expired())
+        return false;
+    if (event.HasError())
+        SetSemanticError(event.GetErrorMessage());
+    return true;
+}
+
+void CFdtControlBase::ReadEnabled(const XmlNode& controlData) {
+    const auto enabled = Attribute(controlData, L"enabled");
+    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+}
+
+bool CFdtControlBase::ReadVisible(const XmlNode& controlData) {
+    const auto visible = Attribute(controlData, L"visible");
+    return !visible || CConversions::to_bool(*visible);
+}
+
+void CFdtControlBase::ShowWindows(std::initializer_list<HWND> windows, bool show) {
+    for (const HWND window : windows)
+        if (::IsWindow(window))
+            ::ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+}
+
+void CFdtControlBase::DestroyIfWindow(HWND& window) {
+    if (::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+void CFdtControlBase::UseGuiFont(HWND window) {
+    if (window)
+        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+}
+
 std::wstring CFdtControlBase::GetWindowText(HWND window) {
     return ::IsWindow(window) ? Window(window).GetWindowText() : std::wstring();
 }
@@ -154,7 +225,7 @@ void CFdtControlBase::MoveWindowBy(HWND window, int dx, int dy) {
     Window(window).MoveWindow(rect, TRUE);
 }
 
-int CFdtControlBase::GetTextHeight(const std::wstring& text) {
+SIZE CFdtControlBase::TextExtent(const std::wstring& text) {
     const HWND window = m_view ? m_view->GetWindow() : nullptr;
     const HDC dc = ::GetDC(window);
     SIZE size{0, 0};
@@ -162,18 +233,15 @@ int CFdtControlBase::GetTextHeight(const std::wstring& text) {
         ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
         ::ReleaseDC(window, dc);
     }
-    return size.cy;
+    return size;
+}
+
+int CFdtControlBase::GetTextHeight(const std::wstring& text) {
+    return TextExtent(text).cy;
 }
 
 int CFdtControlBase::GetTextWidth(const std::wstring& text) {
-    const HWND window = m_view ? m_view->GetWindow() : nullptr;
-    const HDC dc = ::GetDC(window);
-    SIZE size{0, 0};
-    if (dc) {
-        ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ::ReleaseDC(window, dc);
-    }
-    return size.cx;
+    return TextExtent(text).cx;
 }
 
 void CFdtControlBase::SetGeometry(const RowGeometry& geometry) {
@@ -216,8 +284,7 @@ HWND CFdtControlBase::MakeStatic(HWND parent, DWORD style, const RECT& rect) {
     const HWND window =
         CreateWindowEx(0, kStaticClass, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
                        rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
-    if (window)
-        Window(window).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    UseGuiFont(window);
     return window;
 }
 

@@ -9,12 +9,16 @@
 #include "ui/framework/IFdtControl.h"
 #include "ui/framework/ILayoutItem.h"
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
+class CUIEventBase;
 class IApplicationView;
 class IUIController;
+class IValidator;
 
 class CFdtControlBase : public IFdtControl, public ILayoutItem {
 public:
@@ -107,6 +111,30 @@ protected:
     // Shows the state's icon and tooltip in the icon window and tells the
     // view when the state changed. A non-empty message explains state 2.
     void ShowState(HWND iconWindow, EControlState state, const std::wstring& message);
+    // The state a value control shows, first match wins: not available,
+    // refreshing (for controls that show it), refused by its validator (with
+    // `refusal`, read after the check), semantic error, modified.
+    void ShowValueState(HWND iconWindow, bool showsRefreshing, const std::function<bool()>& accepted = {},
+                        const std::wstring& refusal = {});
+    // True without a validator; otherwise the validator's answer, keeping its
+    // message of a refusal in `message` and clearing it on acceptance.
+    static bool Accepts(IValidator* validator, const std::wstring& text, std::wstring& message);
+
+    // Hands a user's event to the controller. False when the control was
+    // destroyed meanwhile (the handler rebuilt the view): then nothing of it
+    // may be touched. An answer with an error becomes the semantic error.
+    bool SendEvent(CUIEventBase& event);
+    // Expires when the control is destroyed.
+    std::weak_ptr<const int> LifeToken() const { return m_life; }
+
+    // "enabled" of ControlData, true when missing; a text that is no boolean throws.
+    void ReadEnabled(const XmlNode& controlData);
+    // "visible" of ControlData, true when missing; a text that is no boolean throws.
+    static bool ReadVisible(const XmlNode& controlData);
+    static void ShowWindows(std::initializer_list<HWND> windows, bool show);
+    static void DestroyIfWindow(HWND& window);
+    // A value window writes in the stock GUI font.
+    static void UseGuiFont(HWND window);
 
     // The item over several windows.
     static SIZE ItemSize(std::initializer_list<HWND> windows);
@@ -125,6 +153,7 @@ protected:
 
 private:
     void UpdateLabelHeight();
+    SIZE TextExtent(const std::wstring& text);
 
     IApplicationView* m_view;    // not owned
     IUIController* m_controller; // not owned
@@ -142,4 +171,5 @@ private:
     ULONG m_labelLines = 1;
     EControlState m_state = eNormal;
     bool m_iconTooltips;
+    std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };

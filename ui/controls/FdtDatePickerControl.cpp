@@ -9,9 +9,7 @@
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
-#include "ui/text/Conversions.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -21,12 +19,6 @@ namespace {
 
 constexpr WPARAM kEnter = 13;
 
-void DestroyIfWindow(HWND& window) {
-    if (::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
 SYSTEMTIME SystemNow() {
     SYSTEMTIME now;
     ::GetSystemTime(&now);
@@ -35,8 +27,8 @@ SYSTEMTIME SystemNow() {
 
 } // namespace
 
-CFdtDatePickerControl::CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller,
-                                             bool iconTooltips)
+CFdtDatePickerControl::CFdtDatePickerControl(ULONG controlId, IApplicationView* view,
+                                             IUIController* controller, bool iconTooltips)
     : CFdtControlBase(controlId, view, controller, iconTooltips), m_clock(&SystemNow) {
     SetGeometry({160, 32, 0, 10, 150, 28, 0, 0, 0});
 }
@@ -56,7 +48,7 @@ void CFdtDatePickerControl::Create() {
                                         DTS_SHORTDATEFORMAT,
                                     WS_EX_CLIENTEDGE);
     if (m_picker) {
-        Window(m_picker->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        UseGuiFont(m_picker->Hwnd());
         ::ShowWindow(m_picker->Hwnd(), SW_SHOW);
     }
 }
@@ -98,18 +90,17 @@ std::wstring CFdtDatePickerControl::ShownDate() const {
 void CFdtDatePickerControl::UpdateFromControlData(const XmlNode& controlData) {
     CBlockEvents block(m_eventsBlocked);
     m_validator = CValidatorFactory::GetInstance().CreateValidator(controlData);
-    SetAvailable(controlData.GetAttribute(L"available") != L"0");
+    ReadAvailable(controlData);
     if (const auto value = controlData.GetAttribute(L"value")) {
         const SYSTEMTIME date = ParseDate(*value);
         ::SendMessage(PickerWindow(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
     }
     ReadSemanticError(controlData);
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
     ReadTooltip(controlData, PickerWindow());
     ReadLabel(controlData, m_label);
-    SetModified(controlData.GetAttribute(L"modified") == L"1");
+    ReadModified(controlData);
     UpdateStateIcon();
 }
 
@@ -119,43 +110,22 @@ void CFdtDatePickerControl::UpdateEditState() {
 }
 
 bool CFdtDatePickerControl::IsValid() {
-    if (!m_validator)
-        return true;
-    if (m_validator->Validate(ShownDate())) {
-        m_validationMessage.clear();
-        return true;
-    }
-    m_validationMessage = m_validator->GetErrorMessage();
-    return false;
+    return Accepts(m_validator.get(), ShownDate(), m_validationMessage);
 }
 
 void CFdtDatePickerControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    std::wstring message;
-    if (!IsAvailable()) {
-        state = eNotAvailable;
-    } else if (!IsValid()) {
-        state = eInvalid;
-        message = m_validationMessage;
-    } else if (HasSemanticError()) {
-        state = eInvalid;
-        message = GetSemanticError();
-    } else if (IsModified()) {
-        state = eModified;
-    }
-    ShowState(m_icon, state, message);
+    // A date picker has no refreshing state.
+    ShowValueState(
+        m_icon, false, [this] { return IsValid(); }, m_validationMessage);
 }
 
 void CFdtDatePickerControl::RaiseSetEvent() {
     if (!Controller() || m_eventsBlocked)
         return;
-    CGenericSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), ShownDate(), IsValid());
-    const std::weak_ptr<int> life = m_life;
-    Controller()->HandleEvent(&event);
-    if (life.expired() || !event.HasError())
-        return;
-    SetSemanticError(event.GetErrorMessage());
-    UpdateStateIcon();
+    CGenericSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), ShownDate(),
+                               IsValid());
+    if (SendEvent(event) && event.HasError())
+        UpdateStateIcon();
 }
 
 void CFdtDatePickerControl::Commit() {
@@ -163,8 +133,12 @@ void CFdtDatePickerControl::Commit() {
     if (m_eventsBlocked || !m_changed)
         return;
     UpdateStateIcon();
-    if (IsValid())
-        RaiseSetEvent();
+    if (!IsValid())
+        return;
+    const std::weak_ptr<const int> life = LifeToken();
+    RaiseSetEvent();
+    if (!life.expired())
+        m_sentThisVisit = true;
 }
 
 bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
@@ -173,9 +147,10 @@ bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header)
             return false;
-        if (header->code == DTN_DATETIMECHANGE)
+        if (header->code == DTN_DATETIMECHANGE) {
             m_changed = true;
-        else if (header->code == DTN_CLOSEUP)
+            m_sentThisVisit = false;
+        } else if (header->code == DTN_CLOSEUP)
             Commit();
         return false;
     }
@@ -183,8 +158,13 @@ bool CFdtDatePickerControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM
         if (wParam == kEnter)
             Commit();
         return false;
+    case WM_SETFOCUS:
+        m_sentThisVisit = false;
+        return false;
     case WM_KILLFOCUS:
-        Commit();
+        // Leaving right after the calendar or Enter sent this date sends it no second time.
+        if (!m_sentThisVisit)
+            Commit();
         return false;
     default:
         return false;

@@ -3,7 +3,8 @@
 // picker in one row. ControlData brings the date as "YYYY-MM-DD"; once the
 // user has changed it, closing the calendar, Enter and leaving the picker
 // commit the date in the same form as a generic-set event, but only a date
-// the validator accepts. A text that is no date shows today (UTC).
+// the validator accepts; leaving sends nothing when the date already went
+// out since the picker took the focus. A text that is no date shows today (UTC).
 // Thread: the control's window thread. Owner: its view once registered; the
 // picker window's object belongs to the window.
 #include "platform/system/SystemTime.h"
@@ -19,7 +20,8 @@ class CFdtDatePickerControl : public CFdtControlBase, private IControlMessages {
 public:
     using Clock = std::function<SYSTEMTIME()>;
 
-    CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
+    CFdtDatePickerControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                          bool iconTooltips);
     ~CFdtDatePickerControl() override;
 
     void Create() override;
@@ -32,7 +34,9 @@ public:
 
     SIZE GetSize() override { return ItemSize({m_label, m_icon, PickerWindow()}); }
     POINT GetPosition() override { return ItemPosition({m_label, m_icon, PickerWindow()}); }
-    void SetPosition(int x, int y) override { MoveItem({m_label, m_icon, PickerWindow()}, GetPosition(), x, y); }
+    void SetPosition(int x, int y) override {
+        MoveItem({m_label, m_icon, PickerWindow()}, GetPosition(), x, y);
+    }
 
     void SetValidator(std::unique_ptr<IValidator> validator) { m_validator = std::move(validator); }
     bool IsValid();
@@ -61,6 +65,6 @@ private:
     CControlWindow* m_picker = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
     bool m_changed = false;
+    bool m_sentThisVisit = false; // the date went out since the picker last took the focus or changed
     Clock m_clock;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

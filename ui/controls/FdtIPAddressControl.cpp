@@ -10,19 +10,13 @@
 #include "ui/controls/DefaultLabelWidth.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
 #include <exception>
-#include <vector>
 #include <utility>
-
-namespace {
-
-
-} // namespace
+#include <vector>
 
 CFdtIPAddressControl::CFdtIPAddressControl(ULONG controlId, IApplicationView* view, IUIController* controller,
                                            bool iconTooltips)
@@ -43,25 +37,20 @@ void CFdtIPAddressControl::Create() {
                                      {x, 0, x + m_controlWidth, m_controlHeight},
                                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, WS_EX_CLIENTEDGE);
     if (m_address)
-        Window(m_address->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        UseGuiFont(m_address->Hwnd());
 }
 
 void CFdtIPAddressControl::Destroy() {
     if (IsAttached())
         return;
-    for (HWND* window : {&m_label, &m_icon}) {
-        if (::IsWindow(*window))
-            ::DestroyWindow(*window);
-        *window = nullptr;
-    }
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_icon);
     if (CControlWindow* address = std::exchange(m_address, nullptr))
         address->Release();
 }
 
 void CFdtIPAddressControl::ShowControl(bool show) {
-    for (const HWND window : {AddressWindow(), m_label, m_icon})
-        if (::IsWindow(window))
-            ::ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+    ShowWindows({AddressWindow(), m_label, m_icon}, show);
 }
 
 DWORD CFdtIPAddressControl::ToAddress(const std::wstring& text) {
@@ -111,11 +100,9 @@ void CFdtIPAddressControl::UpdateFromControlData(const XmlNode& controlData) {
     if (const auto value = controlData.GetAttribute(L"value"))
         m_valueText = *value;
     SetAddressText(m_valueText);
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
-    const auto visible = controlData.GetAttribute(L"visible");
-    ShowControl(!visible || CConversions::to_bool(*visible));
+    ShowControl(ReadVisible(controlData));
     UpdateStateIcon();
 }
 
@@ -126,16 +113,7 @@ void CFdtIPAddressControl::UpdateEditState() {
 }
 
 void CFdtIPAddressControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    if (!IsAvailable())
-        state = eNotAvailable;
-    else if (IsRefreshing())
-        state = eRefreshing;
-    else if (HasSemanticError())
-        state = eInvalid;
-    else if (IsModified())
-        state = eModified;
-    ShowState(m_icon, state, state == eInvalid ? GetSemanticError() : std::wstring());
+    ShowValueState(m_icon, true);
 }
 
 void CFdtIPAddressControl::RaiseSetEvent() {
@@ -143,12 +121,8 @@ void CFdtIPAddressControl::RaiseSetEvent() {
         return;
     m_valueText = GetAddressText();
     CTextDataSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), m_valueText, true);
-    const std::weak_ptr<int> life = m_life;
-    Controller()->HandleEvent(&event);
-    if (life.expired())
+    if (!SendEvent(event))
         return;
-    if (event.HasError())
-        SetSemanticError(event.GetErrorMessage());
     UpdateStateIcon();
 }
 

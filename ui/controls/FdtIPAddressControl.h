@@ -13,7 +13,8 @@
 
 class CFdtIPAddressControl : public CFdtControlBase, private IControlMessages {
 public:
-    CFdtIPAddressControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
+    CFdtIPAddressControl(ULONG controlId, IApplicationView* view, IUIController* controller,
+                         bool iconTooltips);
     ~CFdtIPAddressControl() override;
 
     void Create() override;
@@ -26,7 +27,9 @@ public:
 
     SIZE GetSize() override { return ItemSize({m_label, m_icon, AddressWindow()}); }
     POINT GetPosition() override { return ItemPosition({m_label, m_icon, AddressWindow()}); }
-    void SetPosition(int x, int y) override { MoveItem({m_label, m_icon, AddressWindow()}, GetPosition(), x, y); }
+    void SetPosition(int x, int y) override {
+        MoveItem({m_label, m_icon, AddressWindow()}, GetPosition(), x, y);
+    }
 
     void ShowControl(bool show);
     std::wstring GetAddressText() const;
@@ -48,5 +51,4 @@ private:
     CControlWindow* m_address = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
     std::wstring m_valueText = L"0.0.0.0";
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

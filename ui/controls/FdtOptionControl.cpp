@@ -9,34 +9,19 @@
 #include "ui/controls/DefaultLabelWidth.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
-#include "ui/text/Conversions.h"
 
 #include <utility>
 
-namespace {
-
-
-} // namespace
-
 // One radio button: the tag of its choice and the owner it tells about clicks.
-struct CFdtOptionControl::Button final : IControlMessages {
-    ~Button() override {
-        if (CControlWindow* box = std::exchange(window, nullptr))
-            box->Release();
+struct CFdtOptionControl::Button final : CControlBox {
+    void OnClicked(bool ticked) override {
+        if (owner && ticked)
+            owner->OnOptionSelected(tag);
     }
-    bool OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) override {
-        if (message == OCM_COMMAND && HIWORD(wParam) == BN_CLICKED && owner && window &&
-            ::SendMessage(window->Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED)
-            owner->OnOptionSelected(tag); // the owner may be gone now: nothing after it
-        return false;
-    }
-    void OnControlWindowGone() override { window = nullptr; }
 
     std::wstring tag;
     CFdtOptionControl* owner = nullptr;
-    CControlWindow* window = nullptr; // belongs to its window
 };
 
 CFdtOptionControl::CFdtOptionControl(ULONG controlId, IApplicationView* view, IUIController* controller,
@@ -61,7 +46,7 @@ void CFdtOptionControl::SetChoices(const CChoiceCollection& choices) {
 }
 
 HWND CFdtOptionControl::ButtonWindow(std::size_t index) const {
-    return index < m_buttons.size() && m_buttons[index]->window ? m_buttons[index]->window->Hwnd() : nullptr;
+    return index < m_buttons.size() ? m_buttons[index]->Hwnd() : nullptr;
 }
 
 void CFdtOptionControl::Create() {
@@ -75,12 +60,13 @@ void CFdtOptionControl::Create() {
         button->tag = m_choices.GetAt(i).GetTag();
         button->owner = this;
         const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-        button->window = CControlWindow::Make(L"ZelmarOptionButton", kButtonClass, button.get(), parent,
-                                              {x, y, x + m_controlWidth, y + m_controlHeight},
-                                              WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BS_AUTORADIOBUTTON | first);
+        button->window =
+            CControlWindow::Make(L"ZelmarOptionButton", kButtonClass, button.get(), parent,
+                                 {x, y, x + m_controlWidth, y + m_controlHeight},
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BS_AUTORADIOBUTTON | first);
         if (button->window) {
             SetWindowText(button->window->Hwnd(), m_choices.GetAt(i).GetCaption());
-            Window(button->window->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+            UseGuiFont(button->window->Hwnd());
         }
         m_buttons.push_back(std::move(button));
         y += m_controlHeight + kButtonSpacing;
@@ -91,11 +77,8 @@ void CFdtOptionControl::Create() {
 void CFdtOptionControl::Destroy() {
     if (IsAttached())
         return;
-    for (HWND* window : {&m_label, &m_icon}) {
-        if (::IsWindow(*window))
-            ::DestroyWindow(*window);
-        *window = nullptr;
-    }
+    DestroyIfWindow(m_label);
+    DestroyIfWindow(m_icon);
     m_buttons.clear();
 }
 
@@ -115,10 +98,12 @@ void CFdtOptionControl::SetPosition(int x, int y) {
 }
 
 void CFdtOptionControl::UpdateChecks() {
-    const std::wstring selected = m_choices.GetSelectedIndex() < 0 ? std::wstring() : m_choices.GetSelected().GetTag();
+    const std::wstring selected =
+        m_choices.GetSelectedIndex() < 0 ? std::wstring() : m_choices.GetSelected().GetTag();
     const bool any = m_choices.GetSelectedIndex() >= 0;
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
-        ::SendMessage(ButtonWindow(i), BM_SETCHECK, any && m_buttons[i]->tag == selected ? BST_CHECKED : 0, 0);
+        ::SendMessage(ButtonWindow(i), BM_SETCHECK, any && m_buttons[i]->tag == selected ? BST_CHECKED : 0,
+                      0);
 }
 
 void CFdtOptionControl::EnableButtons(bool enabled) {
@@ -149,21 +134,14 @@ void CFdtOptionControl::ApplyControlData(const XmlNode& controlData) {
     else
         SelectFirst();
     UpdateChecks();
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
     UpdateStateIcon();
 }
 
 void CFdtOptionControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    if (!IsAvailable())
-        state = eNotAvailable;
-    else if (HasSemanticError())
-        state = eInvalid;
-    else if (IsModified())
-        state = eModified;
-    ShowState(m_icon, state, state == eInvalid ? GetSemanticError() : std::wstring());
+    // An option group has no refreshing state.
+    ShowValueState(m_icon, false);
 }
 
 void CFdtOptionControl::OnOptionSelected(const std::wstring& tag) {
@@ -171,13 +149,10 @@ void CFdtOptionControl::OnOptionSelected(const std::wstring& tag) {
         return;
     m_choices.SelectByTag(tag);
     if (Controller() && !m_eventsBlocked) {
-        COptionSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), m_choices.GetSelected());
-        const std::weak_ptr<int> life = m_life;
-        Controller()->HandleEvent(&event);
-        if (life.expired())
+        COptionSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(),
+                                  m_choices.GetSelected());
+        if (!SendEvent(event))
             return;
-        if (event.HasError())
-            SetSemanticError(event.GetErrorMessage());
     }
     UpdateStateIcon();
 }

@@ -49,5 +49,4 @@ private:
     bool m_eventsBlocked = false;
     CChoiceCollection m_choices;
     std::vector<std::unique_ptr<Button>> m_buttons;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -161,22 +161,9 @@ void CFdtStandInControl::UpdateFromControlData(const XmlNode& controlData) {
 }
 
 void CFdtStandInControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    std::wstring message;
-    if (!IsAvailable()) {
-        state = eNotAvailable;
-    } else if (IsRefreshing()) {
-        state = eRefreshing;
-    } else if (m_validator && !m_validator->Validate(Value())) {
-        state = eInvalid;
-        message = m_validator->GetErrorMessage();
-    } else if (HasSemanticError()) {
-        state = eInvalid;
-        message = GetSemanticError();
-    } else if (IsModified()) {
-        state = eModified;
-    }
-    ShowState(m_icon, state, message);
+    std::wstring refusal;
+    ShowValueState(
+        m_icon, true, [&] { return Accepts(m_validator.get(), Value(), refusal); }, refusal);
 }
 
 void CFdtStandInControl::UpdateEditState() {

@@ -10,7 +10,6 @@
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
 
@@ -26,15 +25,9 @@ struct EditCommand {
     UINT message;
 };
 constexpr EditCommand kEditCommands[] = {
-    {0xE120, WM_CLEAR}, {0xE121, WM_CLEAR}, {0xE122, WM_COPY}, {0xE123, WM_CUT},
+    {0xE120, WM_CLEAR}, {0xE121, WM_CLEAR},  {0xE122, WM_COPY}, {0xE123, WM_CUT},
     {0xE125, WM_PASTE}, {0xE12A, EM_SETSEL}, {0xE12B, WM_UNDO},
 };
-
-void DestroyIfWindow(HWND& window) {
-    if (::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
 
 } // namespace
 
@@ -65,7 +58,7 @@ void CFdtTextControl::Create() {
                                   {editX, 0, editX + m_controlWidth, m_controlHeight}, EditStyle(),
                                   WS_EX_CLIENTEDGE);
     if (m_edit) {
-        Window(m_edit->Hwnd()).SetFont(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        UseGuiFont(m_edit->Hwnd());
         if (m_stringLimit >= 0)
             ::SendMessage(m_edit->Hwnd(), EM_LIMITTEXT, static_cast<WPARAM>(m_stringLimit), 0);
     }
@@ -118,10 +111,7 @@ void CFdtTextControl::TruncateToLimit() {
 }
 
 void CFdtTextControl::ShowControl(bool show) {
-    const int command = show ? SW_SHOW : SW_HIDE;
-    for (const HWND window : {EditWindow(), m_label, m_unit, m_icon})
-        if (::IsWindow(window))
-            ::ShowWindow(window, command);
+    ShowWindows({EditWindow(), m_label, m_unit, m_icon}, show);
 }
 
 void CFdtTextControl::UpdateFromControlData(const XmlNode& controlData) {
@@ -146,14 +136,12 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
     ReadLabel(controlData, m_label);
     ReadTooltip(controlData, edit);
     ReadRefreshing(controlData);
-    const auto enabled = controlData.GetAttribute(L"enabled");
-    SetEnabled(!enabled || CConversions::to_bool(*enabled));
+    ReadEnabled(controlData);
     UpdateEditState();
     ReadModified(controlData);
     if (const auto length = controlData.GetAttribute(L"stringLength"))
         SetStringLength(CConversions::to_long(length->c_str(), 10));
-    const auto visible = controlData.GetAttribute(L"visible");
-    ShowControl(!visible || CConversions::to_bool(*visible));
+    ShowControl(ReadVisible(controlData));
     UpdateStateIcon();
 }
 
@@ -163,33 +151,12 @@ void CFdtTextControl::UpdateEditState() {
 }
 
 bool CFdtTextControl::IsValid() {
-    if (!m_validator)
-        return true;
-    if (m_validator->Validate(Text())) {
-        m_validationMessage.clear();
-        return true;
-    }
-    m_validationMessage = m_validator->GetErrorMessage();
-    return false;
+    return Accepts(m_validator.get(), Text(), m_validationMessage);
 }
 
 void CFdtTextControl::UpdateStateIcon() {
-    EControlState state = eNormal;
-    std::wstring message;
-    if (!IsAvailable()) {
-        state = eNotAvailable;
-    } else if (IsRefreshing()) {
-        state = eRefreshing;
-    } else if (!IsValid()) {
-        state = eInvalid;
-        message = m_validationMessage;
-    } else if (HasSemanticError()) {
-        state = eInvalid;
-        message = GetSemanticError();
-    } else if (IsModified()) {
-        state = eModified;
-    }
-    ShowState(m_icon, state, message);
+    ShowValueState(
+        m_icon, true, [this] { return IsValid(); }, m_validationMessage);
 }
 
 void CFdtTextControl::RaiseSetEvent() {
@@ -200,16 +167,12 @@ void CFdtTextControl::RaiseSetEvent() {
     ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
     const bool valid = IsValid();
     CTextDataSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), text, valid);
-    const std::weak_ptr<int> life = m_life;
-    Controller()->HandleEvent(&event);
-    if (life.expired() || !event.HasError())
-        return;
-    SetSemanticError(event.GetErrorMessage());
-    UpdateStateIcon();
+    if (SendEvent(event) && event.HasError())
+        UpdateStateIcon();
 }
 
 void CFdtTextControl::Commit() {
-    const std::weak_ptr<int> life = m_life;
+    const std::weak_ptr<const int> life = LifeToken();
     RaiseSetEvent();
     if (!life.expired())
         UpdateStateIcon();

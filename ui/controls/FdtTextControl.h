@@ -72,8 +72,6 @@ private:
     CControlWindow* m_edit = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
     LONG m_stringLimit = -1;
-    // Expires with the control: code after an event checks the control is still there.
-    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
 class CFdtPackedAsciiControl : public CFdtTextControl {

@@ -74,13 +74,11 @@ TEST_F(CustomControls, ADatePickerCommitsPickedDatesOnly) {
     EXPECT_TRUE(events.lines.empty());
     input::PickDate(picker.PickerWindow(), SYSTEMTIME{2024, 3, 0, 6});
     Leave();
-    ASSERT_FALSE(events.lines.empty());
-    EXPECT_EQ(events.lines.back(), L"generic 11 cal 2024-03-06");
-    const std::size_t afterPick = events.lines.size();
+    EXPECT_EQ(events.lines, std::vector<std::wstring>{L"generic 11 cal 2024-03-06"});
     // Once changed, each later focus loss sends the date again.
     input::Click(picker.PickerWindow(), {5, 5});
     Leave();
-    EXPECT_EQ(events.lines.size(), afterPick + 1);
+    EXPECT_EQ(events.lines.size(), 2u);
 }
 
 TEST_F(CustomControls, ADatePickerShowsTodayForNoDateAndHoldsBackARefusedDate) {
