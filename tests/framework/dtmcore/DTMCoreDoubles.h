@@ -51,6 +51,7 @@ struct CorePartsLog {
     bool expectedDevice = true; // what the identification service finds
     bool auditAccepted = true;  // whether the frame opens audit transactions
     std::vector<std::wstring> answers; // what a method's pages were answered
+    bool holdDocumentation = false;    // the documentation waits until released
 
     void Record(std::wstring call) {
         std::lock_guard guard(lock);
@@ -70,6 +71,11 @@ struct CorePartsLog {
             return false;
         });
     }
+    void ReleaseDocumentation() {
+        std::lock_guard guard(lock);
+        holdDocumentation = false;
+        changed.notify_all();
+    }
     void ReleaseCancel() {
         std::lock_guard guard(lock);
         holdCancel = false;
@@ -87,6 +93,10 @@ inline bool ExpectedDevice(CorePartsLog& log) {
 inline bool AuditAccepted(CorePartsLog& log) {
     std::lock_guard guard(log.lock);
     return log.auditAccepted;
+}
+inline void WaitForDocumentationGate(CorePartsLog& log) {
+    std::unique_lock guard(log.lock);
+    log.changed.wait_for(guard, std::chrono::seconds(20), [&] { return !log.holdDocumentation; });
 }
 
 class TestOperations final : public IOperations {

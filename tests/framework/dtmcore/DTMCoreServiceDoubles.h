@@ -8,8 +8,9 @@
 //                        the next, and so on.
 //   TestCommunication    records reads, writes and HART commands.
 //   TestIdentification   answers the log's `expectedDevice`.
-//   TestDocumentation    documents naming the call and whether online values
-//                        were included; keeps user documentations.
+//   TestDocumentation    documents naming the call's length and whether online
+//                        values were included, held at the log's gate;
+//                        keeps user documentations.
 //   TestAudit            transactions accepted while the log's `auditAccepted`.
 // Thread: the frame's and the worker thread; each records under the log's lock.
 // Owner: TestDeviceModel.
@@ -33,6 +34,7 @@ struct CorePartsLog;
 void RecordCall(CorePartsLog& log, std::wstring call);
 bool ExpectedDevice(CorePartsLog& log);
 bool AuditAccepted(CorePartsLog& log);
+void WaitForDocumentationGate(CorePartsLog& log);
 
 class TestUIService final : public IUIService {
 public:
@@ -163,6 +165,7 @@ public:
     std::wstring GetDocumentation(std::int32_t, bool) override { return L""; }
     std::wstring GetDocumentation(const std::wstring& call, bool online) override {
         RecordCall(*m_log, L"Documentation of the call, online " + std::to_wstring(online));
+        WaitForDocumentationGate(*m_log);
         return L"<Documentation online='" + std::to_wstring(online) + L"' length='" +
                std::to_wstring(call.size()) + L"'/>";
     }

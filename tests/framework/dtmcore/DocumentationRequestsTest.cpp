@@ -3,6 +3,8 @@
 #include "DTMCoreTestBase.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "platform/fdt/IDtmDocumentation.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/GlobalInterfaceTable.h"
 
 namespace {
 
@@ -78,6 +80,49 @@ TEST_F(DocumentationRequests, AnswerAtOnceWhileADeviceMethodWaitsForTheUser) {
     // A print a user interface asks for reaches the device model's print.
     EXPECT_EQ(FromInterface([&] { return ui.EditAction(1, 8, L"2"); }), L"TRUE");
     EXPECT_TRUE(m_parts->WaitFor(L"Print 2"));
+}
+
+TEST_F(DocumentationRequests, KeepEachCallsRequestAndResultWhenASecondArrivesThroughThePump) {
+    ASSERT_TRUE(Create());
+    Configure();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    {
+        std::lock_guard guard(m_parts->lock);
+        m_parts->holdDocumentation = true;
+    }
+    const std::wstring first = FunctionCall(L"2");
+    const std::wstring second = FunctionCall(L"2") + L"<!-- the second call -->";
+    DWORD cookie = 0;
+    OnFrame([&] {
+        ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(
+                      m_object.As<IDtmDocumentation>().Get(), IidOf<IDtmDocumentation>(), &cookie),
+                  S_OK);
+    });
+    std::wstring outer;
+    std::thread frame([&] { outer = Documentation(first); });
+    ASSERT_TRUE(m_parts->WaitFor(L"Documentation of the call, online 0"));
+    // Another apartment's call reaches the frame's thread inside its pumped
+    // wait for the first documentation.
+    std::wstring inner;
+    std::thread other([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            ComPtr<IDtmDocumentation> proxy;
+            GetGlobalInterfaceTable().GetInterfaceFromGlobal(cookie, IidOf<IDtmDocumentation>(), proxy.PutVoid());
+            Bstr text;
+            if (proxy)
+                proxy->GetDocumentation(Bstr(second).Get(), text.Put());
+            inner = text.Str();
+        }
+        CoUninitialize();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_parts->ReleaseDocumentation();
+    other.join();
+    frame.join();
+    OnFrame([&] { GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(cookie); });
+    EXPECT_NE(inner.find(L"length='" + std::to_wstring(second.size()) + L"'"), std::wstring::npos) << inner;
+    EXPECT_NE(outer.find(L"length='" + std::to_wstring(first.size()) + L"'"), std::wstring::npos) << outer;
 }
 
 } // namespace
