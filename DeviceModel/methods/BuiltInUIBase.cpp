@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const wchar_t* kPageTemplate =
-    L"<MethodPage>\t<UILayoutDescription/>\t<ControlData/>\t<Response/>\t</MethodPage>";
 constexpr std::uint32_t kOnlineParameters = 2;
 
 struct AnswerWord {

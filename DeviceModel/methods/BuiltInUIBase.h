@@ -33,6 +33,9 @@ public:
     };
     static constexpr std::int32_t kResultStored = 0;
     static constexpr std::int32_t kResultRefused = 3;
+    // Every page starts from it; the DTM core's edit-action page too.
+    static constexpr const wchar_t* kPageTemplate =
+        L"<MethodPage>\t<UILayoutDescription/>\t<ControlData/>\t<Response/>\t</MethodPage>";
 
     explicit CBuiltInUIBase(std::wstring captionKey);
     virtual ~CBuiltInUIBase();

@@ -18,6 +18,7 @@
 // ended before the implementation object goes.
 // Owner: the DTM's COM object, which keeps it by value. The self reference
 // keeps that COM object alive until the decoupled last step of the release.
+#include "framework/core/BaseServices.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/dtmdata/IDTMParameterDocumentOwner.h"
 #include "framework/foundation/DTMStateTypes.h"
@@ -127,6 +128,24 @@ public:
     HRESULT _OnParameterChanged(BSTR systemTag, BSTR parameterPath);
     HRESULT _OnLockDataSet(BSTR systemTag, BSTR lockedBy);
     HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result);
+    // IDTMBaseServices of the user interfaces.
+    HRESULT _CloseRequest(BSTR invokeId) { return m_baseServices.CloseRequest(invokeId); }
+    HRESULT _GetText(BSTR key, BSTR* text) { return m_baseServices.GetText(key, text); }
+    HRESULT _LockDataSet(VARIANT_BOOL* locked) { return m_baseServices.LockDataSet(locked); }
+    HRESULT _UnlockDataSet(VARIANT_BOOL* unlocked) { return m_baseServices.UnlockDataSet(unlocked); }
+    HRESULT _GetVersionInfo(BSTR* version) { return m_baseServices.GetVersionInfo(version); }
+    HRESULT _GetDTMInfo(BSTR* document) { return m_baseServices.GetDTMInfo(document); }
+    HRESULT _GetItem(BSTR name, VARIANT* value) { return m_baseServices.GetItem(name, value); }
+    HRESULT _SetItem(BSTR name, const VARIANT& value, VARIANT_BOOL* accepted) {
+        return m_baseServices.SetItem(name, value, accepted);
+    }
+    HRESULT _RegisterActiveXControl(BSTR controlName, BSTR invokeId, IUnknown* control, VARIANT_BOOL lock,
+                                    VARIANT_BOOL* result) {
+        return m_baseServices.RegisterActiveXControl(controlName, invokeId, control, lock, result);
+    }
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
+        return m_baseServices.UnregisterActiveXControl(invokeId, unlock, result);
+    }
 
     // The information document's text, built once per instance.
     std::wstring GetInformationXML();
@@ -263,4 +282,5 @@ private:
     ComPtr<IDtm> m_self;
     CMessageDecoupler* m_decoupler = nullptr; // deletes itself at its final message
     ChannelOwner m_channelOwner{*this};
+    CBaseServices m_baseServices{*this};
 };

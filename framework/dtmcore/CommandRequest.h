@@ -36,6 +36,7 @@ struct CommandRequest {
     std::int32_t editAction = 0;      // edit sessions only
     std::wstring caller;              // a method's caller, or an edit session's further text
     std::wstring viewId;              // the view that asked for an edit-session request
+    bool editPageShown = false;       // the user interfaces show the edit-action page until it ends
 };
 
 // Matches every request.

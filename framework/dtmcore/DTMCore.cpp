@@ -83,7 +83,8 @@ HRESULT DTMCore::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result
 }
 
 // IDtm2
-HRESULT DTMCore::Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion, VARIANT_BOOL* result) {
+HRESULT DTMCore::Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion,
+                              VARIANT_BOOL* result) {
     return m_core._Environment2(systemTag, container, fdtVersion, result);
 }
 HRESULT DTMCore::SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) {
@@ -99,35 +100,36 @@ HRESULT DTMCore::GetActiveXProgId(BSTR functionCall, BSTR* progId) {
 }
 
 // IDTMBaseServices
-HRESULT DTMCore::CloseRequest(BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CloseRequest(BSTR invokeId) {
+    return m_core._CloseRequest(invokeId);
 }
-HRESULT DTMCore::GetText(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetText(BSTR key, BSTR* text) {
+    return m_core._GetText(key, text);
 }
-HRESULT DTMCore::LockDataSet(VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::LockDataSet(VARIANT_BOOL* locked) {
+    return m_core._LockDataSet(locked);
 }
-HRESULT DTMCore::UnlockDataSet(VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::UnlockDataSet(VARIANT_BOOL* unlocked) {
+    return m_core._UnlockDataSet(unlocked);
 }
-HRESULT DTMCore::GetVersionInfo(BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetVersionInfo(BSTR* version) {
+    return m_core._GetVersionInfo(version);
 }
-HRESULT DTMCore::GetDTMInfo(BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetDTMInfo(BSTR* document) {
+    return m_core._GetDTMInfo(document);
 }
-HRESULT DTMCore::GetItem(BSTR, VARIANT*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetItem(BSTR name, VARIANT* value) {
+    return m_core._GetItem(name, value);
 }
-HRESULT DTMCore::SetItem(BSTR, VARIANT, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted) {
+    return m_core._SetItem(name, value, accepted);
 }
-HRESULT DTMCore::RegisterActiveXControl(BSTR, BSTR, IUnknown*, VARIANT_BOOL, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::RegisterActiveXControl(BSTR controlName, BSTR invokeId, IUnknown* control, VARIANT_BOOL lock,
+                                        VARIANT_BOOL* result) {
+    return m_core._RegisterActiveXControl(controlName, invokeId, control, lock, result);
 }
-HRESULT DTMCore::UnregisterActiveXControl(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
+    return m_core._UnregisterActiveXControl(invokeId, unlock, result);
 }
 
 // IDtmInformation, IDtmInformation2
@@ -166,8 +168,8 @@ HRESULT DTMCore::GetChannels(IUnknown** channels) {
 }
 
 // IDtmDocumentation
-HRESULT DTMCore::GetDocumentation(BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetDocumentation(BSTR functionCall, BSTR* documentation) {
+    return m_core._GetDocumentation(functionCall, documentation);
 }
 
 // IDtmOnlineParameter
@@ -202,55 +204,57 @@ HRESULT DTMCore::InitNew() {
 }
 
 // IUserInteraction
-HRESULT DTMCore::ShowMessage(LONG, BSTR, BSTR) {
-    return E_NOTIMPL;
+HRESULT DTMCore::ShowMessage(LONG messageType, BSTR title, BSTR text) {
+    return m_core._ShowMessage(messageType, title, text);
 }
-HRESULT DTMCore::ShowDialog(LONG, BSTR, BSTR, LONG, LONG, LONG*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::ShowDialog(LONG messageType, BSTR title, BSTR text, LONG buttonSet, LONG defaultButton,
+                            LONG* pressed) {
+    return m_core._ShowDialog(messageType, title, text, buttonSet, defaultButton, pressed);
 }
 
 // IParameterAccess
-HRESULT DTMCore::GetLayoutDescription(BSTR, LONG, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetLayoutDescription(BSTR controlProgId, LONG parameterSet, BSTR* layout) {
+    return m_core._GetLayoutDescription(controlProgId, parameterSet, layout);
 }
-HRESULT DTMCore::GetMenuViewData(BSTR, LONG, LONG, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetMenuViewData(BSTR controlProgId, LONG parameterSet, LONG menuId, BSTR* viewData) {
+    return m_core._GetMenuViewData(controlProgId, parameterSet, menuId, viewData);
 }
-HRESULT DTMCore::GetViewData(LONG, BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetViewData(LONG parameterSet, BSTR controlList, BSTR* viewData) {
+    return m_core._GetViewData(parameterSet, controlList, viewData);
 }
-HRESULT DTMCore::GetParameterDescription(LONG, LONG, LONG*, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetParameterDescription(LONG parameterSet, LONG parameterId, LONG* descriptorKind,
+                                         BSTR* description) {
+    return m_core._GetParameterDescription(parameterSet, parameterId, descriptorKind, description);
 }
-HRESULT DTMCore::SetEngineeringValue(LONG, LONG, BSTR, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) {
+    return m_core._SetEngineeringValue(parameterSet, parameterId, value, answer);
 }
-HRESULT DTMCore::RequestParameterRead(LONG, BSTR, LONG, LONG, LONG) {
-    return E_NOTIMPL;
+HRESULT DTMCore::RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId, LONG, LONG) {
+    return m_core._RequestParameterRead(parameterSet, viewId, parameterId);
 }
-HRESULT DTMCore::CancelParameterReads(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+    return m_core._CancelParameterReads(viewId, allViews, done);
 }
-HRESULT DTMCore::CancelParameterWrites(BSTR, VARIANT_BOOL, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+    return m_core._CancelParameterWrites(viewId, allViews, done);
 }
-HRESULT DTMCore::ManageEditSession(LONG, LONG, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* result) {
+    return m_core._ManageEditSession(parameterSet, editAction, data, result);
 }
-HRESULT DTMCore::GetParameterSetId(BSTR, LONG*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetParameterSetId(BSTR functionCall, LONG* parameterSet) {
+    return m_core._GetParameterSetId(functionCall, parameterSet);
 }
-HRESULT DTMCore::GetMenuLayoutDescription(BSTR, LONG, LONG, BSTR*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet, LONG menuId, BSTR* layout) {
+    return m_core._GetMenuLayoutDescription(controlProgId, parameterSet, menuId, layout);
 }
 
 // IMethodInteraction
-HRESULT DTMCore::CallMethod(BSTR, BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CallMethod(BSTR controlProgId, BSTR methodName, VARIANT_BOOL* result) {
+    return m_core._CallMethod(controlProgId, methodName, result);
 }
-HRESULT DTMCore::CancelMethod(BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::CancelMethod(BSTR, VARIANT_BOOL* result) {
+    return m_core._CancelMethod(result);
 }
-HRESULT DTMCore::RespondToMethod(BSTR, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT DTMCore::RespondToMethod(BSTR page, VARIANT_BOOL* result) {
+    return m_core._RespondToMethod(page, result);
 }

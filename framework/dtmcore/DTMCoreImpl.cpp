@@ -21,6 +21,7 @@
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "platform/com/ComError.h"
@@ -84,8 +85,7 @@ void Join(HANDLE thread) {
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
-    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr),
-      m_documentationDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
+    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr) {
     m_deviceModel = parts.makeDeviceModel ? parts.makeDeviceModel() : nullptr;
 }
 
@@ -95,8 +95,6 @@ CDTMCoreImpl::~CDTMCoreImpl() {
     StopDeviceWork();
     m_communicationProvider.Terminate();
     m_deviceModel.reset();
-    if (m_documentationDone)
-        CloseHandle(m_documentationDone);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +418,18 @@ bool CDTMCoreImpl::PushBack(CommandRequest* request) {
     return m_workerQueue.PushBack(request);
 }
 
+bool CDTMCoreImpl::IsWorkerRunning() {
+    return m_workerQueue.IsRunning();
+}
+
+void CDTMCoreImpl::StartWorkerUnlessRunning() {
+    StartWorker();
+}
+
+void CDTMCoreImpl::RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
+    m_workerQueue.RemoveIf(predicate);
+}
+
 void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     if (!request)
         return;
@@ -430,6 +440,12 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
             break;
         case CommandRequest::kDownload:
             HandleDownloadRequest(*request);
+            break;
+        case CommandRequest::kEditSession:
+            ExecuteManageEditSession(*request);
+            break;
+        case CommandRequest::kDocumentation:
+            HandlePrintRequest(*request);
             break;
         case CommandRequest::kDeviceMethod:
             RunDeviceMethod(request->data, request->caller);
@@ -444,8 +460,7 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
             CloseConnection();
             break;
         default:
-            // Edit sessions and documentation come with their handlers;
-            // any other kind is no work.
+            // Any other kind is no work.
             break;
         }
     }
@@ -484,9 +499,8 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
     case CommandRequest::kDownload:
         m_onlineTransfer.EndFlushed(request);
         break;
-    case CommandRequest::kDocumentation:
-        m_documentationResult.clear();
-        SetEvent(m_documentationDone);
+    case CommandRequest::kEditSession:
+        m_editSessions.EndFlushed(request);
         break;
     default:
         break;

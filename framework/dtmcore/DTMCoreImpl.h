@@ -20,6 +20,10 @@
 #include "framework/dtmcore/DTMCoreParts.h"
 #include "framework/dtmcore/IdentityCheck.h"
 #include "framework/dtmcore/OnlineTransfer.h"
+#include "framework/dtmcore/DocumentationRequests.h"
+#include "framework/dtmcore/EditSessions.h"
+#include "framework/dtmcore/ParameterAccess.h"
+#include "framework/dtmcore/UserInteraction.h"
 #include "framework/dtmdata/IStateObserver.h"
 #include "framework/foundation/StringObject.h"
 
@@ -99,6 +103,65 @@ public:
     // The identity check and the consistent online data set (CIdentityCheck).
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
     void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
+    bool IsWorkerRunning();
+    void StartWorkerUnlessRunning();
+    void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
+    void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
+    void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
+
+    // IParameterAccess
+    HRESULT _GetLayoutDescription(BSTR progId, LONG set, BSTR* layout) {
+        return m_parameterAccess.GetLayoutDescription(progId, set, layout);
+    }
+    HRESULT _GetMenuLayoutDescription(BSTR progId, LONG set, LONG menuId, BSTR* layout) {
+        return m_parameterAccess.GetMenuLayoutDescription(progId, set, menuId, layout);
+    }
+    HRESULT _GetMenuViewData(BSTR progId, LONG set, LONG menuId, BSTR* viewData) {
+        return m_parameterAccess.GetMenuViewData(progId, set, menuId, viewData);
+    }
+    HRESULT _GetViewData(LONG set, BSTR controlList, BSTR* viewData) {
+        return m_parameterAccess.GetViewData(set, controlList, viewData);
+    }
+    HRESULT _GetParameterDescription(LONG set, LONG id, LONG* kind, BSTR* description) {
+        return m_parameterAccess.GetParameterDescription(set, id, kind, description);
+    }
+    HRESULT _SetEngineeringValue(LONG set, LONG id, BSTR value, BSTR* answer) {
+        return m_parameterAccess.SetEngineeringValue(set, id, value, answer);
+    }
+    HRESULT _RequestParameterRead(LONG set, BSTR viewId, LONG id) {
+        return m_parameterAccess.RequestParameterRead(set, viewId, id);
+    }
+    HRESULT _CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+        return m_parameterAccess.CancelParameterReads(viewId, allViews, done);
+    }
+    HRESULT _CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+        return m_parameterAccess.CancelParameterWrites(viewId, allViews, done);
+    }
+    HRESULT _GetParameterSetId(BSTR functionCall, LONG* set) {
+        return m_parameterAccess.GetParameterSetId(functionCall, set);
+    }
+    HRESULT _ManageEditSession(LONG set, LONG action, BSTR data, VARIANT_BOOL* accepted) {
+        return m_editSessions.ManageEditSession(set, action, data, accepted);
+    }
+    // IMethodInteraction, IUserInteraction
+    HRESULT _CallMethod(BSTR caller, BSTR name, VARIANT_BOOL* result) {
+        return m_userInteraction.CallMethod(caller, name, result);
+    }
+    HRESULT _CancelMethod(VARIANT_BOOL* result) { return m_userInteraction.CancelMethod(result); }
+    HRESULT _RespondToMethod(BSTR answer, VARIANT_BOOL* result) {
+        return m_userInteraction.RespondToMethod(answer, result);
+    }
+    HRESULT _ShowMessage(LONG type, BSTR title, BSTR text) {
+        return m_userInteraction.ShowMessage(type, title, text);
+    }
+    HRESULT _ShowDialog(LONG type, BSTR title, BSTR text, LONG buttons, LONG defaultButton, LONG* pressed) {
+        return m_userInteraction.ShowDialog(type, title, text, buttons, defaultButton, pressed);
+    }
+    // IDtmDocumentation
+    HRESULT _GetDocumentation(BSTR functionCall, BSTR* documentation) {
+        return m_documentation.GetDocumentation(functionCall, documentation);
+    }
 
     // Settings and state, for the handlers of the later device work.
     std::uint32_t GetCyclicTimeInterval() const { return m_cyclicTimeInterval; }
@@ -155,9 +218,11 @@ private:
     std::atomic<bool> m_shuttingDown{false};
     CSlaveAddressInfo m_slaveAddress;
     CHartAccessSynchron m_hartAccess;
-    HANDLE m_documentationDone = nullptr;
-    std::wstring m_documentationRequest;
-    std::wstring m_documentationResult;
+    // What the user interfaces and the frame ask for besides the hooks.
+    CParameterAccess m_parameterAccess{*this};
+    CEditSessions m_editSessions{*this};
+    CUserInteraction m_userInteraction{*this};
+    CDocumentationRequests m_documentation{*this};
 
     std::mutex m_releaseLock;
     std::vector<HANDLE> m_releaseThreads; // guarded by m_releaseLock; joined before destruction

@@ -14,6 +14,11 @@ class CDeviceType;
 class CDTMParameterDocument;
 class CDTMBase;
 class CHartAccessSynchron;
+class IAuditService;
+class ICommunication;
+class IDocumentationService;
+class IParameters;
+class IUIService;
 class ICommunicationOptimizer;
 class IDeviceModel;
 class IOnlineConsistencyService;
@@ -67,4 +72,12 @@ public:
     // The whole device model, for the device work's handlers; null for a
     // model that is not one.
     virtual IDeviceModel* GetModel() { return nullptr; }
+    // What the user interfaces' requests use: the parameter sets, the
+    // parameter-level communication, the descriptions, the documentation and
+    // the audit trail.
+    virtual IParameters* GetParameters() = 0;
+    virtual ICommunication* GetCommunicationService() = 0;
+    virtual IUIService* GetUIService() = 0;
+    virtual IDocumentationService* GetDocumentationService() = 0;
+    virtual IAuditService* GetAuditService() = 0;
 };

@@ -154,3 +154,23 @@ IPersistence* CTransmitterDeviceModel::GetPersistence() {
 IDeviceModel* CTransmitterDeviceModel::GetModel() {
     return m_model.get();
 }
+
+IParameters* CTransmitterDeviceModel::GetParameters() {
+    return m_model ? m_model->GetParameters() : nullptr;
+}
+
+ICommunication* CTransmitterDeviceModel::GetCommunicationService() {
+    return m_model ? m_model->GetCommunicationService() : nullptr;
+}
+
+IUIService* CTransmitterDeviceModel::GetUIService() {
+    return m_model ? m_model->GetUIService() : nullptr;
+}
+
+IDocumentationService* CTransmitterDeviceModel::GetDocumentationService() {
+    return m_model ? m_model->GetDocumentationService() : nullptr;
+}
+
+IAuditService* CTransmitterDeviceModel::GetAuditService() {
+    return m_model ? m_model->GetAuditService() : nullptr;
+}

@@ -37,6 +37,11 @@ public:
     ICommunicationOptimizer* GetReadOptimizer() override;
     IPersistence* GetPersistence() override;
     IDeviceModel* GetModel() override;
+    IParameters* GetParameters() override;
+    ICommunication* GetCommunicationService() override;
+    IUIService* GetUIService() override;
+    IDocumentationService* GetDocumentationService() override;
+    IAuditService* GetAuditService() override;
 
 private:
     std::optional<std::wstring> m_protectCodeProposal;

@@ -3,11 +3,15 @@
 // made with them as the frame makes the product's: the test DTM derives from
 // DTMCore and hands these parts and an installation folder of the test's.
 //   TestOperations   runs "device methods" by name: "wait" waits until it is
-//                    cancelled or answered, "throw" throws, others return;
-//                    its cancel can be held at a gate.
+//                    cancelled or answered, "ask" shows its caller two pages
+//                    (5000) and waits for each answer, ending with 5001,
+//                    "throw" throws, others return; its cancel can be held
+//                    at a gate.
 //   TestDeviceModel  records what the core asks of it; at its start it adds
 //                    process channels as the export service does, and it
-//                    exports the variables the test names.
+//                    exports the variables the test names; its two data sets
+//                    (1 offline, 2 online) hold parameter 7, which has a
+//                    post-edit action, and parameter 8, which has none.
 // Thread: the device model is called on the frame's, the worker's and the
 // release thread; everything it records is guarded by one lock.
 // Owner: the DTM core owns the parts; the test shares their log.
@@ -16,10 +20,17 @@
 #include "framework/dtmcore/IDTMDeviceModel.h"
 #include "framework/foundation/BaseException.h"
 #include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/dtmdata/DTMParameterDocument.h"
 #include "platform/fdt/IFdtChannel.h"
 #include "platform/xml/XmlDocument.h"
+#include "DeviceModel/services/Parameters.h"
+#include "DTMCoreServiceDoubles.h"
+#include "framework/core/DTMBase.h"
+#include "framework/core/UIManager.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +58,10 @@ struct CorePartsLog {
     int processChannels = 0;                     // channels the model adds at its start
     std::vector<std::wstring> exportedVariables; // names it writes into the parameter document
     std::wstring identification;                 // the branding's answer; empty: its own
+    bool expectedDevice = true; // what the identification service finds
+    bool auditAccepted = true;  // whether the frame opens audit transactions
+    std::vector<std::wstring> answers; // what a method's pages were answered
+    bool holdDocumentation = false;    // the documentation waits until released
 
     void Record(std::wstring call) {
         std::lock_guard guard(lock);
@@ -66,6 +81,11 @@ struct CorePartsLog {
             return false;
         });
     }
+    void ReleaseDocumentation() {
+        std::lock_guard guard(lock);
+        holdDocumentation = false;
+        changed.notify_all();
+    }
     void ReleaseCancel() {
         std::lock_guard guard(lock);
         holdCancel = false;
@@ -73,15 +93,34 @@ struct CorePartsLog {
     }
 };
 
+inline void RecordCall(CorePartsLog& log, std::wstring call) {
+    log.Record(std::move(call));
+}
+inline bool ExpectedDevice(CorePartsLog& log) {
+    std::lock_guard guard(log.lock);
+    return log.expectedDevice;
+}
+inline bool AuditAccepted(CorePartsLog& log) {
+    std::lock_guard guard(log.lock);
+    return log.auditAccepted;
+}
+inline void WaitForDocumentationGate(CorePartsLog& log) {
+    std::unique_lock guard(log.lock);
+    log.changed.wait_for(guard, std::chrono::seconds(20), [&] { return !log.holdDocumentation; });
+}
+
 class TestOperations final : public IOperations {
 public:
     explicit TestOperations(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    void SetDtm(CDTMBase* dtm) { m_dtm = dtm; }
 
     bool CallMethod(std::int32_t, const std::wstring&) override { return true; }
     bool CallMethodByName(const std::wstring& name, const std::wstring& caller) override {
         m_log->Record(L"run " + name + (caller.empty() ? L"" : L" for " + caller));
         if (name == L"throw")
             throw CBaseException(L"TestOperations", 512, name);
+        if (name == L"ask")
+            return Ask(caller);
         if (name != L"wait")
             return true;
         std::unique_lock guard(m_log->lock);
@@ -102,7 +141,15 @@ public:
         return true;
     }
     bool IsFreeOfAbortMethods() override { return true; }
-    bool RespondToMethod(const std::wstring&) override { return false; }
+    bool RespondToMethod(const std::wstring& answer) override {
+        m_log->Record(L"respond " + answer);
+        std::lock_guard guard(m_log->lock);
+        if (!m_log->methodRunning)
+            return false;
+        m_log->answers.push_back(answer);
+        m_log->changed.notify_all();
+        return true;
+    }
     IMethod* GetMethod(std::int32_t) override { return nullptr; }
     IMethod* GetMethodByName(const std::wstring&) override { return nullptr; }
     bool IsMethodRunning() override {
@@ -115,7 +162,32 @@ public:
     }
 
 private:
+    // Two pages, each waiting for its answer; a cancel ends the method early.
+    bool Ask(const std::wstring& caller) {
+        {
+            std::lock_guard guard(m_log->lock);
+            m_log->methodRunning = true;
+            m_log->methodEnded = false;
+            m_log->answers.clear();
+        }
+        for (std::size_t page = 1; page <= 2; ++page) {
+            m_dtm->GetUIManager().Notify(caller, 5000, L"<MethodPage page='" + std::to_wstring(page) + L"'/>");
+            std::unique_lock guard(m_log->lock);
+            m_log->changed.wait_for(guard, std::chrono::seconds(20),
+                                    [&] { return m_log->methodEnded || m_log->answers.size() >= page; });
+            if (m_log->methodEnded)
+                break;
+        }
+        {
+            std::lock_guard guard(m_log->lock);
+            m_log->methodRunning = false;
+        }
+        m_dtm->GetUIManager().Notify(caller, 5001, L"");
+        return true;
+    }
+
     std::shared_ptr<CorePartsLog> m_log;
+    CDTMBase* m_dtm = nullptr;
 };
 
 class TestConsistency final : public IOnlineConsistencyService {
@@ -132,7 +204,7 @@ public:
         m_log->consistent = false;
     }
     void SetConsistent() override {}
-    void Cancel() override {}
+    void Cancel() override { m_log->Record(L"cancel consistency"); }
     std::int32_t GetParameterSelection() override { return 0; }
     void SetParameterSelection(std::int32_t) override {}
 
@@ -143,12 +215,22 @@ private:
 class TestDeviceModel final : public IDTMDeviceModel {
 public:
     explicit TestDeviceModel(std::shared_ptr<CorePartsLog> log)
-        : m_log(log), m_operations(log), m_consistency(std::move(log)) {}
+        : m_log(log), m_operations(log), m_consistency(log), m_uiService(log),
+          m_communication(log, m_optimizer), m_identification(log), m_documentation(log), m_audit(log) {
+        for (CVirtualMemory* dataSet : {&m_offline, &m_online}) {
+            CParameterFactory(dataSet, nullptr).CreateNumericParameter(7, L"with_action", EUInt8);
+            CParameterFactory(dataSet, nullptr).CreateNumericParameter(8, L"plain", EUInt8);
+            dataSet->GetPrimitiveParameter(7)->SetPostEditAction(55, &m_operations);
+        }
+        m_parameters.AddMemory(&m_offline, 1);
+        m_parameters.AddMemory(&m_online, 2);
+    }
 
     void Initialize(CDTMBase& dtm, CHartAccessSynchron&, std::int32_t uiServiceKind, CDeviceType&,
                     const std::wstring& offlineProgId, const std::wstring& onlineProgId) override {
         m_log->Record(L"Initialize " + std::to_wstring(uiServiceKind) + L" " + offlineProgId + L" " +
                       onlineProgId);
+        m_operations.SetDtm(&dtm);
         m_started = true;
         for (int channel = 0; channel < m_log->processChannels; ++channel)
             dtm.AddChannel(L"PV" + std::to_wstring(channel) + L"_Id",
@@ -182,19 +264,37 @@ public:
         return m_started ? &m_consistency : nullptr;
     }
     IOperations* GetOperations() override { return m_started ? &m_operations : nullptr; }
-    IIdentificationService* GetIdentificationService() override { return nullptr; }
-    ICommunicationOptimizer* GetReadOptimizer() override { return nullptr; }
+    IIdentificationService* GetIdentificationService() override { return Started(&m_identification); }
+    ICommunicationOptimizer* GetReadOptimizer() override { return Started(&m_optimizer); }
     IPersistence* GetPersistence() override { return nullptr; }
+    IParameters* GetParameters() override { return Started(&m_parameters); }
+    ICommunication* GetCommunicationService() override { return Started(&m_communication); }
+    IUIService* GetUIService() override { return Started(&m_uiService); }
+    IDocumentationService* GetDocumentationService() override { return Started(&m_documentation); }
+    IAuditService* GetAuditService() override { return Started(&m_audit); }
 
     TestOperations& Operations() { return m_operations; }
+    CVirtualMemory& Offline() { return m_offline; }
 
 private:
     static constexpr LONG kProcessChannel = 4;
     static constexpr const wchar_t* kFdt = L"x-schema:FDTDataTypesSchema.xml";
 
     std::shared_ptr<CorePartsLog> m_log;
+    template <class Service> Service* Started(Service* service) const { return m_started ? service : nullptr; }
+
     TestOperations m_operations;
     TestConsistency m_consistency;
+    TestUIService m_uiService;
+    TestOptimizer m_optimizer;
+    TestCommunication m_communication;
+    TestIdentification m_identification;
+    TestDocumentation m_documentation;
+    TestAudit m_audit;
+    CBinaryBuffer m_offlineValues; // committed values, so that offline edits can pend
+    CVirtualMemory m_offline{&m_offlineValues, nullptr, L"OfflineParameters", false};
+    CVirtualMemory m_online{nullptr, nullptr, L"OnlineParameters", true};
+    CParameters m_parameters;
     bool m_started = false;
 };
 

@@ -21,7 +21,7 @@ namespace {
 using test::CorePartsLog;
 using test::DtmCoreOnFrame;
 using test::Logged;
-using test::ParameterDocument;
+using test::CoreParameterDocument;
 
 std::string Settings(const std::string& entries) {
     return "<?xml version='1.0'?><configuration><appSettings>" + entries + "</appSettings></configuration>";
@@ -154,7 +154,7 @@ TEST_F(DtmCoreOnFrame, TakesTagAndPollingAddressFromTheParameterDocument) {
     bool changed[2] = {};
     std::wstring context;
     OnFrame([&] {
-        ParameterDocument fifteen(L"15");
+        test::CoreParameterDocument fifteen(L"15");
         changed[0] = m_core->Callback_SetParameters(fifteen);
         changed[1] = m_core->Callback_SetParameters(fifteen);
         context = m_core->GetLogContext();

@@ -3,6 +3,7 @@
 // small device model and branding data, an installation folder of the test's
 // and the frame's calls as one-line helpers.
 #include "DTMCoreDoubles.h"
+#include "fixtures/ScriptedUserInterface.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
@@ -42,13 +43,14 @@ inline bool Logged(const LogCapture& capture, int level, const std::wstring& par
 }
 
 // A parameter document as the frame hands it: a tag and a slave address.
-class ParameterDocument final : public CDTMParameterDocument {
+class CoreParameterDocument final : public CDTMParameterDocument {
 public:
-    explicit ParameterDocument(std::wstring address) : m_address(std::move(address)) {}
+    explicit CoreParameterDocument(std::wstring address, std::wstring tag = L"PT-15")
+        : m_address(std::move(address)), m_tag(std::move(tag)) {}
     std::wstring GetParameters() override { return L""; }
     void SetDataSetState(std::int32_t) override {}
     std::int32_t GetDataSetState() override { return 0; }
-    std::wstring GetTag() override { return L"PT-15"; }
+    std::wstring GetTag() override { return m_tag; }
     void SetTag(const std::wstring&) override {}
     std::wstring GetXML() override {
         return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address + L"'/></BusInformation></FDT>";
@@ -64,6 +66,7 @@ public:
 
 private:
     std::wstring m_address;
+    std::wstring m_tag;
 };
 
 class DtmCoreOnFrame : public ::testing::Test {
@@ -76,6 +79,7 @@ protected:
     }
     void TearDown() override {
         OnFrame([&] {
+            m_interfaces.clear();
             if (m_object && !*m_destroyed)
                 m_core->ReleaseSelfReference();
             m_object = nullptr;
@@ -104,6 +108,22 @@ protected:
     std::wstring InstallFolder() const { return Utf8ToWide(m_install.Path().string()); }
 
     void OnFrame(const std::function<void()>& work) { m_frame->RunOnFrameThread(work); }
+
+    // A user interface of the DTM, made on the frame's thread; it reports
+    // into m_controls under its ProgID and lives until the test ends.
+    fixtures::ScriptedUserInterface& UserInterface(const std::wstring& progId = L"ZelmarOnlineUI.UICtrl") {
+        OnFrame([&] {
+            m_interfaces.push_back(
+                std::make_unique<fixtures::ScriptedUserInterface>(m_object.As<IUnknown>(), m_controls, progId));
+        });
+        return *m_interfaces.back();
+    }
+    // The answer of a call a user interface makes on the frame's thread.
+    std::wstring FromInterface(const std::function<std::wstring()>& call) {
+        std::wstring answer;
+        OnFrame([&] { answer = call(); });
+        return answer;
+    }
 
     std::wstring Ask(const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
         std::wstring answer;
@@ -175,6 +195,8 @@ protected:
     std::shared_ptr<CorePartsLog> m_parts = std::make_shared<CorePartsLog>();
     // Set by the frame thread in the decoupled last step.
     std::shared_ptr<std::atomic<bool>> m_destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<fixtures::ControlLog> m_controls = std::make_shared<fixtures::ControlLog>();
+    std::vector<std::unique_ptr<fixtures::ScriptedUserInterface>> m_interfaces; // on the frame's thread
     ComPtr<TestDTMCore> m_object;
     CDTMCoreImpl* m_core = nullptr;
     ComPtr<IDtm> m_dtm;

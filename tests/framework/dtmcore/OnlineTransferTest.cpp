@@ -224,7 +224,7 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {
     m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
     OnFrame([&] {
-        test::ParameterDocument fifteen(L"15");
+        test::CoreParameterDocument fifteen(L"15");
         m_core->Callback_SetParameters(fifteen);
     });
     EXPECT_EQ(Upload(L"U1"), L"TRUE");

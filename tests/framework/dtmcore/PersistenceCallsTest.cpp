@@ -76,7 +76,7 @@ TEST_F(PersistenceCalls, TellDirtinessAndTheExactSizeAndRefuseNullPointers) {
               Expect(S_OK, EDTMState::Configured));
     EXPECT_EQ(Run([](IPersistStreamInit& p) { return p.IsDirty(); }), Expect(S_FALSE, EDTMState::Configured));
     OnFrame([&] {
-        test::ParameterDocument fifteen(L"15");
+        test::CoreParameterDocument fifteen(L"15");
         m_core->Callback_SetParameters(fifteen);
     });
     EXPECT_EQ(Run([](IPersistStreamInit& p) { return p.IsDirty(); }), Expect(S_OK, EDTMState::Configured));

@@ -31,7 +31,7 @@ TEST_F(TransmitterCoreOnFrame, CommitsThePollingAddressWhileAnotherOfflineEditSt
     ASSERT_FALSE(Offline(damping).IsUnchanged());
 
     OnFrame([&] {
-        test::ParameterDocument fifteen(L"15");
+        test::CoreParameterDocument fifteen(L"15");
         m_core->Callback_SetParameters(fifteen);
     });
 

@@ -1,0 +1,146 @@
+#include "framework/dtmcore/DocumentationRequests.h"
+
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmdata/FunctionManager.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/MessageLoop.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "platform/com/BstrText.h"
+#include "ui/text/Conversions.h"
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr const wchar_t* kGetDocumentation = L"CDTMCoreImpl::_GetDocumentation";
+constexpr const wchar_t* kHandlePrintRequest = L"CDTMCoreImpl::HandlePrintRequest";
+constexpr std::int32_t kOnlineFunction = 3;
+constexpr std::int32_t kIdentityUnchecked = 0;
+constexpr std::int32_t kIdentityConfirmed = 1;
+
+} // namespace
+
+// One call's request text, result and completion.
+struct CDocumentationRequests::Job {
+    Job(std::wstring call, std::int32_t functionId)
+        : call(std::move(call)), functionId(functionId), done(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
+        if (!done)
+            throw std::runtime_error("no event for the documentation request");
+    }
+    ~Job() { CloseHandle(done); }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // The first end counts: the handler's, else the request's removal.
+    void Finish(std::wstring text) {
+        if (finished.exchange(true))
+            return;
+        result = std::move(text);
+        SetEvent(done);
+    }
+
+    const std::wstring call;
+    const std::int32_t functionId;
+    std::wstring result; // written by the worker before `done`
+    HANDLE done;
+    std::atomic<bool> finished{false};
+};
+
+struct CDocumentationRequests::Request final : CommandRequest {
+    explicit Request(std::shared_ptr<Job> job)
+        : CommandRequest(CommandRequest::kDocumentation, L""), job(std::move(job)) {}
+    // However the queue lets go of it (handled, flushed, dropped at a
+    // stop), the waiting call goes on.
+    ~Request() override { job->Finish(L""); }
+    std::shared_ptr<Job> job;
+};
+
+std::int32_t CDocumentationRequests::CheckedFunctionId(const std::wstring& functionCall) {
+    m_core.VerifyCondition(EDTMCondition::IDtmDocumentation);
+    const XmlDocument call = GetXMLLoader().LoadFromString(functionCall, true, GetFdtNamespaceManager());
+    const std::int32_t functionId = CConversions::to_long(
+        CXMLUtilities::GetAttributeValue(call.Node(), L"//FDTFunctionCall", L"func:functionId", true)
+            .c_str());
+    m_core.GetFunctionManager().CheckFunctionAvailable(functionId, true);
+    return functionId;
+}
+
+bool CDocumentationRequests::IsMethodWaiting() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IOperations* operations = model ? model->GetOperations() : nullptr;
+    return operations && operations->IsMethodRunning();
+}
+
+HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* documentation) {
+    if (!documentation)
+        return E_POINTER;
+    *documentation = nullptr;
+    std::wstring result;
+    CBaseException failure;
+    try {
+        const std::wstring call = BstrText(functionCall);
+        const std::int32_t functionId = CheckedFunctionId(call);
+        if (IsMethodWaiting()) {
+            GetLogger().Log(2, m_core.Callback_GetLogContext(), ZELMAR_LOCATION(kGetDocumentation),
+                            L"A device method waits for the user; no documentation now", L"");
+        } else {
+            auto job = std::make_shared<Job>(call, functionId);
+            m_core.StartWorkerUnlessRunning();
+            auto request = std::make_unique<Request>(job);
+            if (m_core.PushFront(request.get())) {
+                request.release();
+                WaitWithMessagePump(1, &job->done, false, INFINITE);
+                result = job->result;
+            } else {
+                GetLogger().Log(2, m_core.Callback_GetLogContext(), ZELMAR_LOCATION(kGetDocumentation),
+                                L"The worker takes no request", L"");
+            }
+        }
+    }
+    ZELMAR_CATCH_AND_STORE(kGetDocumentation, failure)
+    if (failure.HasError())
+        GetLogger().Log(1, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
+                        failure.GetDetails());
+    *documentation = Bstr(result).Detach();
+    return S_OK;
+}
+
+bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId) {
+    if (functionId != kOnlineFunction)
+        return false;
+    const std::int32_t state = m_core.GetIdentityCheckState();
+    if (state != kIdentityUnchecked)
+        return state == kIdentityConfirmed;
+    // A direct look at the device: no notifications, the state stays.
+    IIdentificationService* identification = m_core.GetDeviceModel()->GetIdentificationService();
+    return identification && identification->IsExpectedDeviceTypeConnected();
+}
+
+void CDocumentationRequests::Handle(CommandRequest& request) {
+    auto* own = dynamic_cast<Request*>(&request);
+    if (!own)
+        return;
+    std::wstring result;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        if (IDocumentationService* service = model ? model->GetDocumentationService() : nullptr)
+            result = service->GetDocumentation(own->job->call, IncludeOnlineValues(own->job->functionId));
+    }
+    ZELMAR_CATCH_AND_LOG(kHandlePrintRequest, m_core.Callback_GetLogContext())
+    own->job->Finish(std::move(result));
+}
+
+void CDocumentationRequests::RequestPrint(std::int32_t functionId) {
+    if (IDTMDeviceModel* model = m_core.GetDeviceModel())
+        model->RequestPrint(functionId);
+}

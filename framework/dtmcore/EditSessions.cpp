@@ -1,0 +1,366 @@
+#include "framework/dtmcore/EditSessions.h"
+
+#include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/methods/BuiltInUIBase.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/services/IAuditService.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
+#include "DeviceModel/uiservices/IUIService.h"
+#include "framework/core/DTMStateMachine.h"
+#include "framework/core/UIManager.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "platform/com/BstrText.h"
+#include "platform/satellite/UserInterfaceCodes.h"
+#include "ui/text/Conversions.h"
+#include "ui/text/StringUtilities.h"
+
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t kOfflineParameterSet = 1;
+constexpr std::int32_t kIdentityConfirmed = 1;
+constexpr std::int32_t kValidModified = 1;
+
+template <class Service> Service& Require(Service* service, const wchar_t* name) {
+    if (!service)
+        throw CBaseException(ZELMAR_LOCATION(L"CEditSessions"), ErrorCode::kClassNotInitialized, name);
+    return *service;
+}
+
+std::int32_t SignedNumber(const std::wstring& text) {
+    return CConversions::to_long(text.c_str());
+}
+std::uint32_t UnsignedNumber(const std::wstring& text) {
+    return CConversions::to_ulong(text.c_str());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entry, on the frame's thread
+
+HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BSTR data,
+                                         VARIANT_BOOL* accepted) {
+    static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_ManageEditSession";
+    if (!accepted)
+        return E_POINTER;
+    *accepted = VARIANT_FALSE;
+    try {
+        if (!m_core.IsShuttingDown())
+            m_core.StartWorkerUnlessRunning();
+        if (m_core.IsShuttingDown()) {
+            GetLogger().Log(5, m_core.Callback_GetLogContext(),
+                            ZELMAR_LOCATION(L"CDTMCoreImpl::_ManageEditSession - shutting down!!!"), L"",
+                            L"");
+            return S_OK;
+        }
+        const std::wstring text = BstrText(data);
+        if (editAction == kCancel && text == kCancelConsistencyUpload) {
+            IDTMDeviceModel* model = m_core.GetDeviceModel();
+            if (IOnlineConsistencyService* consistency =
+                    model ? model->GetOnlineConsistencyService() : nullptr) {
+                consistency->Cancel();
+                m_core.SetIdentityCheckState(0);
+            }
+            return S_OK;
+        }
+        if (m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
+            return S_OK;
+        *accepted = VARIANT_TRUE;
+        if (!Accept(parameterSet, editAction, text))
+            *accepted = VARIANT_FALSE;
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
+    return E_FAIL;
+}
+
+bool CEditSessions::Queue(CommandRequest* request, bool atFront) {
+    return atFront ? m_core.PushFront(request) : m_core.PushBack(request);
+}
+
+bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data) {
+    auto request = std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, editAction,
+                                                    data, L"", L"");
+    const bool online = IsOnlineParameterSet(parameterSet);
+    if (online && (editAction == kDropReads || editAction == kDropWrites)) {
+        CManageEditSessionPredicate queued(editAction == kDropReads ? kRead : kWrite);
+        m_core.RemoveQueued(queued);
+        if (editAction == kDropReads)
+            m_core.ResetReadOptimizer();
+        return true;
+    }
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
+    bool atFront = false;
+    switch (editAction) {
+    case kWrite:
+        if (optimizer)
+            optimizer->ReleaseReadCommand(SignedNumber(data));
+        atFront = true;
+        break;
+    case kRead:
+        if (optimizer) {
+            const std::int32_t parameterId = SignedNumber(data);
+            if (!optimizer->NeedsCommand(parameterId))
+                return true; // a queued read covers it
+            // Only a read the queue took covers the command.
+            if (!Queue(request.get(), false)) {
+                optimizer->ReleaseReadCommand(parameterId);
+                return false;
+            }
+            request.release();
+            return true;
+        }
+        break;
+    case kPrint:
+        atFront = true;
+        break;
+    case kStartSession:
+        m_core.ResetReadOptimizer();
+        atFront = true;
+        break;
+    case kPreEditAction:
+        if (!ViewHasPreEditAction(parameterSet, data))
+            return false;
+        ShowPage(*request);
+        break;
+    case kPostEditAction:
+        if (!ParameterHasPostEditAction(parameterSet, data))
+            return false;
+        ShowPage(*request);
+        break;
+    default:
+        break;
+    }
+    if (!Queue(request.get(), atFront)) {
+        ClosePage(*request);
+        return false;
+    }
+    request.release();
+    return true;
+}
+
+bool CEditSessions::ViewHasPreEditAction(std::int32_t parameterSet, const std::wstring& controlList) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IUIService& service = Require(model ? model->GetUIService() : nullptr, L"UI service");
+    const XmlDocument view = GetXMLLoader().LoadFromString(service.GetViewData(parameterSet, controlList),
+                                                           false, GetNullNamespaceManager());
+    const XmlNode root = view.SelectSingleNode(L"/ViewData");
+    return root && root.GetAttribute(L"preEditActionFlag").value_or(L"") == L"1";
+}
+
+bool CEditSessions::ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId) {
+    const std::int32_t id = SignedNumber(parameterId);
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    IVirtualMemory& store = Require(parameters.GetMemory(static_cast<std::uint32_t>(parameterSet)), L"store");
+    const auto* parameter = dynamic_cast<CPrimitiveParameter*>(store.GetParameter(id));
+    return parameter && parameter->GetPostEditAction() != 0;
+}
+
+void CEditSessions::ShowPage(CommandRequest& request) {
+    XmlDocument page;
+    page.LoadXml(CBuiltInUIBase::kPageTemplate);
+    CLayoutDescriptionWriter writer(page);
+    writer.AddGenericView(1, 0, false, 0);
+    writer.AddCaptionControl(1, CStringUtilities::Trim(GetLanguageText(L"DTMCOREIMPL_EDITACTION_RUN")));
+    request.editPageShown = true;
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditActionPage), page.Xml());
+}
+
+void CEditSessions::ClosePage(CommandRequest& request) {
+    if (!request.editPageShown)
+        return;
+    request.editPageShown = false;
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditActionDone), L"");
+}
+
+void CEditSessions::EndFlushed(CommandRequest& request) {
+    ClosePage(request);
+}
+
+// ---------------------------------------------------------------------------
+// Worker
+
+void CEditSessions::Execute(CommandRequest& request) {
+    static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::ExecuteManageEditSession";
+    try {
+        if (m_core.GetDeviceModel()) {
+            const bool communicating = m_core.GetStateMachine().IsCommunicating();
+            if (IsOnlineParameterSet(request.parameterSetId))
+                ExecuteOnline(request, communicating);
+            else
+                ExecuteOffline(request);
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
+    // Whatever happened, a shown page does not stay open.
+    try {
+        ClosePage(request);
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
+}
+
+void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
+    if (!communicating) {
+        if (request.editAction == kPrint)
+            m_core.RequestPrint(SignedNumber(request.data));
+        return;
+    }
+    if (request.editAction == kPreEditAction)
+        RunPreEditAction(request);
+    else if (request.editAction == kPostEditAction)
+        RunPostEditAction(request);
+    ExecuteFromOnlineView(request.editAction, request.data);
+}
+
+void CEditSessions::ExecuteOffline(const CommandRequest& request) {
+    switch (request.editAction) {
+    case kPrint:
+        m_core.RequestPrint(SignedNumber(request.data));
+        break;
+    case kApplyEdits:
+        ApplyOfflineEdits(request.parameterSetId);
+        break;
+    case kDiscardEdits:
+        DiscardEdits(request.parameterSetId);
+        break;
+    case kUserDocumentation:
+        KeepUserDocumentation(request.data);
+        break;
+    case kAuditEvent:
+        LogAuditEvent(request.data);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data) {
+    if (editAction == kCancel)
+        return true;
+    if (editAction == kPrint) {
+        m_core.RequestPrint(SignedNumber(data));
+        return true;
+    }
+    m_core.EnsureIdentityAndConsistency();
+    if (m_core.GetIdentityCheckState() != kIdentityConfirmed)
+        return false;
+    std::unique_ptr<CommunicationRequest> exchange;
+    if (editAction == kRead || editAction == kWrite)
+        exchange = std::make_unique<CommunicationRequest>(
+            editAction == kRead ? CommunicationRequest::kRead : CommunicationRequest::kWrite,
+            static_cast<std::int32_t>(UnsignedNumber(data)), L"");
+    else if (editAction == kHartCommand)
+        exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
+    if (!exchange)
+        return true;
+    // The communication service has told the user interfaces of device
+    // errors itself; the failure only goes to the log.
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        Require(model->GetCommunicationService(), L"communication service")
+            .HandleCommunicationRequest(exchange.get());
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView",
+                         m_core.Callback_GetLogContext())
+    return true;
+}
+
+void CEditSessions::RunPreEditAction(CommandRequest& request) {
+    IDTMDeviceModel& model = *m_core.GetDeviceModel();
+    IIdentificationService* identification = model.GetIdentificationService();
+    if (identification && identification->IsExpectedDeviceTypeConnected())
+        Require(model.GetUIService(), L"UI service")
+            .ExecutePreEditActions(request.parameterSetId, request.data);
+    else
+        m_core.SignalError(GetLanguageText(L"PREEDIT_ACTION_DEVICE_DISCONNECT"));
+    ClosePage(request);
+}
+
+void CEditSessions::RunPostEditAction(CommandRequest& request) {
+    IDTMDeviceModel& model = *m_core.GetDeviceModel();
+    const auto parameterId = static_cast<std::int32_t>(UnsignedNumber(request.data));
+    IIdentificationService* identification = model.GetIdentificationService();
+    if (identification && identification->IsExpectedDeviceTypeConnected())
+        Require(model.GetUIService(), L"UI service")
+            .ExecutePostEditAction(request.parameterSetId, parameterId);
+    else
+        m_core.SignalError(GetLanguageText(L"POSTEDIT_ACTION_DEVICE_DISCONNECT"));
+    ClosePage(request);
+}
+
+void CEditSessions::ApplyOfflineEdits(std::int32_t parameterSet) {
+    if (parameterSet != kOfflineParameterSet)
+        return;
+    IDTMDeviceModel& model = *m_core.GetDeviceModel();
+    IParameters& parameters = Require(model.GetParameters(), L"parameters");
+    IParameterBufferAdministration* buffers =
+        Require(parameters.GetMemory(kOfflineParameterSet), L"store").GetBufferAdministration();
+    if (!buffers)
+        return;
+    const bool pending = buffers->HasChanges();
+    buffers->CommitEdit();
+    if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
+        audit->CommitCachedEvents();
+        audit->StopTransaction();
+    }
+    if (pending) {
+        m_core.SetDataSetState(kValidModified);
+        m_core.GetPersistenceManager().SetDirty();
+        m_core.GetPersistenceManager().RequestSave();
+    }
+}
+
+void CEditSessions::DiscardEdits(std::int32_t parameterSet) {
+    IDTMDeviceModel& model = *m_core.GetDeviceModel();
+    IParameters& parameters = Require(model.GetParameters(), L"parameters");
+    IVirtualMemory& store = Require(parameters.GetMemory(static_cast<std::uint32_t>(parameterSet)), L"store");
+    if (IParameterBufferAdministration* buffers = store.GetBufferAdministration()) {
+        buffers->DiscardEdit();
+        if (IAuditService* audit = model.GetAuditService())
+            audit->DiscardCachedEvents();
+    }
+}
+
+void CEditSessions::KeepUserDocumentation(const std::wstring& data) {
+    const XmlDocument document = GetXMLLoader().LoadFromString(data, true, GetFdtNamespaceManager());
+    const std::uint32_t functionId = UnsignedNumber(
+        CXMLUtilities::GetAttributeValue(document.Node(), L"//UserDocumentation", L"functionId", true));
+    const XmlNode text = document.SelectSingleNode(L"//UserDocumentation/DocumentationData");
+    if (!text)
+        throw CBaseException(ZELMAR_LOCATION(L"CEditSessions::KeepUserDocumentation"),
+                             ErrorCode::kInvalidArgument, L"DocumentationData");
+    IDocumentationService& documentation =
+        Require(m_core.GetDeviceModel()->GetDocumentationService(), L"documentation service");
+    // The latest text replaces an earlier one of the function.
+    documentation.RemoveUserDocumentation(static_cast<std::int32_t>(functionId));
+    documentation.RegisterUserDocumentation(static_cast<std::int32_t>(functionId), text.Text());
+}
+
+void CEditSessions::LogAuditEvent(const std::wstring& data) {
+    IAuditService* audit = m_core.GetDeviceModel()->GetAuditService();
+    if (!audit || !audit->StartTransaction())
+        return;
+    audit->LogStandardEvent(data);
+    audit->StopTransaction();
+}

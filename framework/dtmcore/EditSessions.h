@@ -1,0 +1,76 @@
+#pragma once
+// CEditSessions: what the user interfaces ask of a data set through
+// IParameterAccess::ManageEditSession. The entry, on the frame's thread, does
+// only quick work: it refuses while the core shuts down or its queue is
+// full, answers three actions at once and queues the rest as edit-session
+// requests. The worker runs them: device reads, writes and HART commands
+// after the identity check, applying or discarding offline edits, pre- and
+// post-edit actions, prints, user documentation and audit-trail events.
+// A pre- or post-edit action shows the user interfaces an edit-action page
+// (1600) when it is queued; the request carries that fact, and 1601 follows
+// on every path after it: run, dropped, failed or removed from the queue.
+// Thread: ManageEditSession on the frame's thread; Execute on the worker;
+// EndFlushed on whichever thread removes queued requests.
+// Owner: the DTM core, by value.
+#include "platform/com/Bstr.h"
+
+#include <cstdint>
+#include <string>
+
+class CDTMCoreImpl;
+struct CommandRequest;
+
+class CEditSessions {
+public:
+    // The edit actions.
+    static constexpr std::int32_t kStartSession = 0;
+    static constexpr std::int32_t kCancel = 1;
+    static constexpr std::int32_t kApplyEdits = 2;
+    static constexpr std::int32_t kDiscardEdits = 3;
+    static constexpr std::int32_t kRead = 4;
+    static constexpr std::int32_t kWrite = 5;
+    static constexpr std::int32_t kDropReads = 6;
+    static constexpr std::int32_t kDropWrites = 7;
+    static constexpr std::int32_t kPrint = 8;
+    static constexpr std::int32_t kUserDocumentation = 9;
+    static constexpr std::int32_t kAuditEvent = 11;
+    static constexpr std::int32_t kPreEditAction = 12;
+    static constexpr std::int32_t kPostEditAction = 13;
+    static constexpr std::int32_t kHartCommand = 14;
+    static constexpr const wchar_t* kCancelConsistencyUpload = L"CancelConsistencyUpload";
+
+    explicit CEditSessions(CDTMCoreImpl& core) : m_core(core) {}
+
+    // 0 and 2 name the online data set; every other id the offline one.
+    static bool IsOnlineParameterSet(std::int32_t parameterSetId) {
+        return parameterSetId == 0 || parameterSetId == 2;
+    }
+
+    HRESULT ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
+    // The worker's handler of an edit-session request; never raises.
+    void Execute(CommandRequest& request);
+    // A request removed before it ran closes its page.
+    void EndFlushed(CommandRequest& request);
+
+private:
+    // The entry after the refusals; the answer for `accepted`.
+    bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
+    bool Queue(CommandRequest* request, bool atFront);
+    // The page of a pre- or post-edit action, shown to every user interface.
+    void ShowPage(CommandRequest& request);
+    void ClosePage(CommandRequest& request);
+    bool ViewHasPreEditAction(std::int32_t parameterSet, const std::wstring& controlList);
+    bool ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId);
+
+    void ExecuteOnline(CommandRequest& request, bool communicating);
+    void ExecuteOffline(const CommandRequest& request);
+    bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
+    void RunPreEditAction(CommandRequest& request);
+    void RunPostEditAction(CommandRequest& request);
+    void ApplyOfflineEdits(std::int32_t parameterSet);
+    void DiscardEdits(std::int32_t parameterSet);
+    void KeepUserDocumentation(const std::wstring& data);
+    void LogAuditEvent(const std::wstring& data);
+
+    CDTMCoreImpl& m_core;
+};

@@ -1,0 +1,161 @@
+#include "framework/dtmcore/ParameterAccess.h"
+
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/uiservices/IUIService.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmcore/EditSessions.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
+#include "framework/foundation/XMLUtilities.h"
+#include "platform/com/BstrText.h"
+#include "ui/text/Conversions.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const wchar_t* kFunctionNamespace = L"xmlns:func='x-schema:DTMFunctionsSchema.xml'";
+
+// Function id → the parameter set of its user interface.
+struct FunctionParameterSet {
+    std::int32_t functionId;
+    LONG parameterSet;
+};
+constexpr FunctionParameterSet kFunctionParameterSets[] = {{3, 2}, {2, 1}};
+
+} // namespace
+
+IUIService& CParameterAccess::UIService() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IUIService* service = model ? model->GetUIService() : nullptr;
+    if (!service)
+        throw CBaseException(ZELMAR_LOCATION(L"CParameterAccess::UIService"), ErrorCode::kClassNotInitialized,
+                             L"UI service");
+    return *service;
+}
+
+template <class Body> HRESULT CParameterAccess::Describe(const wchar_t* method, BSTR* target, Body describe) {
+    if (!target)
+        return E_POINTER;
+    try {
+        Bstr text(describe());
+        *target = text.Detach();
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(method, m_core.Callback_GetLogContext())
+    return E_FAIL;
+}
+
+HRESULT CParameterAccess::GetLayoutDescription(BSTR controlProgId, LONG parameterSet, BSTR* layout) {
+    return Describe(L"CDTMCoreImpl::_GetLayoutDescription", layout, [&] {
+        return UIService().GetLayoutDescription(&m_core.GetUserInfo(), BstrText(controlProgId), parameterSet);
+    });
+}
+
+HRESULT CParameterAccess::GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet, LONG menuId,
+                                                   BSTR* layout) {
+    return Describe(L"CDTMCoreImpl::_GetMenuLayoutDescription", layout, [&] {
+        return UIService().GetMenuLayoutDescription(&m_core.GetUserInfo(), BstrText(controlProgId),
+                                                    parameterSet, menuId);
+    });
+}
+
+HRESULT CParameterAccess::GetMenuViewData(BSTR controlProgId, LONG parameterSet, LONG menuId,
+                                          BSTR* viewData) {
+    return Describe(L"CDTMCoreImpl::_GetMenuViewData", viewData, [&] {
+        return UIService().GetViewData(&m_core.GetUserInfo(), BstrText(controlProgId), parameterSet, menuId);
+    });
+}
+
+HRESULT CParameterAccess::GetViewData(LONG parameterSet, BSTR controlList, BSTR* viewData) {
+    return Describe(L"CDTMCoreImpl::_GetViewData", viewData,
+                    [&] { return UIService().GetViewData(parameterSet, BstrText(controlList)); });
+}
+
+HRESULT CParameterAccess::GetParameterDescription(LONG parameterSet, LONG parameterId, LONG* descriptorKind,
+                                                  BSTR* description) {
+    return Describe(L"CDTMCoreImpl::_GetParameterDescription", description, [&] {
+        std::int32_t kind = 0;
+        std::wstring text =
+            UIService().GetParameterDescription(parameterSet, parameterId, descriptorKind ? &kind : nullptr);
+        if (descriptorKind)
+            *descriptorKind = kind;
+        return text;
+    });
+}
+
+HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) {
+    static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_SetEngineeringValue";
+    try {
+        Bstr text(UIService().SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
+        if (answer)
+            *answer = text.Detach();
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
+    return E_FAIL;
+}
+
+HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId) {
+    try {
+        auto request =
+            std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, CEditSessions::kRead,
+                                             std::to_wstring(parameterId), BstrText(viewId), L"");
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
+        if (!optimizer) {
+            if (m_core.PushBack(request.get()))
+                request.release();
+        } else if (optimizer->NeedsCommand(parameterId)) {
+            // Only a read the queue took covers the command; a refused one
+            // must not keep later reads of it out.
+            if (m_core.PushBack(request.get()))
+                request.release();
+            else
+                optimizer->ReleaseReadCommand(parameterId);
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_RequestParameterRead", m_core.Callback_GetLogContext())
+    return S_OK;
+}
+
+HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VARIANT_BOOL allViews,
+                                       VARIANT_BOOL* done) {
+    if (m_core.IsWorkerRunning()) {
+        CManageEditSessionPredicate queued(editAction, BstrText(viewId), allViews == VARIANT_TRUE);
+        m_core.RemoveQueued(queued);
+        m_core.ResetReadOptimizer();
+    }
+    if (done)
+        *done = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CParameterAccess::CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+    return CancelQueued(CEditSessions::kRead, viewId, allViews, done);
+}
+
+HRESULT CParameterAccess::CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
+    return CancelQueued(CEditSessions::kWrite, viewId, allViews, done);
+}
+
+HRESULT CParameterAccess::GetParameterSetId(BSTR functionCall, LONG* parameterSet) {
+    if (!parameterSet)
+        return E_POINTER;
+    try {
+        XmlDocument call =
+            GetXMLLoader().LoadFromString(BstrText(functionCall), false, GetNullNamespaceManager());
+        call.SetSelectionNamespaces(kFunctionNamespace);
+        const std::int32_t functionId = CConversions::to_long(
+            CXMLUtilities::GetNodeValue(call.Node(), L"//@func:functionId", true).c_str());
+        for (const FunctionParameterSet& known : kFunctionParameterSets)
+            if (known.functionId == functionId)
+                *parameterSet = known.parameterSet;
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_GetParameterSetId", m_core.Callback_GetLogContext())
+    return E_FAIL;
+}

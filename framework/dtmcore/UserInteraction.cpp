@@ -1,0 +1,79 @@
+#include "framework/dtmcore/UserInteraction.h"
+
+#include "DeviceModel/parameters/IOperations.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/UserDialog.h"
+#include "platform/com/BstrText.h"
+
+#include <memory>
+
+HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result) {
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"",
+                                                        BstrText(methodName), BstrText(caller));
+        if (m_core.PushBack(request.get())) {
+            request.release();
+            *result = VARIANT_TRUE;
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CallMethod", m_core.Callback_GetLogContext())
+    return S_OK;
+}
+
+template <class Act>
+HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* result, Act act) {
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IOperations* operations = model ? model->GetOperations() : nullptr;
+    if (!operations)
+        return E_FAIL;
+    try {
+        act(*operations);
+        *result = VARIANT_TRUE;
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(method, m_core.Callback_GetLogContext())
+    return E_FAIL;
+}
+
+HRESULT CUserInteraction::CancelMethod(VARIANT_BOOL* result) {
+    return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [](IOperations& operations) {
+        if (operations.IsMethodRunning())
+            operations.CancelMethod();
+    });
+}
+
+HRESULT CUserInteraction::RespondToMethod(BSTR answer, VARIANT_BOOL* result) {
+    return WithOperations(L"CDTMCoreImpl::_RespondToMethod", result,
+                          [&](IOperations& operations) { operations.RespondToMethod(BstrText(answer)); });
+}
+
+HRESULT CUserInteraction::ShowMessage(LONG messageType, BSTR title, BSTR text) {
+    try {
+        CUserDialog dialog(&m_core);
+        dialog.ShowDialog(messageType, BstrText(title), BstrText(text));
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_ShowMessage", m_core.Callback_GetLogContext())
+    return E_FAIL;
+}
+
+HRESULT CUserInteraction::ShowDialog(LONG messageType, BSTR title, BSTR text, LONG buttonSet,
+                                     LONG defaultButton, LONG* pressed) {
+    if (!pressed)
+        return E_POINTER;
+    *pressed = CUserDialog::kAnswerNone;
+    try {
+        CUserDialog dialog(&m_core);
+        *pressed = dialog.ShowDialog(messageType, BstrText(title), BstrText(text), buttonSet, defaultButton);
+        return S_OK;
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_ShowDialog", m_core.Callback_GetLogContext())
+    return E_FAIL;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// CUserInteraction: IMethodInteraction and IUserInteraction of the user
+// interfaces. A device method runs on the worker as a queued request; its
+// pages reach the asking user interface as notifications, and the answer or
+// cancel comes back here on the frame's thread while the worker waits.
+// Messages and questions go through the frame's dialog service.
+// Thread: the frame's apartment thread. Owner: the DTM core, by value.
+#include "platform/com/Bstr.h"
+
+class CDTMCoreImpl;
+class IOperations;
+
+class CUserInteraction {
+public:
+    explicit CUserInteraction(CDTMCoreImpl& core) : m_core(core) {}
+
+    // TRUE only when the queue took the method: a refused one never runs
+    // and its 5001 would never come.
+    HRESULT CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result);
+    HRESULT CancelMethod(VARIANT_BOOL* result);
+    HRESULT RespondToMethod(BSTR answer, VARIANT_BOOL* result);
+    HRESULT ShowMessage(LONG messageType, BSTR title, BSTR text);
+    HRESULT ShowDialog(LONG messageType, BSTR title, BSTR text, LONG buttonSet, LONG defaultButton,
+                       LONG* pressed);
+
+private:
+    // Without a device model or its operations: E_FAIL with FALSE; a
+    // failure of `act` is logged and answers E_FAIL with FALSE too.
+    template <class Act> HRESULT WithOperations(const wchar_t* method, VARIANT_BOOL* result, Act act);
+
+    CDTMCoreImpl& m_core;
+};

@@ -1,0 +1,206 @@
+#pragma once
+// The device model's services that the user interfaces' requests reach, as
+// small recording doubles sharing the parts log of DTMCoreDoubles.h:
+//   TestUIService        descriptions as short texts naming their arguments;
+//                        a control list holding "pre" asks for a pre-edit
+//                        action; parameter 999 does not exist.
+//   TestOptimizer        parameters 10..19 share one read command, 20..29
+//                        the next, and so on.
+//   TestCommunication    records reads, writes and HART commands.
+//   TestIdentification   answers the log's `expectedDevice`.
+//   TestDocumentation    documents naming the call's length and whether online
+//                        values were included, held at the log's gate;
+//                        keeps user documentations.
+//   TestAudit            transactions accepted while the log's `auditAccepted`.
+// Thread: the frame's and the worker thread; each records under the log's lock.
+// Owner: TestDeviceModel.
+#include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/services/IAuditService.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
+#include "DeviceModel/uiservices/IUIService.h"
+#include "framework/dtmdata/UserInfo.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace test {
+
+struct CorePartsLog;
+void RecordCall(CorePartsLog& log, std::wstring call);
+bool ExpectedDevice(CorePartsLog& log);
+bool AuditAccepted(CorePartsLog& log);
+void WaitForDocumentationGate(CorePartsLog& log);
+
+class TestUIService final : public IUIService {
+public:
+    explicit TestUIService(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+
+    std::wstring GetViewData(std::int32_t set, const std::wstring& controlList) override {
+        return controlList.find(L"pre") != std::wstring::npos
+                   ? L"<ViewData preEditActionFlag='1' set='" + std::to_wstring(set) + L"'/>"
+                   : L"<ViewData set='" + std::to_wstring(set) + L"'/>";
+    }
+    std::wstring GetViewData(const CUserInfo* user, const std::wstring& progId, std::int32_t set,
+                             std::int32_t viewId) override {
+        return L"<ViewData menu='" + std::to_wstring(viewId) + L"' " + Names(user, progId, set) + L"/>";
+    }
+    std::wstring GetLayoutDescription(const CUserInfo* user, const std::wstring& progId,
+                                      std::int32_t set) override {
+        return L"<UILayoutDescription " + Names(user, progId, set) + L"/>";
+    }
+    std::wstring GetMenuLayoutDescription(const CUserInfo* user, const std::wstring& progId, std::int32_t set,
+                                          std::int32_t menuId) override {
+        return L"<UILayoutDescription menu='" + std::to_wstring(menuId) + L"' " + Names(user, progId, set) +
+               L"/>";
+    }
+    std::wstring GetParameterDescription(std::int32_t set, std::int32_t id, std::int32_t* kind) override {
+        if (!kind)
+            return L"<ControlData />";
+        *kind = 7;
+        return L"<ControlData set='" + std::to_wstring(set) + L"' id='" + std::to_wstring(id) + L"'/>";
+    }
+    std::wstring GetParameterDescription(std::int32_t set, std::int32_t id) override {
+        return GetParameterDescription(set, id, nullptr);
+    }
+    std::wstring SetEngineeringValue(std::int32_t set, std::int32_t id, const std::wstring& value) override {
+        RecordCall(*m_log, L"Value " + std::to_wstring(set) + L" " + std::to_wstring(id) + L" " + value);
+        return id == 999 ? L"UISERVICE_NONEXISTENT_PARAM" : L"";
+    }
+    void SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder>) override {}
+    void ExecutePreEditActions(std::int32_t, const std::wstring&, std::int32_t) override {}
+    void ExecutePreEditActions(std::int32_t set, const std::wstring& controlList) override {
+        RecordCall(*m_log, L"PreEdit " + std::to_wstring(set) + L" " + controlList);
+    }
+    void ExecutePostEditAction(std::int32_t set, std::int32_t id) override {
+        RecordCall(*m_log, L"PostEdit " + std::to_wstring(set) + L" " + std::to_wstring(id));
+    }
+    void SetBrandingManager(CBrandingManager*) override {}
+    void SetMaxValueAge(std::int32_t) override {}
+
+private:
+    static std::wstring Names(const CUserInfo* user, const std::wstring& progId, std::int32_t set) {
+        return L"progId='" + progId + L"' set='" + std::to_wstring(set) + L"' user='" +
+               std::to_wstring(user ? user->GetUserLevel() : -1) + L"'";
+    }
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+class TestOptimizer final : public ICommunicationOptimizer {
+public:
+    TestOptimizer() = default;
+    void Remove(std::int32_t) override {}
+    void Remember(std::int32_t id) override {
+        std::lock_guard guard(m_lock);
+        m_pending.insert(id / 10);
+    }
+    bool NeedsCommand(std::int32_t id) override {
+        std::lock_guard guard(m_lock);
+        return m_pending.insert(id / 10).second;
+    }
+    void Clear() override {
+        std::lock_guard guard(m_lock);
+        m_pending.clear();
+    }
+    void ReleaseReadCommand(std::int32_t id) override {
+        std::lock_guard guard(m_lock);
+        m_pending.erase(id / 10);
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<std::int32_t> m_pending; // read commands queued; guarded by m_lock
+};
+
+class TestCommunication final : public ICommunication {
+public:
+    TestCommunication(std::shared_ptr<CorePartsLog> log, TestOptimizer& optimizer)
+        : m_log(std::move(log)), m_optimizer(optimizer) {}
+    void ReadParameter(std::int32_t) override {}
+    void WriteParameter(std::int32_t, bool) override {}
+    void HandleCommunicationRequest(const CommunicationRequest* request) override {
+        static constexpr const wchar_t* kTypes[] = {L"Read ", L"Write ", L"Command "};
+        RecordCall(*m_log, kTypes[request->type] + (request->type == CommunicationRequest::kCommand
+                                                        ? request->commandText
+                                                        : std::to_wstring(request->parameterId)));
+    }
+    ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
+    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
+    void SetOperations(IOperations*) override {}
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+    TestOptimizer& m_optimizer;
+};
+
+class TestIdentification final : public IIdentificationService {
+public:
+    explicit TestIdentification(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    bool IsExpectedDeviceTypeConnected() override {
+        RecordCall(*m_log, L"Identify");
+        return ExpectedDevice(*m_log);
+    }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+class TestDocumentation final : public IDocumentationService {
+public:
+    explicit TestDocumentation(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    void RequestPrinting(std::int32_t) override {}
+    bool RegisterUserDocumentation(std::int32_t functionId, const std::wstring& text) override {
+        RecordCall(*m_log, L"UserDocumentation " + std::to_wstring(functionId) + L" " + text);
+        return true;
+    }
+    bool AddDocumentation(std::int32_t, const std::wstring&, const std::wstring&) override { return true; }
+    bool AddSection(std::int32_t, const std::wstring&, std::int32_t) override { return true; }
+    bool RemoveSection(std::int32_t, std::int32_t) override { return true; }
+    bool AddDocumentParameter(std::int32_t, std::int32_t, std::int32_t) override { return true; }
+    bool RemoveDocumentParameter(std::int32_t, std::int32_t, std::int32_t) override { return true; }
+    std::wstring GetDocumentation(std::int32_t, bool) override { return L""; }
+    std::wstring GetDocumentation(const std::wstring& call, bool online) override {
+        RecordCall(*m_log, L"Documentation of the call, online " + std::to_wstring(online));
+        WaitForDocumentationGate(*m_log);
+        return L"<Documentation online='" + std::to_wstring(online) + L"' length='" +
+               std::to_wstring(call.size()) + L"'/>";
+    }
+    void SetGeneralSectionTitle(const std::wstring&, std::int32_t) override {}
+    bool RemoveUserDocumentation(std::int32_t) override { return false; }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+class TestAudit final : public IAuditService {
+public:
+    explicit TestAudit(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    void Enable() override {}
+    void Disable() override {}
+    bool IsEnabled() override { return true; }
+    bool StartTransaction() override {
+        RecordCall(*m_log, L"Audit start");
+        return AuditAccepted(*m_log);
+    }
+    bool StopTransaction() override {
+        RecordCall(*m_log, L"Audit stop");
+        return true;
+    }
+    void LogEvent(const std::wstring& document, bool) override {
+        RecordCall(*m_log, L"Audit event " + document);
+    }
+    void LogStandardEvent(const std::wstring& document) override {
+        RecordCall(*m_log, L"Audit standard event " + document);
+    }
+    void CommitCachedEvents() override { RecordCall(*m_log, L"Audit commit"); }
+    void DiscardCachedEvents() override { RecordCall(*m_log, L"Audit discard"); }
+
+private:
+    std::shared_ptr<CorePartsLog> m_log;
+};
+
+} // namespace test

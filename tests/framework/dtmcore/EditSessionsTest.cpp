@@ -1,0 +1,253 @@
+// Edit sessions as the user interfaces drive them through
+// IParameterAccess::ManageEditSession: the entry's answer and queue place,
+// what the worker does at the device, and what the controls are shown.
+#include "DTMCoreTestBase.h"
+#include "framework/dtmcore/DTMCoreImpl.h"
+
+#include <algorithm>
+
+namespace {
+
+using test::DtmCoreOnFrame;
+
+constexpr const wchar_t* kOnline = L"ZelmarOnlineUI.UICtrl";
+constexpr const wchar_t* kPreEditView = L"<ListOfControls><Control tag='pre'/></ListOfControls>";
+constexpr const wchar_t* kPlainView = L"<ListOfControls><Control tag='plain'/></ListOfControls>";
+
+struct Case {
+    LONG set;
+    LONG action;
+    std::wstring data;
+    std::wstring answer;                // the entry's
+    std::wstring place;                 // "front", "back" or "none"
+    std::vector<std::wstring> effects;  // at the device model, after the worker ran
+    std::vector<std::wstring> controls; // notifications the control received
+};
+
+class EditSessions : public DtmCoreOnFrame {
+protected:
+    // Made before the DTM, whose own logging settings would win otherwise.
+    const LogCapture m_capture{L"5"};
+
+    void SetUp() override {
+        DtmCoreOnFrame::SetUp();
+        ASSERT_TRUE(Create());
+        Configure();
+        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
+    }
+    fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
+    test::TestOperations& Operations() {
+        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
+    }
+    // How the device model records a method this control asked for.
+    static std::wstring Ran(const wchar_t* method) {
+        return std::wstring(L"run ") + method + L" for " + kOnline;
+    }
+    // Whether the call was recorded after the first `from` calls, waiting a while.
+    bool WaitUntilRun(std::size_t from, const std::wstring& call) {
+        for (int round = 0; round < 1000; ++round) {
+            const std::vector<std::wstring> calls = m_parts->Calls();
+            if (std::find(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), call) !=
+                calls.end())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::wstring Call(const wchar_t* method) {
+        return FromInterface([&] { return Ui().CallMethod(method); });
+    }
+    // Runs one case with the worker held behind a waiting method and a
+    // marker queued at the back, so that the case's place shows in the
+    // order of what the worker does.
+    void Run(const Case& c) {
+        const std::wstring what =
+            L"action " + std::to_wstring(c.action) + L" set " + std::to_wstring(c.set) + L" " + c.data;
+        m_core->SetIdentityCheckState(0);
+        const std::size_t notified = m_controls->Notifications().size();
+        ASSERT_EQ(Call(L"wait"), L"TRUE");
+        ASSERT_TRUE(Operations().WaitUntilRunning());
+        ASSERT_EQ(Call(L"marker"), L"TRUE");
+        const std::size_t start = m_parts->Calls().size();
+        EXPECT_EQ(FromInterface([&] { return Ui().EditAction(c.set, c.action, c.data); }), c.answer) << what;
+        const std::size_t queued = m_core->GetQueuedRequestCount();
+        ASSERT_EQ(Call(L"end"), L"TRUE");
+        OnFrame([&] { Ui().CancelMethod(); });
+        ASSERT_TRUE(WaitUntilRun(start, Ran(L"end")));
+        const std::vector<std::wstring> calls = m_parts->Calls();
+        std::vector<std::wstring> done(calls.begin() + static_cast<std::ptrdiff_t>(start), calls.end());
+        std::erase(done, L"cancel");
+        std::erase(done, Ran(L"end"));
+        const auto marker = std::ranges::find(done, Ran(L"marker"));
+        std::wstring place = queued == 1 ? L"none" : marker == done.begin() ? L"back" : L"front";
+        if (queued != 1 && c.effects.empty())
+            place = c.place; // nothing shows the place; the count says it was queued
+        EXPECT_EQ(place, c.place) << what;
+        std::erase(done, Ran(L"marker"));
+        EXPECT_EQ(done, c.effects) << what;
+        EXPECT_EQ(Pages(notified, c.controls.size()), c.controls) << what;
+    }
+    // The edit-action pages shown since the first `from` notifications, as
+    // "ProgID kind"; waits a while for `expected` of them (they arrive on the
+    // notification thread).
+    std::vector<std::wstring> Pages(std::size_t from, std::size_t expected) {
+        std::vector<std::wstring> shown;
+        for (int round = 0; round < 200; ++round) {
+            shown.clear();
+            const std::vector<std::wstring> all = m_controls->Notifications();
+            for (auto it = all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size()));
+                 it != all.end(); ++it)
+                if (it->find(L" 1600 ") != std::wstring::npos || it->find(L" 1601 ") != std::wstring::npos)
+                    shown.push_back(it->substr(0, it->find(L' ', std::wcslen(kOnline) + 1)));
+            if (shown.size() >= expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return shown;
+    }
+};
+
+const std::wstring kPage = std::wstring(kOnline) + L" 1600";
+const std::wstring kPageDone = std::wstring(kOnline) + L" 1601";
+
+TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    const Case cases[] = {
+        {2, 0, L"", L"TRUE", L"front", {L"Identify"}, {}},
+        {2, 1, L"CancelConsistencyUpload", L"FALSE", L"none", {L"cancel consistency"}, {}},
+        {2, 1, L"other", L"TRUE", L"back", {}, {}},
+        {2, 2, L"", L"TRUE", L"back", {L"Identify"}, {}},
+        {2, 4, L"41", L"TRUE", L"back", {L"Identify", L"Read 41"}, {}},
+        {2, 4, L"42", L"TRUE", L"none", {}, {}}, // the read of 41 covers it
+        {0, 5, L"43", L"TRUE", L"front", {L"Identify", L"Write 43"}, {}},
+        {2, 4, L"44", L"TRUE", L"back", {L"Identify", L"Read 44"}, {}}, // the write made it forget
+        {2, 6, L"", L"TRUE", L"none", {}, {}},
+        {2, 7, L"", L"TRUE", L"none", {}, {}},
+        {2, 8, L"3", L"TRUE", L"front", {L"Print 3"}, {}},
+        {2, 9, L"doc", L"TRUE", L"back", {L"Identify"}, {}},
+        {2, 11, L"failed", L"TRUE", L"back", {L"Identify"}, {}},
+        {2,
+         12,
+         kPreEditView,
+         L"TRUE",
+         L"back",
+         {L"Identify", L"PreEdit 2 " + std::wstring(kPreEditView), L"Identify"},
+         {kPage, kPageDone}},
+        {2, 12, kPlainView, L"FALSE", L"none", {}, {}},
+        {2,
+         14,
+         L"<CommandIdentifier commandNumber='38'/>",
+         L"TRUE",
+         L"back",
+         {L"Identify", L"Command <CommandIdentifier commandNumber='38'/>"},
+         {}},
+        {2, 10, L"", L"TRUE", L"back", {L"Identify"}, {}},
+        {1, 6, L"", L"TRUE", L"back", {}, {}},
+        {1, 8, L"2", L"TRUE", L"front", {L"Print 2"}, {}},
+        {1,
+         9,
+         L"<UserDocumentation "
+         L"functionId='2'><DocumentationData>checked</DocumentationData></UserDocumentation>",
+         L"TRUE",
+         L"back",
+         {L"UserDocumentation 2 checked"},
+         {}},
+        {1,
+         11,
+         L"<Event/>",
+         L"TRUE",
+         L"back",
+         {L"Audit start", L"Audit standard event <Event/>", L"Audit stop"},
+         {}},
+        {1, 12, kPreEditView, L"TRUE", L"back", {}, {kPage, kPageDone}},
+        {2, 4, L"x", L"fails 0x80004005", L"none", {}, {}},
+        {2, 13, L"7", L"TRUE", L"back", {L"Identify", L"PostEdit 2 7", L"Identify"}, {kPage, kPageDone}},
+        {2, 13, L"8", L"FALSE", L"none", {}, {}},
+        {0, 13, L"7", L"fails 0x80004005", L"none", {}, {}}, // no data set has id 0
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
+TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicating) {
+    {
+        std::lock_guard guard(m_parts->lock);
+        m_parts->expectedDevice = false;
+    }
+    // Any edit action starts the worker; this one does nothing.
+    ASSERT_EQ(FromInterface([&] { return Ui().EditAction(1, 6, L""); }), L"TRUE");
+    const Case cases[] = {
+        {2, 4, L"51", L"TRUE", L"back", {}, {}},
+        {2, 14, L"<CommandIdentifier commandNumber='38'/>", L"TRUE", L"back", {}, {}},
+        {2, 8, L"3", L"TRUE", L"front", {L"Print 3"}, {}},
+        {2, 12, kPreEditView, L"TRUE", L"back", {}, {kPage, kPageDone}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+    // Communicating with another device: the pre-edit action is not run,
+    // the frame hears why, and the page still closes.
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    Run({2, 12, kPreEditView, L"TRUE", L"back", {L"Identify", L"Identify"}, {kPage, kPageDone}});
+    EXPECT_TRUE(WaitForEvent(L"OnErrorMessage"));
+}
+
+TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    const std::vector<std::wstring> committed = {L"Audit start", L"Audit commit", L"Audit stop"};
+    OnFrame([&] {
+        offline.BeginEdit();
+        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(5);
+    });
+    const auto saves = [&] { return m_frame->Container().Calls(L"SaveRequest").size(); };
+    Run({1, 2, L"", L"TRUE", L"back", committed, {}});
+    const std::size_t saved = saves();
+    EXPECT_GT(saved, 0u) << "pending edits ask for a save";
+    EXPECT_EQ(m_core->GetDataSetState(), 1);
+    Run({1, 2, L"", L"TRUE", L"back", committed, {}});
+    EXPECT_EQ(saves(), saved) << "nothing pending: no save";
+    {
+        std::lock_guard guard(m_parts->lock);
+        m_parts->auditAccepted = false;
+    }
+    Run({1, 2, L"", L"TRUE", L"back", {L"Audit start"}, {}});
+    Run({1, 3, L"", L"TRUE", L"back", {L"Audit discard"}, {}});
+    Run({5, 3, L"", L"TRUE", L"back", {}, {}}); // no data set 5: dropped
+    Run({1, 11, L"<Event/>", L"TRUE", L"back", {L"Audit start"}, {}});
+}
+
+TEST_F(EditSessions, RefuseWhenTheQueueIsFullOrTheCoreShutsDownButStillCancelTheConsistencyUpload) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OnFrame([&] {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        Variant two(L"2");
+        m_interfaces.front()->BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), two,
+                                                     &accepted);
+    });
+    ASSERT_EQ(Call(L"wait"), L"TRUE");
+    ASSERT_TRUE(Operations().WaitUntilRunning());
+    const auto edit = [&](LONG action, const wchar_t* data) {
+        return FromInterface([&] { return Ui().EditAction(2, action, data); });
+    };
+    EXPECT_EQ(edit(2, L""), L"TRUE");
+    EXPECT_EQ(edit(12, kPreEditView), L"TRUE");
+    EXPECT_EQ(edit(0, L""), L"FALSE");
+    m_core->SetIdentityCheckState(1);
+    EXPECT_EQ(edit(1, L"CancelConsistencyUpload"), L"FALSE");
+    EXPECT_TRUE(m_parts->WaitFor(L"cancel consistency"));
+    EXPECT_EQ(m_core->GetIdentityCheckState(), 0);
+
+    // Releasing the communication removes the queued page request: its page closes.
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Pages(0, 2), (std::vector<std::wstring>{kPage, kPageDone}));
+
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    OnFrame([&] { m_core->Callback_PrepareToRelease(); });
+    EXPECT_EQ(edit(1, L"CancelConsistencyUpload"), L"FALSE");
+    EXPECT_EQ(edit(8, L"3"), L"FALSE");
+    EXPECT_TRUE(m_capture.Contains(L"shutting down")) << m_capture.Text();
+}
+
+} // namespace
