@@ -191,6 +191,8 @@ TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedAndEndsCancelled) {
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    // The user interfaces may hear the first upload's end after the frame's event.
+    ASSERT_TRUE(WaitForEnds(503, 2));
     EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"501 ", L"503 Canceled", L"503 Success"}));
 }
 
