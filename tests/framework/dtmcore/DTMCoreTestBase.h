@@ -72,6 +72,7 @@ private:
 class DtmCoreOnFrame : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_threadsBefore = ThreadCount();
         m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
         std::filesystem::create_directories(m_install.Path() / "NLS");
         std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/NLS/Language.xml",
@@ -87,7 +88,17 @@ protected:
         });
         EXPECT_TRUE(*m_destroyed);
         m_frame.reset();
+        // The communication thread ends only once the frame let go of its sink;
+        // a thread still ending when the process exits looks like a leak.
+        for (int round = 0; round < 200 && ThreadCount() > m_threadsBefore; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    static std::size_t ThreadCount() {
+        std::error_code error;
+        const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+        return error ? 0 : static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+    }
+    std::size_t m_threadsBefore = 0;
 
     // Makes the DTM on the frame's thread; false when its creation failed.
     bool Create() {
