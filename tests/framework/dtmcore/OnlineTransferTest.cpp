@@ -46,9 +46,9 @@ protected:
                 seen.push_back(text);
         return seen;
     }
-    bool WaitForEnds(std::int32_t ended, std::size_t count) {
+    bool WaitForEnds(std::int32_t ended, std::size_t count, const wchar_t* control = L"online") {
         for (int round = 0; round < 2000; ++round) {
-            if (Notifications(L"online", ended, ended).size() >= count)
+            if (Notifications(control, ended, ended).size() >= count)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -84,6 +84,8 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
 
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
     ASSERT_TRUE(WaitForEnds(503, 1));
+    // Each control hears the end on its own; the offline one may come later.
+    ASSERT_TRUE(WaitForEnds(503, 1, L"offline"));
 
     const Texts offline = Notifications(L"offline", 100, 503);
     ASSERT_GE(offline.size(), 3u);
