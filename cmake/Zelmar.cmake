@@ -44,11 +44,15 @@ endfunction()
 # folders, linking the layers below it. Symbols stay hidden until a component
 # exports them.
 function(zelmar_add_layer name)
-    cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "LINKS")
+    cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "LINKS;EXCLUDE")
     set(sources)
     foreach(folder ${layer_UNPARSED_ARGUMENTS})
         file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
         list(APPEND sources ${folder_sources})
+    endforeach()
+    # Sources that belong to a component of their own (its control class).
+    foreach(excluded ${layer_EXCLUDE})
+        list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
     endforeach()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

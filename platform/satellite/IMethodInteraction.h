@@ -3,6 +3,7 @@
 // pages arrive as notifications, the answered page goes back with
 // RespondToMethod. Dual interface.
 #include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 struct IMethodInteraction : IDispatch {
     static constexpr IID kIid = MakeGuid("71CBCEDA-2813-4B89-A42A-5C6A45A381AF");

@@ -6,6 +6,7 @@
 // 2 ignore, 3 OK, 4 cancel, 5 yes, 6 no. Pressed button: 0 none, 1 abort,
 // 2 retry, 3 ignore, 4 OK, 5 cancel, 6 yes, 7 no. Dual interface.
 #include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 struct IUserInteraction : IDispatch {
     static constexpr IID kIid = MakeGuid("784AD341-6D8D-40BE-8D35-60954412B711");

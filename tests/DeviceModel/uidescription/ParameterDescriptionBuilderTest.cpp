@@ -10,7 +10,13 @@
 #include "DeviceModel/parameters/StringParameter.h"
 #include "framework/foundation/LanguageSupport.h"
 
+#include "platform/system/TextConversion.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -142,6 +148,34 @@ TEST_F(ControlDataTest, NothingToDescribeGivesTheEmptyElement) {
     std::int32_t kind = -1;
     EXPECT_EQ(without.GetParameterDescriptionAndKind(1, kind), L"<ControlData />");
     EXPECT_EQ(kind, CParameterDescriptionBuilder::kCustom);
+}
+
+// The descriptions the user interfaces' descriptor tests read are stored as
+// "<kind>-<name>.xml"; they must stay what the builder writes (the change time
+// fixed). With ZELMAR_WRITE_PAGES set, the test writes them anew.
+TEST_F(ControlDataTest, TheStoredDescriptionsAreWhatTheBuilderWrites) {
+    const std::pair<std::int32_t, const char*> parameters[] = {
+        {1, "pressure"}, {4, "unit"}, {5, "flags"}, {6, "tag"}, {7, "date"}, {8, "group"},
+    };
+    const bool write = std::getenv("ZELMAR_WRITE_PAGES") != nullptr;
+    for (const auto& [id, name] : parameters) {
+        std::int32_t kind = -1;
+        XmlDocument description;
+        ASSERT_TRUE(description.LoadXml(m_builder.GetParameterDescriptionAndKind(static_cast<std::uint32_t>(id), kind)));
+        for (const XmlNode& stamp : description.SelectNodes(L"//@timestamp"))
+            stamp.SetNodeValue(L"  10  20  30   0");
+        const std::string path = std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/descriptions/" +
+                                 std::to_string(kind) + "-" + name + ".xml";
+        const std::string text = WideToUtf8(description.DocumentElement().Xml());
+        if (write) {
+            std::ofstream(path, std::ios::binary) << text;
+            continue;
+        }
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream stored;
+        stored << file.rdbuf();
+        EXPECT_EQ(stored.str(), text) << path;
+    }
 }
 
 TEST_F(OnlineControlDataTest, OldOrUnavailableValuesAreNotAvailableAndDynamicOnesRefresh) {

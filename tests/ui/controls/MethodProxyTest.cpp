@@ -1,0 +1,343 @@
+// The method proxy in a control shell with the real layout parser and
+// controls, against the fake DTM: the pages are the ones the DTM's page
+// built-ins write (tests/fixtures/pages), answered through simulated input
+// and read back with the queries the built-ins use.
+#include "fixtures/ControlFrameHost.h"
+#include "fixtures/FakeDtm.h"
+#include "platform/system/TextConversion.h"
+#include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/MessageLoop.h"
+#include "platform/windowing/WindowApi.h"
+#include "platform/xml/XmlDocument.h"
+#include "ui/controls/CustomControlFactory.h"
+#include "ui/controls/FdtControlFactory.h"
+#include "ui/controls/LayoutDescriptionParser.h"
+#include "ui/framework/ApplicationViewBase.h"
+#include "ui/framework/EditModelBase.h"
+#include "ui/framework/FrameTesting.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/MethodProxy.h"
+#include "ui/framework/UIEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+constexpr wchar_t kControlName[] = L"ZelmarOnlineUI.UICtrl";
+constexpr LONG kPageView = CMethodProxy::kMethodViewId;
+
+std::string PagePath(const std::string& name) {
+    return std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/pages/" + name + ".xml";
+}
+
+std::wstring Page(const std::string& name) {
+    std::ifstream file(PagePath(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_FALSE(bytes.str().empty()) << name;
+    return Utf8ToWide(bytes.str());
+}
+
+// The answers are stored too: the DTM's built-ins read them in their own test.
+// With ZELMAR_WRITE_PAGES set they are written anew.
+void ExpectStoredAnswer(const std::string& name, const std::wstring& answer) {
+    if (std::getenv("ZELMAR_WRITE_PAGES")) {
+        std::ofstream(PagePath("answered/" + name), std::ios::binary) << WideToUtf8(answer);
+        return;
+    }
+    EXPECT_EQ(Page("answered/" + name), answer) << name;
+}
+
+// The page with every tag attribute `from` renamed `to`.
+std::wstring Retagged(const std::wstring& page, const std::wstring& from, const std::wstring& to) {
+    std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(page);
+    for (const XmlNode& tag : document->SelectNodes(L"//@tag"))
+        if (tag.Text() == from)
+            tag.SetNodeValue(to);
+    return document->Xml();
+}
+
+std::wstring At(const std::wstring& page, const wchar_t* query) {
+    const std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(page);
+    const XmlNode node = document ? document->SelectSingleNode(query) : XmlNode();
+    return node ? node.Text() : L"<missing>";
+}
+
+// The first window below `parent` of the class, with the text when one is given.
+HWND FindBelow(HWND parent, const std::wstring& className, const std::wstring& text = L"") {
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::GetClassName(child) == className && (text.empty() || ::GetWindowText(child) == text))
+            return child;
+        if (const HWND found = FindBelow(child, className, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// An edit model that offers every event and notification to its proxy first.
+class MethodEditModel final : public CEditModelBase {
+public:
+    void Initialize(IUIController* controller, ITextResource* texts, IDtm* dtm, const std::wstring& invokeId,
+                    const std::wstring& controlName) override {
+        CEditModelBase::Initialize(controller, texts, dtm, invokeId, controlName);
+        proxy.Initialize(controller, GetDTMBaseServices().Get());
+        proxy.SetControlName(controlName);
+    }
+    bool HandleEvent(CUIEventBase* event) override {
+        return proxy.HandleEvent(event) || CEditModelBase::HandleEvent(event);
+    }
+    void UpdateUI(LONG code, const std::wstring& text) override { claimed = proxy.UpdateUI(code, text); }
+
+    CMethodProxy proxy;
+    bool claimed = false;
+};
+
+// One view of one text control, opened by the only navigation entry.
+constexpr wchar_t kNormalLayout[] =
+    L"<UILayoutDescription><NavigationArea><Entry label='Setup' assignedApplicationViewId='1' tag='RootItem'/>"
+    L"</NavigationArea><ApplicationArea><GenericView viewId='1' layoutManager='SingleColumnLayout'>"
+    L"<FdtTextControl controlId='1' label='Tag' tag='1001'/></GenericView></ApplicationArea></UILayoutDescription>";
+
+class MethodProxy : public ::testing::Test {
+protected:
+    MethodProxy() {
+        control.Activate();
+        CLayoutDescriptionParser::ServeController(control);
+        Controller().SetEditModel(&model);
+        Controller().SetDataSetLocked(true);
+        model.Initialize(&Controller(), &control.Texts(), dtm->Dtm().Get(), L"invoke", kControlName);
+        control.ActionArea().AddButton(100, L"Close", IActionArea::Alignment::Right);
+        Controller().LoadLayout(kNormalLayout);
+        // The empty view the edit model shows while a method starts.
+        auto empty = std::make_unique<CGenericApplicationView>();
+        empty->Create(Controller().GetApplicationAreaWindow());
+        empty->SetViewId(0);
+        Controller().AddView(0, empty.release());
+        Controller().ShowView(1);
+    }
+
+    CUIController& Controller() { return control.Controller(); }
+    // The frame lays itself out again after a change, as it does before the user sees it.
+    void Notify(LONG code, const std::wstring& text) {
+        control.UpdateUI(code, Variant(text));
+        RunUntilIdle();
+    }
+    HWND PageWindow() { return Controller().GetView(kPageView)->GetWindow(); }
+    void Click(const std::wstring& label) {
+        const HWND button = FindBelow(PageWindow(), L"ZelmarFdtButton", label);
+        ASSERT_NE(button, nullptr) << label;
+        input::Click(button);
+    }
+    void TypeIntoField(const std::wstring& text) {
+        const HWND edit = FindBelow(PageWindow(), L"ZelmarFdtEdit");
+        ASSERT_NE(edit, nullptr);
+        ::SetWindowText(edit, L"");
+        input::Click(edit);
+        input::Type(text);
+        input::Press(VK_RETURN);
+    }
+    std::vector<std::wstring> Answers() {
+        std::vector<std::wstring> pages;
+        for (const std::wstring& call : dtm->CallsOf(L"RespondToMethod"))
+            pages.push_back(call.substr(std::wstring(L"RespondToMethod ").size()));
+        return pages;
+    }
+    bool ButtonsEnabled() {
+        return ::IsWindowEnabled(::GetDlgItem(control.ActionArea().Hwnd(), 100)) != FALSE;
+    }
+    void ExpectLocked(LONG viewId) {
+        EXPECT_EQ(model.proxy.GetMethodState(), 1);
+        EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+        EXPECT_FALSE(control.ToolbarArea().IsVisible());
+        EXPECT_FALSE(ButtonsEnabled());
+        EXPECT_EQ(Controller().GetCurrentViewId(), viewId);
+    }
+    void ExpectRestored(const std::wstring& level, bool focusMoved = true) {
+        EXPECT_EQ(model.proxy.GetMethodState(), 0);
+        EXPECT_FALSE(Controller().IsNavigationAreaHidden());
+        EXPECT_TRUE(control.ToolbarArea().IsVisible());
+        EXPECT_TRUE(ButtonsEnabled());
+        EXPECT_EQ(Controller().GetCurrentViewId(), 1);
+        const HWND view = Controller().GetView(1)->GetWindow();
+        if (focusMoved) {
+            EXPECT_TRUE(::GetFocus() == view || ::IsChild(view, ::GetFocus()));
+        }
+        EXPECT_EQ(Controller().GetUserLevel(), level);
+    }
+
+    SharedIconsScope icons;
+    ReflectingParent parent{800, 600};
+    ControlFrameHost control{parent.Hwnd(), 660, 520};
+    std::shared_ptr<fixtures::FakeDtm> dtm = fixtures::FakeDtm::Create();
+    MethodEditModel model;
+    CCustomControlFactory editModelFactory;
+    CFdtControlFactory::CustomRegistration registration = editModelFactory.Register();
+};
+
+TEST_F(MethodProxy, AMethodTheDtmDidNotQueueLeavesTheFrameAsItWas) {
+    fixtures::FakeDtmScript script;
+    script.callMethodAnswer = VARIANT_FALSE;
+    dtm->Script(script);
+    model.proxy.CallMethod(L"zero_trim");
+    EXPECT_EQ(dtm->CallsOf(L"CallMethod"), std::vector<std::wstring>{L"CallMethod ZelmarOnlineUI.UICtrl|zero_trim"});
+    ExpectRestored(L"", false);
+    Notify(120, L"21");
+    EXPECT_FALSE(model.claimed);
+}
+
+TEST_F(MethodProxy, EachPageKindIsShownAnsweredAndTheFrameComesBack) {
+    enum class Input { None, Choose, Type };
+    struct Case {
+        const char* page;
+        Input input;
+        const wchar_t* typed;
+        const wchar_t* button;
+        const wchar_t* clicked;
+        const wchar_t* value; // of the page's Value element; null: not looked at
+        const wchar_t* levelBefore;
+    };
+    const Case cases[] = {
+        {"acknowledge", Input::None, L"", L"OK", L"ok", nullptr, L"observer"},
+        {"select-from-list", Input::Choose, L"", L"OK", L"ok", L"1", L""},
+        {"device-value", Input::Type, L"2.5", L"OK", L"ok", L"2.5", L"planningEngineer"},
+        {"local-value", Input::Type, L"7", L"OK", L"ok", L"7", L"observer"},
+        {"delay", Input::None, L"", L"Cancel", L"cancel", nullptr, L"observer"},
+        {"display-dynamics", Input::None, L"", L"OK", L"ok", nullptr, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        Controller().SetUserLevel(c.levelBefore);
+        const std::size_t answered = Answers().size();
+        model.proxy.CallMethod(L"zero_trim");
+        ExpectLocked(0);
+        model.proxy.CallMethod(L"another");
+        EXPECT_EQ(dtm->CallsOf(L"CallMethod").size(), answered + 1);
+
+        Notify(5000, Page(c.page));
+        EXPECT_TRUE(model.claimed);
+        ASSERT_EQ(Controller().GetCurrentViewId(), kPageView);
+        EXPECT_EQ(Controller().GetUserLevel(), L"PlanningEngineer");
+        Notify(120, L"21");
+        EXPECT_TRUE(model.claimed);
+        if (c.input == Input::Choose)
+            input::SelectComboItem(FindBelow(PageWindow(), L"ZelmarFdtComboBox"), 1);
+        if (c.input == Input::Type)
+            TypeIntoField(c.typed);
+        Click(c.button);
+
+        const std::vector<std::wstring> answers = Answers();
+        ASSERT_EQ(answers.size(), answered + 1);
+        EXPECT_EQ(At(answers.back(), L"//@clicked"), c.clicked);
+        if (c.value) {
+            EXPECT_EQ(At(answers.back(), L"//Response/Value/@value"), c.value);
+        }
+        EXPECT_EQ(Controller().GetUserLevel(), L"observer");
+        ExpectStoredAnswer(c.page, answers.back());
+
+        Notify(5001, L"");
+        EXPECT_TRUE(model.claimed);
+        ExpectRestored(c.levelBefore);
+        Notify(120, L"21");
+        EXPECT_FALSE(model.claimed);
+    }
+}
+
+TEST_F(MethodProxy, AnyTagTextFindsItsValueAndADatePickerAnswersIntoThePage) {
+    const std::wstring page = Page("device-value");
+    const std::wstring tag = At(page, L"//Response/Value/@tag");
+    Controller().SetUserLevel(L"observer");
+    model.proxy.CallMethod(L"zero_trim");
+    Notify(5000, Retagged(page, tag, L"it's \"x\""));
+    TypeIntoField(L"3.5");
+    Click(L"OK");
+    ASSERT_EQ(Answers().size(), 1u);
+    EXPECT_EQ(At(Answers()[0], L"//Response/Value/@value"), L"3.5");
+
+    // A generic set (the date picker's event) of the page goes into the page, not into a data set.
+    Notify(5000, page);
+    CGenericSetEventImpl picked(kPageView, 3, tag, L"2024-03-06", true);
+    EXPECT_TRUE(Controller().HandleEvent(&picked));
+    Click(L"OK");
+    ASSERT_EQ(Answers().size(), 2u);
+    EXPECT_EQ(At(Answers()[1], L"//Response/Value/@value"), L"2024-03-06");
+    EXPECT_TRUE(dtm->CallsOf(L"SetEngineeringValue").empty());
+    EXPECT_TRUE(dtm->CallsOf(L"ManageEditSession").empty());
+    Notify(5001, L"");
+    ExpectRestored(L"observer");
+}
+
+TEST_F(MethodProxy, EventsOfThePageViewAnswerIntoThePageByKind) {
+    const std::wstring page = Page("device-value");
+    const std::wstring tag = At(page, L"//Response/Value/@tag");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CUIEventBase>()> event;
+        bool handled;
+        const wchar_t* value; // of the Value element when the page is answered
+    };
+    const Case cases[] = {
+        {"refused text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", false); },
+         true, L"1.50"},
+        {"text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", true); }, true,
+         L"9"},
+        {"bits", [&] { return std::make_unique<CBitEnumSetEventImpl>(kPageView, 3, tag, 0x80000000u, true); },
+         true, L"2147483648"},
+        {"choice", [&] { return std::make_unique<CComboBoxSetEventImpl>(kPageView, 3, tag, CChoice(L"On", L"1", 1), 1); },
+         true, L"1"},
+        {"no choice", [&] { return std::make_unique<CComboBoxSetEventImpl>(kPageView, 3, tag, CChoice(true), -1); },
+         false, L"1.50"},
+        {"option", [&] { return std::make_unique<COptionSetEventImpl>(kPageView, 3, tag, CChoice(L"On", L"1", 1)); },
+         false, L"1.50"},
+        {"unknown tag", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, L"22", L"9", true); },
+         true, L"1.50"},
+    };
+    model.proxy.CallMethod(L"zero_trim");
+    for (const Case& c : cases) {
+        Notify(5000, page);
+        const std::unique_ptr<CUIEventBase> event = c.event();
+        EXPECT_EQ(model.proxy.HandleEvent(event.get()), c.handled) << c.name;
+        Click(L"OK");
+        EXPECT_EQ(At(Answers().back(), L"//Response/Value/@value"), c.value) << c.name;
+    }
+}
+
+TEST_F(MethodProxy, APageThatIsNoXmlShowsNothingAndLeavesTheLevel) {
+    Controller().SetUserLevel(L"observer");
+    model.proxy.CallMethod(L"zero_trim");
+    for (const wchar_t* broken : {L"<MethodPage><UILayoutDescription>", L"", L"not xml"}) {
+        Notify(5000, broken);
+        EXPECT_TRUE(model.claimed);
+        EXPECT_EQ(Controller().GetCurrentViewId(), 0);
+        EXPECT_EQ(Controller().GetUserLevel(), L"observer");
+        EXPECT_FALSE(model.proxy.HasButtons());
+    }
+    Notify(5001, L"");
+    ExpectRestored(L"observer");
+    EXPECT_TRUE(Answers().empty());
+}
+
+TEST_F(MethodProxy, EditActionPagesComeWith1600AndTheActionEndsWith1601) {
+    Controller().SetUserLevel(L"observer");
+    CCommandEventImpl elsewhere(eCommand, 1, 1, L"zero_trim");
+    EXPECT_FALSE(model.proxy.HandleEvent(&elsewhere));
+    model.proxy.ExpectEditActionPage();
+    ExpectLocked(1);
+    Notify(1600, Page("acknowledge"));
+    EXPECT_EQ(Controller().GetCurrentViewId(), kPageView);
+    Notify(5001, L"");
+    EXPECT_TRUE(model.claimed);
+    EXPECT_EQ(Controller().GetCurrentViewId(), kPageView);
+    Click(L"OK");
+    EXPECT_EQ(At(Answers().at(0), L"//@clicked"), L"ok");
+    Notify(1601, L"");
+    EXPECT_TRUE(model.claimed);
+    ExpectRestored(L"observer");
+    EXPECT_TRUE(dtm->CallsOf(L"CallMethod").empty());
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// Runs the pages of a device method, or of a pre- or post-edit action, inside
+// the control: the frame is locked while the method runs, each page is shown
+// as view 999999, the user's input goes into the page's Value elements and the
+// page goes back when one of its buttons is pressed; the frame, the view and
+// the user level of the start come back when the method or action ends.
+// Thread: the control's window thread. Owner: the edit model (a member).
+#include "platform/com/ComPtr.h"
+#include "platform/satellite/IMethodInteraction.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <optional>
+#include <string>
+
+class CUIEventBase;
+class IUIController;
+struct IDTMBaseServices;
+
+class CMethodProxy {
+public:
+    static constexpr LONG kMethodViewId = 999999;
+
+    CMethodProxy();
+    virtual ~CMethodProxy();
+    CMethodProxy(const CMethodProxy&) = delete;
+    CMethodProxy& operator=(const CMethodProxy&) = delete;
+
+    // A DTM without method interaction leaves the proxy unable to run
+    // methods; another failed query raises ComError.
+    void Initialize(IUIController* controller, IDTMBaseServices* services);
+    void SetControlName(const std::wstring& name) { m_controlName = name; }
+
+    // Nothing while a method runs or when the DTM did not queue the method.
+    void CallMethod(const std::wstring& methodName);
+    // After the DTM accepted a pre- or post-edit action: lock the frame for its pages.
+    void ExpectEditActionPage();
+    // True: the notification is the proxy's.
+    bool UpdateUI(LONG code, const std::wstring& text);
+    // True: the event of the method view was the proxy's.
+    bool HandleEvent(CUIEventBase* event);
+    // 1 while a method or edit action runs, else 0.
+    LONG GetMethodState() const { return m_methodState; }
+    void CancelMethod();
+    bool HasButtons() const;
+
+private:
+    void Start();
+    void LockFrame(bool lock);
+    void Restore();
+    void ShowMethodPage(const std::wstring& page);
+    void SetResponseValue(const std::wstring& tag, const std::wstring& value);
+    void Respond(const std::wstring& clicked);
+    void FocusView(LONG viewId);
+
+    IUIController* m_controller = nullptr; // not owned
+    ComPtr<IMethodInteraction> m_methods;
+    LONG m_methodState = 0;
+    LONG m_editAction = 0;
+    std::optional<XmlDocument> m_page;
+    LONG m_savedViewId = 0;
+    bool m_savedNavigationHidden = false;
+    std::wstring m_controlName;
+    // The level of the start, restored exactly at the end.
+    std::wstring m_savedUserLevel;
+};
