@@ -31,8 +31,9 @@ void CConsistencyUploaderProxy::Initialize(IUIController* controller, IUnknown* 
     m_userInteraction = nullptr;
     if (!dtm)
         throw ComError(E_POINTER, L"No DTM to show messages with");
-    ThrowIfFailed(dtm->QueryInterface(IUserInteraction::kIid, reinterpret_cast<void**>(m_userInteraction.Put())),
-                  L"The DTM refused its user interaction");
+    ThrowIfFailed(
+        dtm->QueryInterface(IUserInteraction::kIid, reinterpret_cast<void**>(m_userInteraction.Put())),
+        L"The DTM refused its user interaction");
     m_controlName = controlName;
 }
 
@@ -118,12 +119,13 @@ void CConsistencyUploaderProxy::RestoreLayout() {
     if (!m_controller || !m_userInteraction)
         return;
     ComPtr<IParameterAccess> parameters;
-    ThrowIfFailed(m_userInteraction->QueryInterface(IParameterAccess::kIid,
-                                                    reinterpret_cast<void**>(parameters.Put())),
-                  L"The DTM refused its parameter access");
+    ThrowIfFailed(
+        m_userInteraction->QueryInterface(IParameterAccess::kIid, reinterpret_cast<void**>(parameters.Put())),
+        L"The DTM refused its parameter access");
     Bstr layout;
-    ThrowIfFailed(parameters->GetLayoutDescription(Bstr(m_controlName).Get(), kOnlineParameterSet, layout.Put()),
-                  L"The DTM gave no layout");
+    ThrowIfFailed(
+        parameters->GetLayoutDescription(Bstr(m_controlName).Get(), kOnlineParameterSet, layout.Put()),
+        L"The DTM gave no layout");
     m_controller->LoadLayout(layout.Str());
     INavigationArea* navigation = m_controller->GetNavigationArea();
     if (navigation)
@@ -146,7 +148,8 @@ void CConsistencyUploaderProxy::Finish() {
 
 CConsistencyView* CConsistencyUploaderProxy::View() const {
     // The controller may have dropped the view since the layout was shown.
-    return m_view && m_controller && m_controller->GetView(CConsistencyView::kViewId) == m_view ? m_view : nullptr;
+    return m_view && m_controller && m_controller->GetView(CConsistencyView::kViewId) == m_view ? m_view
+                                                                                                : nullptr;
 }
 
 void CConsistencyUploaderProxy::SetStatus(const wchar_t* key) {

@@ -13,8 +13,8 @@ constexpr int kMargin = 20;
 constexpr int kBarHeight = 20;
 
 HWND CreateChild(const wchar_t* className, HWND parent, const RECT& rect) {
-    return CreateWindowEx(0, className, L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top, rect.right - rect.left,
-                          rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, className, L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                          rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
 }
 
 void Move(HWND window, const RECT& rect) {

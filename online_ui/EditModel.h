@@ -1,15 +1,126 @@
 #pragma once
-// The online control's edit model: for now it shows nothing, handles no
-// event and never refuses to close.
-// Thread: the control's window thread. Owner: the control object (a member).
+// The online control's edit model: it edits the DTM's online data set, and
+// every accepted value is written to the device at once. It builds the frame
+// (close button, identification, toolbar, layout) from the DTM, turns UI
+// events into DTM calls, refreshes the shown view after each handled event
+// and on the DTM's notifications (reading its parameters from the device),
+// runs device methods through its method proxy, and beside that runs the start-up identity and consistency
+// check, the cyclic refresh of the dynamic parameters, the two live graph views, the release of old views
+// under handle pressure and the print request. Thread: the control's window thread, timer ticks included.
+// Owner: the control object (a member); it owns the timer view, the controller owns the graph views (the
+// model finds them by id, so a removed one is never used).
+#include "online_ui/ConsistencyUploaderProxy.h"
+#include "online_ui/TimerView.h"
+#include "platform/com/ComPtr.h"
+#include "platform/satellite/IParameterAccess.h"
+#include "ui/controls/CustomControlFactory.h"
 #include "ui/framework/EditModelBase.h"
+#include "ui/framework/EditModelServices.h"
+#include "ui/framework/MethodProxy.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CPVGraphView;
+class CCurrentGraphView;
+class XmlDocument;
+class CParameterDescriptionFactory;
 
 namespace online_ui {
 
-class CEditModel final : public CEditModelBase {
+class CEditModel final : public CEditModelBase, public ICyclicRefresh {
 public:
+    static constexpr LONG kParameterSet = 2;
+    static constexpr LONG kDefaultCyclicPeriod = 5000;
+    static constexpr LONG kCloseAction = 100;
+    static constexpr LONG kNavigationTreeCommand = 10;
+    static constexpr LONG kPrintCommand = 11;
+    static constexpr LONG kConsistencyViewId = 99999;
+    static constexpr LONG kMethodViewId = CMethodProxy::kMethodViewId;
+    static constexpr LONG kPrintKind = 3;
+
+    CEditModel();
+    ~CEditModel() override;
+
+    void UpdateUI(LONG code, const std::wstring& text) override;
+    void Start() override;
+    void Stop() override;
+    bool HandleEvent(CUIEventBase* event) override;
+    bool IsEditable() override;
+    bool CanClose() override;
+    void RefreshCyclicParameters() override;
+
+    bool OnAction(CActionEvent* event) override;
+    bool OnCommand(CCommandEvent* event) override;
+    bool OnViewActivated(CViewActivatedEvent* event) override;
+    bool OnViewRequest(CViewRequestEvent* event) override;
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
+    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
+    bool OnTextDataSet(CTextDataSetEvent* event) override;
+    bool OnGenericSet(CGenericSetEvent* event) override;
+
+    void LoadLayout();
+    void RefreshCurrentView(bool readAll);
     // The control window's print request.
-    void OnPrintRequest() {}
+    void RequestPrint();
+
+    // The services beside editing.
+    void StartConsistencyChecks();
+    void ReadCyclicInterval();
+    void CollectCyclicParameters(const std::wstring& viewData);
+    void StartCyclicTimer();
+    void StopCyclicTimer();
+    void ReleaseOldViews();
+
+    bool IsOnline() const { return m_online; }
+    LONG GetCyclicPeriod() const { return m_cyclicPeriod; }
+    const std::vector<ULONG>& GetCyclicParameters() const { return m_cyclicParameters; }
+    CEditModelServices& Services() { return m_services; }
+    CMethodProxy& MethodProxy() { return m_methodProxy; }
+    CConsistencyUploaderProxy& ConsistencyProxy() { return m_consistencyProxy; }
+    CTimerView* GetTimerView() const { return m_timerView.get(); }
+    // The registered graph views, or null.
+    CPVGraphView* GetPVGraphView();
+    CCurrentGraphView* GetCurrentGraphView();
+
+private:
+    bool MethodRuns();
+    void OnStatusNotification(const std::wstring& text);
+    void OnValueNotification(const std::wstring& text);
+    void UpdateParameterInView(const std::wstring& text);
+    void ReloadCurrentView();
+    void CreateGraphView(LONG viewId);
+    void SetupFrame();
+    void ApplyHandlingRules(XmlDocument& viewData);
+    void CreateConsistencyView();
+    // The normal layout back after the start-up check could not begin.
+    void RestoreNormalLayout();
+    // The write path of the set events: nothing is written for a tag that is
+    // no number; an accepted value is queued for the device.
+    template <class Event>
+    bool WriteValue(Event* event, bool skipped, const std::wstring& value, bool signedTag);
+    void QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag);
+    VARIANT_BOOL ManageEditSession(LONG action, const std::wstring& data);
+    // The value and unit of a numeric parameter as the DTM describes it now;
+    // nothing for a parameter of another kind.
+    std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
+    std::wstring Text(const std::wstring& key);
+    template <class Interface> ComPtr<Interface> QueryServices();
+
+    LONG m_parameterSet = kParameterSet;
+    std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
+    CMethodProxy m_methodProxy;
+    CConsistencyUploaderProxy m_consistencyProxy;
+    CCustomControlFactory m_customFactory;
+    std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
+    bool m_eventHandled = false;
+    bool m_online = false;
+    LONG m_cyclicPeriod = kDefaultCyclicPeriod;
+    std::vector<ULONG> m_cyclicParameters;
+    CEditModelServices m_services;
+    ComPtr<IParameterAccess> m_parameterAccess;
+    std::unique_ptr<CTimerView> m_timerView;
 };
 
 } // namespace online_ui

@@ -24,7 +24,7 @@ struct OnlineLibrary {
     static void ProcessLibraryMessage(EditModel& editModel, UINT message, LRESULT& result, bool& handled) {
         if (message != UM_PRINT_REQUEST)
             return;
-        editModel.OnPrintRequest();
+        editModel.RequestPrint();
         result = 1;
         handled = true;
     }

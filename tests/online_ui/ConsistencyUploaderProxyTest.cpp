@@ -1,8 +1,8 @@
 // The progress layout of the identity check and the consistency upload in a
 // control shell with the real layout parser, against the fake DTM.
+#include "online_ui/ConsistencyUploaderProxy.h"
 #include "fixtures/ControlFrameHost.h"
 #include "fixtures/FakeDtm.h"
-#include "online_ui/ConsistencyUploaderProxy.h"
 #include "online_ui/ConsistencyView.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/WindowApi.h"
@@ -20,9 +20,11 @@ using online_ui::CConsistencyUploaderProxy;
 using online_ui::CConsistencyView;
 
 constexpr wchar_t kNormalLayout[] =
-    L"<UILayoutDescription><NavigationArea><Entry label='Setup' assignedApplicationViewId='1' tag='RootItem'/>"
+    L"<UILayoutDescription><NavigationArea><Entry label='Setup' assignedApplicationViewId='1' "
+    L"tag='RootItem'/>"
     L"</NavigationArea><ApplicationArea><GenericView viewId='1' layoutManager='SingleColumnLayout'>"
-    L"<FdtTextControl controlId='1' label='Tag' tag='1001'/></GenericView></ApplicationArea></UILayoutDescription>";
+    L"<FdtTextControl controlId='1' label='Tag' "
+    L"tag='1001'/></GenericView></ApplicationArea></UILayoutDescription>";
 
 class ConsistencyUploader : public ::testing::Test {
 protected:
@@ -113,7 +115,8 @@ TEST_F(ConsistencyUploader, AFailureShowsItsMessageAndAsksForTheChecksAgain) {
     EXPECT_EQ(proxy.GetState(), 0);
     EXPECT_EQ(Status(), L"##ONLINE_CONSISTENCY_FAILURE");
     EXPECT_EQ(dtm->CallsOf(L"ShowMessage"),
-              std::vector<std::wstring>{L"ShowMessage 0|##ONLINEUI_MSGBOX_TITLE|##ERROR_CREATING_ONLINE_CONSISTENCY"});
+              std::vector<std::wstring>{
+                  L"ShowMessage 0|##ONLINEUI_MSGBOX_TITLE|##ERROR_CREATING_ONLINE_CONSISTENCY"});
     EXPECT_EQ(dtm->CallsOf(L"ManageEditSession"),
               std::vector<std::wstring>{L"ManageEditSession 2|11|##ERROR_CREATING_ONLINE_CONSISTENCY"});
     EXPECT_EQ(control.Controller().GetCurrentViewId(), 1);
@@ -146,7 +149,8 @@ TEST_F(ConsistencyUploader, TheBarAndStatusLineSitInTheMiddleOfTheView) {
             ::GetWindowRect(child, &rect);
             POINT origin{0, 0};
             ::ClientToScreen(view->Hwnd(), &origin);
-            return RECT{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y};
+            return RECT{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x,
+                        rect.bottom - origin.y};
         };
         const LONG centre = (client.top + client.bottom - 20) / 2;
         const RECT bar = placed(view->ProgressWindow());

@@ -42,6 +42,8 @@ public:
 
     IUIController* GetController() const { return m_controller; }
     ITextResource* GetTextResource() const { return m_texts; }
+    const std::wstring& GetInvokeId() const { return m_invokeId; }
+    const std::wstring& GetControlName() const { return m_controlName; }
     ComPtr<IDTMBaseServices> GetDTMBaseServices() const;
     std::wstring GetFunctionCall() const { return m_functionCall; }
     // "##" and the key without the DTM's base services.

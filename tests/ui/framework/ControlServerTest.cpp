@@ -127,7 +127,10 @@ TEST_F(ControlServer, RegistrationWritesTheControlAndUnregistrationLeavesTheRoot
 TEST_F(ControlServer, TheFrameHostsBothControlsAtOnceAndTheyRegisterWithTheDtm) {
     fixtures::SimulatedTransmitter transmitter;
     fixtures::SimulatedFrame frame(transmitter);
-    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+    fixtures::FakeDtmScript script;
+    // No view of this DTM has a pre-edit action.
+    script.editSessionAnswers = {{12, VARIANT_FALSE}};
+    const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create(script);
     std::vector<std::unique_ptr<FrameControlSite>> sites;
     for (const ControlLibrary& library : kLibraries) {
         SCOPED_TRACE(library.file);
@@ -152,6 +155,8 @@ TEST_F(ControlServer, TheFrameHostsBothControlsAtOnceAndTheyRegisterWithTheDtm) 
               (std::vector<std::wstring>{
                   L"RegisterActiveXControl ZelmarOnlineUI.UICtrl|ZelmarOnlineUI|control|-1",
                   L"RegisterActiveXControl ZelmarOfflineUI.UICtrl|ZelmarOfflineUI|control|-1"}));
+    // Only the online control asks the DTM to print, with its own kind.
+    EXPECT_EQ(dtm->CallsOf(L"SetItem"), (std::vector<std::wstring>{L"SetItem PrintRequest|22|3"}));
     // The DTM's notifications reach the controls on the frame's thread.
     EXPECT_EQ(dtm->Notify(120, Variant(L"7")), S_OK);
 

@@ -1,0 +1,654 @@
+#include "online_ui/EditModel.h"
+
+#include "online_ui/ConsistencyView.h"
+#include "online_ui/GraphViews.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
+#include "platform/satellite/IUserInteraction.h"
+#include "platform/threading/Messages.h"
+#include "platform/windowing/Resources.h"
+#include "platform/xml/XmlDocument.h"
+#include "ui/descriptors/ParameterDescriptionFactory.h"
+#include "ui/descriptors/ValueDescriptors.h"
+#include "ui/framework/FdtActiveXImpl.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/IActionArea.h"
+#include "ui/framework/IApplicationView.h"
+#include "ui/framework/INavigationArea.h"
+#include "ui/framework/IStatusArea.h"
+#include "ui/framework/ITextResource.h"
+#include "ui/framework/IToolbarArea.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <exception>
+#include <limits>
+
+namespace online_ui {
+
+namespace {
+
+constexpr LONG kStartSession = 0;
+constexpr LONG kCancel = 1;
+constexpr LONG kReadParameter = 4;
+constexpr LONG kWriteParameter = 5;
+constexpr LONG kDropReads = 6;
+constexpr LONG kPreEditAction = 12;
+constexpr LONG kPostEditAction = 13;
+constexpr int kNavigationTreeIcon = 20;
+constexpr UINT kPrintIcon = 202;
+constexpr LONG kMethodRunning = 1;
+constexpr ULONG kPrimaryValueId = CPVGraphView::kParameterId;
+constexpr ULONG kLoopCurrentId = CCurrentGraphView::kParameterId;
+
+// The module of this library, whose bundle holds the print icon.
+const int kModuleAnchor = 0;
+
+std::wstring Str(BSTR text) {
+    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+// Views of this window-thread model are found by id; a view of another kind under the id is none.
+template <class View> View* FindView(IUIController* controller, LONG viewId) {
+    return controller ? dynamic_cast<View*>(controller->GetView(viewId)) : nullptr;
+}
+
+} // namespace
+
+CEditModel::CEditModel() = default;
+
+CEditModel::~CEditModel() {
+    if (m_timerView)
+        m_timerView->StopTimer();
+}
+
+template <class Interface> ComPtr<Interface> CEditModel::QueryServices() {
+    ComPtr<Interface> result;
+    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
+        services->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result.Put()));
+    return result;
+}
+
+std::wstring CEditModel::Text(const std::wstring& key) {
+    return GetTextResource() ? GetTextResource()->GetText(key) : L"##" + key;
+}
+
+bool CEditModel::MethodRuns() {
+    return m_methodProxy.GetMethodState() == kMethodRunning;
+}
+
+VARIANT_BOOL CEditModel::ManageEditSession(LONG action, const std::wstring& data) {
+    VARIANT_BOOL result = VARIANT_FALSE;
+    if (!m_parameterAccess)
+        return result;
+    const HRESULT hr =
+        m_parameterAccess->ManageEditSession(m_parameterSet, action, Bstr(data).Get(), &result);
+    return SUCCEEDED(hr) ? result : VARIANT_FALSE;
+}
+
+// ---------------------------------------------------------------- start and stop
+
+void CEditModel::Start() {
+    m_parameterSet = kParameterSet;
+    IUIController* controller = GetController();
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    m_methodProxy.Initialize(controller, services.Get());
+    m_methodProxy.SetControlName(GetControlName());
+    if (services) {
+        m_consistencyProxy.Initialize(controller, services.Get(), GetTextResource(), GetControlName());
+        services->QueryInterface(IParameterAccess::kIid, reinterpret_cast<void**>(m_parameterAccess.Put()));
+    }
+    if (m_parameterAccess) {
+        m_descriptions = std::make_unique<CParameterDescriptionFactory>(m_parameterAccess.Get());
+        m_factoryRegistration.emplace(m_customFactory.Register());
+    }
+    if (controller)
+        controller->SetNavigationPaneRatio(0.25);
+    CreateConsistencyView();
+    ReadCyclicInterval();
+    const HWND applicationArea = controller ? controller->GetApplicationAreaWindow() : nullptr;
+    m_timerView = std::make_unique<CTimerView>(this);
+    if (applicationArea)
+        m_timerView->Create(applicationArea);
+    m_timerView->SetController(controller);
+    LoadLayout();
+    StartConsistencyChecks();
+}
+
+void CEditModel::CreateConsistencyView() {
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    auto view = std::make_unique<CConsistencyView>();
+    view->SetViewId(static_cast<ULONG>(kConsistencyViewId));
+    if (const HWND parent = controller->GetApplicationAreaWindow())
+        view->Create(parent);
+    view->SetController(controller);
+    view->SetTextResource(GetTextResource());
+    if (controller->AddView(kConsistencyViewId, view.get()))
+        view.release();
+}
+
+void CEditModel::Stop() {
+    StopCyclicTimer();
+    if (MethodRuns())
+        m_methodProxy.CancelMethod();
+    ManageEditSession(kDropReads, L"");
+    if (m_parameterAccess && m_consistencyProxy.GetState() == CConsistencyUploaderProxy::kStateRunning)
+        ManageEditSession(kCancel, L"CancelConsistencyUpload");
+    m_factoryRegistration.reset();
+    m_parameterAccess = nullptr;
+    CEditModelBase::Stop();
+}
+
+bool CEditModel::IsEditable() {
+    return CEditModelBase::IsEditable() && m_online;
+}
+
+bool CEditModel::CanClose() {
+    if (!MethodRuns())
+        return true;
+    if (const ComPtr<IUserInteraction> user = QueryServices<IUserInteraction>())
+        user->ShowMessage(1, Bstr(Text(L"ONLINEUI_MSGBOX_TITLE")).Get(),
+                          Bstr(Text(L"ONLINEUI_CANNOT_CLOSE_UI")).Get());
+    return false;
+}
+
+void CEditModel::StartConsistencyChecks() {
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    const auto needed = [&](const wchar_t* key) {
+        Variant value;
+        if (!services || FAILED(services->GetItem(Bstr(key).Get(), &value)))
+            return true;
+        Variant text;
+        if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)) || Str(text.bstrVal).empty())
+            return true;
+        return CConversions::to_bool(Str(text.bstrVal));
+    };
+    const bool identityNeeded = needed(L"IsIdentityCheckNeeded");
+    const bool consistencyNeeded = needed(L"IsConsistencyUploadNeeded");
+    IUIController* controller = GetController();
+    if (!identityNeeded && !consistencyNeeded) {
+        RestoreNormalLayout();
+        return;
+    }
+    if (controller) {
+        controller->HideNavigationArea(true);
+        controller->HideToolbar(true);
+    }
+    m_consistencyProxy.HandleNotification(999, L"");
+    // A session that is not started would leave the progress layout up for good.
+    const bool started = m_parameterAccess && ManageEditSession(kStartSession, L"") == VARIANT_TRUE;
+    if (!started)
+        RestoreNormalLayout();
+}
+
+void CEditModel::RestoreNormalLayout() {
+    m_consistencyProxy.ResetState();
+    try {
+        m_consistencyProxy.RestoreLayout();
+        return;
+    } catch (const std::exception&) {
+        // Without the DTM's layout the frame still comes back.
+    }
+    if (IUIController* controller = GetController()) {
+        controller->HideNavigationArea(false);
+        controller->HideToolbar(false);
+    }
+}
+
+void CEditModel::ReadCyclicInterval() {
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    Variant value;
+    if (!services || FAILED(services->GetItem(Bstr(L"CyclicTimeInterval").Get(), &value)))
+        return;
+    // An unsigned number or its decimal text; a period of 0 or one that is
+    // negative as a signed number would flood the worker with reads.
+    LONG period = 0;
+    try {
+        if (value.vt == VT_UINT)
+            period = value.uintVal > static_cast<UINT>(std::numeric_limits<LONG>::max())
+                         ? 0
+                         : static_cast<LONG>(value.uintVal);
+        else if (value.vt == VT_BSTR)
+            period = CConversions::to_long(Str(value.bstrVal).c_str(), 10);
+    } catch (const std::exception&) {
+        period = 0;
+    }
+    m_cyclicPeriod = period > 0 ? period : kDefaultCyclicPeriod;
+}
+
+// ---------------------------------------------------------------- layout
+
+void CEditModel::SetupFrame() {
+    IUIController* controller = GetController();
+    if (IActionArea* actions = controller->GetActionArea()) {
+        actions->RemoveButton(kCloseAction);
+        actions->AddButton(kCloseAction, Text(L"BUTTON_LABEL_CLOSE"), IActionArea::Alignment::Right);
+    }
+    if (IStatusArea* status = controller->GetStatusArea()) {
+        status->SetLockState(3);
+        status->SetDirectMode(true);
+    }
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    CEditModelServices::SetIdentification(controller, services.Get());
+    if (IToolbarArea* toolbar = controller->GetToolbarArea()) {
+        toolbar->RemoveButton(kNavigationTreeCommand);
+        toolbar->RemoveButton(kPrintCommand);
+        toolbar->AddButton(kNavigationTreeCommand, CSharedIcons::GetIcon(kNavigationTreeIcon), 0,
+                           Text(L"TOOLBAR_SHOW_NAV_TREE"));
+        const HICON print = static_cast<HICON>(
+            LoadImage(ModuleOfAddress(&kModuleAnchor), MakeIntResource(kPrintIcon), IMAGE_ICON, 16, 16, 0));
+        toolbar->AddButton(kPrintCommand, print, 2, Text(L"TOOLBAR_PRINT_UI"));
+        if (print)
+            DestroyIcon(print);
+    }
+}
+
+void CEditModel::LoadLayout() {
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    SetupFrame();
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    Bstr info;
+    if (services && SUCCEEDED(services->GetDTMInfo(info.Put()))) {
+        if (const auto document = CGlobalUtilities::LoadXMLDocument(Str(info.Get())))
+            m_online = CGlobalUtilities::GetNodeValue(document->Node(), L"//@state", L"") == L"Online";
+    }
+    if (!m_parameterAccess)
+        return;
+    Bstr layout;
+    ThrowIfFailed(
+        m_parameterAccess->GetLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet, layout.Put()),
+        L"The DTM gave no layout");
+    if (const auto document = CGlobalUtilities::LoadXMLDocument(Str(layout.Get())))
+        controller->LoadLayout(document->Xml());
+}
+
+// ---------------------------------------------------------------- notifications
+
+void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
+    try {
+        if (m_consistencyProxy.HandleNotification(code, text) || m_methodProxy.UpdateUI(code, text))
+            return;
+        switch (code) {
+        case 1:
+            OnStatusNotification(text);
+            break;
+        case 100:
+            OnValueNotification(text);
+            break;
+        case 110:
+            UpdateParameterInView(text);
+            break;
+        case 120:
+            ReloadCurrentView();
+            break;
+        case 130:
+            LoadLayout();
+            break;
+        case 502:
+        case 503:
+            RefreshCurrentView(true);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // A failing notification ends here; the next one is handled as usual.
+    }
+}
+
+void CEditModel::OnStatusNotification(const std::wstring& text) {
+    const auto document = CGlobalUtilities::LoadXMLDocument(text);
+    if (!document)
+        return;
+    IUIController* controller = GetController();
+    const std::wstring state = CGlobalUtilities::GetNodeValue(document->Node(), L"//@state", L"");
+    if (!state.empty()) {
+        m_online = state == L"Online";
+        if (IApplicationView* view =
+                controller ? controller->GetView(controller->GetCurrentViewId()) : nullptr)
+            view->RefreshControlStates();
+    }
+    if (CGlobalUtilities::GetNodeValue(document->Node(), L"/DTMInfo/@languageChanged", L"0") == L"1" &&
+        controller) {
+        if (IActionArea* actions = controller->GetActionArea())
+            actions->RemoveButton(kCloseAction);
+        LoadLayout();
+        if (INavigationArea* navigation = controller->GetNavigationArea())
+            navigation->RefreshItemStates();
+    }
+}
+
+std::optional<std::pair<double, std::wstring>> CEditModel::ReadNumericValue(LONG parameterId) {
+    if (!m_descriptions)
+        return std::nullopt;
+    // The factory reads the description again on every request.
+    const auto* numeric = dynamic_cast<CNumericParameterDescriptor*>(
+        m_descriptions->GetParameterDescription(m_parameterSet, parameterId));
+    if (!numeric)
+        return std::nullopt;
+    return std::make_pair(CConversions::to_double(numeric->GetValue().c_str()), numeric->GetUnit());
+}
+
+void CEditModel::OnValueNotification(const std::wstring& text) {
+    const ULONG parameterId = CConversions::to_uint(text.c_str(), 10);
+    if (parameterId == kPrimaryValueId) {
+        if (CPVGraphView* graph = GetPVGraphView())
+            if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
+                graph->AddValue(value->first, value->second);
+    }
+    if (parameterId == kLoopCurrentId) {
+        if (CCurrentGraphView* graph = GetCurrentGraphView()) {
+            if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
+                graph->AddValue(value->first);
+            return;
+        }
+    }
+    UpdateParameterInView(text);
+}
+
+void CEditModel::UpdateParameterInView(const std::wstring& text) {
+    IUIController* controller = GetController();
+    if (!controller || !m_parameterAccess)
+        return;
+    const LONG viewId = controller->GetCurrentViewId();
+    const LONG parameterId = CConversions::to_long(text.c_str(), 10);
+    LONG kind = 0;
+    Bstr description;
+    ThrowIfFailed(
+        m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind, description.Put()),
+        L"The DTM gave no description");
+    controller->UpdateView(viewId, Str(description.Get()));
+}
+
+void CEditModel::ReloadCurrentView() {
+    IUIController* controller = GetController();
+    if (!controller || !m_parameterAccess)
+        return;
+    const LONG viewId = controller->GetCurrentViewId();
+    controller->RemoveView(viewId);
+    Bstr layout;
+    ThrowIfFailed(m_parameterAccess->GetMenuLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet,
+                                                              viewId, layout.Put()),
+                  L"The DTM gave no menu layout");
+    controller->LoadLayout(Str(layout.Get()));
+    controller->ShowView(viewId);
+    m_eventHandled = false;
+}
+
+// ---------------------------------------------------------------- view refresh
+
+void CEditModel::ApplyHandlingRules(XmlDocument& viewData) {
+    for (const XmlNode& element : viewData.SelectNodes(L"//ControlData")) {
+        if (element.GetAttribute(L"handling").value_or(L"") != L"ParameterHandlingWrite") {
+            if (element.GetAttribute(L"enabled"))
+                element.SetAttribute(L"enabled", L"0");
+            continue;
+        }
+        CGlobalUtilities::SetAttributeValue(element, L"", L"available", L"0");
+    }
+}
+
+void CEditModel::RefreshCurrentView(bool readAll) {
+    IUIController* controller = GetController();
+    if (!controller || !m_parameterAccess)
+        return;
+    const LONG viewId = controller->GetCurrentViewId();
+    IApplicationView* view = controller->GetView(viewId);
+    if (!view)
+        return;
+    const std::wstring controlList = view->GetControlList();
+    Bstr data;
+    ThrowIfFailed(m_parameterAccess->GetViewData(m_parameterSet, Bstr(controlList).Get(), data.Put()),
+                  L"The DTM gave no view data");
+    const std::wstring viewData = Str(data.Get());
+    std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(viewData);
+    if (document) {
+        ApplyHandlingRules(*document);
+        controller->UpdateView(viewId, document->Xml());
+    }
+    if (!MethodRuns() && ManageEditSession(kPreEditAction, controlList) == VARIANT_TRUE)
+        m_methodProxy.ExpectEditActionPage();
+    CollectCyclicParameters(viewData);
+    if (readAll && document) {
+        for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
+            try {
+                const ULONG id = CConversions::to_ulong(attribute.Text().c_str(), 10);
+                ManageEditSession(kReadParameter, CConversions::to_string(id));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!m_cyclicParameters.empty()) {
+        StopCyclicTimer();
+        StartCyclicTimer();
+    }
+}
+
+void CEditModel::CollectCyclicParameters(const std::wstring& viewData) {
+    m_cyclicParameters.clear();
+    const auto document = CGlobalUtilities::LoadXMLDocument(viewData);
+    if (!document)
+        return;
+    for (const XmlNode& attribute : document->SelectNodes(L"//*[@refreshing='1']/@parameterID")) {
+        try {
+            m_cyclicParameters.push_back(CConversions::to_ulong(attribute.Text().c_str(), 10));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void CEditModel::StartCyclicTimer() {
+    if (m_timerView)
+        m_timerView->StartTimer(static_cast<UINT>(m_cyclicPeriod));
+}
+
+void CEditModel::StopCyclicTimer() {
+    if (m_timerView)
+        m_timerView->StopTimer();
+}
+
+void CEditModel::RefreshCyclicParameters() {
+    // Copied: a read may be answered at once and rebuild the list.
+    const std::vector<ULONG> ids = m_cyclicParameters;
+    for (ULONG id : ids)
+        ManageEditSession(kReadParameter, CConversions::to_string(id));
+}
+
+// ---------------------------------------------------------------- events
+
+bool CEditModel::HandleEvent(CUIEventBase* event) {
+    if (!event)
+        return false;
+    bool handled = false;
+    try {
+        if (m_methodProxy.HandleEvent(event))
+            return true;
+        handled = CEditModelBase::HandleEvent(event);
+        if (handled && !m_eventHandled)
+            RefreshCurrentView(true);
+    } catch (...) {
+        // A failing DTM call ends the event; the control stays as it was.
+    }
+    return handled;
+}
+
+bool CEditModel::OnAction(CActionEvent* event) {
+    m_eventHandled = false;
+    IUIController* controller = GetController();
+    switch (event->GetActionId()) {
+    case kCloseAction: {
+        if (IActionArea* actions = controller ? controller->GetActionArea() : nullptr)
+            actions->EnableButton(kCloseAction, false);
+        m_eventHandled = true;
+        bool close = !MethodRuns();
+        if (!close) {
+            if (const ComPtr<IUserInteraction> user = QueryServices<IUserInteraction>()) {
+                LONG pressed = 0;
+                user->ShowDialog(2, Bstr(Text(L"ONLINEUI_MSGBOX_TITLE")).Get(),
+                                 Bstr(Text(L"ONLINEUI_CANNOT_CLOSE_UI")).Get(), 4, 6, &pressed);
+                close = pressed == 6;
+            }
+        }
+        if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices(); close && services)
+            services->CloseRequest(Bstr(GetInvokeId()).Get());
+        break;
+    }
+    case kNavigationTreeCommand:
+        if (controller)
+            controller->HideNavigationArea(event->GetCheckState() != 0);
+        m_eventHandled = true;
+        break;
+    case kPrintCommand:
+        if (const HWND area = controller ? controller->GetApplicationAreaWindow() : nullptr)
+            ::PostMessage(::GetParent(area), UM_PRINT_REQUEST, 0, 0);
+        event->SetCheckState(2);
+        m_eventHandled = true;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CEditModel::OnCommand(CCommandEvent* event) {
+    m_eventHandled = false;
+    m_methodProxy.CallMethod(event->GetTag());
+    return true;
+}
+
+bool CEditModel::OnViewActivated(CViewActivatedEvent* event) {
+    const LONG viewId = event->GetViewId();
+    m_services.RecordActivation(static_cast<ULONG>(viewId));
+    ReleaseOldViews();
+    ManageEditSession(kDropReads, L"");
+    StopCyclicTimer();
+    m_eventHandled = false;
+    if (IApplicationView* view = GetController() ? GetController()->GetView(viewId) : nullptr)
+        view->RefreshControlStates();
+    return true;
+}
+
+bool CEditModel::OnViewRequest(CViewRequestEvent* event) {
+    const LONG viewId = event->GetViewId();
+    if (viewId == CPVGraphView::kViewId || viewId == CCurrentGraphView::kViewId) {
+        CreateGraphView(viewId);
+    } else if (m_parameterAccess && GetController()) {
+        Bstr layout;
+        ThrowIfFailed(m_parameterAccess->GetMenuLayoutDescription(Bstr(GetControlName()).Get(),
+                                                                  m_parameterSet, viewId, layout.Put()),
+                      L"The DTM gave no menu layout");
+        GetController()->LoadLayout(Str(layout.Get()));
+    }
+    m_eventHandled = true;
+    return true;
+}
+
+void CEditModel::CreateGraphView(LONG viewId) {
+    IUIController* controller = GetController();
+    if (!controller || controller->GetView(viewId))
+        return;
+    const HWND parent = controller->GetApplicationAreaWindow();
+    std::unique_ptr<CGraphViewBase> view;
+    if (viewId == CPVGraphView::kViewId)
+        view = std::make_unique<CPVGraphView>(m_parameterAccess);
+    else
+        view = std::make_unique<CCurrentGraphView>(m_parameterAccess);
+    view->SetViewId(static_cast<ULONG>(viewId));
+    view->Create(parent);
+    view->SetController(controller);
+    CGraphViewBase* added = view.get();
+    if (!controller->AddView(viewId, view.get()))
+        return;
+    view.release();
+    if (viewId == CPVGraphView::kViewId) {
+        added->SetLowerLimit(0.0);
+        added->SetUpperLimit(100.0);
+    }
+}
+
+CPVGraphView* CEditModel::GetPVGraphView() {
+    return FindView<CPVGraphView>(GetController(), CPVGraphView::kViewId);
+}
+
+CCurrentGraphView* CEditModel::GetCurrentGraphView() {
+    return FindView<CCurrentGraphView>(GetController(), CCurrentGraphView::kViewId);
+}
+
+void CEditModel::ReleaseOldViews() {
+    // The views the model still uses stay, whatever their age.
+    m_services.ReleaseOldViews(GetController(), [](ULONG viewId) {
+        return viewId == kConsistencyViewId || viewId == kMethodViewId || viewId == CPVGraphView::kViewId ||
+               viewId == CCurrentGraphView::kViewId;
+    });
+}
+
+void CEditModel::RequestPrint() {
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    CEditModelServices::RequestPrint(services.Get(), kPrintKind);
+}
+
+// ---------------------------------------------------------------- value writes
+
+void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) {
+    // A write the worker refuses never reaches the device: say so at the control.
+    if (ManageEditSession(kWriteParameter, tag) != VARIANT_TRUE) {
+        event->SetErrorMessage(Text(L"ONLINEUI_WRITE_NOT_QUEUED"));
+        m_eventHandled = true;
+        return;
+    }
+    if (!MethodRuns() && ManageEditSession(kPostEditAction, tag) == VARIANT_TRUE)
+        m_methodProxy.ExpectEditActionPage();
+}
+
+template <class Event>
+bool CEditModel::WriteValue(Event* event, bool skipped, const std::wstring& value, bool signedTag) {
+    m_eventHandled = false;
+    if (skipped || !m_parameterAccess)
+        return true;
+    const std::wstring tag = event->GetTag();
+    LONG parameterId = 0;
+    try {
+        parameterId = signedTag ? CConversions::to_long(tag.c_str(), 10)
+                                : static_cast<LONG>(CConversions::to_ulong(tag.c_str(), 10));
+    } catch (const std::exception&) {
+        return true;
+    }
+    Bstr answer;
+    if (FAILED(m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(value).Get(),
+                                                      answer.Put())))
+        return true;
+    const std::wstring error = Str(answer.Get());
+    if (!error.empty()) {
+        event->SetErrorMessage(error);
+        m_eventHandled = true;
+        return true;
+    }
+    QueueDeviceWrite(event, tag);
+    return true;
+}
+
+bool CEditModel::OnBitEnumSet(CBitEnumSetEvent* event) {
+    return WriteValue(event, !event->IsValid(), CGlobalUtilities::ToString(event->GetValue()), false);
+}
+
+bool CEditModel::OnComboBoxSet(CComboBoxSetEvent* event) {
+    const CChoice choice = event->GetChoice();
+    return WriteValue(event, choice.IsEmpty(), choice.GetTag(), false);
+}
+
+bool CEditModel::OnTextDataSet(CTextDataSetEvent* event) {
+    return WriteValue(event, !event->IsValid(), event->GetNewText(), true);
+}
+
+bool CEditModel::OnGenericSet(CGenericSetEvent* event) {
+    return WriteValue(event, !event->IsValid(), event->GetValue(), false);
+}
+
+} // namespace online_ui

@@ -1,0 +1,468 @@
+#include "OnlineTesting.h"
+#include "fixtures/ControlFrameHost.h"
+#include "online_ui/EditModel.h"
+#include "online_ui/GraphViews.h"
+#include "platform/com/Bstr.h"
+#include "platform/threading/Messages.h"
+#include "platform/windowing/MessageLoop.h"
+#include "ui/controls/LayoutDescriptionParser.h"
+#include "ui/framework/FrameTesting.h"
+#include "ui/framework/RecordingDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const wchar_t* kFunctionCall =
+    L"<FDT xmlns:fc='x-schema:DTMFunctionCallSchema.xml'><fc:FunctionCall functionId='3'/></FDT>";
+constexpr const wchar_t* kLayout =
+    L"<UILayoutDescription><NavigationArea><Entry label='Process' assignedApplicationViewId='1' "
+    L"tag='RootItem'/>"
+    L"<Entry label='Setup' assignedApplicationViewId='2' tag='RootItem'/></NavigationArea><ApplicationArea>"
+    L"<GenericView viewId='1' layoutManager='SingleColumnLayout'><FdtTextControl tag='3'/>"
+    L"<FdtTextControl tag='007'/></GenericView>"
+    L"<GenericView viewId='2' layoutManager='SingleColumnLayout'><FdtTextControl tag='9'/></GenericView>"
+    L"</ApplicationArea></UILayoutDescription>";
+
+// The control shell around the online model, as the control class holds it.
+class OnlineHost final : public ControlFrameHost {
+public:
+    explicit OnlineHost(HWND parent) : ControlFrameHost(parent, 660, 520) {
+        SetControlName(L"ZelmarOnlineUI.UICtrl");
+        AttachEditModel(&model);
+        CLayoutDescriptionParser::ServeController(*this);
+    }
+    ~OnlineHost() override {
+        // As the control class does: the window goes while the model still lives.
+        ::DestroyWindow(GetControlWindow());
+        AttachEditModel(nullptr);
+    }
+    void Init(fixtures::FakeDtm& dtm) {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        CFdtActiveXImpl::Init(Bstr(L"invoke-1").Get(), Bstr(kFunctionCall).Get(), dtm.Dtm().Get(), &result);
+        RunUntilIdle();
+    }
+
+    online_ui::CEditModel model;
+};
+
+fixtures::FakeDtmScript BaseScript() {
+    fixtures::FakeDtmScript script;
+    script.layoutDescription = kLayout;
+    script.items = {{L"IsIdentityCheckNeeded", Variant(L"0")}, {L"IsConsistencyUploadNeeded", Variant(L"0")}};
+    // No view or parameter of these layouts has a pre- or post-edit action.
+    script.editSessionAnswers = {{12, VARIANT_FALSE}, {13, VARIANT_FALSE}};
+    return script;
+}
+
+class OnlineEditModel : public ::testing::Test {
+protected:
+    void Start(fixtures::FakeDtmScript script = BaseScript()) {
+        dtm = fixtures::FakeDtm::Create(std::move(script));
+        host = std::make_unique<OnlineHost>(parent.Hwnd());
+        host->Init(*dtm);
+    }
+    std::vector<std::wstring> Sessions() const { return dtm->CallsOf(L"ManageEditSession"); }
+    size_t Count(const std::wstring& call) const {
+        const auto calls = dtm->Calls();
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+    online_ui::CEditModel& Model() { return host->model; }
+    CUIController& Controller() { return host->Controller(); }
+
+    ManualClock clock{1000};
+    ScopedClock clockScope{clock};
+    ClockCounter counter{clock};
+    ScopedPerformanceCounter counterScope{&counter};
+    SharedIconsScope icons;
+    ReflectingParent parent{800, 600};
+    std::shared_ptr<fixtures::FakeDtm> dtm;
+    std::unique_ptr<OnlineHost> host;
+};
+
+TEST_F(OnlineEditModel, StartUpChecks) {
+    struct Case {
+        const char* name;
+        std::map<std::wstring, Variant> items;
+        HRESULT itemResult;
+        std::map<LONG, VARIANT_BOOL> sessionAnswers;
+        bool offersParameterAccess;
+        bool sessionStarted;
+        bool progressLayoutStays;
+    };
+    const Case cases[] = {
+        {"both 0",
+         {{L"IsIdentityCheckNeeded", Variant(L"0")}, {L"IsConsistencyUploadNeeded", Variant(L"false")}},
+         S_OK,
+         {},
+         true,
+         false,
+         false},
+        {"identity needed",
+         {{L"IsIdentityCheckNeeded", Variant(L"1")}, {L"IsConsistencyUploadNeeded", Variant(L"0")}},
+         S_OK,
+         {},
+         true,
+         true,
+         true},
+        {"GetItem fails", {}, E_FAIL, {}, true, true, true},
+        {"session refused", {}, S_OK, {{0, VARIANT_FALSE}}, true, true, false},
+        {"no parameter access", {}, S_OK, {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.items = c.items;
+        script.itemResult = c.itemResult;
+        for (const auto& [action, answer] : c.sessionAnswers)
+            script.editSessionAnswers[action] = answer;
+        script.offersParameterAccess = c.offersParameterAccess;
+        Start(script);
+        EXPECT_EQ(Count(L"ManageEditSession 2|0|"), c.sessionStarted ? 1u : 0u) << c.name;
+        EXPECT_EQ(Controller().IsNavigationAreaHidden(), c.progressLayoutStays) << c.name;
+        EXPECT_EQ(host->ToolbarArea().IsVisible(), !c.progressLayoutStays) << c.name;
+        // Without parameter access there is no layout to go back to.
+        if (c.offersParameterAccess) {
+            EXPECT_EQ(Controller().GetCurrentViewId() == online_ui::CEditModel::kConsistencyViewId,
+                      c.progressLayoutStays)
+                << c.name;
+        }
+        host.reset();
+    }
+}
+
+TEST_F(OnlineEditModel, LoadsTheFrameAndTheLayoutOfTheOnlineDataSet) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.dtmInfo = L"<DTMInfo state='Online'/>";
+    Start(script);
+    // Loaded with the frame, and again as the start-up check finds nothing to do.
+    EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription"),
+              (std::vector<std::wstring>(2, L"GetLayoutDescription ZelmarOnlineUI.UICtrl|2")));
+    EXPECT_TRUE(Model().IsOnline());
+    EXPECT_NE(Controller().GetView(1), nullptr);
+    EXPECT_EQ(Controller().GetCurrentViewId(), 1);
+    EXPECT_NE(::GetDlgItem(host->ActionArea().Hwnd(), 100), nullptr) << "the close button";
+    EXPECT_EQ(Controller().GetNavigationPaneRatio(), 0.25);
+    for (const wchar_t* key : {L"CompanyLogoPath", L"DeviceImagePath", L"DeviceCategory", L"Manufacturer"})
+        EXPECT_EQ(Count(std::wstring(L"GetItem ") + key), 1u) << key;
+}
+
+TEST_F(OnlineEditModel, ValueWritePath) {
+    struct Case {
+        const char* name;
+        const wchar_t* tag;
+        bool valid;
+        const wchar_t* valueAnswer;
+        std::map<LONG, VARIANT_BOOL> sessionAnswers;
+        std::vector<std::wstring> writes; // the value, device-write and post-edit calls in order
+        const wchar_t* error;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"refused by the validator", L"3", false, L"", {}, {}, L""},
+        {"tag no number", L"12a", true, L"", {}, {}, L""},
+        {"accepted", L"007", true, L"", {},
+         {L"SetEngineeringValue 2|7|4.5", L"ManageEditSession 2|5|007", L"ManageEditSession 2|13|007"}, L""},
+        {"device write refused", L"3", true, L"", {{5, VARIANT_FALSE}},
+         {L"SetEngineeringValue 2|3|4.5", L"ManageEditSession 2|5|3"}, L"##ONLINEUI_WRITE_NOT_QUEUED"},
+        {"DTM error text", L"3", true, L"Too high", {}, {L"SetEngineeringValue 2|3|4.5"}, L"Too high"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.engineeringValueAnswer = c.valueAnswer;
+        for (const auto& [action, answer] : c.sessionAnswers)
+            script.editSessionAnswers[action] = answer;
+        Start(script);
+        const size_t viewReads = dtm->CallsOf(L"GetViewData").size();
+        const size_t before = dtm->Calls().size();
+        CTextDataSetEventImpl event(1, 20001, c.tag, L"4.5", c.valid);
+        EXPECT_TRUE(Controller().HandleEvent(&event)) << c.name;
+        std::vector<std::wstring> writes;
+        const auto calls = dtm->Calls();
+        for (size_t i = before; i < calls.size(); ++i)
+            if (calls[i].starts_with(L"SetEngineeringValue") ||
+                calls[i].starts_with(L"ManageEditSession 2|5|") ||
+                calls[i].starts_with(L"ManageEditSession 2|13|"))
+                writes.push_back(calls[i]);
+        EXPECT_EQ(writes, c.writes) << c.name;
+        EXPECT_EQ(event.GetErrorMessage(), c.error) << c.name;
+        // A shown error is the control's answer; every other outcome re-reads the view.
+        EXPECT_EQ(dtm->CallsOf(L"GetViewData").size() > viewReads, std::wstring(c.error).empty()) << c.name;
+        host.reset();
+    }
+}
+
+TEST_F(OnlineEditModel, HandlingRulesLeaveOnlyWriteOnlyParametersEditable) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.viewData = [](const std::wstring&) {
+        return std::wstring(L"<ViewData><ControlData tag='1' handling='ParameterHandlingBoth' enabled='1'/>"
+                            L"<ControlData tag='2' handling='ParameterHandlingWrite'/>"
+                            L"<ControlData tag='3' value='x'/><ControlData tag='4' enabled='1'/></ViewData>");
+    };
+    Start(script);
+    const doubles::Log log = doubles::NewLog();
+    ReflectingParent holder;
+    const HWND window = CreateWindowEx(0, kDialogClassName, L"", WS_CHILD, 0, 0, 10, 10, holder.Hwnd(),
+                                       nullptr, nullptr, nullptr);
+    Controller().AddView(77, new doubles::RecordingView(log, 77, window));
+    Controller().ShowView(77);
+    ASSERT_EQ(Controller().GetCurrentViewId(), 77);
+    log->clear();
+    Model().RefreshCurrentView(true);
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->front(),
+              L"view77.UpdateControlData <ViewData><ControlData tag=\"1\" handling=\"ParameterHandlingBoth\" "
+              L"enabled=\"0\"/><ControlData tag=\"2\" handling=\"ParameterHandlingWrite\" available=\"0\"/>"
+              L"<ControlData tag=\"3\" value=\"x\"/><ControlData tag=\"4\" enabled=\"0\"/></ViewData>");
+}
+
+TEST_F(OnlineEditModel, Notifications) {
+    Start();
+    const size_t menuLoads = dtm->CallsOf(L"GetMenuLayoutDescription").size();
+    Model().UpdateUI(120, L"anything");
+    // The view goes, its menu layout is asked for, and showing it again asks once more.
+    EXPECT_GT(dtm->CallsOf(L"GetMenuLayoutDescription").size(), menuLoads) << "120 rebuilds the view";
+    EXPECT_EQ(dtm->CallsOf(L"GetMenuLayoutDescription").front(),
+              L"GetMenuLayoutDescription ZelmarOnlineUI.UICtrl|2|1");
+
+    Model().UpdateUI(1, L"<DTMInfo state='Online'/>");
+    EXPECT_TRUE(Model().IsOnline());
+    Model().UpdateUI(1, L"<DTMInfo state='GoingOffline'/>");
+    EXPECT_FALSE(Model().IsOnline());
+    Model().UpdateUI(1, L"not xml");
+    Model().UpdateUI(100, L"x7");
+
+    const size_t layouts = dtm->CallsOf(L"GetLayoutDescription").size();
+    const size_t identification = dtm->CallsOf(L"GetItem").size();
+    Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription").size(), layouts + 1);
+    EXPECT_EQ(dtm->CallsOf(L"GetItem").size(), identification + 4);
+    EXPECT_NE(::GetDlgItem(host->ActionArea().Hwnd(), 100), nullptr);
+}
+
+TEST_F(OnlineEditModel, ActionsCloseToggleTheTreeAndPrintThroughTheControlWindow) {
+    Start();
+    CActionEventImpl tree(10);
+    tree.SetCheckState(1);
+    Controller().HandleEvent(&tree);
+    EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+
+    struct PrintCatcher final : WindowObject {
+        void ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT&, bool&) override {
+            requests += message == UM_PRINT_REQUEST;
+        }
+        int requests = 0;
+    } catcher;
+    catcher.SubclassWindow(host->GetControlWindow());
+    CActionEventImpl print(11);
+    Controller().HandleEvent(&print);
+    RunUntilIdle();
+    catcher.UnsubclassWindow();
+    EXPECT_EQ(catcher.requests, 1);
+    EXPECT_EQ(print.GetCheckState(), 2);
+    Model().RequestPrint();
+    EXPECT_EQ(dtm->CallsOf(L"SetItem"), (std::vector<std::wstring>{L"SetItem PrintRequest|22|3"}));
+
+    CActionEventImpl close(100);
+    Controller().HandleEvent(&close);
+    EXPECT_EQ(dtm->CallsOf(L"CloseRequest"), (std::vector<std::wstring>{L"CloseRequest invoke-1"}));
+    EXPECT_TRUE(Model().CanClose());
+}
+
+TEST_F(OnlineEditModel, CyclicRefreshOnTheManualClock) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.items[L"CyclicTimeInterval"] = Variant(L"2500");
+    script.viewData = [](const std::wstring&) {
+        return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' refreshing='1'/>"
+                            L"<ControlData tag='4' parameterID='x7' refreshing='1'/>"
+                            L"<ControlData tag='5' parameterID='5' refreshing='0'/></ViewData>");
+    };
+    Start(script);
+    EXPECT_EQ(Model().GetCyclicPeriod(), 2500);
+    Model().RefreshCurrentView(true);
+    EXPECT_EQ(Model().GetCyclicParameters(), (std::vector<ULONG>{3}));
+    ASSERT_TRUE(Model().GetTimerView()->IsRunning());
+    const size_t reads = Count(L"ManageEditSession 2|4|3");
+    const size_t viewReads = Count(L"ManageEditSession 2|4|5");
+    AdvanceClock(clock, 5000);
+    EXPECT_EQ(Count(L"ManageEditSession 2|4|3"), reads + 2);
+    EXPECT_EQ(Count(L"ManageEditSession 2|4|5"), viewReads) << "read with the view, never cyclically";
+
+    // An activation stops the timer; the refresh after it starts it again.
+    CViewActivatedEventImpl activated(1);
+    Model().OnViewActivated(&activated);
+    EXPECT_FALSE(Model().GetTimerView()->IsRunning());
+    Model().Stop();
+    EXPECT_FALSE(Model().GetTimerView()->IsRunning());
+}
+
+TEST_F(OnlineEditModel, TheCyclicPeriodIsAnUnsignedNumberOrItsTextElseFiveSeconds) {
+    struct Case {
+        Variant value;
+        HRESULT result;
+        LONG period;
+    };
+    const Case cases[] = {
+        {Variant(L"2500"), S_OK, 2500},
+        {[] {
+             Variant v;
+             v.vt = VT_UINT;
+             v.uintVal = 750;
+             return v;
+         }(),
+         S_OK, 750},
+        {Variant(L"0"), S_OK, 5000},
+        {[] {
+             Variant v;
+             v.vt = VT_UINT;
+             v.uintVal = 0x80000000u;
+             return v;
+         }(),
+         S_OK, 5000},
+        {Variant(L"-20"), S_OK, 5000},
+        {Variant(L"fast"), S_OK, 5000},
+        {Variant(2.5), S_OK, 5000},
+        {Variant(), S_OK, 5000},
+        {Variant(L"2500"), E_FAIL, 5000},
+    };
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.items[L"CyclicTimeInterval"] = c.value;
+        // A failing call leaves the period as constructed.
+        script.itemResult = c.result;
+        Start(script);
+        EXPECT_EQ(Model().GetCyclicPeriod(), c.period) << c.value.vt;
+        host.reset();
+    }
+}
+
+} // namespace
+
+namespace {
+
+class OnlineGraphs : public OnlineEditModel {
+protected:
+    void StartWithValues() {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.parameterDescription = [](LONG, LONG id) {
+            using Description = fixtures::FakeDtmScript::Description;
+            if (id == 15)
+                return Description{0, L"<ControlData tag='15' value='42.5' unit='bar' valueType='EFloat' "
+                                      L"timestamp='  10  20  30   0'/>"};
+            if (id == 16)
+                return Description{0, L"<ControlData tag='16' value='12.25' unit='mA' valueType='EFloat' "
+                                      L"timestamp='  10  20  30   0'/>"};
+            return Description{};
+        };
+        Start(script);
+    }
+    void Request(LONG viewId) {
+        CViewRequestEventImpl request(viewId);
+        Controller().HandleEvent(&request);
+    }
+};
+
+TEST_F(OnlineGraphs, ValueNotificationsFeedTheGraphsAndTheCurrentView) {
+    StartWithValues();
+    Model().UpdateUI(100, L"16");
+    EXPECT_EQ(dtm->CallsOf(L"GetParameterDescription").size(), 1u) << "without the graph the view is updated";
+    Request(CCurrentGraphView::kViewId);
+    Request(CPVGraphView::kViewId);
+    ASSERT_NE(Model().GetCurrentGraphView(), nullptr);
+    ASSERT_NE(Model().GetPVGraphView(), nullptr);
+    EXPECT_EQ(Model().GetPVGraphView()->GetUpperLimit(), 100.0);
+
+    const size_t described = dtm->CallsOf(L"GetParameterDescription").size();
+    Model().UpdateUI(100, L"16");
+    EXPECT_EQ(dtm->CallsOf(L"GetParameterDescription").size(), described + 1) << "the graph only";
+    ASSERT_EQ(Model().GetCurrentGraphView()->Graph().Points().size(), 1u);
+    EXPECT_EQ(Model().GetCurrentGraphView()->Graph().Points()[0].y, 12.25);
+
+    Model().UpdateUI(100, L"15");
+    EXPECT_EQ(dtm->CallsOf(L"GetParameterDescription").size(), described + 3) << "the graph and the view";
+    EXPECT_EQ(Model().GetPVGraphView()->Graph().Points().size(), 1u);
+    EXPECT_EQ(Model().GetPVGraphView()->GetUnit(), L"bar");
+}
+
+TEST_F(OnlineGraphs, PollingRunsOnVirtualTimeOnceShown) {
+    StartWithValues();
+    Controller().ShowView(CPVGraphView::kViewId);
+    ASSERT_NE(Model().GetPVGraphView(), nullptr);
+    Controller().ShowView(1);
+    const size_t reads = Count(L"ManageEditSession 2|4|15");
+    AdvanceClock(clock, 6000);
+    EXPECT_EQ(Count(L"ManageEditSession 2|4|15"), reads + 3);
+}
+
+TEST_F(OnlineGraphs, ReleasedViewsSpareTheViewsTheModelStillUses) {
+    StartWithValues();
+    Model().Services().SetUsageSource([](DWORD) { return DWORD{0}; });
+    Request(CCurrentGraphView::kViewId);
+    Request(CPVGraphView::kViewId);
+    // The model registered the consistency view at its start; a method page stands in for the method view.
+    Controller().AddView(online_ui::CEditModel::kMethodViewId, new CGenericApplicationView());
+    const doubles::Log log = doubles::NewLog();
+    for (LONG id = 100; id < 120; ++id)
+        Controller().AddView(id, new doubles::RecordingView(log, id));
+    const LONG order[] = {CCurrentGraphView::kViewId, CPVGraphView::kViewId,
+                          online_ui::CEditModel::kConsistencyViewId, online_ui::CEditModel::kMethodViewId};
+    // The start showed the first view already; the twentieth entry releases.
+    const LONG shownAtStart = static_cast<LONG>(Model().Services().RecentViews().size());
+    const LONG last = 100 + 20 - shownAtStart - 4 - 1;
+    for (LONG id : order) {
+        CViewActivatedEventImpl activated(id);
+        Model().OnViewActivated(&activated);
+    }
+    for (LONG id = 100; id <= last; ++id) {
+        CViewActivatedEventImpl activated(id);
+        Model().OnViewActivated(&activated);
+    }
+    EXPECT_EQ(Model().Services().RecentViews().size(), 5u);
+    for (LONG id = 100; id < 120; ++id)
+        EXPECT_EQ(Controller().GetView(id) != nullptr, id > last - 6) << id;
+    for (LONG id : order)
+        EXPECT_NE(Controller().GetView(id), nullptr) << id;
+    Model().UpdateUI(100, L"16");
+    Model().UpdateUI(100, L"15");
+    EXPECT_EQ(Model().GetCurrentGraphView()->Graph().Points().size(), 1u);
+    EXPECT_EQ(Model().GetPVGraphView()->Graph().Points().size(), 1u);
+
+    // A graph view the controller removes is no longer fed, and a request makes a fresh one.
+    Controller().RemoveView(CPVGraphView::kViewId);
+    Model().UpdateUI(100, L"15");
+    Request(CPVGraphView::kViewId);
+    EXPECT_TRUE(Model().GetPVGraphView()->Graph().Points().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifications) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.pressedButton = 7;
+    Start(script);
+    CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
+    Controller().HandleEvent(&command);
+    EXPECT_EQ(dtm->CallsOf(L"CallMethod"),
+              (std::vector<std::wstring>{L"CallMethod ZelmarOnlineUI.UICtrl|SelfTest"}));
+    ASSERT_EQ(Model().MethodProxy().GetMethodState(), 1);
+
+    const size_t menuLoads = dtm->CallsOf(L"GetMenuLayoutDescription").size();
+    Model().UpdateUI(120, L"3");
+    EXPECT_EQ(dtm->CallsOf(L"GetMenuLayoutDescription").size(), menuLoads) << "nothing is rebuilt";
+
+    CActionEventImpl close(100);
+    Controller().HandleEvent(&close);
+    EXPECT_EQ(dtm->CallsOf(L"ShowDialog").size(), 1u);
+    EXPECT_TRUE(dtm->CallsOf(L"CloseRequest").empty()) << "only Yes closes";
+    EXPECT_FALSE(Model().CanClose());
+    EXPECT_EQ(dtm->CallsOf(L"ShowMessage").size(), 1u);
+
+    Model().Stop();
+    EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
+}
+
+} // namespace
