@@ -4,6 +4,7 @@
 #include "DtmSpecific/CommandInitializer.h"
 #include "DtmSpecific/CommunicationServiceInitializer.h"
 #include "DtmSpecific/DeviceModelServicesInitializer.h"
+#include "DtmSpecific/MenuInitializer.h"
 #include "DtmSpecific/ParameterInitializer.h"
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateParameterInitializer(IVirtualMemory* dataSet,
@@ -30,9 +31,8 @@ std::unique_ptr<IInitializer> CDeviceDescription::CreateMethodInitializer(CMetho
     return nullptr;
 }
 
-std::unique_ptr<IInitializer> CDeviceDescription::CreateMenuInitializer(IMenuBuilder*) {
-    // The menu trees join here once they are described.
-    return nullptr;
+std::unique_ptr<IInitializer> CDeviceDescription::CreateMenuInitializer(IMenuBuilder* menuBuilder) {
+    return std::make_unique<CMenuInitializer>(menuBuilder);
 }
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateDeviceModelServicesInitializer(IDeviceModel* model) {

@@ -1,9 +1,10 @@
 #pragma once
 // CDeviceDescription: this transmitter's description as the device model
 // runs it: the parameter dictionary for each data set, the HART command
-// table, the upload and download lists and the device-model services
-// (expected identity, process channels). The device methods and the menus
-// are not described yet: their initializers are none.
+// table, the upload and download lists, the menu trees of both user
+// interfaces and the device-model services (expected identity, process
+// channels). The device methods are not described yet: their initializer
+// is none.
 // Thread: the device model's start-up. Owner: the DTM core; it outlives the
 // device model.
 #include "DeviceModel/model/IDeviceDescription.h"

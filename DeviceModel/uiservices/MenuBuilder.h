@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/uiservices/IMenuBuilder.h"
+#include "DeviceModel/uidescription/IMenuBuilder.h"
 #include "DeviceModel/uiservices/MenuItem.h"
 #include "DeviceModel/uiservices/UIServiceBase.h"
 

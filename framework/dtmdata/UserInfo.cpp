@@ -13,6 +13,7 @@ void CUserInfo::LoadFromXML(const std::wstring& xml) {
     try {
         XmlDocument document = GetXMLLoader().LoadFromString(xml, true, GetFdtNamespaceManager());
         GetXMLLoader().CheckNamespace(document, kUserInformationNamespace);
+        std::lock_guard lock(m_lock);
         m_document = std::move(document);
     }
     ZELMAR_CATCH_AND_RETHROW(L"CUserInfo::LoadFromXML")
@@ -20,6 +21,7 @@ void CUserInfo::LoadFromXML(const std::wstring& xml) {
 
 std::int32_t CUserInfo::GetUserLevel() const {
     std::int32_t level = 0;
+    std::lock_guard lock(m_lock);
     if (m_document)
         StringToUserLevel(CXMLUtilities::GetNodeValue(m_document->Node(), L"//@userLevel", false), level);
     return level;
@@ -34,6 +36,7 @@ bool CUserInfo::IsOEMService() const {
 }
 
 bool CUserInfo::IsFlagSet(const wchar_t* query, const wchar_t* operation) const {
+    std::lock_guard lock(m_lock);
     if (!m_document)
         throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kClassNotInitialized, std::wstring());
     return CXMLUtilities::GetNodeValue(m_document->Node(), query, false) == L"1";

@@ -4,11 +4,13 @@
 // administrator and OEM-service rights. A new document replaces the current
 // one only when it parsed, passed validation and declares the user-information
 // namespace; otherwise the previous answers stay.
-// Thread: the frame's thread (no lock; the framework object serialises).
-// Owner: the DTM's framework object, which owns it as a member.
+// Thread: loaded on the frame's thread (IDtm Config); read there and by the
+// documentation service on the DTM core's worker, so the document is
+// guarded. Owner: the DTM's framework object, which owns it as a member.
 #include "platform/xml/XmlDocument.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,5 +34,6 @@ public:
 private:
     bool IsFlagSet(const wchar_t* query, const wchar_t* operation) const;
 
-    std::optional<XmlDocument> m_document;
+    mutable std::mutex m_lock;
+    std::optional<XmlDocument> m_document; // guarded by m_lock
 };

@@ -2,6 +2,7 @@
 // installed language file.
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DtmSpecific/CommandTable.h"
+#include "DtmSpecific/MenuTable.h"
 #include "DtmSpecific/TransmitterDataSet.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,11 @@ std::set<std::wstring> DescriptionKeys() {
     for (const dtm::CommandRow& command : dtm::CommandTable())
         for (const dtm::ResponseCodeRow& code : command.responseCodes)
             add(code.description);
+    // Menu labels are keys in braces.
+    for (const dtm::MenuTreeRow& tree : dtm::MenuTrees())
+        for (const dtm::MenuRow& menu : tree.menus)
+            if (const std::wstring label = menu.label; label.size() > 2)
+                add(label.substr(1, label.size() - 2));
     return keys;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 using test::CaughtFrom;
 using test::CodeOf;
@@ -80,6 +83,25 @@ TEST_F(UserInfoTest, ARefusedDocumentKeepsThePreviousAnswers) {
     m_user.LoadFromXML(UserDocument(L"userLevel='operator'"));
     EXPECT_EQ(m_user.GetUserLevel(), 1);
     EXPECT_FALSE(m_user.IsAdministrator());
+}
+
+// The frame's Config replaces the user while the worker's printout reads it.
+TEST_F(UserInfoTest, AConfigWhileAnotherThreadReadsGivesOneUserOrTheOther) {
+    const std::wstring users[] = {UserDocument(L"userLevel='operator'"),
+                                  UserDocument(L"userLevel='planningEngineer' administrator='1'")};
+    m_user.LoadFromXML(users[0]);
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) {
+            const std::int32_t level = m_user.GetUserLevel();
+            EXPECT_TRUE(level == 1 || level == 3) << level;
+            m_user.IsAdministrator();
+        }
+    });
+    for (int round = 0; round < 200; ++round)
+        m_user.LoadFromXML(users[round % 2]);
+    done = true;
+    reader.join();
 }
 
 TEST(UserInfo, ARefusedFirstDocumentLeavesNone) {

@@ -1,0 +1,64 @@
+#include "DtmSpecific/MenuInitializer.h"
+
+#include "DeviceModel/uidescription/IMenuBuilder.h"
+#include "DtmSpecific/GuardedInitialize.h"
+#include "DtmSpecific/MenuTable.h"
+#include "framework/foundation/BaseException.h"
+
+#include <stdexcept>
+
+namespace {
+
+// Maintenance, planning engineer, OEM service and administrator, given one
+// right at a time.
+constexpr std::uint32_t kRestrictedLevels[] = {32, 16, 8, 4};
+
+const dtm::MenuRow& FindMenu(const dtm::MenuTreeRow& tree, std::int32_t id) {
+    for (const dtm::MenuRow& menu : tree.menus)
+        if (menu.id == id)
+            return menu;
+    throw std::logic_error("The menu table has no menu " + std::to_string(id));
+}
+
+void DescribeEntries(IMenuBuilder& builder, const dtm::MenuTreeRow& tree, const dtm::MenuRow& menu);
+
+void DescribeSubMenu(IMenuBuilder& builder, const dtm::MenuTreeRow& tree, const dtm::MenuRow& menu) {
+    builder.BeginSubMenu(menu.label, L"", true);
+    if (menu.restricted)
+        for (const std::uint32_t levels : kRestrictedLevels)
+            builder.AddUserLevels(levels);
+    DescribeEntries(builder, tree, menu);
+    builder.EndSubMenu();
+}
+
+void DescribeEntries(IMenuBuilder& builder, const dtm::MenuTreeRow& tree, const dtm::MenuRow& menu) {
+    for (const dtm::MenuEntryRow& entry : menu.entries) {
+        switch (entry.kind) {
+        case dtm::MenuEntryKind::Parameter:
+            builder.AddParameter(entry.id, true, entry.readOnly);
+            break;
+        case dtm::MenuEntryKind::Method:
+            builder.AddMethod(entry.text, true);
+            break;
+        case dtm::MenuEntryKind::Caption:
+            builder.AddCaption(entry.text, true);
+            break;
+        case dtm::MenuEntryKind::SubMenu:
+            DescribeSubMenu(builder, tree, FindMenu(tree, entry.id));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void CMenuInitializer::Initialize() {
+    RunGuardedInitialize(ZELMAR_LOCATION(L"CMenuInitializer::Initialize"), [this] {
+        if (m_menuBuilder == nullptr)
+            throw std::invalid_argument("No menu builder available");
+        for (const dtm::MenuTreeRow& tree : dtm::MenuTrees()) {
+            m_menuBuilder->BeginMenuTree(tree.progId, false);
+            DescribeEntries(*m_menuBuilder, tree, FindMenu(tree, dtm::kRootMenuId));
+        }
+    });
+}
