@@ -1,5 +1,6 @@
 // The Zelmar library as a frame meets it: registration, creation by ProgID,
 // the interface map, a creation that fails, and one DTM from start to end.
+#include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
@@ -9,12 +10,10 @@
 #include "platform/com/Guid.h"
 #include "platform/fdt/IFdtCommunication.h"
 #include "platform/fdt/IFdtContainer.h"
-#include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,10 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+
+using fixtures::CanUnloadNow;
+using fixtures::ClassesRootValue;
+using fixtures::HasClassesRootKey;
 
 namespace {
 
@@ -35,29 +38,6 @@ std::filesystem::path BinFolder() {
 
 std::wstring LibraryPath(const std::filesystem::path& folder = BinFolder()) {
     return Utf8ToWide((folder / "libZelmar.so").string());
-}
-
-std::optional<std::wstring> Value(const std::wstring& path, const std::wstring& name = L"") {
-    RegistryKey key;
-    if (key.Open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS)
-        return std::nullopt;
-    return key.QueryString(name);
-}
-
-bool HasKey(const std::wstring& path) {
-    RegistryKey key;
-    return key.Open(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
-}
-
-HRESULT CanUnloadNow(const std::wstring& path) {
-    void* handle = dlopen(WideToUtf8(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return E_FAIL;
-    using Function = HRESULT (*)();
-    auto function = reinterpret_cast<Function>(dlsym(handle, "DllCanUnloadNow"));
-    const HRESULT answer = function ? function() : E_FAIL;
-    dlclose(handle);
-    return answer;
 }
 
 std::size_t ThreadCount() {
@@ -104,12 +84,12 @@ TEST_F(ZelmarServer, RegistrationWritesTheClassAndUnregistrationLeavesTheApplica
         {classKey + L"\\TypeLib", L"", L"{EF72E18A-FD1E-44C8-BB04-4DD015F4955C}"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(Value(row[0], row[1]), row[2]) << WideToUtf8(row[0] + L" " + row[1]);
+        EXPECT_EQ(ClassesRootValue(row[0], row[1]), row[2]) << WideToUtf8(row[0] + L" " + row[1]);
     for (const std::wstring& key :
          {classKey + L"\\Programmable",
           classKey + L"\\Implemented Categories\\{036D1490-387B-11D4-86E1-00E0987270B9}",
           classKey + L"\\Implemented Categories\\{036D1491-387B-11D4-86E1-00E0987270B9}"})
-        EXPECT_TRUE(HasKey(key)) << WideToUtf8(key);
+        EXPECT_TRUE(HasClassesRootKey(key)) << WideToUtf8(key);
     for (const wchar_t* progId : {L"Zelmar.DTMCore", L"Zelmar.DTMCore.1"}) {
         CLSID clsid{};
         ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
@@ -118,10 +98,10 @@ TEST_F(ZelmarServer, RegistrationWritesTheClassAndUnregistrationLeavesTheApplica
 
     ASSERT_EQ(UnregisterServer(path), S_OK);
     for (const std::wstring& gone : {std::wstring(L"Zelmar.DTMCore.1"), std::wstring(L"Zelmar.DTMCore"), classKey})
-        EXPECT_FALSE(HasKey(gone)) << WideToUtf8(gone);
+        EXPECT_FALSE(HasClassesRootKey(gone)) << WideToUtf8(gone);
     for (const std::wstring& kept : {L"AppID\\" + std::wstring(kAppId), std::wstring(L"AppID\\Zelmar.DLL"),
                                      std::wstring(L"CLSID")})
-        EXPECT_TRUE(HasKey(kept)) << WideToUtf8(kept);
+        EXPECT_TRUE(HasClassesRootKey(kept)) << WideToUtf8(kept);
 }
 
 // A frame that creates the DTM by ProgID.

@@ -1,22 +1,24 @@
 #include "fixtures/FakeDtm.h"
 #include "fixtures/FrameControlSite.h"
+#include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "platform/com/Activation.h"
 #include "platform/fdt/IFdtActiveX.h"
 #include "platform/fdt/IFdtContainer.h"
-#include "platform/system/RegistryKey.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/WindowApi.h"
 #include "ui/framework/FdtActiveXImpl.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <filesystem>
 
+using fixtures::CanUnloadNow;
+using fixtures::ClassesRootValue;
 using fixtures::FakeDtm;
 using fixtures::FrameControlSite;
+using fixtures::HasClassesRootKey;
 
 namespace {
 
@@ -44,30 +46,6 @@ std::wstring LibraryPath(const char* file) {
     const char* bin = std::getenv("ZELMAR_TEST_BIN");
     return bin ? Utf8ToWide(std::filesystem::canonical(bin).string()) + L"/" + Utf8ToWide(file)
                : std::wstring();
-}
-
-std::optional<std::wstring> Value(const std::wstring& path, const std::wstring& name = L"") {
-    RegistryKey key;
-    if (key.Open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS)
-        return std::nullopt;
-    return key.QueryString(name);
-}
-
-bool HasKey(const std::wstring& path) {
-    RegistryKey key;
-    return key.Open(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
-}
-
-// DllCanUnloadNow of a loaded library.
-HRESULT CanUnloadNow(const std::wstring& path) {
-    void* handle = dlopen(WideToUtf8(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return E_FAIL;
-    using Function = HRESULT (*)();
-    auto function = reinterpret_cast<Function>(dlsym(handle, "DllCanUnloadNow"));
-    const HRESULT answer = function ? function() : E_FAIL;
-    dlclose(handle);
-    return answer;
 }
 
 class ControlServer : public ::testing::Test {
@@ -108,9 +86,9 @@ TEST_F(ControlServer, RegistrationWritesTheControlAndUnregistrationLeavesTheRoot
             {{classKey + L"\\Version", L""}, {L"1.0", L""}},
         };
         for (const auto& row : values)
-            EXPECT_EQ(Value(row[0].first, row[0].second), row[1].first) << WideToUtf8(row[0].first);
-        EXPECT_TRUE(HasKey(classKey + L"\\Programmable"));
-        EXPECT_TRUE(HasKey(classKey + L"\\Control"));
+            EXPECT_EQ(ClassesRootValue(row[0].first, row[0].second), row[1].first) << WideToUtf8(row[0].first);
+        EXPECT_TRUE(HasClassesRootKey(classKey + L"\\Programmable"));
+        EXPECT_TRUE(HasClassesRootKey(classKey + L"\\Control"));
         CLSID clsid;
         ASSERT_EQ(CLSIDFromProgID(independent.c_str(), &clsid), S_OK);
         EXPECT_EQ(StringFromCLSID(clsid), library.clsid);
@@ -118,9 +96,9 @@ TEST_F(ControlServer, RegistrationWritesTheControlAndUnregistrationLeavesTheRoot
         ASSERT_EQ(UnregisterServer(path), S_OK);
         for (const std::wstring& gone :
              {L"AppID\\" + library.appId, L"AppID\\" + library.name + L".DLL", progId, independent, classKey})
-            EXPECT_FALSE(HasKey(gone)) << WideToUtf8(gone);
-        EXPECT_TRUE(HasKey(L"AppID"));
-        EXPECT_TRUE(HasKey(L"CLSID"));
+            EXPECT_FALSE(HasClassesRootKey(gone)) << WideToUtf8(gone);
+        EXPECT_TRUE(HasClassesRootKey(L"AppID"));
+        EXPECT_TRUE(HasClassesRootKey(L"CLSID"));
     }
 }
 
