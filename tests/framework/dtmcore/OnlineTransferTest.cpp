@@ -47,12 +47,7 @@ protected:
         return seen;
     }
     bool WaitForEnds(std::int32_t ended, std::size_t count, const wchar_t* control = L"online") {
-        for (int round = 0; round < 2000; ++round) {
-            if (Notifications(control, ended, ended).size() >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return WaitForNotification(control, ended, count);
     }
     Texts FrameEvents(const std::wstring& method) {
         Texts seen;
@@ -96,8 +91,9 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
     ASSERT_TRUE(WaitForEvent(L"OnUploadFinished"));
     EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
     EXPECT_TRUE(ErrorMessages().empty());
-    EXPECT_FALSE(Notifications(L"online", 1, 1).empty());
-    EXPECT_NE(Notifications(L"online", 1, 1).back().find(L"allDataLoaded"), std::wstring::npos);
+    const Texts loaded = AwaitNotifications(L"online", 1, 1, 1);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_NE(loaded.back().find(L"allDataLoaded"), std::wstring::npos);
     EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), L"0");
     CPrimitiveParameter* longTag = Model()->GetParameters()->GetMemory(2)->GetPrimitiveParameter(96);
     EXPECT_EQ(std::vector<std::uint8_t>(longTag->GetRawValue(), longTag->GetRawValue() + 24),

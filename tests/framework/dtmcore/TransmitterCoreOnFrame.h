@@ -68,14 +68,19 @@ protected:
                 seen.push_back(std::to_wstring(call.kind) + L" " + call.payload);
         return seen;
     }
-    // Notifications arrive on the UI manager's thread.
-    bool WaitForNotification(const std::wstring& control, std::int32_t kind) {
-        for (int round = 0; round < 1000; ++round) {
-            if (!Notifications(control, kind, kind).empty())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Each control hears its notifications on its own thread: waits (bounded)
+    // until `count` of the kinds from..to reached `control`, then returns them.
+    std::vector<std::wstring> AwaitNotifications(const std::wstring& control, std::int32_t from, std::int32_t to,
+                                                 std::size_t count) {
+        std::vector<std::wstring> seen = Notifications(control, from, to);
+        for (int round = 0; round < 2000 && seen.size() < count; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = Notifications(control, from, to);
         }
-        return false;
+        return seen;
+    }
+    bool WaitForNotification(const std::wstring& control, std::int32_t kind, std::size_t count = 1) {
+        return AwaitNotifications(control, kind, kind, count).size() >= count;
     }
     std::wstring Item(const std::wstring& name) {
         std::wstring text;

@@ -94,7 +94,7 @@ TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
     m_core->EnsureIdentityAndConsistency();
     m_core->EnsureIdentityAndConsistency();
 
-    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 2"}));
+    EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 2), (std::vector<std::wstring>{L"150 ", L"151 2"}));
     EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 1u);
     const std::vector<fixtures::FrameCall> calls = m_frame->Calls();
     ASSERT_FALSE(calls.empty());
@@ -125,7 +125,8 @@ TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionChec
     EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
 
     m_core->EnsureIdentityAndConsistency();
-    EXPECT_EQ(Notifications(L"online", 150, 151), (std::vector<std::wstring>{L"150 ", L"151 1", L"150 ", L"151 1"}));
+    EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 4),
+              (std::vector<std::wstring>{L"150 ", L"151 1", L"150 ", L"151 1"}));
     EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
 }
 
