@@ -92,9 +92,10 @@ protected:
         ASSERT_NE(bin, nullptr) << "ZELMAR_TEST_BIN is not set";
         m_library = Utf8ToWide((std::filesystem::canonical(bin) / "libZelmar.so").string());
         setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
+        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        // With the frame's thread (and a sanitizer's own) running.
         m_threadsBefore = ThreadCount();
         m_windowsBefore = GetGuiResources(nullptr, GR_USEROBJECTS);
-        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
     }
     void TearDown() override {
         m_frame.reset();
@@ -124,8 +125,10 @@ protected:
 TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
     std::vector<std::uint8_t> saved;
     std::wstring information121;
+    ULONG frameReferences = 0;
     {
         DtmScenario scenario(*m_frame, m_transmitter, m_library);
+        frameReferences = scenario.FrameReferences();
         ASSERT_TRUE(scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
         ASSERT_EQ(scenario.Register(), S_OK);
         ASSERT_EQ(scenario.Create(), S_OK);
@@ -140,6 +143,7 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
         ExpectRefusals(scenario, L"Configured");
         EXPECT_EQ(scenario.SetCommunication(), L"TRUE");
         ExpectRefusals(scenario, L"CommunicationSet");
+        EXPECT_GT(scenario.FrameReferences(), frameReferences) << "the DTM keeps the frame's interfaces";
 
         EXPECT_EQ(scenario.OpenOnlineControl(),
                   (std::pair<std::wstring, std::wstring>{L"ZelmarOnlineUI.UICtrl", L"TRUE"}));
@@ -200,11 +204,12 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
             EXPECT_EQ(fresh.SchemaViolation(document), L"") << WideToUtf8(document);
         EXPECT_EQ(fresh.PrepareToRelease(), L"TRUE");
         EXPECT_TRUE(fresh.LastRelease());
+        EXPECT_EQ(fresh.FrameReferences(), frameReferences) << "the DTMs hold none of the frame's objects";
     }
-    // Nothing is left: threads, windows, and the library may unload.
+    // Nothing else is left: threads and windows.
     for (int round = 0; round < 200 && ThreadCount() > m_threadsBefore; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LE(ThreadCount(), m_threadsBefore + 1) << "the frame's own thread only";
+    EXPECT_LE(ThreadCount(), m_threadsBefore);
     EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
 }
 
