@@ -12,6 +12,7 @@
 #include "demo/ControlsPicture.h"
 #include "demo/DemoDtmStatus.h"
 #include "demo/HartTexts.h"
+#include "demo/OnlineUiPicture.h"
 #include "demo/TransmitterUpload.h"
 #include "demo/WindowLayerPicture.h"
 #include "framework/communication/CommunicationProvider.h"
@@ -148,6 +149,7 @@ int main() {
     provider.Terminate();
     complete = WriteWindowLayerPicture() == 0 && complete;
     complete = WriteControlFramePicture() == 0 && complete;
+    complete = WriteOnlineUiPicture() == 0 && complete;
     complete = WriteControlsPicture() == 0 && complete;
     if (!logFile.empty())
         std::printf("Log records: %s\n", WideToUtf8(logFile).c_str());

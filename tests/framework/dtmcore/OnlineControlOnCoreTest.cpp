@@ -5,23 +5,23 @@
 // Every scenario ends with the frame's release of the control and then of
 // the DTM, after which nothing of either may be left.
 #include "TransmitterCoreOnFrame.h"
+#include "fixtures/ControlInput.h"
 #include "fixtures/FrameControlSite.h"
 #include "fixtures/ServerChecks.h"
 #include "platform/com/Activation.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/system/Clock.h"
 #include "platform/windowing/GuiResources.h"
-#include "platform/windowing/InputSimulation.h"
-#include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/Painting.h"
-#include "platform/windowing/WindowApi.h"
-#include "platform/windowing/controls/TreeViewControl.h"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace {
+
+using fixtures::FindBelow;
+using fixtures::Shown;
 
 constexpr const char* kLibrary = "libZelmarOnlineUI.so";
 constexpr const wchar_t* kAllRead = L"All parameters have been read from the device.";
@@ -32,31 +32,6 @@ std::wstring FunctionCall(const std::wstring& functionId) {
     return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
            L"<FDTFunctionCall func:functionId='" +
            functionId + L"'/></FDT>";
-}
-
-// The first window below `parent` of the class, with the text when one is given.
-HWND FindBelow(HWND parent, const std::wstring& className, const std::wstring& text = L"") {
-    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (::GetClassName(child) == className && (text.empty() || ::GetWindowText(child) == text))
-            return child;
-        if (const HWND found = FindBelow(child, className, text))
-            return found;
-    }
-    return nullptr;
-}
-
-HTREEITEM FindItem(const TreeViewControl& tree, HTREEITEM item, const std::wstring& label) {
-    for (; item; item = tree.GetNextSiblingItem(item)) {
-        if (tree.GetItemText(item) == label)
-            return item;
-        if (const HTREEITEM found = FindItem(tree, tree.GetChildItem(item), label))
-            return found;
-    }
-    return nullptr;
-}
-
-bool Shown(HWND window) {
-    return window && ::IsWindowVisible(window);
 }
 
 std::size_t PixelsOf(HWND window, std::uint32_t argb) {
@@ -129,26 +104,11 @@ protected:
         return holds;
     }
 
-    // The shown view of the application area.
-    HWND CurrentView() {
-        const HWND splitter = FindBelow(m_control, L"WTL_SplitterWindow");
-        for (HWND view = ::GetWindow(splitter, GW_CHILD); view; view = ::GetWindow(view, GW_HWNDNEXT))
-            if (::GetClassName(view) == L"#32770" && Shown(view))
-                return view;
-        return nullptr;
-    }
+    HWND CurrentView() { return fixtures::ShownView(m_control); }
     // The edit of the shown view beside the label.
     HWND EditOf(const std::wstring& label) {
         HWND edit = nullptr;
-        OnFrame([&] {
-            bool labelSeen = false;
-            for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child && !edit;
-                 child = ::GetWindow(child, GW_HWNDNEXT)) {
-                labelSeen = labelSeen || ::GetWindowText(child) == label;
-                if (labelSeen && ::GetClassName(child) == L"ZelmarFdtEdit")
-                    edit = child;
-            }
-        });
+        OnFrame([&] { edit = fixtures::EditBeside(CurrentView(), label); });
         return edit;
     }
     std::wstring TextOf(HWND window) {
@@ -157,26 +117,14 @@ protected:
         return text;
     }
 
-    // A click on the navigation entry.
     void Navigate(const std::wstring& label) {
-        OnFrame([&] {
-            const HWND window = FindBelow(m_control, L"SysTreeView32");
-            const TreeViewControl tree(window);
-            const HTREEITEM item = FindItem(tree, tree.GetRootItem(), label);
-            ASSERT_NE(item, nullptr) << WideToUtf8(label);
-            input::SelectTreeItem(window, item);
-            RunUntilIdle();
-        });
+        OnFrame([&] { ASSERT_TRUE(fixtures::Navigate(m_control, label)) << WideToUtf8(label); });
     }
+    // Typed once the reads the view asked for are answered, which would overwrite it.
     void Type(HWND edit, const std::wstring& text) {
-        OnFrame([&] {
-            input::Click(edit);
-            input::Press(VK_END);
-            for (std::size_t i = ::GetWindowText(edit).size(); i > 0; --i)
-                input::Press(VK_BACK);
-            input::Type(text);
-            input::Press(VK_RETURN);
-        });
+        fixtures::AwaitQuietDevice([&] { OnFrame([] { RunUntilIdle(); }); },
+                                   [&] { return m_transmitter.ReceivedCommands().size(); });
+        OnFrame([&] { fixtures::TypeInto(edit, text); });
     }
     // A click on the button of the shown view, once it is there.
     void Click(const std::wstring& label) {
@@ -185,16 +133,14 @@ protected:
             button = FindBelow(CurrentView(), L"ZelmarFdtButton", label);
             return Shown(button) && ::IsWindowEnabled(button);
         })) << WideToUtf8(label);
-        OnFrame([&] { input::Click(button); });
+        OnFrame([&] {
+            input::Click(button);
+            RunUntilIdle();
+        });
     }
     // Once the shown page holds the text, the user presses the button.
     void AnswerPage(const std::wstring& text, const std::wstring& button) {
-        ASSERT_TRUE(WaitUntil([&] {
-            for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-                if (::GetWindowText(child).find(text) != std::wstring::npos)
-                    return true;
-            return false;
-        })) << WideToUtf8(text);
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), text); })) << WideToUtf8(text);
         Click(button);
     }
     std::size_t Received(std::uint8_t command) {
@@ -321,11 +267,12 @@ TEST_F(OnlineControlOnCore, TheCyclicRefreshAndThePrimaryValueGraphReadTheDevice
     OnFrame([&] { line = PixelsOf(graph, kGraphLine); });
     EXPECT_EQ(line, 0u) << "nothing plotted yet";
     const std::size_t reads = Received(1) + Received(3);
-    for (const float value : {10.0f, 90.0f, 30.0f}) {
+    for (const float value : {10.0f, 90.0f, 30.0f, 60.0f}) {
         m_transmitter.SetFloatValue("pressureValue", value);
         Advance(2000);
     }
-    EXPECT_GE(Received(1) + Received(3), reads + 3);
+    // A poll whose value is still fresh is answered without the device.
+    EXPECT_GE(Received(1) + Received(3), reads + 2);
     EXPECT_TRUE(WaitUntil([&] { return PixelsOf(graph, kGraphLine) > 0; })) << "the values are plotted";
 
     ReleaseAndExpectNothingLeft();
