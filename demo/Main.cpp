@@ -11,6 +11,7 @@
 #include "demo/ControlFramePicture.h"
 #include "demo/ControlsPicture.h"
 #include "demo/ScenarioReport.h"
+#include "demo/OnlineUiPicture.h"
 #include "demo/WindowLayerPicture.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
@@ -40,6 +41,7 @@ int main() {
     }
     complete = WriteWindowLayerPicture() == 0 && complete;
     complete = WriteControlFramePicture() == 0 && complete;
+    complete = WriteOnlineUiPicture() == 0 && complete;
     complete = WriteControlsPicture() == 0 && complete;
     std::printf("Log records: %s\n",
                 WideToUtf8(JoinPath(ApplicationDataFolder(), L"Varnex/DTMlogging/Zelmar.log")).c_str());

@@ -65,6 +65,10 @@ IVirtualMemory* CUIServiceBase::DataSetOf(std::int32_t parameterSetId) {
     return m_parameterSets->GetMemory(static_cast<std::uint32_t>(parameterSetId));
 }
 
+CRITICAL_SECTION* CUIServiceBase::ValuesLock() const {
+    return m_parameterSets ? m_parameterSets->GetCriticalSection() : nullptr;
+}
+
 void CUIServiceBase::LogError(const std::wstring& message, const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
         m_commonServices->GetLogger()->Log(0, message, detail);
@@ -72,6 +76,7 @@ void CUIServiceBase::LogError(const std::wstring& message, const std::wstring& d
 
 std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std::wstring& controlList) {
     std::lock_guard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
     if (!m_viewBuilder) {
         LogError(kNoViewBuilder, L"");
         return CViewBuilder::kEmptyViewData;
@@ -83,6 +88,7 @@ std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std:
 std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstring& progId,
                                          std::int32_t parameterSetId, std::int32_t viewId) {
     std::lock_guard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
     if (!m_viewBuilder) {
         LogError(kNoViewBuilder, L"");
         return CViewBuilder::kEmptyViewData;
@@ -94,6 +100,7 @@ std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstri
 
 std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) {
     std::lock_guard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
     if (!m_descriptionBuilder) {
         LogError(kNoDescriptionBuilder, L"");
         return kEmptyControlData;
@@ -105,6 +112,7 @@ std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId
 std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId,
                                                      std::int32_t* kind) {
     std::lock_guard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
     if (!kind) {
         LogError(kNullKind, L"");
         return kEmptyControlData;

@@ -5,12 +5,15 @@
 // Thread: requests that use the builders (view data, descriptions, layouts)
 // are serialised by m_requestLock, since the documentation service asks for
 // layouts from the worker thread while the frame's thread asks for view
-// data. Engineering values take the data sets' lock. Edit actions run device
+// data. Those that read values (view data, descriptions) also take the data
+// sets' lock after it, since the worker stores the device's replies under it.
+// Engineering values take the data sets' lock. Edit actions run device
 // methods, which may wait for the user, so they take neither.
 // Owner: the device model; every constructor argument is borrowed.
 #include <mutex>
 
 #include "DeviceModel/uiservices/IUIService.h"
+#include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlNode.h"
 
 class CParameterBase;
@@ -73,6 +76,8 @@ private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
     // Caches the audit event of an accepted value; never raises.
     void KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText);
+    // The data sets' lock, or null without data sets.
+    CRITICAL_SECTION* ValuesLock() const;
 
     IParameters* m_parameterSets; // not owned
     std::unique_ptr<IViewBuilder> m_viewBuilder;

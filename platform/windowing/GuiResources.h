@@ -5,6 +5,7 @@
 // high-resolution counter.
 //
 // Thread: any; the counts and quotas are atomic.
+#include "platform/com/Stream.h"
 #include "platform/windowing/WindowTypes.h"
 
 inline constexpr DWORD GR_GDIOBJECTS = 0;  // brushes, pens, fonts, bitmaps, device contexts, image lists
@@ -51,9 +52,6 @@ BOOL GetVersionEx(OSVERSIONINFO* info);
 
 // The high-resolution counter. The default counts nanoseconds of the steady
 // clock; tests install one of their own, or none to see the counter missing.
-union LARGE_INTEGER {
-    LONGLONG QuadPart;
-};
 class IPerformanceCounter {
 public:
     virtual ~IPerformanceCounter() = default;

@@ -11,6 +11,9 @@
 #include "framework/InstalledSchemas.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
+#include "framework/foundation/AutoLock.h"
+
+#include <thread>
 
 namespace {
 
@@ -133,6 +136,28 @@ TEST_F(BaseServiceTest, DescriptionsComeFromTheNamedDataSetWithTheirKind) {
     EXPECT_EQ(m_base.GetParameterDescription(1, test::kCount, nullptr), L"<ControlData />");
     EXPECT_THROW(m_base.GetParameterDescription(7, test::kCount), std::exception);
     EXPECT_THROW(m_base.GetViewData(7, L"<ListOfControls/>"), std::exception);
+}
+
+// The worker stores the device's replies under the data sets' lock while the
+// frame's thread asks for descriptions and view data (a race under ThreadSanitizer
+// when the reads do not take that lock too).
+TEST_F(BaseServiceTest, ValuesAreReadUnderTheLockTheDevicesRepliesAreStoredUnder) {
+    constexpr int kValues = 200;
+    std::thread device([&] {
+        for (int value = 1; value <= kValues; ++value) {
+            CAutoLock stored(m_sets.GetCriticalSection());
+            std::wstring error;
+            m_online.GetParameter(test::kCount)->SetFromEngineeringValue(std::to_wstring(value), error);
+        }
+    });
+    for (int round = 0; round < kValues; ++round) {
+        const std::wstring value =
+            Attribute(Parse(m_base.GetParameterDescription(2, test::kCount)).DocumentElement(), L"value");
+        EXPECT_LE(std::stoi(value), kValues) << value;
+        m_base.GetViewData(2, L"<ListOfControls><Control tag='" + std::to_wstring(test::kCount) +
+                                  L"'/></ListOfControls>");
+    }
+    device.join();
 }
 
 TEST_F(BaseServiceTest, APlainDescriptionBuilderServesViewsButHasNoKinds) {
