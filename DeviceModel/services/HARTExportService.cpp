@@ -1,6 +1,7 @@
 #include "DeviceModel/services/HARTExportService.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommandAssembler.h"
@@ -11,31 +12,28 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/IChannelAdministration.h"
 #include "framework/foundation/LanguageSupport.h"
-#include "framework/foundation/NamespaceManager.h"
-#include "framework/foundation/XMLLoader.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IFdtChannel.h"
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
-#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlEscape.h"
 
 namespace {
 
 constexpr std::int32_t kLogWarning = 1;
 constexpr LONG kProcessChannelKind = 4;
 constexpr wchar_t kHartBusCategory[] = L"036D1498-387B-11D4-86E1-00E0987270B9";
-constexpr wchar_t kFdtNamespace[] = L"x-schema:FDTDataTypesSchema.xml";
 
-constexpr wchar_t kChannelTemplate[] =
-    L"<?xml version=\"1.0\"?>"
+// The channel document is written by hand: it is made once per process
+// channel at every start of the device model, and a parsed template with
+// queries cost most of that start.
+constexpr wchar_t kChannelHead[] =
+    L"<?xml version=\"1.0\"?>\n"
     L"<FDT xmlns=\"x-schema:FDTHARTChannelParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
-    L"<FDTChannelType><fdt:VersionInformation name=\"\" date=\"2008-04-03\"/></FDTChannelType>"
-    L"<FDTChannel fdt:tag=\"\" fdt:id=\"\" protectedByChannelAssignment=\"0\" fdt:dataType=\"\" byteLength=\"\""
-    L" fdt:signalType=\"input\">"
-    L"<ReadCommand commandNumber=\"\"><Request/><Reply/><ResponseCodes/></ReadCommand>"
-    L"<WriteCommand commandNumber=\"\"><Request/><Reply/><ResponseCodes/></WriteCommand>"
-    L"</FDTChannel></FDT>";
+    L"<FDTChannelType><fdt:VersionInformation";
+constexpr wchar_t kChannelDate[] = L" date=\"2008-04-03\"/></FDTChannelType><FDTChannel";
+constexpr wchar_t kChannelTail[] = L"</FDTChannel></FDT>";
 
 struct ChannelTypeRow {
     std::int32_t firstValueType;
@@ -65,14 +63,19 @@ std::pair<std::wstring, std::wstring> ChannelType(std::int32_t valueType) {
     return {L"dtmSpecific", L"0"};
 }
 
-void SetAttribute(const XmlDocument& document, const wchar_t* element, const wchar_t* attribute,
-                  const std::wstring& value) {
-    document.SelectSingleNode(element).SetAttribute(attribute, value);
+// Appends ` name="value"`; a value XML cannot carry is refused, as a
+// document's setter refuses it.
+void AppendAttribute(std::wstring& xml, const wchar_t* name, const std::wstring& value) {
+    if (!IsXmlText(value))
+        throw std::invalid_argument("a channel attribute holds a character XML cannot carry");
+    xml.append(L" ").append(name).append(L"=\"").append(EscapeXmlAttribute(value)).append(L"\"");
 }
 
-void RemoveElement(const XmlNode& element) {
-    if (element)
-        element.Parent().RemoveChild(element);
+// `<name>children</name>`, or nothing without children.
+std::wstring ElementOf(const wchar_t* name, const std::wstring& children) {
+    if (children.empty())
+        return {};
+    return std::wstring(L"<") + name + L">" + children + L"</" + name + L">";
 }
 
 } // namespace
@@ -214,65 +217,69 @@ bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int
 
 std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
                                                           std::int32_t writeCommand) {
-    const XmlDocument document = GetXMLLoader().LoadFromString(kChannelTemplate, false, GetNullNamespaceManager());
     const std::wstring name = parameter.GetName();
     const auto [dataType, byteLength] = ChannelType(parameter.GetValueType());
-    SetAttribute(document, L"/FDT/FDTChannelType/fdt:VersionInformation", L"name", name + L"_ProcessChannel");
-    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:tag", name + L"_Tag");
-    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:id", name + L"_Id");
-    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:dataType", dataType);
-    SetAttribute(document, L"/FDT/FDTChannel", L"byteLength", byteLength);
-    FillCommand(document, L"ReadCommand", readCommand);
-    FillCommand(document, L"WriteCommand", writeCommand);
-    SetAttribute(document, L"/FDT/FDTChannel", L"fdt:signalType", GetSignalType(parameter));
-    return document.Xml();
+    const std::wstring read = CommandElement(L"ReadCommand", readCommand);
+    const std::wstring write = CommandElement(L"WriteCommand", writeCommand);
+    std::wstring xml = kChannelHead;
+    AppendAttribute(xml, L"name", name + L"_ProcessChannel");
+    xml += kChannelDate;
+    AppendAttribute(xml, L"fdt:tag", name + L"_Tag");
+    AppendAttribute(xml, L"fdt:id", name + L"_Id");
+    xml += L" protectedByChannelAssignment=\"0\"";
+    AppendAttribute(xml, L"fdt:dataType", dataType);
+    AppendAttribute(xml, L"byteLength", byteLength);
+    AppendAttribute(xml, L"fdt:signalType", GetSignalType(parameter));
+    xml.append(L">").append(read).append(write).append(kChannelTail);
+    return xml;
 }
 
-void CHARTExportService::FillCommand(const XmlDocument& document, const std::wstring& element,
-                                     std::int32_t commandNumber) {
-    const XmlNode command = document.SelectSingleNode(L"/FDT/FDTChannel/" + element);
-    if (commandNumber == kNoCommand) {
-        RemoveElement(command);
-        return;
-    }
-    command.SetAttribute(L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
+std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int32_t commandNumber) {
+    if (commandNumber == kNoCommand)
+        return {};
     const CCommand* stored = m_commandAssembler->GetCommand(commandNumber);
     const CTransaction* transaction = stored != nullptr ? stored->GetTransaction(0) : nullptr;
     if (transaction == nullptr)
         Log(kLogWarning, L"Process channel command not in the command table; its parameters are left out.",
             L"command " + std::to_wstring(commandNumber));
     IVirtualMemory& dataSet = *GetParameters()->GetCurrentMemory();
-    const auto fill = [&](const wchar_t* part, const CTransaction::Items* items) {
-        const XmlNode list = command.SelectSingleNode(part);
-        if (items != nullptr) {
-            for (const auto& item : *items) {
-                const std::int32_t id = item->GetParameterId();
-                if (item->GetKind() == ItemConstant || !dataSet.HasParameter(id))
-                    continue;
-                CParameterBase* referenced = dataSet.GetParameter(id);
-                if (referenced == nullptr || referenced->AsPrimitive() == nullptr || referenced->GetKind() != EPrimitive)
-                    continue;
-                list.AppendChild(document.CreateElementNs(L"fdt:ChannelReference", kFdtNamespace))
-                    .SetAttribute(L"idref", referenced->GetName() + L"_Id");
-                if (!m_processed.contains(id))
-                    m_referencedParameters.push_back(id);
-            }
+    const auto references = [&](const CTransaction::Items* items) {
+        std::wstring list;
+        if (items == nullptr)
+            return list;
+        for (const auto& item : *items) {
+            const std::int32_t id = item->GetParameterId();
+            if (item->GetKind() == ItemConstant || !dataSet.HasParameter(id))
+                continue;
+            CParameterBase* referenced = dataSet.GetParameter(id);
+            if (referenced == nullptr || referenced->AsPrimitive() == nullptr || referenced->GetKind() != EPrimitive)
+                continue;
+            list += L"<fdt:ChannelReference";
+            AppendAttribute(list, L"idref", referenced->GetName() + L"_Id");
+            list += L"/>";
+            if (!m_processed.contains(id))
+                m_referencedParameters.push_back(id);
         }
-        if (!list.HasChildNodes())
-            RemoveElement(list);
+        return list;
     };
-    fill(L"Request", transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
-    fill(L"Reply", transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
-    const XmlNode codes = command.SelectSingleNode(L"ResponseCodes");
+    const std::wstring request = references(transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
+    const std::wstring reply = references(transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
+    std::wstring codes;
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
-            const XmlNode item = codes.AppendChild(document.CreateElementNs(L"fdt:EnumeratorEntry", kFdtNamespace));
-            item.SetAttribute(L"index", std::to_wstring(code));
-            item.SetAttribute(L"name", GetLanguageText(entry->GetDescriptionKey()));
+            codes += L"<fdt:EnumeratorEntry";
+            AppendAttribute(codes, L"index", std::to_wstring(code));
+            AppendAttribute(codes, L"name", GetLanguageText(entry->GetDescriptionKey()));
+            codes += L"/>";
         }
     }
-    if (!codes.HasChildNodes())
-        RemoveElement(codes);
+    std::wstring xml = std::wstring(L"<") + element;
+    AppendAttribute(xml, L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
+    const std::wstring children = ElementOf(L"Request", request) + ElementOf(L"Reply", reply) +
+                                  ElementOf(L"ResponseCodes", codes);
+    if (children.empty())
+        return xml + L"/>";
+    return xml + L">" + children + L"</" + element + L">";
 }
 
 std::wstring CHARTExportService::GetSignalType(const CPrimitiveParameter& parameter) const {

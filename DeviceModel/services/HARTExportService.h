@@ -47,7 +47,8 @@ private:
     bool CreateProcessChannel(std::int32_t parameterId, std::int32_t readCommand, std::int32_t writeCommand);
     std::wstring BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
                                           std::int32_t writeCommand);
-    void FillCommand(const XmlDocument& document, const std::wstring& element, std::int32_t commandNumber);
+    // The command's element of the channel document; empty without a command.
+    std::wstring CommandElement(const wchar_t* element, std::int32_t commandNumber);
     std::wstring GetSignalType(const CPrimitiveParameter& parameter) const;
 
     IChannelAdministration* m_channels;    // not owned; may be null

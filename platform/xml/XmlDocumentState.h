@@ -33,7 +33,8 @@ public:
     // A namespace declaration taken off its element; nodes may still use it.
     void Retire(xmlNs* ns) { m_tree.retiredNamespaces.push_back(ns); }
 
-    // Counts changes of the tree, so that scans of it can be cached.
+    // Counts changes of the elements and declarations, so that scans of the
+    // tree can be cached.
     void Touch() { ++m_version; }
 
     // The namespaces declared in the document: the first URI of each prefix in

@@ -543,9 +543,10 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
     xmlAttr* existing = FindAttribute(m_node, name);
     if (!existing && ns)
         existing = FindAttribute(m_node, ns, XmlChars(nameText));
+    // A plain attribute changes neither the elements nor the declarations
+    // that the document's scan looks at: the scan stays valid.
     if (existing) {
         SetAttributeText(reinterpret_cast<xmlNode*>(existing), value);
-        m_document->Touch();
         return;
     }
     const std::string text = ToXmlText(value);
@@ -553,7 +554,6 @@ void XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) cons
                             : xmlNewProp(m_node, XmlChars(nameText), XmlChars(text));
     if (!attribute)
         Fail(E_OUTOFMEMORY, L"out of memory");
-    m_document->Touch();
 }
 
 void XmlNode::SetAttribute(std::wstring_view name, const VARIANT& value) const {

@@ -23,6 +23,23 @@ struct XPathObjectDeleter {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
 };
 
+// One evaluation context per thread, set up for each query: making one
+// registers every XPath function anew, which cost more than most queries.
+// Evaluation calls nothing of ours, so no query runs inside another.
+xmlXPathContext* ThreadContext(xmlNode* contextNode) {
+    thread_local const std::unique_ptr<xmlXPathContext, XPathContextDeleter> t_context(xmlXPathNewContext(nullptr));
+    xmlXPathContext* context = t_context.get();
+    if (!context)
+        throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlQuery");
+    xmlXPathRegisteredNsCleanup(context);
+    context->doc = contextNode->doc;
+    context->node = contextNode;
+    context->contextSize = -1;
+    context->proximityPosition = -1;
+    context->error = IgnoreXPathError;
+    return context;
+}
+
 bool IsSelectable(const xmlNode* node) {
     switch (node->type) {
     case XML_ELEMENT_NODE:
@@ -70,22 +87,18 @@ XmlNodeList XmlQuery::Select(bool firstOnly) const {
     const std::string xpath = translator.Translate(m_query);
 
     // A node left from before a load answers from its own tree.
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(contextNode->doc));
-    if (!context)
-        throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlQuery");
-    context->error = IgnoreXPathError;
-    context->node = contextNode;
+    xmlXPathContext* context = ThreadContext(contextNode);
     for (const auto& [prefix, uri] : translator.Namespaces()) {
-        xmlXPathRegisterNs(context.get(), XmlChars(prefix), XmlChars(uri));
+        xmlXPathRegisterNs(context, XmlChars(prefix), XmlChars(uri));
     }
     std::unique_ptr<xmlXPathCompExpr, XPathCompiledDeleter> compiled(
-        xmlXPathCtxtCompile(context.get(), XmlChars(xpath)));
+        xmlXPathCtxtCompile(context, XmlChars(xpath)));
     if (!compiled) {
         throw ComError(E_FAIL, L"The query \"" + std::wstring(m_query) + L"\" cannot be evaluated",
                        L"XmlQuery");
     }
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
-        xmlXPathCompiledEval(compiled.get(), context.get()));
+        xmlXPathCompiledEval(compiled.get(), context));
     if (!result || result->type != XPATH_NODESET) {
         throw ComError(E_FAIL, L"The query \"" + std::wstring(m_query) + L"\" does not select nodes",
                        L"XmlQuery");

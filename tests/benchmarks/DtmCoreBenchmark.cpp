@@ -61,6 +61,11 @@ public:
     }
     bool Connect() { return StartUp() && SetCommunication() == L"TRUE"; }
 
+    // The registry as an installation leaves it: the DTM's own registration
+    // at start-up then finds its values and writes nothing.
+    std::string Registry() const { return m_registry.Contents(); }
+    void SeedRegistry(const std::string& contents) const { m_registry.Write(contents); }
+
     // One upload under its own invoke id, until the frame hears its end.
     bool Upload() {
         const std::wstring id = L"U" + std::to_wstring(++m_uploads);
@@ -145,19 +150,26 @@ double Milliseconds(Clock::duration duration) {
 }
 
 // Creation, InitNew, Environment, InitNew with the transmitter's device type
-// and Config; each on a frame of its own. The process's very first start-up
-// (libraries, schemas and texts loaded for the first time) is reported apart.
+// and Config; each on a frame of its own, over a registry that already holds
+// the DTM's registration. The process's very first start-up (libraries,
+// schemas and texts loaded for the first time, the registration written into
+// an empty registry) is reported apart.
 void BM_DtmCoreStartUpToConfigured(benchmark::State& state) {
     static std::optional<double> first;
+    static std::string installed;
     for (auto _ : state) {
         state.PauseTiming();
         auto dtm = std::make_unique<DtmOnFrame>();
+        if (!installed.empty())
+            dtm->SeedRegistry(installed);
         state.ResumeTiming();
         const Clock::time_point begin = Clock::now();
         const bool started = dtm->StartUp();
         if (!first)
             first = Milliseconds(Clock::now() - begin);
         state.PauseTiming();
+        if (installed.empty())
+            installed = dtm->Registry();
         dtm.reset();
         state.ResumeTiming();
         if (!started) {

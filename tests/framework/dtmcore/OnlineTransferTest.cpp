@@ -7,6 +7,7 @@
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/fdt/IFdtEvents.h"
 #include "platform/satellite/IParameterAccess.h"
 
 namespace {
@@ -245,6 +246,121 @@ TEST_F(OnlineTransfer, ATransferRightAfterAnApplyMeetsTheEditBufferOnlyUnderTheD
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true", L"U2 true", L"U3 true"}));
     EXPECT_TRUE(Offline(damping).IsUnchanged()) << "no edit is left pending";
+}
+
+TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
+    // The device's values first, so that the data set is a valid one to write.
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1));
+    // The frame's event that another party locked (or unlocked) this DTM's data set.
+    const auto lockedByOther = [this](bool locked) {
+        OnFrame([&] {
+            const ComPtr<IFdtEvents> events = m_dtm.As<IFdtEvents>();
+            VARIANT_BOOL unlocked = VARIANT_FALSE;
+            EXPECT_EQ(locked ? events->OnLockDataSet(Bstr(L"TAG").Get(), Bstr(L"other").Get())
+                             : events->OnUnlockDataSet(Bstr(L"TAG").Get(), Bstr(L"other").Get(), &unlocked),
+                      S_OK);
+        });
+    };
+    const std::wstring lockFailed = GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED");
+    struct Case {
+        const char* name;
+        std::function<void(OnlineTransfer&)> arrange;
+        Texts errors;          // the frame's error messages of this download, each by its end
+        bool frameAskedToLock; // whether the frame heard a lock request
+    };
+    const Case cases[] = {
+        {"the frame refuses the lock",
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); }, {lockFailed}, true},
+        {"the frame's lock fails",
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); }, {lockFailed}, true},
+        {"another party holds the lock",
+         [&](OnlineTransfer& t) {
+             t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
+             lockedByOther(true);
+         },
+         {lockFailed}, false},
+        {"the transmitter refuses the writes",
+         [&](OnlineTransfer& t) {
+             lockedByOther(false);
+             t.Transmitter().SetWriteProtected(true);
+         },
+         {L" could not be written to the device."}, true},
+        {"the transmitter answers every command with an error",
+         [](OnlineTransfer& t) {
+             t.Transmitter().SetWriteProtected(false);
+             t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
+         },
+         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}, true},
+        {"the communication is gone",
+         [](OnlineTransfer& t) {
+             t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
+             t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+         },
+         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}, true},
+    };
+    std::size_t round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::size_t errorsBefore = ErrorMessages().size();
+        const std::size_t locksBefore = m_frame->Container().Calls(L"LockDataSet").size();
+        const Texts before = Transfers(500, 502);
+        c.arrange(*this);
+        const std::wstring id = L"D" + std::to_wstring(round);
+        EXPECT_EQ(Download(id), L"TRUE");
+        ASSERT_TRUE(WaitForEnds(502, round));
+        for (int wait = 0; wait < 500 && FrameEvents(L"OnDownloadFinished").size() < round; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(FrameEvents(L"OnDownloadFinished").size(), round);
+        EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), id + L" false");
+        const Texts errors = ErrorMessages();
+        const Texts shown(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
+        EXPECT_TRUE(std::ranges::equal(shown, c.errors, [](const std::wstring& text, const std::wstring& end) {
+            return text.ends_with(end);
+        })) << ::testing::PrintToString(shown);
+        EXPECT_EQ(m_frame->Container().Calls(L"LockDataSet").size() > locksBefore, c.frameAskedToLock);
+        const Texts after = Transfers(500, 502);
+        EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
+                  (Texts{L"500 ", L"502 Error"}));
+    }
+    // What the frame shows the user (messages, progress titles) is text, not a missing key.
+    for (const fixtures::FrameEvent& event : m_frame->Events())
+        EXPECT_EQ(event.second.find(L"##"), std::wstring::npos) << event.method << " " << event.second;
+}
+
+TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorkerStopsIsRefused) {
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1));
+    // The first request holds the worker while the others are queued.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    EXPECT_EQ(Download(L"D1"), L"TRUE");
+    EXPECT_EQ(Download(L"D2"), L"TRUE");
+    EXPECT_EQ(Download(L"D3"), L"TRUE");
+    EXPECT_EQ(Cancel(L"D3"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(502, 4));
+    for (int round = 0; round < 500 && FrameEvents(L"OnDownloadFinished").size() < 2; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Texts finished = FrameEvents(L"OnDownloadFinished");
+    std::ranges::sort(finished);
+    EXPECT_EQ(finished, (Texts{L"D1 true", L"D2 true"}));
+    Texts ends = Transfers(500, 502);
+    std::ranges::sort(ends);
+    EXPECT_EQ(ends, (Texts{L"500 ", L"500 ", L"500 ", L"502 Canceled", L"502 Canceled", L"502 Success",
+                           L"502 Success"}));
+
+    // A slow download holds the worker while the release thread waits for it.
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(Download(L"D4"), L"TRUE");
+    ASSERT_TRUE(WaitForDeviceWork(sent + 1));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Download(L"D5"), L"FALSE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
+    ASSERT_TRUE(WaitForEnds(502, 6));
+    const Texts after = Transfers(500, 502);
+    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"500 ", L"502 Canceled", L"502 Success"}));
 }
 
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {

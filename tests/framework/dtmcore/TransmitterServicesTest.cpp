@@ -1,0 +1,280 @@
+// The services the user interfaces call, against this transmitter's own
+// description, device methods and documentation, with the simulated
+// transmitter behind the frame.
+#include "TransmitterCoreOnFrame.h"
+
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmDocumentation.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/satellite/IParameterAccess.h"
+
+#include <algorithm>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+constexpr std::uint8_t kReadRangeValues = 15; // reads the upper and lower range values
+constexpr std::uint8_t kResetConfigurationFlag = 38;
+constexpr LONG kUpperRange = 34;
+constexpr LONG kLowerRange = 35;
+constexpr LONG kPercentOfRange = 17;
+
+class TransmitterServices : public test::TransmitterCoreOnFrame {
+protected:
+    void SetUp() override {
+        TransmitterCoreOnFrame::SetUp();
+        Start();
+        fixtures::ScriptedUserInterface& ui = UserInterface(CDTMCoreImpl::kOnlineProgId);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui", VARIANT_TRUE); }), L"TRUE");
+    }
+    fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
+    ComPtr<IParameterAccess> Access() { return m_object.As<IParameterAccess>(); }
+
+    // The scripted interface reports into the base fixture's log.
+    Texts MethodNotifications(std::size_t count) {
+        Texts seen;
+        for (int round = 0; round < 1000; ++round) {
+            seen.clear();
+            for (const fixtures::ControlCall& call : DtmCoreOnFrame::m_controls->Calls())
+                if (call.kind == 5000 || call.kind == 5001)
+                    seen.push_back(std::to_wstring(call.kind));
+            if (seen.size() >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return seen;
+    }
+    std::size_t Sent(std::uint8_t command) {
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        return static_cast<std::size_t>(std::ranges::count(commands, command));
+    }
+    // Waits (bounded) until the transmitter received the command more than `before` times.
+    bool WaitForCommand(std::uint8_t command, std::size_t before) {
+        for (int round = 0; round < 1000 && Sent(command) <= before; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Sent(command) > before;
+    }
+    void Read(LONG id, const wchar_t* view) {
+        OnFrame([&] { EXPECT_EQ(Access()->RequestParameterRead(2, Bstr(view).Get(), id, 0, 0), S_OK); });
+    }
+    std::wstring CancelReads(const wchar_t* view, VARIANT_BOOL allViews) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        OnFrame([&] { EXPECT_EQ(Access()->CancelParameterReads(Bstr(view).Get(), allViews, &done), S_OK); });
+        return done == VARIANT_TRUE ? L"done" : L"not done";
+    }
+    std::wstring Documentation(const std::wstring& call) {
+        Bstr text(L"untouched");
+        OnFrame([&] {
+            EXPECT_EQ(m_object.As<IDtmDocumentation>()->GetDocumentation(Bstr(call).Get(), text.Put()), S_OK);
+        });
+        return text.Str();
+    }
+    // The frame releases the communication before it lets go of the DTM:
+    // the worker ends on the release thread, not inside the last release on
+    // the frame's thread, where the frame could not answer a transaction.
+    void EndCommunication() {
+        const auto released = [&] {
+            return std::ranges::count_if(m_frame->Events(), [](const fixtures::FrameEvent& event) {
+                return event.method == L"OnPreparedToReleaseCommunication";
+            });
+        };
+        const auto before = released();
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        for (int round = 0; round < 2000 && released() == before; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GT(released(), before);
+    }
+    // A device method waiting on its first page holds the worker.
+    void HoldWorker() {
+        ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"TRUE");
+        ASSERT_EQ(MethodNotifications(1), (Texts{L"5000"}));
+    }
+};
+
+TEST_F(TransmitterServices, DescribeThisTransmittersViewsAndParameters) {
+    struct Case {
+        const char* what;
+        std::function<HRESULT(IParameterAccess&, BSTR*)> call;
+        std::wstring contains;
+    };
+    const Bstr online(CDTMCoreImpl::kOnlineProgId);
+    const Bstr offline(CDTMCoreImpl::kOfflineProgId);
+    LONG type = -1;
+    const Case cases[] = {
+        {"online layout",
+         [&](IParameterAccess& a, BSTR* out) { return a.GetLayoutDescription(online.Get(), 2, out); },
+         L"label=\"Online Parameterization\""},
+        {"offline layout",
+         [&](IParameterAccess& a, BSTR* out) { return a.GetLayoutDescription(offline.Get(), 1, out); },
+         L"label=\"Offline Parameterization\""},
+        {"menu layout",
+         [&](IParameterAccess& a, BSTR* out) {
+             return a.GetMenuLayoutDescription(online.Get(), 2, 50002, out);
+         },
+         L"<GenericView viewId=\"50002\""},
+        {"menu view data",
+         [&](IParameterAccess& a, BSTR* out) { return a.GetMenuViewData(online.Get(), 2, 50002, out); },
+         L"name=\"upperRange_value\""},
+        {"view data of a control list",
+         [&](IParameterAccess& a, BSTR* out) {
+             return a.GetViewData(2, Bstr(L"<ListOfControls><Control tag='35'/></ListOfControls>").Get(),
+                                  out);
+         },
+         L"name=\"lowerRange_value\""},
+        {"description",
+         [&](IParameterAccess& a, BSTR* out) {
+             return a.GetParameterDescription(1, kPercentOfRange, &type, out);
+         },
+         L"name=\"percentRange\""},
+        {"description without type",
+         [&](IParameterAccess& a, BSTR* out) {
+             return a.GetParameterDescription(1, kPercentOfRange, nullptr, out);
+         },
+         L"<ControlData />"},
+        {"a value that is no number",
+         [&](IParameterAccess& a, BSTR* out) {
+             return a.SetEngineeringValue(1, kLowerRange, Bstr(L"abc").Get(), out);
+         },
+         GetLanguageText(L"EDMERROR_INVALID_NUMBER_FORMAT")},
+    };
+    for (const Case& c : cases) {
+        Bstr text;
+        HRESULT result = E_FAIL;
+        OnFrame([&] { result = c.call(*Access().Get(), text.Put()); });
+        EXPECT_EQ(result, S_OK) << c.what;
+        EXPECT_NE(text.Str().find(c.contains), std::wstring::npos) << c.what << "\n"
+                                                                   << text.Str().substr(0, 400);
+    }
+    EXPECT_FALSE(GetLanguageText(L"EDMERROR_INVALID_NUMBER_FORMAT").starts_with(L"##"));
+    // Only the listed control is described.
+    Bstr view;
+    OnFrame([&] {
+        Access()->GetViewData(2, Bstr(L"<ListOfControls><Control tag='35'/></ListOfControls>").Get(),
+                              view.Put());
+    });
+    EXPECT_EQ(view.Str().find(L"name=\"upperRange_value\""), std::wstring::npos);
+}
+
+TEST_F(TransmitterServices, ReadOneCommandPerViewAndForgetCancelledReads) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    HoldWorker();
+    Read(kUpperRange, L"v1");
+    Read(kLowerRange, L"v1"); // the same command: covered
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 1u);
+    Read(kPercentOfRange, L"v2");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 2u);
+    EXPECT_EQ(CancelReads(L"v1", VARIANT_FALSE), L"done");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 1u);
+    Read(kLowerRange, L"v1"); // the cancel cleared the optimizer
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 2u);
+    EXPECT_EQ(CancelReads(L"", VARIANT_TRUE), L"done");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
+
+    const std::size_t before = Sent(kReadRangeValues);
+    Read(kUpperRange, L"v3");
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_TRUE(WaitForCommand(kReadRangeValues, before)) << "the read reaches the transmitter";
+    EndCommunication();
+}
+
+TEST_F(TransmitterServices, RunADeviceMethodWhosePagesTheUserInterfaceAnswers) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    const std::size_t before = Sent(kResetConfigurationFlag);
+    Ui().AnswerPages({L"click ok", L"click ok", L"click ok", L"click ok"});
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"TRUE");
+    const Texts seen = MethodNotifications(4);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), L"5001");
+    EXPECT_GE(std::ranges::count(seen, L"5000"), 2);
+    EXPECT_EQ(Sent(kResetConfigurationFlag), before + 1) << "the method reset the flag at the transmitter";
+
+    // Cancelled on its first page: the method ends there and sends nothing.
+    const std::size_t shown = seen.size();
+    Ui().AnswerPages({L"cancel"});
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"TRUE");
+    const Texts again = MethodNotifications(shown + 2);
+    EXPECT_EQ(Texts(again.begin() + static_cast<std::ptrdiff_t>(shown), again.end()),
+              (Texts{L"5000", L"5001"}));
+    EXPECT_EQ(Sent(kResetConfigurationFlag), before + 1);
+    EndCommunication();
+}
+
+TEST_F(TransmitterServices, SendACommandOfAnEditActionToTheTransmitter) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    const std::size_t before = Sent(kResetConfigurationFlag);
+    EXPECT_EQ(FromInterface([&] {
+                  return Ui().EditAction(2, 14,
+                                         L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>");
+              }),
+              L"TRUE");
+    EXPECT_TRUE(WaitForCommand(kResetConfigurationFlag, before));
+    EndCommunication();
+}
+
+TEST_F(TransmitterServices, PrintTheDocumentationAUserInterfaceAsksFor) {
+    OnFrame([&] {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        Variant function;
+        function.vt = VT_INT;
+        function.intVal = 2;
+        EXPECT_EQ(Ui().BaseServices().SetItem(Bstr(L"PrintRequest").Get(), function, &accepted), S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+    });
+    ASSERT_TRUE(WaitForEvent(L"OnPrint"));
+    std::wstring call;
+    for (const fixtures::FrameEvent& event : m_frame->Events())
+        if (event.method == L"OnPrint")
+            call = event.second;
+    // The frame asks for the document of the call it was given.
+    const std::wstring document = Documentation(call);
+    EXPECT_FALSE(document.empty());
+    EXPECT_NE(document, L"untouched");
+    // The offline data set's documentation, its menus as the offline user interface shows them.
+    EXPECT_NE(document.find(L"xmlns=\"x-schema:DTMDocumentationSchema.xml\""), std::wstring::npos);
+    EXPECT_NE(document.find(L"title=\"Offline UI\""), std::wstring::npos) << document.substr(0, 400);
+    EXPECT_NE(document.find(L"fdt:name=\"Offline Parameterization\""), std::wstring::npos);
+}
+
+TEST_F(TransmitterServices, RefuseWorkWhileTheWorkerStopsAndForgetTheRefusedRead) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    // A slow upload holds the worker while the release thread waits for it.
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(100));
+    ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    for (int round = 0; round < 1000 && m_transmitter.ReceivedCommands().size() < 3; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    // The release thread flushes the queue, queues the close and the release
+    // of the communication, then stops the worker, which finishes the upload.
+    for (int round = 0; round < 1000 && m_core->GetQueuedRequestCount() < 2; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(m_core->GetQueuedRequestCount(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"FALSE");
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, std::to_wstring(kUpperRange)); }), L"FALSE");
+    Read(kLowerRange, L"v1");
+    EXPECT_EQ(Documentation(L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+                            L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall "
+                            L"func:functionId='2'/></FDT>"),
+              L"");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(MethodNotifications(0), Texts{}) << "no page of a refused method";
+
+    // The refused reads left nothing behind: once communicating again, the
+    // next read of their command reaches the transmitter.
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(1, 6, L""); }), L"TRUE"); // starts the worker
+    const std::size_t before = Sent(kReadRangeValues);
+    Read(kUpperRange, L"v1");
+    EXPECT_TRUE(WaitForCommand(kReadRangeValues, before));
+    EndCommunication();
+}
+
+} // namespace
