@@ -91,6 +91,8 @@ void CEditModel::Stop() {
     if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>())
         ManageEditSession(access.Get(), kStopSession);
     m_factoryRegistration.reset();
+    // Nothing of the DTM is held once the control has let it go.
+    m_descriptions.reset();
     CEditModelBase::Stop();
 }
 
