@@ -71,18 +71,28 @@ void CEditModel::EnableAction(UINT id, bool enable) {
 
 void CEditModel::Start() {
     m_parameterSet = kParameterSet;
+    try {
+        StartEditing();
+    } catch (...) {
+        // The frame's Init must not fail through: a DTM that cannot give the
+        // layout leaves the control without views, yet open and closable.
+    }
+    SetupToolbar();
+}
+
+void CEditModel::StartEditing() {
     IUIController* controller = GetController();
     m_methodProxy.Initialize(controller, GetDTMBaseServices().Get());
     m_methodProxy.SetControlName(GetControlName());
-    if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>()) {
-        m_descriptions = std::make_unique<CParameterDescriptionFactory>(access.Get());
-        m_factoryRegistration.emplace(m_customFactory.Register());
-        if (INavigationArea* navigation = controller ? controller->GetNavigationArea() : nullptr)
-            navigation->ShowStateIcons(true);
-        InitializeLayout();
-        ManageEditSession(access.Get(), kStartSession);
-    }
-    SetupToolbar();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!access)
+        return;
+    m_descriptions = std::make_unique<CParameterDescriptionFactory>(access.Get());
+    m_factoryRegistration.emplace(m_customFactory.Register());
+    if (INavigationArea* navigation = controller ? controller->GetNavigationArea() : nullptr)
+        navigation->ShowStateIcons(true);
+    InitializeLayout();
+    ManageEditSession(access.Get(), kStartSession);
 }
 
 void CEditModel::Stop() {

@@ -72,6 +72,8 @@ public:
     CEditModelServices& Services() { return m_services; }
 
 private:
+    // The method proxy, the control factory, the layout and the edit session.
+    void StartEditing();
     bool MethodRuns() const;
     // True when the DTM took the request.
     bool ManageEditSession(IParameterAccess* access, LONG action);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -109,6 +111,16 @@ TEST_F(OfflineEditModel, StartsAnEditSessionOnTheStoredDataSetWithOkCancelAndApp
     EXPECT_EQ(dtm->CallsOf(L"ManageEditSession").back(), L"ManageEditSession 1|1|");
 }
 
+TEST_F(OfflineEditModel, ADtmWithoutALayoutLeavesTheControlOpenAndClosable) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.layoutResult = E_FAIL;
+    Start(script);
+    EXPECT_EQ(Controller().GetView(1), nullptr);
+    EXPECT_TRUE(TreeButtonEnabled());
+    Press(offline_ui::CEditModel::kCancelAction);
+    EXPECT_EQ(dtm->CallsOf(L"CloseRequest"), (std::vector<std::wstring>{L"CloseRequest invoke-1"}));
+}
+
 // OK, Cancel and Apply over what is pending, a running device method, the
 // answer to the question and the DTM's answer to the apply or discard.
 TEST_F(OfflineEditModel, OkCancelAndApply) {
@@ -183,34 +195,49 @@ TEST_F(OfflineEditModel, OkCancelAndApply) {
 }
 
 TEST_F(OfflineEditModel, AnAcceptedValueIsPendingAndNothingGoesToTheDevice) {
+    using Make = std::function<std::unique_ptr<CUIEventBase>()>;
+    const auto text = [](const wchar_t* tag, bool valid) -> Make {
+        return [=] { return std::make_unique<CTextDataSetEventImpl>(1, 20001, tag, L"4.5", valid); };
+    };
     struct Case {
         const char* name;
-        const wchar_t* tag;
-        bool valid;
+        Make event;
         const wchar_t* dtmAnswer;
         const wchar_t* written; // the SetEngineeringValue call, or none
         const wchar_t* error;
-        bool pending;
     };
     const Case cases[] = {
-        {"accepted", L"007", true, L"", L"SetEngineeringValue 1|7|4.5", L"", true},
-        {"refused by the DTM", L"3", true, L"Too high", L"SetEngineeringValue 1|3|4.5", L"Too high", false},
-        {"refused by the validator", L"3", false, L"", nullptr, L"", false},
-        {"tag no unsigned number", L"-3", true, L"", nullptr, L"", false},
+        {"text accepted", text(L"007", true), L"", L"SetEngineeringValue 1|7|4.5", L""},
+        {"text refused by the DTM", text(L"3", true), L"Too high", L"SetEngineeringValue 1|3|4.5", L"Too high"},
+        {"text refused by the validator", text(L"3", false), L"", nullptr, L""},
+        {"tag no unsigned number", text(L"-3", true), L"", nullptr, L""},
+        {"bit enumeration",
+         [] { return std::make_unique<CBitEnumSetEventImpl>(1, 20002, L"12", 5u, true); }, L"",
+         L"SetEngineeringValue 1|12|5", L""},
+        {"combo box",
+         [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(L"Bar", L"2", 2), 1); },
+         L"", L"SetEngineeringValue 1|4|2", L""},
+        {"combo box without a choice",
+         [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(true), -1); }, L"",
+         nullptr, L""},
+        {"date",
+         [] { return std::make_unique<CGenericSetEventImpl>(1, 20004, L"8", L"02.01.2024", true); }, L"",
+         L"SetEngineeringValue 1|8|02.01.2024", L""},
     };
     for (const Case& c : cases) {
         fixtures::FakeDtmScript script = BaseScript();
         script.engineeringValueAnswer = c.dtmAnswer;
         Start(script);
         const size_t before = dtm->Calls().size();
-        CTextDataSetEventImpl event(1, 20001, c.tag, L"4.5", c.valid);
-        EXPECT_TRUE(Controller().HandleEvent(&event)) << c.name;
+        const std::unique_ptr<CUIEventBase> event = c.event();
+        EXPECT_TRUE(Controller().HandleEvent(event.get())) << c.name;
         EXPECT_EQ(CallsSince(before, L"SetEngineeringValue"),
                   c.written ? std::vector<std::wstring>{c.written} : std::vector<std::wstring>{})
             << c.name;
-        EXPECT_EQ(event.GetErrorMessage(), c.error) << c.name;
-        EXPECT_EQ(Model().IsPending(), c.pending) << c.name;
-        EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), c.pending) << c.name;
+        EXPECT_EQ(event->GetErrorMessage(), c.error) << c.name;
+        const bool accepted = c.written && std::wstring(c.error).empty();
+        EXPECT_EQ(Model().IsPending(), accepted) << c.name;
+        EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), accepted) << c.name;
         EXPECT_TRUE(CallsSince(before, L"ManageEditSession").empty()) << c.name;
         EXPECT_FALSE(CallsSince(before, L"GetViewData").empty()) << c.name << ": the view shows the data set";
     }
