@@ -1,11 +1,113 @@
 #pragma once
-// The offline control's edit model: for now it shows nothing, handles no
-// event and never refuses to close.
+// The offline control's edit model: it edits the DTM's stored data set. An
+// accepted value goes into the data set at once but stays pending until the
+// user applies it (OK, Apply) or discards it (Cancel, after a question when
+// something is pending). It builds the frame (OK, Cancel and Apply,
+// identification, toolbar, layout) from the DTM, turns UI events into DTM
+// calls, refreshes the shown view after each handled event and on the DTM's
+// notifications, and runs device methods through its method proxy. Nothing
+// here reads from or writes to the device.
+// An apply or discard the DTM refuses (its queue is full, it shuts down)
+// leaves the edits pending and the control open, and tells the user.
 // Thread: the control's window thread. Owner: the control object (a member).
+#include "platform/com/ComPtr.h"
+#include "platform/satellite/IParameterAccess.h"
+#include "ui/controls/CustomControlFactory.h"
 #include "ui/framework/EditModelBase.h"
+#include "ui/framework/EditModelServices.h"
+#include "ui/framework/MethodProxy.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CParameterDescriptionFactory;
 
 namespace offline_ui {
 
-class CEditModel final : public CEditModelBase {};
+class CEditModel final : public CEditModelBase {
+public:
+    static constexpr LONG kParameterSet = 1;
+    static constexpr UINT kOkAction = 100;
+    static constexpr UINT kCancelAction = 200;
+    static constexpr UINT kApplyAction = 300;
+    static constexpr LONG kNavigationTreeCommand = 10;
+    static constexpr LONG kPrintCommand = 11;
+    static constexpr LONG kPrintKind = 2;
+
+    CEditModel();
+    ~CEditModel() override;
+
+    void UpdateUI(LONG code, const std::wstring& text) override;
+    void Start() override;
+    void Stop() override;
+    bool HandleEvent(CUIEventBase* event) override;
+    void SetUserLevel(const std::wstring& userLevel) override;
+    bool CanClose() override;
+    void OnViewStateChanged(ULONG viewId) override;
+
+    bool OnAction(CActionEvent* event) override;
+    bool OnCommand(CCommandEvent* event) override;
+    bool OnViewActivated(CViewActivatedEvent* event) override;
+    bool OnViewRequest(CViewRequestEvent* event) override;
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
+    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
+    bool OnTextDataSet(CTextDataSetEvent* event) override;
+    bool OnGenericSet(CGenericSetEvent* event) override;
+
+    void InitializeLayout();
+    // The layout of the data set, and the views its navigation entries point to.
+    void LoadLayoutAndCollectViews();
+    // The view's menu layout, shown when it holds the view; then a refresh.
+    void ShowViewById(LONG viewId);
+    // The view's values from the data set; nothing for a view that is not registered.
+    void RefreshView(LONG viewId);
+    void RefreshCurrentView();
+    void ReloadCurrentView();
+
+    // True while accepted edits are neither applied nor discarded.
+    bool IsPending() const { return m_pending; }
+    const std::vector<ULONG>& NavigationViewIds() const { return m_navigationViewIds; }
+    CMethodProxy& MethodProxy() { return m_methodProxy; }
+    CEditModelServices& Services() { return m_services; }
+
+private:
+    // The method proxy, the control factory, the layout and the edit session.
+    void StartEditing();
+    bool MethodRuns() const;
+    // True when the DTM took the request.
+    bool ManageEditSession(IParameterAccess* access, LONG action);
+    std::wstring Text(const std::wstring& key);
+    void ShowMessage(const std::wstring& key);
+    // Sends the pending edits to the stored data set; false (edits still
+    // pending, the user told) when the DTM refuses them.
+    bool ApplyChanges(IParameterAccess* access);
+    // Discards the edits and asks the frame to close the control; stays open
+    // (edits still pending, the user told) when the DTM refuses the discard.
+    void DiscardAndClose(IParameterAccess* access);
+    void OnCancel(IParameterAccess* access);
+    void OnStatusNotification(const std::wstring& text);
+    // Views, layout and commands back after a rebuild of the data set's layout.
+    void RebuildLayout();
+    void SetupActionArea();
+    void SetupToolbar();
+    void ShowLockState();
+    void EnableCommands(bool enable);
+    void EnableApply();
+    void EnableAction(UINT id, bool enable);
+    bool WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered);
+    void ReleaseOldViews();
+
+    LONG m_parameterSet = kParameterSet;
+    std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
+    CMethodProxy m_methodProxy;
+    CCustomControlFactory m_customFactory;
+    std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
+    bool m_pending = false;
+    std::vector<ULONG> m_navigationViewIds;
+    ULONG m_previousViewId = 0;
+    ULONG m_currentViewId = 0;
+    CEditModelServices m_services;
+};
 
 } // namespace offline_ui

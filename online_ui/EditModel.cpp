@@ -7,7 +7,6 @@
 #include "platform/com/Variant.h"
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/threading/Messages.h"
-#include "platform/windowing/Resources.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/descriptors/ParameterDescriptionFactory.h"
 #include "ui/descriptors/ValueDescriptors.h"
@@ -20,7 +19,6 @@
 #include "ui/framework/ITextResource.h"
 #include "ui/framework/IToolbarArea.h"
 #include "ui/framework/IUIController.h"
-#include "ui/framework/SharedIcons.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
 
@@ -38,14 +36,9 @@ constexpr LONG kWriteParameter = 5;
 constexpr LONG kDropReads = 6;
 constexpr LONG kPreEditAction = 12;
 constexpr LONG kPostEditAction = 13;
-constexpr int kNavigationTreeIcon = 20;
-constexpr UINT kPrintIcon = 202;
 constexpr LONG kMethodRunning = 1;
 constexpr ULONG kPrimaryValueId = CPVGraphView::kParameterId;
 constexpr ULONG kLoopCurrentId = CCurrentGraphView::kParameterId;
-
-// The module of this library, whose bundle holds the print icon.
-const int kModuleAnchor = 0;
 
 std::wstring Str(BSTR text) {
     return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
@@ -63,13 +56,6 @@ CEditModel::CEditModel() = default;
 CEditModel::~CEditModel() {
     if (m_timerView)
         m_timerView->StopTimer();
-}
-
-template <class Interface> ComPtr<Interface> CEditModel::QueryServices() {
-    ComPtr<Interface> result;
-    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
-        services->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result.Put()));
-    return result;
 }
 
 std::wstring CEditModel::Text(const std::wstring& key) {
@@ -238,13 +224,7 @@ void CEditModel::SetupFrame() {
     if (IToolbarArea* toolbar = controller->GetToolbarArea()) {
         toolbar->RemoveButton(kNavigationTreeCommand);
         toolbar->RemoveButton(kPrintCommand);
-        toolbar->AddButton(kNavigationTreeCommand, CSharedIcons::GetIcon(kNavigationTreeIcon), 0,
-                           Text(L"TOOLBAR_SHOW_NAV_TREE"));
-        const HICON print = static_cast<HICON>(
-            LoadImage(ModuleOfAddress(&kModuleAnchor), MakeIntResource(kPrintIcon), IMAGE_ICON, 16, 16, 0));
-        toolbar->AddButton(kPrintCommand, print, 2, Text(L"TOOLBAR_PRINT_UI"));
-        if (print)
-            DestroyIcon(print);
+        CEditModelServices::AddToolbarButtons(toolbar, GetTextResource());
     }
 }
 
@@ -607,48 +587,37 @@ void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) 
         m_methodProxy.ExpectEditActionPage();
 }
 
-template <class Event>
-bool CEditModel::WriteValue(Event* event, bool skipped, const std::wstring& value, bool signedTag) {
+bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered,
+                            bool signedTag) {
     m_eventHandled = false;
-    if (skipped || !m_parameterAccess)
-        return true;
-    const std::wstring tag = event->GetTag();
-    LONG parameterId = 0;
-    try {
-        parameterId = signedTag ? CConversions::to_long(tag.c_str(), 10)
-                                : static_cast<LONG>(CConversions::to_ulong(tag.c_str(), 10));
-    } catch (const std::exception&) {
-        return true;
-    }
-    Bstr answer;
-    if (FAILED(m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(value).Get(),
-                                                      answer.Put())))
-        return true;
-    const std::wstring error = Str(answer.Get());
-    if (!error.empty()) {
-        event->SetErrorMessage(error);
+    switch (CEditModelServices::WriteEnteredValue(m_parameterAccess.Get(), m_parameterSet, *event, entered,
+                                                  signedTag)) {
+    case CEditModelServices::ValueAnswer::Refused:
         m_eventHandled = true;
-        return true;
+        break;
+    case CEditModelServices::ValueAnswer::Accepted:
+        QueueDeviceWrite(event, entered->tag);
+        break;
+    case CEditModelServices::ValueAnswer::NotWritten:
+        break;
     }
-    QueueDeviceWrite(event, tag);
     return true;
 }
 
 bool CEditModel::OnBitEnumSet(CBitEnumSetEvent* event) {
-    return WriteValue(event, !event->IsValid(), CGlobalUtilities::ToString(event->GetValue()), false);
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
 }
 
 bool CEditModel::OnComboBoxSet(CComboBoxSetEvent* event) {
-    const CChoice choice = event->GetChoice();
-    return WriteValue(event, choice.IsEmpty(), choice.GetTag(), false);
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
 }
 
 bool CEditModel::OnTextDataSet(CTextDataSetEvent* event) {
-    return WriteValue(event, !event->IsValid(), event->GetNewText(), true);
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), true);
 }
 
 bool CEditModel::OnGenericSet(CGenericSetEvent* event) {
-    return WriteValue(event, !event->IsValid(), event->GetValue(), false);
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
 }
 
 } // namespace online_ui

@@ -98,15 +98,14 @@ private:
     void RestoreNormalLayout();
     // The write path of the set events: nothing is written for a tag that is
     // no number; an accepted value is queued for the device.
-    template <class Event>
-    bool WriteValue(Event* event, bool skipped, const std::wstring& value, bool signedTag);
+    bool WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered,
+                    bool signedTag);
     void QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag);
     VARIANT_BOOL ManageEditSession(LONG action, const std::wstring& data);
     // The value and unit of a numeric parameter as the DTM describes it now;
     // nothing for a parameter of another kind.
     std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
     std::wstring Text(const std::wstring& key);
-    template <class Interface> ComPtr<Interface> QueryServices();
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;

@@ -1,5 +1,5 @@
 #include "OnlineTesting.h"
-#include "fixtures/ControlFrameHost.h"
+#include "fixtures/EditModelHost.h"
 #include "online_ui/EditModel.h"
 #include "online_ui/GraphViews.h"
 #include "platform/com/Bstr.h"
@@ -26,27 +26,7 @@ constexpr const wchar_t* kLayout =
     L"<GenericView viewId='2' layoutManager='SingleColumnLayout'><FdtTextControl tag='9'/></GenericView>"
     L"</ApplicationArea></UILayoutDescription>";
 
-// The control shell around the online model, as the control class holds it.
-class OnlineHost final : public ControlFrameHost {
-public:
-    explicit OnlineHost(HWND parent) : ControlFrameHost(parent, 660, 520) {
-        SetControlName(L"ZelmarOnlineUI.UICtrl");
-        AttachEditModel(&model);
-        CLayoutDescriptionParser::ServeController(*this);
-    }
-    ~OnlineHost() override {
-        // As the control class does: the window goes while the model still lives.
-        ::DestroyWindow(GetControlWindow());
-        AttachEditModel(nullptr);
-    }
-    void Init(fixtures::FakeDtm& dtm) {
-        VARIANT_BOOL result = VARIANT_FALSE;
-        CFdtActiveXImpl::Init(Bstr(L"invoke-1").Get(), Bstr(kFunctionCall).Get(), dtm.Dtm().Get(), &result);
-        RunUntilIdle();
-    }
-
-    online_ui::CEditModel model;
-};
+using OnlineHost = fixtures::EditModelHost<online_ui::CEditModel>;
 
 fixtures::FakeDtmScript BaseScript() {
     fixtures::FakeDtmScript script;
@@ -61,7 +41,7 @@ class OnlineEditModel : public ::testing::Test {
 protected:
     void Start(fixtures::FakeDtmScript script = BaseScript()) {
         dtm = fixtures::FakeDtm::Create(std::move(script));
-        host = std::make_unique<OnlineHost>(parent.Hwnd());
+        host = std::make_unique<OnlineHost>(parent.Hwnd(), L"ZelmarOnlineUI.UICtrl", kFunctionCall);
         host->Init(*dtm);
     }
     std::vector<std::wstring> Sessions() const { return dtm->CallsOf(L"ManageEditSession"); }

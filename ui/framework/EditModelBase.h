@@ -45,6 +45,15 @@ public:
     const std::wstring& GetInvokeId() const { return m_invokeId; }
     const std::wstring& GetControlName() const { return m_controlName; }
     ComPtr<IDTMBaseServices> GetDTMBaseServices() const;
+    // Another interface of the DTM's base services, asked for at the moment of use; empty when it has none.
+    template <class Interface> ComPtr<Interface> QueryServices() const {
+        ComPtr<Interface> result;
+        if (m_services)
+            m_services->QueryInterface(Interface::kIid, reinterpret_cast<void**>(result.Put()));
+        return result;
+    }
+    // The level last given by SetUserLevel.
+    const std::wstring& GetUserLevel() const { return m_userLevel; }
     std::wstring GetFunctionCall() const { return m_functionCall; }
     // "##" and the key without the DTM's base services.
     std::wstring GetText(const std::wstring& key) const;

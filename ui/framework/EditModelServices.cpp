@@ -3,9 +3,17 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/system/Registry.h"
+#include "platform/windowing/Gdi.h"
 #include "platform/windowing/GuiResources.h"
+#include "platform/windowing/Resources.h"
+#include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IIdentificationArea.h"
+#include "ui/framework/ITextResource.h"
+#include "ui/framework/IToolbarArea.h"
 #include "ui/framework/IUIController.h"
+#include "ui/framework/SharedIcons.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +23,13 @@ namespace {
 
 constexpr const wchar_t* kQuotaKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 constexpr DWORD kFirstVersionWithQuotas = 5;
+constexpr UINT kNavigationTreeCommand = 10;
+constexpr UINT kPrintCommand = 11;
+constexpr int kNavigationTreeIcon = 20;
+constexpr UINT kPrintIcon = 202;
+
+// An address inside the library this code is linked into, whose bundle holds the print icon.
+const int kModuleAnchor = 0;
 
 std::wstring ItemText(IDTMBaseServices* services, const wchar_t* key) {
     Variant value;
@@ -61,6 +76,70 @@ void CEditModelServices::RequestPrint(IDTMBaseServices* services, LONG kind) {
     request.intVal = kind;
     VARIANT_BOOL accepted = VARIANT_FALSE;
     services->SetItem(Bstr(L"PrintRequest").Get(), request, &accepted);
+}
+
+void CEditModelServices::AddToolbarButtons(IToolbarArea* toolbar, ITextResource* texts) {
+    if (!toolbar)
+        return;
+    const auto text = [texts](const wchar_t* key) {
+        return texts ? texts->GetText(key) : L"##" + std::wstring(key);
+    };
+    toolbar->AddButton(kNavigationTreeCommand, CSharedIcons::GetIcon(kNavigationTreeIcon), 0,
+                       text(L"TOOLBAR_SHOW_NAV_TREE"));
+    const HICON print = static_cast<HICON>(
+        LoadImage(ModuleOfAddress(&kModuleAnchor), MakeIntResource(kPrintIcon), IMAGE_ICON, 16, 16, 0));
+    toolbar->AddButton(kPrintCommand, print, 2, text(L"TOOLBAR_PRINT_UI"));
+    if (print)
+        DestroyIcon(print);
+}
+
+std::optional<CEditModelServices::EnteredValue> CEditModelServices::EnteredValueOf(CBitEnumSetEvent& event) {
+    if (!event.IsValid())
+        return std::nullopt;
+    return EnteredValue{event.GetTag(), CGlobalUtilities::ToString(event.GetValue())};
+}
+
+std::optional<CEditModelServices::EnteredValue> CEditModelServices::EnteredValueOf(CComboBoxSetEvent& event) {
+    const CChoice choice = event.GetChoice();
+    if (choice.IsEmpty())
+        return std::nullopt;
+    return EnteredValue{event.GetTag(), choice.GetTag()};
+}
+
+std::optional<CEditModelServices::EnteredValue> CEditModelServices::EnteredValueOf(CTextDataSetEvent& event) {
+    if (!event.IsValid())
+        return std::nullopt;
+    return EnteredValue{event.GetTag(), event.GetNewText()};
+}
+
+std::optional<CEditModelServices::EnteredValue> CEditModelServices::EnteredValueOf(CGenericSetEvent& event) {
+    if (!event.IsValid())
+        return std::nullopt;
+    return EnteredValue{event.GetTag(), event.GetValue()};
+}
+
+CEditModelServices::ValueAnswer CEditModelServices::WriteEnteredValue(IParameterAccess* access,
+                                                                      LONG parameterSet, CUIEventBase& event,
+                                                                      const std::optional<EnteredValue>& entered,
+                                                                      bool signedTag) {
+    if (!entered || !access)
+        return ValueAnswer::NotWritten;
+    LONG parameterId = 0;
+    try {
+        const wchar_t* tag = entered->tag.c_str();
+        parameterId = signedTag ? CConversions::to_long(tag, 10)
+                                : static_cast<LONG>(CConversions::to_ulong(tag, 10));
+    } catch (const std::exception&) {
+        return ValueAnswer::NotWritten;
+    }
+    Bstr answer;
+    if (FAILED(access->SetEngineeringValue(parameterSet, parameterId, Bstr(entered->value).Get(), answer.Put())))
+        return ValueAnswer::NotWritten;
+    std::wstring error = answer.Str();
+    if (error.empty())
+        return ValueAnswer::Accepted;
+    event.SetErrorMessage(std::move(error));
+    return ValueAnswer::Refused;
 }
 
 void CEditModelServices::RecordActivation(ULONG viewId) {

@@ -1,0 +1,492 @@
+#include "offline_ui/EditModel.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComError.h"
+#include "platform/satellite/IUserInteraction.h"
+#include "platform/xml/XmlDocument.h"
+#include "ui/descriptors/ParameterDescriptionFactory.h"
+#include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/IActionArea.h"
+#include "ui/framework/IApplicationView.h"
+#include "ui/framework/INavigationArea.h"
+#include "ui/framework/IStatusArea.h"
+#include "ui/framework/ITextResource.h"
+#include "ui/framework/IToolbarArea.h"
+#include "ui/framework/IUIController.h"
+#include "ui/framework/UIEvents.h"
+#include "ui/text/Conversions.h"
+
+#include <exception>
+
+namespace offline_ui {
+
+namespace {
+
+constexpr LONG kStartSession = 0;
+constexpr LONG kStopSession = 1;
+constexpr LONG kApplyEdits = 2;
+constexpr LONG kDiscardEdits = 3;
+constexpr LONG kMethodRunning = 1;
+constexpr LONG kInvalidViewState = 2;
+constexpr LONG kMessageBox = 1;
+constexpr LONG kQuestionBox = 2;
+constexpr LONG kYesNoButtons = 4;
+constexpr LONG kYes = 6;
+constexpr LONG kNo = 7;
+constexpr LONG kDataSetLock = 1;
+constexpr LONG kDataSetLockedElsewhere = 2;
+
+} // namespace
+
+CEditModel::CEditModel() = default;
+CEditModel::~CEditModel() = default;
+
+std::wstring CEditModel::Text(const std::wstring& key) {
+    return GetTextResource() ? GetTextResource()->GetText(key) : L"##" + key;
+}
+
+void CEditModel::ShowMessage(const std::wstring& key) {
+    if (const ComPtr<IUserInteraction> user = QueryServices<IUserInteraction>())
+        user->ShowMessage(kMessageBox, Bstr(Text(L"OFFLINEUI_MSGBOX_TITLE")).Get(), Bstr(Text(key)).Get());
+}
+
+bool CEditModel::MethodRuns() const {
+    return m_methodProxy.GetMethodState() == kMethodRunning;
+}
+
+bool CEditModel::ManageEditSession(IParameterAccess* access, LONG action) {
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    if (!access)
+        return false;
+    const HRESULT hr = access->ManageEditSession(m_parameterSet, action, Bstr(L"").Get(), &accepted);
+    return SUCCEEDED(hr) && accepted == VARIANT_TRUE;
+}
+
+void CEditModel::EnableAction(UINT id, bool enable) {
+    if (IActionArea* actions = GetController() ? GetController()->GetActionArea() : nullptr)
+        actions->EnableButton(id, enable);
+}
+
+// ---------------------------------------------------------------- start and stop
+
+void CEditModel::Start() {
+    m_parameterSet = kParameterSet;
+    try {
+        StartEditing();
+    } catch (...) {
+        // The frame's Init must not fail through: a DTM that cannot give the
+        // layout leaves the control without views, yet open and closable.
+    }
+    SetupToolbar();
+}
+
+void CEditModel::StartEditing() {
+    IUIController* controller = GetController();
+    m_methodProxy.Initialize(controller, GetDTMBaseServices().Get());
+    m_methodProxy.SetControlName(GetControlName());
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!access)
+        return;
+    m_descriptions = std::make_unique<CParameterDescriptionFactory>(access.Get());
+    m_factoryRegistration.emplace(m_customFactory.Register());
+    if (INavigationArea* navigation = controller ? controller->GetNavigationArea() : nullptr)
+        navigation->ShowStateIcons(true);
+    InitializeLayout();
+    ManageEditSession(access.Get(), kStartSession);
+}
+
+void CEditModel::Stop() {
+    if (MethodRuns())
+        m_methodProxy.CancelMethod();
+    if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>())
+        ManageEditSession(access.Get(), kStopSession);
+    m_factoryRegistration.reset();
+    // Nothing of the DTM is held once the control has let it go.
+    m_descriptions.reset();
+    CEditModelBase::Stop();
+}
+
+bool CEditModel::CanClose() {
+    if (!MethodRuns())
+        return true;
+    ShowMessage(L"OFFLINEUI_CANNOT_CLOSE_UI");
+    return false;
+}
+
+void CEditModel::SetUserLevel(const std::wstring& userLevel) {
+    CEditModelBase::SetUserLevel(userLevel);
+    if (userLevel == L"observer" && GetController())
+        EnableAction(kApplyAction, false);
+}
+
+void CEditModel::OnViewStateChanged(ULONG) {
+    INavigationArea* navigation = GetController() ? GetController()->GetNavigationArea() : nullptr;
+    if (!navigation)
+        return;
+    const bool invalid = navigation->GetHighestState() == kInvalidViewState;
+    EnableAction(kApplyAction, !invalid && m_pending);
+    EnableAction(kOkAction, !invalid);
+}
+
+// ---------------------------------------------------------------- layout
+
+void CEditModel::InitializeLayout() {
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    SetupActionArea();
+    ShowLockState();
+    CEditModelServices::SetIdentification(controller, GetDTMBaseServices().Get());
+    LoadLayoutAndCollectViews();
+    controller->SetNavigationPaneRatio(0.25);
+    if (INavigationArea* navigation = controller->GetNavigationArea())
+        navigation->RefreshItemStates();
+}
+
+void CEditModel::SetupActionArea() {
+    IActionArea* actions = GetController()->GetActionArea();
+    if (!actions)
+        return;
+    actions->AddButton(kOkAction, Text(L"BUTTON_LABEL_OK"), IActionArea::Alignment::Right);
+    actions->AddButton(kCancelAction, Text(L"BUTTON_LABEL_CANCEL"), IActionArea::Alignment::Right);
+    actions->AddButton(kApplyAction, Text(L"BUTTON_LABEL_APPLY"), IActionArea::Alignment::Right);
+    if (GetUserLevel() == L"observer")
+        actions->EnableButton(kOkAction, false);
+    // Nothing to apply yet.
+    actions->EnableButton(kApplyAction, false);
+}
+
+void CEditModel::ShowLockState() {
+    IUIController* controller = GetController();
+    if (IStatusArea* status = controller->GetStatusArea())
+        status->SetLockState(controller->IsDataSetLocked() ? kDataSetLock : kDataSetLockedElsewhere);
+}
+
+void CEditModel::SetupToolbar() {
+    IUIController* controller = GetController();
+    CEditModelServices::AddToolbarButtons(controller ? controller->GetToolbarArea() : nullptr,
+                                          GetTextResource());
+}
+
+void CEditModel::LoadLayoutAndCollectViews() {
+    IUIController* controller = GetController();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!controller || !access)
+        return;
+    Bstr layout;
+    ThrowIfFailed(access->GetLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet, layout.Put()),
+                  L"The DTM gave no layout");
+    m_navigationViewIds.clear();
+    if (const auto document = CGlobalUtilities::LoadXMLDocument(layout.Str())) {
+        controller->LoadLayout(document->Xml());
+        for (const XmlNode& id : document->SelectNodes(L"//Entry/@assignedApplicationViewId")) {
+            try {
+                m_navigationViewIds.push_back(CConversions::to_ulong(id.Text().c_str(), 10));
+            } catch (const std::exception&) {
+                // An entry without a view number has no view to refresh.
+            }
+        }
+    }
+    if (INavigationArea* navigation = controller->GetNavigationArea())
+        navigation->ExpandAll();
+}
+
+void CEditModel::ShowViewById(LONG viewId) {
+    IUIController* controller = GetController();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!controller || !access)
+        return;
+    Bstr layout;
+    const HRESULT hr =
+        access->GetMenuLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet, viewId, layout.Put());
+    if (SUCCEEDED(hr)) {
+        if (const auto document = CGlobalUtilities::LoadXMLDocument(layout.Str())) {
+            controller->LoadLayout(layout.Str());
+            const std::wstring view = L"//GenericView[@viewId='" + std::to_wstring(viewId) + L"']";
+            if (document->SelectSingleNode(view))
+                controller->ShowView(viewId);
+            else if (INavigationArea* navigation = controller->GetNavigationArea())
+                navigation->ExpandAll();
+        }
+    }
+    RefreshCurrentView();
+}
+
+void CEditModel::RefreshView(LONG viewId) {
+    IUIController* controller = GetController();
+    IApplicationView* view = controller ? controller->GetView(viewId) : nullptr;
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!view || !access)
+        return;
+    Bstr data;
+    ThrowIfFailed(access->GetViewData(m_parameterSet, Bstr(view->GetControlList()).Get(), data.Put()),
+                  L"The DTM gave no view data");
+    controller->UpdateView(viewId, data.Str());
+}
+
+void CEditModel::RefreshCurrentView() {
+    if (IUIController* controller = GetController())
+        RefreshView(controller->GetCurrentViewId());
+}
+
+void CEditModel::ReloadCurrentView() {
+    IUIController* controller = GetController();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!controller || !access)
+        return;
+    const LONG viewId = controller->GetCurrentViewId();
+    Bstr layout;
+    ThrowIfFailed(
+        access->GetMenuLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet, viewId, layout.Put()),
+        L"The DTM gave no menu layout");
+    // The new layout replaces the view of the same id.
+    controller->LoadLayout(layout.Str());
+    controller->ShowView(viewId);
+    RefreshCurrentView();
+}
+
+void CEditModel::EnableCommands(bool enable) {
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    if (IActionArea* actions = controller->GetActionArea())
+        actions->EnableAllButtons(enable);
+    if (IToolbarArea* toolbar = controller->GetToolbarArea()) {
+        toolbar->EnableButton(kNavigationTreeCommand, enable);
+        toolbar->EnableButton(kPrintCommand, enable);
+    }
+}
+
+void CEditModel::EnableApply() {
+    EnableAction(kApplyAction, true);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
+    // A method page claims its notifications, yet the data set's own follow here as well.
+    m_methodProxy.UpdateUI(code, text);
+    IUIController* controller = GetController();
+    if (!controller)
+        return;
+    switch (code) {
+    case 1:
+        try {
+            OnStatusNotification(text);
+        } catch (...) {
+        }
+        break;
+    case 120:
+        try {
+            ReloadCurrentView();
+        } catch (...) {
+        }
+        break;
+    case 130:
+    case 503:
+        try {
+            RebuildLayout();
+        } catch (...) {
+        }
+        break;
+    case 500:
+    case 501:
+        EnableCommands(false);
+        break;
+    case 502: {
+        const LONG viewId = controller->GetCurrentViewId();
+        EnableCommands(true);
+        EnableAction(kApplyAction, false);
+        controller->RemoveAllViews();
+        ShowViewById(viewId);
+        if (INavigationArea* navigation = controller->GetNavigationArea())
+            navigation->RefreshItemStates();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CEditModel::RebuildLayout() {
+    IUIController* controller = GetController();
+    const LONG viewId = controller->GetCurrentViewId();
+    controller->RemoveAllViews();
+    LoadLayoutAndCollectViews();
+    ShowViewById(viewId);
+    EnableCommands(true);
+    EnableAction(kApplyAction, false);
+}
+
+void CEditModel::OnStatusNotification(const std::wstring& text) {
+    const auto document = CGlobalUtilities::LoadXMLDocument(text);
+    if (!document ||
+        CGlobalUtilities::GetNodeValue(document->Node(), L"/DTMInfo/@languageChanged", L"0") != L"1")
+        return;
+    if (IActionArea* actions = GetController()->GetActionArea()) {
+        actions->RemoveButton(kOkAction);
+        actions->RemoveButton(kCancelAction);
+        actions->RemoveButton(kApplyAction);
+    }
+    InitializeLayout();
+}
+
+// ---------------------------------------------------------------- events
+
+bool CEditModel::HandleEvent(CUIEventBase* event) {
+    if (!event)
+        return false;
+    bool handled = false;
+    try {
+        if (m_methodProxy.HandleEvent(event))
+            return true;
+        handled = CEditModelBase::HandleEvent(event);
+        if (handled && event->GetType() != eViewRequest)
+            RefreshCurrentView();
+    } catch (...) {
+        // A failing DTM call ends the event; the control stays as it was.
+    }
+    return handled;
+}
+
+bool CEditModel::OnAction(CActionEvent* event) {
+    IUIController* controller = GetController();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    switch (event->GetActionId()) {
+    case kOkAction:
+        if (MethodRuns()) {
+            ShowMessage(L"OFFLINEUI_CANNOT_APPLY_CLOSE_UI");
+        } else if (ApplyChanges(access.Get())) {
+            if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
+                services->CloseRequest(Bstr(GetInvokeId()).Get());
+        }
+        break;
+    case kCancelAction:
+        OnCancel(access.Get());
+        break;
+    case kApplyAction:
+        if (MethodRuns())
+            ShowMessage(L"OFFLINEUI_CANNOT_APPLY_DATA");
+        else if (ApplyChanges(access.Get()))
+            EnableAction(kApplyAction, false);
+        break;
+    case kNavigationTreeCommand:
+        if (controller)
+            controller->HideNavigationArea(event->GetCheckState() != 0);
+        break;
+    case kPrintCommand:
+        CEditModelServices::RequestPrint(GetDTMBaseServices().Get(), kPrintKind);
+        event->SetCheckState(2);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CEditModel::OnCancel(IParameterAccess* access) {
+    LONG answer = kNo;
+    const ComPtr<IUserInteraction> user = QueryServices<IUserInteraction>();
+    if (user && m_pending &&
+        FAILED(user->ShowDialog(kQuestionBox, Bstr(Text(L"OFFLINEUI_MSGBOX_TITLE")).Get(),
+                                Bstr(Text(L"OFFLINEUI_ASK_USER_CLOSE_UI")).Get(), kYesNoButtons, kYes,
+                                &answer)))
+        answer = kNo;
+    if (answer != kYes && m_pending)
+        return;
+    if (MethodRuns()) {
+        ShowMessage(L"OFFLINEUI_CANNOT_CLOSE_UI");
+        return;
+    }
+    DiscardAndClose(access);
+}
+
+void CEditModel::DiscardAndClose(IParameterAccess* access) {
+    if (!ManageEditSession(access, kDiscardEdits)) {
+        ShowMessage(L"OFFLINEUI_DISCARD_REFUSED");
+        return;
+    }
+    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
+        services->CloseRequest(Bstr(GetInvokeId()).Get());
+    m_pending = false;
+}
+
+bool CEditModel::ApplyChanges(IParameterAccess* access) {
+    if (!m_pending)
+        return true;
+    if (!ManageEditSession(access, kApplyEdits)) {
+        ShowMessage(L"OFFLINEUI_APPLY_REFUSED");
+        return false;
+    }
+    m_pending = false;
+    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds))
+        RefreshView(static_cast<LONG>(viewId));
+    return true;
+}
+
+bool CEditModel::OnCommand(CCommandEvent* event) {
+    m_methodProxy.CallMethod(event->GetTag());
+    return true;
+}
+
+bool CEditModel::OnViewActivated(CViewActivatedEvent* event) {
+    m_previousViewId = m_currentViewId;
+    m_currentViewId = static_cast<ULONG>(event->GetViewId());
+    m_services.RecordActivation(m_currentViewId);
+    ReleaseOldViews();
+    return true;
+}
+
+void CEditModel::ReleaseOldViews() {
+    // A method page stays whatever its age.
+    m_services.ReleaseOldViews(GetController(),
+                               [](ULONG viewId) { return viewId == CMethodProxy::kMethodViewId; });
+}
+
+bool CEditModel::OnViewRequest(CViewRequestEvent* event) {
+    IUIController* controller = GetController();
+    const LONG viewId = event->GetViewId();
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    if (!controller || controller->GetView(viewId) || !access)
+        return true;
+    Bstr layout;
+    ThrowIfFailed(
+        access->GetMenuLayoutDescription(Bstr(GetControlName()).Get(), m_parameterSet, viewId, layout.Put()),
+        L"The DTM gave no menu layout");
+    controller->LoadLayout(layout.Str());
+    return true;
+}
+
+// ---------------------------------------------------------------- value writes
+
+bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered) {
+    const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
+    // Every tag is read unsigned here; nothing goes to a device.
+    if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, *event, entered, false) ==
+        CEditModelServices::ValueAnswer::Accepted) {
+        EnableApply();
+        m_pending = true;
+    }
+    return true;
+}
+
+bool CEditModel::OnBitEnumSet(CBitEnumSetEvent* event) {
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
+}
+
+bool CEditModel::OnComboBoxSet(CComboBoxSetEvent* event) {
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
+}
+
+bool CEditModel::OnTextDataSet(CTextDataSetEvent* event) {
+    WriteValue(event, CEditModelServices::EnteredValueOf(*event));
+    // The view that was active before the last activation shows the value too.
+    RefreshView(static_cast<LONG>(m_previousViewId));
+    return true;
+}
+
+bool CEditModel::OnGenericSet(CGenericSetEvent* event) {
+    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
+}
+
+} // namespace offline_ui

@@ -1,0 +1,356 @@
+#include "fixtures/EditModelHost.h"
+#include "offline_ui/EditModel.h"
+#include "platform/windowing/controls/ToolBarControl.h"
+#include "ui/framework/ApplicationViewBase.h"
+#include "ui/framework/FrameTesting.h"
+#include "ui/framework/RecordingDoubles.h"
+#include "ui/framework/UIEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr const wchar_t* kFunctionCall =
+    L"<FDT xmlns:fc='x-schema:DTMFunctionCallSchema.xml'><fc:FunctionCall functionId='2'/></FDT>";
+constexpr const wchar_t* kControlName = L"ZelmarOfflineUI.UICtrl";
+constexpr const wchar_t* kView1 =
+    L"<GenericView viewId='1' layoutManager='SingleColumnLayout'><FdtTextControl tag='3'/></GenericView>";
+constexpr const wchar_t* kView2 =
+    L"<GenericView viewId='2' layoutManager='SingleColumnLayout'><FdtTextControl tag='9'/></GenericView>";
+
+std::wstring Layout(const std::wstring& views) {
+    return L"<UILayoutDescription><NavigationArea>"
+           L"<Entry label='Process' assignedApplicationViewId='1' tag='RootItem'/>"
+           L"<Entry label='Setup' assignedApplicationViewId='2' tag='RootItem'/>"
+           L"</NavigationArea><ApplicationArea>" +
+           views + L"</ApplicationArea></UILayoutDescription>";
+}
+
+fixtures::FakeDtmScript BaseScript() {
+    fixtures::FakeDtmScript script;
+    script.layoutDescription = Layout(std::wstring(kView1) + kView2);
+    script.menuLayouts = {{1, Layout(kView1)}, {2, Layout(kView2)}};
+    return script;
+}
+
+std::wstring Message(const std::wstring& key) {
+    return L"ShowMessage 1|##OFFLINEUI_MSGBOX_TITLE|##" + key;
+}
+
+using OfflineHost = fixtures::EditModelHost<offline_ui::CEditModel>;
+
+class OfflineEditModel : public ::testing::Test {
+protected:
+    void Start(fixtures::FakeDtmScript script = BaseScript()) {
+        host.reset();
+        dtm = fixtures::FakeDtm::Create(std::move(script));
+        host = std::make_unique<OfflineHost>(parent.Hwnd(), kControlName, kFunctionCall);
+        host->Init(*dtm);
+    }
+    // The calls the DTM saw since `from` calls, of one method.
+    std::vector<std::wstring> CallsSince(size_t from, const std::wstring& method) const {
+        const auto calls = dtm->Calls();
+        std::vector<std::wstring> result;
+        for (size_t i = from; i < calls.size(); ++i)
+            if (calls[i].starts_with(method + L" "))
+                result.push_back(calls[i]);
+        return result;
+    }
+    bool ButtonEnabled(UINT id) {
+        const HWND button = ::GetDlgItem(host->ActionArea().Hwnd(), static_cast<int>(id));
+        return button && ::IsWindowEnabled(button);
+    }
+    // The navigation-tree button stands for both commands: the print icon lies in the library's own bundle.
+    bool TreeButtonEnabled() {
+        const ToolBarControl bar(host->ToolbarArea().Hwnd());
+        EXPECT_GE(bar.CommandToIndex(offline_ui::CEditModel::kNavigationTreeCommand), 0);
+        return bar.IsButtonEnabled(offline_ui::CEditModel::kNavigationTreeCommand);
+    }
+    void Raise(CUIEventBase& event) { Controller().HandleEvent(&event); }
+    void Enter(const wchar_t* tag, const wchar_t* text) {
+        CTextDataSetEventImpl event(1, 20001, tag, text, true);
+        Raise(event);
+    }
+    void Press(LONG actionId) {
+        CActionEventImpl action(actionId);
+        Raise(action);
+    }
+    void StartMethod() {
+        CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
+        Raise(command);
+        ASSERT_EQ(Model().MethodProxy().GetMethodState(), 1);
+    }
+    offline_ui::CEditModel& Model() { return host->model; }
+    CUIController& Controller() { return host->Controller(); }
+
+    SharedIconsScope icons;
+    ReflectingParent parent{800, 600};
+    std::shared_ptr<fixtures::FakeDtm> dtm;
+    std::unique_ptr<OfflineHost> host;
+};
+
+TEST_F(OfflineEditModel, StartsAnEditSessionOnTheStoredDataSetWithOkCancelAndApply) {
+    Start();
+    EXPECT_EQ(dtm->CallsOf(L"ManageEditSession"), (std::vector<std::wstring>{L"ManageEditSession 1|0|"}));
+    EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription"),
+              (std::vector<std::wstring>{L"GetLayoutDescription ZelmarOfflineUI.UICtrl|1"}));
+    EXPECT_EQ(Model().NavigationViewIds(), (std::vector<ULONG>{1, 2}));
+    EXPECT_EQ(Controller().GetCurrentViewId(), 1);
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kOkAction));
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kCancelAction));
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << "nothing to apply yet";
+    EXPECT_TRUE(TreeButtonEnabled());
+    EXPECT_FALSE(Model().IsPending());
+
+    Model().Stop();
+    EXPECT_EQ(dtm->CallsOf(L"ManageEditSession").back(), L"ManageEditSession 1|1|");
+}
+
+TEST_F(OfflineEditModel, ADtmWithoutALayoutLeavesTheControlOpenAndClosable) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.layoutResult = E_FAIL;
+    Start(script);
+    EXPECT_EQ(Controller().GetView(1), nullptr);
+    EXPECT_TRUE(TreeButtonEnabled());
+    Press(offline_ui::CEditModel::kCancelAction);
+    EXPECT_EQ(dtm->CallsOf(L"CloseRequest"), (std::vector<std::wstring>{L"CloseRequest invoke-1"}));
+}
+
+// OK, Cancel and Apply over what is pending, a running device method, the
+// answer to the question and the DTM's answer to the apply or discard.
+TEST_F(OfflineEditModel, OkCancelAndApply) {
+    constexpr LONG kOk = 100, kCancel = 200, kApply = 300;
+    struct Case {
+        const char* name;
+        LONG action;
+        bool pending;
+        bool methodRuns;
+        LONG dialogAnswer;
+        VARIANT_BOOL dtmAnswer; // to the apply (2) or the discard (3)
+        std::vector<std::wstring> sessions;
+        bool asked;
+        bool closes;
+        std::vector<std::wstring> messages;
+        bool pendingAfter;
+        std::optional<bool> applyEnabledAfter; // not looked at while a method locks the frame
+    };
+    const std::wstring apply = L"ManageEditSession 1|2|";
+    const std::wstring discard = L"ManageEditSession 1|3|";
+    // clang-format off
+    const Case cases[] = {
+        {"OK, nothing pending", kOk, false, false, 6, VARIANT_TRUE, {}, false, true, {}, false, false},
+        {"OK applies", kOk, true, false, 6, VARIANT_TRUE, {apply}, false, true, {}, false, std::nullopt},
+        {"OK, apply refused", kOk, true, false, 6, VARIANT_FALSE, {apply}, false, false,
+         {Message(L"OFFLINEUI_APPLY_REFUSED")}, true, true},
+        {"OK while a method runs", kOk, true, true, 6, VARIANT_TRUE, {}, false, false,
+         {Message(L"OFFLINEUI_CANNOT_APPLY_CLOSE_UI")}, true, std::nullopt},
+        {"Cancel, nothing pending", kCancel, false, false, 7, VARIANT_TRUE, {discard}, false, true, {}, false,
+         false},
+        {"Cancel, answered no", kCancel, true, false, 7, VARIANT_TRUE, {}, true, false, {}, true, true},
+        {"Cancel, answered yes", kCancel, true, false, 6, VARIANT_TRUE, {discard}, true, true, {}, false,
+         std::nullopt},
+        {"Cancel, discard refused", kCancel, true, false, 6, VARIANT_FALSE, {discard}, true, false,
+         {Message(L"OFFLINEUI_DISCARD_REFUSED")}, true, true},
+        {"Cancel, yes while a method runs", kCancel, true, true, 6, VARIANT_TRUE, {}, true, false,
+         {Message(L"OFFLINEUI_CANNOT_CLOSE_UI")}, true, std::nullopt},
+        {"Apply, nothing pending", kApply, false, false, 6, VARIANT_TRUE, {}, false, false, {}, false, false},
+        {"Apply applies", kApply, true, false, 6, VARIANT_TRUE, {apply}, false, false, {}, false, false},
+        {"Apply refused", kApply, true, false, 6, VARIANT_FALSE, {apply}, false, false,
+         {Message(L"OFFLINEUI_APPLY_REFUSED")}, true, true},
+        {"Apply while a method runs", kApply, true, true, 6, VARIANT_TRUE, {}, false, false,
+         {Message(L"OFFLINEUI_CANNOT_APPLY_DATA")}, true, std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.pressedButton = c.dialogAnswer;
+        script.editSessionAnswers = {{2, c.dtmAnswer}, {3, c.dtmAnswer}};
+        Start(script);
+        if (c.pending)
+            Enter(L"3", L"4.5");
+        ASSERT_EQ(Model().IsPending(), c.pending) << c.name;
+        if (c.methodRuns)
+            StartMethod();
+        const size_t before = dtm->Calls().size();
+        Press(c.action);
+        std::vector<std::wstring> sessions = CallsSince(before, L"ManageEditSession");
+        EXPECT_EQ(sessions, c.sessions) << c.name;
+        EXPECT_EQ(CallsSince(before, L"ShowDialog").size(), c.asked ? 1u : 0u) << c.name;
+        EXPECT_EQ(CallsSince(before, L"CloseRequest").size(), c.closes ? 1u : 0u) << c.name;
+        EXPECT_EQ(CallsSince(before, L"ShowMessage"), c.messages) << c.name;
+        EXPECT_EQ(Model().IsPending(), c.pendingAfter) << c.name;
+        if (c.applyEnabledAfter) {
+            EXPECT_EQ(ButtonEnabled(kApply), *c.applyEnabledAfter) << c.name;
+        }
+        // An apply the DTM took shows the stored values in every view of the navigation.
+        if (c.sessions == std::vector<std::wstring>{apply} && !c.pendingAfter) {
+            EXPECT_GE(CallsSince(before, L"GetViewData").size(), 1u) << c.name;
+        }
+    }
+}
+
+TEST_F(OfflineEditModel, AnAcceptedValueIsPendingAndNothingGoesToTheDevice) {
+    using Make = std::function<std::unique_ptr<CUIEventBase>()>;
+    const auto text = [](const wchar_t* tag, bool valid) -> Make {
+        return [=] { return std::make_unique<CTextDataSetEventImpl>(1, 20001, tag, L"4.5", valid); };
+    };
+    struct Case {
+        const char* name;
+        Make event;
+        const wchar_t* dtmAnswer;
+        const wchar_t* written; // the SetEngineeringValue call, or none
+        const wchar_t* error;
+    };
+    const Case cases[] = {
+        {"text accepted", text(L"007", true), L"", L"SetEngineeringValue 1|7|4.5", L""},
+        {"text refused by the DTM", text(L"3", true), L"Too high", L"SetEngineeringValue 1|3|4.5", L"Too high"},
+        {"text refused by the validator", text(L"3", false), L"", nullptr, L""},
+        {"tag no unsigned number", text(L"-3", true), L"", nullptr, L""},
+        {"bit enumeration",
+         [] { return std::make_unique<CBitEnumSetEventImpl>(1, 20002, L"12", 5u, true); }, L"",
+         L"SetEngineeringValue 1|12|5", L""},
+        {"combo box",
+         [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(L"Bar", L"2", 2), 1); },
+         L"", L"SetEngineeringValue 1|4|2", L""},
+        {"combo box without a choice",
+         [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(true), -1); }, L"",
+         nullptr, L""},
+        {"date",
+         [] { return std::make_unique<CGenericSetEventImpl>(1, 20004, L"8", L"02.01.2024", true); }, L"",
+         L"SetEngineeringValue 1|8|02.01.2024", L""},
+    };
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.engineeringValueAnswer = c.dtmAnswer;
+        Start(script);
+        const size_t before = dtm->Calls().size();
+        const std::unique_ptr<CUIEventBase> event = c.event();
+        EXPECT_TRUE(Controller().HandleEvent(event.get())) << c.name;
+        EXPECT_EQ(CallsSince(before, L"SetEngineeringValue"),
+                  c.written ? std::vector<std::wstring>{c.written} : std::vector<std::wstring>{})
+            << c.name;
+        EXPECT_EQ(event->GetErrorMessage(), c.error) << c.name;
+        const bool accepted = c.written && std::wstring(c.error).empty();
+        EXPECT_EQ(Model().IsPending(), accepted) << c.name;
+        EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), accepted) << c.name;
+        EXPECT_TRUE(CallsSince(before, L"ManageEditSession").empty()) << c.name;
+        EXPECT_FALSE(CallsSince(before, L"GetViewData").empty()) << c.name << ": the view shows the data set";
+    }
+}
+
+TEST_F(OfflineEditModel, TheViewStateDrivesOkAndApply) {
+    fixtures::FakeDtmScript observer = BaseScript();
+    observer.dtmInfo = L"<DTMInfo userLevel='observer'/>";
+    Start(observer);
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kOkAction)) << "an observer starts without OK";
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    Controller().SetViewState(1, 0);
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kOkAction));
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+
+    Start();
+    Enter(L"3", L"4.5");
+    auto* view = dynamic_cast<CApplicationViewBase*>(Controller().GetView(2));
+    ASSERT_NE(view, nullptr);
+    auto probe = std::make_unique<doubles::ProbeControl>(30000, L"9", view->Hwnd(), eInvalid);
+    doubles::ProbeControl* invalid = probe.get();
+    ASSERT_TRUE(view->AddControl(std::move(probe)));
+    view->UpdateViewState(0);
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kOkAction)) << "a view holds an invalid value";
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    invalid->SetState(eModified);
+    view->UpdateViewState(0);
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kOkAction));
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << "the edit is still pending";
+}
+
+TEST_F(OfflineEditModel, AViewRequestFetchesOnlyAViewThatIsNotThere) {
+    Start();
+    for (const LONG viewId : {1, 7}) {
+        const size_t before = dtm->Calls().size();
+        CViewRequestEventImpl request(viewId);
+        Raise(request);
+        EXPECT_TRUE(CallsSince(before, L"GetViewData").empty()) << "no refresh follows a view request";
+        EXPECT_EQ(CallsSince(before, L"GetMenuLayoutDescription").size(), viewId == 1 ? 0u : 1u)
+            << "view 1 is registered, view 7 not";
+    }
+}
+
+TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
+    Start();
+    Enter(L"3", L"4.5");
+    const auto menuLoads = [&](size_t from) { return CallsSince(from, L"GetMenuLayoutDescription"); };
+
+    // The values and the consistency of the device are no matter here.
+    size_t before = dtm->Calls().size();
+    Model().UpdateUI(100, L"3");
+    Model().UpdateUI(110, L"3");
+    EXPECT_EQ(dtm->Calls().size(), before);
+
+    // A download or upload locks every command until it has finished.
+    for (const LONG started : {500, 501}) {
+        Model().UpdateUI(started, L"");
+        for (const UINT id : {100u, 200u, 300u})
+            EXPECT_FALSE(ButtonEnabled(id)) << started << " " << id;
+        EXPECT_FALSE(TreeButtonEnabled()) << started;
+        before = dtm->Calls().size();
+        const LONG finished = started == 500 ? 502 : 503;
+        Model().UpdateUI(finished, L"");
+        EXPECT_TRUE(ButtonEnabled(100)) << finished;
+        EXPECT_TRUE(ButtonEnabled(200)) << finished;
+        EXPECT_FALSE(ButtonEnabled(300)) << finished;
+        EXPECT_TRUE(TreeButtonEnabled()) << finished;
+        EXPECT_EQ(menuLoads(before), (std::vector<std::wstring>{L"GetMenuLayoutDescription ZelmarOfflineUI.UICtrl|1|1"}))
+            << finished;
+        EXPECT_EQ(CallsSince(before, L"GetLayoutDescription").size(), finished == 503 ? 1u : 0u) << finished;
+        EXPECT_EQ(Controller().GetCurrentViewId(), 1) << finished;
+    }
+
+    before = dtm->Calls().size();
+    Model().UpdateUI(130, L"");
+    EXPECT_EQ(CallsSince(before, L"GetLayoutDescription").size(), 1u);
+    EXPECT_EQ(Model().NavigationViewIds(), (std::vector<ULONG>{1, 2}));
+
+    // A value written into the data set rebuilds the view, also while a method's page claims it.
+    StartMethod();
+    before = dtm->Calls().size();
+    const LONG shown = Controller().GetCurrentViewId();
+    Model().UpdateUI(120, L"3");
+    EXPECT_EQ(menuLoads(before),
+              (std::vector<std::wstring>{L"GetMenuLayoutDescription ZelmarOfflineUI.UICtrl|1|" +
+                                         std::to_wstring(shown)}));
+
+    // A changed language builds the buttons and the layout anew.
+    before = dtm->Calls().size();
+    Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    EXPECT_EQ(CallsSince(before, L"GetLayoutDescription").size(), 1u);
+    EXPECT_NE(::GetDlgItem(host->ActionArea().Hwnd(), 300), nullptr);
+    Model().UpdateUI(1, L"not xml");
+}
+
+TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
+    Start();
+    CActionEventImpl print(11);
+    Raise(print);
+    EXPECT_EQ(dtm->CallsOf(L"SetItem"), (std::vector<std::wstring>{L"SetItem PrintRequest|22|2"}));
+    EXPECT_EQ(print.GetCheckState(), 2);
+
+    CActionEventImpl tree(10);
+    tree.SetCheckState(1);
+    Raise(tree);
+    EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+
+    EXPECT_TRUE(Model().CanClose());
+    StartMethod();
+    EXPECT_FALSE(Model().CanClose());
+    EXPECT_EQ(dtm->CallsOf(L"ShowMessage"), (std::vector<std::wstring>{Message(L"OFFLINEUI_CANNOT_CLOSE_UI")}));
+    Model().Stop();
+    EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
+}
+
+} // namespace
