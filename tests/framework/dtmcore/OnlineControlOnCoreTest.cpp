@@ -140,8 +140,19 @@ protected:
     }
     // Once the shown page holds the text, the user presses the button.
     void AnswerPage(const std::wstring& text, const std::wstring& button) {
-        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), text); })) << WideToUtf8(text);
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), text); })) << WideToUtf8(text) << Dump();
         Click(button);
+    }
+    // What the shown view holds, for a failure message.
+    std::string Dump() {
+        std::string out;
+        OnFrame([&] {
+            const HWND view = CurrentView();
+            for (HWND child = view ? ::GetWindow(view, GW_CHILD) : nullptr; child;
+                 child = ::GetWindow(child, GW_HWNDNEXT))
+                out += "\n[" + WideToUtf8(::GetClassName(child)) + "] " + WideToUtf8(::GetWindowText(child));
+        });
+        return out;
     }
     std::size_t Received(std::uint8_t command) {
         const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
@@ -293,6 +304,33 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
         return Shown(FindBelow(m_control, L"SysTreeView32")) &&
                Shown(FindBelow(CurrentView(), L"ZelmarFdtButton", L"Reset configuration changed flag"));
     }));
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A method page that asks for a value: what the user types there reaches the transmitter.
+TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
+    Open();
+    Navigate(L"Sensor Trim");
+    Click(L"Lower sensor trim");
+    AnswerPage(L"Press OK to start.", L"OK");
+    AnswerPage(L"Remove the loop from automatic control.", L"OK");
+    AnswerPage(L"This will affect the sensor calibration.", L"OK");
+    AnswerPage(L"Apply the lower trim pressure and press OK when it is stable.", L"OK");
+    AnswerPage(L"Enter the applied pressure.", L"OK");
+    AnswerPage(L"The trim point is taken from the applied pressure.", L"OK");
+    // The proposed trim point is the applied pressure; the user changes it.
+    const std::wstring confirm = L"Confirm or change the lower trim point.";
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), confirm); })) << Dump();
+    HWND entry = nullptr;
+    OnFrame([&] { entry = FindBelow(CurrentView(), L"ZelmarFdtEdit"); });
+    ASSERT_NE(entry, nullptr);
+    Type(entry, L"0.125");
+    Click(L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(131) == 1u; }));
+    EXPECT_FLOAT_EQ(m_transmitter.FloatValue("sensor_lower_trim_point"), 0.125f);
+    // The method ends by itself after its closing note; the frame comes back.
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); }));
 
     ReleaseAndExpectNothingLeft();
 }
