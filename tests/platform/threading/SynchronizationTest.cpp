@@ -230,6 +230,29 @@ TEST(Mutex, WaitAllTakesEverythingAtOnceOrNothing) {
     EXPECT_EQ(WaitForSingleObject(holder, 10000), WAIT_OBJECT_0);
 }
 
+// Per-thread data a library frees when its thread ends, after the start
+// routine has returned; slow, so a handle signalled too early shows.
+std::atomic<bool> g_perThreadDataFreed{false};
+struct SlowPerThreadData {
+    bool used = false;
+    ~SlowPerThreadData() {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_perThreadDataFreed = true;
+    }
+};
+thread_local SlowPerThreadData t_perThreadData;
+
+TEST(Thread, HandleIsSignalledOnlyOnceThePerThreadDataIsGone) {
+    EXPECT_EQ(RunThread([] {
+                  t_perThreadData.used = true;
+                  return DWORD(7);
+              }),
+              7u);
+    EXPECT_TRUE(g_perThreadDataFreed);
+}
+
 class Counter {
 public:
     DWORD Run() { return ++m_runs + 41; }
