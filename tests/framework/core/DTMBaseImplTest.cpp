@@ -10,6 +10,7 @@
 #include "framework/CaughtException.h"
 #include "framework/LogCapture.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
+#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/FdtEnumerationTexts.h"
 #include "framework/foundation/IDecoupledMessages.h"
@@ -525,15 +526,21 @@ TEST_F(FrameworkObject, SaveRequestsAndTransactionsCountOnlyMinusOne) {
 TEST_F(FrameworkObject, AuditTrailEventsAreValidatedAndARefusedOneIsReported) {
     LogCapture log;
     Connect();
-    const std::wstring valid = L"<FDT xmlns='x-schema:DTMAuditTrailSchema.xml'><AuditTrailEvent/></FDT>";
-    const std::wstring invalid = L"<FDT xmlns='x-schema:DTMAuditTrailSchema.xml'><Other/></FDT>";
+    // The events the DTM builds, as the frame's audit-trail schema knows them.
+    CAuditTrailEvent function;
+    function.InitFunctionEvent(L"Download started.");
+    const std::wstring valid = function.GetXML();
+    CAuditTrailEvent variable;
+    variable.InitVariableEvent(L"tag", L"a < b", L"");
+    const std::wstring invalid = L"<FDT xmlns='x-schema:DTMAuditTrailSchema.xml'><AuditTrailEvent/></FDT>";
     EXPECT_TRUE(m_impl->SignalAuditTrailEvent(valid));
+    EXPECT_TRUE(m_impl->SignalAuditTrailEvent(variable.GetXML()));
     EXPECT_FALSE(m_impl->SignalAuditTrailEvent(invalid));
     m_frame.Container().Script(L"OnAuditTrailEvent", kFailure, L"");
     EXPECT_FALSE(m_impl->SignalAuditTrailEvent(valid));
     EXPECT_TRUE(log.Contains(L"OnAuditTrailEvent failed!"));
     const auto calls = Calls(L"OnAuditTrailEvent");
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].first, L"TAG");
     EXPECT_EQ(calls[0].second, valid);
     EXPECT_EQ(calls[0].threadId, m_frame.ThreadId());
