@@ -235,11 +235,14 @@ TEST(Mutex, WaitAllTakesEverythingAtOnceOrNothing) {
 std::atomic<bool> g_perThreadDataFreed{false};
 struct SlowPerThreadData {
     bool used = false;
+    bool announce = false; // to stderr, for a process that exits meanwhile
     ~SlowPerThreadData() {
         if (!used)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         g_perThreadDataFreed = true;
+        if (announce)
+            std::fprintf(stderr, "per-thread data freed\n");
     }
 };
 thread_local SlowPerThreadData t_perThreadData;
@@ -251,6 +254,31 @@ TEST(Thread, HandleIsSignalledOnlyOnceThePerThreadDataIsGone) {
               }),
               7u);
     EXPECT_TRUE(g_perThreadDataFreed);
+}
+
+// Set by the first thread-local destructor of a thread: its start routine has returned.
+std::atomic<bool> g_routineReturned{false};
+struct ReturnMarker {
+    ~ReturnMarker() { g_routineReturned = true; }
+};
+
+[[noreturn]] void ExitWhileAThreadEnds() {
+    CloseHandle(StartThread([] {
+        t_perThreadData.used = true;
+        t_perThreadData.announce = true;
+        thread_local ReturnMarker marker; // made after the data, so destroyed before it
+        static_cast<void>(marker);
+        return DWORD(0);
+    }));
+    while (!g_routineReturned)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+// Nobody waits for the thread, yet exit does not cut its end short.
+TEST(Thread, ExitWaitsForAThreadThatHasEnded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileAThreadEnds(), ::testing::ExitedWithCode(0), "per-thread data freed");
 }
 
 class Counter {
