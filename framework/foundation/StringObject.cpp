@@ -3,20 +3,38 @@
 #include "framework/foundation/XMLLoader.h"
 
 void CStringObject::SetValue(const std::wstring& value) {
+    const std::scoped_lock lock(m_mutex);
     if (value == m_value)
         return;
     m_value = value;
     m_dirty = true;
 }
 
+std::wstring CStringObject::GetValue() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_value;
+}
+
+bool CStringObject::IsDirty() {
+    const std::scoped_lock lock(m_mutex);
+    return m_dirty;
+}
+
+void CStringObject::ResetDirty() {
+    const std::scoped_lock lock(m_mutex);
+    m_dirty = false;
+}
+
 void CStringObject::ReadFromXML(const std::wstring& text) {
-    m_value = text;
+    std::wstring value = text;
     try {
         const XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
         if (const XmlNode element = document.SelectSingleNode(L"//StringObject"))
-            m_value = element.Text();
+            value = element.Text();
     } catch (...) {
         // Plain text that is not XML is the value itself.
     }
+    const std::scoped_lock lock(m_mutex);
+    m_value = std::move(value);
     m_dirty = false;
 }

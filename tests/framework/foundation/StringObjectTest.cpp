@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 struct ReadCase {
     const wchar_t* stored;
@@ -37,5 +39,18 @@ TEST(StringObject, OnlyAChangingValueMakesItDirty) {
     EXPECT_EQ(object.WriteToXML(), L"Tag");
     object.ResetDirty();
     EXPECT_FALSE(object.IsDirty());
+}
+// The DTM's tag: set on the frame's thread, read on worker threads for log records.
+TEST(StringObject, IsReadWhileAnotherThreadSetsIt) {
+    CStringObject object;
+    const std::wstring shortTag = L"PT", longTag(200, L'T');
+    std::jthread writer([&] {
+        for (int round = 0; round < 2000; ++round)
+            object.SetValue(round % 2 ? shortTag : longTag);
+    });
+    for (int round = 0; round < 2000; ++round) {
+        const std::wstring value = object.GetValue();
+        EXPECT_TRUE(value.empty() || value == shortTag || value == longTag);
+    }
 }
 } // namespace
