@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -27,11 +28,18 @@ bool CDownloadService::PrepareDownload() {
     m_steps.ClearAbort();
     CBaseException error;
     try {
+        // The worker may be applying edits of the same buffer meanwhile;
+        // the question to the user is asked without the lock.
+        CRITICAL_SECTION* dataSets = m_steps.Environment().m_parameters->GetCriticalSection();
         IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
-        if (edit == nullptr || !edit->HasChanges())
-            return true;
+        {
+            CAutoLock lock(dataSets);
+            if (edit == nullptr || !edit->HasChanges())
+                return true;
+        }
         if (!UserDiscardsEdits())
             return false;
+        CAutoLock lock(dataSets);
         edit->DiscardEdit();
         m_steps.GetOfflineDataSet()->EvaluateAll();
         return true;

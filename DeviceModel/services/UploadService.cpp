@@ -21,6 +21,8 @@ bool CUploadService::Cancel(const std::wstring&) {
 bool CUploadService::PrepareUpload() {
     m_steps.ClearAbort();
     try {
+        // The worker may be applying edits of the same buffer meanwhile.
+        CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
         IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
         if (edit != nullptr && edit->HasChanges())
             edit->DiscardEdit();

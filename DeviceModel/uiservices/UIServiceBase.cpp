@@ -33,6 +33,7 @@ constexpr const wchar_t* kNullKind =
 // The record's wording is kept as the log readers know it.
 constexpr const wchar_t* kSetValueFailed =
     L"Error in CUIServiceBase::SetEngineeringValue - there is no parameter description builder available";
+constexpr const wchar_t* kAuditEventFailed = L"The audit event of an accepted value could not be kept";
 constexpr std::int32_t kStructuredKind = CParameterDescriptionBuilder::kStructured;
 
 } // namespace
@@ -137,12 +138,8 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         }
         const std::wstring oldText = parameter->GetEngineeringValue();
         if (parameter->SetFromEngineeringValue(value, errorText)) {
-            const std::wstring newText = parameter->GetEngineeringValue();
-            CAuditTrailEvent event;
-            event.InitVariableEvent(parameter->GetName(), oldText, newText);
-            if (m_audit)
-                m_audit->LogEvent(event.GetXML(), true);
             errorText.clear();
+            KeepAuditEvent(*parameter, oldText);
         } else if (errorText.empty()) {
             errorText = GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
         }
@@ -154,6 +151,20 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         LogError(kSetValueFailed, errorText);
     }
     return errorText;
+}
+
+// The value is stored by now: an audit event that cannot be built (the
+// frame's schema refuses it, say) is logged and does not turn the accepted
+// value into a refusal.
+void CUIServiceBase::KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText) {
+    try {
+        CAuditTrailEvent event;
+        event.InitVariableEvent(parameter.GetName(), oldText, parameter.GetEngineeringValue());
+        if (m_audit)
+            m_audit->LogEvent(event.GetXML(), true);
+    } catch (...) {
+        LogError(kAuditEventFailed, parameter.GetName());
+    }
 }
 
 void CUIServiceBase::SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder> builder) {

@@ -13,6 +13,7 @@
 #include "DeviceModel/uiservices/IUIService.h"
 #include "platform/xml/XmlNode.h"
 
+class CParameterBase;
 class IAuditService;
 class ICommonServices;
 class ICommunication;
@@ -70,6 +71,8 @@ protected:
 
 private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
+    // Caches the audit event of an accepted value; never raises.
+    void KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText);
 
     IParameters* m_parameterSets; // not owned
     std::unique_ptr<IViewBuilder> m_viewBuilder;

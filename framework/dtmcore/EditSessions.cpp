@@ -18,6 +18,7 @@
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
@@ -318,8 +319,11 @@ void CEditSessions::ApplyOfflineEdits(std::int32_t parameterSet) {
         Require(parameters.GetMemory(kOfflineParameterSet), L"store").GetBufferAdministration();
     if (!buffers)
         return;
+    // The frame's thread writes and checks the same buffer under this lock.
+    CAutoLock lock(parameters.GetCriticalSection());
     const bool pending = buffers->HasChanges();
     buffers->CommitEdit();
+    lock.Unlock();
     if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
         audit->CommitCachedEvents();
         audit->StopTransaction();
@@ -336,7 +340,9 @@ void CEditSessions::DiscardEdits(std::int32_t parameterSet) {
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     IVirtualMemory& store = Require(parameters.GetMemory(static_cast<std::uint32_t>(parameterSet)), L"store");
     if (IParameterBufferAdministration* buffers = store.GetBufferAdministration()) {
+        CAutoLock lock(parameters.GetCriticalSection());
         buffers->DiscardEdit();
+        lock.Unlock();
         if (IAuditService* audit = model.GetAuditService())
             audit->DiscardCachedEvents();
     }

@@ -8,6 +8,7 @@
 #include "DeviceModel/uiservices/UIServiceFixture.h"
 #include "fixtures/TempFolder.h"
 #include "framework/FrameworkDoubles.h"
+#include "framework/InstalledSchemas.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
 
@@ -104,6 +105,18 @@ TEST_F(BaseServiceTest, EachAcceptedValueCachesOneAuditEventWithOldAndNewTexts) 
     EXPECT_EQ(Attribute(event.SelectSingleNode(L"//AuditTrailVariableEvent"), L"fdt:name"), L"count");
     EXPECT_EQ(Attribute(event.SelectSingleNode(L"//ChangedFrom/AuditTrailVariable"), L"fdt:display"), L"0");
     EXPECT_EQ(Attribute(event.SelectSingleNode(L"//ChangedTo/AuditTrailVariable"), L"fdt:display"), L"12");
+}
+
+TEST_F(BaseServiceTest, AnAcceptedValueStaysAcceptedWhenItsAuditEventCannotBeBuilt) {
+    // A frame whose audit schema refuses every event.
+    const test::InstalledSchemas refusing(
+        {{L"x-schema:DTMAuditTrailSchema.xml",
+          L"<Schema name='DTMAuditTrailSchema' xmlns='urn:schemas-microsoft-com:xml-data'>"
+          L"<ElementType name='FDT' content='empty' model='closed'/></Schema>"}});
+    EXPECT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"12"), L"");
+    EXPECT_EQ(Value(m_offline, test::kCount), L"12");
+    EXPECT_TRUE(m_audit.events.empty());
+    EXPECT_EQ(m_common.logger.Count(0, L"The audit event of an accepted value could not be kept"), 1u);
 }
 
 TEST_F(BaseServiceTest, DescriptionsComeFromTheNamedDataSetWithTheirKind) {

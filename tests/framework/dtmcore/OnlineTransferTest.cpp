@@ -7,6 +7,7 @@
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/satellite/IParameterAccess.h"
 
 namespace {
 
@@ -226,6 +227,31 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
     ASSERT_TRUE(WaitForEvent(L"OnProgress"));
     EXPECT_EQ(FrameEvents(L"OnProgress").back().substr(FrameEvents(L"OnProgress").back().find(L' ') + 1),
               L" 100 false");
+}
+
+// The worker applies offline edits while the frame's thread asks for an
+// upload, which drops the edits still pending: both meet the edit buffer
+// under the data set's lock, and nothing is left pending afterwards.
+TEST_F(OnlineTransfer, ATransferRightAfterAnApplyMeetsTheEditBufferOnlyUnderTheDataSetLock) {
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    const std::int32_t damping =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        OnFrame([&] {
+            Bstr refused;
+            EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(1, damping, Bstr(L"1.5").Get(),
+                                                                          refused.Put()),
+                      S_OK);
+            EXPECT_EQ(offline.EditAction(1, 2, L""), L"TRUE");
+        });
+        EXPECT_EQ(Upload(L"U" + std::to_wstring(round)), L"TRUE");
+        ASSERT_TRUE(WaitForEnds(503, static_cast<std::size_t>(round)));
+    }
+    for (int wait = 0; wait < 500 && FrameEvents(L"OnUploadFinished").size() < 3; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true", L"U2 true", L"U3 true"}));
+    EXPECT_TRUE(Offline(damping).IsUnchanged()) << "no edit is left pending";
 }
 
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {

@@ -1,0 +1,216 @@
+// The business object from end to end, as a frame application meets it: the
+// Zelmar library registered through the runtime, DTMCore made by ProgID,
+// started, online with the simulated transmitter, saved, loaded again, its
+// documents read and released, through its COM interfaces only. In each
+// state it reaches, the calls that state forbids are refused.
+#include "fixtures/DtmScenario.h"
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/SimulatedTransmitter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TemporaryRegistry.h"
+#include "platform/system/TextConversion.h"
+#include "platform/windowing/GuiResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using fixtures::DtmScenario;
+using Texts = std::vector<std::wstring>;
+
+constexpr std::int32_t kMessage = 30;
+constexpr std::int32_t kDamping = 21;
+constexpr std::int32_t kUpperRange = 34;
+constexpr std::int32_t kLongTag = 96;
+
+// What each state reached refuses, by the name of the call, and what the
+// status document tells of it: before the device type is known and after the
+// release it cannot be built (528, class not initialized).
+struct StateRow {
+    const wchar_t* state;
+    const wchar_t* status;
+    Texts refused;
+};
+constexpr const wchar_t* kNoStatus = L"fails 0x80040210";
+const StateRow kStates[] = {
+    {L"Up", kNoStatus,
+     {L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew", L"IDtm::Config",
+      L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
+      L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
+    {L"NewCreated", kNoStatus,
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save", L"IDtm::InitNew",
+      L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::PrepareToRelease", L"IDtmParameter::GetParameters"}},
+    {L"NewEnabled", kNoStatus,
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::Config",
+      L"IDtm::SetCommunication", L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
+    {L"ExistingCreated", L"ExistingCreated",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save", L"IDtm::InitNew",
+      L"IDtm::Config", L"IDtm::PrepareToRelease", L"IDtmParameter::GetParameters"}},
+    {L"Running", L"Running",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew",
+      L"IDtm::SetCommunication", L"IDtm::PrepareToRelease", L"IDtmOnlineParameter::UploadRequest",
+      L"IDtmParameter::GetParameters"}},
+    {L"Configured", L"Configured",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
+      L"IDtm::Config", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToReleaseCommunication",
+      L"IDtmOnlineParameter::UploadRequest"}},
+    {L"CommunicationSet", L"CommunicationSet",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
+      L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::PrepareToRelease"}},
+    {L"Online", L"Online",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
+      L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
+      L"IDtm::SetLanguage"}},
+    {L"Zombie", kNoStatus,
+     {L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew", L"IDtm::Config",
+      L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
+      L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
+};
+
+// The answers a refusal gives: FALSE for an FDT call, a failure for the data
+// set's persistence, no document.
+bool IsRefusal(const std::wstring& answer) {
+    return answer == L"FALSE" || answer == L"fails" || answer == L"fails 0x80004005" || answer == L"<null>" ||
+           answer.empty();
+}
+
+std::size_t ThreadCount() {
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+    return error ? 0 : static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
+class BusinessObjectScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("ZELMAR_TEST_BIN");
+        ASSERT_NE(bin, nullptr) << "ZELMAR_TEST_BIN is not set";
+        m_library = Utf8ToWide((std::filesystem::canonical(bin) / "libZelmar.so").string());
+        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
+        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        // With the frame's thread (and a sanitizer's own) running.
+        m_threadsBefore = ThreadCount();
+        m_windowsBefore = GetGuiResources(nullptr, GR_USEROBJECTS);
+    }
+    void TearDown() override {
+        m_frame.reset();
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    // The refusals of the state the DTM is in; what its status tells stays.
+    void ExpectRefusals(DtmScenario& scenario, const std::wstring& state) {
+        SCOPED_TRACE(WideToUtf8(state));
+        const auto row = std::ranges::find_if(kStates, [&](const StateRow& r) { return r.state == state; });
+        ASSERT_NE(row, std::end(kStates));
+        ASSERT_EQ(scenario.State(), row->status);
+        for (const fixtures::ScenarioCall& call : scenario.Try(row->refused))
+            EXPECT_TRUE(IsRefusal(call.answer)) << WideToUtf8(call.name + L": " + call.answer);
+        EXPECT_EQ(scenario.State(), row->status);
+    }
+
+    TemporaryRegistry m_registry;
+    TempFolder m_data;
+    fixtures::SimulatedTransmitter m_transmitter;
+    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
+    std::wstring m_library;
+    std::size_t m_threadsBefore = 0;
+    DWORD m_windowsBefore = 0;
+};
+
+TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
+    std::vector<std::uint8_t> saved;
+    std::wstring information121;
+    ULONG frameReferences = 0;
+    {
+        DtmScenario scenario(*m_frame, m_transmitter, m_library);
+        frameReferences = scenario.FrameReferences();
+        ASSERT_TRUE(scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
+        ASSERT_EQ(scenario.Register(), S_OK);
+        ASSERT_EQ(scenario.Create(), S_OK);
+        ExpectRefusals(scenario, L"Up");
+        EXPECT_EQ(scenario.PersistInitNew(), L"S_OK");
+        ExpectRefusals(scenario, L"NewCreated");
+        EXPECT_EQ(scenario.Environment2(fixtures::kFdt121), L"TRUE");
+        ExpectRefusals(scenario, L"NewEnabled");
+        EXPECT_EQ(scenario.InitNew(fixtures::kTransmitterType), L"TRUE");
+        ExpectRefusals(scenario, L"Running");
+        EXPECT_EQ(scenario.Config(), L"TRUE");
+        ExpectRefusals(scenario, L"Configured");
+        EXPECT_EQ(scenario.SetCommunication(), L"TRUE");
+        ExpectRefusals(scenario, L"CommunicationSet");
+        EXPECT_GT(scenario.FrameReferences(), frameReferences) << "the DTM keeps the frame's interfaces";
+
+        EXPECT_EQ(scenario.OpenOnlineControl(),
+                  (std::pair<std::wstring, std::wstring>{L"ZelmarOnlineUI.UICtrl", L"TRUE"}));
+        ASSERT_TRUE(scenario.StartSession());
+        EXPECT_EQ(scenario.Notifications(150, 151), (Texts{L"150 ", L"151 1"}));
+        ExpectRefusals(scenario, L"Online");
+
+        m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+        EXPECT_EQ(scenario.Upload(L"U1"), L"U1 true");
+        EXPECT_EQ(scenario.Read(2, kLongTag).value, std::wstring(24, L'L'));
+        const fixtures::DeviceReading upper = scenario.Read(2, kUpperRange);
+        EXPECT_EQ(upper.value + L" " + upper.unit, L"200.000 kPa");
+
+        EXPECT_EQ(scenario.WriteOnline(kMessage, L"ONLINE WRITE"), L"TRUE");
+        EXPECT_EQ(m_transmitter.Value("message"), fixtures::PackAscii("ONLINE WRITE", 32));
+
+        EXPECT_EQ(scenario.EditOffline(kDamping, L"2.5"), (std::pair<std::wstring, std::wstring>{L"", L"TRUE"}));
+        EXPECT_EQ(scenario.Download(L"D1"), L"D1 true");
+        EXPECT_FLOAT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+
+        // The pressure applied becomes the new zero; the span stays within the sensor's limits.
+        m_transmitter.SetFloatValue("pressureValue", 10.0f);
+        const Texts pages = scenario.RunMethod(L"menu_zero");
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_NE(pages.back().find(L"successfully"), std::wstring::npos) << WideToUtf8(pages.back());
+        EXPECT_FLOAT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+
+        saved = scenario.Save();
+        EXPECT_GT(saved.size(), 1000u);
+        information121 = scenario.Information();
+        const std::wstring documents[] = {information121, scenario.Parameters(), scenario.Functions()};
+        for (const std::wstring& document : documents)
+            EXPECT_EQ(scenario.SchemaViolation(document), L"") << WideToUtf8(document);
+        // What FDT 1.2.1 added is there.
+        EXPECT_NE(information121.find(L"release="), std::wstring::npos);
+        EXPECT_NE(documents[1].find(L"fdt:modifiedInDevice="), std::wstring::npos);
+
+        EXPECT_EQ(scenario.PrepareToReleaseCommunication(), L"TRUE");
+        ExpectRefusals(scenario, L"CommunicationSet");
+        EXPECT_EQ(scenario.ReleaseCommunication(), L"TRUE");
+        ExpectRefusals(scenario, L"Configured");
+        EXPECT_EQ(scenario.PrepareToRelease(), L"TRUE");
+        ExpectRefusals(scenario, L"Zombie");
+        EXPECT_TRUE(scenario.LastRelease());
+    }
+    {
+        // The saved data set in a fresh DTM under an FDT 1.2 frame.
+        DtmScenario fresh(*m_frame, m_transmitter, m_library);
+        ASSERT_TRUE(fresh.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt12));
+        EXPECT_NE(fresh.SchemaViolation(information121), L"") << "the FDT 1.2 schemas know less";
+        ASSERT_EQ(fresh.Create(), S_OK);
+        EXPECT_EQ(fresh.Load(saved), L"S_OK");
+        ExpectRefusals(fresh, L"ExistingCreated");
+        EXPECT_EQ(fresh.Environment2(fixtures::kFdt12), L"TRUE");
+        EXPECT_EQ(fresh.Config(), L"TRUE");
+        EXPECT_EQ(fresh.Save(), saved);
+        for (const std::wstring& document : {fresh.Information(), fresh.Parameters(), fresh.Functions()})
+            EXPECT_EQ(fresh.SchemaViolation(document), L"") << WideToUtf8(document);
+        EXPECT_EQ(fresh.PrepareToRelease(), L"TRUE");
+        EXPECT_TRUE(fresh.LastRelease());
+        EXPECT_EQ(fresh.FrameReferences(), frameReferences) << "the DTMs hold none of the frame's objects";
+    }
+    // Nothing else is left: threads and windows.
+    for (int round = 0; round < 200 && ThreadCount() > m_threadsBefore; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(ThreadCount(), m_threadsBefore);
+    EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
+}
+
+} // namespace
