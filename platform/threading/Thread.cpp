@@ -3,6 +3,7 @@
 #include "platform/com/HResult.h"
 #include "platform/system/Clock.h"
 #include "platform/threading/Kernel.h"
+#include "platform/threading/ThreadReaper.h"
 
 #include <future>
 #include <system_error>
@@ -19,7 +20,8 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId) {
     std::promise<DWORD> started;
     auto startedId = started.get_future();
     try {
-        std::thread([object, body = std::move(body), started = std::move(started)]() mutable {
+        ThreadReaper& reaper = ThreadReaper::Instance();
+        reaper.Start(object, [&reaper, object, body = std::move(body), started = std::move(started)]() mutable {
             // Registered before the creator learns the id, so it can post to us at once.
             started.set_value(CurrentThread().id);
             DWORD exitCode = 0;
@@ -31,9 +33,8 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId) {
             }
             // Mutexes are abandoned and the apartment closed before waiters see the end.
             EndCurrentThread();
-            std::lock_guard lock(TheKernel().lock);
-            object->End(exitCode);
-        }).detach();
+            reaper.Ending(object, exitCode);
+        });
     } catch (const std::system_error&) {
         return nullptr;
     }

@@ -107,10 +107,7 @@ void CFdtActiveXImpl::OnDestroy() {
         m_childrenCreated = false;
     }
     // Only a reference this control took is given back.
-    if (m_holdsToolTipHook) {
-        CToolTipManager::RemoveHook();
-        m_holdsToolTipHook = false;
-    }
+    ReleaseToolTipHook();
 }
 
 bool CFdtActiveXImpl::OnToolTipText(NMHDR* header) {

@@ -5,6 +5,7 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IDTMBaseServices.h"
+#include "platform/threading/Thread.h"
 #include "platform/windowing/controls/TreeViewControl.h"
 #include "ui/framework/DtmStatusValues.h"
 #include "ui/framework/GlobalUtilities.h"
@@ -43,7 +44,17 @@ CFdtActiveXImpl::CFdtActiveXImpl() {
     m_controller.SetEventEndHandler([this] { RepostHeldBack(); });
 }
 
-CFdtActiveXImpl::~CFdtActiveXImpl() = default;
+CFdtActiveXImpl::~CFdtActiveXImpl() {
+    ReleaseToolTipHook();
+}
+
+void CFdtActiveXImpl::ReleaseToolTipHook() {
+    // The hook belongs to its thread: only that thread gives the reference back.
+    if (m_toolTipHookThread != GetCurrentThreadId())
+        return;
+    CToolTipManager::RemoveHook();
+    m_toolTipHookThread = 0;
+}
 
 void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) {
     if (result)
@@ -90,8 +101,8 @@ void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_
 }
 
 void CFdtActiveXImpl::Activate() {
-    if (!m_holdsToolTipHook)
-        m_holdsToolTipHook = CToolTipManager::InstallHook();
+    if (!m_toolTipHookThread && CToolTipManager::InstallHook())
+        m_toolTipHookThread = GetCurrentThreadId();
     ApplyDTMInfo();
     if (m_editModel) {
         m_editModel->Initialize(&m_controller, &m_texts, m_dtm.Get(), m_invokeId, m_controlName);

@@ -100,6 +100,7 @@ private:
     void NoMessageForRecord();
     void DeliverQueued();
     std::wstring ReadStatusDocument();
+    void ReleaseToolTipHook();
 
     ComPtr<IDtm> m_dtm;
     std::wstring m_invokeId;
@@ -123,7 +124,8 @@ private:
     // are posted again when it ends.
     std::size_t m_heldBack = 0;
     bool m_deferUpdates = false;
-    // Whether this control holds a reference on the thread's tooltip hook: a
-    // control that never activated must not take the live controls' hook away.
-    bool m_holdsToolTipHook = false;
+    // The thread whose tooltip hook this control holds a reference on (0:
+    // none): a control that never activated must not take the live controls'
+    // hook away, and one that ends without a window still gives it back.
+    DWORD m_toolTipHookThread = 0;
 };

@@ -101,6 +101,13 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
     EXPECT_EQ(std::vector<std::uint8_t>(longTag->GetRawValue(), longTag->GetRawValue() + 24),
               std::vector<std::uint8_t>(24, 'L'));
     EXPECT_GT(m_transmitter.ReceivedCommands().size(), 3u);
+    // The frame's audit trail accepted the DTM's event documents.
+    Texts audit;
+    for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent"))
+        audit.push_back(call.second);
+    ASSERT_EQ(audit.size(), 2u);
+    EXPECT_NE(audit[0].find(L"Upload started."), std::wstring::npos) << audit[0];
+    EXPECT_NE(audit[1].find(L"Upload finished."), std::wstring::npos) << audit[1];
 }
 
 TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {

@@ -230,6 +230,57 @@ TEST(Mutex, WaitAllTakesEverythingAtOnceOrNothing) {
     EXPECT_EQ(WaitForSingleObject(holder, 10000), WAIT_OBJECT_0);
 }
 
+// Per-thread data a library frees when its thread ends, after the start
+// routine has returned; slow, so a handle signalled too early shows.
+std::atomic<bool> g_perThreadDataFreed{false};
+struct SlowPerThreadData {
+    bool used = false;
+    bool announce = false; // to stderr, for a process that exits meanwhile
+    ~SlowPerThreadData() {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_perThreadDataFreed = true;
+        if (announce)
+            std::fprintf(stderr, "per-thread data freed\n");
+    }
+};
+thread_local SlowPerThreadData t_perThreadData;
+
+TEST(Thread, HandleIsSignalledOnlyOnceThePerThreadDataIsGone) {
+    EXPECT_EQ(RunThread([] {
+                  t_perThreadData.used = true;
+                  return DWORD(7);
+              }),
+              7u);
+    EXPECT_TRUE(g_perThreadDataFreed);
+}
+
+// Set by the first thread-local destructor of a thread: its start routine has returned.
+std::atomic<bool> g_routineReturned{false};
+struct ReturnMarker {
+    ~ReturnMarker() { g_routineReturned = true; }
+};
+
+[[noreturn]] void ExitWhileAThreadEnds() {
+    CloseHandle(StartThread([] {
+        t_perThreadData.used = true;
+        t_perThreadData.announce = true;
+        thread_local ReturnMarker marker; // made after the data, so destroyed before it
+        static_cast<void>(marker);
+        return DWORD(0);
+    }));
+    while (!g_routineReturned)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+// Nobody waits for the thread, yet exit does not cut its end short.
+TEST(Thread, ExitWaitsForAThreadThatHasEnded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileAThreadEnds(), ::testing::ExitedWithCode(0), "per-thread data freed");
+}
+
 class Counter {
 public:
     DWORD Run() { return ++m_runs + 41; }

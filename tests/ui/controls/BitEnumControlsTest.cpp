@@ -14,12 +14,8 @@ protected:
     BitEnumControls() { controller.SetEditModel(&events); }
     ~BitEnumControls() override { controller.SetEditModel(nullptr); }
 
-    CFdtBitEnumeratedControl& Create(const std::wstring& element) {
-        const XmlNode node =
-            Element(L"<UILayoutDescription><GenericView>" + element + L"</GenericView></UILayoutDescription>");
-        control = CFdtControlFactory::GetInstance().CreateControl(node.SelectSingleNode(L"//GenericView/node()"),
-                                                                  &view, &controller);
-        control->SetViewId(3);
+    CFdtBitEnumeratedControl& Bits(const std::wstring& element) {
+        control = Create(element);
         return dynamic_cast<CFdtBitEnumeratedControl&>(*control);
     }
     void Feed(const std::wstring& controlData) {
@@ -37,7 +33,7 @@ protected:
 };
 
 TEST_F(BitEnumControls, BitNumbersCountModuloThirtyTwoAndANegativeOneTakesNoClicks) {
-    auto& bits = Create(L"<FdtBitEnumControl tag='b'><Bit label='A' value='0'/><Bit label='B' value='3'/>"
+    auto& bits = Bits(L"<FdtBitEnumControl tag='b'><Bit label='A' value='0'/><Bit label='B' value='3'/>"
                         L"<Bit label='C' value='33'/><Bit label='D' value='-1'/></FdtBitEnumControl>");
     const struct {
         const wchar_t* value;
@@ -55,7 +51,7 @@ TEST_F(BitEnumControls, BitNumbersCountModuloThirtyTwoAndANegativeOneTakesNoClic
 }
 
 TEST_F(BitEnumControls, MasksTickWhenCompleteAndClicksKeepWhatTheUserSees) {
-    auto& bits = Create(L"<FdtBitEnumeratedControl tag='e'><BitEnumerator label='Both' value='3'/>"
+    auto& bits = Bits(L"<FdtBitEnumeratedControl tag='e'><BitEnumerator label='Both' value='3'/>"
                         L"<BitEnumerator label='One' value='1'/></FdtBitEnumeratedControl>");
     Feed(L"<ControlData value='1'/>");
     EXPECT_EQ(Ticks(bits), L".x");
@@ -72,7 +68,7 @@ TEST_F(BitEnumControls, MasksTickWhenCompleteAndClicksKeepWhatTheUserSees) {
 }
 
 TEST_F(BitEnumControls, TheTopBitIsAnUnsignedValueForTheValidatorAndTheEvent) {
-    auto& bits = Create(L"<FdtBitEnumeratedControl tag='t'><BitEnumerator label='Top' value='2147483648'/>"
+    auto& bits = Bits(L"<FdtBitEnumeratedControl tag='t'><BitEnumerator label='Top' value='2147483648'/>"
                         L"</FdtBitEnumeratedControl>");
     Feed(L"<ControlData value='0' valueType='EUInt32'><Validator type='numericRange' min='0' max='4294967295'/>"
          L"</ControlData>");
@@ -82,7 +78,7 @@ TEST_F(BitEnumControls, TheTopBitIsAnUnsignedValueForTheValidatorAndTheEvent) {
 }
 
 TEST_F(BitEnumControls, ARefusedClickShowsItsMessageUntilAnUpdateWithoutInconsistency) {
-    auto& bits = Create(L"<FdtBitEnumeratedControl tag='r'><BitEnumerator label='A' value='4'/>"
+    auto& bits = Bits(L"<FdtBitEnumeratedControl tag='r'><BitEnumerator label='A' value='4'/>"
                         L"</FdtBitEnumeratedControl>");
     Feed(L"<ControlData value='0'/>");
     events.errorAnswer = L"Refused";
@@ -96,7 +92,7 @@ TEST_F(BitEnumControls, ARefusedClickShowsItsMessageUntilAnUpdateWithoutInconsis
 }
 
 TEST_F(BitEnumControls, AControlWithoutEntriesMeasuresLabelAndIcon) {
-    auto& bits = Create(L"<FdtBitEnumeratedControl/>");
+    auto& bits = Bits(L"<FdtBitEnumeratedControl/>");
     const SIZE size = bits.GetSize();
     EXPECT_EQ(size.cy, 32);
     EXPECT_EQ(size.cx, bits.LabelWidth() + 16);

@@ -16,14 +16,6 @@ protected:
     ButtonAndCaption() { controller.SetEditModel(&events); }
     ~ButtonAndCaption() override { controller.SetEditModel(nullptr); }
 
-    std::unique_ptr<IFdtControl> Create(const std::wstring& element) {
-        const XmlNode node =
-            Element(L"<UILayoutDescription><GenericView>" + element + L"</GenericView></UILayoutDescription>");
-        auto control = CFdtControlFactory::GetInstance().CreateControl(
-            node.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
-        control->SetViewId(3);
-        return control;
-    }
     static std::uint32_t Colour(int index) {
         const COLORREF c = ::GetSysColor(index);
         return ArgbOf(0xFF, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

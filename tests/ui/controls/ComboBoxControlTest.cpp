@@ -19,12 +19,7 @@ class ComboBoxControl : public ControlTest {
 protected:
     ComboBoxControl() {
         controller.SetEditModel(&events);
-        const XmlNode node = Element(std::wstring(L"<UILayoutDescription><GenericView><FdtComboBoxControl "
-                                                  L"tag='tf'>") +
-                                     kChoices + L"</FdtComboBoxControl></GenericView></UILayoutDescription>");
-        control = CFdtControlFactory::GetInstance().CreateControl(
-            node.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
-        control->SetViewId(3);
+        control = Create(std::wstring(L"<FdtComboBoxControl tag='tf'>") + kChoices + L"</FdtComboBoxControl>");
         combo = &dynamic_cast<CFdtComboBoxControl&>(*control);
         list = combo->ListWindow();
     }

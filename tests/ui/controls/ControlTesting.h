@@ -1,9 +1,11 @@
 #pragma once
 // What the control tests share: a generic view in a frame, a recording
 // controller with numbered texts ("T<id>"), the shared icons, layout
-// elements from text and the tooltip text a window has in its view.
+// elements from text, controls built by the factory and the tooltip text a
+// window has in its view.
 #include "platform/windowing/WindowTesting.h"
 #include "platform/xml/XmlDocument.h"
+#include "ui/controls/FdtControlFactory.h"
 #include "ui/framework/ApplicationViewBase.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/UIEvents.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +37,20 @@ protected:
         return m_document->DocumentElement().SelectSingleNode(L"*");
     }
 
+    // The control the factory builds for the first element of a generic view,
+    // with the view's id as a layout gives it; null when it builds none.
+    std::unique_ptr<IFdtControl> Create(const std::wstring& elements) {
+        std::wstring area = L"<GenericView>" + elements + L"</GenericView>";
+        if (iconTooltips)
+            area = L"<ApplicationArea enableIconTooltip='1'>" + area + L"</ApplicationArea>";
+        const XmlNode node = Element(L"<UILayoutDescription>" + area + L"</UILayoutDescription>");
+        auto control = CFdtControlFactory::GetInstance().CreateControl(node.SelectSingleNode(L"//GenericView/node()"),
+                                                                       &view, &controller);
+        if (control)
+            control->SetViewId(3);
+        return control;
+    }
+
     // The view's tooltip text for the window; nullopt when it has no tool.
     std::optional<std::wstring> ToolText(HWND window) {
         const HWND tip = view.GetToolTipWindow();
@@ -50,6 +67,7 @@ protected:
         return std::wstring(buffer);
     }
 
+    bool iconTooltips = false; // the layout's application area enables icon tooltips
     SharedIconsScope icons;
     TestFrame frame{600, 400};
     NumberedTexts texts;

@@ -15,20 +15,13 @@ namespace {
 
 class CustomControls : public ControlTest {
 protected:
-    CustomControls() { controller.SetEditModel(&events); }
+    // Built through the general factory, which hands these names to the registered one.
+    CustomControls() {
+        iconTooltips = true;
+        controller.SetEditModel(&events);
+    }
     ~CustomControls() override { controller.SetEditModel(nullptr); }
 
-    // Built through the general factory, which hands these names to the registered one.
-    std::unique_ptr<IFdtControl> Create(const std::wstring& element) {
-        const XmlNode node = Element(L"<UILayoutDescription><ApplicationArea enableIconTooltip='1'>"
-                                     L"<GenericView>" +
-                                     element + L"</GenericView></ApplicationArea></UILayoutDescription>");
-        auto control = CFdtControlFactory::GetInstance().CreateControl(
-            node.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
-        if (control)
-            control->SetViewId(3);
-        return control;
-    }
     void Feed(IFdtControl& control, const std::wstring& controlData) {
         control.UpdateFromControlData(Element(L"<ViewData>" + controlData + L"</ViewData>"));
     }

@@ -15,14 +15,8 @@ namespace {
 
 class ControlFactory : public ControlTest {
 protected:
-    // The control for the first element of the view in the layout.
-    std::unique_ptr<IFdtControl> Create(const std::wstring& elements) {
-        const XmlNode element =
-            Element(L"<UILayoutDescription><ApplicationArea enableIconTooltip='1'><GenericView>" + elements +
-                    L"</GenericView></ApplicationArea></UILayoutDescription>");
-        return CFdtControlFactory::GetInstance().CreateControl(
-            element.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
-    }
+    ControlFactory() { iconTooltips = true; }
+
     // The window that shows the value (or the text) of whichever class was built.
     static HWND ValueWindow(const std::unique_ptr<IFdtControl>& control) {
         if (auto* text = dynamic_cast<CFdtTextControl*>(control.get()))

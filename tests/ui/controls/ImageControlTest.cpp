@@ -18,11 +18,8 @@ protected:
     }
     ~ImageControl() override { controller.SetEditModel(nullptr); }
 
-    std::unique_ptr<IFdtControl> Create(const std::wstring& attributes) {
-        const XmlNode node = Element(L"<UILayoutDescription><GenericView><FdtImageControl imagePath='" + picture +
-                                     L"' " + attributes + L"/></GenericView></UILayoutDescription>");
-        return CFdtControlFactory::GetInstance().CreateControl(node.SelectSingleNode(L"//GenericView/node()"),
-                                                               &view, &controller);
+    std::unique_ptr<IFdtControl> Image(const std::wstring& attributes) {
+        return Create(L"<FdtImageControl imagePath='" + picture + L"' " + attributes + L"/>");
     }
 
     EventLog events;
@@ -41,7 +38,7 @@ TEST_F(ImageControl, LoadsAtItsOwnSizeUnlessBothSizesAreGiven) {
         {L"width='64' height='64'", 64, 64},
     };
     for (const auto& c : cases) {
-        auto control = Create(c.attributes);
+        auto control = Image(c.attributes);
         ASSERT_NE(control, nullptr) << c.attributes;
         const SIZE size = dynamic_cast<ILayoutItem&>(*control).GetSize();
         EXPECT_EQ(size.cx, c.width) << c.attributes;
@@ -50,16 +47,16 @@ TEST_F(ImageControl, LoadsAtItsOwnSizeUnlessBothSizesAreGiven) {
 }
 
 TEST_F(ImageControl, AClickAsksForTheActionOnlyWhenOneIsNamed) {
-    auto with = Create(L"actionId='300'");
+    auto with = Image(L"actionId='300'");
     input::Click(dynamic_cast<CFdtImageControl&>(*with).PictureWindow());
-    auto without = Create(L"");
+    auto without = Image(L"");
     input::Click(dynamic_cast<CFdtImageControl&>(*without).PictureWindow());
     EXPECT_EQ(events.lines, std::vector<std::wstring>{L"action 300"});
 }
 
 TEST_F(ImageControl, AnImageThatCannotBeLoadedGivesNoControl) {
     picture = folder.File("missing.png");
-    EXPECT_EQ(Create(L""), nullptr);
+    EXPECT_EQ(Image(L""), nullptr);
 }
 
 } // namespace

@@ -13,18 +13,12 @@ namespace {
 
 class TextControls : public ControlTest {
 protected:
-    TextControls() { controller.SetEditModel(&events); }
+    TextControls() {
+        iconTooltips = true;
+        controller.SetEditModel(&events);
+    }
     ~TextControls() override { controller.SetEditModel(nullptr); }
 
-    std::unique_ptr<IFdtControl> Create(const std::wstring& element) {
-        const XmlNode node = Element(L"<UILayoutDescription><ApplicationArea enableIconTooltip='1'>"
-                                     L"<GenericView>" +
-                                     element + L"</GenericView></ApplicationArea></UILayoutDescription>");
-        auto control = CFdtControlFactory::GetInstance().CreateControl(
-            node.SelectSingleNode(L"//GenericView/node()"), &view, &controller);
-        control->SetViewId(3);
-        return control;
-    }
     void Feed(IFdtControl& control, const std::wstring& controlData) {
         control.UpdateFromControlData(Element(L"<ViewData>" + controlData + L"</ViewData>"));
     }

@@ -3,6 +3,7 @@
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/WindowTesting.h"
 #include "ui/framework/RecordingDoubles.h"
+#include "ui/framework/ToolTipManager.h"
 #include "ui/framework/UICtrl.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,20 @@ TEST(ControlShellWithoutWindow, HeldBackNotificationsAreDeliveredAfterTheEvent) 
     control->Controller().HandleEvent(&event);
     EXPECT_EQ(Matching(log, L"model "), (std::vector<std::wstring>{L"model 142 error", L"model 151 2"}));
     control->PrepareToRelease(&result);
+}
+
+// The thread's tooltip hook outlives no control, shown or not.
+TEST(ControlShellWithoutWindow, ItsEndGivesBackItsShareOfTheTooltipHook) {
+    ASSERT_FALSE(CToolTipManager::IsHookInstalled());
+    {
+        const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+        const ComPtr<TestControl> control = CreateComObject<TestControl>();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        control->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result);
+        EXPECT_TRUE(CToolTipManager::IsHookInstalled());
+        control->PrepareToRelease(&result);
+    }
+    EXPECT_FALSE(CToolTipManager::IsHookInstalled());
 }
 
 TEST_F(ControlShell, PayloadsAreConvertedToTextAndFailuresAnswerEFail) {
