@@ -63,12 +63,34 @@ protected:
         });
         const std::wstring progId = ProgIdOf(function);
         ASSERT_EQ(progId, m_progId);
-        m_site = std::make_unique<fixtures::FrameControlSite>(*m_frame);
-        ASSERT_EQ(m_site->Open(progId), S_OK);
-        ASSERT_FALSE(m_site->IsTestControl());
-        ASSERT_EQ(m_site->Init(invokeId, FunctionCall(function), m_dtm.Get()), VARIANT_TRUE);
+        m_site = Host(function, invokeId, progId);
+        ASSERT_NE(m_site, nullptr);
         m_control = m_site->ControlWindow();
+    }
+    // The frame hosts the control of the ProgID for the function; none when that fails.
+    std::unique_ptr<fixtures::FrameControlSite> Host(const std::wstring& function, const std::wstring& invokeId,
+                                                     const std::wstring& progId) {
+        auto site = std::make_unique<fixtures::FrameControlSite>(*m_frame);
+        EXPECT_EQ(site->Open(progId), S_OK);
+        EXPECT_FALSE(site->IsTestControl());
+        if (site->Init(invokeId, FunctionCall(function), m_dtm.Get()) != VARIANT_TRUE) {
+            ADD_FAILURE() << "Init of " << WideToUtf8(progId);
+            return nullptr;
+        }
         OnFrame([&] { EXPECT_TRUE(m_core->GetUIManager().IsControlRegistered(progId)); });
+        return site;
+    }
+    // The frame releases a control: its windows are gone.
+    void ReleaseControl(fixtures::FrameControlSite& site) {
+        const HWND host = site.HostWindow();
+        const HWND control = site.ControlWindow();
+        EXPECT_EQ(site.PrepareToRelease(), VARIANT_TRUE);
+        site.Close();
+        OnFrame([&] {
+            RunUntilIdle();
+            EXPECT_FALSE(::IsWindow(control));
+            EXPECT_FALSE(::IsWindow(host));
+        });
     }
 
     std::wstring ProgIdOf(const std::wstring& function) {
@@ -100,6 +122,17 @@ protected:
     }
 
     HWND CurrentView() { return fixtures::ShownView(m_control); }
+    // A button of the control's own, beside its views.
+    HWND Button(const std::wstring& label) {
+        HWND button = nullptr;
+        OnFrame([&] { button = FindBelow(m_control, L"BUTTON", label); });
+        return button;
+    }
+    bool Enabled(HWND window) {
+        bool enabled = false;
+        OnFrame([&] { enabled = ::IsWindowEnabled(window); });
+        return enabled;
+    }
     // The edit of the shown view beside the label.
     HWND EditOf(const std::wstring& label) {
         HWND edit = nullptr;
@@ -186,13 +219,8 @@ protected:
     // drawing object of the control stays, the DTM holds no control and no
     // lock, and the library may be unloaded.
     void ReleaseAndExpectNothingLeft() {
-        const HWND host = m_site->HostWindow();
-        EXPECT_EQ(m_site->PrepareToRelease(), VARIANT_TRUE);
-        m_site->Close();
+        ReleaseControl(*m_site);
         OnFrame([&] {
-            RunUntilIdle();
-            EXPECT_FALSE(::IsWindow(m_control));
-            EXPECT_FALSE(::IsWindow(host));
             EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_userObjects) << "windows, icons and hooks";
             EXPECT_EQ(GetGuiResources(nullptr, GR_GDIOBJECTS), m_gdiObjects);
             EXPECT_FALSE(m_core->GetUIManager().HasOpenControls());

@@ -18,17 +18,6 @@ protected:
             return;
         ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     }
-    // The control's own buttons lie beside its views.
-    HWND Button(const std::wstring& label) {
-        HWND button = nullptr;
-        OnFrame([&] { button = FindBelow(m_control, L"BUTTON", label); });
-        return button;
-    }
-    bool Enabled(HWND window) {
-        bool enabled = false;
-        OnFrame([&] { enabled = ::IsWindowEnabled(window); });
-        return enabled;
-    }
     std::int32_t IdOf(const wchar_t* name) {
         return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
     }
