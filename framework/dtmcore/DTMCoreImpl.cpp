@@ -472,7 +472,7 @@ class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<C
 public:
     explicit FlushingPredicate(CDTMCoreImpl& core) : m_core(core) {}
     bool operator()(CommandRequest* request) override {
-        if (!m_all(request))
+        if (!m_all(request) || CEditSessions::MustRunBeforeStop(*request))
             return false;
         try {
             m_core.EndFlushedRequest(*request);

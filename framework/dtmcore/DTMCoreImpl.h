@@ -174,6 +174,10 @@ public:
     std::int32_t GetIdentityCheckState() const { return m_identityCheckState; }
     void SetIdentityCheckState(std::int32_t state) { m_identityCheckState = state; }
     bool IsShuttingDown() const { return m_shuttingDown; }
+    // From the start of the communication's release until its end the worker
+    // is being stopped and the connection closed: device work taken then would
+    // run after the close or hold the stop.
+    bool IsStoppingDeviceWork() { return IsBusy() || IsShuttingDown(); }
     IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 

@@ -65,7 +65,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
         return E_POINTER;
     *accepted = VARIANT_FALSE;
     try {
-        if (!m_core.IsShuttingDown())
+        const bool stopping = m_core.IsStoppingDeviceWork();
+        if (!stopping)
             m_core.StartWorkerUnlessRunning();
         if (m_core.IsShuttingDown()) {
             GetLogger().Log(5, m_core.Callback_GetLogContext(),
@@ -84,6 +85,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
             return S_OK;
         }
         if (m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
+            return S_OK;
+        if (stopping && IsOnlineParameterSet(parameterSet) && editAction != kDropReads && editAction != kDropWrites)
             return S_OK;
         *accepted = VARIANT_TRUE;
         if (!Accept(parameterSet, editAction, text))
@@ -193,6 +196,11 @@ void CEditSessions::ClosePage(CommandRequest& request) {
         return;
     request.editPageShown = false;
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditActionDone), L"");
+}
+
+bool CEditSessions::MustRunBeforeStop(const CommandRequest& request) {
+    return request.kind == CommandRequest::kEditSession && !IsOnlineParameterSet(request.parameterSetId) &&
+           (request.editAction == kApplyEdits || request.editAction == kDiscardEdits);
 }
 
 void CEditSessions::EndFlushed(CommandRequest& request) {

@@ -2,7 +2,8 @@
 // CEditSessions: what the user interfaces ask of a data set through
 // IParameterAccess::ManageEditSession. The entry, on the frame's thread, does
 // only quick work: it refuses while the core shuts down or its queue is
-// full, answers three actions at once and queues the rest as edit-session
+// full, and the online set's work while the communication is released; it
+// answers three actions at once and queues the rest as edit-session
 // requests. The worker runs them: device reads, writes and HART commands
 // after the identity check, applying or discarding offline edits, pre- and
 // post-edit actions, prints, user documentation and audit-trail events.
@@ -51,6 +52,9 @@ public:
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page.
     void EndFlushed(CommandRequest& request);
+    // An apply or discard of the stored data set the user was told was
+    // taken: a flush keeps it, so the worker does it before it stops.
+    static bool MustRunBeforeStop(const CommandRequest& request);
 
 private:
     // The entry after the refusals; the answer for `accepted`.

@@ -96,7 +96,7 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             return S_OK;
         // While the last communication is released the worker is being
         // stopped: nothing may start it again.
-        const bool stopping = m_core.IsBusy() || m_core.IsShuttingDown();
+        const bool stopping = m_core.IsStoppingDeviceWork();
         if (!stopping)
             m_core.StartWorker();
         if (service)

@@ -101,6 +101,8 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
 
 HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId) {
     try {
+        if (m_core.IsStoppingDeviceWork())
+            return S_OK;
         auto request =
             std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, CEditSessions::kRead,
                                              std::to_wstring(parameterId), BstrText(viewId), L"");

@@ -13,6 +13,8 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         return E_POINTER;
     *result = VARIANT_FALSE;
     try {
+        if (m_core.IsStoppingDeviceWork())
+            return S_OK;
         auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"",
                                                         BstrText(methodName), BstrText(caller));
         if (m_core.PushBack(request.get())) {
