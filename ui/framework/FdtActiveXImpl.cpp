@@ -59,7 +59,9 @@ void CFdtActiveXImpl::ReleaseToolTipHook() {
 void CFdtActiveXImpl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) {
     if (result)
         *result = VARIANT_FALSE;
-    if (!dtm)
+    // A second registration would keep a record and a data-set lock that
+    // the one release never gives back.
+    if (!dtm || m_dtm)
         return;
     const std::wstring document = FromBstr(functionCall);
     if (document.find(kFunctionCallSchema) == std::wstring::npos)

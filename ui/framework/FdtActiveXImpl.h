@@ -46,7 +46,8 @@ public:
     virtual ComPtr<IUnknown> GetControlUnknown() = 0;
     virtual HWND GetControlWindow() = 0;
 
-    // The result is TRUE when a registration call was made (refused or not).
+    // The result is TRUE when a registration call was made (refused or not);
+    // FALSE, changing nothing, while the control is registered with a DTM.
     void Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result);
     // FALSE while the edit model refuses to close.
     void PrepareToRelease(VARIANT_BOOL* result);
