@@ -166,6 +166,18 @@ void CFdtActiveXImpl::PrepareToRelease(VARIANT_BOOL* result) {
         *result = VARIANT_FALSE;
     if (m_editModel && !m_editModel->CanClose())
         return;
+    LetGoOfDtm();
+    if (result)
+        *result = VARIANT_TRUE;
+}
+
+void CFdtActiveXImpl::OnClose() {
+    // A frame that closes without PrepareToRelease would leave the DTM
+    // holding this control and the data-set lock until the DTM goes.
+    LetGoOfDtm();
+}
+
+void CFdtActiveXImpl::LetGoOfDtm() {
     if (m_dtm) {
         const VARIANT_BOOL unlock = m_dataSetLocked ? VARIANT_TRUE : VARIANT_FALSE;
         if (m_editModel) {
@@ -176,8 +188,6 @@ void CFdtActiveXImpl::PrepareToRelease(VARIANT_BOOL* result) {
         Unregister(unlock);
     }
     m_dtm = nullptr;
-    if (result)
-        *result = VARIANT_TRUE;
 }
 
 void CFdtActiveXImpl::Unregister(VARIANT_BOOL unlock) {

@@ -51,6 +51,9 @@ public:
     void Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result);
     // FALSE while the edit model refuses to close.
     void PrepareToRelease(VARIANT_BOOL* result);
+    // The frame closes the control: whatever PrepareToRelease left undone
+    // (it was not called, or refused) is done now, without asking.
+    void OnClose();
     // E_FAIL when anything fails below.
     HRESULT UpdateUI(LONG code, const VARIANT& data);
     // The messages of the control window this part handles.
@@ -91,6 +94,8 @@ private:
     };
 
     void Register(IDtmActiveXControl* control);
+    // Stops the edit model and unregisters (giving back its lock); once.
+    void LetGoOfDtm();
     void Unregister(VARIANT_BOOL unlock);
     void Deliver(LONG code, const VARIANT& data);
     void OnQueuedUpdate();

@@ -104,6 +104,7 @@ public:
     }
     HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT Close(DWORD) override {
+        OnClose();
         m_window.DestroyWindow();
         m_site = nullptr;
         return S_OK;

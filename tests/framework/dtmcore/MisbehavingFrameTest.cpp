@@ -29,4 +29,34 @@ TEST_F(MisbehavingFrame, ASecondInitIsRefusedAndTheReleaseLeavesNothing) {
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame closes the control without asking it to prepare, with an edit
+// pending: the control lets go of the DTM and its lock all the same.
+TEST_F(MisbehavingFrame, AControlClosedWithoutPrepareToReleaseStillLetsGoOfTheDtm) {
+    Open();
+    Navigate(L"Signal Condition");
+    const HWND damping = EditOf(L"Pressure damping value");
+    ASSERT_NE(damping, nullptr) << Dump();
+    OnFrame([&] { fixtures::TypeInto(damping, L"2.5"); });
+    const HWND apply = Button(L"Apply");
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
+    const HWND host = m_site->HostWindow();
+    m_site->Close();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_FALSE(::IsWindow(host));
+        EXPECT_FALSE(m_core->GetUIManager().HasOpenControls());
+        EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(m_progId));
+    });
+    EXPECT_EQ(m_frame->Container().Calls(L"UnlockDataSet").size(), m_frame->Container().Calls(L"LockDataSet").size());
+    // Its edit session was ended: the edit stays out of the stored set.
+    const std::int32_t id = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    EXPECT_NE(CommittedFloat(id), 2.5f);
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+    EXPECT_TRUE(WaitUntilDestroyed());
+    EXPECT_EQ(fixtures::CanUnloadNow(Library()), S_OK);
+}
+
 } // namespace
