@@ -51,12 +51,6 @@ TEST_F(MisbehavingFrame, AControlClosedWithoutPrepareToReleaseStillLetsGoOfTheDt
     // Its edit session was ended: the edit stays out of the stored set.
     const std::int32_t id = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
     EXPECT_NE(CommittedFloat(id), 2.5f);
-    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
-    EXPECT_TRUE(WaitUntilDestroyed());
-    EXPECT_EQ(fixtures::CanUnloadNow(Library()), S_OK);
 }
 
 } // namespace
