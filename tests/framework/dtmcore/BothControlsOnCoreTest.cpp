@@ -1,11 +1,19 @@
 // Both control libraries open on one DTM at once (see ControlOnCore.h): the
-// online control edits the device, the offline one the stored data set, and
-// the frame's release of both and then of the DTM leaves nothing.
+// online control edits the device, runs a device method and plots the
+// primary value, the offline one edits the stored data set, and the frame's
+// release of both and then of the DTM leaves nothing.
 #include "ControlOnCore.h"
+#include "platform/windowing/controls/ProgressBarControl.h"
 
 namespace {
 
+using test::FindBelow;
+using test::Shown;
+
 constexpr const char* kOfflineLibrary = "libZelmarOfflineUI.so";
+constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
+// The live graphs draw their line in pure green.
+constexpr std::uint32_t kGraphLine = 0xFF00FF00u;
 
 class BothControlsOnCore : public test::ControlOnCore {
 protected:
@@ -24,19 +32,38 @@ protected:
     std::int32_t IdOf(const wchar_t* name) {
         return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
     }
+    void Press(const std::wstring& label) {
+        const HWND button = Button(label);
+        ASSERT_NE(button, nullptr) << WideToUtf8(label);
+        OnFrame([&] {
+            input::Click(button);
+            RunUntilIdle();
+        });
+    }
+    // The progress of the identity check and the upload, then the normal layout.
+    void ExpectTheConsistencyViewRanToItsEnd() {
+        ASSERT_TRUE(WaitUntil([&] {
+            return FindBelow(m_control, L"STATIC", L"All parameters have been read from the device.") &&
+                   Shown(FindBelow(m_control, L"SysTreeView32"));
+        })) << Dump();
+        OnFrame([&] {
+            const HWND progress = FindBelow(m_control, L"msctls_progress32");
+            ASSERT_NE(progress, nullptr);
+            EXPECT_EQ(::SendMessage(progress, PBM_GETPOS, 0, 0), 100);
+            EXPECT_FALSE(Shown(::GetParent(progress)));
+        });
+    }
 
     std::unique_ptr<fixtures::FrameControlSite> m_offline;
 };
 
 TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNothing) {
+    // The consistency view, the cyclic refresh and the graphs run on the test's time.
+    UseVirtualClock();
     Open(L"3", L"online-1");
-    ASSERT_TRUE(WaitUntil([&] {
-        return test::FindBelow(m_control, L"STATIC", L"All parameters have been read from the device.") &&
-               test::Shown(test::FindBelow(m_control, L"SysTreeView32"));
-    }));
-    const std::wstring offlineProgId = ProgIdOf(L"2");
-    ASSERT_EQ(offlineProgId, L"ZelmarOfflineUI.UICtrl");
-    m_offline = Host(L"2", L"offline-1", offlineProgId);
+    ExpectTheConsistencyViewRanToItsEnd();
+    ASSERT_EQ(ProgIdOf(L"2"), kOfflineProgId);
+    m_offline = Host(L"2", L"offline-1", kOfflineProgId);
     ASSERT_NE(m_offline, nullptr);
 
     // Online, the value reaches the transmitter.
@@ -49,18 +76,14 @@ TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNo
 
     // Offline, another value goes into the stored data set on OK, not to the device.
     UseOffline();
-    ASSERT_TRUE(WaitUntil([&] { return test::Shown(test::FindBelow(m_control, L"SysTreeView32")); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); }));
     Navigate(L"Signal Condition");
     const HWND offline = EditOf(L"Pressure damping value");
     ASSERT_NE(offline, nullptr);
     const HWND apply = Button(L"Apply");
     OnFrame([&] { fixtures::TypeInto(offline, L"4.5"); });
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
-    const HWND ok = Button(L"OK");
-    OnFrame([&] {
-        input::Click(ok);
-        RunUntilIdle();
-    });
+    Press(L"OK");
     const fixtures::FrameContainerLog& container = m_frame->Container();
     EXPECT_TRUE(WaitUntil([&] {
         return !container.Calls(L"CloseActiveXControlRequest").empty() && !container.Calls(L"SaveRequest").empty();
@@ -68,8 +91,35 @@ TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNo
     EXPECT_EQ(CommittedFloat(IdOf(L"pressureDampingValue")), 4.5f);
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
 
-    ReleaseControl(*m_offline);
+    // Online again, the primary value's graph plots what the device reports.
     UseOnline();
+    Navigate(L"PV Chart");
+    HWND graph = nullptr;
+    OnFrame([&] { graph = FindBelow(CurrentView(), L"ZelmarGraph"); });
+    ASSERT_NE(graph, nullptr);
+    for (const float value : {10.0f, 90.0f, 30.0f, 60.0f}) {
+        m_transmitter.SetFloatValue("pressureValue", value);
+        Advance(2000);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return test::PixelsOf(graph, kGraphLine) > 0; })) << "the values are plotted";
+
+    // A device method's pages are answered in the online control; its command
+    // makes the applied pressure the zero.
+    Navigate(L"Sensor Trim");
+    Click(L"Zero primary variable");
+    AnswerPage(L"Press OK to start.", L"OK");
+    AnswerPage(L"becomes the zero of the primary variable", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(43) == 1u; }));
+    AnswerPage(L"Command executed successfully.", L"OK");
+    EXPECT_EQ(m_transmitter.FloatValue("pressureValue"), 0.0f);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) &&
+               Shown(FindBelow(CurrentView(), L"ZelmarFdtButton", L"Zero primary variable"));
+    }));
+
+    // The frame releases the offline control, then the online one and the DTM.
+    ReleaseControl(*m_offline);
+    OnFrame([&] { EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(kOfflineProgId)); });
     ReleaseAndExpectNothingLeft();
     EXPECT_EQ(fixtures::CanUnloadNow(fixtures::BuiltLibraryPath(kOfflineLibrary)), S_OK);
 }
