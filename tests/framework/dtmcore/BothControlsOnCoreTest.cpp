@@ -1,8 +1,10 @@
-// Both control libraries open on one DTM at once (see ControlOnCore.h): the
-// online control edits the device, runs a device method and plots the
-// primary value, the offline one edits the stored data set, and the frame's
-// release of both and then of the DTM leaves nothing.
+// Both control libraries open at once on DTMCore made by ProgID from its own
+// library (see ControlOnCore.h): the online control edits the device, runs a
+// device method and plots the primary value, the offline one edits the
+// stored data set, and the frame's release of both and then of the DTM
+// leaves nothing; each of the three libraries may then be unloaded.
 #include "ControlOnCore.h"
+#include "fixtures/DtmScenario.h"
 #include "platform/windowing/controls/ProgressBarControl.h"
 
 namespace {
@@ -10,7 +12,9 @@ namespace {
 using test::FindBelow;
 using test::Shown;
 
+constexpr const char* kDtmLibrary = "libZelmar.so";
 constexpr const char* kOfflineLibrary = "libZelmarOfflineUI.so";
+constexpr std::int32_t kDamping = 21;
 constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
 // The live graphs draw their line in pure green.
 constexpr std::uint32_t kGraphLine = 0xFF00FF00u;
@@ -21,17 +25,36 @@ protected:
     void SetUp() override {
         ControlOnCore::SetUp();
         ASSERT_EQ(RegisterServer(fixtures::BuiltLibraryPath(kOfflineLibrary)), S_OK);
+        // The DTM's log goes below the user's data folder.
+        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
     }
     void TearDown() override {
         m_offline.reset();
+        m_scenario.reset();
+        *m_destroyed = true; // no DTM of the test's own was made
         ControlOnCore::TearDown();
+        unsetenv("XDG_DATA_HOME");
+    }
+    // The frame's DTM comes from its library, registered through the runtime.
+    void MakeDtm() override {
+        m_scenario = std::make_unique<fixtures::DtmScenario>(*m_frame, m_transmitter,
+                                                             fixtures::BuiltLibraryPath(kDtmLibrary));
+        ASSERT_TRUE(m_scenario->KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
+        ASSERT_EQ(m_scenario->Register(), S_OK);
+        ASSERT_EQ(m_scenario->Create(), S_OK);
+        ASSERT_EQ(m_scenario->PersistInitNew(), L"S_OK");
+        ASSERT_EQ(m_scenario->Environment2(fixtures::kFdt121), L"TRUE");
+        ASSERT_EQ(m_scenario->InitNew(fixtures::kTransmitterType), L"TRUE");
+        ASSERT_EQ(m_scenario->Config(), L"TRUE");
+        OnFrame([&] { m_dtm = m_scenario->Dtm(); });
+    }
+    bool LetGoOfDtm() override {
+        OnFrame([&] { m_dtm = nullptr; });
+        return m_scenario->LastRelease();
     }
     // Which of the two the simulated input goes to.
     void UseOnline() { m_control = m_site->ControlWindow(); }
     void UseOffline() { m_control = m_offline->ControlWindow(); }
-    std::int32_t IdOf(const wchar_t* name) {
-        return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
-    }
     void Press(const std::wstring& label) {
         const HWND button = Button(label);
         ASSERT_NE(button, nullptr) << WideToUtf8(label);
@@ -54,6 +77,8 @@ protected:
         });
     }
 
+    TempFolder m_data;
+    std::unique_ptr<fixtures::DtmScenario> m_scenario;
     std::unique_ptr<fixtures::FrameControlSite> m_offline;
 };
 
@@ -88,7 +113,7 @@ TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNo
     EXPECT_TRUE(WaitUntil([&] {
         return !container.Calls(L"CloseActiveXControlRequest").empty() && !container.Calls(L"SaveRequest").empty();
     }));
-    EXPECT_EQ(CommittedFloat(IdOf(L"pressureDampingValue")), 4.5f);
+    EXPECT_EQ(m_scenario->Read(1, kDamping).value, L"4.500");
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
 
     // Online again, the primary value's graph plots what the device reports.
@@ -119,9 +144,9 @@ TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNo
 
     // The frame releases the offline control, then the online one and the DTM.
     ReleaseControl(*m_offline);
-    OnFrame([&] { EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(kOfflineProgId)); });
     ReleaseAndExpectNothingLeft();
     EXPECT_EQ(fixtures::CanUnloadNow(fixtures::BuiltLibraryPath(kOfflineLibrary)), S_OK);
+    EXPECT_EQ(fixtures::CanUnloadNow(fixtures::BuiltLibraryPath(kDtmLibrary)), S_OK);
 }
 
 } // namespace
