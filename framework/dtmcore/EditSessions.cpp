@@ -198,13 +198,13 @@ void CEditSessions::ClosePage(CommandRequest& request) {
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditActionDone), L"");
 }
 
-bool CEditSessions::MustRunBeforeStop(const CommandRequest& request) {
-    return request.kind == CommandRequest::kEditSession && !IsOnlineParameterSet(request.parameterSetId) &&
-           (request.editAction == kApplyEdits || request.editAction == kDiscardEdits);
-}
-
 void CEditSessions::EndFlushed(CommandRequest& request) {
     ClosePage(request);
+}
+
+bool CEditSessions::SettlesOfflineEdits(const CommandRequest& request) {
+    return request.kind == CommandRequest::kEditSession && !IsOnlineParameterSet(request.parameterSetId) &&
+           (request.editAction == kApplyEdits || request.editAction == kDiscardEdits);
 }
 
 // ---------------------------------------------------------------------------

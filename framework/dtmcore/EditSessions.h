@@ -52,9 +52,9 @@ public:
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page.
     void EndFlushed(CommandRequest& request);
-    // An apply or discard of the stored data set the user was told was
-    // taken: a flush keeps it, so the worker does it before it stops.
-    static bool MustRunBeforeStop(const CommandRequest& request);
+    // The apply or discard of the stored data set's edits, which the user
+    // interfaces take as done once accepted.
+    static bool SettlesOfflineEdits(const CommandRequest& request);
 
 private:
     // The entry after the refusals; the answer for `accepted`.

@@ -55,7 +55,9 @@ protected:
     // The frame asks the DTM which control serves the function and opens it
     // by that ProgID from its library.
     void Open(const std::wstring& function, const std::wstring& invokeId) {
-        Start();
+        MakeDtm();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(SetCommunication(), L"TRUE");
         OnFrame([&] {
             m_userObjects = GetGuiResources(nullptr, GR_USEROBJECTS);
@@ -77,7 +79,8 @@ protected:
             ADD_FAILURE() << "Init of " << WideToUtf8(progId);
             return nullptr;
         }
-        OnFrame([&] { EXPECT_TRUE(m_core->GetUIManager().IsControlRegistered(progId)); });
+        if (m_core)
+            OnFrame([&] { EXPECT_TRUE(m_core->GetUIManager().IsControlRegistered(progId)); });
         return site;
     }
     // The frame releases a control: its windows are gone.
@@ -92,6 +95,12 @@ protected:
             EXPECT_FALSE(::IsWindow(host));
         });
     }
+
+    // The DTM the frame works with, configured: by default this
+    // transmitter's, made in the test.
+    virtual void MakeDtm() { Start(); }
+    // The frame lets go of the DTM; true once it is gone.
+    virtual bool LetGoOfDtm() { return WaitUntilDestroyed(); }
 
     std::wstring ProgIdOf(const std::wstring& function) {
         std::wstring progId;
@@ -223,11 +232,15 @@ protected:
         OnFrame([&] {
             EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_userObjects) << "windows, icons and hooks";
             EXPECT_EQ(GetGuiResources(nullptr, GR_GDIOBJECTS), m_gdiObjects);
-            EXPECT_FALSE(m_core->GetUIManager().HasOpenControls());
-            EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(m_progId));
+            if (m_core) {
+                EXPECT_FALSE(m_core->GetUIManager().HasOpenControls());
+                EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(m_progId));
+            }
         });
-        EXPECT_EQ(m_frame->Container().Calls(L"LockDataSet").size(),
-                  m_frame->Container().Calls(L"UnlockDataSet").size());
+        const fixtures::FrameContainerLog& container = m_frame->Container();
+        EXPECT_EQ(container.Calls(L"LockDataSet").size(), container.Calls(L"UnlockDataSet").size());
+        // A control the DTM still counted as open would be asked to close at its release.
+        const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
         // No timer of the control asks the device for anything any more.
         if (m_clockScope) {
             const std::size_t commands = m_transmitter.ReceivedCommands().size();
@@ -237,9 +250,11 @@ protected:
         }
         EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
         EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+        m_frame->ReleaseEventsSink();
         EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
         EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
-        EXPECT_TRUE(WaitUntilDestroyed());
+        EXPECT_EQ(container.Calls(L"CloseActiveXControlRequest").size(), closeRequests);
+        EXPECT_TRUE(LetGoOfDtm());
         EXPECT_EQ(fixtures::CanUnloadNow(Library()), S_OK);
     }
 

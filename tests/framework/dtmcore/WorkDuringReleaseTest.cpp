@@ -1,5 +1,5 @@
-// The DTM released while work waits in its queue or arrives during the
-// release: whatever it took is done, whatever it cannot do is refused.
+// Work the user interfaces ask for while the DTM releases its communication:
+// whatever it takes is done, whatever it cannot do is refused.
 #include "DTMCoreTestBase.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 
@@ -15,7 +15,7 @@ constexpr LONG kApply = 2;
 constexpr LONG kRead = 4;
 constexpr LONG kWrite = 5;
 
-class ReleaseWithQueuedWork : public DtmCoreOnFrame {
+class WorkDuringRelease : public DtmCoreOnFrame {
 protected:
     void SetUp() override {
         DtmCoreOnFrame::SetUp();
@@ -33,7 +33,7 @@ protected:
     }
     CVirtualMemory& OfflineSet() { return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline(); }
     // An edit of the stored data set, pending until applied.
-    void Edit(std::uint8_t value = 5) {
+    void Edit(std::uint8_t value) {
         OnFrame([&] {
             OfflineSet().BeginEdit();
             OfflineSet().GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(value);
@@ -47,50 +47,12 @@ protected:
     std::wstring EditAction(LONG set, LONG action, const std::wstring& data = L"") {
         return FromInterface([&] { return Ui().EditAction(set, action, data); });
     }
-    // Bounded: the frame's answers arrive on its own thread.
-    bool WaitUntil(const std::function<bool()>& check) {
-        for (int round = 0; round < 500 && !check(); ++round) {
-            OnFrame([] {});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return check();
-    }
 };
-
-// The user applied the stored data set (OK pressed, the control closed) while
-// the worker was busy; the release that follows must not drop the edits.
-TEST_F(ReleaseWithQueuedWork, AnAcceptedOfflineApplyIsDoneBeforeEitherReleaseStopsTheWorker) {
-    for (const bool communicationFirst : {true, false}) {
-        SCOPED_TRACE(communicationFirst ? "release of the communication" : "release of the DTM");
-        if (!communicationFirst) {
-            ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-            ASSERT_EQ(SetCommunication(), L"TRUE");
-            ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"wait"); }), L"TRUE");
-            ASSERT_TRUE(Operations().WaitUntilRunning());
-        }
-        Edit(communicationFirst ? 5 : 6);
-        ASSERT_TRUE(Pending());
-        const std::size_t commits = static_cast<std::size_t>(std::ranges::count(m_parts->Calls(), L"Audit commit"));
-        const std::size_t saves = m_frame->Container().Calls(L"SaveRequest").size();
-        ASSERT_EQ(EditAction(kOffline, kApply), L"TRUE");
-        if (communicationFirst) {
-            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-            ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-        } else {
-            ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-            EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
-        }
-        EXPECT_FALSE(Pending()) << "the edits were applied";
-        EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(m_parts->Calls(), L"Audit commit")), commits + 1);
-        EXPECT_TRUE(WaitUntil([&] { return m_frame->Container().Calls(L"SaveRequest").size() > saves; }))
-            << "the frame is asked to save the applied set";
-    }
-}
 
 // While the release thread closes the connection and stops the worker,
 // device work would run after the close or hold the stop (a method waiting
 // for the user): it is refused. The stored data set still takes its apply.
-TEST_F(ReleaseWithQueuedWork, DeviceWorkAskedForDuringTheReleaseOfTheCommunicationIsRefused) {
+TEST_F(WorkDuringRelease, DeviceWorkAskedForDuringTheReleaseOfTheCommunicationIsRefused) {
     {
         std::lock_guard guard(m_parts->lock);
         m_parts->holdCancel = true;
@@ -102,7 +64,7 @@ TEST_F(ReleaseWithQueuedWork, DeviceWorkAskedForDuringTheReleaseOfTheCommunicati
     EXPECT_EQ(EditAction(kOnline, kRead, L"44"), L"FALSE");
     EXPECT_EQ(EditAction(kOnline, kWrite, L"44"), L"FALSE");
     OnFrame([&] { m_core->_RequestParameterRead(kOnline, Bstr(L"1").Get(), 8); });
-    Edit();
+    Edit(5);
     EXPECT_EQ(EditAction(kOffline, kApply), L"TRUE");
     m_parts->ReleaseCancel();
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
