@@ -49,10 +49,13 @@ public:
     ControlsSession(const ControlsSession&) = delete;
     ControlsSession& operator=(const ControlsSession&) = delete;
 
-    // The DTM by ProgID, started for the transmitter and connected; the control libraries registered.
+    bool RegisterControls() {
+        return SUCCEEDED(RegisterServer(Beside("libZelmarOnlineUI.so"))) &&
+               SUCCEEDED(RegisterServer(Beside("libZelmarOfflineUI.so")));
+    }
+    // The DTM by ProgID, started for the transmitter and connected.
     bool Start() {
-        if (FAILED(m_scenario.Register()) || FAILED(RegisterServer(Beside("libZelmarOnlineUI.so"))) ||
-            FAILED(RegisterServer(Beside("libZelmarOfflineUI.so"))) || FAILED(m_scenario.Create()))
+        if (FAILED(m_scenario.Register()) || FAILED(m_scenario.Create()))
             return false;
         const std::vector<fixtures::ScenarioStep> steps = m_scenario.StartUp();
         return std::ranges::all_of(steps, &fixtures::ScenarioStep::Done);
@@ -91,7 +94,7 @@ public:
         return Await([&] { return fixtures::Shown(fixtures::FindBelow(control, L"SysTreeView32")); });
     }
 
-    // A damping typed into the stored data set: accepted, Apply becomes enabled.
+    // A damping typed into the stored data set: taken, Apply becomes enabled.
     bool EditOffline() {
         const HWND control = m_offline.ControlWindow();
         const HWND damping = EditOn(control, L"Signal Condition");
@@ -100,7 +103,11 @@ public:
         if (!damping || !apply)
             return false;
         m_frame.RunOnFrameThread([&] { fixtures::TypeInto(damping, L"4.5"); });
-        return Await([&] { return ::IsWindowEnabled(apply); });
+        // The view shown then, built again or not, holds the value as the data set gives it.
+        return Await([&] {
+            const HWND shown = fixtures::EditBeside(fixtures::ShownView(control), kDampingLabel);
+            return ::IsWindowEnabled(apply) && shown && ::GetWindowText(shown) == L"4.500";
+        });
     }
 
     // OK applies the edits and asks the frame to close the control, which
@@ -206,6 +213,7 @@ struct Stage {
     const char* failure;
 };
 constexpr Stage kStages[] = {
+    {&ControlsSession::RegisterControls, "The control libraries could not be registered"},
     {&ControlsSession::Start, "The DTM could not be started for the transmitter"},
     {&ControlsSession::OpenOnline, "The online control could not be opened"},
     {&ControlsSession::EditOnline, "The new damping did not reach the transmitter through the online control"},
