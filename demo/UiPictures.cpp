@@ -34,12 +34,6 @@ std::wstring Beside(const char* file) {
     return Utf8ToWide((program.parent_path() / file).string());
 }
 
-std::wstring FunctionCall(const std::wstring& functionId) {
-    return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-           L"<FDTFunctionCall func:functionId='" +
-           functionId + L"'/></FDT>";
-}
-
 class ControlsSession {
 public:
     ControlsSession()
@@ -165,7 +159,7 @@ private:
     bool Host(fixtures::FrameControlSite& site, const std::wstring& functionId, const std::wstring& invokeId) {
         const std::wstring progId = m_scenario.ActiveXProgId(functionId);
         return SUCCEEDED(site.Open(progId)) && !site.IsTestControl() &&
-               site.Init(invokeId, FunctionCall(functionId), m_scenario.Dtm()) == VARIANT_TRUE;
+               site.Init(invokeId, fixtures::FunctionCall(functionId), m_scenario.Dtm()) == VARIANT_TRUE;
     }
     static bool CloseControl(fixtures::FrameControlSite& site, bool& open) {
         const bool released = !open || site.PrepareToRelease() == VARIANT_TRUE;
