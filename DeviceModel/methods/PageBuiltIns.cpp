@@ -73,6 +73,11 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
     AddButton(writer, 4, true);
     AddButton(writer, 5, false);
     FillControlData(parameter);
+    // The page asks the user for the value, so its edit is open even for a
+    // parameter the views show read-only: the answer goes into the data set
+    // only, never to the device.
+    if (ControlData().GetAttribute(L"enabled"))
+        ControlData().SetAttribute(L"enabled", L"1");
     ControlData().SetAttribute(L"label", prompt);
     const std::wstring tag = IdText(parameter.GetId());
     const std::wstring value = CParameterDescriptionBuilder::DisplayText(parameter);

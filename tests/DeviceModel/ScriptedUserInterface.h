@@ -49,13 +49,15 @@ public:
         m_wake.notify_all();
     }
 
-    // The page with Response/@clicked set and, when given, the value of its first Value.
+    // The page with Response/@clicked set and, when given, the value of its
+    // first Value; as in a real interface, a disabled control takes no value.
     static std::wstring Answer(const std::wstring& page, const wchar_t* clicked,
                                std::optional<std::wstring> value = std::nullopt) {
         XmlDocument document;
         document.LoadXml(page);
         document.SelectSingleNode(L"//Response").SetAttribute(L"clicked", clicked);
-        if (value)
+        const bool disabled = static_cast<bool>(document.SelectSingleNode(L"//ControlData[@enabled='0']"));
+        if (value && !disabled)
             document.SelectSingleNode(L"//Response/Value").SetAttribute(L"value", *value);
         return document.Xml();
     }

@@ -1,14 +1,18 @@
-// Every text key of the transmitter's description has an English text in the
-// installed language file.
+// Every text key of the transmitter's description and of its branding data
+// has an English text in the installed language file.
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DtmSpecific/CommandTable.h"
 #include "DtmSpecific/MenuTable.h"
 #include "DtmSpecific/TransmitterDataSet.h"
+#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <set>
 
 namespace {
@@ -16,13 +20,13 @@ namespace {
 const std::filesystem::path kSource = ZELMAR_SOURCE_DIR;
 
 std::set<std::wstring> DescriptionKeys() {
-    test::TransmitterDataSet set;
+    test::TransmitterDataSet set(true);
     std::set<std::wstring> keys = {L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE"};
     const auto add = [&keys](const std::wstring& key) {
         if (!key.empty())
             keys.insert(key);
     };
-    for (std::int32_t id = 4; id <= 150; ++id) {
+    for (std::int32_t id = 0; id <= 150; ++id) {
         if (!set.m_dataSet.HasParameter(id))
             continue;
         CPrimitiveParameter& parameter = set.Primitive(id);
@@ -48,6 +52,12 @@ std::set<std::wstring> DescriptionKeys() {
         for (const dtm::MenuRow& menu : tree.menus)
             if (const std::wstring label = menu.label; label.size() > 2)
                 add(label.substr(1, label.size() - 2));
+    // Branding attributes written as {key}.
+    std::ifstream branding(kSource / "install/XML/DTMInfo.xml");
+    const std::string text{std::istreambuf_iterator<char>(branding), std::istreambuf_iterator<char>()};
+    const std::regex braced(R"(="\{([A-Za-z0-9_]+)\}")");
+    for (std::sregex_iterator match(text.begin(), text.end(), braced), end; match != end; ++match)
+        add(Utf8ToWide((*match)[1].str()));
     return keys;
 }
 

@@ -5,6 +5,8 @@
 #include "ui/text/Conversions.h"
 
 #include <exception>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,32 @@ ULONG CurrentValue(const std::wstring& value) {
     }
 }
 
+// Where an entry list stands and which attributes hold an entry's text and number.
+struct EntryNames {
+    const wchar_t* list;
+    const wchar_t* entry;
+    const wchar_t* text;
+    const wchar_t* number;
+};
+
+// Refills the tables from the entries in document order. An entry goes in whole
+// once its number is read, so a bad number keeps the entries before it.
+template <typename Entry>
+void ReadEntries(const XmlNode& controlData, const EntryNames& names, std::map<ULONG, std::wstring>& texts,
+                 std::map<ULONG, std::wstring>& tooltips, std::vector<Entry>& entries) {
+    texts.clear();
+    tooltips.clear();
+    entries.clear();
+    for (const XmlNode& element : Entries(controlData, names.list, names.entry)) {
+        Entry read{Attribute(element, names.text), Attribute(element, L"./@tooltip"), 0};
+        auto& [text, tooltip, number] = read;
+        number = CConversions::to_ulong(Attribute(element, names.number).c_str(), 10);
+        texts[number] = text;
+        tooltips[number] = tooltip;
+        entries.push_back(std::move(read));
+    }
+}
+
 } // namespace
 
 CEnumParameterDescriptor::CEnumParameterDescriptor(LONG dataSourceId, LONG parameterId, IParameterAccess* access,
@@ -51,17 +79,9 @@ void CEnumParameterDescriptor::ParseDescription(const std::wstring& description)
 }
 
 void CEnumParameterDescriptor::ReadOwn(const XmlNode& controlData) {
-    m_captions.clear();
-    m_tooltips.clear();
-    m_choices.clear();
     m_currentValue = CurrentValue(GetValue());
-    for (const XmlNode& choice : Entries(controlData, L"//ChoiceCollection", L"Choice")) {
-        EnumChoice read{Attribute(choice, L"./@caption"), Attribute(choice, L"./@tooltip"), 0};
-        read.tag = CConversions::to_ulong(Attribute(choice, L"./@tag").c_str(), 10);
-        m_captions[read.tag] = read.caption;
-        m_tooltips[read.tag] = read.tooltip;
-        m_choices.push_back(std::move(read));
-    }
+    ReadEntries(controlData, {L"//ChoiceCollection", L"Choice", L"./@caption", L"./@tag"}, m_captions, m_tooltips,
+                m_choices);
 }
 
 LONG CEnumParameterDescriptor::GetCurrentIndex() const {
@@ -79,15 +99,7 @@ CBitEnumParameterDescriptor::CBitEnumParameterDescriptor(LONG dataSourceId, LONG
 }
 
 void CBitEnumParameterDescriptor::ReadOwn(const XmlNode& controlData) {
-    m_labels.clear();
-    m_tooltips.clear();
-    m_bitEnumerators.clear();
     m_currentValue = CurrentValue(GetValue());
-    for (const XmlNode& element : Entries(controlData, L"//BitEnumeratorList", L"BitEnumerator")) {
-        CBitEnumerator read{Attribute(element, L"./@label"), Attribute(element, L"./@tooltip"), 0};
-        read.mask = CConversions::to_ulong(Attribute(element, L"./@value").c_str(), 10);
-        m_labels[read.mask] = read.label;
-        m_tooltips[read.mask] = read.tooltip;
-        m_bitEnumerators.push_back(std::move(read));
-    }
+    ReadEntries(controlData, {L"//BitEnumeratorList", L"BitEnumerator", L"./@label", L"./@value"}, m_labels,
+                m_tooltips, m_bitEnumerators);
 }

@@ -178,6 +178,24 @@ TEST_F(PageBuiltIns, ADeviceValuePageDescribesTheParameterAndStoresWhatTheUserAc
     EXPECT_FALSE(method->IsLastRunCompleted());
 }
 
+// A value the views show read-only is still asked for on a device value page:
+// the user's entry reaches the data set.
+TEST_F(PageBuiltIns, ADeviceValuePageTakesTheUsersEntryForAReadOnlyParameter) {
+    m_device.Primitive(test::kPressureValue).SetHandling(CPrimitiveParameter::kReadOnly);
+    std::int32_t result = -1;
+    const auto pages = RunPages(
+        [&result](TestMethod& m) {
+            result = m.Library().GetDevVarValue(L"Applied pressure", {}, test::kPressureValue);
+            return std::wstring();
+        },
+        {ScriptedUserInterface::Click(L"ok", L"2.5")});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(At(pages[0], L"//ControlData/@handling"), L"ParameterHandlingRead");
+    EXPECT_NE(At(pages[0], L"//ControlData/@enabled"), L"0");
+    EXPECT_EQ(result, 0);
+    EXPECT_FLOAT_EQ(m_device.Primitive(test::kPressureValue).GetValueWrapper()->GetFloat(), 2.5f);
+}
+
 TEST_F(PageBuiltIns, ALocalVariablePageEditsTheVariableByName) {
     struct Case {
         const wchar_t* name;

@@ -97,8 +97,6 @@ protected:
         return value;
     }
     CValueWrapper& Offline(std::int32_t id) { return *Offline().GetPrimitiveParameter(id)->GetValueWrapper(); }
-
-    const std::shared_ptr<fixtures::ControlLog> m_controls = std::make_shared<fixtures::ControlLog>();
 };
 
 } // namespace test

@@ -31,12 +31,11 @@ protected:
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
     ComPtr<IParameterAccess> Access() { return m_object.As<IParameterAccess>(); }
 
-    // The scripted interface reports into the base fixture's log.
     Texts MethodNotifications(std::size_t count) {
         Texts seen;
         for (int round = 0; round < 1000; ++round) {
             seen.clear();
-            for (const fixtures::ControlCall& call : DtmCoreOnFrame::m_controls->Calls())
+            for (const fixtures::ControlCall& call : m_controls->Calls())
                 if (call.kind == 5000 || call.kind == 5001)
                     seen.push_back(std::to_wstring(call.kind));
             if (seen.size() >= count)
