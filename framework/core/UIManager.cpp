@@ -166,14 +166,15 @@ void CUIManager::UnregisterControl(const std::wstring& invokeId) {
         return;
     std::unique_ptr<_RegisteredUserControl> record = std::move(*found);
     m_controls.erase(found);
-    // A control without interface has nothing queued; its cookie 0 would
-    // otherwise remove the notifications of every other control.
-    if (m_controls.empty())
-        RemoveNotifications(0);
-    else if (record->m_cookie != 0)
-        RemoveNotifications(record->m_cookie);
     const bool closing = m_closing;
+    // Not under the lock: the removal serves this thread's incoming calls,
+    // whose handlers reach the DTM's data while its worker, holding that
+    // data's lock, posts here. Once erased, nothing new is posted to the
+    // record. A control without interface has nothing queued; its cookie 0
+    // would remove the notifications of every other control.
     guard.Unlock();
+    if (record->m_cookie != 0)
+        RemoveNotifications(record->m_cookie);
     if (m_notification && !closing)
         m_notification->SignalFunctionChanged();
     DestroyControl(std::move(record));

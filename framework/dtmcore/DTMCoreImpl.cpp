@@ -343,7 +343,9 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         std::unique_ptr<CProgressTicker> ticker = CreateProgressTicker();
         ticker->Initialize(this, nullptr, true);
         ticker->RunProgress(500, static_cast<SHORT>(10), GetLanguageText(L"DTMCOREIMPL_SHUTDOWN_THREAD"));
-        FlushQueue();
+        // The user interfaces were told that the stored data set's edits are
+        // applied or discarded once accepted; that work needs no device.
+        FlushQueue(true);
         for (const std::int32_t kind : {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
             auto request = std::make_unique<CommandRequest>(kind, L"");
             if (PushBack(request.get()))
@@ -369,9 +371,10 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
 bool CDTMCoreImpl::Callback_PrepareToRelease() {
     m_shuttingDown = true;
     if (m_workerQueue.IsRunning()) {
-        // Flushed first, so that nothing runs after the cancelled method; a
-        // method waiting for the user would hold the worker for ever.
-        FlushQueue();
+        // Flushed first, so that nothing but an accepted apply or discard
+        // of the stored data set runs after the cancelled method; a method
+        // waiting for the user would hold the worker for ever.
+        FlushQueue(true);
         CancelRunningMethod();
         m_workerQueue.Stop(true);
     }
@@ -470,9 +473,10 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
 // Hands every removed request to the core before the queue deletes it.
 class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
 public:
-    explicit FlushingPredicate(CDTMCoreImpl& core) : m_core(core) {}
+    FlushingPredicate(CDTMCoreImpl& core, bool keepOfflineEdits)
+        : m_core(core), m_keepOfflineEdits(keepOfflineEdits) {}
     bool operator()(CommandRequest* request) override {
-        if (!m_all(request))
+        if (!m_all(request) || (m_keepOfflineEdits && CEditSessions::SettlesOfflineEdits(*request)))
             return false;
         try {
             m_core.EndFlushedRequest(*request);
@@ -483,11 +487,12 @@ public:
 
 private:
     CDTMCoreImpl& m_core;
+    const bool m_keepOfflineEdits;
     CFlushPredicate m_all;
 };
 
-void CDTMCoreImpl::FlushQueue() {
-    FlushingPredicate flush(*this);
+void CDTMCoreImpl::FlushQueue(bool keepOfflineEdits) {
+    FlushingPredicate flush(*this, keepOfflineEdits);
     m_workerQueue.RemoveIf(flush);
 }
 
@@ -516,7 +521,7 @@ void CDTMCoreImpl::CancelRunningMethod() {
 
 void CDTMCoreImpl::StopDeviceWork() {
     if (m_workerQueue.IsRunning()) {
-        FlushQueue();
+        FlushQueue(false);
         CancelRunningMethod();
         m_workerQueue.Stop(CurrentApartment() != nullptr);
     }

@@ -186,8 +186,10 @@ private:
     class FlushingPredicate;
     friend class COnlineTransfer;
 
-    // Removes every queued request, each ending as cancelled.
-    void FlushQueue();
+    // Removes the queued requests, each ending as cancelled; with
+    // `keepOfflineEdits` the accepted apply or discard of the stored data
+    // set's edits stays, for the worker to finish before it stops.
+    void FlushQueue(bool keepOfflineEdits);
     // Starts the worker unless it runs.
     void StartWorker();
     // The language texts of the LCID from the install folder's language file.

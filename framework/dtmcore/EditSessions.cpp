@@ -199,6 +199,11 @@ void CEditSessions::EndFlushed(CommandRequest& request) {
     ClosePage(request);
 }
 
+bool CEditSessions::SettlesOfflineEdits(const CommandRequest& request) {
+    return request.kind == CommandRequest::kEditSession && !IsOnlineParameterSet(request.parameterSetId) &&
+           (request.editAction == kApplyEdits || request.editAction == kDiscardEdits);
+}
+
 // ---------------------------------------------------------------------------
 // Worker
 

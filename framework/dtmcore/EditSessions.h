@@ -51,6 +51,9 @@ public:
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page.
     void EndFlushed(CommandRequest& request);
+    // The apply or discard of the stored data set's edits, which the user
+    // interfaces take as done once accepted.
+    static bool SettlesOfflineEdits(const CommandRequest& request);
 
 private:
     // The entry after the refusals; the answer for `accepted`.

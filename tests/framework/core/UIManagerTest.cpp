@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -83,10 +85,10 @@ protected:
     // A control made and registered on the frame's thread, as a real one
     // registers from its own apartment; it reports under its invoke id.
     void Register(const std::wstring& name, const std::wstring& invokeId, TestControlOptions options = {},
-                  bool withInterface = true) {
+                  bool withInterface = true, fixtures::NotificationHandler onNotification = {}) {
         m_frame.RunOnFrameThread([&] {
             const ComPtr<IDtmActiveXControl> control =
-                withInterface ? fixtures::CreateTestControl(m_log, invokeId, options) : nullptr;
+                withInterface ? fixtures::CreateTestControl(m_log, invokeId, options, onNotification) : nullptr;
             m_manager->RegisterControl(name, invokeId, control.Get());
         });
     }
@@ -197,6 +199,35 @@ TEST_F(UIManagerTest, UnregisteringRemovesTheControlsWaitingNotifications) {
     Sleep(300);
     EXPECT_LE(countFor(L"last"), lastAtUnregistration + 1);
     EXPECT_LT(countFor(L"last"), 8);
+}
+
+// While one control unregisters, its thread serves a notification of
+// another, whose handler may wait on the DTM's data; the DTM's worker posts
+// while holding that data: posting must not wait for the unregistration.
+TEST_F(UIManagerTest, PostingGoesOnWhileAnUnregistrationServesAnotherControlsNotification) {
+    std::promise<void> posted;
+    std::thread poster;
+    bool postedAtOnce = false;
+    Register(L"Gone", L"gone");
+    Register(L"Busy", L"busy", {}, true, [&](LONG kind, const std::wstring&) {
+        if (kind != 120)
+            return;
+        poster = std::thread([&] {
+            m_manager->NotifyAll(121, L"");
+            posted.set_value();
+        });
+        postedAtOnce = posted.get_future().wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    });
+    m_frame.RunOnFrameThread([&] {
+        m_manager->Notify(L"Busy", 120, L"");
+        Sleep(100); // the notification thread is delivering into this thread by now
+        m_manager->UnregisterControl(L"gone");
+    });
+    if (poster.joinable())
+        poster.join();
+    EXPECT_TRUE(postedAtOnce);
+    EXPECT_EQ(DeliveredAfter(L"Busy"), (std::vector<std::wstring>{L"busy 120 ", L"busy 121 "}));
+    Unregister(L"busy");
 }
 
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {

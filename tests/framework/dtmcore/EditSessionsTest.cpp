@@ -217,6 +217,48 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
     Run({1, 11, L"<Event/>", L"TRUE", L"back", {L"Audit start"}, {}});
 }
 
+// The control closes once its apply or discard is accepted; a frame that
+// releases the communication or the DTM at once must not lose it. Online
+// work queued with it goes.
+TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarded) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    const auto edit = [&](LONG set, LONG action, const wchar_t* data) {
+        return FromInterface([&] { return Ui().EditAction(set, action, data); });
+    };
+    // Accepted while the worker is held by a method waiting for the user.
+    const auto acceptBehindAWaitingMethod = [&](std::uint8_t value, LONG action) {
+        OnFrame([&] {
+            offline.BeginEdit();
+            offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(value);
+        });
+        ASSERT_EQ(Call(L"wait"), L"TRUE");
+        ASSERT_TRUE(Operations().WaitUntilRunning());
+        EXPECT_EQ(edit(1, action, L""), L"TRUE");
+        EXPECT_EQ(edit(2, 4, L"41"), L"TRUE");
+    };
+    const auto doneSince = [&](std::size_t from) {
+        const std::vector<std::wstring> calls = m_parts->Calls();
+        return std::vector<std::wstring>(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end());
+    };
+
+    std::size_t start = m_parts->Calls().size();
+    acceptBehindAWaitingMethod(5, 3);
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard"}));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+
+    // Any edit action starts the worker again.
+    ASSERT_EQ(edit(1, 6, L""), L"TRUE");
+    start = m_parts->Calls().size();
+    acceptBehindAWaitingMethod(9, 2);
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit start",
+                                                           L"Audit commit", L"Audit stop"}));
+    EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), 9);
+}
+
 TEST_F(EditSessions, RefuseWhenTheQueueIsFullOrTheCoreShutsDownButStillCancelTheConsistencyUpload) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     OnFrame([&] {
