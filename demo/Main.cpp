@@ -7,11 +7,12 @@
 // shows what a device engineer reads: the identity, the uploaded values with
 // their units, the method's result and the size of the saved data set. The
 // DTM's log records go to a file in the user's data folder, whose path
-// closes the report.
+// closes the report. Pictures follow, among them both user-interface
+// controls at work on one DTM.
 #include "demo/ControlFramePicture.h"
 #include "demo/ControlsPicture.h"
 #include "demo/ScenarioReport.h"
-#include "demo/OnlineUiPicture.h"
+#include "demo/UiPictures.h"
 #include "demo/WindowLayerPicture.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
@@ -41,7 +42,7 @@ int main() {
     }
     complete = WriteWindowLayerPicture() == 0 && complete;
     complete = WriteControlFramePicture() == 0 && complete;
-    complete = WriteOnlineUiPicture() == 0 && complete;
+    complete = WriteUiPictures() == 0 && complete;
     complete = WriteControlsPicture() == 0 && complete;
     std::printf("Log records: %s\n",
                 WideToUtf8(JoinPath(ApplicationDataFolder(), L"Varnex/DTMlogging/Zelmar.log")).c_str());

@@ -34,11 +34,9 @@ bool Step(const char* what, const std::wstring& answer, const std::wstring& expe
 }
 
 bool StartUp(fixtures::DtmScenario& scenario) {
-    bool done = Step("InitNew", scenario.PersistInitNew(), L"S_OK");
-    done = Step("Environment2 (FDT 1.2.1)", scenario.Environment2(fixtures::kFdt121), L"TRUE") && done;
-    done = Step("InitNew with the device type", scenario.InitNew(fixtures::kTransmitterType), L"TRUE") && done;
-    done = Step("Config", scenario.Config(), L"TRUE") && done;
-    done = Step("SetCommunication", scenario.SetCommunication(), L"TRUE") && done;
+    bool done = true;
+    for (const fixtures::ScenarioStep& step : scenario.StartUp())
+        done = Step(Utf8(step.name).c_str(), step.answer, step.expected) && done;
     const auto [progId, registered] = scenario.OpenOnlineControl();
     done = Step(("Online control " + Utf8(progId)).c_str(), registered, L"TRUE") && done;
     return done;

@@ -228,7 +228,10 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
             Log(1, ZELMAR_LOCATION(L"CDTMBase::_InitNew"), L"Device type was not accepted!", text);
             return false;
         }
-        Callback_Initialize(offered);
+        // A load that failed after reading its device type has set the DTM up
+        // already; a second set-up would register everything twice.
+        if (!impl.GetDeviceType().HasDescription())
+            Callback_Initialize(offered);
         impl.SetDeviceType(offered);
         impl.SetState(EDTMState::Running, false, L"");
         return true;

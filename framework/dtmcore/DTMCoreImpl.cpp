@@ -552,11 +552,15 @@ void CDTMCoreImpl::Callback_FillParameterDocument(CDTMParameterDocument& documen
 
 bool CDTMCoreImpl::Callback_SetParameters(CDTMParameterDocument& document) {
     const std::wstring tag = document.GetTag();
-    bool changed = tag != m_tag.GetValue();
+    // The address is checked before anything is taken over: a refused
+    // document leaves tag and address as they were, and an address the
+    // connect could not send is never stored.
+    CSlaveAddressInfo received;
+    received.Parse(document.GetXML());
+    received.GetSlaveAddress();
+    const bool changed = tag != m_tag.GetValue() || !received.IsEqual(m_slaveAddress);
     m_tag.SetValue(tag);
-    const std::uint8_t before = m_slaveAddress.GetSlaveAddress();
     m_slaveAddress.Parse(document.GetXML());
-    changed = changed || m_slaveAddress.GetSlaveAddress() != before;
     LinkSlaveAddressWithDeviceModel();
     if (m_deviceModel)
         m_deviceModel->ImportVariables(document);

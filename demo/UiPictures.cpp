@@ -1,0 +1,234 @@
+// Both controls in use on one DTM: the DTM is registered, created and
+// started through the component runtime as a frame does, the frame opens
+// the control of each function by the ProgID the DTM names, and the
+// controls are worked with simulated input; the pictures are drawn by the
+// headless window layer.
+#include "demo/UiPictures.h"
+
+#include "platform/com/Activation.h"
+#include "platform/system/TextConversion.h"
+#include "platform/windowing/pictures/PictureFiles.h"
+#include "tests/fixtures/ControlInput.h"
+#include "tests/fixtures/DtmScenario.h"
+#include "tests/fixtures/FrameControlSite.h"
+#include "tests/fixtures/SimulatedFrame.h"
+#include "tests/fixtures/SimulatedTransmitter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr std::int32_t kDamping = 21;
+constexpr LONG kStoredSet = 1;
+constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
+
+// The libraries lie beside the program.
+std::wstring Beside(const char* file) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return Utf8ToWide((program.parent_path() / file).string());
+}
+
+class ControlsSession {
+public:
+    ControlsSession()
+        : m_frame(m_transmitter), m_scenario(m_frame, m_transmitter, Beside("libZelmar.so")), m_online(m_frame),
+          m_offline(m_frame) {}
+    ~ControlsSession() { Release(); }
+    ControlsSession(const ControlsSession&) = delete;
+    ControlsSession& operator=(const ControlsSession&) = delete;
+
+    bool RegisterControls() {
+        return SUCCEEDED(RegisterServer(Beside("libZelmarOnlineUI.so"))) &&
+               SUCCEEDED(RegisterServer(Beside("libZelmarOfflineUI.so")));
+    }
+    // The DTM by ProgID, started for the transmitter and connected.
+    bool Start() {
+        if (FAILED(m_scenario.Register()) || FAILED(m_scenario.Create()))
+            return false;
+        const std::vector<fixtures::ScenarioStep> steps = m_scenario.StartUp();
+        return std::ranges::all_of(steps, &fixtures::ScenarioStep::Done);
+    }
+
+    // The online control of function 3, after the device check and the consistency upload.
+    bool OpenOnline() {
+        if (!Host(m_online, L"3", L"online-ui"))
+            return false;
+        m_onlineOpen = true;
+        const HWND control = m_online.ControlWindow();
+        return Await([&] {
+            return fixtures::FindBelow(control, L"STATIC", L"All parameters have been read from the device.") &&
+                   fixtures::Shown(fixtures::FindBelow(control, L"SysTreeView32"));
+        });
+    }
+
+    // The process variables, read from the device, and a new damping written to it.
+    bool EditOnline() {
+        const HWND damping = EditOn(m_online.ControlWindow(), L"Process Variables");
+        if (!damping || !Await([&] { return ::GetWindowText(damping) == L"0.500"; }))
+            return false;
+        fixtures::AwaitQuietDevice([&] { m_frame.RunOnFrameThread([] { RunUntilIdle(); }); },
+                                   [&] { return m_transmitter.ReceivedCommands().size(); });
+        m_frame.RunOnFrameThread([&] { fixtures::TypeInto(damping, L"2.5"); });
+        return Await([&] { return ::GetWindowText(damping) == L"2.500"; }) &&
+               m_transmitter.FloatValue("pressureDampingValue") == 2.5f;
+    }
+
+    // The offline control of function 2, with its navigation tree.
+    bool OpenOffline() {
+        if (!Host(m_offline, L"2", L"offline-ui"))
+            return false;
+        m_offlineOpen = true;
+        const HWND control = m_offline.ControlWindow();
+        return Await([&] { return fixtures::Shown(fixtures::FindBelow(control, L"SysTreeView32")); });
+    }
+
+    // A damping typed into the stored data set: taken, Apply becomes enabled.
+    bool EditOffline() {
+        const HWND control = m_offline.ControlWindow();
+        const HWND damping = EditOn(control, L"Signal Condition");
+        HWND apply = nullptr;
+        m_frame.RunOnFrameThread([&] { apply = fixtures::FindBelow(control, L"BUTTON", L"Apply"); });
+        if (!damping || !apply)
+            return false;
+        m_frame.RunOnFrameThread([&] { fixtures::TypeInto(damping, L"4.5"); });
+        // The view shown then, built again or not, holds the value as the data set gives it.
+        return Await([&] {
+            const HWND shown = fixtures::EditBeside(fixtures::ShownView(control), kDampingLabel);
+            return ::IsWindowEnabled(apply) && shown && ::GetWindowText(shown) == L"4.500";
+        });
+    }
+
+    // OK applies the edits and asks the frame to close the control, which
+    // the frame does; the stored data set then holds the typed damping.
+    bool ApplyOffline() {
+        const HWND control = m_offline.ControlWindow();
+        m_frame.RunOnFrameThread([&] {
+            if (const HWND ok = fixtures::FindBelow(control, L"BUTTON", L"OK"))
+                input::Click(ok);
+        });
+        const fixtures::FrameContainerLog& container = m_frame.Container();
+        if (!Await([&] {
+                return !container.Calls(L"CloseActiveXControlRequest").empty() &&
+                       !container.Calls(L"SaveRequest").empty();
+            }))
+            return false;
+        if (!CloseControl(m_offline, m_offlineOpen))
+            return false;
+        const fixtures::DeviceReading stored = m_scenario.Read(kStoredSet, kDamping);
+        std::printf("  %-30s %s %s\n", "Damping in the stored data set", WideToUtf8(stored.value).c_str(),
+                    WideToUtf8(stored.unit).c_str());
+        return stored.value == L"4.500";
+    }
+
+    bool SaveOnline() {
+        return Save(m_online, "online-ui.png", "the online control after a new damping was written to the transmitter");
+    }
+    bool SaveOffline() {
+        return Save(m_offline, "offline-ui.png", "the offline control with a damping typed into the stored data set");
+    }
+
+    // Both controls, then the DTM, as the frame lets them go; the library may then unload.
+    bool Release() {
+        bool released = CloseControl(m_online, m_onlineOpen);
+        released = CloseControl(m_offline, m_offlineOpen) && released;
+        if (m_released)
+            return released;
+        m_released = true;
+        released = m_scenario.PrepareToReleaseCommunication() == L"TRUE" && released;
+        released = m_scenario.ReleaseCommunication() == L"TRUE" && released;
+        released = m_scenario.PrepareToRelease() == L"TRUE" && released;
+        return m_scenario.LastRelease() && released;
+    }
+
+private:
+    // The host window as the frame shows it, into the working folder.
+    bool Save(const fixtures::FrameControlSite& site, const char* file, const char* what) {
+        bool written = false;
+        m_frame.RunOnFrameThread([&] { written = SaveWindowPicture(site.HostWindow(), Utf8ToWide(file)); });
+        if (written)
+            std::printf("Wrote %s: %s\n", std::filesystem::absolute(file).c_str(), what);
+        return written;
+    }
+    // The frame opens the control the DTM names for the function on it.
+    bool Host(fixtures::FrameControlSite& site, const std::wstring& functionId, const std::wstring& invokeId) {
+        const std::wstring progId = m_scenario.ActiveXProgId(functionId);
+        return SUCCEEDED(site.Open(progId)) && !site.IsTestControl() &&
+               site.Init(invokeId, fixtures::FunctionCall(functionId), m_scenario.Dtm()) == VARIANT_TRUE;
+    }
+    static bool CloseControl(fixtures::FrameControlSite& site, bool& open) {
+        const bool released = !open || site.PrepareToRelease() == VARIANT_TRUE;
+        open = false;
+        site.Close();
+        return released;
+    }
+    // The edit beside the damping's label in the view of the navigation entry.
+    HWND EditOn(HWND control, const std::wstring& entry) {
+        HWND edit = nullptr;
+        m_frame.RunOnFrameThread([&] {
+            if (fixtures::Navigate(control, entry))
+                edit = fixtures::EditBeside(fixtures::ShownView(control), kDampingLabel);
+        });
+        return edit;
+    }
+    // Runs the frame's messages until the check holds there; bounded.
+    bool Await(const std::function<bool()>& check) {
+        for (int round = 0; round < 1000; ++round) {
+            bool holds = false;
+            m_frame.RunOnFrameThread([&] {
+                RunUntilIdle();
+                holds = check();
+            });
+            if (holds)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    fixtures::SimulatedTransmitter m_transmitter;
+    fixtures::SimulatedFrame m_frame;
+    fixtures::DtmScenario m_scenario;
+    fixtures::FrameControlSite m_online;
+    fixtures::FrameControlSite m_offline;
+    bool m_onlineOpen = false;
+    bool m_offlineOpen = false;
+    bool m_released = false;
+};
+
+// The session's steps in order, each with what the report says when it does not come out.
+struct Stage {
+    bool (ControlsSession::*run)();
+    const char* failure;
+};
+constexpr Stage kStages[] = {
+    {&ControlsSession::RegisterControls, "The control libraries could not be registered"},
+    {&ControlsSession::Start, "The DTM could not be started for the transmitter"},
+    {&ControlsSession::OpenOnline, "The online control could not be opened"},
+    {&ControlsSession::EditOnline, "The new damping did not reach the transmitter through the online control"},
+    {&ControlsSession::SaveOnline, "online-ui.png could not be written"},
+    {&ControlsSession::OpenOffline, "The offline control could not be opened"},
+    {&ControlsSession::EditOffline, "The typed damping did not enable Apply in the offline control"},
+    {&ControlsSession::SaveOffline, "offline-ui.png could not be written"},
+    {&ControlsSession::ApplyOffline, "OK did not store the typed damping in the data set"},
+    {&ControlsSession::Release, "The controls and the DTM were not released cleanly"},
+};
+
+} // namespace
+
+int WriteUiPictures() {
+    std::printf("Both controls on one DTM\n");
+    ControlsSession session;
+    for (const Stage& stage : kStages) {
+        if (!(session.*stage.run)()) {
+            std::fprintf(stderr, "%s\n", stage.failure);
+            return 1;
+        }
+    }
+    return 0;
+}

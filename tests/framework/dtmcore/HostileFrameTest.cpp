@@ -1,0 +1,177 @@
+// What a misbehaving frame hands the transmitter's DTM: parameter documents
+// with bus information the DTM cannot use, and saved data sets that are cut,
+// bit-flipped or read through a failing stream.
+#include "TransmitterCoreOnFrame.h"
+
+#include "fixtures/ScriptedStream.h"
+#include "platform/com/PersistStreamInit.h"
+#include "platform/com/Stream.h"
+#include "platform/fdt/IDtmParameter.h"
+
+namespace {
+
+std::wstring ParameterDocument(const std::wstring& tag, const std::wstring& busInformation) {
+    return L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+           L"<DtmDevice fdt:tag='" +
+           tag + L"'>" + busInformation + L"</DtmDevice></FDT>";
+}
+
+std::wstring Address(const std::wstring& address) {
+    return L"<BusInformation><SlaveAddress slaveAddress='" + address + L"'/></BusInformation>";
+}
+
+ComPtr<IStream> StreamOf(const std::vector<BYTE>& bytes) {
+    ComPtr<IStream> stream;
+    EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+    EXPECT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+    EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+    return stream;
+}
+
+class HostileFrame : public test::TransmitterCoreOnFrame {
+protected:
+    std::wstring SetParameters(const std::wstring& document) {
+        std::wstring answer;
+        OnFrame([&] {
+            VARIANT_BOOL result = 7;
+            const HRESULT hr = m_dtm.As<IDtmParameter>()->SetParameters(nullptr, Bstr(document).Get(), &result);
+            answer = FAILED(hr) ? L"fails" : result == VARIANT_TRUE ? L"TRUE" : L"FALSE";
+        });
+        return answer;
+    }
+    std::wstring GetParameters() {
+        std::wstring answer;
+        OnFrame([&] {
+            Bstr text;
+            const HRESULT hr = m_dtm.As<IDtmParameter>()->GetParameters(nullptr, text.Put());
+            answer = FAILED(hr) ? L"fails" : text.IsNull() ? L"<null>" : text.Str();
+        });
+        return answer;
+    }
+    static std::vector<BYTE> Save(IPersistStreamInit& persist) {
+        ComPtr<IStream> stream;
+        std::vector<BYTE> bytes;
+        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+        EXPECT_EQ(persist.Save(stream.Get(), FALSE), S_OK);
+        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
+        return bytes;
+    }
+    std::vector<BYTE> SavedDataSet() {
+        std::vector<BYTE> bytes;
+        OnFrame([&] { bytes = Save(*m_dtm.As<IPersistStreamInit>().Get()); });
+        return bytes;
+    }
+    // Runs `work` on the frame's thread with DTMs made from the product's
+    // parts beside the test's own; `next` makes another (the last one goes
+    // then). All are let go of after the work, each waited for (bounded).
+    void WithFreshDtms(const std::function<void(const std::function<test::TestDTMCore&()>& next)>& work) {
+        std::vector<std::shared_ptr<std::atomic<bool>>> destroyed;
+        OnFrame([&] {
+            ComPtr<test::TestDTMCore> current;
+            const auto next = [&]() -> test::TestDTMCore& {
+                if (current)
+                    current->Core().ReleaseSelfReference();
+                destroyed.push_back(std::make_shared<std::atomic<bool>>(false));
+                current = CreateComObject<test::TestDTMCore>(Parts(), destroyed.back());
+                if (!current)
+                    throw std::runtime_error("no DTM");
+                return *current.Get();
+            };
+            work(next);
+            if (current)
+                current->Core().ReleaseSelfReference();
+        });
+        for (const auto& flag : destroyed) {
+            for (int round = 0; round < 500 && !*flag; ++round) {
+                OnFrame([] {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(*flag);
+        }
+    }
+};
+
+TEST_F(HostileFrame, ABusInformationTheDtmCannotUseTakesOverNeitherTagNorAddress) {
+    Start();
+    ASSERT_EQ(SetParameters(ParameterDocument(L"PT-1", Address(L"3"))), L"TRUE");
+    const std::wstring before = GetParameters();
+    const struct {
+        const char* name;
+        std::wstring busInformation;
+    } cases[] = {
+        {"beyond a byte", Address(L"300")},
+        {"negative", Address(L"-1")},
+        {"no number", Address(L"3a")},
+        {"empty", Address(L"")},
+        {"far too large", Address(L"99999999999999999999")},
+        {"no slave address", L"<BusInformation/>"},
+        {"no attribute", L"<BusInformation><SlaveAddress/></BusInformation>"},
+        {"no bus information", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetParameters(ParameterDocument(L"PT-2", c.busInformation)), L"FALSE") << c.name;
+        EXPECT_TRUE(GetParameters() == before) << c.name;
+    }
+    // Still open to a usable document, and its address reaches the connect.
+    EXPECT_EQ(SetParameters(ParameterDocument(L"PT-2", Address(L"5"))), L"TRUE");
+    EXPECT_NE(GetParameters().find(L"slaveAddress=\"5\""), std::wstring::npos);
+    EXPECT_EQ(SetCommunication(), L"TRUE");
+}
+
+TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneSaves) {
+    Start();
+    const std::vector<BYTE> saved = SavedDataSet();
+    WithFreshDtms([&](const auto& next) {
+        test::TestDTMCore& fresh = next();
+        const ComPtr<IPersistStreamInit> persist = ComPtr<test::TestDTMCore>(&fresh).As<IPersistStreamInit>();
+        // Cut behind the device type: the DTM was set up for it when the cut showed.
+        const std::vector<BYTE> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
+        ASSERT_EQ(persist->Load(StreamOf(cut).Get()), E_FAIL);
+        ASSERT_EQ(persist->InitNew(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(fresh.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(fresh.InitNew(Bstr(test::CoreDeviceType(test::kTransmitter)).Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(fresh.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(Save(*persist.Get()), saved);
+    });
+}
+
+TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetStillLoads) {
+    Start();
+    const std::vector<BYTE> saved = SavedDataSet();
+    WithFreshDtms([&](const auto& next) {
+        test::TestDTMCore* dtm = &next();
+        const auto load = [&](IStream* stream) { return dtm->Load(stream); };
+        // Spread over header, device type, states, repository and object texts.
+        for (std::size_t at = 0; at < saved.size(); at += saved.size() / 24 + 1) {
+            for (const BYTE bit : {BYTE{0x01}, BYTE{0x40}}) {
+                std::vector<BYTE> flipped = saved;
+                flipped[at] ^= bit;
+                const HRESULT hr = load(StreamOf(flipped).Get());
+                ASSERT_TRUE(hr == S_OK || hr == E_FAIL) << at;
+                if (hr == S_OK)
+                    dtm = &next(); // a loaded DTM takes no other data set
+            }
+        }
+        const auto scripted = [&](auto script) {
+            const ComPtr<test::ScriptedStream> stream = CreateComObject<test::ScriptedStream>(saved);
+            script(*stream.Get());
+            return load(stream.Get());
+        };
+        EXPECT_EQ(scripted([](test::ScriptedStream& s) { s.m_readResult = E_FAIL; }), E_FAIL);
+        EXPECT_EQ(scripted([](test::ScriptedStream& s) { s.m_seekResult = STG_E_INVALIDFUNCTION; }), E_FAIL);
+        EXPECT_EQ(scripted([&](test::ScriptedStream& s) {
+                      s.m_bytes.resize(saved.size() - 3);
+                      s.m_shortReadsSucceed = true;
+                  }),
+                  E_FAIL);
+        EXPECT_EQ(dtm->Core().GetState(), EDTMState::Up);
+        EXPECT_EQ(load(StreamOf(saved).Get()), S_OK);
+        EXPECT_EQ(dtm->Core().GetState(), EDTMState::ExistingCreated);
+    });
+}
+
+} // namespace
