@@ -264,9 +264,6 @@ protected:
         ASSERT_TRUE(Push(false, L"wait"));
         ASSERT_TRUE(Operations().WaitUntilRunning());
     }
-    test::TestOperations& Operations() {
-        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
-    }
     bool Push(bool front, const std::wstring& method, std::int32_t kind = CommandRequest::kDeviceMethod) {
         auto request = std::make_unique<CommandRequest>(kind, L"", method, L"");
         const bool taken = front ? m_core->PushFront(request.get()) : m_core->PushBack(request.get());

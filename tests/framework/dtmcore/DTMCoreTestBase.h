@@ -135,6 +135,16 @@ protected:
         OnFrame([&] { answer = call(); });
         return answer;
     }
+    // The test device model's method runner.
+    test::TestOperations& Operations() {
+        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
+    }
+    // A device method that waits for the user holds the worker, so that what
+    // is queued behind it stays queued.
+    void HoldWorker(fixtures::ScriptedUserInterface& ui) {
+        ASSERT_EQ(FromInterface([&] { return ui.CallMethod(L"wait"); }), L"TRUE");
+        ASSERT_TRUE(Operations().WaitUntilRunning());
+    }
 
     std::wstring Ask(const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
         std::wstring answer;

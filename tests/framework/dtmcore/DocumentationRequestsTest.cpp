@@ -67,13 +67,11 @@ TEST_F(DocumentationRequests, AnswerAtOnceWhileADeviceMethodWaitsForTheUser) {
     Configure();
     ASSERT_EQ(SetCommunication(), L"TRUE");
     fixtures::ScriptedUserInterface& ui = UserInterface();
-    ASSERT_EQ(FromInterface([&] { return ui.CallMethod(L"wait"); }), L"TRUE");
-    ASSERT_TRUE(
-        static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations().WaitUntilRunning());
+    HoldWorker(ui);
     EXPECT_EQ(Documentation(FunctionCall(L"2")), L"");
     EXPECT_TRUE(Logged(capture, 2, L"waits for the user")) << capture.Text();
     EXPECT_EQ(FromInterface([&] { return ui.CancelMethod(); }), L"TRUE");
-    test::TestOperations& operations = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
+    test::TestOperations& operations = Operations();
     for (int round = 0; round < 500 && operations.IsMethodRunning(); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(Documentation(FunctionCall(L"2")), L"");

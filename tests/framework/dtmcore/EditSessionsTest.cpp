@@ -37,9 +37,6 @@ protected:
         ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
-    test::TestOperations& Operations() {
-        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
-    }
     // How the device model records a method this control asked for.
     static std::wstring Ran(const wchar_t* method) {
         return std::wstring(L"run ") + method + L" for " + kOnline;

@@ -18,13 +18,9 @@ protected:
         ASSERT_TRUE(Create());
     }
     ComPtr<IParameterAccess> Access() { return m_object.As<IParameterAccess>(); }
-    // A device method waiting for the user holds the worker, so that what is
-    // queued stays queued.
     void HoldWorker() {
         ASSERT_EQ(SetCommunication(), L"TRUE");
-        ASSERT_EQ(FromInterface([&] { return m_interfaces.back()->CallMethod(L"wait"); }), L"TRUE");
-        ASSERT_TRUE(
-            static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations().WaitUntilRunning());
+        DtmCoreOnFrame::HoldWorker(*m_interfaces.back());
     }
     void ReleaseWorker() {
         OnFrame([&] { EXPECT_EQ(m_interfaces.back()->CancelMethod(), L"TRUE"); });

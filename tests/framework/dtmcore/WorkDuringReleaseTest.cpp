@@ -23,14 +23,9 @@ protected:
         Configure();
         ASSERT_EQ(SetCommunication(), L"TRUE");
         UserInterface(L"ZelmarOfflineUI.UICtrl");
-        // A method that waits for the user holds the worker.
-        ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"wait"); }), L"TRUE");
-        ASSERT_TRUE(Operations().WaitUntilRunning());
+        HoldWorker(Ui());
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
-    test::TestOperations& Operations() {
-        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Operations();
-    }
     CVirtualMemory& OfflineSet() { return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline(); }
     // An edit of the stored data set, pending until applied.
     void Edit(std::uint8_t value) {
