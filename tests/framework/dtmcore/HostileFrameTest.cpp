@@ -48,17 +48,9 @@ protected:
         });
         return answer;
     }
-    static std::vector<BYTE> Save(IPersistStreamInit& persist) {
-        ComPtr<IStream> stream;
-        std::vector<BYTE> bytes;
-        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
-        EXPECT_EQ(persist.Save(stream.Get(), FALSE), S_OK);
-        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
-        return bytes;
-    }
     std::vector<BYTE> SavedDataSet() {
         std::vector<BYTE> bytes;
-        OnFrame([&] { bytes = Save(*m_dtm.As<IPersistStreamInit>().Get()); });
+        OnFrame([&] { bytes = SavedBytes(*m_dtm.As<IPersistStreamInit>().Get()); });
         return bytes;
     }
     // Runs `work` on the frame's thread with DTMs made from the product's
@@ -135,7 +127,7 @@ TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneS
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(fresh.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
         EXPECT_EQ(result, VARIANT_TRUE);
-        EXPECT_EQ(Save(*persist.Get()), saved);
+        EXPECT_EQ(SavedBytes(*persist.Get()), saved);
     });
 }
 

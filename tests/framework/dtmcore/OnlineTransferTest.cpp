@@ -378,14 +378,6 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
     });
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
     ASSERT_TRUE(WaitForEnds(503, 1));
-    const auto save = [&](IPersistStreamInit& persist) {
-        ComPtr<IStream> stream;
-        std::vector<BYTE> bytes;
-        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
-        EXPECT_EQ(persist.Save(stream.Get(), FALSE), S_OK);
-        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
-        return bytes;
-    };
     const auto streamOf = [](const std::vector<BYTE>& bytes) {
         ComPtr<IStream> stream;
         EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
@@ -394,7 +386,7 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
         return stream;
     };
     std::vector<BYTE> saved;
-    OnFrame([&] { saved = save(*m_dtm.As<IPersistStreamInit>().Get()); });
+    OnFrame([&] { saved = SavedBytes(*m_dtm.As<IPersistStreamInit>().Get()); });
     ASSERT_GT(saved.size(), 100u);
 
     const auto destroyed = std::make_shared<std::atomic<bool>>(false);
@@ -417,7 +409,7 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
         EXPECT_EQ(fresh->Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
         EXPECT_EQ(fresh->Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
         EXPECT_EQ(result, VARIANT_TRUE);
-        EXPECT_EQ(save(*persist.Get()), saved);
+        EXPECT_EQ(SavedBytes(*persist.Get()), saved);
         fresh->Core().ReleaseSelfReference();
     });
     for (int round = 0; round < 500 && !*destroyed; ++round) {

@@ -6,6 +6,8 @@
 #include "DTMCoreTestBase.h"
 #include "fixtures/TestControl.h"
 #include "framework/core/UIManager.h"
+#include "platform/com/PersistStreamInit.h"
+#include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
@@ -33,6 +35,15 @@ inline constexpr std::int32_t kPollingAddress = 1;
 
 class TransmitterCoreOnFrame : public test::DtmCoreOnFrame {
 protected:
+    // What the DTM writes into a fresh stream.
+    static std::vector<BYTE> SavedBytes(IPersistStreamInit& persist) {
+        ComPtr<IStream> stream;
+        std::vector<BYTE> bytes;
+        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+        EXPECT_EQ(persist.Save(stream.Get(), FALSE), S_OK);
+        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
+        return bytes;
+    }
     void SetUp() override {
         DtmCoreOnFrame::SetUp();
         std::filesystem::create_directories(m_install.Path() / "XML");

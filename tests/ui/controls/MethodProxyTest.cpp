@@ -3,6 +3,7 @@
 // built-ins write (tests/fixtures/pages), answered through simulated input
 // and read back with the queries the built-ins use.
 #include "fixtures/ControlFrameHost.h"
+#include "fixtures/ControlInput.h"
 #include "fixtures/FakeDtm.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/InputSimulation.h"
@@ -68,16 +69,7 @@ std::wstring At(const std::wstring& page, const wchar_t* query) {
     return node ? node.Text() : L"<missing>";
 }
 
-// The first window below `parent` of the class, with the text when one is given.
-HWND FindBelow(HWND parent, const std::wstring& className, const std::wstring& text = L"") {
-    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (::GetClassName(child) == className && (text.empty() || ::GetWindowText(child) == text))
-            return child;
-        if (const HWND found = FindBelow(child, className, text))
-            return found;
-    }
-    return nullptr;
-}
+using fixtures::FindBelow;
 
 // An edit model that offers every event and notification to its proxy first.
 class MethodEditModel final : public CEditModelBase {
