@@ -343,8 +343,8 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         std::unique_ptr<CProgressTicker> ticker = CreateProgressTicker();
         ticker->Initialize(this, nullptr, true);
         ticker->RunProgress(500, static_cast<SHORT>(10), GetLanguageText(L"DTMCOREIMPL_SHUTDOWN_THREAD"));
-        // The user interfaces were told that the stored data set's edits are
-        // applied or discarded once accepted; that work needs no device.
+        // The user interfaces take the stored data set's accepted work as
+        // done; it needs no device.
         FlushQueue(true);
         for (const std::int32_t kind : {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
             auto request = std::make_unique<CommandRequest>(kind, L"");
@@ -371,8 +371,8 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
 bool CDTMCoreImpl::Callback_PrepareToRelease() {
     m_shuttingDown = true;
     if (m_workerQueue.IsRunning()) {
-        // Flushed first, so that nothing but an accepted apply or discard
-        // of the stored data set runs after the cancelled method; a method
+        // Flushed first, so that nothing but the stored data set's accepted
+        // work runs after the cancelled method; a method
         // waiting for the user would hold the worker for ever.
         FlushQueue(true);
         CancelRunningMethod();
@@ -473,10 +473,10 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
 // Hands every removed request to the core before the queue deletes it.
 class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
 public:
-    FlushingPredicate(CDTMCoreImpl& core, bool keepOfflineEdits)
-        : m_core(core), m_keepOfflineEdits(keepOfflineEdits) {}
+    FlushingPredicate(CDTMCoreImpl& core, bool keepOfflineWork)
+        : m_core(core), m_keepOfflineWork(keepOfflineWork) {}
     bool operator()(CommandRequest* request) override {
-        if (!m_all(request) || (m_keepOfflineEdits && CEditSessions::SettlesOfflineEdits(*request)))
+        if (!m_all(request) || (m_keepOfflineWork && CEditSessions::MustFinishBeforeRelease(*request)))
             return false;
         try {
             m_core.EndFlushedRequest(*request);
@@ -487,12 +487,12 @@ public:
 
 private:
     CDTMCoreImpl& m_core;
-    const bool m_keepOfflineEdits;
+    const bool m_keepOfflineWork;
     CFlushPredicate m_all;
 };
 
-void CDTMCoreImpl::FlushQueue(bool keepOfflineEdits) {
-    FlushingPredicate flush(*this, keepOfflineEdits);
+void CDTMCoreImpl::FlushQueue(bool keepOfflineWork) {
+    FlushingPredicate flush(*this, keepOfflineWork);
     m_workerQueue.RemoveIf(flush);
 }
 

@@ -191,9 +191,9 @@ private:
     friend class COnlineTransfer;
 
     // Removes the queued requests, each ending as cancelled; with
-    // `keepOfflineEdits` the accepted apply or discard of the stored data
-    // set's edits stays, for the worker to finish before it stops.
-    void FlushQueue(bool keepOfflineEdits);
+    // `keepOfflineWork` the stored data set's accepted work stays, for the
+    // worker to finish before it stops.
+    void FlushQueue(bool keepOfflineWork);
     // Starts the worker unless it runs.
     void StartWorker();
     // The language texts of the LCID from the install folder's language file.

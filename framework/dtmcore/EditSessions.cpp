@@ -202,9 +202,18 @@ void CEditSessions::EndFlushed(CommandRequest& request) {
     ClosePage(request);
 }
 
-bool CEditSessions::SettlesOfflineEdits(const CommandRequest& request) {
-    return request.kind == CommandRequest::kEditSession && !IsOnlineParameterSet(request.parameterSetId) &&
-           (request.editAction == kApplyEdits || request.editAction == kDiscardEdits);
+bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
+    if (request.kind != CommandRequest::kEditSession || IsOnlineParameterSet(request.parameterSetId))
+        return false;
+    switch (request.editAction) {
+    case kApplyEdits:
+    case kDiscardEdits:
+    case kUserDocumentation:
+    case kAuditEvent:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

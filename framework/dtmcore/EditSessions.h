@@ -52,9 +52,10 @@ public:
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page.
     void EndFlushed(CommandRequest& request);
-    // The apply or discard of the stored data set's edits, which the user
-    // interfaces take as done once accepted.
-    static bool SettlesOfflineEdits(const CommandRequest& request);
+    // Work on the stored data set that the user interfaces take as done once
+    // accepted: the apply or discard of its edits, a user document, an audit
+    // event. None of it needs the device.
+    static bool MustFinishBeforeRelease(const CommandRequest& request);
 
 private:
     // The entry after the refusals; the answer for `accepted`.

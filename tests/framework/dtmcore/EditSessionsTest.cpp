@@ -215,8 +215,8 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
 }
 
 // The control closes once its apply or discard is accepted; a frame that
-// releases the communication or the DTM at once must not lose it. Online
-// work queued with it goes.
+// releases the communication or the DTM at once must not lose it, nor an
+// accepted user document or audit event. Online work and prints go.
 TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarded) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
@@ -241,9 +241,16 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
 
     std::size_t start = m_parts->Calls().size();
     acceptBehindAWaitingMethod(5, 3);
+    EXPECT_EQ(edit(1, 9, L"<UserDocumentation functionId='2'><DocumentationData>checked</DocumentationData>"
+                         L"</UserDocumentation>"),
+              L"TRUE");
+    EXPECT_EQ(edit(1, 11, L"<Event/>"), L"TRUE");
+    EXPECT_EQ(edit(1, 8, L"2"), L"TRUE"); // a print needs a frame that is not going
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard"}));
+    EXPECT_EQ(doneSince(start),
+              (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard", L"UserDocumentation 2 checked",
+                                         L"Audit start", L"Audit standard event <Event/>", L"Audit stop"}));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 
     // Any edit action starts the worker again.
