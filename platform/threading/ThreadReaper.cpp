@@ -25,15 +25,25 @@ ThreadReaper::ThreadReaper() : m_thread([this] { Run(); }) {}
 
 void ThreadReaper::Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode) {
     // The lock also waits for Start to have kept the thread.
-    std::lock_guard lock(m_mutex);
-    m_ending.push_back({std::move(object), exitCode});
-    m_wake.notify_one();
+    std::unique_lock lock(m_mutex);
+    if (!m_stopped) {
+        m_ending.push_back({std::move(object), exitCode});
+        m_wake.notify_one();
+        return;
+    }
+    // A thread ending during static destruction: nobody is left to join it.
+    m_running.extract(object.get()).mapped().detach();
+    lock.unlock();
+    std::lock_guard kernelLock(TheKernel().lock);
+    object->End(exitCode);
 }
 
 void ThreadReaper::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_ending.empty(); });
+        m_wake.wait(lock, [this] { return !m_ending.empty() || m_stopped; });
+        if (m_stopped)
+            return;
         Ended ended = std::move(m_ending.front());
         m_ending.pop_front();
         auto thread = m_running.extract(ended.object.get());
@@ -54,7 +64,13 @@ void ThreadReaper::Run() {
 
 void ThreadReaper::Drain() {
     std::unique_lock lock(m_mutex);
-    m_idle.wait_for(lock, kLongestDrain, [this] { return m_ending.empty() && !m_joining; });
+    // A reaper still joining a thread that never finishes is left alone.
+    if (!m_idle.wait_for(lock, kLongestDrain, [this] { return m_ending.empty() && !m_joining; }))
+        return;
+    m_stopped = true;
+    m_wake.notify_one();
+    lock.unlock();
+    m_thread.join();
 }
 
 } // namespace kernel

@@ -4,7 +4,9 @@
 // thread-local data, libxml2's per-thread state among them. Whoever waits on
 // its handle must not outrun that, nor may the process exit in the middle of
 // it, so the handle is signalled once the thread has been joined, and exit
-// waits for the threads that have already ended.
+// waits for the threads that have already ended. The reaper's own thread then
+// ends too, so that no thread of the runtime outlives exit for nothing (a
+// thread sanitizer waits a second at exit for every process that has one).
 // Internal to the platform library: include it only from platform sources.
 #include "platform/threading/Kernel.h"
 
@@ -45,17 +47,19 @@ private:
     };
 
     ThreadReaper();
-    [[noreturn]] void Run();
-    // At exit: waits (bounded) until every thread that has ended is joined.
+    void Run();
+    // At exit: waits (bounded) until every thread that has ended is joined,
+    // then ends the reaper's thread.
     void Drain();
 
     std::mutex m_mutex;
-    std::condition_variable m_wake; // work for the reaper
-    std::condition_variable m_idle; // the reaper has nothing left
+    std::condition_variable m_wake;                                 // work for the reaper
+    std::condition_variable m_idle;                                 // the reaper has nothing left
     std::unordered_map<const ThreadObject*, std::thread> m_running; // m_mutex
     std::deque<Ended> m_ending;                                     // m_mutex
     bool m_joining = false;                                         // m_mutex
-    std::thread m_thread; // last: starts once the members above exist
+    bool m_stopped = false; // m_mutex; past exit's drain, threads let go of themselves
+    std::thread m_thread;   // last: starts once the members above exist
 };
 
 } // namespace kernel

@@ -8,6 +8,7 @@
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
+#include "fixtures/ThreadCount.h"
 #include "framework/LogCapture.h"
 #include "framework/dtmdata/DTMParameterDocument.h"
 #include "platform/com/Bstr.h"
@@ -72,8 +73,10 @@ private:
 class DtmCoreOnFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_threadsBefore = ThreadCount();
         m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        // Counted with the frame's thread and the runtime's own (which stay for
+        // the process) running; the frame's thread ends with the frame.
+        m_threadsAfter = fixtures::ThreadCount() - 1;
         std::filesystem::create_directories(m_install.Path() / "NLS");
         std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/NLS/Language.xml",
                                    m_install.Path() / "NLS/Language.xml");
@@ -89,16 +92,12 @@ protected:
         EXPECT_TRUE(*m_destroyed);
         m_frame.reset();
         // The communication thread ends only once the frame let go of its sink;
-        // a thread still ending when the process exits looks like a leak.
-        for (int round = 0; round < 200 && ThreadCount() > m_threadsBefore; ++round)
+        // any other thread left is a leak.
+        for (int round = 0; round < 200 && fixtures::ThreadCount() > m_threadsAfter; ++round)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LE(fixtures::ThreadCount(), m_threadsAfter) << "a thread outlived the DTM and the frame";
     }
-    static std::size_t ThreadCount() {
-        std::error_code error;
-        const std::filesystem::directory_iterator tasks("/proc/self/task", error);
-        return error ? 0 : static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
-    }
-    std::size_t m_threadsBefore = 0;
+    std::size_t m_threadsAfter = 0;
 
     // Makes the DTM on the frame's thread; false when its creation failed.
     bool Create() {

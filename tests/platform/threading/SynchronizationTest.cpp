@@ -1,4 +1,5 @@
 #include "platform/threading/Synchronization.h"
+#include "fixtures/ThreadCount.h"
 #include "platform/com/HResult.h"
 #include "platform/system/Clock.h"
 #include "platform/threading/CriticalSection.h"
@@ -279,6 +280,28 @@ struct ReturnMarker {
 TEST(Thread, ExitWaitsForAThreadThatHasEnded) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitWhileAThreadEnds(), ::testing::ExitedWithCode(0), "per-thread data freed");
+}
+
+// Threads the process runs once the runtime's first thread was joined: the
+// runtime's own among them.
+std::size_t g_threadsAfterTheFirst = 0;
+
+[[noreturn]] void ExitAfterAThreadEnded() {
+    // Registered before the runtime starts, so it runs after the runtime's exit work.
+    std::atexit([] {
+        if (fixtures::ThreadCount() < g_threadsAfterTheFirst)
+            std::fprintf(stderr, "the runtime's threads have ended\n");
+    });
+    EXPECT_EQ(RunThread([] { return DWORD(0); }), 0u);
+    g_threadsAfterTheFirst = fixtures::ThreadCount();
+    std::exit(0);
+}
+
+// A process exits with no thread of the runtime left running; a thread
+// sanitizer waits a second at exit while one is.
+TEST(Thread, NoThreadOfTheRuntimeOutlivesExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitAfterAThreadEnded(), ::testing::ExitedWithCode(0), "the runtime's threads have ended");
 }
 
 class Counter {
