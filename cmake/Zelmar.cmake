@@ -1,6 +1,8 @@
 # Compiler settings shared by every target of the project.
 add_library(zelmar_options INTERFACE)
 target_compile_options(zelmar_options INTERFACE -Wall -Wextra $<$<BOOL:${ZELMAR_WERROR}>:-Werror>)
+# Clang checks the locking that the lock annotations declare.
+target_compile_options(zelmar_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
 target_compile_definitions(zelmar_options INTERFACE $<$<CONFIG:Debug>:ZELMAR_DEBUG=1>)
 # Source locations in exceptions and log records name files relative to the tree.
 target_compile_options(zelmar_options INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)

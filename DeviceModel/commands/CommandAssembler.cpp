@@ -9,7 +9,7 @@ constexpr bool kByteOrder = true;
 
 CCommandAssembler::CCommandAssembler(ICommunication* service, ICommonServices* commonServices,
                                      IParameters* parameters)
-    : m_parameters(parameters), m_commandStore(std::make_unique<CCommandStore>(commonServices)),
+    : m_commandStore(std::make_unique<CCommandStore>(commonServices)),
       m_dataAssembler(std::make_unique<CCommandDataAssembler>(parameters, commonServices, kByteOrder)),
       m_dataDisassembler(
           std::make_unique<CCommandDataDisassembler>(parameters, commonServices, kByteOrder, service)) {}

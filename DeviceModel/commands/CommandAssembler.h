@@ -41,7 +41,6 @@ public:
     void InvalidateResponse(const CCommandIdentifier& identifier);
 
 private:
-    IParameters* m_parameters; // not owned
     std::unique_ptr<CCommandStore> m_commandStore;
     std::unique_ptr<CCommandDataAssembler> m_dataAssembler;
     std::unique_ptr<CCommandDataDisassembler> m_dataDisassembler;

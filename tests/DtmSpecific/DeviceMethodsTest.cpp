@@ -8,6 +8,7 @@
 #include "DtmSpecific/MethodTable.h"
 #include "framework/LogCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -149,8 +150,9 @@ TEST_F(DeviceMethods, SensorTrims) {
     const std::uint8_t units = Transmitter().Value("pressureUnits").at(0);
     const Bytes measured = Transmitter().Value("pressureValue");
     const auto request = [units](const Bytes& value) {
-        Bytes bytes{0, units};
-        bytes.insert(bytes.end(), value.begin(), value.end());
+        Bytes bytes(2 + value.size()); // 0, the unit code, the value
+        bytes[1] = units;
+        std::ranges::copy(value, bytes.begin() + 2);
         return bytes;
     };
     const Case cases[] = {
@@ -218,10 +220,10 @@ TEST_F(DeviceMethods, DacTrim) {
 }
 
 TEST_F(DeviceMethods, ProtectCode) {
-    const std::int32_t code = std::int32_t(0x3CA75E19);
+    static constexpr std::int32_t code = 0x3CA75E19;
     const Case cases[] = {
         {"right code toggles the protection", dtm::kToggleWriteProtect,
-         [code](SimulatedTransmitter& t) {
+         [](SimulatedTransmitter& t) {
              t.SetProtectCode(code);
              t.SetProtectCodeConfirmed(true);
          },

@@ -47,8 +47,9 @@ protected:
     void SetUp() override {
         // A curve the transmitter holds: x k = k / 20, y k = (k / 20)^2.
         for (int k = 0; k <= 20; ++k) {
-            m_model.Transmitter().SetFloatValue("x" + std::to_string(k), k / 20.0f);
-            m_model.Transmitter().SetFloatValue("y" + std::to_string(k), (k / 20.0f) * (k / 20.0f));
+            const std::string point = std::to_string(k);
+            m_model.Transmitter().SetFloatValue("x" + point, k / 20.0f);
+            m_model.Transmitter().SetFloatValue("y" + point, (k / 20.0f) * (k / 20.0f));
         }
         m_model.Transmitter().SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
     }

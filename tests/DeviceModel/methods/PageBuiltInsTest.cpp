@@ -248,8 +248,8 @@ TEST_F(PageBuiltIns, ResponseStatusPagesNameTheCodeOrAtLeastItsNumber) {
                                                    {77, L"Response: 77"}};
     for (const auto& [code, text] : cases) {
         const auto pages = RunPages(
-            [code](TestMethod& m) {
-                m.Library().DisplayResponseStatus(2, code);
+            [status = code](TestMethod& m) {
+                m.Library().DisplayResponseStatus(2, status);
                 return std::wstring();
             },
             {ScriptedUserInterface::Click(L"ok")});

@@ -15,7 +15,8 @@ TEST(Variant, CopiesAndClearsBalanceReferences) {
         Variant c;
         c = b;
         EXPECT_EQ(object.References(), 3u);
-        c = c; // self-assignment keeps the reference
+        Variant& same = c;
+        c = same; // self-assignment keeps the reference
         EXPECT_EQ(object.References(), 3u);
         b.Clear();
         EXPECT_EQ(b.vt, VT_EMPTY);

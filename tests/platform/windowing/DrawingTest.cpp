@@ -221,13 +221,14 @@ void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& byte
 
 // A 2 x 2 picture with 24 bits per pixel, bottom row first.
 std::vector<unsigned char> SmallBmp() {
-    std::vector<unsigned char> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
-                                        2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
-                                        0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
-    const unsigned char rows[] = {0,   0, 255, 0,   255, 0,   0, 0,  // bottom: red, green, padding
-                                  255, 0, 0,   255, 255, 255, 0, 0}; // top: blue, white, padding
-    bytes.insert(bytes.end(), std::begin(rows), std::end(rows));
-    return bytes;
+    // One list: GCC 12 at -O3 takes a vector's insert of the rows for an overflow.
+    // clang-format off
+    return {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+            2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
+            0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0,
+            0,   0,   255, 0,   255, 0,   0, 0,  // bottom: red, green, padding
+            255, 0,   0,   255, 255, 255, 0, 0}; // top: blue, white, padding
+    // clang-format on
 }
 
 TEST(PictureFiles, BmpFilesAreReadAndDamagedFilesRefused) {
