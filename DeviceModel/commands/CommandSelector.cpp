@@ -48,3 +48,9 @@ std::vector<CCommandIdentifier> CCommandSelector::GetCommandIdentifiers(std::int
     throw std::runtime_error(
         WideToUtf8(ReportMissing(parameterId, write, L"No commands to %s parameter with ID %d")));
 }
+
+std::vector<CCommandIdentifier> CCommandSelector::FindCommandIdentifiers(std::int32_t parameterId,
+                                                                         bool write) const {
+    const auto* identifiers = Find(parameterId, write);
+    return identifiers != nullptr ? *identifiers : std::vector<CCommandIdentifier>();
+}

@@ -30,6 +30,9 @@ public:
     // All identifiers registered; without any the failure is logged and
     // thrown as a standard exception.
     std::vector<CCommandIdentifier> GetCommandIdentifiers(std::int32_t parameterId, bool write) const;
+    // All identifiers registered, none for a parameter without such a
+    // command: for callers to whom that is an expected answer, so nothing is logged.
+    std::vector<CCommandIdentifier> FindCommandIdentifiers(std::int32_t parameterId, bool write) const;
 
 private:
     using Entries = std::map<std::int32_t, std::vector<CCommandIdentifier>>;

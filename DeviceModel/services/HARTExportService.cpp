@@ -28,10 +28,10 @@ constexpr wchar_t kHartBusCategory[] = L"036D1498-387B-11D4-86E1-00E0987270B9";
 // The channel document is written by hand: it is made once per process
 // channel at every start of the device model, and a parsed template with
 // queries cost most of that start.
-constexpr wchar_t kChannelHead[] =
-    L"<?xml version=\"1.0\"?>\n"
-    L"<FDT xmlns=\"x-schema:FDTHARTChannelParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
-    L"<FDTChannelType><fdt:VersionInformation";
+constexpr wchar_t kChannelHead[] = L"<?xml version=\"1.0\"?>\n"
+                                   L"<FDT xmlns=\"x-schema:FDTHARTChannelParameterSchema.xml\" "
+                                   L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
+                                   L"<FDTChannelType><fdt:VersionInformation";
 constexpr wchar_t kChannelDate[] = L" date=\"2008-04-03\"/></FDTChannelType><FDTChannel";
 constexpr wchar_t kChannelTail[] = L"</FDTChannel></FDT>";
 
@@ -44,11 +44,16 @@ struct ChannelTypeRow {
 };
 
 constexpr ChannelTypeRow kChannelTypes[] = {
-    {EUInt8, EUInt32, L"unsigned", 0},        {EInt8, EInt32, L"int", 0},
-    {EIndex8, EIndex32, L"index", 0},          {EFloat, EFloat, L"float", 4},
-    {EDouble, EDouble, L"double", 8},          {EEnum8, EEnum32, L"enumerator", 0},
-    {EBitEnum8, EBitEnum32, L"bitEnumerator", 0}, {EPackedAscii, EPackedAscii, L"packedAscii", -1},
-    {EAscii, EAscii, L"ascii", -1},           {EDate, EDate, L"date", 10},
+    {EUInt8, EUInt32, L"unsigned", 0},
+    {EInt8, EInt32, L"int", 0},
+    {EIndex8, EIndex32, L"index", 0},
+    {EFloat, EFloat, L"float", 4},
+    {EDouble, EDouble, L"double", 8},
+    {EEnum8, EEnum32, L"enumerator", 0},
+    {EBitEnum8, EBitEnum32, L"bitEnumerator", 0},
+    {EPackedAscii, EPackedAscii, L"packedAscii", -1},
+    {EAscii, EAscii, L"ascii", -1},
+    {EDate, EDate, L"date", 10},
     {ETime, ETime, L"time", 8},
 };
 
@@ -82,7 +87,8 @@ std::wstring ElementOf(const wchar_t* name, const std::wstring& children) {
 
 CHARTExportService::CHARTExportService(IParameters* parameters, IAuditService* auditService,
                                        ICommonServices* commonServices, IDTMNotification* notification,
-                                       IChannelAdministration* channels, ICommandBasedCommunication* communication)
+                                       IChannelAdministration* channels,
+                                       ICommandBasedCommunication* communication)
     : CExportServiceBase(parameters, auditService, commonServices, notification), m_channels(channels),
       m_commandSelector(communication->GetCommandSelector()),
       m_commandAssembler(communication->GetCommandAssembler()) {}
@@ -98,24 +104,41 @@ bool CHARTExportService::BuildProcessChannels() {
     if (m_processChannels.empty())
         return false;
     ClearProcessChannels();
+    bool allCreated = true;
+    for (const std::int32_t parameterId : m_processChannels) {
+        // A parameter the data set lacks makes no channel: a failure, as any channel that cannot be made.
+        if (!IsPrimitive(parameterId))
+            allCreated = false;
+        else if (IsReported(parameterId))
+            m_exported.insert(parameterId);
+    }
     const Groups groups = GroupByReadCommand();
     for (const auto& [command, members] : groups)
         m_usedCommands.insert(command);
-    bool allCreated = true;
-    for (const auto& [command, members] : groups) {
-        for (const std::int32_t parameterId : members) {
-            m_referencedParameters.clear();
+    for (const auto& [command, members] : groups)
+        for (const std::int32_t parameterId : members)
             allCreated = ProcessParameter(parameterId, command) && allCreated;
-            // Parameters queued while this runs are processed as well.
-            for (std::size_t index = 0; index < m_referencedParameters.size(); ++index)
-                allCreated = ProcessParameter(m_referencedParameters[index], command) && allCreated;
-        }
-    }
     return allCreated;
 }
 
+bool CHARTExportService::IsPrimitive(std::int32_t parameterId) const {
+    IVirtualMemory& dataSet = *GetParameters()->GetCurrentMemory();
+    CParameterBase* parameter =
+        dataSet.HasParameter(parameterId) ? dataSet.GetParameter(parameterId) : nullptr;
+    return parameter != nullptr && parameter->GetKind() == EPrimitive && parameter->AsPrimitive() != nullptr;
+}
+
+bool CHARTExportService::IsReported(std::int32_t parameterId) const {
+    if (m_commandSelector->HasReadCommand(parameterId))
+        return true;
+    // A value no command reads back, a code say, is nobody's process value.
+    Log(kLogWarning, L"A parameter the device does not report is not offered as a process channel.",
+        GetParameters()->GetCurrentMemory()->GetParameter(parameterId)->GetName());
+    return false;
+}
+
 void CHARTExportService::ClearProcessChannels() {
-    m_referencedParameters.clear();
+    m_exported.clear();
     m_processed.clear();
     m_usedCommands.clear();
     if (m_channels == nullptr)
@@ -130,13 +153,13 @@ CHARTExportService::Groups CHARTExportService::GroupByReadCommand() const {
     std::map<std::int32_t, std::vector<std::int32_t>> candidates;
     std::vector<std::int32_t> uncovered;
     for (const std::int32_t parameterId : m_processChannels) {
-        try {
-            for (const CCommandIdentifier& identifier : m_commandSelector->GetCommandIdentifiers(parameterId, false))
-                candidates[parameterId].push_back(identifier.GetCommandNumber());
+        if (!m_exported.contains(parameterId))
+            continue;
+        for (const CCommandIdentifier& identifier :
+             m_commandSelector->FindCommandIdentifiers(parameterId, false))
+            candidates[parameterId].push_back(identifier.GetCommandNumber());
+        if (candidates.contains(parameterId))
             uncovered.push_back(parameterId);
-        } catch (...) {
-            // The selector has logged the missing read command.
-        }
     }
     Groups groups;
     while (!uncovered.empty()) {
@@ -174,12 +197,9 @@ bool CHARTExportService::ProcessParameter(std::int32_t parameterId, std::int32_t
 
 std::int32_t CHARTExportService::FindCommand(std::int32_t parameterId, bool write,
                                              std::int32_t preferredCommand) const {
-    std::vector<CCommandIdentifier> identifiers;
-    try {
-        identifiers = m_commandSelector->GetCommandIdentifiers(parameterId, write);
-    } catch (...) {
-        return kNoCommand;
-    }
+    // A parameter without a command of the kind is no failure: the channel goes without it.
+    const std::vector<CCommandIdentifier> identifiers =
+        m_commandSelector->FindCommandIdentifiers(parameterId, write);
     if (identifiers.empty())
         return kNoCommand;
     const auto has = [&](auto predicate) {
@@ -188,7 +208,8 @@ std::int32_t CHARTExportService::FindCommand(std::int32_t parameterId, bool writ
     if (has([&](const CCommandIdentifier& id) { return id.GetCommandNumber() == preferredCommand; }) !=
         identifiers.end())
         return preferredCommand;
-    const auto used = has([&](const CCommandIdentifier& id) { return m_usedCommands.contains(id.GetCommandNumber()); });
+    const auto used =
+        has([&](const CCommandIdentifier& id) { return m_usedCommands.contains(id.GetCommandNumber()); });
     return used != identifiers.end() ? used->GetCommandNumber() : identifiers.front().GetCommandNumber();
 }
 
@@ -197,9 +218,11 @@ bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int
     try {
         if (m_channels == nullptr)
             return false;
-        CPrimitiveParameter* parameter = GetParameters()->GetCurrentMemory()->GetPrimitiveParameter(parameterId);
+        CPrimitiveParameter* parameter =
+            GetParameters()->GetCurrentMemory()->GetPrimitiveParameter(parameterId);
         const std::wstring channelId = parameter->GetName() + L"_Id";
-        const ComPtr<IFdtChannel> channel = m_channels->CreateChannel(kProcessChannelKind, nullptr, nullptr, 0);
+        const ComPtr<IFdtChannel> channel =
+            m_channels->CreateChannel(kProcessChannelKind, nullptr, nullptr, 0);
         const auto configuration = channel.As<IChannelConfiguration>();
         if (!configuration)
             return false;
@@ -215,7 +238,8 @@ bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int
     }
 }
 
-std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
+std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& parameter,
+                                                          std::int32_t readCommand,
                                                           std::int32_t writeCommand) {
     const std::wstring name = parameter.GetName();
     const auto [dataType, byteLength] = ChannelType(parameter.GetValueType());
@@ -248,22 +272,20 @@ std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int
         if (items == nullptr)
             return list;
         for (const auto& item : *items) {
+            // A reference names a channel of this DTM; what the command carries besides is not offered.
             const std::int32_t id = item->GetParameterId();
-            if (item->GetKind() == ItemConstant || !dataSet.HasParameter(id))
-                continue;
-            CParameterBase* referenced = dataSet.GetParameter(id);
-            if (referenced == nullptr || referenced->AsPrimitive() == nullptr || referenced->GetKind() != EPrimitive)
+            if (item->GetKind() == ItemConstant || !m_exported.contains(id))
                 continue;
             list += L"<fdt:ChannelReference";
-            AppendAttribute(list, L"idref", referenced->GetName() + L"_Id");
+            AppendAttribute(list, L"idref", dataSet.GetParameter(id)->GetName() + L"_Id");
             list += L"/>";
-            if (!m_processed.contains(id))
-                m_referencedParameters.push_back(id);
         }
         return list;
     };
-    const std::wstring request = references(transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
-    const std::wstring reply = references(transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
+    const std::wstring request =
+        references(transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
+    const std::wstring reply =
+        references(transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
     std::wstring codes;
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
@@ -275,8 +297,8 @@ std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int
     }
     std::wstring xml = std::wstring(L"<") + element;
     AppendAttribute(xml, L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
-    const std::wstring children = ElementOf(L"Request", request) + ElementOf(L"Reply", reply) +
-                                  ElementOf(L"ResponseCodes", codes);
+    const std::wstring children =
+        ElementOf(L"Request", request) + ElementOf(L"Reply", reply) + ElementOf(L"ResponseCodes", codes);
     if (children.empty())
         return xml + L"/>";
     return xml + L">" + children + L"</" + element + L">";

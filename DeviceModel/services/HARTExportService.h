@@ -2,8 +2,11 @@
 // CHARTExportService: the export service of the HART device model. Besides
 // the DTM variables it publishes the registered parameters as FDT process
 // channels: one channel per parameter, whose HART channel-parameter document
-// names the commands that read and write it, the parameters those commands
-// carry (which get channels of their own) and the commands' response codes.
+// names the commands that read and write it, the channels among the
+// parameters those commands carry, and the commands' response codes. Only
+// the registered parameters get channels, and never a write-only one (no
+// command reads it back): the device description decides what the frame
+// sees, and a code the device only takes is no process value.
 // Parameters are grouped by the read command that covers most of them, so
 // that channels share as few commands as possible.
 // Thread: the device model's start-up. Owner: the device model; the channel
@@ -41,6 +44,9 @@ private:
     using Groups = std::map<std::int32_t, std::vector<std::int32_t>>;
 
     void ClearProcessChannels();
+    bool IsPrimitive(std::int32_t parameterId) const;
+    // Whether a command reads the parameter; one that none reads is write-only.
+    bool IsReported(std::int32_t parameterId) const;
     Groups GroupByReadCommand() const;
     bool ProcessParameter(std::int32_t parameterId, std::int32_t preferredCommand);
     std::int32_t FindCommand(std::int32_t parameterId, bool write, std::int32_t preferredCommand) const;
@@ -55,7 +61,7 @@ private:
     CCommandSelector* m_commandSelector;   // not owned
     CCommandAssembler* m_commandAssembler; // not owned
     std::vector<std::int32_t> m_processChannels;
-    std::vector<std::int32_t> m_referencedParameters;
+    std::set<std::int32_t> m_exported; // the registered parameters that get a channel
     std::set<std::int32_t> m_processed;
     std::set<std::int32_t> m_usedCommands;
 };

@@ -1,5 +1,9 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 
+#include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/StateTracker.h"
 #include "framework/core/UIManager.h"
@@ -20,10 +24,6 @@
 #include "framework/foundation/ProgressTicker.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
-#include "DeviceModel/commands/ICommunicationOptimizer.h"
-#include "DeviceModel/commands/IIdentificationService.h"
-#include "DeviceModel/parameters/IOperations.h"
-#include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 #include "platform/threading/Apartment.h"
@@ -125,12 +125,14 @@ void CDTMCoreImpl::ReadSettings() {
         const XmlDocument settings = GetXMLLoader().LoadFromFile(CombinePath(m_installFolder, kSettingsFile),
                                                                  false, GetNullNamespaceManager());
         if (const XmlNode logger = settings.SelectSingleNode(L"//add[@key='Logger']")) {
+            m_hasLogSettings = true;
             m_logLevel = RequiredAttribute(logger, L"LogLevel");
             m_logFileName = RequiredAttribute(logger, L"LogFilename");
             m_truncate = RequiredAttribute(logger, L"Truncate");
         }
         if (const XmlNode reading = settings.SelectSingleNode(L"//add[@key='CyclicParameterReading']"))
-            m_cyclicTimeInterval = CConversions::to_ulong(RequiredAttribute(reading, L"TimeInterval").c_str());
+            m_cyclicTimeInterval =
+                CConversions::to_ulong(RequiredAttribute(reading, L"TimeInterval").c_str());
         if (const XmlNode proposal = settings.SelectSingleNode(L"//add[@key='ProtectCodeProposal']"))
             m_protectCodeProposal = RequiredAttribute(proposal, L"value");
     } catch (...) {
@@ -139,6 +141,9 @@ void CDTMCoreImpl::ReadSettings() {
 }
 
 void CDTMCoreImpl::Callback_ConfigureLogger() {
+    // Without settings of its own the DTM leaves the process's logger as it is.
+    if (!m_hasLogSettings)
+        return;
     try {
         std::wstring fileName = m_logFileName;
         const std::size_t separator = fileName.find_first_of(L"\\/");
@@ -151,7 +156,10 @@ void CDTMCoreImpl::Callback_ConfigureLogger() {
             CreateFolderTree(folder);
             path = CombinePath(folder, fileName);
         }
-        GetLogger().Configure(CDefaultLogger::BuildConfiguration(path, m_truncate, m_logLevel));
+        // This DTM's settings rule from now on, whatever another DTM of the process set.
+        if (std::unique_ptr<CLoggerHold> hold =
+                GetLogger().Hold(CDefaultLogger::BuildConfiguration(path, m_truncate, m_logLevel)))
+            m_logSettings = std::move(hold);
     } catch (...) {
         // The logger stays as it was: logging must never stop the DTM.
     }
@@ -253,8 +261,8 @@ void CDTMCoreImpl::RegisterFunctions() {
     CFunctionManagerImpl& functions = GetFunctionManager();
     functions.AddStandardFunction(2, 10, kOfflineProgId, FunctionAvailableAlways, true);
     functions.AddStandardFunction(3, 12, kOnlineProgId, FunctionAvailableOnline, true);
-    functions.AddActiveXFunction(10, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", kAboutProgId, FunctionAvailableAlways,
-                                 false);
+    functions.AddActiveXFunction(10, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", kAboutProgId,
+                                 FunctionAvailableAlways, false);
 }
 
 void CDTMCoreImpl::LinkSlaveAddressWithDeviceModel() {
@@ -346,7 +354,8 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         // The user interfaces take the stored data set's accepted work as
         // done; it needs no device.
         FlushQueue(true);
-        for (const std::int32_t kind : {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
+        for (const std::int32_t kind :
+             {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
             auto request = std::make_unique<CommandRequest>(kind, L"");
             if (PushBack(request.get()))
                 request.release();

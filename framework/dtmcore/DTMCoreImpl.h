@@ -18,10 +18,10 @@
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreParts.h"
-#include "framework/dtmcore/IdentityCheck.h"
-#include "framework/dtmcore/OnlineTransfer.h"
 #include "framework/dtmcore/DocumentationRequests.h"
 #include "framework/dtmcore/EditSessions.h"
+#include "framework/dtmcore/IdentityCheck.h"
+#include "framework/dtmcore/OnlineTransfer.h"
 #include "framework/dtmcore/ParameterAccess.h"
 #include "framework/dtmcore/UserInteraction.h"
 #include "framework/dtmdata/IStateObserver.h"
@@ -33,6 +33,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CLoggerHold;
 
 class CDTMCoreImpl : public CDTMBase, public IStateObserver {
 public:
@@ -93,11 +95,15 @@ public:
     void ResetReadOptimizer();
     void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);
     // Upload and download of the data set (COnlineTransfer).
-    HRESULT _UploadRequest(BSTR invokeId, VARIANT_BOOL* result) { return m_onlineTransfer.UploadRequest(invokeId, result); }
+    HRESULT _UploadRequest(BSTR invokeId, VARIANT_BOOL* result) {
+        return m_onlineTransfer.UploadRequest(invokeId, result);
+    }
     HRESULT _DownloadRequest(BSTR invokeId, VARIANT_BOOL* result) {
         return m_onlineTransfer.DownloadRequest(invokeId, result);
     }
-    HRESULT _CancelAction(BSTR invokeId, VARIANT_BOOL* result) { return m_onlineTransfer.CancelAction(invokeId, result); }
+    HRESULT _CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
+        return m_onlineTransfer.CancelAction(invokeId, result);
+    }
     void HandleUploadRequest(CommandRequest& request) { m_onlineTransfer.HandleUpload(request); }
     void HandleDownloadRequest(CommandRequest& request) { m_onlineTransfer.HandleDownload(request); }
     // The identity check and the consistent online data set (CIdentityCheck).
@@ -207,6 +213,8 @@ private:
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
 
+    // First, so that it ends last: records of the members' destruction keep this DTM's settings.
+    std::unique_ptr<CLoggerHold> m_logSettings;
     CStringObject m_tag;
     CCommunicationProvider m_communicationProvider;
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, 1};
@@ -214,6 +222,7 @@ private:
     std::unique_ptr<IDTMDeviceModel> m_deviceModel;
     std::atomic<std::int32_t> m_identityCheckState{0};
     std::wstring m_installFolder;
+    bool m_hasLogSettings = false;
     std::wstring m_logFileName;
     std::wstring m_logLevel;
     std::wstring m_truncate;

@@ -17,12 +17,24 @@ std::wstring FormatLogTime(const SYSTEMTIME& time) {
                       time.wMinute, time.wSecond, time.wMilliseconds);
 }
 
+class CDefaultLogger::Holder : public CLoggerHold {
+public:
+    Holder(CDefaultLogger& logger, std::uint64_t id) : m_logger(logger), m_id(id) {}
+    ~Holder() override { m_logger.Release(m_id); }
+
+private:
+    CDefaultLogger& m_logger;
+    const std::uint64_t m_id;
+};
+
 bool CDefaultLogger::Configure(const std::wstring& configuration) {
     if (m_configured)
         return true;
     std::optional<Settings> settings;
     try {
-        settings = ReadSettings(configuration);
+        Request request = ReadRequest(configuration);
+        const bool truncate = request.truncate;
+        settings = Open(std::move(request), truncate);
     } catch (...) {
         // A configuration that cannot be read leaves the logger silent; a
         // later call may try again.
@@ -31,26 +43,108 @@ bool CDefaultLogger::Configure(const std::wstring& configuration) {
     // Another thread may have configured the logger meanwhile: the first one stays.
     if (m_configured || !settings)
         return m_configured;
-    if (settings->file.is_open())
-        m_file = std::move(settings->file);
-    if (settings->level)
-        m_level = *settings->level;
-    // Published last: Log reads the flag and then the level without the lock.
-    m_configured = settings->usable;
-    return m_configured;
+    // The level is taken even when the file could not be opened.
+    const int level = settings->request.level.value_or(m_level.load());
+    if (!settings->usable) {
+        m_level = level;
+        return false;
+    }
+    m_processRequest = settings->request;
+    Apply(&*settings, settings->request, level);
+    return true;
 }
 
-CDefaultLogger::Settings CDefaultLogger::ReadSettings(const std::wstring& configuration) {
+std::unique_ptr<CLoggerHold> CDefaultLogger::Hold(const std::wstring& configuration) {
+    Request request;
+    try {
+        request = ReadRequest(configuration);
+    } catch (...) {
+        return nullptr;
+    }
+    bool sameFile = false;
+    {
+        CriticalSectionGuard guard(m_lock);
+        // A file already in force is not opened again: its records stay.
+        sameFile = m_configured && m_path == request.path;
+    }
+    std::optional<Settings> settings;
+    if (!sameFile) {
+        settings = Open(request, request.truncate);
+        if (!settings->usable)
+            return nullptr;
+    }
+    CriticalSectionGuard guard(m_lock);
+    const std::uint64_t id = m_nextHold++;
+    m_held.push_back({id, request});
+    // An owner without a level gets the default, not the level of whoever came before.
+    Apply(settings ? &*settings : nullptr, request, request.level.value_or(kDefaultLevel));
+    return std::make_unique<Holder>(*this, id);
+}
+
+void CDefaultLogger::Apply(Settings* opened, const Request& request, int level) {
+    if (opened != nullptr) {
+        m_file = std::move(opened->file);
+        m_path = request.path;
+    }
+    m_level = level;
+    // Published last: Log reads the flag and then the level without the lock.
+    m_configured = true;
+}
+
+std::optional<CDefaultLogger::HeldRequest> CDefaultLogger::Ruling() const {
+    if (!m_held.empty())
+        return m_held.back();
+    if (m_processRequest)
+        return HeldRequest{kConfigureId, *m_processRequest};
+    return std::nullopt;
+}
+
+void CDefaultLogger::Release(std::uint64_t id) {
+    try {
+        std::optional<HeldRequest> ruling;
+        {
+            CriticalSectionGuard guard(m_lock);
+            const bool wasRuling = !m_held.empty() && m_held.back().id == id;
+            std::erase_if(m_held, [id](const HeldRequest& held) { return held.id == id; });
+            // Without anyone left the configuration in force stays.
+            if (!wasRuling || !(ruling = Ruling()))
+                return;
+            if (ruling->request.path == m_path) {
+                Apply(nullptr, ruling->request, ruling->request.level.value_or(kDefaultLevel));
+                return;
+            }
+        }
+        Settings settings = Open(ruling->request, false);
+        CriticalSectionGuard guard(m_lock);
+        const std::optional<HeldRequest> now = Ruling();
+        // A hold that came meanwhile rules; a file that cannot be opened again leaves the one in force.
+        if (settings.usable && now && now->id == ruling->id)
+            Apply(&settings, ruling->request, ruling->request.level.value_or(kDefaultLevel));
+    } catch (...) {
+        // The configuration in force stays.
+    }
+}
+
+CDefaultLogger::Request CDefaultLogger::ReadRequest(const std::wstring& configuration) {
     CXMLLoaderImpl loader;
     const XmlDocument document = loader.LoadFromString(configuration, false, GetNullNamespaceManager());
-    Settings settings;
+    Request request;
     if (const XmlNode outFile = document.SelectSingleNode(L"//Configuration/@outFile")) {
-        const std::wstring truncate = CXMLUtilities::GetNodeValue(document.Node(), L"//@truncate", false);
-        const auto mode = std::ios::out | (truncate == L"1" ? std::ios::trunc : std::ios::app);
-        settings.file.open(std::filesystem::path(WideToUtf8(outFile.Text())), mode);
+        request.path = WideToUtf8(outFile.Text());
+        request.truncate = CXMLUtilities::GetNodeValue(document.Node(), L"//@truncate", false) == L"1";
+    }
+    request.level = ReadLogLevel(document);
+    return request;
+}
+
+CDefaultLogger::Settings CDefaultLogger::Open(Request request, bool truncate) {
+    Settings settings;
+    if (request.path) {
+        settings.file.open(std::filesystem::path(*request.path),
+                           std::ios::out | (truncate ? std::ios::trunc : std::ios::app));
         settings.usable = settings.file.is_open();
     }
-    settings.level = ReadLogLevel(document);
+    settings.request = std::move(request);
     return settings;
 }
 

@@ -12,6 +12,7 @@ public:
     virtual ~IRepository() = default;
     virtual void Set(const std::wstring& name, const VARIANT& value) = 0;
     virtual Variant Get(const std::wstring& name) const = 0;
+    virtual bool Contains(const std::wstring& name) const = 0;
     virtual void Save(CStreamWrapper& stream) const = 0;
     virtual void Load(CStreamWrapper& stream) = 0;
     virtual bool IsDirty() const = 0;
@@ -31,6 +32,8 @@ public:
     void Set(const std::wstring& name, const VARIANT& value) override;
     // A copy; a missing name throws std::runtime_error "CRepository: Item not found".
     Variant Get(const std::wstring& name) const override;
+    // Optional entries are asked for first: a miss is no failure.
+    bool Contains(const std::wstring& name) const override { return m_values.contains(name); }
     void Save(CStreamWrapper& stream) const override;
     // Adds the stored entries to the present ones; a block that ends early
     // fails and keeps the entries read so far.

@@ -159,6 +159,12 @@ std::wstring CChannel::StoredProperty(const std::wstring& name) const {
     return BstrText(text.bstrVal);
 }
 
+std::optional<std::wstring> CChannel::FindStoredProperty(const std::wstring& name) const {
+    if (m_owner && !m_owner->GetRepository().Contains(MakePropertyKey(name)))
+        return std::nullopt;
+    return StoredProperty(name);
+}
+
 void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value) {
     if (!m_owner)
         throw CBaseException(ZELMAR_LOCATION(L"CChannel::StoreProperty"), ErrorCode::kClassNotInitialized,
@@ -181,14 +187,10 @@ void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
     if (!(m_kind & kAssignmentProperties))
         return;
     // A missing assignment property is no failure.
-    try {
-        SetValue(document, kProtectedQuery, StoredProperty(kProtectedProperty));
-    } catch (const std::runtime_error&) {
-    }
-    try {
-        SetValue(document, kFrameTagQuery, StoredProperty(kFrameTagProperty));
-    } catch (const std::runtime_error&) {
-    }
+    if (const auto flag = FindStoredProperty(kProtectedProperty))
+        SetValue(document, kProtectedQuery, *flag);
+    if (const auto frameTag = FindStoredProperty(kFrameTagProperty))
+        SetValue(document, kFrameTagQuery, *frameTag);
 }
 
 void CChannel::RefreshParameterDocument() {
@@ -297,7 +299,10 @@ HRESULT CChannel::GetParameterXML(BSTR* parameters) {
 
 HRESULT CChannel::IsChannelProtected(VARIANT_BOOL* isProtected) {
     return Serve(L"CChannel::IsChannelProtected", kAnyState, isProtected, [&] {
-        if ((m_kind & kAssignmentProperties) && CConversions::to_bool(StoredProperty(kProtectedProperty)))
+        if (!(m_kind & kAssignmentProperties))
+            return;
+        // A channel the frame never assigned has no stored flag: it is not protected.
+        if (const auto flag = FindStoredProperty(kProtectedProperty); flag && CConversions::to_bool(*flag))
             *isProtected = VARIANT_TRUE;
     });
 }

@@ -125,6 +125,8 @@ private:
 
     std::wstring MakePropertyKey(const std::wstring& name) const;
     std::wstring StoredProperty(const std::wstring& name) const;
+    // Nothing for a property never stored: assignment properties are optional.
+    std::optional<std::wstring> FindStoredProperty(const std::wstring& name) const;
     void StoreProperty(const std::wstring& name, const std::wstring& value);
     void StoreProperties(const XmlDocument& document);
     void ApplyStoredProperties(const XmlDocument& document) const;

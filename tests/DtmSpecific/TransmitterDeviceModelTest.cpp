@@ -51,14 +51,13 @@ TEST_F(TransmitterDeviceModel, StartsWithEveryServiceAndItsDescriptionsLists) {
         for (std::int32_t parameter : {4, 96, 150})
             EXPECT_NE(model->GetParameters()->GetMemory(id)->GetPrimitiveParameter(parameter), nullptr) << id;
     EXPECT_EQ(model->GetCommonServices()->GetLookupService()->GetNameForID(15), L"pressureValue");
-    // The listed parameters and what the chosen commands' requests and replies carry, each once.
+    // The description's six process channels, each once; what the chosen
+    // commands carry besides, the write-only protect code among it, gets none.
     std::vector<std::wstring> channels = m_base.m_channels.added;
     std::sort(channels.begin(), channels.end());
-    EXPECT_EQ(channels, (std::vector<std::wstring>{
-                            L"loopCurrent_Id", L"loop_alarm_code_Id", L"lowerRange_value_Id",
-                            L"percentRange_Id", L"pressureDampingValue_Id", L"pressureUnits_Id",
-                            L"pressureValue_Id", L"private_label_distributor_Id", L"protect_code_Id",
-                            L"transfer_function_Id", L"upperRange_value_Id", L"write_protect_Id"}));
+    EXPECT_EQ(channels, (std::vector<std::wstring>{L"lowerRange_value_Id", L"percentRange_Id",
+                                                   L"pressureDampingValue_Id", L"pressureUnits_Id",
+                                                   L"pressureValue_Id", L"upperRange_value_Id"}));
 }
 
 TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByte) {

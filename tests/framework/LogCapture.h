@@ -1,13 +1,15 @@
 #pragma once
-// Collects what the process logger writes during its lifetime. The logger is
-// configured once per capture, by default to write warnings and errors to the
-// debug output, which the capture collects.
+// Collects what the process logger writes during its lifetime. The capture
+// holds the logger's configuration while it lives, by default to write
+// warnings and errors to the debug output, which the capture collects; a
+// DTM with log settings of its own made later takes over.
 #include "framework/foundation/Logger.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/TextConversion.h"
 
 #include <ostream>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,8 @@ public:
         }
     };
 
-    explicit LogCapture(const wchar_t* level = L"2") {
-        GetLogger().Configure(CDefaultLogger::BuildConfiguration(L"", L"0", level));
-    }
+    explicit LogCapture(const wchar_t* level = L"2")
+        : m_hold(GetLogger().Hold(CDefaultLogger::BuildConfiguration(L"", L"0", level))) {}
 
     std::wstring Text() const { return m_capture.Text(); }
     bool Contains(const std::wstring& text) const { return Text().find(text) != std::wstring::npos; }
@@ -49,4 +50,6 @@ public:
 
 private:
     ScopedDebugOutputCapture m_capture;
+    // Ends before the capture does.
+    std::unique_ptr<CLoggerHold> m_hold;
 };

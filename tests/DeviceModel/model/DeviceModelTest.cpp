@@ -53,9 +53,11 @@ public:
         return Logged(m_real.CreateDocumentationService(context), context, kDocumentationRemoved);
     }
     UIServicePtr CreateUIService(std::int32_t kind, const UIServiceContext& context,
-                                 IDocumentationService* documentation, const std::wstring& layoutFile) override {
+                                 IDocumentationService* documentation,
+                                 const std::wstring& layoutFile) override {
         documentations.push_back(documentation);
-        return Logged(m_real.CreateUIService(kind, context, documentation, layoutFile), context, kUIServiceRemoved);
+        return Logged(m_real.CreateUIService(kind, context, documentation, layoutFile), context,
+                      kUIServiceRemoved);
     }
     void ConnectDocumentation(IDocumentationService* documentation, IUIService* uiService) override {
         connected.emplace_back(documentation, uiService);
@@ -68,7 +70,8 @@ public:
     std::vector<std::pair<IDocumentationService*, IUIService*>> connected;
 
 private:
-    template <class Ptr> static Ptr Logged(Ptr created, const UIServiceContext& context, const wchar_t* text) {
+    template <class Ptr>
+    static Ptr Logged(Ptr created, const UIServiceContext& context, const wchar_t* text) {
         auto deleter = created.get_deleter();
         ICommonServices* common = context.commonServices;
         return Ptr(created.release(), [deleter, common, text](auto* object) {
@@ -112,8 +115,8 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
 
         EXPECT_EQ(Records(log, 3, kStartupRecords), kStartupRecords);
         EXPECT_EQ(m_description.runs,
-                  (std::vector<std::wstring>{L"methods", L"online parameters", L"offline parameters", L"commands",
-                                             L"transfer lists", L"device model services"}));
+                  (std::vector<std::wstring>{L"methods", L"online parameters", L"offline parameters",
+                                             L"commands", L"transfer lists", L"device model services"}));
         EXPECT_NE(model.GetCommunicationService(), nullptr);
         EXPECT_NE(model.GetIdentificationService(), nullptr);
         EXPECT_NE(model.GetAuditService(), nullptr);
@@ -135,11 +138,11 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
         EXPECT_NE(offline.GetBuffer(true), offline.GetBuffer(false));
         EXPECT_EQ(BytesOf(offline.GetBuffer(true)), BytesOf(offline.GetBuffer(false)));
         EXPECT_FALSE(BytesOf(offline.GetBuffer(false)).empty());
-        EXPECT_EQ(parameters.GetMemory(2)->GetRegisteredControls(), std::vector<std::wstring>{test::kOnlineProgId});
+        EXPECT_EQ(parameters.GetMemory(2)->GetRegisteredControls(),
+                  std::vector<std::wstring>{test::kOnlineProgId});
 
-        // The process channels: pressure, loop current, and what their replies carry.
-        EXPECT_EQ(m_base.m_channels.added, (std::vector<std::wstring>{L"pressure_Id", L"pressure_unit_Id",
-                                                                      L"loop_current_Id", L"percent_of_range_Id"}));
+        // The process channels: pressure and loop current; what their replies carry besides gets none.
+        EXPECT_EQ(m_base.m_channels.added, (std::vector<std::wstring>{L"pressure_Id", L"loop_current_Id"}));
         EXPECT_TRUE(m_base.m_notification.Errors().empty());
 
         // There is no second start: the services keep what they hold.
@@ -163,7 +166,10 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
     };
     const Case cases[] = {
         // The layout file name is never set: the file layout finds no file and says so once.
-        {CDeviceModelBase::kFileLayoutUIService, true, false, {L"Error Loading UI Description! DTM's User Interfaces won't work!"}},
+        {CDeviceModelBase::kFileLayoutUIService,
+         true,
+         false,
+         {L"Error Loading UI Description! DTM's User Interfaces won't work!"}},
         {CDeviceModelBase::kMenuUIService, true, true, {}},
         {2, false, false, {}},
     };
@@ -178,7 +184,8 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
         const LogCapture log(L"3");
         {
             CHARTDeviceModel model(&description, &factory);
-            model.Initialize(&base, &base.m_link.m_access, c.kind, 0, test::kOfflineProgId, test::kOnlineProgId);
+            model.Initialize(&base, &base.m_link.m_access, c.kind, 0, test::kOfflineProgId,
+                             test::kOnlineProgId);
 
             IDocumentationService* created = model.GetDocumentationService();
             ASSERT_NE(created, nullptr);
@@ -192,8 +199,8 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
             EXPECT_EQ(factory.connected, (std::vector<std::pair<IDocumentationService*, IUIService*>>{
                                              {created, model.GetUIService()}}));
             // The menu initializer runs between the transfer lists and the device-model services.
-            std::vector<std::wstring> runs = {L"methods", L"online parameters", L"offline parameters", L"commands",
-                                              L"transfer lists"};
+            std::vector<std::wstring> runs = {L"methods", L"online parameters", L"offline parameters",
+                                              L"commands", L"transfer lists"};
             if (c.menus)
                 runs.push_back(L"menus");
             runs.push_back(L"device model services");
@@ -207,7 +214,8 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
         if (c.uiService)
             removals.push_back(ui);
         removals.insert(removals.end(), {methodRemoved, methodRemoved, documentation});
-        EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", ui, methodRemoved, documentation}), removals);
+        EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", ui, methodRemoved, documentation}),
+                  removals);
     }
 }
 
@@ -219,7 +227,10 @@ TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillD
         const wchar_t* stepLocation;
     };
     const Case cases[] = {
-        {L"online parameters", {L"methods"}, {L"No device model"}, L"CHARTDeviceModel::Callback_RunInitializers"},
+        {L"online parameters",
+         {L"methods"},
+         {L"No device model"},
+         L"CHARTDeviceModel::Callback_RunInitializers"},
         {L"device model services",
          {L"methods", L"online parameters", L"offline parameters", L"commands", L"transfer lists"},
          {L"No device model"},
@@ -250,8 +261,9 @@ TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillD
 TEST_F(DeviceModelTest, WithoutDTMBaseOrBundleNothingStartsAndNothingIsSignalled) {
     const LogCapture log(L"3");
     CHARTDeviceModel model(&m_description);
-    const CBaseException noBase = test::CaughtFrom(
-        [&] { model.Initialize(nullptr, &m_base.m_link.m_access, 1, 0, test::kOfflineProgId, test::kOnlineProgId); });
+    const CBaseException noBase = test::CaughtFrom([&] {
+        model.Initialize(nullptr, &m_base.m_link.m_access, 1, 0, test::kOfflineProgId, test::kOnlineProgId);
+    });
     EXPECT_EQ(noBase.GetCode(), 512);
     EXPECT_EQ(noBase.GetDetails(), L"pDTMBase is NULL");
 
@@ -261,8 +273,9 @@ TEST_F(DeviceModelTest, WithoutDTMBaseOrBundleNothingStartsAndNothingIsSignalled
     EXPECT_EQ(noBundle.GetDetails(), L"m_pBaseLibraryInterfaces is NULL");
     EXPECT_TRUE(m_base.m_notification.Errors().empty());
     EXPECT_TRUE(m_description.runs.empty());
-    EXPECT_EQ(Records(log, 3, {L"because pDTMBase is NULL!", L"because m_pBaseLibraryInterfaces is NULL!"}).size(),
-              2u);
+    EXPECT_EQ(
+        Records(log, 3, {L"because pDTMBase is NULL!", L"because m_pBaseLibraryInterfaces is NULL!"}).size(),
+        2u);
 }
 
 TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByte) {
@@ -275,8 +288,8 @@ TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByt
     m_base.Start(first);
     bool aborted = true;
     ASSERT_TRUE(first.GetUploadService()->PrepareUpload());
-    ASSERT_TRUE(first.GetUploadService()->PerformUploadFromDevice(&aborted)) << testing::PrintToString(
-        m_base.m_notification.Errors());
+    ASSERT_TRUE(first.GetUploadService()->PerformUploadFromDevice(&aborted))
+        << testing::PrintToString(m_base.m_notification.Errors());
     IVirtualMemory& uploaded = *first.GetParameters()->GetMemory(1);
     EXPECT_EQ(uploaded.GetPrimitiveParameter(test::kDdPressure)->GetValueWrapper()->GetFloat(), 2.5f);
     const std::wstring saved = first.GetPersistenceService()->GetPersistence()->WriteToXML();
@@ -291,8 +304,9 @@ TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByt
         EXPECT_EQ(BytesOf(fresh.GetParameters()->GetMemory(id)->GetBuffer(false)),
                   BytesOf(first.GetParameters()->GetMemory(id)->GetBuffer(false)))
             << id;
-    EXPECT_EQ(fresh.GetParameters()->GetMemory(1)->GetPrimitiveParameter(test::kDdPressure)->GetEngineeringValue(),
-              uploaded.GetPrimitiveParameter(test::kDdPressure)->GetEngineeringValue());
+    EXPECT_EQ(
+        fresh.GetParameters()->GetMemory(1)->GetPrimitiveParameter(test::kDdPressure)->GetEngineeringValue(),
+        uploaded.GetPrimitiveParameter(test::kDdPressure)->GetEngineeringValue());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "framework/ChannelDoubles.h"
 #include "framework/FrameworkDoubles.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "platform/system/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ private:
     CCommandAssembler m_assembler;
 };
 
-enum Id : std::int32_t { kA = 1, kB, kC, kD, kE, kF, kG, kRef, kGroup, kLost, kBits, kPV };
+enum Id : std::int32_t { kA = 1, kB, kC, kD, kE, kF, kG, kRef, kGroup, kLost, kBits, kPV, kCode };
 
 class HARTExportServiceTest : public ::testing::Test {
 protected:
@@ -75,6 +76,7 @@ protected:
         factory.CreateCollection(kGroup, L"Group");
         factory.CreateStringParameter(kBits, L"Bits", EBitString, 16)->SetSignalType(2);
         factory.CreateNumericParameter(kPV, L"PV", EFloat);
+        factory.CreateNumericParameter(kCode, L"Code", EInt32);
         m_parameters.AddMemory(&m_online, 2);
         m_parameters.SelectById(2);
 
@@ -126,14 +128,15 @@ TEST_F(HARTExportServiceTest, ParametersAreGroupedByTheReadCommandThatCoversMost
     const struct {
         const wchar_t* channel;
         const wchar_t* readCommand;
-    } cases[] = {{L"P1_Id", L"3"}, {L"P2_Id", L"3"}, {L"P3_Id", L"3"}, {L"P4_Id", L"9"}, {L"P5_Id", L"10"},
-                 {L"P8_Id", L"3"}};
+    } cases[] = {{L"P1_Id", L"3"}, {L"P2_Id", L"3"}, {L"P3_Id", L"3"}, {L"P4_Id", L"9"}, {L"P5_Id", L"10"}};
     for (const auto& c : cases)
-        EXPECT_EQ(Read(c.channel, L"/FDT/FDTChannel/ReadCommand", L"commandNumber"), c.readCommand) << c.channel;
-    // Group 3 first, in registration order, then what its replies refer to, then group 9 and 10.
-    EXPECT_EQ(m_channels.added, (std::vector<std::wstring>{L"P3_Id", L"P1_Id", L"P2_Id", L"P8_Id", L"P4_Id",
-                                                           L"P5_Id"}));
-    EXPECT_EQ(m_channels.kinds, std::vector<LONG>(6, 4));
+        EXPECT_EQ(Read(c.channel, L"/FDT/FDTChannel/ReadCommand", L"commandNumber"), c.readCommand)
+            << c.channel;
+    // Group 3 first, in registration order, then group 9 and 10; what the replies carry besides gets no
+    // channel.
+    EXPECT_EQ(m_channels.added,
+              (std::vector<std::wstring>{L"P3_Id", L"P1_Id", L"P2_Id", L"P4_Id", L"P5_Id"}));
+    EXPECT_EQ(m_channels.kinds, std::vector<LONG>(5, 4));
 }
 
 TEST_F(HARTExportServiceTest, ChannelDocumentNamesCommandsReferencesAndResponseCodes) {
@@ -149,7 +152,8 @@ TEST_F(HARTExportServiceTest, ChannelDocumentNamesCommandsReferencesAndResponseC
     // No request items, no write command; constants refer to nothing.
     EXPECT_EQ(Count(a, L"//ReadCommand/Request"), 0u);
     EXPECT_EQ(Count(a, L"//WriteCommand"), 0u);
-    EXPECT_EQ(Count(a, L"//ReadCommand/Reply/fdt:ChannelReference"), 4u);
+    // Of reply 3 (A, B, C and the referenced parameter) only A is a channel.
+    EXPECT_EQ(Count(a, L"//ReadCommand/Reply/fdt:ChannelReference"), 1u);
     EXPECT_EQ(Read(a, L"//ReadCommand/Reply/fdt:ChannelReference", L"idref"), L"P1_Id");
     // Response codes in ascending order, named by their language texts.
     EXPECT_EQ(Read(a, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry", L"index"), L"5");
@@ -157,8 +161,9 @@ TEST_F(HARTExportServiceTest, ChannelDocumentNamesCommandsReferencesAndResponseC
               L"Access restricted");
     // G's write candidates are 30 and 9; 9 is already used as a read command.
     EXPECT_EQ(Read(L"P7_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"9");
-    // The collection in reply 9 gets neither a reference nor a channel.
-    EXPECT_EQ(Count(L"P7_Id", L"//ReadCommand/Reply/fdt:ChannelReference"), 3u);
+    // Reply 9 carries no channel of this DTM but G's own write command's; the collection gets no channel.
+    EXPECT_EQ(Count(L"P7_Id", L"//ReadCommand/Reply"), 0u);
+    EXPECT_EQ(Count(L"P7_Id", L"//WriteCommand/Request/fdt:ChannelReference"), 0u);
     EXPECT_FALSE(m_channels.channels.contains(L"Group_Id"));
 }
 
@@ -178,9 +183,30 @@ TEST_F(HARTExportServiceTest, RebuildGivesTheSameChannelsOnceEach) {
     Register({kA, kA, kRef, kB});
     ASSERT_TRUE(m_service.BuildProcessChannels());
     ASSERT_TRUE(m_service.BuildProcessChannels());
-    // A, B, the referenced parameter and C, which reply 3 also carries.
-    EXPECT_EQ(m_channels.Count(), 4);
-    EXPECT_EQ(m_channels.added.size(), 8u);
+    // A, B and the referenced parameter; not C, which reply 3 also carries.
+    EXPECT_EQ(m_channels.Count(), 3);
+    EXPECT_EQ(m_channels.added.size(), 6u);
+}
+
+// A code the device only takes (no command reads it) is offered to nobody:
+// no channel, no reference in the channel of a parameter whose write command
+// carries it. A parameter without a write command is expected and logs nothing.
+TEST_F(HARTExportServiceTest, AWriteOnlyParameterIsNeverAChannelNorNamedInOne) {
+    m_table.Add(31, {kCode, kB}, {});
+    m_table.Writes(kB, {31});
+    m_table.Writes(kCode, {31});
+    Register({kCode, kB, kPV});
+    EXPECT_TRUE(m_service.BuildProcessChannels());
+    EXPECT_EQ(m_channels.added, (std::vector<std::wstring>{L"P2_Id", L"PV_Id"}));
+    EXPECT_EQ(Read(L"P2_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"31");
+    EXPECT_EQ(Read(L"P2_Id", L"//WriteCommand/Request/fdt:ChannelReference", L"idref"), L"P2_Id");
+    EXPECT_EQ(Count(L"P2_Id", L"//WriteCommand/Request/fdt:ChannelReference"), 1u);
+    EXPECT_EQ(m_services.logger.Count(1,
+                                      L"A parameter the device does not report is not offered as a process "
+                                      L"channel."),
+              1u);
+    for (const test::LogRecord& record : m_services.logger.records)
+        EXPECT_NE(record.level, 0) << WideToUtf8(record.title);
 }
 
 TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
@@ -199,8 +225,9 @@ TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
     EXPECT_EQ(Read(L"P6_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"41");
     EXPECT_EQ(Count(L"P6_Id", L"//Reply"), 0u);
     EXPECT_TRUE(m_channels.channels.contains(L"P1_Id"));
-    EXPECT_EQ(m_services.logger.Count(1, L"Process channel command not in the command table; its parameters are "
-                                         L"left out."),
+    EXPECT_EQ(m_services.logger.Count(1,
+                                      L"Process channel command not in the command table; its parameters are "
+                                      L"left out."),
               2u);
 }
 

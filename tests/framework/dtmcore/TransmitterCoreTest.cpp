@@ -2,16 +2,18 @@
 // the installation's branding data, on the simulated frame with the simulated
 // transmitter behind it.
 #include "TransmitterCoreOnFrame.h"
+#include "fixtures/DocumentText.h"
 
 namespace {
 
-using test::TransmitterCoreOnFrame;
 using test::kPollingAddress;
 using test::kTransmitter;
+using test::TransmitterCoreOnFrame;
 
 TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSettingsProposal) {
-    m_install.Write("XML/DTMSettings.xml", "<configuration><appSettings><add key='ProtectCodeProposal' value='01-02-03-04'/>"
-                      "</appSettings></configuration>");
+    m_install.Write("XML/DTMSettings.xml",
+                    "<configuration><appSettings><add key='ProtectCodeProposal' value='01-02-03-04'/>"
+                    "</appSettings></configuration>");
     Start();
     std::wstring information;
     OnFrame([&] { information = m_core->GetInformationXML(); });
@@ -20,6 +22,21 @@ TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSet
     EXPECT_NE(Model()->GetDocumentationService(), nullptr);
     EXPECT_NE(Model()->GetOperations()->GetMethodByName(L"menu_zero"), nullptr);
     EXPECT_EQ(GetProtectCodeProposalSetting(), L"01-02-03-04");
+}
+
+// The installation's branding names the device's icon and pictures, the
+// maker's logo and the about page: an information request and the items the
+// user interfaces ask for find each, and nothing is logged as an error.
+TEST_F(TransmitterCoreOnFrame, AnInformationRequestNamesTheDeviceIconAndLogsNoError) {
+    Start();
+    const LogCapture capture(L"1");
+    std::wstring information;
+    OnFrame([&] { information = m_core->GetInformationXML(); });
+    EXPECT_TRUE(fixtures::TextAt(information, L"//fdt:DeviceIcon/@path").ends_with(L"/Images/DeviceIcon.ico"))
+        << information;
+    for (const wchar_t* item : {L"CompanyLogoPath", L"DeviceImagePath", L"ABOUT_VIEW_URL"})
+        EXPECT_NE(Item(item), L"") << item;
+    EXPECT_TRUE(capture.Records().empty()) << WideToUtf8(capture.Text());
 }
 
 TEST_F(TransmitterCoreOnFrame, CommitsThePollingAddressWhileAnotherOfflineEditStaysPending) {

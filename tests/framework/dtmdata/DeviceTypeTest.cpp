@@ -106,7 +106,7 @@ std::string Failure(const std::function<void()>& call) {
 // ---- reading ----
 
 TEST(DeviceType, ReadingTakesTheFirstDeviceTypeAndKeepsThePreviousOneOnFailure) {
-    LogCapture log;
+    LogCapture log(L"5");
     CDeviceType deviceType;
     EXPECT_TRUE(deviceType.IsDirty());
     deviceType.ReadFromXML(InformationDocument());

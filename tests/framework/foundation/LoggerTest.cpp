@@ -115,6 +115,43 @@ TEST(Logger, FailedConfigurationCanBeRetriedButSuccessIsFinal) {
     EXPECT_FALSE(std::filesystem::exists(WideToUtf8(second)));
 }
 
+// Many DTMs share the process: each holds its own settings, which rule while
+// it lives whatever was configured before; when the newest hold ends the one
+// before rules again and appends to its file. A hold on the file in force
+// does not empty it.
+TEST(Logger, TheNewestHoldRulesAndTheOneBeforeRulesAgainWhenItEnds) {
+    TempFolder folder;
+    const std::wstring first = folder.File("first.log");
+    const std::wstring second = folder.File("second.log");
+    CDefaultLogger logger;
+    ASSERT_TRUE(logger.Configure(FileConfiguration(first, L"1", L"LOG_LEVEL_ERROR")));
+    {
+        const std::unique_ptr<CLoggerHold> hold = logger.Hold(FileConfiguration(second, L"1", L"3"));
+        ASSERT_NE(hold, nullptr);
+        EXPECT_TRUE(logger.Log(3, L"", L"", L"to second", L""));
+        {
+            const auto sameFile = logger.Hold(L"<Configuration outFile='" + second + L"' truncate='1'/>");
+            ASSERT_NE(sameFile, nullptr);
+            EXPECT_FALSE(logger.Log(3, L"", L"", L"above the default level", L""));
+            EXPECT_TRUE(logger.Log(2, L"", L"", L"same file", L""));
+        }
+        EXPECT_TRUE(logger.Log(3, L"", L"", L"second again", L""));
+    }
+    EXPECT_FALSE(logger.Log(2, L"", L"", L"dropped", L""));
+    EXPECT_TRUE(logger.Log(1, L"", L"", L"to first", L""));
+    const std::string firstText = TempFolder::Read(first);
+    const std::string secondText = TempFolder::Read(second);
+    for (const char* record : {"to second", "same file", "second again"})
+        EXPECT_NE(secondText.find(record), std::string::npos) << record;
+    EXPECT_NE(firstText.find("to first"), std::string::npos);
+    EXPECT_EQ(firstText.find("second"), std::string::npos);
+    // What cannot be read or opened holds nothing and changes nothing.
+    EXPECT_EQ(logger.Hold(L"<Configuration"), nullptr);
+    EXPECT_EQ(logger.Hold(FileConfiguration(folder.File("missing/dtm.log"))), nullptr);
+    EXPECT_TRUE(logger.Log(1, L"", L"", L"first still", L""));
+    EXPECT_NE(TempFolder::Read(first).find("first still"), std::string::npos);
+}
+
 TEST(Logger, TruncateOneEmptiesAnythingElseAppends) {
     const struct {
         const wchar_t* truncate;

@@ -2,6 +2,7 @@
 
 #include "fixtures/DocumentText.h"
 #include "framework/ChannelDoubles.h"
+#include "framework/LogCapture.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/GlobalInterfaceTable.h"
@@ -123,6 +124,19 @@ TEST_F(ChannelTest, AnAssignedProcessChannelIsProtected) {
     EXPECT_EQ(Stored(L"ChannelProperty::A_Id::frameApplicationTag"), L"F1");
     EXPECT_THROW(m_owner.m_repository.Get(L"ChannelProperty::B_Id::protectedByChannelAssignment"),
                  std::runtime_error);
+}
+
+// The assignment flag is stored only once a frame assigned the channel; a
+// channel without it is not protected, and asking is no failure.
+TEST_F(ChannelTest, AChannelNeverAssignedIsNotProtectedAndAskingLogsNothing) {
+    const LogCapture log(L"1");
+    auto channel = MakeHartChannel(4);
+    VARIANT_BOOL isProtected = VARIANT_TRUE;
+    EXPECT_EQ(channel->IsChannelProtected(&isProtected), S_OK);
+    EXPECT_EQ(isProtected, VARIANT_FALSE);
+    EXPECT_EQ(channel->SetParameterXML(Bstr(ChannelDocument(L"PV_Id", L"second")).Get()), S_OK);
+    EXPECT_EQ(fixtures::TextAt(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"second");
+    EXPECT_EQ(log.Text(), L"");
 }
 
 TEST_F(ChannelTest, ThePathJoinsSystemTagAndIdWithOneSlash) {
