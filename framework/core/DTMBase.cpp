@@ -62,19 +62,25 @@ CDTMBase::~CDTMBase() {
 // ---------------------------------------------------------------------------
 // Life cycle
 
+CMessageDecoupler* CDTMBase::CreateDecoupler() {
+    auto* decoupler = new CMessageDecoupler();
+    if (!decoupler->Create(this)) {
+        decoupler->Detach();
+        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::CreateDecoupler"),
+                             ErrorCode::kComObjectCreationFailed, L"CMessageDecoupler");
+    }
+    return decoupler;
+}
+
 bool CDTMBase::Initialize(const void* module, IDtm* self) {
     bool initialized = false;
     try {
-        m_self = self;
-        if (!m_decoupler) {
-            auto* decoupler = new CMessageDecoupler();
-            if (!decoupler->Create(this)) {
-                decoupler->Detach();
-                throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::Initialize"),
-                                     ErrorCode::kComObjectCreationFailed, L"CMessageDecoupler");
-            }
-            m_decoupler = decoupler;
-        }
+        // Only the release keeps the object alive on its own: a DTM that the
+        // frame drops before it started, or before its release, is freed by
+        // the frame's last release.
+        m_object = self;
+        if (!m_decoupler)
+            m_decoupler = CreateDecoupler();
         Callback_ConfigureLogger();
         m_impl = std::make_unique<CDTMBaseImpl>();
         m_impl->Initialize(this, this, module, m_decoupler);
@@ -83,11 +89,6 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
         m_impl->SetLanguage(kLanguage);
     }
     ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
-    // A DTM that did not start must not keep itself alive: its creation
-    // fails and nothing would ever release it. The caller still holds the
-    // reference it passed.
-    if (!initialized)
-        m_self = nullptr;
     Log(5, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
     return initialized;
 }
@@ -219,6 +220,7 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
     return FdtCall(L"CDTMBase::_InitNew", result, [&] {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_InitNew);
+        RefuseDuringRelease(L"CDTMBase::_InitNew");
         const std::wstring text = BstrText(deviceType);
         CDeviceType offered(text, this);
         if (!Callback_AcceptDeviceType(offered)) {
@@ -253,6 +255,7 @@ HRESULT CDTMBase::_SetCommunication(IFdtCommunication* communication, VARIANT_BO
     return FdtCall(kMethod, result, [&] {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_SetCommunication);
+        RefuseDuringRelease(kMethod);
         if (!communication)
             throw InvalidArgument(kMethod, L"communication");
         impl.SetCommunication(communication);
@@ -402,10 +405,56 @@ HRESULT CDTMBase::_IsDirty() {
 // ---------------------------------------------------------------------------
 // Release calls
 
+CDTMBase::CallScope::CallScope(CDTMBase& dtm) : m_dtm(dtm) {
+    std::lock_guard guard(m_dtm.m_callLock);
+    ++m_dtm.m_openCalls;
+}
+
+CDTMBase::CallScope::~CallScope() {
+    CMessageDecoupler* waiting = nullptr;
+    {
+        std::lock_guard guard(m_dtm.m_callLock);
+        if (--m_dtm.m_openCalls == 0 && std::exchange(m_dtm.m_lastStepWaiting, false))
+            waiting = m_dtm.m_decoupler;
+    }
+    // The self reference keeps the object, and so the decoupler, until the
+    // last step has run.
+    if (waiting)
+        waiting->PostCloseRequest();
+}
+
+void CDTMBase::RefuseDuringOtherCall(const wchar_t* location) {
+    std::lock_guard guard(m_callLock);
+    if (m_openCalls > 1)
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
+}
+
 void CDTMBase::RefuseWhenBusy(const wchar_t* location) {
     if (Impl().IsBusy())
         throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
+    RefuseDuringOtherCall(location);
 }
+
+void CDTMBase::RefuseDuringRelease(const wchar_t* location) {
+    if (m_releasing)
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
+}
+
+namespace {
+
+// Marks a release call under way for its whole body.
+class ReleaseUnderWay {
+public:
+    explicit ReleaseUnderWay(std::atomic<bool>& flag) : m_flag(flag) { m_flag = true; }
+    ~ReleaseUnderWay() { m_flag = false; }
+    ReleaseUnderWay(const ReleaseUnderWay&) = delete;
+    ReleaseUnderWay& operator=(const ReleaseUnderWay&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+} // namespace
 
 HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_PrepareToReleaseCommunication";
@@ -413,6 +462,7 @@ HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result) {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_PrepareToReleaseCommunication);
         RefuseWhenBusy(kMethod);
+        const ReleaseUnderWay releasing(m_releasing);
         bool pending = false;
         if (!Callback_PrepareToReleaseCommunication(pending))
             return false;
@@ -424,9 +474,14 @@ HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result) {
 }
 
 HRESULT CDTMBase::_ReleaseCommunication(VARIANT_BOOL* result) {
-    return FdtCall(L"CDTMBase::_ReleaseCommunication", result, [&] {
+    static constexpr const wchar_t* kMethod = L"CDTMBase::_ReleaseCommunication";
+    return FdtCall(kMethod, result, [&] {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_ReleaseCommunication);
+        // Not the busy flag: the release thread clears it before its signal,
+        // inside which a frame may go on with this call.
+        RefuseDuringOtherCall(kMethod);
+        const ReleaseUnderWay releasing(m_releasing);
         if (!Callback_ReleaseCommunication())
             return false;
         impl.SetCommunication(nullptr);
@@ -441,6 +496,7 @@ HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result) {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_PrepareToRelease);
         RefuseWhenBusy(L"CDTMBase::PrepareToRelease");
+        const ReleaseUnderWay releasing(m_releasing);
         if (!Callback_PrepareToRelease())
             return false;
         impl.GetUIManager().PrepareToRelease();
@@ -451,6 +507,9 @@ HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result) {
         if (!m_decoupler)
             throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kClassNotInitialized,
                                  L"CMessageDecoupler");
+        // The frame may drop its references as soon as this returns; the
+        // last step still has to run.
+        m_self = m_object;
         m_decoupler->PostCloseRequest();
         return true;
     });
@@ -461,6 +520,7 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result) {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_PreparedToDelete);
         RefuseWhenBusy(L"CDTMBase::PrepareToDelete");
+        const ReleaseUnderWay releasing(m_releasing);
         if (!Callback_PrepareToDelete())
             return false;
         if (impl.GetUIManager().HasOpenControls())
@@ -471,9 +531,24 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result) {
 }
 
 void CDTMBase::AsynchronousReleaseDTM() {
-    Log(5, ZELMAR_LOCATION(L"CDTMBase::AsynchronousReleaseDTM"));
-    // The decoupler deletes itself once this returns.
-    m_decoupler = nullptr;
+    static constexpr const wchar_t* kMethod = L"CDTMBase::AsynchronousReleaseDTM";
+    Log(5, ZELMAR_LOCATION(kMethod));
+    {
+        std::lock_guard guard(m_callLock);
+        // The decoupler deletes itself once this returns.
+        m_decoupler = nullptr;
+        if (m_openCalls > 0) {
+            // Reached from inside a wait of a call that still runs in the
+            // objects this step deletes: a new decoupler posts it again
+            // once the outermost call has returned.
+            try {
+                m_decoupler = CreateDecoupler();
+                m_lastStepWaiting = true;
+            }
+            ZELMAR_CATCH_AND_LOG(kMethod, L"")
+            return;
+        }
+    }
     if (m_impl)
         m_impl->SignalPreparedToRelease();
     Terminate();

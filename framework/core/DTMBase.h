@@ -16,8 +16,14 @@
 // every FDT call, Terminate and the decoupler's window. The forwarded
 // operations also serve the DTM's worker and notification threads, which have
 // ended before the implementation object goes.
-// Owner: the DTM's COM object, which keeps it by value. The self reference
-// keeps that COM object alive until the decoupled last step of the release.
+// Owner: the DTM's COM object, which keeps it by value. From a successful
+// PrepareToRelease the self reference keeps that COM object alive until the
+// decoupled last step; before that the frame's last release frees it.
+//
+// Calls of the frame and of the user interfaces run inside a CallScope. A
+// frame may call again from inside a wait that pumps messages, or from
+// another thread: while a call is under way a release call is refused as
+// busy, and the decoupled last step waits until the outermost call returned.
 #include "framework/core/BaseServices.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/dtmdata/IDTMParameterDocumentOwner.h"
@@ -32,8 +38,10 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,10 +70,10 @@ public:
     CDTMBase& operator=(const CDTMBase&) = delete;
     ~CDTMBase() override;
 
-    // Keeps the self reference, creates the decoupler, has the logger
-    // configured and creates the implementation object; true once that
-    // object is initialised, else the self reference is dropped again. Never
-    // throws. `module` is an address inside the DTM's library.
+    // Notes the COM object (not owned), creates the decoupler, has the
+    // logger configured and creates the implementation object; true once
+    // that object is initialised. Never throws. `module` is an address
+    // inside the DTM's library.
     virtual bool Initialize(const void* module, IDtm* self);
     // Terminates and deletes the implementation object; afterwards only logs.
     virtual void Terminate();
@@ -73,6 +81,19 @@ public:
     virtual void SetFdtVersion(std::int32_t index);
     // Drops the self reference; the COM object may be gone when this returns.
     void ReleaseSelfReference();
+
+    // One call of the frame or of a user interface under way, from entry to
+    // return; the COM class opens one around every call it passes on.
+    class CallScope {
+    public:
+        explicit CallScope(CDTMBase& dtm);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CDTMBase& m_dtm;
+    };
 
     // Members of the implementation object, for the device-specific side;
     // CBaseException 528 while there is none.
@@ -275,12 +296,27 @@ private:
                           void (CXMLTagFilterBase::*filter)(std::wstring&));
     // The body of SetParameters after the user-level check.
     bool TakeOverParameters(const std::wstring& text);
-    // The busy check of the release calls, located at `location`.
+    // The busy check of the release calls, located at `location`: the
+    // release thread runs, or another call is under way.
     void RefuseWhenBusy(const wchar_t* location);
+    // 538 while another call is under way besides the caller's own.
+    void RefuseDuringOtherCall(const wchar_t* location);
+    // 538 while a release call runs: a start-up call would move the state
+    // under it.
+    void RefuseDuringRelease(const wchar_t* location);
+    // A new decoupler on this thread; 534 when its window cannot be made.
+    CMessageDecoupler* CreateDecoupler();
 
     std::unique_ptr<CDTMBaseImpl> m_impl;
-    ComPtr<IDtm> m_self;
-    CMessageDecoupler* m_decoupler = nullptr; // deletes itself at its final message
+    IDtm* m_object = nullptr; // not owned: the COM object this is part of
+    ComPtr<IDtm> m_self;      // held from a successful PrepareToRelease to the last step
+    // Deletes itself at its final message; replaced while the last step waits.
+    CMessageDecoupler* m_decoupler = nullptr; // guarded by m_callLock once the release posted its close
+    // Lock order: m_callLock is taken alone.
+    std::mutex m_callLock;
+    int m_openCalls = 0;                  // guarded by m_callLock
+    bool m_lastStepWaiting = false;       // guarded by m_callLock
+    std::atomic<bool> m_releasing{false}; // a release call runs
     ChannelOwner m_channelOwner{*this};
     CBaseServices m_baseServices{*this};
 };

@@ -34,9 +34,8 @@ HRESULT DTMCore::FinalConstruct() {
     const HRESULT found = QueryInterface(IDtm::kIid, self.PutVoid());
     if (FAILED(found) && found != E_NOINTERFACE)
         throw ComError(found);
-    // The core keeps its own reference as the self reference; a core that
-    // did not start has undone its start and dropped that reference, so the
-    // failed creation deletes the object.
+    // The core notes the object without a reference of its own: the frame's
+    // last release frees it in every state, and a failed creation deletes it.
     return m_core.Initialize(m_module, self.Get()) ? S_OK : E_FAIL;
 }
 
@@ -44,217 +43,230 @@ void DTMCore::FinalRelease() {
     m_core.Terminate();
 }
 
+template <class Body> HRESULT DTMCore::Call(Body body) {
+    // A frame that drops its last reference from inside a pumped wait of
+    // this call must not free the object under it.
+    const ComPtr<DTMCore> alive(this);
+    const CDTMBase::CallScope scope(m_core);
+    return body();
+}
+
 // IDtm
 HRESULT DTMCore::Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) {
-    return m_core._Environment(systemTag, container, result);
+    return Call([&] { return m_core._Environment(systemTag, container, result); });
 }
 HRESULT DTMCore::InitNew(BSTR deviceType, VARIANT_BOOL* result) {
-    return m_core._InitNew(deviceType, result);
+    return Call([&] { return m_core._InitNew(deviceType, result); });
 }
 HRESULT DTMCore::Config(BSTR userInformation, VARIANT_BOOL* result) {
-    return m_core._Config(userInformation, result);
+    return Call([&] { return m_core._Config(userInformation, result); });
 }
 HRESULT DTMCore::SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) {
-    return m_core._SetCommunication(communication, result);
+    return Call([&] { return m_core._SetCommunication(communication, result); });
 }
 HRESULT DTMCore::PrepareToRelease(VARIANT_BOOL* result) {
-    return m_core._PrepareToRelease(result);
+    return Call([&] { return m_core._PrepareToRelease(result); });
 }
 HRESULT DTMCore::PrepareToReleaseCommunication(VARIANT_BOOL* result) {
-    return m_core._PrepareToReleaseCommunication(result);
+    return Call([&] { return m_core._PrepareToReleaseCommunication(result); });
 }
 HRESULT DTMCore::ReleaseCommunication(VARIANT_BOOL* result) {
-    return m_core._ReleaseCommunication(result);
+    return Call([&] { return m_core._ReleaseCommunication(result); });
 }
 HRESULT DTMCore::PrepareToDelete(VARIANT_BOOL* result) {
-    return m_core._PrepareToDelete(result);
+    return Call([&] { return m_core._PrepareToDelete(result); });
 }
 HRESULT DTMCore::SetLanguage(LONG languageId, VARIANT_BOOL* result) {
-    return m_core._SetLanguage(languageId, result);
+    return Call([&] { return m_core._SetLanguage(languageId, result); });
 }
 HRESULT DTMCore::GetFunctions(BSTR operationPhase, BSTR* functions) {
-    return m_core._GetFunctions(operationPhase, functions);
+    return Call([&] { return m_core._GetFunctions(operationPhase, functions); });
 }
 HRESULT DTMCore::InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) {
-    return m_core._InvokeFunctionRequest(invokeId, functionCall, result);
+    return Call([&] { return m_core._InvokeFunctionRequest(invokeId, functionCall, result); });
 }
 HRESULT DTMCore::PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) {
-    return m_core._PrivateDialogEnabled(enabled, result);
+    return Call([&] { return m_core._PrivateDialogEnabled(enabled, result); });
 }
 
 // IDtm2
 HRESULT DTMCore::Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion,
                               VARIANT_BOOL* result) {
-    return m_core._Environment2(systemTag, container, fdtVersion, result);
+    return Call([&] { return m_core._Environment2(systemTag, container, fdtVersion, result); });
 }
 HRESULT DTMCore::SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) {
-    return m_core._SetSystemGuiLabel(label, result);
+    return Call([&] { return m_core._SetSystemGuiLabel(label, result); });
 }
 
 // IDtmActiveXInformation
 HRESULT DTMCore::GetActiveXGuid(BSTR functionCall, BSTR* classId) {
-    return m_core._GetActiveXGuid(functionCall, classId);
+    return Call([&] { return m_core._GetActiveXGuid(functionCall, classId); });
 }
 HRESULT DTMCore::GetActiveXProgId(BSTR functionCall, BSTR* progId) {
-    return m_core._GetActiveXProgId(functionCall, progId);
+    return Call([&] { return m_core._GetActiveXProgId(functionCall, progId); });
 }
 
 // IDTMBaseServices
 HRESULT DTMCore::CloseRequest(BSTR invokeId) {
-    return m_core._CloseRequest(invokeId);
+    return Call([&] { return m_core._CloseRequest(invokeId); });
 }
 HRESULT DTMCore::GetText(BSTR key, BSTR* text) {
-    return m_core._GetText(key, text);
+    return Call([&] { return m_core._GetText(key, text); });
 }
 HRESULT DTMCore::LockDataSet(VARIANT_BOOL* locked) {
-    return m_core._LockDataSet(locked);
+    return Call([&] { return m_core._LockDataSet(locked); });
 }
 HRESULT DTMCore::UnlockDataSet(VARIANT_BOOL* unlocked) {
-    return m_core._UnlockDataSet(unlocked);
+    return Call([&] { return m_core._UnlockDataSet(unlocked); });
 }
 HRESULT DTMCore::GetVersionInfo(BSTR* version) {
-    return m_core._GetVersionInfo(version);
+    return Call([&] { return m_core._GetVersionInfo(version); });
 }
 HRESULT DTMCore::GetDTMInfo(BSTR* document) {
-    return m_core._GetDTMInfo(document);
+    return Call([&] { return m_core._GetDTMInfo(document); });
 }
 HRESULT DTMCore::GetItem(BSTR name, VARIANT* value) {
-    return m_core._GetItem(name, value);
+    return Call([&] { return m_core._GetItem(name, value); });
 }
 HRESULT DTMCore::SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted) {
-    return m_core._SetItem(name, value, accepted);
+    return Call([&] { return m_core._SetItem(name, value, accepted); });
 }
 HRESULT DTMCore::RegisterActiveXControl(BSTR controlName, BSTR invokeId, IUnknown* control, VARIANT_BOOL lock,
                                         VARIANT_BOOL* result) {
-    return m_core._RegisterActiveXControl(controlName, invokeId, control, lock, result);
+    return Call([&] { return m_core._RegisterActiveXControl(controlName, invokeId, control, lock, result); });
 }
 HRESULT DTMCore::UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
-    return m_core._UnregisterActiveXControl(invokeId, unlock, result);
+    return Call([&] { return m_core._UnregisterActiveXControl(invokeId, unlock, result); });
 }
 
 // IDtmInformation, IDtmInformation2
 HRESULT DTMCore::GetInformation(BSTR* information) {
-    return m_core._GetInformation(information);
+    return Call([&] { return m_core._GetInformation(information); });
 }
 HRESULT DTMCore::GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification) {
-    return m_core._GetDeviceIdentificationInformation(deviceType, protocolId, identification);
+    return Call(
+        [&] { return m_core._GetDeviceIdentificationInformation(deviceType, protocolId, identification); });
 }
 
 // IDtmParameter
 HRESULT DTMCore::GetParameters(BSTR path, BSTR* parameters) {
-    return m_core._GetParameters(path, parameters);
+    return Call([&] { return m_core._GetParameters(path, parameters); });
 }
 HRESULT DTMCore::SetParameters(BSTR path, BSTR parameters, VARIANT_BOOL* result) {
-    return m_core._SetParameters(path, parameters, result);
+    return Call([&] { return m_core._SetParameters(path, parameters, result); });
 }
 
 // IFdtEvents
 HRESULT DTMCore::OnChildParameterChanged(BSTR systemTag) {
-    return m_core._OnChildParameterChanged(systemTag);
+    return Call([&] { return m_core._OnChildParameterChanged(systemTag); });
 }
 HRESULT DTMCore::OnParameterChanged(BSTR systemTag, BSTR parameterPath) {
-    return m_core._OnParameterChanged(systemTag, parameterPath);
+    return Call([&] { return m_core._OnParameterChanged(systemTag, parameterPath); });
 }
 HRESULT DTMCore::OnLockDataSet(BSTR systemTag, BSTR lockedBy) {
-    return m_core._OnLockDataSet(systemTag, lockedBy);
+    return Call([&] { return m_core._OnLockDataSet(systemTag, lockedBy); });
 }
 HRESULT DTMCore::OnUnlockDataSet(BSTR systemTag, BSTR lockedBy, VARIANT_BOOL* result) {
-    return m_core._OnUnlockDataSet(systemTag, lockedBy, result);
+    return Call([&] { return m_core._OnUnlockDataSet(systemTag, lockedBy, result); });
 }
 
 // IDtmChannel
 HRESULT DTMCore::GetChannels(IUnknown** channels) {
-    return m_core._GetChannels(channels);
+    return Call([&] { return m_core._GetChannels(channels); });
 }
 
 // IDtmDocumentation
 HRESULT DTMCore::GetDocumentation(BSTR functionCall, BSTR* documentation) {
-    return m_core._GetDocumentation(functionCall, documentation);
+    return Call([&] { return m_core._GetDocumentation(functionCall, documentation); });
 }
 
 // IDtmOnlineParameter
 HRESULT DTMCore::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
-    return m_core._CancelAction(invokeId, result);
+    return Call([&] { return m_core._CancelAction(invokeId, result); });
 }
 HRESULT DTMCore::DownloadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
-    return m_core._DownloadRequest(invokeId, result);
+    return Call([&] { return m_core._DownloadRequest(invokeId, result); });
 }
 HRESULT DTMCore::UploadRequest(BSTR invokeId, BSTR, VARIANT_BOOL* result) {
-    return m_core._UploadRequest(invokeId, result);
+    return Call([&] { return m_core._UploadRequest(invokeId, result); });
 }
 
 // IPersistStreamInit
 HRESULT DTMCore::GetClassID(CLSID* clsid) {
-    return m_core._GetClassID(clsid);
+    return Call([&] { return m_core._GetClassID(clsid); });
 }
 HRESULT DTMCore::IsDirty() {
-    return m_core._IsDirty();
+    return Call([&] { return m_core._IsDirty(); });
 }
 HRESULT DTMCore::Load(IStream* stream) {
-    return m_core._Load(stream);
+    return Call([&] { return m_core._Load(stream); });
 }
 HRESULT DTMCore::Save(IStream* stream, BOOL clearDirty) {
-    return m_core._Save(stream, clearDirty);
+    return Call([&] { return m_core._Save(stream, clearDirty); });
 }
 HRESULT DTMCore::GetSizeMax(ULARGE_INTEGER* size) {
-    return m_core._GetSizeMax(size);
+    return Call([&] { return m_core._GetSizeMax(size); });
 }
 HRESULT DTMCore::InitNew() {
-    return m_core._InitNew();
+    return Call([&] { return m_core._InitNew(); });
 }
 
 // IUserInteraction
 HRESULT DTMCore::ShowMessage(LONG messageType, BSTR title, BSTR text) {
-    return m_core._ShowMessage(messageType, title, text);
+    return Call([&] { return m_core._ShowMessage(messageType, title, text); });
 }
 HRESULT DTMCore::ShowDialog(LONG messageType, BSTR title, BSTR text, LONG buttonSet, LONG defaultButton,
                             LONG* pressed) {
-    return m_core._ShowDialog(messageType, title, text, buttonSet, defaultButton, pressed);
+    return Call(
+        [&] { return m_core._ShowDialog(messageType, title, text, buttonSet, defaultButton, pressed); });
 }
 
 // IParameterAccess
 HRESULT DTMCore::GetLayoutDescription(BSTR controlProgId, LONG parameterSet, BSTR* layout) {
-    return m_core._GetLayoutDescription(controlProgId, parameterSet, layout);
+    return Call([&] { return m_core._GetLayoutDescription(controlProgId, parameterSet, layout); });
 }
 HRESULT DTMCore::GetMenuViewData(BSTR controlProgId, LONG parameterSet, LONG menuId, BSTR* viewData) {
-    return m_core._GetMenuViewData(controlProgId, parameterSet, menuId, viewData);
+    return Call([&] { return m_core._GetMenuViewData(controlProgId, parameterSet, menuId, viewData); });
 }
 HRESULT DTMCore::GetViewData(LONG parameterSet, BSTR controlList, BSTR* viewData) {
-    return m_core._GetViewData(parameterSet, controlList, viewData);
+    return Call([&] { return m_core._GetViewData(parameterSet, controlList, viewData); });
 }
 HRESULT DTMCore::GetParameterDescription(LONG parameterSet, LONG parameterId, LONG* descriptorKind,
                                          BSTR* description) {
-    return m_core._GetParameterDescription(parameterSet, parameterId, descriptorKind, description);
+    return Call([&] {
+        return m_core._GetParameterDescription(parameterSet, parameterId, descriptorKind, description);
+    });
 }
 HRESULT DTMCore::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) {
-    return m_core._SetEngineeringValue(parameterSet, parameterId, value, answer);
+    return Call([&] { return m_core._SetEngineeringValue(parameterSet, parameterId, value, answer); });
 }
 HRESULT DTMCore::RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId, LONG, LONG) {
-    return m_core._RequestParameterRead(parameterSet, viewId, parameterId);
+    return Call([&] { return m_core._RequestParameterRead(parameterSet, viewId, parameterId); });
 }
 HRESULT DTMCore::CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
-    return m_core._CancelParameterReads(viewId, allViews, done);
+    return Call([&] { return m_core._CancelParameterReads(viewId, allViews, done); });
 }
 HRESULT DTMCore::CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
-    return m_core._CancelParameterWrites(viewId, allViews, done);
+    return Call([&] { return m_core._CancelParameterWrites(viewId, allViews, done); });
 }
 HRESULT DTMCore::ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* result) {
-    return m_core._ManageEditSession(parameterSet, editAction, data, result);
+    return Call([&] { return m_core._ManageEditSession(parameterSet, editAction, data, result); });
 }
 HRESULT DTMCore::GetParameterSetId(BSTR functionCall, LONG* parameterSet) {
-    return m_core._GetParameterSetId(functionCall, parameterSet);
+    return Call([&] { return m_core._GetParameterSetId(functionCall, parameterSet); });
 }
 HRESULT DTMCore::GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet, LONG menuId, BSTR* layout) {
-    return m_core._GetMenuLayoutDescription(controlProgId, parameterSet, menuId, layout);
+    return Call(
+        [&] { return m_core._GetMenuLayoutDescription(controlProgId, parameterSet, menuId, layout); });
 }
 
 // IMethodInteraction
 HRESULT DTMCore::CallMethod(BSTR controlProgId, BSTR methodName, VARIANT_BOOL* result) {
-    return m_core._CallMethod(controlProgId, methodName, result);
+    return Call([&] { return m_core._CallMethod(controlProgId, methodName, result); });
 }
 HRESULT DTMCore::CancelMethod(BSTR, VARIANT_BOOL* result) {
-    return m_core._CancelMethod(result);
+    return Call([&] { return m_core._CancelMethod(result); });
 }
 HRESULT DTMCore::RespondToMethod(BSTR page, VARIANT_BOOL* result) {
-    return m_core._RespondToMethod(page, result);
+    return Call([&] { return m_core._RespondToMethod(page, result); });
 }

@@ -2,8 +2,9 @@
 // DTMCore: the DTM object that the frame application creates. It holds one
 // DTM core object and passes every interface call on: the FDT interfaces and
 // IDTMBaseServices to the framework half, the device-specific ones to the
-// core. Creation hands the core its self reference; the object lives until
-// the framework drops it after IDtm::PrepareToRelease. Methods whose bodies
+// core. The object lives while the frame holds it and, after a successful
+// IDtm::PrepareToRelease, until the framework's decoupled last step; each
+// call keeps it alive until it returns. Methods whose bodies
 // the framework or the core does not have yet answer E_NOTIMPL.
 // Thread: the frame application's apartment thread. Owner: reference-counted;
 // made only by its class factory (never aggregated), as the server's class
@@ -158,6 +159,9 @@ protected:
 
 private:
     void FinalRelease() override;
+    // Runs one call passed on to the core, with the object kept alive and
+    // the call counted as under way.
+    template <class Body> HRESULT Call(Body body);
 
     const void* const m_module;
     CDTMCoreImpl m_core;

@@ -435,7 +435,10 @@ bool CDTMCoreImpl::IsWorkerRunning() {
 }
 
 void CDTMCoreImpl::StartWorkerUnlessRunning() {
-    StartWorker();
+    // The release stopped the worker for good; a call from inside one of its
+    // waits must not start it again.
+    if (!m_shuttingDown)
+        StartWorker();
 }
 
 void CDTMCoreImpl::RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate) {

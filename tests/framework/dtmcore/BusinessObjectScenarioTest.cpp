@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -300,6 +301,41 @@ TEST_F(BusinessObjectScenario, ACleanRoadOffersSixChannelsNoSecretAndLogsNoError
         EXPECT_EQ(document.find(L"protect_code"), std::wstring::npos) << WideToUtf8(document);
     const std::string log = Log();
     EXPECT_EQ(log.find("Level: 1"), std::string::npos) << log;
+}
+
+// A frame drops a DTM that never started: its data set did not load, or only
+// IPersistStreamInit::InitNew came, or the environment but no device type.
+// Its last release frees it with its threads and windows, and the library
+// can unload.
+TEST_F(BusinessObjectScenario, ADtmDroppedBeforeItStartedGoesWithTheFramesLastRelease) {
+    using Start = std::function<void(DtmScenario&)>;
+    const std::vector<std::uint8_t> damaged = {0x5A, 0x45, 0x4C, 0x01};
+    const Start starts[] = {
+        [&](DtmScenario& s) { EXPECT_NE(s.Load(damaged), L"S_OK"); },
+        [](DtmScenario& s) { EXPECT_EQ(s.PersistInitNew(), L"S_OK"); },
+        [](DtmScenario& s) {
+            EXPECT_EQ(s.PersistInitNew(), L"S_OK");
+            EXPECT_EQ(s.Environment2(fixtures::kFdt121), L"TRUE");
+        },
+    };
+    DtmScenario scenario(*m_frame, m_transmitter, m_library);
+    ASSERT_TRUE(scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
+    ASSERT_EQ(scenario.Register(), S_OK);
+    std::size_t threadsAtStart = 0;
+    for (int round = 0; round <= 100; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(scenario.Create(), S_OK);
+        starts[round % std::size(starts)](scenario);
+        ASSERT_TRUE(scenario.LastRelease());
+        // Counted once the library was loaded and let go of the first time.
+        if (round == 0)
+            threadsAtStart = ThreadCount();
+    }
+    EXPECT_EQ(scenario.CanUnloadNow(), S_OK);
+    for (int round = 0; round < 200 && ThreadCount() > threadsAtStart; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(ThreadCount(), threadsAtStart);
+    EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // transmitter behind it.
 #include "TransmitterCoreOnFrame.h"
 #include "fixtures/DocumentText.h"
+#include "platform/system/Clock.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +78,41 @@ TEST_F(TransmitterCoreOnFrame, ReleasingTheCommunicationClosesTheConnectionThenE
     EXPECT_FALSE(identification.IsExpectedDeviceTypeConnected());
     EXPECT_EQ(m_frame->Calls().size(), connected + 1);
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// A frame that never answers the disconnect holds the release of the
+// communication for the reply bound only: then the connection is taken down
+// as if the disconnect had been answered, the frame gets its events, and the
+// DTM releases and goes.
+TEST_F(TransmitterCoreOnFrame, ADisconnectNeverAnsweredEndsTheReleaseAtTheReplyBound) {
+    Start();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    ASSERT_TRUE(Model()->GetIdentificationService()->IsExpectedDeviceTypeConnected());
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    m_frame->Script(fixtures::FrameRequest::Disconnect, fixtures::FrameBehaviour::NeverAnswer);
+    const std::size_t calls = m_frame->Calls().size();
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForCalls(calls + 1));
+    EXPECT_EQ(m_frame->Calls().back().request, fixtures::FrameRequest::Disconnect);
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"FALSE") << "the disconnect is still awaited";
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"FALSE");
+    const auto prepared = [&] {
+        return std::ranges::count_if(m_frame->Events(), [](const fixtures::FrameEvent& event) {
+            return event.method == L"OnPreparedToReleaseCommunication";
+        });
+    };
+    std::uint64_t advanced = 0;
+    for (; advanced < 600000 && prepared() == 0; advanced += 5000) {
+        clock.Advance(5000);
+        m_frame->WaitForEvents(m_frame->Events().size() + 1, std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(prepared(), 1);
+    EXPECT_GE(advanced, 60000u) << "the reply bound holds";
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToRelease"));
+    EXPECT_TRUE(WaitUntilDestroyed());
 }
 
 // The identity check runs on the worker thread; here on a thread of the test's.
