@@ -8,17 +8,10 @@ namespace {
 class DtmActiveXControlProxy final : public DispatchProxy<IDtmActiveXControl> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) override {
-        return Call(&IDtmActiveXControl::Init, invokeId, functionCall, dtm, result);
-    }
-    HRESULT PrepareToRelease(VARIANT_BOOL* result) override {
-        return Call(&IDtmActiveXControl::PrepareToRelease, result);
-    }
+    ZELMAR_PROXY_METHOD(IDtmActiveXControl, Init, 4)
+    ZELMAR_PROXY_METHOD(IDtmActiveXControl, PrepareToRelease, 1)
 };
 
-const bool kRegistered = [] {
-    RegisterProxy<DtmActiveXControlProxy>();
-    return true;
-}();
+const bool kRegistered = RegisterProxies<DtmActiveXControlProxy>();
 
 } // namespace

@@ -8,65 +8,29 @@ namespace {
 class DtmEventsProxy final : public DispatchProxy<IDtmEvents> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT OnParameterChanged(BSTR systemTag, BSTR parameters) override {
-        return Call(&IDtmEvents::OnParameterChanged, systemTag, parameters);
-    }
-    HRESULT OnErrorMessage(BSTR systemTag, BSTR message) override {
-        return Call(&IDtmEvents::OnErrorMessage, systemTag, message);
-    }
-    HRESULT OnProgress(BSTR systemTag, BSTR title, SHORT percentage, VARIANT_BOOL show) override {
-        return Call(&IDtmEvents::OnProgress, systemTag, title, percentage, show);
-    }
-    HRESULT OnUploadFinished(BSTR invokeId, VARIANT_BOOL success) override {
-        return Call(&IDtmEvents::OnUploadFinished, invokeId, success);
-    }
-    HRESULT OnDownloadFinished(BSTR invokeId, VARIANT_BOOL success) override {
-        return Call(&IDtmEvents::OnDownloadFinished, invokeId, success);
-    }
-    HRESULT OnApplicationClosed(BSTR invokeId) override {
-        return Call(&IDtmEvents::OnApplicationClosed, invokeId);
-    }
-    HRESULT OnFunctionChanged(BSTR systemTag) override {
-        return Call(&IDtmEvents::OnFunctionChanged, systemTag);
-    }
-    HRESULT OnChannelFunctionChanged(BSTR systemTag, BSTR channelPath) override {
-        return Call(&IDtmEvents::OnChannelFunctionChanged, systemTag, channelPath);
-    }
-    HRESULT OnPrint(BSTR systemTag, BSTR functionCall) override {
-        return Call(&IDtmEvents::OnPrint, systemTag, functionCall);
-    }
-    HRESULT OnNavigation(BSTR systemTag, BSTR navigation) override {
-        return Call(&IDtmEvents::OnNavigation, systemTag, navigation);
-    }
-    HRESULT OnOnlineStateChanged(BSTR systemTag, VARIANT_BOOL online) override {
-        return Call(&IDtmEvents::OnOnlineStateChanged, systemTag, online);
-    }
-    HRESULT OnPreparedToRelease(BSTR systemTag) override {
-        return Call(&IDtmEvents::OnPreparedToRelease, systemTag);
-    }
-    HRESULT OnPreparedToReleaseCommunication(BSTR systemTag) override {
-        return Call(&IDtmEvents::OnPreparedToReleaseCommunication, systemTag);
-    }
-    HRESULT OnInvokedFunctionFinished(BSTR invokeId, VARIANT_BOOL success) override {
-        return Call(&IDtmEvents::OnInvokedFunctionFinished, invokeId, success);
-    }
-    HRESULT OnScanResponse(BSTR invokeId, BSTR response) override {
-        return Call(&IDtmEvents::OnScanResponse, invokeId, response);
-    }
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnParameterChanged, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnErrorMessage, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnProgress, 4)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnUploadFinished, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnDownloadFinished, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnApplicationClosed, 1)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnFunctionChanged, 1)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnChannelFunctionChanged, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnPrint, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnNavigation, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnOnlineStateChanged, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnPreparedToRelease, 1)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnPreparedToReleaseCommunication, 1)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnInvokedFunctionFinished, 2)
+    ZELMAR_PROXY_METHOD(IDtmEvents, OnScanResponse, 2)
 };
 
 class DtmEvents2Proxy final : public DispatchProxy<IDtmEvents2> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT OnStateChanged(BSTR systemTag, BSTR stateTransition) override {
-        return Call(&IDtmEvents2::OnStateChanged, systemTag, stateTransition);
-    }
+    ZELMAR_PROXY_METHOD(IDtmEvents2, OnStateChanged, 2)
 };
 
-const bool kRegistered = [] {
-    RegisterProxy<DtmEventsProxy>();
-    RegisterProxy<DtmEvents2Proxy>();
-    return true;
-}();
+const bool kRegistered = RegisterProxies<DtmEventsProxy, DtmEvents2Proxy>();
 
 } // namespace

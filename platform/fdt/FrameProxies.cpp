@@ -15,112 +15,62 @@ namespace {
 class FdtContainerProxy final : public DispatchProxy<IFdtContainer> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT SaveRequest(BSTR systemTag, VARIANT_BOOL* accepted) override {
-        return Call(&IFdtContainer::SaveRequest, systemTag, accepted);
-    }
-    HRESULT GetXMLSchemaPath(BSTR* path) override { return Call(&IFdtContainer::GetXMLSchemaPath, path); }
-    HRESULT LockDataSet(BSTR systemTag, VARIANT_BOOL* locked) override {
-        return Call(&IFdtContainer::LockDataSet, systemTag, locked);
-    }
-    HRESULT UnlockDataSet(BSTR systemTag, VARIANT_BOOL* unlocked) override {
-        return Call(&IFdtContainer::UnlockDataSet, systemTag, unlocked);
-    }
+    ZELMAR_PROXY_METHOD(IFdtContainer, SaveRequest, 2)
+    ZELMAR_PROXY_METHOD(IFdtContainer, GetXMLSchemaPath, 1)
+    ZELMAR_PROXY_METHOD(IFdtContainer, LockDataSet, 2)
+    ZELMAR_PROXY_METHOD(IFdtContainer, UnlockDataSet, 2)
 };
 
 class FdtActiveXProxy final : public DispatchProxy<IFdtActiveX> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT OpenActiveXControlRequest(BSTR systemTag, BSTR functionCall, VARIANT_BOOL* accepted) override {
-        return Call(&IFdtActiveX::OpenActiveXControlRequest, systemTag, functionCall, accepted);
-    }
-    HRESULT CloseActiveXControlRequest(BSTR invokeId, VARIANT_BOOL* accepted) override {
-        return Call(&IFdtActiveX::CloseActiveXControlRequest, invokeId, accepted);
-    }
+    ZELMAR_PROXY_METHOD(IFdtActiveX, OpenActiveXControlRequest, 3)
+    ZELMAR_PROXY_METHOD(IFdtActiveX, CloseActiveXControlRequest, 2)
 };
 
 class FdtDialogProxy final : public DispatchProxy<IFdtDialog> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT UserDialog(BSTR systemTag, BSTR userMessage, BSTR* answer) override {
-        return Call(&IFdtDialog::UserDialog, systemTag, userMessage, answer);
-    }
+    ZELMAR_PROXY_METHOD(IFdtDialog, UserDialog, 3)
 };
 
 class FdtTopologyProxy final : public DispatchProxy<IFdtTopology> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT GetParentNodes(BSTR systemTag, BSTR* parents) override {
-        return Call(&IFdtTopology::GetParentNodes, systemTag, parents);
-    }
-    HRESULT GetChildNodes(BSTR systemTag, BSTR channelPath, BSTR* children) override {
-        return Call(&IFdtTopology::GetChildNodes, systemTag, channelPath, children);
-    }
-    HRESULT CreateChild(BSTR childDescription, BSTR channelPath, BSTR* answer) override {
-        return Call(&IFdtTopology::CreateChild, childDescription, channelPath, answer);
-    }
-    HRESULT DeleteChild(BSTR childSystemTag, BSTR channelPath, VARIANT_BOOL* deleted) override {
-        return Call(&IFdtTopology::DeleteChild, childSystemTag, channelPath, deleted);
-    }
-    HRESULT GetDtmForSystemTag(BSTR systemTag, IUnknown** dtm) override {
-        return Call(&IFdtTopology::GetDtmForSystemTag, systemTag, dtm);
-    }
-    HRESULT GetDtmInfoList(BSTR* infoList) override { return Call(&IFdtTopology::GetDtmInfoList, infoList); }
-    HRESULT MoveChild(BSTR childSystemTag, BSTR channelPath, VARIANT_BOOL* moved) override {
-        return Call(&IFdtTopology::MoveChild, childSystemTag, channelPath, moved);
-    }
-    HRESULT ReleaseDtmForSystemTag(BSTR systemTag, VARIANT_BOOL* released) override {
-        return Call(&IFdtTopology::ReleaseDtmForSystemTag, systemTag, released);
-    }
+    ZELMAR_PROXY_METHOD(IFdtTopology, GetParentNodes, 2)
+    ZELMAR_PROXY_METHOD(IFdtTopology, GetChildNodes, 3)
+    ZELMAR_PROXY_METHOD(IFdtTopology, CreateChild, 3)
+    ZELMAR_PROXY_METHOD(IFdtTopology, DeleteChild, 3)
+    ZELMAR_PROXY_METHOD(IFdtTopology, GetDtmForSystemTag, 2)
+    ZELMAR_PROXY_METHOD(IFdtTopology, GetDtmInfoList, 1)
+    ZELMAR_PROXY_METHOD(IFdtTopology, MoveChild, 3)
+    ZELMAR_PROXY_METHOD(IFdtTopology, ReleaseDtmForSystemTag, 2)
 };
 
 class DtmAuditTrailEventsProxy final : public DispatchProxy<IDtmAuditTrailEvents> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT OnStartTransaction(BSTR systemTag, VARIANT_BOOL* accepted) override {
-        return Call(&IDtmAuditTrailEvents::OnStartTransaction, systemTag, accepted);
-    }
-    HRESULT OnAuditTrailEvent(BSTR systemTag, BSTR event) override {
-        return Call(&IDtmAuditTrailEvents::OnAuditTrailEvent, systemTag, event);
-    }
-    HRESULT OnEndTransaction(BSTR systemTag, VARIANT_BOOL* accepted) override {
-        return Call(&IDtmAuditTrailEvents::OnEndTransaction, systemTag, accepted);
-    }
+    ZELMAR_PROXY_METHOD(IDtmAuditTrailEvents, OnStartTransaction, 2)
+    ZELMAR_PROXY_METHOD(IDtmAuditTrailEvents, OnAuditTrailEvent, 2)
+    ZELMAR_PROXY_METHOD(IDtmAuditTrailEvents, OnEndTransaction, 2)
 };
 
 class DtmScanEventsProxy final : public DispatchProxy<IDtmScanEvents> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT OnScanResponse(BSTR invokeId, BSTR response) override {
-        return Call(&IDtmScanEvents::OnScanResponse, invokeId, response);
-    }
+    ZELMAR_PROXY_METHOD(IDtmScanEvents, OnScanResponse, 2)
 };
 
 class FdtExplorerProxy final : public DispatchProxy<IFdtExplorer> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT RequestA(BSTR first, BSTR second) override {
-        return Call(&IFdtExplorer::RequestA, first, second);
-    }
-    HRESULT Reserved(BSTR first, BSTR second) override {
-        return Call(&IFdtExplorer::Reserved, first, second);
-    }
-    HRESULT RequestC(BSTR first, BSTR second) override {
-        return Call(&IFdtExplorer::RequestC, first, second);
-    }
-    HRESULT RequestB(BSTR first, BSTR second) override {
-        return Call(&IFdtExplorer::RequestB, first, second);
-    }
+    ZELMAR_PROXY_METHOD(IFdtExplorer, RequestA, 2)
+    ZELMAR_PROXY_METHOD(IFdtExplorer, Reserved, 2)
+    ZELMAR_PROXY_METHOD(IFdtExplorer, RequestC, 2)
+    ZELMAR_PROXY_METHOD(IFdtExplorer, RequestB, 2)
 };
 
-const bool kRegistered = [] {
-    RegisterProxy<FdtContainerProxy>();
-    RegisterProxy<FdtActiveXProxy>();
-    RegisterProxy<FdtDialogProxy>();
-    RegisterProxy<FdtTopologyProxy>();
-    RegisterProxy<DtmAuditTrailEventsProxy>();
-    RegisterProxy<DtmScanEventsProxy>();
-    RegisterProxy<FdtExplorerProxy>();
-    return true;
-}();
+const bool kRegistered = RegisterProxies<FdtContainerProxy, FdtActiveXProxy, FdtDialogProxy, FdtTopologyProxy,
+                                         DtmAuditTrailEventsProxy, DtmScanEventsProxy, FdtExplorerProxy>();
 
 } // namespace

@@ -8,14 +8,9 @@ namespace {
 class UpdateUIProxy final : public DispatchProxy<IUpdateUI> {
 public:
     using DispatchProxy::DispatchProxy;
-    HRESULT UpdateUI(LONG kind, VARIANT payload) override {
-        return Call(&IUpdateUI::UpdateUI, kind, payload);
-    }
+    ZELMAR_PROXY_METHOD(IUpdateUI, UpdateUI, 2)
 };
 
-const bool kRegistered = [] {
-    RegisterProxy<UpdateUIProxy>();
-    return true;
-}();
+const bool kRegistered = RegisterProxies<UpdateUIProxy>();
 
 } // namespace

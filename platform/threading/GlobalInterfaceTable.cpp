@@ -199,9 +199,11 @@ HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID
     *result = nullptr;
     if (!object)
         return E_INVALIDARG;
-    const ProxyFactory factory = FindProxyFactory(iid);
-    if (!apartment || apartment->IsCurrent() || !factory)
+    if (!apartment || apartment->IsCurrent())
         return object->QueryInterface(iid, result);
+    const ProxyFactory factory = FindProxyFactory(iid);
+    if (!factory)
+        return E_NOINTERFACE;
     if (!apartment->IsConnected())
         return RPC_E_DISCONNECTED;
     if (objectIid && *objectIid == iid) {
@@ -216,6 +218,16 @@ HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID
     if (!target)
         return E_NOINTERFACE;
     return factory(target, apartment, result);
+}
+
+HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result) {
+    const HRESULT hr = MarshalInterface(object, apartment, iid, result, &iid);
+    if (object && apartment) {
+        apartment->Release(object);
+    } else if (object) {
+        object->Release();
+    }
+    return hr;
 }
 
 IGlobalInterfaceTable& GetGlobalInterfaceTable() {

@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide global interface table: an interface registered on one
 // thread can be fetched on any other. Fetched in the apartment that registered
-// it (or when it was registered outside a single-threaded apartment, or when
-// its interface has no proxy), the object itself comes back; fetched in another
-// apartment, a proxy whose calls run on the registering thread.
+// it (or when it was registered outside a single-threaded apartment), the
+// object itself comes back; fetched in another apartment, a proxy whose calls
+// run on the registering thread, or E_NOINTERFACE when its interface has none.
 #include "platform/com/Unknown.h"
 
 struct IGlobalInterfaceTable : IUnknown {

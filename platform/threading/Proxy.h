@@ -3,42 +3,141 @@
 // target (one reference, released on the target's thread) and the target's
 // apartment; each method is one line over Call, which runs the method on the
 // apartment's thread and blocks the caller (serving calls made into the
-// caller's own apartment meanwhile):
+// caller's own apartment meanwhile). ZELMAR_PROXY_METHOD writes that line
+// from the interface's own declaration, given the method's parameter count:
 //
 //   class CalculatorProxy final : public Proxy<ICalculator> {
 //   public:
 //       using Proxy::Proxy;
-//       HRESULT Add(LONG a, LONG b, LONG* sum) override { return Call(&ICalculator::Add, a, b, sum); }
+//       ZELMAR_PROXY_METHOD(ICalculator, Add, 3)
 //   };
-//   RegisterProxy<CalculatorProxy>();
+//   const bool kRegistered = RegisterProxies<CalculatorProxy>();
 //
 // Arguments travel as they are: pointers refer to the caller's memory, which
-// stays valid while it waits. Interface pointers passed as arguments are not
-// wrapped; cross them through the global interface table.
+// stays valid while it waits. Interface pointers passed in are not wrapped
+// (cross them through the global interface table); an interface the call
+// hands back (an out parameter `I**`) reaches the caller as a proxy of its
+// own, or not at all when its interface has none.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
 #include "platform/threading/Apartment.h"
 
 #include <atomic>
+#include <cstddef>
 #include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 // Makes a proxy for `target` (a reference of the interface the factory was
 // registered for, which the proxy adopts) living in `apartment`.
 using ProxyFactory = HRESULT (*)(void* target, const ApartmentRef& apartment, void** proxy);
 
-// Interfaces without a registered factory cross as the object itself.
+// An interface without a registered factory does not cross apartments.
 void RegisterProxyFactory(REFIID iid, ProxyFactory factory);
 ProxyFactory FindProxyFactory(REFIID iid);
 
 // Hands `object` (living in `apartment`, null for free-threaded) to the
-// calling thread as interface `iid`: the object itself in its own apartment
-// or without a proxy for `iid`, else a new proxy. When `object` already is
+// calling thread as interface `iid`: the object itself in its own apartment,
+// else a new proxy; E_NOINTERFACE for an interface without a proxy, as for an
+// interface the object lacks, since a raw pointer into another apartment
+// would run its calls on the wrong thread. When `object` already is
 // interface `iid` (`objectIid`), the proxy is made here without asking the
 // apartment, so fetching never waits for the owner; reference counts must
 // therefore be thread-safe, while the last release always runs at home.
 // The caller keeps `object` alive during the call.
 HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
                          const IID* objectIid = nullptr);
+
+// Hands an interface that a call in `apartment` gave back (`object`, one
+// reference, which this takes over) to the calling thread, as MarshalInterface does.
+HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result);
+
+namespace proxy_detail {
+
+// A complete interface type, and a class only declared where the proxy is
+// written (an interface of a published slot this system never fills).
+template <class T, class = void> inline constexpr bool kIsComplete = false;
+template <class T> inline constexpr bool kIsComplete<T, std::void_t<decltype(sizeof(T))>> = true;
+template <class T>
+concept ComInterface = kIsComplete<T> && std::is_base_of_v<IUnknown, T>;
+template <class T>
+concept OpaqueClass = std::is_class_v<T> && !kIsComplete<T>;
+
+// One argument of a call that crosses: plain values, and pointers to the
+// caller's memory, travel as they are.
+template <class T> class Argument {
+public:
+    explicit Argument(T value) : m_value(value) {}
+    T Get() const { return m_value; }
+    HRESULT Return(const ApartmentRef&) { return S_OK; }
+
+private:
+    T m_value;
+};
+
+// An interface handed back becomes the caller's proxy of it; an opaque one
+// cannot cross and is let go of at home.
+template <class I>
+requires ComInterface<I> || OpaqueClass<I>
+class Argument<I**> {
+public:
+    explicit Argument(I** result) : m_result(result) {}
+    I** Get() const { return m_result; }
+    HRESULT Return(const ApartmentRef& apartment) {
+        if (!m_result || !*m_result || apartment->IsCurrent())
+            return S_OK;
+        I* returned = std::exchange(*m_result, nullptr);
+        if constexpr (ComInterface<I>) {
+            return MarshalReturnedInterface(returned, apartment, IidOf<I>(),
+                                            reinterpret_cast<void**>(m_result));
+        } else {
+            // Every interface begins with the IUnknown slots.
+            apartment->Release(reinterpret_cast<IUnknown*>(returned));
+            return E_NOINTERFACE;
+        }
+    }
+
+private:
+    I** const m_result;
+};
+
+template <auto method> struct MethodOf;
+template <class Owner, class... Params, HRESULT (Owner::*method)(Params...)> struct MethodOf<method> {
+    template <std::size_t index> using Param = std::tuple_element_t<index, std::tuple<Params...>>;
+};
+
+} // namespace proxy_detail
+
+// The type of parameter `index` of an interface method, for ZELMAR_PROXY_METHOD.
+template <auto method, std::size_t index>
+using ProxyParam = typename proxy_detail::MethodOf<method>::template Param<index>;
+
+#define ZELMAR_PROXY_PARAMS_0(I, M)
+#define ZELMAR_PROXY_PARAMS_1(I, M) ProxyParam<&I::M, 0> a0
+#define ZELMAR_PROXY_PARAMS_2(I, M) ZELMAR_PROXY_PARAMS_1(I, M), ProxyParam<&I::M, 1> a1
+#define ZELMAR_PROXY_PARAMS_3(I, M) ZELMAR_PROXY_PARAMS_2(I, M), ProxyParam<&I::M, 2> a2
+#define ZELMAR_PROXY_PARAMS_4(I, M) ZELMAR_PROXY_PARAMS_3(I, M), ProxyParam<&I::M, 3> a3
+#define ZELMAR_PROXY_PARAMS_5(I, M) ZELMAR_PROXY_PARAMS_4(I, M), ProxyParam<&I::M, 4> a4
+#define ZELMAR_PROXY_PARAMS_6(I, M) ZELMAR_PROXY_PARAMS_5(I, M), ProxyParam<&I::M, 5> a5
+#define ZELMAR_PROXY_PARAMS_7(I, M) ZELMAR_PROXY_PARAMS_6(I, M), ProxyParam<&I::M, 6> a6
+#define ZELMAR_PROXY_PARAMS_8(I, M) ZELMAR_PROXY_PARAMS_7(I, M), ProxyParam<&I::M, 7> a7
+#define ZELMAR_PROXY_ARGS_0
+#define ZELMAR_PROXY_ARGS_1 , a0
+#define ZELMAR_PROXY_ARGS_2 ZELMAR_PROXY_ARGS_1, a1
+#define ZELMAR_PROXY_ARGS_3 ZELMAR_PROXY_ARGS_2, a2
+#define ZELMAR_PROXY_ARGS_4 ZELMAR_PROXY_ARGS_3, a3
+#define ZELMAR_PROXY_ARGS_5 ZELMAR_PROXY_ARGS_4, a4
+#define ZELMAR_PROXY_ARGS_6 ZELMAR_PROXY_ARGS_5, a5
+#define ZELMAR_PROXY_ARGS_7 ZELMAR_PROXY_ARGS_6, a6
+#define ZELMAR_PROXY_ARGS_8 ZELMAR_PROXY_ARGS_7, a7
+
+// One method of a proxy: `Method` of `Interface`, with `arity` parameters
+// (0 to 8) whose types come from the interface, forwarded through Call.
+#define ZELMAR_PROXY_METHOD(Interface, Method, arity)                                                        \
+    HRESULT Method(ZELMAR_PROXY_PARAMS_##arity(Interface, Method)) override {                                \
+        return this->Call(&Interface::Method ZELMAR_PROXY_ARGS_##arity);                                     \
+    }
 
 template <class Interface> class Proxy : public Interface {
 public:
@@ -70,10 +169,22 @@ public:
 protected:
     virtual ~Proxy() { m_apartment->Release(m_target); }
 
-    template <class Owner, class... Params, class... Args>
-    HRESULT Call(HRESULT (Owner::*method)(Params...), Args&&... args) {
+    template <class Owner, class... Params>
+    HRESULT Call(HRESULT (Owner::*method)(Params...), std::type_identity_t<Params>... args) {
         Interface* target = m_target;
-        return m_apartment->Invoke([&]() -> HRESULT { return (target->*method)(args...); });
+        std::tuple<proxy_detail::Argument<Params>...> arguments{proxy_detail::Argument<Params>(args)...};
+        const HRESULT result = m_apartment->Invoke([&]() -> HRESULT {
+            return std::apply([&](const auto&... argument) { return (target->*method)(argument.Get()...); },
+                              arguments);
+        });
+        // Every handed-back interface crosses (or is let go of), even after one failed.
+        HRESULT crossed = S_OK;
+        const auto cross = [&](auto& argument) {
+            if (const HRESULT hr = argument.Return(m_apartment); FAILED(hr) && SUCCEEDED(crossed))
+                crossed = hr;
+        };
+        std::apply([&](auto&... argument) { (cross(argument), ...); }, arguments);
+        return FAILED(crossed) ? crossed : result;
     }
 
 private:
@@ -97,4 +208,10 @@ template <class ProxyClass> void RegisterProxy() {
         created->AddRef();
         return S_OK;
     });
+}
+
+// Registers each proxy class; true, for a library's load-time initialiser.
+template <class... ProxyClasses> bool RegisterProxies() {
+    (RegisterProxy<ProxyClasses>(), ...);
+    return true;
 }

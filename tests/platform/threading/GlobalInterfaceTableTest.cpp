@@ -22,6 +22,9 @@ struct ICalculator : IUnknown {
     virtual HRESULT Bounce(LONG depth, LONG* hops) = 0;
     // Fails with E_FAIL and error information holding the description.
     virtual HRESULT Fail(BSTR description) = 0;
+    // Hands back the calculator itself, as IUnknown and as an interface without proxy.
+    virtual HRESULT Share(IUnknown** object) = 0;
+    virtual HRESULT ShareUnproxied(struct IUnproxied** object) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -30,11 +33,13 @@ protected:
 class CalculatorProxy final : public Proxy<ICalculator> {
 public:
     using Proxy::Proxy;
-    HRESULT Add(LONG a, LONG b, LONG* sum) override { return Call(&ICalculator::Add, a, b, sum); }
-    HRESULT ThreadOf(DWORD* threadId) override { return Call(&ICalculator::ThreadOf, threadId); }
-    HRESULT SetPeer(DWORD cookie) override { return Call(&ICalculator::SetPeer, cookie); }
-    HRESULT Bounce(LONG depth, LONG* hops) override { return Call(&ICalculator::Bounce, depth, hops); }
-    HRESULT Fail(BSTR description) override { return Call(&ICalculator::Fail, description); }
+    ZELMAR_PROXY_METHOD(ICalculator, Add, 3)
+    ZELMAR_PROXY_METHOD(ICalculator, ThreadOf, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, SetPeer, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, Bounce, 2)
+    ZELMAR_PROXY_METHOD(ICalculator, Fail, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, Share, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, ShareUnproxied, 1)
 };
 
 // An interface nobody wrote a proxy for.
@@ -109,6 +114,12 @@ public:
         create->SetDescription(description);
         SetErrorInfo(0, create.As<IErrorInfo>().Get());
         return E_FAIL;
+    }
+    HRESULT Share(IUnknown** object) override {
+        return QueryInterface(IID_IUnknown, reinterpret_cast<void**>(object));
+    }
+    HRESULT ShareUnproxied(IUnproxied** object) override {
+        return QueryInterface(IidOf<IUnproxied>(), reinterpret_cast<void**>(object));
     }
 
 private:
@@ -249,13 +260,50 @@ TEST(GlobalInterfaceTable, ProxyRunsCallsOnTheOwnerThread) {
             EXPECT_EQ(again->Add(40, 2, &sum), S_OK);
             EXPECT_EQ(sum, 42);
             ComPtr<IUnproxied> unproxied;
-            EXPECT_EQ(unknown.As(unproxied), S_OK) << "no proxy: the object itself";
+            EXPECT_EQ(unknown.As(unproxied), E_NOINTERFACE) << "no proxy: refused, never the raw object";
         }
         EXPECT_EQ(Fetch(0, E_INVALIDARG), nullptr);
         EXPECT_EQ(Git().GetInterfaceFromGlobal(server.Cookie(), IidOf<ICalculator>(), nullptr), E_INVALIDARG);
         EXPECT_EQ(Git().RegisterInterfaceInGlobal(nullptr, IID_IUnknown, nullptr), E_INVALIDARG);
     }
     EXPECT_EQ(g_liveCalculators, 0) << "revoking released the object";
+}
+
+TEST(GlobalInterfaceTable, AnInterfaceWithoutProxyIsRefusedInAnotherApartment) {
+    {
+        ServerThread server;
+        for (const DWORD coInit : {COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED}) {
+            ScopedCom com(coInit);
+            ComPtr<IUnproxied> unproxied;
+            EXPECT_EQ(Git().GetInterfaceFromGlobal(server.Cookie(), IidOf<IUnproxied>(), unproxied.PutVoid()),
+                      E_NOINTERFACE);
+            EXPECT_EQ(unproxied, nullptr);
+            const auto calculator = Fetch(server.Cookie());
+            EXPECT_EQ(calculator.As(unproxied), E_NOINTERFACE);
+
+            // Handed back by a call: as a proxy of its own, or not at all.
+            ComPtr<IUnknown> shared;
+            EXPECT_EQ(calculator->Share(shared.Put()), S_OK);
+            const auto again = shared.As<ICalculator>();
+            ASSERT_TRUE(again);
+            DWORD threadId = 0;
+            EXPECT_EQ(again->ThreadOf(&threadId), S_OK);
+            EXPECT_EQ(threadId, server.ThreadId());
+            EXPECT_EQ(calculator->ShareUnproxied(unproxied.Put()), E_NOINTERFACE);
+            EXPECT_EQ(unproxied, nullptr);
+        }
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "a refused interface let go of its reference";
+
+    // In its own apartment the object itself comes back, proxy or not.
+    ScopedCom com(COINIT_APARTMENTTHREADED);
+    const auto calculator = Calculator::Create();
+    const DWORD cookie = Register(calculator);
+    ComPtr<IUnproxied> unproxied;
+    EXPECT_EQ(Git().GetInterfaceFromGlobal(cookie, IidOf<IUnproxied>(), unproxied.PutVoid()), S_OK);
+    EXPECT_EQ(unproxied.Get(), static_cast<IUnproxied*>(static_cast<Calculator*>(calculator.Get())));
+    unproxied = nullptr;
+    EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {

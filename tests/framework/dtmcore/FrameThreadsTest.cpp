@@ -1,0 +1,168 @@
+// Frame threads besides the one that made the DTM take it from the global
+// interface table, as a frame's worker threads do: every call still runs on
+// the DTM's own apartment thread, and what the DTM hands back crosses too.
+#include "TransmitterCoreOnFrame.h"
+
+#include "fixtures/DtmScenario.h"
+#include "platform/fdt/IDtmChannel.h"
+#include "platform/fdt/IDtmDocumentation.h"
+#include "platform/fdt/IDtmInformation.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/fdt/IDtmParameter.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/satellite/IChannelDictionary.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/GlobalInterfaceTable.h"
+
+#include <atomic>
+#include <latch>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+// A document answer as text: "document", "empty" or "fails".
+std::wstring Document(HRESULT result, const Bstr& text) {
+    return FAILED(result) ? L"fails" : text.Str().empty() ? L"empty" : L"document";
+}
+
+class FrameThreads : public test::TransmitterCoreOnFrame {
+protected:
+    void SetUp() override {
+        TransmitterCoreOnFrame::SetUp();
+        Start();
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        OpenInterfaces();
+        OnFrame([&] {
+            ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(m_dtm.Get(), IDtm::kIid, &m_cookie),
+                      S_OK);
+        });
+    }
+    void TearDown() override {
+        OnFrame([&] { GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(m_cookie); });
+        TransmitterCoreOnFrame::TearDown();
+    }
+
+    // One frame thread's reads and channel, with `documents` its documents
+    // too, each answered as text. Every answer must come while the frame's
+    // own thread is free, since only that thread may run the call.
+    Texts Read(IDtm& dtm, bool documents) {
+        Texts answers;
+        const ComPtr<IDtm> self(&dtm);
+        Bstr text;
+        answers.push_back(
+            Document(self.As<IDtmParameter>()->GetParameters(Bstr(L"").Get(), text.Put()), text));
+        answers.push_back(Document(self.As<IDtmInformation>()->GetInformation(text.Put()), text));
+        if (documents) {
+            const Bstr call(fixtures::FunctionCall(L"2"));
+            answers.push_back(
+                Document(self.As<IDtmDocumentation>()->GetDocumentation(call.Get(), text.Put()), text));
+        }
+        answers.push_back(Channel(*self.As<IDtmChannel>()));
+        return Checked(std::move(answers));
+    }
+    Texts Upload(IDtm& dtm, const std::wstring& invokeId) {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+            Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted);
+        return Checked({fixtures::FlagAnswer(hr, accepted)});
+    }
+    Texts Checked(Texts answers) const {
+        if (m_frameHeld)
+            answers.assign(1, L"returned while the DTM's thread was busy");
+        return answers;
+    }
+    // The path of the DTM's first channel, reached through the collection it hands out.
+    static std::wstring Channel(IDtmChannel& dtm) {
+        ComPtr<IUnknown> collection;
+        if (FAILED(dtm.GetChannels(collection.Put())) || !collection)
+            return L"no collection";
+        const auto channels = collection.As<IChannelDictionary>();
+        ComPtr<IUnknown> item;
+        if (!channels || FAILED(channels->GetItem(Variant(LONG{1}), item.Put())) || !item)
+            return L"no channel";
+        const auto channel = item.As<IFdtChannel>();
+        Bstr path;
+        return channel && SUCCEEDED(channel->GetChannelPath(path.Put())) && !path.Str().empty() ? L"channel"
+                                                                                                : L"no path";
+    }
+
+    DWORD m_cookie = 0;
+    std::atomic<bool> m_frameHeld{false};
+};
+
+TEST_F(FrameThreads, TwoFrameThreadsCallTheDtmAtOnceOnlyOnItsApartmentThread) {
+    const void* object = m_dtm.Get();
+    // The frame's own thread is busy first, in a wait that serves no calls:
+    // the other threads' calls can only run once it is free.
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_frameHeld = true;
+    std::thread busy([&] {
+        OnFrame([&] {
+            WaitForSingleObject(release, INFINITE);
+            m_frameHeld = false;
+        });
+    });
+    // Both read and ask for documents at once; then one uploads while the
+    // other reads on. A document waits for the DTM's worker, which an upload
+    // holds, and the simulated frame answers the upload's requests only from
+    // its own message loop: documents therefore stay out of the upload.
+    std::atomic<int> calling{0};
+    std::latch read(2);
+    const auto frameThread = [&](bool uploads, Texts& answers, bool& proxy) {
+        return std::thread([&, uploads] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            {
+                ComPtr<IDtm> dtm;
+                EXPECT_EQ(
+                    GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_cookie, IDtm::kIid, dtm.PutVoid()),
+                    S_OK);
+                proxy = dtm && static_cast<const void*>(dtm.Get()) != object;
+                ++calling;
+                const auto add = [&](const Texts& done) {
+                    answers.insert(answers.end(), done.begin(), done.end());
+                };
+                for (int round = 0; dtm && round < 3; ++round)
+                    add(Read(*dtm.Get(), true));
+                read.arrive_and_wait();
+                for (int round = 0; dtm && round < 3; ++round)
+                    add(uploads && round == 0 ? Upload(*dtm.Get(), L"U-1") : Read(*dtm.Get(), false));
+            }
+            CoUninitialize();
+        });
+    };
+    Texts first;
+    Texts second;
+    bool firstProxy = false;
+    bool secondProxy = false;
+    std::thread one = frameThread(true, first, firstProxy);
+    std::thread two = frameThread(false, second, secondProxy);
+    while (calling < 2)
+        std::this_thread::yield();
+    SetEvent(release);
+    busy.join();
+    one.join();
+    two.join();
+    CloseHandle(release);
+
+    EXPECT_TRUE(firstProxy) << "a thread of another apartment gets a proxy, not the DTM's own address";
+    EXPECT_TRUE(secondProxy);
+    const Texts documents = {L"document", L"document", L"document", L"channel"};
+    const Texts reads = {L"document", L"document", L"channel"};
+    const auto expected = [&](const Texts& first) {
+        Texts all;
+        for (const Texts* part : {&documents, &documents, &documents, &first, &reads, &reads})
+            all.insert(all.end(), part->begin(), part->end());
+        return all;
+    };
+    EXPECT_EQ(first, expected({L"TRUE"}));
+    EXPECT_EQ(second, expected(reads));
+    ASSERT_TRUE(WaitForEvent(L"OnUploadFinished"));
+    for (const fixtures::FrameEvent& event : m_frame->Events()) {
+        if (event.method == L"OnUploadFinished") {
+            EXPECT_EQ(event.first + L" " + event.second, L"U-1 true");
+        }
+    }
+}
+
+} // namespace
