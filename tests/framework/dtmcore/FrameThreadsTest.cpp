@@ -41,7 +41,6 @@ protected:
         TransmitterCoreOnFrame::SetUp();
         Start();
         ASSERT_EQ(SetCommunication(), L"TRUE");
-        OpenInterfaces();
         OnFrame([&] {
             ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(m_dtm.Get(), IDtm::kIid, &m_cookie),
                       S_OK);
