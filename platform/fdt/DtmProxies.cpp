@@ -52,12 +52,6 @@ public:
     ZELMAR_PROXY_METHOD(IDtmOnlineParameter, UploadRequest, 3)
 };
 
-class PersistProxy final : public Proxy<IPersist> {
-public:
-    using Proxy::Proxy;
-    ZELMAR_PROXY_METHOD(IPersist, GetClassID, 1)
-};
-
 class PersistStreamInitProxy final : public Proxy<IPersistStreamInit> {
 public:
     using Proxy::Proxy;
@@ -111,8 +105,8 @@ public:
 };
 
 const bool kRegistered =
-    RegisterProxies<DispatchOnlyProxy, DtmProxy, Dtm2Proxy, DtmOnlineParameterProxy, PersistProxy,
-                    PersistStreamInitProxy, DtmInformationProxy, DtmInformation2Proxy, DtmDocumentationProxy,
-                    DtmChannelProxy, DtmActiveXInformationProxy, FdtEventsProxy>();
+    RegisterProxies<DispatchOnlyProxy, DtmProxy, Dtm2Proxy, DtmOnlineParameterProxy, PersistStreamInitProxy,
+                    DtmInformationProxy, DtmInformation2Proxy, DtmDocumentationProxy, DtmChannelProxy,
+                    DtmActiveXInformationProxy, FdtEventsProxy>();
 
 } // namespace

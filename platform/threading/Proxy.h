@@ -14,10 +14,10 @@
 //   const bool kRegistered = RegisterProxies<CalculatorProxy>();
 //
 // Arguments travel as they are: pointers refer to the caller's memory, which
-// stays valid while it waits. Interface pointers passed in are not wrapped
-// (cross them through the global interface table); an interface the call
-// hands back (an out parameter `I**`) reaches the caller as a proxy of its
-// own, or not at all when its interface has none.
+// stays valid while it waits. Interface pointers passed in, and interfaces
+// inside a VARIANT, are not wrapped (cross them through the global interface
+// table); an interface the call hands back (an out parameter `I**`) reaches
+// the caller as a proxy of its own, or not at all when its interface has none.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
 #include "platform/threading/Apartment.h"

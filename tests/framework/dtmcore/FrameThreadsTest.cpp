@@ -4,13 +4,22 @@
 #include "TransmitterCoreOnFrame.h"
 
 #include "fixtures/DtmScenario.h"
+#include "platform/com/PersistStreamInit.h"
+#include "platform/fdt/IDtm2.h"
+#include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmInformation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/fdt/IFdtChannel.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/fdt/IFdtEvents.h"
 #include "platform/satellite/IChannelDictionary.h"
+#include "platform/satellite/IDTMBaseServices.h"
+#include "platform/satellite/IMethodInteraction.h"
+#include "platform/satellite/IParameterAccess.h"
+#include "platform/satellite/IUserInteraction.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/GlobalInterfaceTable.h"
 
@@ -32,7 +41,6 @@ protected:
         TransmitterCoreOnFrame::SetUp();
         Start();
         ASSERT_EQ(SetCommunication(), L"TRUE");
-        OpenInterfaces();
         OnFrame([&] {
             ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(m_dtm.Get(), IDtm::kIid, &m_cookie),
                       S_OK);
@@ -163,6 +171,64 @@ TEST_F(FrameThreads, TwoFrameThreadsCallTheDtmAtOnceOnlyOnItsApartmentThread) {
             EXPECT_EQ(event.first + L" " + event.second, L"U-1 true");
         }
     }
+}
+
+// Every interface the DTM answers a frame or its controls, asked of the
+// DTM's proxy on another frame thread, comes as a proxy of its own.
+TEST_F(FrameThreads, EveryInterfaceOfTheDtmReachesAnotherFrameThreadAsAProxy) {
+    const struct {
+        const wchar_t* name;
+        const IID& iid;
+    } interfaces[] = {
+        {L"IDtm", IidOf<IDtm>()},
+        {L"IDtm2", IidOf<IDtm2>()},
+        {L"IDispatch", IID_IDispatch},
+        {L"IDtmOnlineParameter", IidOf<IDtmOnlineParameter>()},
+        {L"IPersistStreamInit", IidOf<IPersistStreamInit>()},
+        {L"IDtmInformation", IidOf<IDtmInformation>()},
+        {L"IDtmInformation2", IidOf<IDtmInformation2>()},
+        {L"IDtmParameter", IidOf<IDtmParameter>()},
+        {L"IDtmDocumentation", IidOf<IDtmDocumentation>()},
+        {L"IDtmChannel", IidOf<IDtmChannel>()},
+        {L"IDtmActiveXInformation", IidOf<IDtmActiveXInformation>()},
+        {L"IFdtEvents", IidOf<IFdtEvents>()},
+        {L"IFdtCommunicationEvents", IidOf<IFdtCommunicationEvents>()},
+        {L"IDTMBaseServices", IidOf<IDTMBaseServices>()},
+        {L"IParameterAccess", IidOf<IParameterAccess>()},
+        {L"IUserInteraction", IidOf<IUserInteraction>()},
+        {L"IMethodInteraction", IidOf<IMethodInteraction>()},
+    };
+    std::vector<const void*> own;
+    OnFrame([&] {
+        for (const auto& entry : interfaces) {
+            ComPtr<IUnknown> object;
+            EXPECT_EQ(m_dtm->QueryInterface(entry.iid, object.PutVoid()), S_OK) << WideToUtf8(entry.name);
+            own.push_back(object.Get());
+        }
+    });
+    Texts answers;
+    std::thread other([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            ComPtr<IUnknown> dtm;
+            EXPECT_EQ(GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_cookie, IID_IUnknown, dtm.PutVoid()),
+                      S_OK);
+            for (std::size_t at = 0; dtm && at < std::size(interfaces); ++at) {
+                ComPtr<IUnknown> crossed;
+                const HRESULT hr = dtm->QueryInterface(interfaces[at].iid, crossed.PutVoid());
+                answers.push_back(std::wstring(interfaces[at].name) + (FAILED(hr) ? L" refused"
+                                                                       : crossed.Get() == own[at]
+                                                                           ? L" raw"
+                                                                           : L" proxy"));
+            }
+        }
+        CoUninitialize();
+    });
+    other.join();
+    Texts expected;
+    for (const auto& entry : interfaces)
+        expected.push_back(std::wstring(entry.name) + L" proxy");
+    EXPECT_EQ(answers, expected);
 }
 
 } // namespace

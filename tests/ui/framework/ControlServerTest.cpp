@@ -4,15 +4,22 @@
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/fdt/IFdtActiveX.h"
 #include "platform/fdt/IFdtContainer.h"
+#include "platform/satellite/IUpdateUI.h"
 #include "platform/system/TextConversion.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/windowing/OleInterfaces.h"
 #include "platform/windowing/WindowApi.h"
 #include "ui/framework/FdtActiveXImpl.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using fixtures::CanUnloadNow;
 using fixtures::ClassesRootValue;
@@ -86,7 +93,8 @@ TEST_F(ControlServer, RegistrationWritesTheControlAndUnregistrationLeavesTheRoot
             {{classKey + L"\\Version", L""}, {L"1.0", L""}},
         };
         for (const auto& row : values)
-            EXPECT_EQ(ClassesRootValue(row[0].first, row[0].second), row[1].first) << WideToUtf8(row[0].first);
+            EXPECT_EQ(ClassesRootValue(row[0].first, row[0].second), row[1].first)
+                << WideToUtf8(row[0].first);
         EXPECT_TRUE(HasClassesRootKey(classKey + L"\\Programmable"));
         EXPECT_TRUE(HasClassesRootKey(classKey + L"\\Control"));
         CLSID clsid;
@@ -197,6 +205,75 @@ TEST_F(ControlServer, AnUnregisteredProgIdOpensTheTestControl) {
     site.Close();
     EXPECT_EQ(log->Calls().size(), 2u);
     EXPECT_TRUE(log->WaitForReleased(1));
+}
+
+// A control made on the frame's thread and fetched from the global interface
+// table on another: each interface it hands a frame comes as a proxy.
+TEST_F(ControlServer, EachInterfaceOfAControlReachesAnotherApartmentAsAProxy) {
+    const struct {
+        const char* name;
+        const IID& iid;
+    } interfaces[] = {
+        {"IOleObject", IidOf<IOleObject>()},
+        {"IOleInPlaceObject", IidOf<IOleInPlaceObject>()},
+        {"IOleWindow", IidOf<IOleWindow>()},
+        {"ISupportErrorInfo", IID_ISupportErrorInfo},
+        {"IDtmActiveXControl", IidOf<IDtmActiveXControl>()},
+        {"IUpdateUI", IidOf<IUpdateUI>()},
+        {"IDispatch", IID_IDispatch},
+    };
+    fixtures::SimulatedTransmitter transmitter;
+    fixtures::SimulatedFrame frame(transmitter);
+    for (const ControlLibrary& library : kLibraries) {
+        SCOPED_TRACE(library.file);
+        ASSERT_EQ(RegisterServer(LibraryPath(library.file)), S_OK);
+        DWORD cookie = 0;
+        std::vector<const void*> own;
+        frame.RunOnFrameThread([&] {
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID((library.name + L".UICtrl").c_str(), &clsid), S_OK);
+            ComPtr<IUnknown> control;
+            ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.PutVoid()),
+                      S_OK);
+            for (const auto& entry : interfaces) {
+                ComPtr<IUnknown> answered;
+                EXPECT_EQ(control->QueryInterface(entry.iid, answered.PutVoid()), S_OK) << entry.name;
+                own.push_back(answered.Get());
+            }
+            EXPECT_EQ(
+                GetGlobalInterfaceTable().RegisterInterfaceInGlobal(control.Get(), IID_IUnknown, &cookie),
+                S_OK);
+        });
+        std::vector<std::string> answers;
+        std::thread other([&] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            {
+                ComPtr<IUnknown> control;
+                EXPECT_EQ(
+                    GetGlobalInterfaceTable().GetInterfaceFromGlobal(cookie, IID_IUnknown, control.PutVoid()),
+                    S_OK);
+                for (std::size_t at = 0; control && at < std::size(interfaces); ++at) {
+                    ComPtr<IUnknown> crossed;
+                    const HRESULT hr = control->QueryInterface(interfaces[at].iid, crossed.PutVoid());
+                    answers.push_back(std::string(interfaces[at].name) + (FAILED(hr) ? " refused"
+                                                                          : crossed.Get() == own[at]
+                                                                              ? " raw"
+                                                                              : " proxy"));
+                }
+                // A call through one of them runs at home and answers as there.
+                if (const auto errors = control.As<ISupportErrorInfo>()) {
+                    EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IidOf<IDtmActiveXControl>()), S_FALSE);
+                }
+            }
+            CoUninitialize();
+        });
+        other.join();
+        std::vector<std::string> expected;
+        for (const auto& entry : interfaces)
+            expected.push_back(std::string(entry.name) + " proxy");
+        EXPECT_EQ(answers, expected);
+        frame.RunOnFrameThread([&] { GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(cookie); });
+    }
 }
 
 } // namespace
