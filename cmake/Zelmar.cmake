@@ -17,6 +17,15 @@ if(ZELMAR_TSAN)
     target_link_options(zelmar_options INTERFACE -fsanitize=thread)
 endif()
 
+# The runtime's shared libraries resolve every symbol when linked; but clang
+# links its sanitizer runtime into programs only, and a library it sanitizes
+# leaves those symbols to them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ZELMAR_SANITIZE OR ZELMAR_TSAN))
+    set(ZELMAR_NO_UNDEFINED "")
+else()
+    set(ZELMAR_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # A deliverable: shared library whose only visible symbols are the ones it
 # marks for export (the in-process server entry points).
 function(zelmar_add_component name)
