@@ -3,11 +3,13 @@
 // started, online with the simulated transmitter, saved, loaded again, its
 // documents read and released, through its COM interfaces only. In each
 // state it reaches, the calls that state forbids are refused.
+#include "fixtures/DocumentText.h"
 #include "fixtures/DtmScenario.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/GuiResources.h"
 
@@ -38,35 +40,45 @@ struct StateRow {
 };
 constexpr const wchar_t* kNoStatus = L"fails 0x80040210";
 const StateRow kStates[] = {
-    {L"Up", kNoStatus,
+    {L"Up",
+     kNoStatus,
      {L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew", L"IDtm::Config",
       L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
       L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
-    {L"NewCreated", kNoStatus,
-     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save", L"IDtm::InitNew",
-      L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::PrepareToRelease", L"IDtmParameter::GetParameters"}},
-    {L"NewEnabled", kNoStatus,
+    {L"NewCreated",
+     kNoStatus,
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save",
+      L"IDtm::InitNew", L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::PrepareToRelease",
+      L"IDtmParameter::GetParameters"}},
+    {L"NewEnabled",
+     kNoStatus,
      {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::Config",
       L"IDtm::SetCommunication", L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
-    {L"ExistingCreated", L"ExistingCreated",
-     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save", L"IDtm::InitNew",
-      L"IDtm::Config", L"IDtm::PrepareToRelease", L"IDtmParameter::GetParameters"}},
-    {L"Running", L"Running",
+    {L"ExistingCreated",
+     L"ExistingCreated",
+     {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IPersistStreamInit::Save",
+      L"IDtm::InitNew", L"IDtm::Config", L"IDtm::PrepareToRelease", L"IDtmParameter::GetParameters"}},
+    {L"Running",
+     L"Running",
      {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew",
       L"IDtm::SetCommunication", L"IDtm::PrepareToRelease", L"IDtmOnlineParameter::UploadRequest",
       L"IDtmParameter::GetParameters"}},
-    {L"Configured", L"Configured",
+    {L"Configured",
+     L"Configured",
      {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
       L"IDtm::Config", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToReleaseCommunication",
       L"IDtmOnlineParameter::UploadRequest"}},
-    {L"CommunicationSet", L"CommunicationSet",
+    {L"CommunicationSet",
+     L"CommunicationSet",
      {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
       L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::PrepareToRelease"}},
-    {L"Online", L"Online",
+    {L"Online",
+     L"Online",
      {L"IPersistStreamInit::InitNew", L"IPersistStreamInit::Load", L"IDtm2::Environment2", L"IDtm::InitNew",
       L"IDtm::Config", L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
       L"IDtm::SetLanguage"}},
-    {L"Zombie", kNoStatus,
+    {L"Zombie",
+     kNoStatus,
      {L"IPersistStreamInit::Save", L"IDtm2::Environment2", L"IDtm::InitNew", L"IDtm::Config",
       L"IDtm::SetCommunication", L"IDtm::ReleaseCommunication", L"IDtm::PrepareToRelease",
       L"IDtmOnlineParameter::UploadRequest", L"IDtmParameter::GetParameters"}},
@@ -77,6 +89,18 @@ const StateRow kStates[] = {
 bool IsRefusal(const std::wstring& answer) {
     return answer == L"FALSE" || answer == L"fails" || answer == L"fails 0x80004005" || answer == L"<null>" ||
            answer.empty();
+}
+
+// The function ids of the functions document that can be printed, each with documentation.
+Texts PrintableFunctions(const std::wstring& functions) {
+    XmlDocument loaded;
+    Texts ids;
+    if (!loaded.LoadXml(functions))
+        return ids;
+    for (const XmlNode& id :
+         loaded.SelectNodes(L"//*[@printable='1' or @printableStandardFunction='1']/@functionId"))
+        ids.push_back(id.Text());
+    return ids;
 }
 
 std::size_t ThreadCount() {
@@ -100,6 +124,12 @@ protected:
     void TearDown() override {
         m_frame.reset();
         unsetenv("XDG_DATA_HOME");
+    }
+
+    // The DTM's log, as the installation's settings name it below the user's data folder.
+    std::string Log() const {
+        return TempFolder::Read(
+            Utf8ToWide((m_data.Path() / "Varnex" / "DTMlogging" / "Zelmar.log").string()));
     }
 
     // The refusals of the state the DTM is in; what its status tells stays.
@@ -160,7 +190,8 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
         EXPECT_EQ(scenario.WriteOnline(kMessage, L"ONLINE WRITE"), L"TRUE");
         EXPECT_EQ(m_transmitter.Value("message"), fixtures::PackAscii("ONLINE WRITE", 32));
 
-        EXPECT_EQ(scenario.EditOffline(kDamping, L"2.5"), (std::pair<std::wstring, std::wstring>{L"", L"TRUE"}));
+        EXPECT_EQ(scenario.EditOffline(kDamping, L"2.5"),
+                  (std::pair<std::wstring, std::wstring>{L"", L"TRUE"}));
         EXPECT_EQ(scenario.Download(L"D1"), L"D1 true");
         EXPECT_FLOAT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
 
@@ -211,6 +242,64 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LE(ThreadCount(), m_threadsBefore);
     EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
+}
+
+// The frame's road without a refused call. What the frame receives offers
+// the device description's six process channels and names the protect code
+// nowhere; the information document names an icon that exists; every
+// document passes the frame's schemas; and as nothing failed, the DTM's log,
+// which keeps errors only, holds no record, whatever the tests before it
+// in this process did with the logger.
+TEST_F(BusinessObjectScenario, ACleanRoadOffersSixChannelsNoSecretAndLogsNoError) {
+    Texts received;
+    {
+        DtmScenario scenario(*m_frame, m_transmitter, m_library);
+        ASSERT_TRUE(scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
+        ASSERT_EQ(scenario.Register(), S_OK);
+        ASSERT_EQ(scenario.Create(), S_OK);
+        for (const fixtures::ScenarioStep& step : scenario.StartUp())
+            ASSERT_TRUE(step.Done()) << WideToUtf8(step.name + L": " + step.answer);
+        EXPECT_EQ(scenario.OpenOnlineControl().second, L"TRUE");
+        ASSERT_TRUE(scenario.StartSession());
+        EXPECT_EQ(scenario.Upload(L"U1"), L"U1 true");
+        EXPECT_EQ(scenario.EditOffline(kDamping, L"2.5"),
+                  (std::pair<std::wstring, std::wstring>{L"", L"TRUE"}));
+        EXPECT_EQ(scenario.Download(L"D1"), L"D1 true");
+        m_transmitter.SetFloatValue("pressureValue", 10.0f);
+        EXPECT_EQ(scenario.RunMethod(L"menu_zero").size(), 3u);
+
+        Texts ids;
+        for (const auto& [id, parameters] : scenario.Channels()) {
+            ids.push_back(id);
+            received.push_back(parameters);
+        }
+        std::ranges::sort(ids);
+        EXPECT_EQ(ids, (Texts{L"lowerRange_value_Id", L"percentRange_Id", L"pressureDampingValue_Id",
+                              L"pressureUnits_Id", L"pressureValue_Id", L"upperRange_value_Id"}));
+        Texts documents = {scenario.Information(), scenario.Parameters(), scenario.Functions()};
+        const std::wstring icon = fixtures::TextAt(documents[0], L"//fdt:DeviceIcon/@path");
+        EXPECT_TRUE(IsFile(icon)) << WideToUtf8(icon);
+        const Texts printable = PrintableFunctions(documents[2]);
+        EXPECT_FALSE(printable.empty());
+        for (const std::wstring& functionId : printable)
+            documents.push_back(scenario.Documentation(functionId));
+        for (const std::wstring& document : documents)
+            EXPECT_EQ(scenario.SchemaViolation(document), L"") << WideToUtf8(document);
+        received.insert(received.end(), documents.begin(), documents.end());
+
+        EXPECT_EQ(scenario.PrepareToReleaseCommunication(), L"TRUE");
+        EXPECT_EQ(scenario.ReleaseCommunication(), L"TRUE");
+        EXPECT_EQ(scenario.PrepareToRelease(), L"TRUE");
+        for (const fixtures::FrameEvent& event : m_frame->Events())
+            received.push_back(event.second);
+        for (const fixtures::FrameCall& call : m_frame->Calls())
+            received.push_back(call.document);
+        EXPECT_TRUE(scenario.LastRelease());
+    }
+    for (const std::wstring& document : received)
+        EXPECT_EQ(document.find(L"protect_code"), std::wstring::npos) << WideToUtf8(document);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Level: 1"), std::string::npos) << log;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "framework/foundation/XMLLoader.h"
 #include "platform/system/TextConversion.h"
 
+#include "fixtures/FrameSchemas.h"
+#include "fixtures/TempFolder.h"
 #include "framework/FrameworkDoubles.h"
 #include "framework/LogCapture.h"
 
@@ -327,4 +329,200 @@ TEST(XMLTagFilter, TheFdt121FilterAndTheDummyChangeNothing) {
         EXPECT_EQ(other, L"not XML <");
     }
 }
+
+// ---------------------------------------------------------------------------
+// Against the frame's schemas
+
+// Documents valid under both FDT versions, with a place for each thing FDT
+// 1.2.1 added.
+struct InformationParts {
+    std::wstring version;
+    std::wstring schemaPaths;
+    std::wstring deviceTypeAttributes;
+    std::wstring classification = L"pressure";
+    std::wstring busCategory;
+    std::wstring icons = L"<fdt:DeviceIcon path='a.ico'/>";
+    std::wstring afterIcons;
+};
+std::wstring InformationDocument(const InformationParts& p) {
+    return Information(L"<fdt:VersionInformation name='Z' vendor='V' version='1' date='2026-12-12'/>"
+                       L"<FDTVersion major='1' minor='2'" +
+                       p.version + L"/>" + p.schemaPaths +
+                       L"<DtmDeviceTypes><fdt:DtmDeviceType manufacturerId='188' deviceTypeId='127' "
+                       L"classificationId='" +
+                       p.classification + L"'" + p.deviceTypeAttributes +
+                       L"><fdt:VersionInformation name='T' vendor='V' version='1' date='2026-12-12'/>"
+                       L"<fdt:BusCategories><fdt:BusCategory busCategory='b'>" +
+                       p.busCategory + L"</fdt:BusCategory></fdt:BusCategories>" + p.icons + p.afterIcons +
+                       L"</fdt:DtmDeviceType></DtmDeviceTypes>");
+}
+
+struct ParameterParts {
+    std::wstring rootAttributes;
+    std::wstring deviceTypeAttributes;
+    std::wstring channelReference;
+    std::wstring busInformations = L"<BusInformation><SlaveAddress slaveAddress='1'/></BusInformation>";
+    std::wstring variable;
+    std::wstring range = L"<fdt:NumberData number='0'/>";
+};
+std::wstring ParameterDocument(const ParameterParts& p) {
+    return Parameters(
+        L"<fdt:DtmDeviceType" + p.deviceTypeAttributes +
+            L"><fdt:VersionInformation name='T' vendor='V' version='1' date='2026-12-12'/>"
+            L"</fdt:DtmDeviceType><DtmDevice fdt:tag='PT-1'><fdt:ChannelReferences>"
+            L"<fdt:ChannelReference idref='PV_Id'>" +
+            p.channelReference + L"</fdt:ChannelReference></fdt:ChannelReferences>" + p.busInformations +
+            L"<ExportedVariables><fdt:DtmVariables name='DTM Variables'><fdt:DtmVariable name='PV'>"
+            L"<fdt:Value><fdt:Variant><fdt:NumberData number='1'/></fdt:Variant></fdt:Value>"
+            L"<fdt:Ranges><fdt:Range><fdt:LowerRange>" +
+            p.range + L"</fdt:LowerRange></fdt:Range></fdt:Ranges>" + p.variable +
+            L"</fdt:DtmVariable></fdt:DtmVariables></ExportedVariables></DtmDevice>",
+        L" fdt:storageState='persistent' fdt:dataSetState='default'" + p.rootAttributes);
+}
+
+struct FunctionsParts {
+    std::wstring rootAttributes;
+    std::wstring groupAttributes;
+    std::wstring inGroup;
+    std::wstring functionChildren;
+    std::wstring afterGroup;
+};
+const std::wstring kStatus = L"<Status toggle='0' checked='0' hidden='0' enabled='1' separator='0'/>";
+std::wstring FunctionsDocument(const FunctionsParts& p) {
+    return Functions(L"<Functions label='---' fdt:name='' help=''" + p.groupAttributes + L">" + p.inGroup +
+                         L"<Function fdt:name='1' help='' printable='0' label='' hasGUI='0' functionId='1'>" +
+                         kStatus + p.functionChildren + L"</Function></Functions>" + p.afterGroup,
+                     L" xmlns:fdt='x-schema:FDTDataTypesSchema.xml'" + p.rootAttributes);
+}
+
+// Parts with one slot filled.
+template <class Parts> Parts With(std::wstring Parts::*slot, std::wstring value) {
+    Parts parts;
+    parts.*slot = std::move(value);
+    return parts;
+}
+
+struct AddedItem {
+    const char* item;
+    Kind kind;
+    std::wstring document;
+};
+
+std::vector<AddedItem> ItemsFdt121Added() {
+    const std::wstring slave = L"<SlaveAddress slaveAddress='1'/>";
+    return {
+        {"release and build of the FDT version", Kind::kInformation,
+         InformationDocument(With(&InformationParts::version, L" release='1' build='0'"))},
+        {"schema paths", Kind::kInformation,
+         InformationDocument(With(&InformationParts::schemaPaths,
+                                  L"<DtmSchemaPaths><DtmSchemaPath fdt:busCategory='b' fdt:path='p'/>"
+                                  L"</DtmSchemaPaths>"))},
+        {"device type information path", Kind::kInformation,
+         InformationDocument(
+             With(&InformationParts::deviceTypeAttributes, L" deviceTypeInformationPath='p'"))},
+        {"device type identifiers", Kind::kInformation,
+         InformationDocument(
+             With(&InformationParts::deviceTypeAttributes, L" dtmDevTypeID='i' dtmDevTypeIDVersion='1'"))},
+        {"a newer classification word", Kind::kInformation,
+         InformationDocument(With(&InformationParts::classification, L"controlValve"))},
+        {"physical layer", Kind::kInformation,
+         InformationDocument(With(&InformationParts::busCategory, L"<fdt:PhysicalLayer/>"))},
+        {"a second device icon", Kind::kInformation,
+         InformationDocument(
+             With(&InformationParts::icons,
+                  L"<fdt:DeviceIcon path='a.ico'/><fdt:DeviceIcon path='b.ico' deviceGraphicState='oem'/>"))},
+        {"graphic state of the icon", Kind::kInformation,
+         InformationDocument(
+             With(&InformationParts::icons, L"<fdt:DeviceIcon path='a.ico' deviceGraphicState='device'/>"))},
+        {"documents", Kind::kInformation,
+         InformationDocument(With(&InformationParts::afterIcons, L"<fdt:DtmDocuments/>"))},
+        {"bitmap", Kind::kInformation,
+         InformationDocument(With(&InformationParts::afterIcons,
+                                  L"<fdt:DeviceBitmap path='b.bmp' deviceGraphicState='device'/>"))},
+        {"classifications", Kind::kInformation,
+         InformationDocument(With(&InformationParts::afterIcons, L"<fdt:ClassificationIds/>"))},
+        {"data-set formats", Kind::kInformation,
+         InformationDocument(With(&InformationParts::afterIcons, L"<fdt:DataSetFormats/>"))},
+        {"device type variants", Kind::kInformation,
+         InformationDocument(With(&InformationParts::afterIcons, L"<fdt:DeviceTypeVariants/>"))},
+        {"modified in device", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::rootAttributes, L" fdt:modifiedInDevice='1'"))},
+        {"the parameter document's device type", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::deviceTypeAttributes, L" dtmDevTypeID='i'"))},
+        {"channel information", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::channelReference,
+                                L"<fdt:ChannelInformation><fdt:BusCategories><fdt:BusCategory "
+                                L"busCategory='b'/></fdt:BusCategories><fdt:ChannelModes>"
+                                L"<fdt:ChannelMode channelMode='m'/></fdt:ChannelModes>"
+                                L"</fdt:ChannelInformation>"))},
+        {"a second bus information", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::busInformations, L"<BusInformation>" + slave +
+                                                                      L"</BusInformation><BusInformation>" +
+                                                                      slave + L"</BusInformation>"))},
+        {"bus category of the bus information", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::busInformations,
+                                L"<BusInformation fdt:busCategory='b'>" + slave + L"</BusInformation>"))},
+        {"bus redundancy", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::busInformations,
+                                L"<BusInformation>" + slave + L"<fdt:BusRedundancy/></BusInformation>"))},
+        {"a second address form", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::busInformations,
+                                L"<BusInformation>" + slave + L"<MasterSlaveBus/></BusInformation>"))},
+        {"semantic information", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::variable, L"<fdt:SemanticInformation/>"))},
+        {"raw values", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::variable, L"<fdt:LowerRawValue/><fdt:UpperRawValue/>"))},
+        {"a text range", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::range, L"<fdt:StringData string='a'/>"))},
+        {"a time range", Kind::kParameter,
+         ParameterDocument(With(&ParameterParts::range, L"<fdt:TimeData time='00:00'/>"))},
+        {"default function", Kind::kFunctions,
+         FunctionsDocument(With(&FunctionsParts::rootAttributes, L" defaultFunctionId='1'"))},
+        {"module id", Kind::kFunctions,
+         FunctionsDocument(With(&FunctionsParts::groupAttributes, L" moduleId='m'"))},
+        {"a newer standard function", Kind::kFunctions,
+         FunctionsDocument(With(&FunctionsParts::inGroup,
+                                L"<StandardFunction fdt:name='9' help='' printableStandardFunction='1' "
+                                L"resizableStandardFunction='0' functionId='9'>" +
+                                    kStatus +
+                                    L"<appId:ApplicationId applicationId='fdtCalibration'/>"
+                                    L"</StandardFunction>"))},
+        {"a newer standard function group", Kind::kFunctions,
+         FunctionsDocument(With(&FunctionsParts::afterGroup,
+                                L"<StandardFunctions><appId:ApplicationId applicationId='fdtIdentify'/>"
+                                L"<Function fdt:name='8' help='' functionId='8'/></StandardFunctions>"))},
+        {"a newer application id of a function", Kind::kFunctions,
+         FunctionsDocument(With(&FunctionsParts::functionChildren,
+                                L"<appId:FDTApplicationIds><appId:ApplicationId "
+                                L"applicationId='fdtMainOperation'/></appId:FDTApplicationIds>"))},
+    };
+}
+
+// Each thing FDT 1.2.1 added is known to the FDT 1.2.1 schemas, refused by
+// the FDT 1.2 ones, and taken out by the FDT 1.2 filter, after which the
+// FDT 1.2 schemas accept the document.
+TEST(XMLTagFilter, EachThingFdt121AddedIsRefusedByTheFdt12SchemasAndRemovedByTheFilter) {
+    TempFolder folder;
+    const std::wstring v12 = folder.File("fdt12"), v121 = folder.File("fdt121");
+    ASSERT_TRUE(fixtures::WriteFrameSchemas(v12, fixtures::FrameFdtVersion::Fdt12));
+    ASSERT_TRUE(fixtures::WriteFrameSchemas(v121, fixtures::FrameFdtVersion::Fdt121));
+    for (const std::wstring& plain :
+         {InformationDocument(InformationParts()), ParameterDocument(ParameterParts()),
+          FunctionsDocument(FunctionsParts())})
+        for (const std::wstring& schemas : {v12, v121})
+            EXPECT_EQ(fixtures::SchemaViolation(schemas, plain), L"") << WideToUtf8(plain);
+
+    test::StubDTMStatus status;
+    const LogCapture log;
+    for (const AddedItem& added : ItemsFdt121Added()) {
+        SCOPED_TRACE(added.item);
+        EXPECT_EQ(fixtures::SchemaViolation(v121, added.document), L"") << WideToUtf8(added.document);
+        EXPECT_NE(fixtures::SchemaViolation(v12, added.document), L"");
+        CXMLTagFilter_1_2 filter(&status);
+        std::wstring filtered = added.document;
+        Filter(filter, added.kind, filtered);
+        EXPECT_EQ(fixtures::SchemaViolation(v12, filtered), L"") << WideToUtf8(filtered);
+    }
+}
+
 } // namespace
