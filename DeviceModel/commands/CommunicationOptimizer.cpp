@@ -10,13 +10,15 @@ std::uint32_t Key(std::int32_t parameterId) {
 }
 } // namespace
 
-const CTransaction::Items& CCommunicationOptimizer::ReadCommandItems(std::int32_t parameterId) const {
+const CTransaction::Items* CCommunicationOptimizer::ReadCommandItems(std::int32_t parameterId) const {
+    if (!m_selector->HasReadCommand(parameterId))
+        return nullptr;
     const CCommandIdentifier identifier = m_selector->GetCommandIdentifierForParameter(parameterId, false);
     const CTransaction* transaction = m_assembler->GetTransaction(identifier);
     if (!transaction)
         throw CBaseException(ZELMAR_LOCATION(L"CCommunicationOptimizer::ReadCommandItems"),
                              ErrorCode::kItemNotFound, L"read command without transaction");
-    return transaction->GetResponseItems();
+    return &transaction->GetResponseItems();
 }
 
 void CCommunicationOptimizer::Remove(std::int32_t parameterId) {
@@ -35,10 +37,12 @@ void CCommunicationOptimizer::Remember(std::int32_t parameterId) {
 
 bool CCommunicationOptimizer::NeedsCommand(std::int32_t parameterId) {
     try {
-        const CTransaction::Items& items = ReadCommandItems(parameterId);
+        const CTransaction::Items* items = ReadCommandItems(parameterId);
+        if (items == nullptr)
+            return false;
         bool needed = false;
         std::lock_guard lock(m_lock);
-        for (const auto& item : items) {
+        for (const auto& item : *items) {
             if (item->GetKind() == ItemParameter)
                 needed |= m_pendingIds.insert(Key(item->GetParameterId())).second;
             else if (item->GetKind() == ItemIndexedParameter)
@@ -57,9 +61,11 @@ void CCommunicationOptimizer::Clear() {
 
 void CCommunicationOptimizer::ReleaseReadCommand(std::int32_t parameterId) {
     try {
-        const CTransaction::Items& items = ReadCommandItems(parameterId);
+        const CTransaction::Items* items = ReadCommandItems(parameterId);
+        if (items == nullptr)
+            return;
         std::lock_guard lock(m_lock);
-        for (const auto& item : items)
+        for (const auto& item : *items)
             if (item->GetKind() == ItemParameter)
                 m_pendingIds.erase(Key(item->GetParameterId()));
     } catch (...) {

@@ -35,8 +35,9 @@ public:
     std::vector<std::uint32_t> GetPendingIds() const;
 
 private:
-    // The reply items of the parameter's read command; throws when it has none.
-    const std::vector<std::unique_ptr<CTransactionItem>>& ReadCommandItems(std::int32_t parameterId) const;
+    // The reply items of the parameter's read command; null, and nothing
+    // logged, for a parameter no command reads: a view may show such a one.
+    const std::vector<std::unique_ptr<CTransactionItem>>* ReadCommandItems(std::int32_t parameterId) const;
 
     CCommandSelector* m_selector;   // not owned
     CCommandAssembler* m_assembler; // not owned

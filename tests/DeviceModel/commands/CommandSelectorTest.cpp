@@ -146,10 +146,11 @@ TEST_F(OptimizerTest, TheFirstRequestClaimsTheWholeReplyUntilItArrives) {
     m_optimizer.Clear();
     EXPECT_TRUE(m_optimizer.GetPendingIds().empty());
 
-    // No read command: false, with the selector's log line; nothing to release.
+    // No read command: false and nothing to release, which is no failure
+    // (a view may show a parameter that no command reads): nothing is logged.
     EXPECT_FALSE(m_optimizer.NeedsCommand(9));
-    EXPECT_EQ(m_common.logger.records.size(), 1u);
     m_optimizer.ReleaseReadCommand(9);
+    EXPECT_TRUE(m_common.logger.records.empty());
     m_optimizer.Remember(9);
     EXPECT_EQ(m_optimizer.GetPendingIds(), std::vector<std::uint32_t>{9});
 }
