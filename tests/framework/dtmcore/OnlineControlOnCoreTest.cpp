@@ -149,8 +149,8 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     HWND entry = nullptr;
     OnFrame([&] { entry = FindBelow(CurrentView(), L"ZelmarFdtEdit"); });
     ASSERT_NE(entry, nullptr);
+    // The Enter that confirms the value takes the page's OK, as in a dialog.
     Type(entry, L"0.125");
-    Click(L"OK");
     EXPECT_TRUE(WaitUntil([&] { return Received(131) == 1u; }));
     EXPECT_FLOAT_EQ(m_transmitter.FloatValue("sensor_lower_trim_point"), 0.125f);
     // The method ends by itself after its closing note; the frame comes back.
