@@ -5,8 +5,8 @@ namespace dtm {
 const std::vector<MethodRow>& MethodTable() {
     static const std::vector<MethodRow> table = {
         {kStatusWordAction, L"m_wrd_SSMod_H", L"m_wrd_SSMod_H_Label", L"m_wrd_SSMod_H_Help", StatusWordActionBody},
-        {kMenuSpan, L"menu_span", L"menu_span_Label", nullptr, PushButtonBody},
-        {kMenuZero, L"menu_zero", L"menu_zero_Label", nullptr, PushButtonBody},
+        {kMenuSpan, L"menu_span", L"menu_span_Label", L"menu_span_Help", PushButtonBody},
+        {kMenuZero, L"menu_zero", L"menu_zero_Label", L"menu_zero_Help", PushButtonBody},
         {kResetDeviceFlag, L"reset_device_flag", L"reset_device_flag_Label", L"reset_device_flag_Help",
          PushButtonBody},
         {kResetDevice, L"reset_device", L"reset_device_Label", L"reset_device_Help", PushButtonBody},

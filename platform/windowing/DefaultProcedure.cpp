@@ -51,8 +51,8 @@ void CalculateClient(const windowing::WindowState& state, RECT& rect) {
     rect.bottom -= frame.insets.bottom;
 }
 
-void DrawScrollBar(HDC dc, RECT track, const SCROLLINFO& info, bool vertical) {
-    FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+// The thumb of a scroll bar on its track: its size follows the page, its place the position.
+RECT ThumbOf(const RECT& track, const SCROLLINFO& info, bool vertical) {
     const int length = vertical ? Height(track) : Width(track);
     const long long range = std::max(1LL, static_cast<long long>(info.nMax) - info.nMin + 1);
     const int page = info.nPage ? static_cast<int>(info.nPage) : 1;
@@ -68,8 +68,58 @@ void DrawScrollBar(HDC dc, RECT track, const SCROLLINFO& info, bool vertical) {
         box.left += start;
         box.right = box.left + thumb;
     }
+    return box;
+}
+
+void DrawScrollBar(HDC dc, RECT track, const SCROLLINFO& info, bool vertical) {
+    FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+    RECT box = ThumbOf(track, info, vertical);
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);
+}
+
+// The tracks of the window's scroll bars, in its window coordinates.
+RECT ScrollTrack(const windowing::WindowState& state, int bar) {
+    const RECT& client = state.clientRect;
+    const int size = GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
+    return bar == SB_VERT ? RECT{client.right, client.top, client.right + size, client.bottom}
+                          : RECT{client.left, client.bottom, client.right, client.bottom + size};
+}
+
+LRESULT HitTest(HWND hwnd, const windowing::WindowState& state, POINT screen) {
+    POINT point = screen;
+    ScreenToClient(hwnd, &point);
+    const RECT client{0, 0, Width(state.clientRect), Height(state.clientRect)};
+    if (PtInRect(&client, point))
+        return HTCLIENT;
+    const POINT inWindow{point.x + state.clientRect.left, point.y + state.clientRect.top};
+    for (const int bar : {SB_VERT, SB_HORZ}) {
+        const RECT track = ScrollTrack(state, bar);
+        if ((state.style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) && PtInRect(&track, inWindow))
+            return bar == SB_VERT ? HTVSCROLL : HTHSCROLL;
+    }
+    return HTBORDER;
+}
+
+// A press on a scroll bar's track pages towards the press; on the thumb it does nothing.
+void PressScrollBar(HWND hwnd, const windowing::WindowState& state, int bar, POINT screen) {
+    POINT point = screen;
+    ScreenToClient(hwnd, &point);
+    const POINT inWindow{point.x + state.clientRect.left, point.y + state.clientRect.top};
+    const bool vertical = bar == SB_VERT;
+    const RECT thumb = ThumbOf(ScrollTrack(state, bar), state.scroll[bar], vertical);
+    const int at = vertical ? inWindow.y : inWindow.x;
+    WORD code = 0;
+    if (at < (vertical ? thumb.top : thumb.left))
+        code = SB_PAGEUP;
+    else if (at >= (vertical ? thumb.bottom : thumb.right))
+        code = SB_PAGEDOWN;
+    else
+        return;
+    const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+    ::SendMessage(hwnd, message, MAKEWPARAM(code, 0), 0);
+    if (windowing::FindOwn(hwnd))
+        ::SendMessage(hwnd, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
 }
 
 void PaintFrame(HWND hwnd, const windowing::WindowState& state) {
@@ -202,12 +252,13 @@ LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (lParam)
             CalculateClient(*state, *reinterpret_cast<RECT*>(lParam));
         return 0;
-    case WM_NCHITTEST: {
-        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(hwnd, &point);
-        const RECT client{0, 0, Width(state->clientRect), Height(state->clientRect)};
-        return PtInRect(&client, point) ? HTCLIENT : HTBORDER;
-    }
+    case WM_NCHITTEST:
+        return HitTest(hwnd, *state, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
+            PressScrollBar(hwnd, *state, wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                           {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_NCPAINT:
         PaintFrame(hwnd, *state);
         return 0;

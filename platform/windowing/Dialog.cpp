@@ -93,6 +93,50 @@ void FocusControl(HWND control) {
         SendMessage(control, EM_SETSEL, 0, -1);
 }
 
+bool IsPushButton(HWND hwnd) {
+    return (SendMessage(hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// The first shown, enabled push button of the dialog (its control parents
+// included) that the test accepts.
+template <class Accept> HWND FindButton(HWND dialog, Accept accept) {
+    std::vector<HWND> order;
+    Flatten(dialog, order);
+    const auto found = std::find_if(order.begin(), order.end(), [&](HWND control) {
+        return Navigable(control) && IsWindowVisible(control) && IsPushButton(control) && accept(control);
+    });
+    return found == order.end() ? nullptr : *found;
+}
+
+// A button the keyboard presses is clicked, so that its own parent hears of
+// it; without one the dialog gets the command of the id.
+void PressButton(HWND dialog, HWND button, WORD id) {
+    if (button)
+        SendMessage(button, BM_CLICK, 0, 0);
+    else
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+// Enter: the focused push button, else the default one (the dialog's default
+// id, else a button drawn as the default).
+void PressDefault(HWND dialog) {
+    const HWND focus = GetFocus();
+    if (focus && IsPushButton(focus) && IsWindowEnabled(focus)) {
+        SendMessage(focus, BM_CLICK, 0, 0);
+        return;
+    }
+    WORD id = IDOK;
+    if (const LRESULT answer = SendMessage(dialog, DM_GETDEFID, 0, 0); HIWORD(answer) == DC_HASDEFID)
+        id = LOWORD(answer);
+    HWND button = FindButton(dialog, [id](HWND candidate) { return GetDlgCtrlID(candidate) == id; });
+    if (!button) {
+        button = FindButton(dialog, [](HWND candidate) {
+            return (SendMessage(candidate, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+        });
+    }
+    PressButton(dialog, button, id);
+}
+
 } // namespace
 
 namespace windowing {
@@ -351,22 +395,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             }
             return TRUE;
         }
-        case VK_RETURN: {
-            const HWND focus = GetFocus();
-            WORD id = IDOK;
-            const LRESULT focusCode = focus ? SendMessage(focus, WM_GETDLGCODE, 0, 0) : 0;
-            if (focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
-                id = static_cast<WORD>(GetDlgCtrlID(focus));
-            else if (const LRESULT answer = SendMessage(dialog, DM_GETDEFID, 0, 0);
-                     HIWORD(answer) == DC_HASDEFID)
-                id = LOWORD(answer);
-            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        case VK_RETURN:
+            PressDefault(dialog);
             return TRUE;
-        }
         case VK_ESCAPE:
-            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+            PressButton(dialog,
+                        FindButton(dialog, [](HWND button) { return GetDlgCtrlID(button) == IDCANCEL; }),
+                        IDCANCEL);
             return TRUE;
         default:
             break;

@@ -67,7 +67,10 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Handles a message for the dialog or any window in it: navigation keys are
 // acted on, everything else is dispatched. False when the message is for a
-// window outside the dialog.
+// window outside the dialog. Enter clicks the focused push button, else the
+// default one (the DM_GETDEFID id, else a BS_DEFPUSHBUTTON); Escape clicks the
+// IDCANCEL button; buttons inside control parents count. Without such a
+// button the dialog gets the command of the id.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 // The next (or previous) visible, enabled WS_TABSTOP control, cycling, in
 // z-order; children of a WS_EX_CONTROLPARENT child take part as if they were

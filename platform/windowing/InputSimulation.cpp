@@ -41,12 +41,31 @@ HWND MouseTarget(HWND origin, POINT screen, POINT& local) {
     return target;
 }
 
+// A press on a scroll bar goes to the frame of the window (non-client), with the screen point.
+UINT NonClientMessage(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return WM_NCLBUTTONDOWN;
+    case WM_LBUTTONUP:
+        return WM_NCLBUTTONUP;
+    default:
+        return 0;
+    }
+}
+
 void PostMouse(HWND origin, POINT screen, UINT message, WPARAM keys) {
     POINT local;
     const HWND target = MouseTarget(origin, screen, local);
     if (!target)
         return;
-    PostMessage(target, message, keys, PointToLParam(local.x, local.y));
+    const LRESULT hit =
+        GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointToLParam(screen.x, screen.y));
+    if ((hit == HTVSCROLL || hit == HTHSCROLL) && NonClientMessage(message))
+        PostMessage(target, NonClientMessage(message), static_cast<WPARAM>(hit),
+                    PointToLParam(screen.x, screen.y));
+    else
+        PostMessage(target, message, keys, PointToLParam(local.x, local.y));
     RunUntilIdle();
 }
 

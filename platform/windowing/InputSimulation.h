@@ -7,7 +7,9 @@
 // Mouse input goes to the window that captured the mouse, else to the
 // deepest visible window under the point (a window that lets the mouse
 // through, like a plain static, passes it to its parent; a disabled one to
-// its nearest enabled ancestor). Keyboard input goes to the focus window.
+// its nearest enabled ancestor). A press on a window's scroll bar arrives as
+// WM_NCLBUTTONDOWN, which pages towards the press. Keyboard input goes to the
+// focus window.
 // Typing posts WM_KEYDOWN, WM_CHAR and WM_KEYUP itself, so a loop that calls
 // TranslateMessage never doubles a character.
 //

@@ -103,6 +103,8 @@ HWND GetAncestor(HWND hwnd, UINT relation);
 BOOL IsChild(HWND parent, HWND hwnd);
 // The child windows in z-order (topmost first); with `deep`, every descendant.
 std::vector<HWND> ChildWindows(HWND parent, bool deep = false);
+// The calling thread's top-level windows that the window owns (its popups and tooltips).
+std::vector<HWND> OwnedWindows(HWND owner);
 
 inline constexpr UINT CWP_ALL = 0x0000;
 inline constexpr UINT CWP_SKIPINVISIBLE = 0x0001;

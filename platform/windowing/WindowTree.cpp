@@ -899,6 +899,15 @@ std::vector<HWND> ChildWindows(HWND parent, bool deep) {
     return result;
 }
 
+std::vector<HWND> OwnedWindows(HWND owner) {
+    std::vector<HWND> result;
+    for (const HWND top : windowing::TopLevelWindows()) {
+        if (owner && GetWindow(top, GW_OWNER) == owner)
+            result.push_back(top);
+    }
+    return result;
+}
+
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     const auto state = Find(parent);
     if (!state)

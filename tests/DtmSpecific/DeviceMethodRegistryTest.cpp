@@ -4,9 +4,11 @@
 #include "DtmSpecific/TransmitterMethodBench.h"
 
 #include "DeviceModel/methods/MethodStore.h"
+#include "DtmSpecific/MenuTable.h"
 #include "DtmSpecific/MethodTable.h"
 #include "framework/LogCapture.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -33,8 +35,8 @@ TEST_F(DeviceMethodRegistry, HoldsTheSeventeenMethodsWithTheirKeys) {
     } rows[] = {
         {20016, L"user_loop_test", L"loop_test", L"loop_test_help"},
         {20030, L"long_tag_pre_write", L"Long Tag Pre-write method", L""},
-        {20013, L"menu_span", L"menu_span_Label", L""},
-        {20014, L"menu_zero", L"menu_zero_Label", L""},
+        {20013, L"menu_span", L"menu_span_Label", L"menu_span_Help"},
+        {20014, L"menu_zero", L"menu_zero_Label", L"menu_zero_Help"},
         {20024, L"return_to_normal", L"aborting_return_to_normal", L""},
         {20029, L"transmitter_dac_trim", L"DAC_trim", L"digital_to_analog_trim_help"},
         {20002, L"m_wrd_SSMod_H", L"m_wrd_SSMod_H_Label", L"m_wrd_SSMod_H_Help"},
@@ -66,6 +68,25 @@ TEST_F(DeviceMethodRegistry, EveryKeyHasAnEnglishTextAndDictionaryTextsFitTheirP
     }
     EXPECT_EQ(GetLanguageText(L"choices_4_20_other_end").find(L";End"), GetLanguageText(L"choices_4_20_other_end").size() - 4);
     EXPECT_EQ(GetLanguageText(L"yes_no").substr(0, 4), GetLanguageText(L"yes") + L";");
+}
+
+// A method started from a button opens with its help: the start page never
+// says that there is none.
+TEST_F(DeviceMethodRegistry, EveryMethodBehindAButtonHasAHelpText) {
+    for (const dtm::MenuTreeRow& tree : dtm::MenuTrees())
+        for (const dtm::MenuRow& menu : tree.menus)
+            for (const dtm::MenuEntryRow& entry : menu.entries) {
+                if (entry.kind != dtm::MenuEntryKind::Method)
+                    continue;
+                const auto& table = dtm::MethodTable();
+                const auto row = std::ranges::find_if(table, [&](const dtm::MethodRow& method) {
+                    return std::wstring(method.name) == entry.text;
+                });
+                ASSERT_NE(row, table.end()) << testing::PrintToString(std::wstring(entry.text));
+                ASSERT_NE(row->help, nullptr) << testing::PrintToString(std::wstring(entry.text));
+                EXPECT_TRUE(GetLanguageSupport().HasText(row->help))
+                    << testing::PrintToString(std::wstring(row->help));
+            }
 }
 
 TEST_F(DeviceMethodRegistry, WithoutMethodStoreNothingIsRegisteredAndOneErrorLogged) {

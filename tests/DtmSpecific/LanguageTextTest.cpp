@@ -3,11 +3,13 @@
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DtmSpecific/CommandTable.h"
 #include "DtmSpecific/MenuTable.h"
+#include "DtmSpecific/MethodTable.h"
 #include "DtmSpecific/TransmitterDataSet.h"
 #include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,12 @@
 namespace {
 
 const std::filesystem::path kSource = ZELMAR_SOURCE_DIR;
+
+std::wstring Lowered(std::wstring text) {
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
 
 std::set<std::wstring> DescriptionKeys() {
     test::TransmitterDataSet set(true);
@@ -75,6 +83,30 @@ TEST(LanguageTexts, EveryKeyOfTheDescriptionHasAnEnglishText) {
     const XmlNode own = language.SelectSingleNode(L"/Texts/entry[@key='Brevant']/locale[@code='en']");
     ASSERT_TRUE(own);
     EXPECT_EQ(own.Text(), L"Brevant");
+}
+
+// A choice a method's page offers tells the engineer what it is: never only
+// the parameter's label with the choice's number ("Kind of trim 1").
+TEST(LanguageTexts, TheChoicesOfAMethodsPageSayMoreThanTheirNumber) {
+    XmlDocument language;
+    ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
+    const auto text = [&language](const std::wstring& key) {
+        const XmlNode node =
+            language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
+        return node ? node.Text() : std::wstring();
+    };
+    test::TransmitterDataSet set(true);
+    // The parameters whose choices a method's page offers: the trim to reset.
+    for (const std::int32_t id : {std::int32_t{dtm::kKindOfTrim}}) {
+        auto* enumeration = dynamic_cast<CEnumParameter*>(&set.Primitive(id));
+        ASSERT_NE(enumeration, nullptr) << id;
+        const std::wstring label = text(enumeration->GetLabel());
+        EXPECT_NE(text(enumeration->GetHelp()), L"Help on " + Lowered(label) + L".");
+        ASSERT_FALSE(enumeration->GetPossibleValues().empty()) << id;
+        for (const auto& choice : enumeration->GetPossibleValues())
+            EXPECT_NE(text(choice->GetLabelKey()), label + L" " + std::to_wstring(choice->GetValue()))
+                << WideToUtf8(choice->GetLabelKey());
+    }
 }
 
 } // namespace

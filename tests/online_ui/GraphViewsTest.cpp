@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -185,6 +186,34 @@ TEST_F(GraphViewsTest, TheGraphPaintsItsLineInItsColourAndFollowsTheViewsSize) {
     for (std::uint32_t pixel : picture.Pixels())
         green += (pixel & 0xFFFFFF) == 0x00FF00;
     EXPECT_GT(green, 100);
+}
+
+// Each horizontal grid line of the plot carries its value at the left.
+TEST_F(GraphViewsTest, EveryGridLineOfTheValueAxisIsLabelled) {
+    ::MoveWindow(m_current.Hwnd(), 0, 0, 500, 400, TRUE);
+    const Canvas picture = RenderWindow(m_current.Graph().Hwnd());
+    constexpr std::uint32_t kPlot = 0xFF000000;
+    constexpr std::uint32_t kGrid = 0xFF3C3C3C;
+    constexpr std::uint32_t kBackground = 0xFFF0F0F0;
+    const int middle = picture.Height() / 2;
+    int plotLeft = 0;
+    while (plotLeft < picture.Width() && picture.Pixel(plotLeft, middle) != kPlot &&
+           picture.Pixel(plotLeft, middle) != kGrid)
+        ++plotLeft;
+    ASSERT_LT(plotLeft, picture.Width() / 2);
+    // The grid lines, found in a column of the plot beside its vertical lines.
+    std::vector<int> lines;
+    for (int y = 0; y < picture.Height(); ++y)
+        if (picture.Pixel(plotLeft + 7, y) == kGrid)
+            lines.push_back(y);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const int line : lines) {
+        int ink = 0;
+        for (int y = line - 6; y <= line + 6; ++y)
+            for (int x = 0; x < plotLeft - 2; ++x)
+                ink += picture.Pixel(x, y) != kBackground;
+        EXPECT_GT(ink, 5) << "no value beside the grid line at " << line;
+    }
 }
 
 } // namespace

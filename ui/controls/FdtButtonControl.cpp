@@ -1,5 +1,6 @@
 #include "ui/controls/FdtButtonControl.h"
 
+#include "platform/windowing/Dialog.h"
 #include "platform/windowing/Gdi.h"
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/ButtonControl.h"
@@ -9,6 +10,14 @@
 #include "ui/framework/UIEvents.h"
 
 #include <utility>
+
+namespace {
+
+// The tags a method's page gives its two buttons.
+constexpr const wchar_t* kOkTag = L"ok";
+constexpr const wchar_t* kCancelTag = L"cancel";
+
+} // namespace
 
 CFdtButtonControl::CFdtButtonControl(ULONG controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false) {
@@ -33,6 +42,16 @@ void CFdtButtonControl::Create() {
 void CFdtButtonControl::Destroy() {
     if (CControlWindow* button = std::exchange(m_button, nullptr))
         button->Release();
+}
+
+void CFdtButtonControl::TakeKeyboardRole() {
+    const HWND button = ButtonWindow();
+    if (!button)
+        return;
+    if (GetTag() == kOkTag)
+        ::SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    else if (GetTag() == kCancelTag)
+        ::SetWindowLongPtr(button, GWLP_ID, IDCANCEL);
 }
 
 void CFdtButtonControl::UpdateFromControlData(const XmlNode& controlData) {

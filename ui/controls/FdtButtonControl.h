@@ -26,6 +26,9 @@ public:
     void SetPosition(int x, int y) override { MoveItem({ButtonWindow()}, GetPosition(), x, y); }
 
     HWND ButtonWindow() const { return m_button ? m_button->Hwnd() : nullptr; }
+    // The buttons of a method's page answer the keyboard as a dialog's do:
+    // the "ok" one is the default (Enter), the "cancel" one Escape's (IDCANCEL).
+    void TakeKeyboardRole();
 
 private:
     bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -146,6 +146,7 @@ void BuildButton(const XmlNode& element, CFdtButtonControl& control) {
     control.Create();
     ::EnableWindow(control.ButtonWindow(), CFdtControlFactory::GetEnabled(element) ? TRUE : FALSE);
     ApplyLabelAndTag(element, control);
+    control.TakeKeyboardRole();
     ApplyLocation(element, control);
     control.UpdateFromControlData(element);
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));

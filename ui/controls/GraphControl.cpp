@@ -13,6 +13,7 @@ constexpr COLORREF kPlotArea = RGB(0, 0, 0);
 constexpr COLORREF kGrid = RGB(60, 60, 60);
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr int kGridLines = 4;
+constexpr int kLabelHeight = 12;
 constexpr int kMarginLeft = 48;
 constexpr int kMarginTop = 20;
 constexpr int kMarginRight = 10;
@@ -177,15 +178,25 @@ void CGraphControl::Paint(HDC dc, const RECT& client) const {
     ::SetTextColor(dc, kText);
     Text(dc, (plot.left + plot.right - TextWidth(dc, m_caption)) / 2, client.top + 3, m_caption);
     Text(dc, client.left + 2, client.top + 3, m_yCaption);
-    const std::wstring yMax = FormatNumber(m_ranges.yMax);
-    const std::wstring yMin = FormatNumber(m_ranges.yMin);
-    Text(dc, plot.left - 4 - TextWidth(dc, yMax), plot.top, yMax);
-    Text(dc, plot.left - 4 - TextWidth(dc, yMin), plot.bottom - 12, yMin);
+    PaintValueLabels(dc, plot);
     const std::wstring xMax = FormatNumber(m_ranges.xMax);
     Text(dc, plot.left, plot.bottom + 2, FormatNumber(m_ranges.xMin));
     Text(dc, plot.right - TextWidth(dc, xMax), plot.bottom + 2, xMax);
     Text(dc, (plot.left + plot.right - TextWidth(dc, m_xCaption)) / 2, plot.bottom + 16, m_xCaption);
     ::SelectObject(dc, oldFont);
+}
+
+// Each horizontal grid line, and the plot's top and bottom, carry their value:
+// the inner ones centred on their line, the outer ones inside the plot's height.
+void CGraphControl::PaintValueLabels(HDC dc, const RECT& plot) const {
+    const int height = kLabelHeight;
+    for (int line = 0; line <= kGridLines; ++line) {
+        const int y = plot.top + (plot.bottom - plot.top) * line / kGridLines;
+        const double value = m_ranges.yMax - (m_ranges.yMax - m_ranges.yMin) * line / kGridLines;
+        const std::wstring text = FormatNumber(value);
+        const int top = line == 0 ? y : line == kGridLines ? y - height : y - height / 2;
+        Text(dc, plot.left - 4 - TextWidth(dc, text), top, text);
+    }
 }
 
 void CGraphControl::PaintLine(HDC dc, const RECT& plot) const {

@@ -63,6 +63,7 @@ protected:
 private:
     void Invalidate();
     void Paint(HDC dc, const RECT& client) const;
+    void PaintValueLabels(HDC dc, const RECT& plot) const;
     void PaintLine(HDC dc, const RECT& plot) const;
 
     std::vector<Point> m_points;

@@ -32,12 +32,21 @@ bool ValidSlot(int slot) {
     return slot >= 0 && slot < CFocusCycle::kSlots;
 }
 
-// The next (or previous) slot after `slot` that holds a live window, counting
-// cyclically; -1 when there is none.
+// An area the focus may enter: shown and enabled, with a tab stop inside, or
+// a control of its own (the tree). A hidden tree or a dialog without tab
+// stops would take keys the user cannot see go anywhere.
+bool CanTakeFocus(HWND area) {
+    if (!IsLive(area) || !IsWindowVisible(area) || !IsWindowEnabled(area))
+        return false;
+    return GetNextDlgTabItem(area, nullptr, FALSE) != nullptr || !::GetWindow(area, GW_CHILD);
+}
+
+// The next (or previous) slot after `slot` whose window can take the focus,
+// counting cyclically; -1 when there is none.
 int NeighbourSlot(const Slots& slots, int slot, bool previous) {
     for (int step = 1; step < CFocusCycle::kSlots; ++step) {
         const int candidate = (slot + (previous ? -step : step) + CFocusCycle::kSlots) % CFocusCycle::kSlots;
-        if (IsLive(slots[static_cast<std::size_t>(candidate)]))
+        if (CanTakeFocus(slots[static_cast<std::size_t>(candidate)]))
             return candidate;
     }
     return -1;

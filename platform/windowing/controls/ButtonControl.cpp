@@ -10,6 +10,20 @@
 namespace windowing {
 namespace {
 
+// The tick of a check box: three pixels high, falling to the third column and
+// rising to the seventh; the top row of each column, in a 7 x 7 cell.
+constexpr int kCheckMarkTops[] = {2, 3, 4, 3, 2, 1, 0};
+constexpr int kCheckMarkStroke = 3;
+
+void DrawCheckMark(HDC dc, const RECT& cell, COLORREF color) {
+    const int left = cell.left + (Width(cell) - static_cast<int>(std::size(kCheckMarkTops))) / 2;
+    const int top = cell.top + (Height(cell) - 7) / 2;
+    for (int column = 0; column < static_cast<int>(std::size(kCheckMarkTops)); ++column) {
+        for (int row = 0; row < kCheckMarkStroke; ++row)
+            SetPixel(dc, left + column, top + kCheckMarkTops[column] + row, color);
+    }
+}
+
 class Button final : public StandardControl {
 public:
     using StandardControl::StandardControl;
@@ -191,7 +205,8 @@ private:
             return;
         }
         const HBRUSH background = ColorsFromParent(dc, WM_CTLCOLORSTATIC);
-        FillRect(dc, &client, background);
+        // A group box lies over the controls it groups: it draws its frame and
+        // label only, never its interior.
         if (kind == BS_GROUPBOX) {
             SIZE extent;
             const std::wstring text = Text();
@@ -203,6 +218,7 @@ private:
             DrawLabel(dc, text, label, DT_CENTER | DT_SINGLELINE, textColor);
             return;
         }
+        FillRect(dc, &client, background);
         const int box = 13;
         RECT mark{client.left, client.top + (Height(client) - box) / 2, client.left + box,
                   client.top + (Height(client) - box) / 2 + box};
@@ -211,8 +227,11 @@ private:
         if (m_check == BST_CHECKED || m_check == BST_INDETERMINATE) {
             RECT inner = mark;
             InflateRect(&inner, IsRadio() ? -4 : -3, IsRadio() ? -4 : -3);
-            FillRect(dc, &inner,
-                     GetSysColorBrush(m_check == BST_CHECKED ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            const int color = m_check == BST_CHECKED ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
+            if (IsRadio())
+                FillRect(dc, &inner, GetSysColorBrush(color));
+            else
+                DrawCheckMark(dc, inner, GetSysColor(color));
         }
         RECT label{mark.right + 4, client.top, client.right, client.bottom};
         DrawLabel(dc, Text(), label, DT_LEFT | DT_VCENTER | DT_SINGLELINE, textColor);

@@ -353,17 +353,25 @@ private:
         if (!Alive())
             return;
         FillRect(dc, &client, background);
-        const std::wstring shown = Shown().substr(std::min(m_scroll, Length()));
+        const std::size_t first = std::min(m_scroll, Length());
+        const std::wstring shown = Shown().substr(first);
         RECT text{client.left + kMargin, client.top, client.right - kMargin, client.bottom};
         const COLORREF color = Enabled() ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+        const DWORD align = Style() & (ES_CENTER | ES_RIGHT);
+        // Where the first shown character starts, as the alignment places the text.
+        int origin = text.left;
+        const int free = std::max(0, static_cast<int>(Width(text)) - TextWidth(first, Length()));
+        if (align == ES_RIGHT)
+            origin += free;
+        else if (align == ES_CENTER)
+            origin += free / 2;
         const auto [from, to] = Selection();
         if (HasFocus() && from != to && to > m_scroll) {
             const int left = TextWidth(m_scroll, std::max(from, m_scroll));
             const int right = TextWidth(m_scroll, to);
-            RECT highlight{text.left + left, text.top + 1, text.left + right, text.bottom - 1};
+            RECT highlight{origin + left, text.top + 1, origin + right, text.bottom - 1};
             FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
         }
-        const DWORD align = Style() & (ES_CENTER | ES_RIGHT);
         DrawLabel(dc, shown, text,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
                       (align == ES_CENTER  ? DT_CENTER
@@ -371,8 +379,11 @@ private:
                                            : DT_LEFT),
                   color);
         if (HasFocus() && from == to && m_caret >= m_scroll) {
-            const int x = text.left + TextWidth(m_scroll, m_caret);
-            RECT caret{x, text.top + 2, x + 1, text.bottom - 2};
+            // The caret stands in the gap before the next character's cell
+            // (whose ink may start at its first column), or after the last one.
+            const int x = origin + TextWidth(m_scroll, m_caret) - (m_caret < Length() ? 1 : 0);
+            RECT caret{std::max(static_cast<int>(client.left), x), text.top + 2,
+                       std::max(static_cast<int>(client.left), x) + 1, text.bottom - 2};
             FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
         }
     }

@@ -10,17 +10,22 @@ constexpr int kLinesPerNotch = 3;
 
 } // namespace
 
+// A bar that comes or goes changes the client area and so the other bar's
+// page: the second pass sets the pages of the final client area.
 void ScrollView::UpdateBars(HWND hwnd) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    for (int bar : {SB_HORZ, SB_VERT}) {
-        SCROLLINFO info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        info.nMin = 0;
-        info.nMax = (bar == SB_HORZ ? m_size.cx : m_size.cy) - 1;
-        info.nPage = static_cast<UINT>(std::max<LONG>(0, bar == SB_HORZ ? Width(client) : Height(client)));
-        info.nPos = bar == SB_HORZ ? m_offset.x : m_offset.y;
-        SetScrollInfo(hwnd, bar, &info, TRUE);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int bar : {SB_HORZ, SB_VERT}) {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            SCROLLINFO info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMin = 0;
+            info.nMax = (bar == SB_HORZ ? m_size.cx : m_size.cy) - 1;
+            info.nPage =
+                static_cast<UINT>(std::max<LONG>(0, bar == SB_HORZ ? Width(client) : Height(client)));
+            info.nPos = bar == SB_HORZ ? m_offset.x : m_offset.y;
+            SetScrollInfo(hwnd, bar, &info, TRUE);
+        }
     }
 }
 

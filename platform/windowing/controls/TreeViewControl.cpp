@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -83,6 +84,12 @@ namespace {
 
 constexpr int kIndent = 19;
 constexpr int kButtonSize = 9;
+// Rows a wheel notch scrolls, as the system's default.
+constexpr int kRowsPerNotch = 3;
+// Item data up to this value is an id (as resource ids are), above it an address.
+constexpr std::uintptr_t kLargestId = 0xFFFF;
+// TVS_NOHSCROLL: no horizontal scrolling.
+constexpr DWORD kNoHorizontalScroll = 0x8000;
 
 class TreeView final : public StandardControl {
 public:
@@ -110,21 +117,28 @@ public:
         case TVM_SETIMAGELIST:
             if (wParam != TVSIL_NORMAL)
                 return 0;
-            Redraw();
-            return reinterpret_cast<LRESULT>(std::exchange(m_images, reinterpret_cast<HIMAGELIST>(lParam)));
+            {
+                const auto previous = std::exchange(m_images, reinterpret_cast<HIMAGELIST>(lParam));
+                Refresh();
+                return reinterpret_cast<LRESULT>(previous);
+            }
         case TVM_GETNEXTITEM:
             return reinterpret_cast<LRESULT>(
                 Next(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam)));
         case TVM_SELECTITEM:
             return SelectBy(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam)) ? TRUE : FALSE;
         case TVM_GETVISIBLECOUNT:
-            return Height(Client()) / ItemHeight();
+            return FullRows();
         case TVM_HITTEST:
             return reinterpret_cast<LRESULT>(HitTest(reinterpret_cast<TVHITTESTINFO*>(lParam)));
         case TVM_ENSUREVISIBLE:
             return EnsureVisible(reinterpret_cast<HTREEITEM>(lParam)) ? TRUE : FALSE;
-        case TVM_SETITEMHEIGHT:
-            return std::exchange(m_itemHeight, static_cast<int>(static_cast<std::intptr_t>(wParam)));
+        case TVM_SETITEMHEIGHT: {
+            const int previous =
+                std::exchange(m_itemHeight, static_cast<int>(static_cast<std::intptr_t>(wParam)));
+            Refresh();
+            return previous;
+        }
         case TVM_GETITEMHEIGHT:
             return ItemHeight();
         case TVM_GETITEMSTATE:
@@ -162,10 +176,26 @@ public:
             return 0;
         }
         case WM_SIZE:
-            Redraw();
+            Refresh();
+            return 0;
+        case WM_SETFONT: {
+            const LRESULT result = StandardControl::OnMessage(message, wParam, lParam);
+            Refresh();
+            return result;
+        }
+        case WM_VSCROLL:
+            ScrollRows(ScrollTarget(SB_VERT, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))));
+            return 0;
+        case WM_HSCROLL:
+            ScrollPixels(ScrollTarget(SB_HORZ, LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))));
+            return 0;
+        case WM_MOUSEWHEEL:
+            Wheel(static_cast<SHORT>(HIWORD(wParam)));
             return 0;
         case WM_DESTROY:
-            // Items are deleted (and announced) while the window still exists.
+            // Items are deleted (and announced) while the window still exists;
+            // its scroll bars no longer matter.
+            m_updatingBars = true;
             Delete(TVI_ROOT);
             return 0;
         default:
@@ -219,8 +249,12 @@ private:
             const Item& node = Node(item);
             std::wstring line = Quoted(node.text);
             line += L" image=" + std::to_wstring(node.image) + L"/" + std::to_wstring(node.selectedImage);
-            if (node.data)
+            // Item data is the owner's: an id is shown, a larger value (an
+            // address) only as present, so that a dump is the same in every run.
+            if (node.data && static_cast<std::uintptr_t>(node.data) <= kLargestId)
                 line += L" data=" + std::to_wstring(node.data);
+            else if (node.data)
+                line += L" data";
             if (!node.children.empty())
                 line += Expanded(item) ? L" expanded" : L" collapsed";
             if (item == m_selected)
@@ -267,7 +301,7 @@ private:
                 position = after + 1;
         }
         siblings.insert(position, handle);
-        Redraw();
+        Refresh();
         return handle;
     }
 
@@ -277,7 +311,7 @@ private:
             m_selected = nullptr;
             for (const HTREEITEM root : roots)
                 Remove(root);
-            Redraw();
+            Refresh();
             return true;
         }
         if (!Exists(item))
@@ -295,7 +329,7 @@ private:
                 return true;
         }
         Remove(item);
-        Redraw();
+        Refresh();
         return true;
     }
 
@@ -351,7 +385,7 @@ private:
             expand ? (Node(item).state | TVIS_EXPANDED) : (Node(item).state & ~TVIS_EXPANDED);
         if (!expand && IsBelow(m_selected, item))
             Select(item, TVC_UNKNOWN);
-        Redraw();
+        Refresh();
         if (byUser && Alive() && Exists(item)) {
             NMTREEVIEWW info;
             info.action = expand ? TVE_EXPAND : TVE_COLLAPSE;
@@ -370,7 +404,7 @@ private:
             const auto rows = VisibleRows();
             const auto at = std::find(rows.begin(), rows.end(), item);
             m_top = static_cast<int>(at - rows.begin());
-            Redraw();
+            Refresh();
             return true;
         }
         return false;
@@ -396,7 +430,7 @@ private:
         m_selected = item;
         if (item)
             EnsureVisible(item);
-        Redraw();
+        Refresh();
         NMTREEVIEWW changed = info;
         Notify(changed.hdr, TVN_SELCHANGEDW);
         return true;
@@ -407,15 +441,122 @@ private:
             return false;
         for (HTREEITEM at = Node(item).parent; at; at = Node(at).parent)
             m_nodes[at].state |= TVIS_EXPANDED;
+        UpdateScrollBars();
         const auto rows = VisibleRows();
         const int index = static_cast<int>(std::find(rows.begin(), rows.end(), item) - rows.begin());
-        const int shown = std::max(1, static_cast<int>(Height(Client())) / ItemHeight());
+        const int shown = std::max(1, FullRows());
         if (index < m_top)
             m_top = index;
         else if (index >= m_top + shown)
             m_top = index - shown + 1;
-        Redraw();
+        // The label comes into view too, its start first when it is wider than the window.
+        Row row;
+        if (RowOf(item, row) && !(Style() & kNoHorizontalScroll)) {
+            const int start = static_cast<int>(row.icon.left) + m_left;
+            const int end = static_cast<int>(row.label.right) + m_left;
+            const int width = Width(Client());
+            if (end - m_left > width)
+                m_left = end - width;
+            if (start < m_left)
+                m_left = start;
+        }
+        Refresh();
         return true;
+    }
+
+    // Rows that fit whole in the client area.
+    int FullRows() const { return std::max(0, static_cast<int>(Height(Client())) / ItemHeight()); }
+
+    // The right end of the widest row's label, before any horizontal scrolling.
+    int ContentWidth() const {
+        int width = 0;
+        for (const HTREEITEM item : VisibleRows()) {
+            Row row;
+            if (RowOf(item, row))
+                width = std::max(width, static_cast<int>(row.label.right) + m_left);
+        }
+        return width;
+    }
+
+    // The scroll bars follow the rows and the widest label; a bar that comes
+    // or goes changes the client area, so the other one is looked at again.
+    void UpdateScrollBars() {
+        if (m_updatingBars || !Alive())
+            return;
+        m_updatingBars = true;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int rows = static_cast<int>(VisibleRows().size());
+            const int page = FullRows();
+            m_top = std::clamp(m_top, 0, std::max(0, rows - page));
+            SCROLLINFO vertical;
+            vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            vertical.nMin = 0;
+            vertical.nMax = std::max(0, rows - 1);
+            vertical.nPage = static_cast<UINT>(page);
+            vertical.nPos = m_top;
+            SetScrollInfo(hwnd, SB_VERT, &vertical, FALSE);
+            const int content = (Style() & kNoHorizontalScroll) ? 0 : ContentWidth();
+            const int width = Width(Client());
+            m_left = std::clamp(m_left, 0, std::max(0, content - width));
+            SCROLLINFO horizontal;
+            horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            horizontal.nMin = 0;
+            horizontal.nMax = std::max(0, content - 1);
+            horizontal.nPage = static_cast<UINT>(std::max(0, width));
+            horizontal.nPos = m_left;
+            SetScrollInfo(hwnd, SB_HORZ, &horizontal, FALSE);
+        }
+        m_updatingBars = false;
+    }
+
+    void Refresh() {
+        UpdateScrollBars();
+        Redraw();
+    }
+
+    // Where a scroll bar request moves its bar's position (rows or pixels).
+    int ScrollTarget(int bar, WORD code, int thumb) const {
+        const bool vertical = bar == SB_VERT;
+        const int current = vertical ? m_top : m_left;
+        const int line = vertical ? 1 : std::max(1, static_cast<int>(FontMetrics().tmAveCharWidth));
+        const int page = std::max(1, vertical ? FullRows() : static_cast<int>(Width(Client())));
+        switch (code) {
+        case SB_LINEUP:
+            return current - line;
+        case SB_LINEDOWN:
+            return current + line;
+        case SB_PAGEUP:
+            return current - page;
+        case SB_PAGEDOWN:
+            return current + page;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            return thumb;
+        case SB_TOP:
+            return 0;
+        case SB_BOTTOM:
+            return std::numeric_limits<int>::max();
+        default:
+            return current;
+        }
+    }
+
+    void ScrollRows(int top) {
+        m_top = top;
+        Refresh();
+    }
+    void ScrollPixels(int left) {
+        m_left = left;
+        Refresh();
+    }
+
+    // Partial turns add up until they make a notch, as a fine wheel sends them.
+    void Wheel(int delta) {
+        m_wheelRest += delta;
+        const int notches = m_wheelRest / WHEEL_DELTA;
+        m_wheelRest -= notches * WHEEL_DELTA;
+        if (notches)
+            ScrollRows(m_top - notches * kRowsPerNotch);
     }
 
     std::vector<HTREEITEM> VisibleRows() const {
@@ -461,7 +602,7 @@ private:
         const int height = ItemHeight();
         const int top = index * height;
         const int rootIndent = (Style() & TVS_LINESATROOT) ? kIndent : 0;
-        const int left = Depth(item) * kIndent + rootIndent;
+        const int left = Depth(item) * kIndent + rootIndent - m_left;
         row.whole = {0, top, Width(Client()), top + height};
         row.button = {left - kIndent + (kIndent - kButtonSize) / 2, top + (height - kButtonSize) / 2,
                       left - kIndent + (kIndent - kButtonSize) / 2 + kButtonSize,
@@ -536,7 +677,41 @@ private:
         }
     }
 
+    // Control with an arrow, page or home/end key scrolls and leaves the selection.
+    bool ScrollKey(UINT key) {
+        switch (key) {
+        case VK_UP:
+            ScrollRows(m_top - 1);
+            return true;
+        case VK_DOWN:
+            ScrollRows(m_top + 1);
+            return true;
+        case VK_PRIOR:
+            ScrollRows(ScrollTarget(SB_VERT, SB_PAGEUP, 0));
+            return true;
+        case VK_NEXT:
+            ScrollRows(ScrollTarget(SB_VERT, SB_PAGEDOWN, 0));
+            return true;
+        case VK_HOME:
+            ScrollRows(0);
+            return true;
+        case VK_END:
+            ScrollRows(std::numeric_limits<int>::max());
+            return true;
+        case VK_LEFT:
+            ScrollPixels(ScrollTarget(SB_HORZ, SB_LINEUP, 0));
+            return true;
+        case VK_RIGHT:
+            ScrollPixels(ScrollTarget(SB_HORZ, SB_LINEDOWN, 0));
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool Key(UINT key) {
+        if (GetKeyState(VK_CONTROL) < 0)
+            return ScrollKey(key);
         const auto rows = VisibleRows();
         if (rows.empty())
             return false;
@@ -551,6 +726,14 @@ private:
             if (index + 1 < static_cast<int>(rows.size()))
                 Select(rows[static_cast<std::size_t>(index + 1)], TVC_BYKEYBOARD);
             return true;
+        case VK_PRIOR:
+        case VK_NEXT: {
+            // A page less one row, so that the row left keeps its place.
+            const int step = std::max(1, FullRows() - 1) * (key == VK_NEXT ? 1 : -1);
+            const int last = static_cast<int>(rows.size()) - 1;
+            Select(rows[static_cast<std::size_t>(std::clamp(index + step, 0, last))], TVC_BYKEYBOARD);
+            return true;
+        }
         case VK_HOME:
             Select(rows.front(), TVC_BYKEYBOARD);
             return true;
@@ -664,7 +847,7 @@ private:
             const UINT mask = item->stateMask & ~TVIS_SELECTED;
             node.state = (node.state & ~mask) | (item->state & mask);
         }
-        Redraw();
+        Refresh();
         return true;
     }
 
@@ -717,8 +900,11 @@ private:
     HTREEITEM m_selected = nullptr;
     HIMAGELIST m_images = nullptr;
     std::uintptr_t m_nextHandle = 0x1000;
-    int m_top = 0; // the first row shown
+    int m_top = 0;  // the first row shown
+    int m_left = 0; // the pixels scrolled off to the left
+    int m_wheelRest = 0;
     int m_itemHeight = 0;
+    bool m_updatingBars = false;
     bool m_rightClickHandled = false;
 };
 

@@ -5,6 +5,10 @@
 // a click on an item selects it (TVC_BYMOUSE); a right click sends NM_RCLICK
 // and leaves the selection alone. TVM_EXPAND notifies nothing; a user's
 // expand or collapse sends TVN_ITEMEXPANDING and TVN_ITEMEXPANDED.
+// Scroll bars come and go with the rows and the widest label (vertically by
+// rows, horizontally by pixels; TVS_NOHSCROLL keeps the horizontal one away).
+// The wheel scrolls three rows a notch; the arrow, page, Home and End keys
+// move the selection and keep it in view; with Ctrl they only scroll.
 #include "platform/windowing/Window.h"
 
 #include <string>

@@ -5,7 +5,14 @@
 // leaves nothing; each of the three libraries may then be unloaded.
 #include "ControlOnCore.h"
 #include "fixtures/DtmScenario.h"
+#include "fixtures/LayoutCheck.h"
 #include "platform/windowing/controls/ProgressBarControl.h"
+#include "platform/windowing/pictures/PictureFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
 
 namespace {
 
@@ -147,6 +154,77 @@ TEST_F(BothControlsOnCore, EachControlEditsItsOwnSideAndTheReleaseOfBothLeavesNo
     ReleaseAndExpectNothingLeft();
     EXPECT_EQ(fixtures::CanUnloadNow(fixtures::BuiltLibraryPath(kOfflineLibrary)), S_OK);
     EXPECT_EQ(fixtures::CanUnloadNow(fixtures::BuiltLibraryPath(kDtmLibrary)), S_OK);
+}
+
+// Every label of the navigation tree, depth first.
+std::vector<std::wstring> NavigationEntries(HWND control) {
+    std::vector<std::wstring> labels;
+    const TreeViewControl tree(FindBelow(control, L"SysTreeView32"));
+    const auto walk = [&](const auto& self, HTREEITEM item) -> void {
+        for (; item; item = tree.GetNextSiblingItem(item)) {
+            labels.push_back(tree.GetItemText(item));
+            self(self, tree.GetChildItem(item));
+        }
+    };
+    walk(walk, tree.GetRootItem());
+    return labels;
+}
+
+// Where the pictures of the views go: the build tree, beside the test binaries.
+std::filesystem::path PictureFolder() {
+    const char* bin = std::getenv("ZELMAR_TEST_BIN");
+    std::filesystem::path folder = std::filesystem::path(bin ? bin : ".") / "layout-check";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string FileName(std::wstring text) {
+    std::ranges::replace_if(
+        text, [](wchar_t c) { return !std::iswalnum(c); }, L'-');
+    return WideToUtf8(text);
+}
+
+// Every navigation entry of both controls, drawn at the frame's size and at a
+// small one: nothing shown is painted over, cut or out of reach. The pictures
+// are kept in the build tree for a look.
+TEST_F(BothControlsOnCore, EveryViewOfBothIsReadableAtTheDefaultAndASmallSize) {
+    UseVirtualClock();
+    Open(L"3", L"online-1");
+    ExpectTheConsistencyViewRanToItsEnd();
+    m_offline = Host(L"2", L"offline-1", kOfflineProgId);
+    ASSERT_NE(m_offline, nullptr);
+    InstallPictureSupport();
+    const std::filesystem::path pictures = PictureFolder();
+    const struct {
+        const char* name;
+        fixtures::FrameControlSite* site;
+        std::size_t entries;
+    } sides[] = {{"online", m_site.get(), 18}, {"offline", m_offline.get(), 21}};
+    const SIZE sizes[] = {fixtures::FrameControlSite::ControlDialogPixels(), {480, 340}};
+    for (const auto& side : sides) {
+        m_control = side.site->ControlWindow();
+        ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << side.name;
+        std::vector<std::wstring> entries;
+        OnFrame([&] { entries = NavigationEntries(m_control); });
+        EXPECT_EQ(entries.size(), side.entries) << side.name;
+        for (const SIZE size : sizes) {
+            side.site->Resize(size);
+            const std::string where =
+                std::string(side.name) + "-" + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+            for (const std::wstring& entry : entries) {
+                Navigate(entry);
+                OnFrame([&] {
+                    RunUntilIdle();
+                    for (const std::wstring& fault : fixtures::LayoutFaults(m_control))
+                        ADD_FAILURE() << where << " \"" << WideToUtf8(entry) << "\": " << WideToUtf8(fault);
+                    SaveWindowPicture(m_control,
+                                      (pictures / (where + "-" + FileName(entry) + ".png")).wstring());
+                });
+            }
+        }
+    }
+    ReleaseControl(*m_offline);
+    ReleaseAndExpectNothingLeft();
 }
 
 } // namespace

@@ -104,6 +104,34 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
     ReleaseAndExpectNothingLeft();
 }
 
+// The keyboard alone answers a method's pages: Tab stays on the page (never on
+// the hidden tree or the disabled action area), Enter takes OK, Escape Cancel.
+TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
+    Open();
+    Navigate(L"Return to Factory Settings");
+    Click(L"Reset to factory trim");
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+        << Dump();
+    OnFrame([&] {
+        const HWND page = CurrentView();
+        for (int tab = 0; tab < 4; ++tab) {
+            const HWND focus = ::GetFocus();
+            EXPECT_TRUE(::IsChild(page, focus) && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+                << WideToUtf8(::GetClassName(focus)) << " after " << tab << " tabs";
+            input::Tab();
+        }
+        input::Press(VK_RETURN);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Choose the trim to reset"); }))
+        << Dump();
+    OnFrame([] { input::Press(VK_ESCAPE); });
+    // Cancelled: nothing is sent and the frame comes back.
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    EXPECT_EQ(Received(138), 0u);
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // A method page that asks for a value: what the user types there reaches the transmitter.
 TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     Open();
@@ -121,8 +149,8 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     HWND entry = nullptr;
     OnFrame([&] { entry = FindBelow(CurrentView(), L"ZelmarFdtEdit"); });
     ASSERT_NE(entry, nullptr);
+    // The Enter that confirms the value takes the page's OK, as in a dialog.
     Type(entry, L"0.125");
-    Click(L"OK");
     EXPECT_TRUE(WaitUntil([&] { return Received(131) == 1u; }));
     EXPECT_FLOAT_EQ(m_transmitter.FloatValue("sensor_lower_trim_point"), 0.125f);
     // The method ends by itself after its closing note; the frame comes back.

@@ -3,6 +3,7 @@
 #include "WindowTesting.h"
 
 #include "platform/system/Clock.h"
+#include "platform/system/TextConversion.h"
 #include "platform/windowing/ImageList.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/MessageLoop.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,113 @@ TEST_F(TreeViews, CollapsingMovesTheSelectionUpAndTheDumpShowsTheTree) {
     const std::wstring dump = DumpWindow(m_tree);
     EXPECT_NE(dump.find(L"- \"Device\" image=0/1 data=100 expanded selected"), std::wstring::npos) << dump;
     EXPECT_NE(dump.find(L"  - \"Diagnosis\" image=2/3 data=102"), std::wstring::npos) << dump;
+}
+
+// Item data is the owner's; an address in it never reaches the dump.
+TEST_F(TreeViews, TheDumpShowsAnAddressAsDataOnlyByItsPresence) {
+    const auto owned = std::make_unique<int>(7);
+    const auto address = reinterpret_cast<LPARAM>(owned.get());
+    m_tree.InsertItem(L"Owned", 0, 0, TVI_ROOT, TVI_LAST, address);
+    const std::wstring dump = DumpWindow(m_tree);
+    EXPECT_NE(dump.find(L"- \"Owned\" image=0/0 data\n"), std::wstring::npos) << dump;
+    EXPECT_EQ(dump.find(std::to_wstring(address)), std::wstring::npos) << dump;
+}
+
+// A tree with more rows than fit and one label wider than the window.
+class ScrollingTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_tree.Attach(
+            m_host.Add(kTreeViewClass, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, {0, 0, 140, 120}));
+        m_rows.push_back(m_tree.InsertItem(L"Online Parameterization", 0, 0, TVI_ROOT, TVI_LAST));
+        for (int i = 0; i < 20; ++i) {
+            const std::wstring text =
+                L"Entry " + std::to_wstring(i) + (i == 7 ? L" with a label far wider than the tree" : L"");
+            m_rows.push_back(m_tree.InsertItem(text.c_str(), 0, 0, m_rows.front(), TVI_LAST));
+        }
+        m_tree.Expand(m_rows.front());
+    }
+    HTREEITEM FirstShown() const { return m_tree.GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
+    RECT Client() const {
+        RECT client;
+        GetClientRect(m_tree, &client);
+        return client;
+    }
+    RECT Label(HTREEITEM item) const {
+        RECT label{};
+        m_tree.GetItemRect(item, &label, TRUE);
+        return label;
+    }
+
+    Host m_host;
+    TreeViewControl m_tree;
+    std::vector<HTREEITEM> m_rows;
+};
+
+TEST_F(ScrollingTree, ScrollBarsComeWithRowsAndLabelsThatDoNotFit) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtr(m_tree, GWL_STYLE));
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_TRUE(style & WS_HSCROLL);
+    SCROLLINFO rows;
+    rows.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    ASSERT_TRUE(GetScrollInfo(m_tree, SB_VERT, &rows));
+    EXPECT_EQ(rows.nMax, 20);
+    EXPECT_EQ(static_cast<LRESULT>(rows.nPage), ::SendMessage(m_tree, TVM_GETVISIBLECOUNT, 0, 0));
+    // Collapsed, the one row fits: the vertical bar goes.
+    m_tree.Expand(m_rows.front(), TVE_COLLAPSE);
+    EXPECT_FALSE(GetWindowLongPtr(m_tree, GWL_STYLE) & WS_VSCROLL);
+}
+
+// Every row, and the end of every label, can be brought into the window with the scroll bars.
+TEST_F(ScrollingTree, EveryRowAndTheEndOfEveryLabelCanBeScrolledTo) {
+    for (const HTREEITEM item : m_rows) {
+        SCOPED_TRACE(WideToUtf8(m_tree.GetItemText(item)));
+        ::SendMessage(m_tree, WM_VSCROLL, SB_TOP, 0);
+        ::SendMessage(m_tree, WM_HSCROLL, SB_LEFT, 0);
+        for (int step = 0; step < 40 && Label(item).bottom > Client().bottom; ++step)
+            ::SendMessage(m_tree, WM_VSCROLL, SB_LINEDOWN, 0);
+        EXPECT_LE(Label(item).bottom, Client().bottom);
+        EXPECT_GE(Label(item).top, 0);
+        for (int step = 0; step < 100 && Label(item).right > Client().right; ++step)
+            ::SendMessage(m_tree, WM_HSCROLL, SB_LINERIGHT, 0);
+        EXPECT_LE(Label(item).right, Client().right);
+    }
+    ::SendMessage(m_tree, WM_VSCROLL, SB_BOTTOM, 0);
+    const HTREEITEM bottom = FirstShown();
+    ::SendMessage(m_tree, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(FirstShown(), bottom) << "no scrolling past the last row";
+    EXPECT_LE(Label(m_rows.back()).bottom, Client().bottom) << "the last row ends inside, not below";
+}
+
+TEST_F(ScrollingTree, TheWheelScrollsThreeRowsAndTheKeysMoveByPages) {
+    SetFocus(m_tree);
+    input::Wheel(m_tree, {10, 10}, -WHEEL_DELTA);
+    EXPECT_EQ(FirstShown(), m_rows[3]);
+    EXPECT_EQ(m_tree.GetSelectedItem(), nullptr) << "the wheel leaves the selection";
+    input::Wheel(m_tree, {10, 10}, WHEEL_DELTA / 2);
+    EXPECT_EQ(FirstShown(), m_rows[3]) << "half a notch waits for the other half";
+    input::Wheel(m_tree, {10, 10}, WHEEL_DELTA / 2);
+    EXPECT_EQ(FirstShown(), m_rows[0]);
+
+    m_tree.SelectItem(m_rows[0]);
+    const auto page = static_cast<std::size_t>(::SendMessage(m_tree, TVM_GETVISIBLECOUNT, 0, 0));
+    input::Press(VK_NEXT);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_rows[page - 1]);
+    input::Press(VK_END);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_rows.back());
+    EXPECT_LE(Label(m_rows.back()).bottom, Client().bottom);
+    const HTREEITEM shown = FirstShown();
+    input::Press(VK_UP, {false, true});
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_rows.back()) << "Ctrl+Up scrolls, the selection stays";
+    EXPECT_EQ(m_tree.GetNextItem(FirstShown(), TVGN_NEXTVISIBLE), shown);
+    input::Press(VK_HOME);
+    EXPECT_EQ(FirstShown(), m_rows[0]);
+
+    // A press on the scroll bar below its thumb pages down, above it pages up.
+    input::Click(m_tree, {Client().right + 8, Client().bottom - 4});
+    EXPECT_EQ(FirstShown(), m_rows[page]);
+    input::Click(m_tree, {Client().right + 8, 2});
+    EXPECT_EQ(FirstShown(), m_rows[0]);
 }
 
 class ToolBars : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "platform/windowing/Clipboard.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/MessageLoop.h"
+#include "platform/windowing/Painting.h"
 #include "platform/windowing/WindowDump.h"
 #include "platform/windowing/WindowObject.h"
 #include "platform/windowing/controls/ButtonControl.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -68,6 +70,53 @@ TEST(Buttons, AnAutomaticCheckBoxTogglesBeforeItsClickIsReported) {
     EXPECT_EQ(parent.commands, (std::vector<Command>{{1, BN_CLICKED, L"1"}, {1, BN_CLICKED, L"0"}}));
     SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
     EXPECT_EQ(parent.commands.size(), 2u) << "a programmatic check reports nothing";
+}
+
+std::uint32_t ArgbOfColor(COLORREF color) {
+    return ArgbOf(0xFF, static_cast<std::uint8_t>(color & 0xFF),
+                  static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                  static_cast<std::uint8_t>((color >> 16) & 0xFF));
+}
+
+// A group box lies over the controls it groups (a template puts it first): it
+// draws its frame and label, and what lies inside stays visible.
+TEST(Buttons, AGroupBoxOverItsControlsDrawsOnlyItsFrameAndLabel) {
+    RecordingParent parent;
+    parent.Add(kEditClass, 0, 2, {40, 40, 140, 60});
+    const HWND group = parent.Add(kButtonClass, BS_GROUPBOX, 1, {10, 10, 200, 100});
+    SetWindowText(group, L"Settings");
+    SetWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const Canvas picture = RenderWindow(parent.Hwnd());
+    EXPECT_EQ(picture.Pixel(90, 50), ArgbOfColor(GetSysColor(COLOR_WINDOW))) << "the edit shows through";
+    EXPECT_NE(picture.Pixel(10, 60), ArgbOfColor(GetSysColor(COLOR_3DFACE))) << "the frame is drawn";
+}
+
+// A ticked box shows a tick: a stroke falling to the left and rising to the
+// right, not a filled square.
+TEST(Buttons, ACheckedBoxShowsATick) {
+    RecordingParent parent;
+    const HWND box = parent.Add(kButtonClass, BS_AUTOCHECKBOX, 1, {0, 0, 100, 21});
+    SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
+    const Canvas picture = RenderWindow(box);
+    const std::uint32_t ink = ArgbOfColor(GetSysColor(COLOR_WINDOWTEXT));
+    // The box is 13 pixels square at the left, centred; inside its 2-pixel edge lies the mark.
+    const int top = (21 - 13) / 2;
+    int count = 0;
+    int lowestColumn = -1;
+    int lowestRow = -1;
+    for (int y = top + 2; y < top + 11; ++y)
+        for (int x = 2; x < 11; ++x)
+            if (picture.Pixel(x, y) == ink) {
+                ++count;
+                if (y > lowestRow) {
+                    lowestRow = y;
+                    lowestColumn = x;
+                }
+            }
+    EXPECT_GT(count, 10);
+    EXPECT_LT(count, 35) << "not a filled square";
+    EXPECT_NE(picture.Pixel(3, top + 3), ink) << "the top-left corner stays clear";
+    EXPECT_LT(lowestColumn, 6) << "the tick's point lies left of the middle";
 }
 
 TEST(Buttons, AutomaticRadioButtonsCheckOneOfTheirGroup) {
@@ -146,6 +195,47 @@ INSTANTIATE_TEST_SUITE_P(Styles, Edits,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The limit holds for typing, not for the program's own text.
+// The caret stands at the insertion point beside the text's ink, never on a
+// character, whatever the alignment.
+TEST(EditRules, TheCaretStandsBesideTheTextAtTheInsertionPoint) {
+    for (const DWORD align : {DWORD{0}, ES_RIGHT}) {
+        SCOPED_TRACE(align);
+        RecordingParent parent;
+        const HWND edit = parent.Add(kEditClass, align, 1, {10, 10, 160, 34});
+        SetWindowText(edit, L"2.500");
+        const Canvas plain = RenderWindow(edit);
+        const std::uint32_t background = ArgbOfColor(GetSysColor(COLOR_WINDOW));
+        int inkLeft = plain.Width();
+        int inkRight = 0;
+        for (int y = 0; y < plain.Height(); ++y)
+            for (int x = 0; x < plain.Width(); ++x)
+                if (plain.Pixel(x, y) != background) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x + 1);
+                }
+        ASSERT_LT(inkLeft, inkRight) << "the text is drawn";
+        SetFocus(edit);
+        for (const int position : {0, 5}) {
+            SendMessage(edit, EM_SETSEL, position, position);
+            const Canvas focused = RenderWindow(edit);
+            std::vector<int> caret;
+            for (int x = 0; x < focused.Width(); ++x)
+                for (int y = 0; y < focused.Height(); ++y)
+                    if (focused.Pixel(x, y) != plain.Pixel(x, y)) {
+                        caret.push_back(x);
+                        break;
+                    }
+            ASSERT_FALSE(caret.empty()) << "a caret is drawn at " << position;
+            for (const int x : caret) {
+                if (position == 0)
+                    EXPECT_LT(x, inkLeft);
+                else
+                    EXPECT_GE(x, inkRight);
+            }
+        }
+    }
+}
+
 TEST(EditRules, TheLimitRefusesTypingButNotSetText) {
     RecordingParent parent;
     EditControl edit(parent.Add(kEditClass, 0, 1));

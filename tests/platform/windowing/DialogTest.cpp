@@ -10,6 +10,7 @@
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/Resources.h"
 #include "platform/windowing/WindowDump.h"
+#include "platform/windowing/WindowObject.h"
 #include "platform/windowing/controls/ButtonControl.h"
 #include "platform/windowing/controls/ComboBoxControl.h"
 #include "platform/windowing/controls/EditControl.h"
@@ -19,6 +20,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,75 @@ TEST_F(DialogFromTemplate, EnterClicksTheDefaultButtonAndEscapeCancels) {
     input::Press(VK_RETURN);
     input::Press(VK_ESCAPE);
     EXPECT_EQ(commands, (std::vector<int>{IDOK, IDCANCEL}));
+    DestroyWindow(dialog);
+}
+
+// A page of buttons inside a dialog, as a method's page lies in its view: the
+// buttons tell the page, which records which of them was clicked.
+class ButtonPage : public WindowObject {
+public:
+    explicit ButtonPage(HWND dialog) {
+        Create(dialog, {0, 0, 300, 150}, L"", WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT);
+        field = Add(kEditClass, WS_TABSTOP | WS_BORDER, {10, 10, 150, 30});
+        ok = Add(kButtonClass, BS_DEFPUSHBUTTON | WS_TABSTOP, {10, 50, 90, 74});
+        other = Add(kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, {100, 50, 180, 74});
+        cancel = Add(kButtonClass, BS_PUSHBUTTON | WS_TABSTOP, {190, 50, 270, 74});
+        SetWindowLongPtr(cancel, GWLP_ID, IDCANCEL);
+    }
+    ~ButtonPage() override { DestroyWindow(); }
+    void ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&, bool&) override {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+            clicked.push_back(reinterpret_cast<HWND>(lParam));
+    }
+    HWND Add(const wchar_t* className, DWORD style, RECT rect) {
+        return CreateWindowEx(0, className, L"", WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                              rect.right - rect.left, rect.bottom - rect.top, Hwnd(), nullptr, nullptr,
+                              nullptr);
+    }
+
+    HWND field = nullptr;
+    HWND ok = nullptr;
+    HWND other = nullptr;
+    HWND cancel = nullptr;
+    std::vector<HWND> clicked;
+};
+
+// Enter presses the focused push button, else the default one; Escape the
+// cancel button; each button tells its own parent, also inside a control parent.
+TEST(DialogKeys, EnterAndEscapePressTheButtonsOfAPageInsideTheDialog) {
+    static constexpr DialogTemplate kEmpty{
+        WS_POPUP | DS_SETFONT | WS_VISIBLE, 0, 0, 0, 212, 106, L"Page", L"MS Shell Dlg", 8, FW_NORMAL, {}};
+    const HWND dialog = CreateDialogIndirectParam(
+        nullptr, &kEmpty, nullptr,
+        +[](HWND, UINT message, WPARAM, LPARAM) -> std::intptr_t {
+            return message == WM_INITDIALOG ? TRUE : FALSE;
+        },
+        0);
+    {
+        ButtonPage page(dialog);
+        const struct {
+            HWND focus;
+            UINT key;
+            HWND pressed;
+        } cases[] = {
+            {page.other, VK_RETURN, page.other},
+            {page.field, VK_RETURN, page.ok},
+            {page.field, VK_ESCAPE, page.cancel},
+            {page.ok, VK_ESCAPE, page.cancel},
+        };
+        for (const auto& c : cases) {
+            page.clicked.clear();
+            SetFocus(c.focus);
+            input::Press(c.key);
+            EXPECT_EQ(page.clicked, std::vector<HWND>{c.pressed}) << c.key;
+        }
+        // A disabled default button is not pressed.
+        EnableWindow(page.ok, FALSE);
+        page.clicked.clear();
+        SetFocus(page.field);
+        input::Press(VK_RETURN);
+        EXPECT_TRUE(page.clicked.empty());
+    }
     DestroyWindow(dialog);
 }
 

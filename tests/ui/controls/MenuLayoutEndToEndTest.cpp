@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -139,9 +138,8 @@ TEST_F(MenuLayout, BuildsTheTreeAndViewsAndEachControlGetsItsDataByTag) {
     EXPECT_EQ(control.Controller().GetView(6)->GetViewState(), eNormal);
 
     RunUntilIdle();
-    // The tree items carry their entries' addresses as data.
-    const std::wstring dump = std::regex_replace(DumpWindow(control.GetControlWindow()),
-                                                 std::wregex(L" data=[0-9]+"), L" data=entry");
+    // The tree items carry their entries' addresses as data, which the dump leaves out.
+    const std::wstring dump = DumpWindow(control.GetControlWindow());
     if (std::getenv("ZELMAR_WRITE_GOLDEN"))
         std::wofstream(std::string(ZELMAR_SOURCE_DIR) + "/tests/ui/controls/golden/menu-layout.txt") << dump;
     EXPECT_EQ(dump, ReadSource("tests/ui/controls/golden/menu-layout.txt"));

@@ -135,6 +135,11 @@ TEST_F(ControlServer, TheFrameHostsBothControlsAtOnceAndTheyRegisterWithTheDtm) 
         const SIZE size = FrameControlSite::ControlDialogPixels();
         EXPECT_EQ(rect.right - rect.left, size.cx);
         EXPECT_EQ(rect.bottom - rect.top, size.cy);
+        // The frame's resize of its host window reaches the control.
+        site->Resize({size.cx / 2, size.cy / 2});
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.right - rect.left, size.cx / 2);
+        EXPECT_EQ(rect.bottom - rect.top, size.cy / 2);
         EXPECT_EQ(site->Send(UM_PRINT_REQUEST), library.printAnswer);
     }
     EXPECT_EQ(dtm->CallsOf(L"RegisterActiveXControl"),

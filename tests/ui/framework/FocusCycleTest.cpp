@@ -90,6 +90,24 @@ TEST_F(FocusCycleTest, TabLeavesAnAreaAtItsLastStopAndShiftTabAtItsFirst) {
     control.Unregister();
 }
 
+// While a method's page is shown the tree is hidden and the action area's
+// buttons are disabled: Tab passes over both and stays in the view.
+TEST_F(FocusCycleTest, TabPassesOverAHiddenTreeAndAnAreaWithoutUsableStops) {
+    ControlAreas control(parent.Hwnd());
+    control.Register();
+    ShowWindow(control.tree, SW_HIDE);
+    for (const HWND button : control.buttons)
+        EnableWindow(button, FALSE);
+    Press(control.fields[1]);
+    EXPECT_EQ(GetFocus(), control.fields[0]) << "Tab wraps inside the view";
+    Press(control.fields[0], true);
+    EXPECT_EQ(GetFocus(), control.fields[1]) << "Shift+Tab wraps inside the view";
+    EnableWindow(control.buttons[1], TRUE);
+    Press(control.fields[1]);
+    EXPECT_EQ(GetFocus(), control.buttons[1]) << "an area with a usable stop takes the focus again";
+    control.Unregister();
+}
+
 TEST_F(FocusCycleTest, SlotsOutsideTheFiveAreRefusedAndASecondWindowReplacesTheFirst) {
     ControlAreas control(parent.Hwnd());
     EXPECT_FALSE(control.cycle.RegisterWindow(5, control.tree));
