@@ -206,6 +206,8 @@ private:
     void CancelRunningMethod();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
+    // Whether a stored description names the device of a known one.
+    static bool IsSameDevice(const CDeviceType& known, const CDeviceType& offered);
 
     CStringObject m_tag;
     CCommunicationProvider m_communicationProvider;
