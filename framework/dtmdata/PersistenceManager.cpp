@@ -293,10 +293,6 @@ void CPersistenceManager::ReadSections(IStream* stream) {
     CallOnPersistence(IDTMBaseCallback::kLoadReadDeviceType, kReadMethod);
 
     const std::vector<IPersistence*> objects = Objects();
-    // An older DTM stored fewer objects; none stored more than this one knows.
-    if (m_header.GetObjectCount() > objects.size())
-        throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kUnexpectedFileContent,
-                             L"More stored objects than the DTM has");
     const std::size_t objectCount = m_header.GetVersion() == 0
                                         ? objects.size()
                                         : std::min<std::size_t>(m_header.GetObjectCount(), objects.size());
