@@ -305,7 +305,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
              t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}, true},
+         {GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")}, true},
     };
     std::size_t round = 0;
     for (const Case& c : cases) {
@@ -366,9 +366,10 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
-    ASSERT_TRUE(WaitForEnds(502, 6));
+    // Of the refused one the user interfaces hear nothing.
+    ASSERT_TRUE(WaitForEnds(502, 5));
     const Texts after = Transfers(500, 502);
-    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"500 ", L"502 Canceled", L"502 Success"}));
+    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"502 Success"}));
 }
 
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {
