@@ -11,6 +11,8 @@ constexpr int kFrameworkErrorLevel = 1;
 constexpr ULONG kManufacturerByte = 1;
 constexpr ULONG kDeviceTypeByte = 2;
 constexpr ULONG kDeviceRevisionByte = 5;
+constexpr std::uint8_t kAccessRestrictedCode = 16;
+constexpr std::uint8_t kBusyCode = 32;
 } // namespace
 
 void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId, std::uint8_t deviceType,
@@ -23,6 +25,7 @@ void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId
 
 bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     bool expected = false;
+    m_failureKey = kWrongDevice;
     CBaseException failure;
     try {
         expected = ReadAndCompare();
@@ -36,6 +39,20 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     return expected;
 }
 
+const wchar_t* CHARTIdentificationService::FailureOf(const HARTResponseStatus& status) {
+    // A communication status (parity, framing, overrun) means the reply was lost on the line.
+    if (status.kind == HARTResponseStatus::kCommunicationStatus)
+        return kCommunicationLost;
+    switch (status.value) {
+    case kBusyCode:
+        return kDeviceBusy;
+    case kAccessRestrictedCode:
+        return kAccessRestricted;
+    default:
+        return nullptr;
+    }
+}
+
 bool CHARTIdentificationService::ReadAndCompare() {
     // Without an identity nothing can be the expected device.
     if (!m_identitySet)
@@ -44,12 +61,19 @@ bool CHARTIdentificationService::ReadAndCompare() {
         throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized,
                              L"No HART access object");
 
-    CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
-    if (!m_access->IsConnected())
-        m_access->Reconnect();
     HARTResponseStatus status;
-    const std::wstring reply = m_access->DataExchange(kIdentityCommand, status, L"");
-    if (reply.empty())
+    std::wstring reply;
+    // Whatever keeps the exchange from ending with a reply is a lost communication.
+    m_failureKey = kCommunicationLost;
+    {
+        CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
+        if (!m_access->IsConnected())
+            m_access->Reconnect();
+        reply = m_access->DataExchange(kIdentityCommand, status, L"");
+    }
+    const wchar_t* refusal = FailureOf(status);
+    m_failureKey = refusal ? refusal : kWrongDevice;
+    if (refusal || reply.empty())
         return false;
     CBinaryData bytes;
     bytes.FromHexString(reply, false);

@@ -13,6 +13,7 @@
 #include "platform/system/Types.h"
 
 class CHartAccessSynchron;
+struct HARTResponseStatus;
 
 class CHARTIdentificationService : public IIdentificationService {
 public:
@@ -28,9 +29,12 @@ public:
     // bytes) is logged once as an error and answers false; an empty reply
     // answers false without a record.
     bool IsExpectedDeviceTypeConnected() override;
+    const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
 
 private:
     bool ReadAndCompare();
+    // The reply's status as a reason to fail; null when it names none.
+    static const wchar_t* FailureOf(const HARTResponseStatus& status);
 
     CHartAccessSynchron* m_access; // not owned
     // Unset until the device description sets them; nothing matches then.
@@ -38,4 +42,5 @@ private:
     std::uint8_t m_deviceType = 0;
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
+    const wchar_t* m_failureKey = kWrongDevice;
 };

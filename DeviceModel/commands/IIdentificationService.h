@@ -7,4 +7,13 @@ public:
     virtual ~IIdentificationService() = default;
     // Never throws: a failure answers false.
     virtual bool IsExpectedDeviceTypeConnected() = 0;
+    // The language key of the reason for the last false answer: the
+    // communication failed, the device was busy or refused access, or it is
+    // not the expected device.
+    virtual const wchar_t* GetFailureTextKey() const { return kWrongDevice; }
+
+    static constexpr const wchar_t* kWrongDevice = L"ERROR_CONNECTED_DEVICE";
+    static constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
+    static constexpr const wchar_t* kDeviceBusy = L"busy";
+    static constexpr const wchar_t* kAccessRestricted = L"access_restricted";
 };

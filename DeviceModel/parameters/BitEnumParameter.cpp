@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/UnsignedValue.h"
 
 CBitEnumParameter::~CBitEnumParameter() {
@@ -11,6 +12,16 @@ CBitEnumParameter::~CBitEnumParameter() {
 bool CBitEnumParameter::StoreParsedValue(std::uint32_t value, std::wstring&) {
     UnsignedValue::Store(*GetValueWrapper(), value);
     return true;
+}
+
+bool CBitEnumParameter::IsStoredValueValid(std::wstring& reason) {
+    std::uint32_t described = 0;
+    for (const auto& bit : Entries().GetEntries())
+        described |= bit->GetValue();
+    if ((UnsignedValue::Read(*GetValueWrapper()) & ~described) == 0)
+        return true;
+    reason = ModelText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
+    return false;
 }
 
 void CBitEnumParameter::ApplyDefaultValue() {

@@ -39,6 +39,9 @@ public:
     // False past the end.
     bool GetBitAt(std::uint32_t index, std::uint8_t& mask) const;
     bool GetBitAt(std::uint32_t index, std::uint32_t& mask) const;
+    // A stored value with a bit that no entry describes did not come from a
+    // typed write of the listed bits.
+    bool IsStoredValueValid(std::wstring& reason) override;
     // Masks compare as a whole: 0x03 does not combine the bits 0x01 and 0x02.
     std::wstring GetBitLabel(std::uint32_t mask) const;
     std::wstring GetBitHelp(std::uint32_t mask) const;

@@ -176,6 +176,19 @@ bool CDateParameter::SetFromEngineeringValue(const std::wstring& text, std::wstr
     }
 }
 
+bool CDateParameter::IsStoredValueValid(std::wstring& reason) {
+    CValueWrapper& wrapper = *GetValueWrapper();
+    try {
+        CheckDay(wrapper.GetDay());
+        CheckMonth(wrapper.GetMonth());
+        CheckYear(wrapper.GetYear());
+        return true;
+    } catch (const std::exception&) {
+        reason = ModelText(kInvalidDateKey);
+        return false;
+    }
+}
+
 void CDateParameter::ApplyDefaultValue() {
     auto& wrapper = *GetValueWrapper();
     wrapper.SetMonth(1);

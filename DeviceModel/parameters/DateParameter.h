@@ -46,6 +46,7 @@ public:
     std::wstring GetEngineeringValue() override;
     // Any refusal gives the language text of "DATEPARAMETER_INVALID_DATE_FORMAT".
     bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
+    bool IsStoredValueValid(std::wstring& reason) override;
     // 2000-01-01.
     void ApplyDefaultValue() override;
 };

@@ -8,10 +8,8 @@ CEnumParameter::~CEnumParameter() {
 }
 
 bool CEnumParameter::StoreParsedValue(std::uint32_t value, std::wstring& errorText) {
-    if (Entries().Find(value) == nullptr) {
-        errorText = ModelText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
+    if (!IsStoredValueDefined(value, errorText))
         return false;
-    }
     StoreValue(value);
     // An 8-bit enumeration set from text is not read again as a related parameter.
     if (GetValueType() == EEnum8) {
@@ -42,6 +40,17 @@ std::wstring CEnumParameter::GetValueHelp() {
 
 bool CEnumParameter::IsValueDefined(std::uint32_t value) const {
     return Entries().Find(value) != nullptr;
+}
+
+bool CEnumParameter::IsStoredValueDefined(std::uint32_t value, std::wstring& errorText) const {
+    if (IsValueDefined(value))
+        return true;
+    errorText = ModelText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
+    return false;
+}
+
+bool CEnumParameter::IsStoredValueValid(std::wstring& reason) {
+    return IsStoredValueDefined(ReadValue(), reason);
 }
 
 std::uint32_t CEnumParameter::GetCurrentIndex() {

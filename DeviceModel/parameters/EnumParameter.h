@@ -26,6 +26,7 @@ public:
     virtual std::wstring GetValueHelp();
     std::optional<std::wstring> GetEntryLabelKey() override { return GetValueLabel(); }
     virtual bool IsValueDefined(std::uint32_t value) const;
+    bool IsStoredValueValid(std::wstring& reason) override;
     // Index of the first entry holding the current value; 0 when none does.
     virtual std::uint32_t GetCurrentIndex();
     virtual std::uint32_t GetPossibleValueCount() const;
@@ -50,6 +51,8 @@ protected:
     bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) override;
 
 private:
+    // The refusal of a typed write: a value without entry.
+    bool IsStoredValueDefined(std::uint32_t value, std::wstring& errorText) const;
     std::uint32_t ReadValue();
     void StoreValue(std::uint32_t value);
 };

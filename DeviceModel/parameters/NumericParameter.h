@@ -114,6 +114,7 @@ public:
     std::wstring GetRangeMinimumText(const CNumericRange* range) const;
     std::wstring GetRangeMaximumText(const CNumericRange* range) const;
     virtual bool ValidateValue(std::wstring& text);
+    bool IsStoredValueValid(std::wstring& reason) override { return ValidateValue(reason); }
     // Formatted with the first range's bounds, or the natural range's without ranges.
     virtual std::wstring GetOutOfRangeText();
     virtual std::wstring GetInvalidFormatText();

@@ -47,6 +47,10 @@ public:
     virtual std::optional<std::wstring> GetEntryLabelKey() { return std::nullopt; }
     virtual void ApplyDefaultValue() = 0;
     virtual bool CheckValue(std::wstring& text);
+    // Whether the value the data set holds is one a typed write would take;
+    // false with the write's refusal in reason. Reads only. A parameter
+    // without checks of its own takes every value.
+    virtual bool IsStoredValueValid(std::wstring& /*reason*/) { return true; }
 
     // IRuntimeEvaluation
     CValueWrapper* GetValueWrapper() override { return m_valueWrapper.get(); }

@@ -23,6 +23,9 @@ public:
     // Throws std::invalid_argument for a text the class would refuse.
     virtual void SetDefaultValue(const std::wstring& text) = 0;
     virtual std::wstring GetDefaultValue() const { return m_defaultText; }
+    bool IsStoredValueValid(std::wstring& reason) override {
+        return CheckText(PrepareText(GetEngineeringValue()), reason);
+    }
 
     std::int32_t GetLength() const { return m_length; }
 

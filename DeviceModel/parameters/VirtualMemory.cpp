@@ -11,6 +11,8 @@
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "platform/system/TextConversion.h"
+#include "platform/threading/Thread.h"
 
 namespace {
 constexpr std::int32_t kLogError = 0;
@@ -135,6 +137,9 @@ CPrimitiveParameter* CVirtualMemory::GetNumericParameter(std::int32_t id) {
 }
 
 CBinaryBuffer* CVirtualMemory::GetBuffer(bool edit) {
+    if (CBinaryBuffer* stage = OwnStage()) {
+        return stage;
+    }
     if (edit && m_editCopy) {
         return m_editCopy.get();
     }
@@ -142,7 +147,44 @@ CBinaryBuffer* CVirtualMemory::GetBuffer(bool edit) {
 }
 
 const CBinaryBuffer* CVirtualMemory::CurrentBuffer() const {
+    if (const CBinaryBuffer* stage = OwnStage()) {
+        return stage;
+    }
     return m_editCopy ? m_editCopy.get() : m_committedBuffer;
+}
+
+CBinaryBuffer* CVirtualMemory::OwnStage() const {
+    // Only the stage's own thread sets and clears m_stage, after and before the id.
+    const DWORD owner = m_stageThread.load(std::memory_order_acquire);
+    return owner != 0 && owner == GetCurrentThreadId() ? m_stage.get() : nullptr;
+}
+
+void CVirtualMemory::BeginStage() {
+    if (m_stageThread.load() != 0) {
+        throw std::logic_error("The data set is staged already");
+    }
+    const CBinaryBuffer* current = CurrentBuffer();
+    m_stage =
+        current != nullptr ? std::make_unique<CBinaryBuffer>(*current) : std::make_unique<CBinaryBuffer>();
+    m_stageThread.store(GetCurrentThreadId(), std::memory_order_release);
+}
+
+void CVirtualMemory::EndStage(bool keep) {
+    if (OwnStage() == nullptr) {
+        return;
+    }
+    m_stageThread.store(0, std::memory_order_release);
+    const std::unique_ptr<CBinaryBuffer> stage = std::move(m_stage);
+    if (!keep) {
+        return;
+    }
+    // Received values land in both buffers, as they do without a stage.
+    if (m_committedBuffer != nullptr) {
+        *m_committedBuffer = *stage;
+    }
+    if (m_editCopy) {
+        *m_editCopy = *stage;
+    }
 }
 
 CRITICAL_SECTION* CVirtualMemory::GetLock() {
@@ -250,6 +292,29 @@ void CVirtualMemory::NotifyControls(std::int32_t code, const std::wstring& text)
     }
 }
 
+std::vector<IParameterBufferAdministration::InvalidValue> CVirtualMemory::GetInvalidValues() {
+    std::vector<InvalidValue> invalid;
+    for (const auto& [id, parameter] : m_parameters) {
+        CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+        if (primitive == nullptr || primitive->GetValueWrapper() == nullptr) {
+            continue;
+        }
+        std::wstring reason;
+        std::wstring value;
+        try {
+            if (primitive->IsStoredValueValid(reason)) {
+                continue;
+            }
+            value = primitive->GetEngineeringValue();
+        } catch (const std::exception& error) {
+            // A value that cannot even be read is no value a write gave.
+            reason = Utf8ToWide(error.what());
+        }
+        invalid.push_back({id, primitive->GetName(), value, reason});
+    }
+    return invalid;
+}
+
 void CVirtualMemory::BeginEdit() {
     m_editCopy.reset();
     if (m_committedBuffer != nullptr) {
@@ -293,7 +358,10 @@ void CVirtualMemory::CopyTo(CBinaryBuffer& buffer) const {
 }
 
 void CVirtualMemory::CopyFrom(const CBinaryBuffer& buffer) {
-    CBinaryBuffer* current = m_editCopy ? m_editCopy.get() : m_committedBuffer;
+    CBinaryBuffer* current = OwnStage();
+    if (current == nullptr) {
+        current = m_editCopy ? m_editCopy.get() : m_committedBuffer;
+    }
     if (current != nullptr && current != &buffer) {
         *current = buffer;
     }

@@ -10,8 +10,11 @@
 // buffer, adding or configuring parameters, the setters of this class) needs
 // the data set to itself: the writer holds GetLock (the owning collection's
 // critical section), and so does every reader that may run while a writer
-// does. Owner: its creator (device model or method layer). Owns its
-// parameters, the edit copy and, when it created it, the committed buffer.
+// does. A stage belongs to the thread that began it, which also ends it
+// under GetLock; other threads only read whether it is theirs. Owner: its
+// creator (device model or method layer). Owns its parameters, the edit
+// copy, the stage and, when it created it, the committed buffer.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -72,6 +75,9 @@ public:
     void CopyFrom(const CBinaryBuffer& buffer) override;
     bool IsDirty() const override { return m_dirty; }
     void ResetDirty() override { m_dirty = false; }
+    void BeginStage() override;
+    void EndStage(bool keep) override;
+    std::vector<InvalidValue> GetInvalidValues() override;
 
     ICommonServices* GetCommonServices() const { return m_commonServices; }
 
@@ -80,6 +86,8 @@ private:
     void LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
                     std::int32_t id) const;
     const CBinaryBuffer* CurrentBuffer() const;
+    // The stage when the calling thread began it; else null.
+    CBinaryBuffer* OwnStage() const;
     // Ids of the primitive parameters that satisfy the predicate, ascending.
     template <class Predicate> std::vector<std::int32_t> CollectIds(Predicate predicate);
 
@@ -93,8 +101,10 @@ private:
     IUIManager* m_uiManager = nullptr;            // not owned
     std::wstring m_name;
     std::unique_ptr<CBinaryBuffer> m_editCopy;
-    ICommonServices* m_commonServices; // not owned
-    IParameters* m_owner = nullptr;    // not owned
+    std::unique_ptr<CBinaryBuffer> m_stage;
+    std::atomic<DWORD> m_stageThread{0}; // 0 while no stage is open
+    ICommonServices* m_commonServices;   // not owned
+    IParameters* m_owner = nullptr;      // not owned
     bool m_online;
     bool m_dirty = false;
     std::vector<std::wstring> m_registeredControls;

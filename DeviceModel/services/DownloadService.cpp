@@ -81,8 +81,11 @@ bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
             }
         }
         ZELMAR_CATCH_AND_STORE(L"CDownloadService::PerformDownloadToDevice", error)
-        if (error.HasError())
+        if (error.HasError()) {
             result = false;
+            // Nothing follows that would end the frame's progress display.
+            m_steps.ReportProgress(CTransferSteps::kFullProgress);
+        }
         m_steps.Reselect(previous);
         if (IPersistenceManager* persistence = m_steps.Environment().m_persistenceManager)
             persistence->RequestSave();
@@ -130,9 +133,11 @@ void CDownloadService::CheckValuesToSend() const {
             if (numeric == nullptr || numeric->GetValueState() == CPrimitiveParameter::kValueStateReceived ||
                 numeric->IsValueInRange())
                 continue;
-            const std::wstring message =
-                FormatLanguageText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", m_steps.NameOf(id));
-            m_steps.LogError(L"Error during download", message);
+            // The engineer knows the parameter by its label; the log keeps its name too.
+            const std::wstring message = FormatLanguageText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE",
+                                                            GetLanguageText(numeric->GetLabel()));
+            m_steps.LogError(L"Error during download", message + L" (" + m_steps.NameOf(id) + L")");
+            m_steps.SignalError(message);
             throw CBaseException(ZELMAR_LOCATION(L"CDownloadService::CheckValuesToSend"), message, L"");
         }
     }

@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/services/IPersistentItem.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
@@ -262,6 +263,10 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
     const std::vector<BYTE> offlineBytes =
         FitToDataSet(loaded.offline, offlineTarget, kOfflineElement, padded);
 
+    // What the data sets hold before the load may be refused by a typed write
+    // too (a value never set): the load may keep such a value, not bring one.
+    const std::vector<InvalidValue> heldOnline = InvalidValuesOf(*online);
+    const std::vector<InvalidValue> heldOffline = InvalidValuesOf(*offline);
     auto before = std::make_unique<Snapshot>(*m_parameters, *online, *offline);
     try {
         if (onlineTarget != nullptr)
@@ -272,6 +277,8 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         offline->EvaluateAll();
         if (IParameterBufferAdministration* administration = offline->GetBufferAdministration())
             administration->CommitEdit();
+        RefuseNewInvalidValues(*online, heldOnline, *offline);
+        RefuseNewInvalidValues(*offline, heldOffline, *online);
     } catch (...) {
         before->Restore();
         throw;
@@ -280,6 +287,32 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         Log(kLogWarning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
             detail);
     return before;
+}
+
+std::vector<CPersistenceService::InvalidValue> CPersistenceService::InvalidValuesOf(IVirtualMemory& dataSet) {
+    IParameterBufferAdministration* administration = dataSet.GetBufferAdministration();
+    return administration ? administration->GetInvalidValues() : std::vector<InvalidValue>();
+}
+
+void CPersistenceService::RefuseNewInvalidValues(IVirtualMemory& dataSet,
+                                                 const std::vector<InvalidValue>& held,
+                                                 IVirtualMemory& other) {
+    for (const InvalidValue& value : InvalidValuesOf(dataSet)) {
+        const bool kept = std::any_of(held.begin(), held.end(), [&](const InvalidValue& before) {
+            return before.id == value.id && before.value == value.value;
+        });
+        // A device may answer what no typed write would take; an upload puts
+        // its answer into both data sets.
+        CParameterBase* twin = other.HasParameter(value.id) ? other.GetParameter(value.id) : nullptr;
+        if (kept || (twin != nullptr && twin->GetEngineeringValue() == value.value))
+            continue;
+        const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +
+                                    CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +
+                                    value.reason;
+        Log(kLogError, L"Device Model data holds a value its parameter refuses.", detail);
+        throw CBaseException(ZELMAR_LOCATION(L"CPersistenceService::ReadData"),
+                             ErrorCode::kUnexpectedFileContent, detail);
+    }
 }
 
 void CPersistenceService::ReadAdditionalData(const LoadedData& loaded) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "framework/foundation/IPersistence.h"
 #include "platform/system/Types.h"
@@ -71,6 +72,14 @@ private:
     // Replaces the bytes of both data sets; returns what they held before.
     std::unique_ptr<Snapshot> ReadData(const LoadedData& loaded);
     void ReadAdditionalData(const LoadedData& loaded);
+    using InvalidValue = IParameterBufferAdministration::InvalidValue;
+    static std::vector<InvalidValue> InvalidValuesOf(IVirtualMemory& dataSet);
+    // Throws, after a log record naming it, for the first value of the data
+    // set that its parameter refuses, unless the data set held that very
+    // value before the load (a value never set) or the other data set holds
+    // it too (a device's answer).
+    void RefuseNewInvalidValues(IVirtualMemory& dataSet, const std::vector<InvalidValue>& held,
+                                IVirtualMemory& other);
     // The decoded bytes sized to the target buffer: a longer text throws, a
     // shorter one is padded with zeros and its element noted in padded.
     static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,

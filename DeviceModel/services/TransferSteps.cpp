@@ -66,14 +66,19 @@ void CTransferSteps::SendFunctionEvent(const std::wstring& text) const {
     ZELMAR_CATCH_AND_LOG(L"CTransferSteps::SendFunctionEvent", L"")
 }
 
+void CTransferSteps::SignalError(const std::wstring& message) const {
+    if (m_environment.m_notification != nullptr)
+        m_environment.m_notification->SignalError(message);
+}
+
 bool CTransferSteps::CheckIdentity() const {
+    IIdentificationService* identification = m_environment.m_identificationService;
     // Without an identification service no device can be confirmed.
-    if (m_environment.m_identificationService != nullptr &&
-        m_environment.m_identificationService->IsExpectedDeviceTypeConnected())
+    if (identification != nullptr && identification->IsExpectedDeviceTypeConnected())
         return true;
     ReportProgress(kFullProgress);
-    if (m_environment.m_notification != nullptr)
-        m_environment.m_notification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
+    SignalError(GetLanguageText(identification ? identification->GetFailureTextKey()
+                                               : IIdentificationService::kWrongDevice));
     return false;
 }
 

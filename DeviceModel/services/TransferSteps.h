@@ -55,7 +55,7 @@ public:
     // Sends the closing function event and closes the transaction.
     void CloseAudit(const std::wstring& text) const;
     // True when the expected device is connected; else reports 100 and
-    // signals the "ERROR_CONNECTED_DEVICE" text to the frame.
+    // signals the text of the check's reason to the frame.
     bool CheckIdentity() const;
 
     // The offline data set and its edit face; either may be null.
@@ -80,6 +80,9 @@ public:
     void TransferParameters(std::uint32_t count, std::uint32_t total, const wchar_t* location,
                             const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
                             const std::function<std::wstring(std::int32_t)>& failureDetail) const;
+
+    // An error message to the frame.
+    void SignalError(const std::wstring& message) const;
 
     // The name registered for the id, else "No name for <id>".
     std::wstring NameOf(std::int32_t id) const;

@@ -40,7 +40,6 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
     bool cancelled = false;
     bool result = true;
     m_beforeImageTaken = false;
-    m_beforeImage.SetData(nullptr, 0);
 
     m_steps.ReportProgress(0);
     const bool audited = m_steps.OpenAudit(L"Upload started.");
@@ -61,12 +60,15 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
                 ApplyBeforeImage();
                 result = false;
             } else {
+                KeepUploadedValues();
                 m_steps.ReportLoaded();
             }
         }
         ZELMAR_CATCH_AND_STORE(location, error)
         if (error.HasError()) {
             result = false;
+            // Nothing follows that would end the frame's progress display.
+            m_steps.ReportProgress(CTransferSteps::kFullProgress);
             try {
                 ApplyBeforeImage();
             }
@@ -104,22 +106,32 @@ void CUploadService::SaveBeforeImage() {
     IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
     if (edit == nullptr)
         return;
-    edit->CopyTo(m_beforeImage);
+    // The values read go to a stage of the offline data set: until the upload
+    // ends, the stored data set and everyone who reads it see the values as they were.
+    edit->BeginStage();
     m_beforeImageTaken = true;
+}
+
+void CUploadService::KeepUploadedValues() {
+    if (!m_beforeImageTaken)
+        return;
+    CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
+    if (IParameterBufferAdministration* edit = m_steps.GetOfflineEdit())
+        edit->EndStage(true);
+    m_beforeImageTaken = false;
 }
 
 void CUploadService::ApplyBeforeImage() {
     if (!m_beforeImageTaken)
         return;
+    m_beforeImageTaken = false;
     CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
-    IVirtualMemory* offline = m_steps.GetOfflineDataSet();
     IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
     if (edit == nullptr)
         return;
-    edit->CopyFrom(m_beforeImage);
-    offline->EvaluateAll();
-    edit->CommitEdit();
-    edit->ResetDirty();
+    edit->EndStage(false);
+    // The evaluations ran on the staged values.
+    m_steps.GetOfflineDataSet()->EvaluateAll();
 }
 
 void CUploadService::MarkDataSetModified() const {

@@ -1,11 +1,12 @@
 #pragma once
 // CUploadService: reads the listed parameters from the device into the
 // offline data set. One upload checks the device's identity, switches to the
-// offline data set, keeps a before image of it, reads parameter after
-// parameter through the communication service, and ends with the data set
-// marked loaded and modified and a save requested. A failure or a cancel
-// writes the before image back; the previous data set is current again
-// afterwards in every case.
+// offline data set, reads parameter after parameter through the
+// communication service into a stage of it (the before image stays the data
+// set's meanwhile), and ends with the data set marked loaded and modified and
+// a save requested. Only a complete upload makes the staged values the data
+// set's, at once; a failure or a cancel drops them. The previous data set is
+// current again afterwards in every case.
 // Thread: PerformUploadFromDevice on the DTM core's worker thread, one at a
 // time; PrepareUpload, SetInvokeId and Cancel on the frame's thread (the
 // abort flag is atomic). The before image is taken and applied under the
@@ -13,7 +14,6 @@
 // Owner: the device model; the environment's pointers are borrowed.
 #include <functional>
 
-#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/services/IUploadService.h"
 #include "DeviceModel/services/TransferSteps.h"
 
@@ -44,12 +44,13 @@ protected:
 
 private:
     void UploadParameters();
-    // Only the offline data set is imaged, and an image is applied only in
-    // the upload that took it.
+    // Only the offline data set is staged, and a stage is ended only by the
+    // upload that began it: kept after a complete upload, else dropped (the
+    // before image applies).
     void SaveBeforeImage();
+    void KeepUploadedValues();
     void ApplyBeforeImage();
     void MarkDataSetModified() const;
 
-    CBinaryBuffer m_beforeImage;
     bool m_beforeImageTaken = false;
 };

@@ -352,7 +352,7 @@ HRESULT CDTMBase::_Load(IStream* stream) {
         // As for InitNew: a released object is finished.
         if (impl.GetState() == EDTMState::Zombie)
             throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kRejectedByStateMachine,
-                                 L"Load in state Zombie not allowed!");
+                                 L"Reload in state Zombie not allowed!");
         impl.VerifyCondition(EDTMCondition::IPersistXXX_Load);
         GetPersistenceManager().Load(ComPtr<IStream>(stream).Get());
         impl.SetState(EDTMState::ExistingCreated, false, L"");

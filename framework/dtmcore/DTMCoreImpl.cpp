@@ -191,6 +191,24 @@ void CDTMCoreImpl::Callback_SetLanguage(const std::wstring& language) {
         GetUIManager().NotifyAll(kStatusNotification, kLanguageChanged);
 }
 
+bool CDTMCoreImpl::IsSameDevice(const CDeviceType& known, const CDeviceType& offered) {
+    const auto identity =
+        [](const CDeviceType& type) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+        try {
+            return std::pair(type.GetManufacturerId(), type.GetDeviceTypeId());
+        } catch (...) {
+            // Missing or unreadable: the description names no device.
+            return std::nullopt;
+        }
+    };
+    // The device's identity never changes between versions of this DTM: a
+    // description that names another device is not one it wrote. A frame's
+    // description may name none.
+    const auto expected = identity(known);
+    const auto named = identity(offered);
+    return !expected || !named || named == expected;
+}
+
 bool CDTMCoreImpl::Callback_AcceptDeviceType(CDeviceType& deviceType) {
     const std::wstring information = m_branding ? m_branding->GetDTMInformation() : std::wstring();
     if (information.empty())
@@ -201,7 +219,7 @@ bool CDTMCoreImpl::Callback_AcceptDeviceType(CDeviceType& deviceType) {
     for (std::int32_t position = 0; position < document->GetDeviceTypeCount(); ++position) {
         CDeviceType known;
         if (document->GetDeviceType(position, known) && known.GetVerInfo_Name() == offered)
-            return true;
+            return IsSameDevice(known, deviceType);
     }
     return false;
 }

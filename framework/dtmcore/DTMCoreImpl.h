@@ -212,6 +212,8 @@ private:
     void CancelRunningMethod();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
+    // Whether a stored description names the device of a known one.
+    static bool IsSameDevice(const CDeviceType& known, const CDeviceType& offered);
 
     // First, so that it ends last: records of the members' destruction keep this DTM's settings.
     std::unique_ptr<CLoggerHold> m_logSettings;

@@ -90,15 +90,19 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
     const std::wstring id = BstrText(invokeId);
     try {
         m_core.VerifyCondition(EDTMCondition::IDtmOnlineParameter);
+        // While the last communication is released the worker is being
+        // stopped: nothing may start it again, and a request refused then
+        // leaves no trace (no question, no dropped edit, no notification).
+        if (m_core.IsStoppingDeviceWork())
+            return S_OK;
         const std::optional<TransferService> service = ServiceOf(m_core, kind);
         // Unapplied offline edits: the upload drops them, the download asks the user.
         if (service && !service->prepare())
             return S_OK;
-        // While the last communication is released the worker is being
-        // stopped: nothing may start it again.
-        const bool stopping = m_core.IsStoppingDeviceWork();
-        if (!stopping)
-            m_core.StartWorker();
+        // The question to the user lets the frame call in meanwhile.
+        if (m_core.IsStoppingDeviceWork())
+            return S_OK;
+        m_core.StartWorker();
         if (service)
             service->setInvokeId(id);
         {
@@ -107,7 +111,7 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         }
         m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
         auto request = std::make_unique<CommandRequest>(kind, id);
-        if (stopping || !m_core.PushFront(request.get())) {
+        if (!m_core.PushFront(request.get())) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);

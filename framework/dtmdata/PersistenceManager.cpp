@@ -18,6 +18,8 @@
 namespace {
 constexpr auto kWriteMethod = L"CPersistenceManager::WriteToStream";
 constexpr auto kReadMethod = L"CPersistenceManager::ReadFromStream";
+// "allDataLoaded", the last of the FDT data-set states.
+constexpr DWORD kLastDataSetState = 3;
 } // namespace
 
 // What a load reads after the device type, held until all of it was read.
@@ -304,10 +306,19 @@ CPersistenceManager::StoredSections CPersistenceManager::ReadRemainingSections(C
                                                                                std::size_t objectCount) {
     StoredSections sections;
     const DWORD version = m_header.GetVersion();
-    if (version >= 2)
+    if (version >= 2) {
         sections.dataSetState = stream.ReadDWORD();
-    if (version >= 3)
-        sections.modifiedInDevice = stream.ReadDWORD() != 0;
+        if (*sections.dataSetState > kLastDataSetState)
+            throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kUnexpectedFileContent,
+                                 L"Unknown data-set state");
+    }
+    if (version >= 3) {
+        const DWORD modified = stream.ReadDWORD();
+        if (modified > 1)
+            throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kUnexpectedFileContent,
+                                 L"Unknown modified-in-device flag");
+        sections.modifiedInDevice = modified != 0;
+    }
     if (version >= 4)
         sections.repository.emplace().Load(stream);
     for (std::size_t i = 0; i < objectCount; ++i)

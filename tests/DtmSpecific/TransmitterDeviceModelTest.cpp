@@ -7,6 +7,9 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/INameLookup.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "DeviceModel/services/IUploadService.h"
 #include "DeviceModel/uiservices/MenuBuilder.h"
@@ -75,6 +78,10 @@ TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByt
     ASSERT_NE(longTag, nullptr);
     EXPECT_EQ(Bytes(longTag->GetRawValue(), longTag->GetRawValue() + longTag->GetValueSize()),
               Bytes(24, 'L'));
+    // The online data set takes the uploaded values, as the DTM core has it.
+    CBinaryBuffer uploaded;
+    first->GetParameters()->GetMemory(1)->GetBufferAdministration()->CopyTo(uploaded);
+    first->GetParameters()->GetMemory(2)->GetBufferAdministration()->CopyFrom(uploaded);
     const std::wstring saved = first->GetPersistenceService()->GetPersistence()->WriteToXML();
 
     const std::unique_ptr<CHARTDeviceModel> fresh = Started();

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/system/Clock.h"
+
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <set>
 #include <string>
 
@@ -129,13 +134,101 @@ TEST_F(TransmitterTransfer, ADownloadLeavesTheTransmitterHoldingTheDataSetRangeB
 
 TEST_F(TransmitterTransfer, ADataSetNeverReadIsRefusedBeforeAnythingIsWritten) {
     GetLanguageSupport().SetText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", L"%s is outside its range");
+    GetLanguageSupport().SetText(L"cpu_hardware_major_revision_Label", L"Filter");
     EXPECT_FALSE(Download());
     EXPECT_TRUE(Writes(m_model.Sent()).empty());
+    // The frame hears why, by the parameter's label; the log keeps its name.
+    EXPECT_EQ(m_model.m_device.m_notification.Errors(),
+              (std::vector<std::wstring>{L"Filter is outside its range"}));
     bool named = false;
     for (const test::LogRecord& record : m_model.m_device.m_common.logger.records)
-        named |= record.detail == L"filtracja is outside its range";
+        named |= record.detail == L"Filter is outside its range (filtracja)";
     EXPECT_TRUE(named);
+    // Its progress display ends.
+    const auto reports = m_model.m_device.m_notification.Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().percentage, 100);
+    EXPECT_FALSE(reports.back().show);
     EXPECT_EQ(m_model.Transmitter().Value("filtracja"), (fixtures::Bytes{70}));
+}
+
+// Runs a transfer on its own thread, as the DTM's worker does, while the
+// manual clock moves on in steps until it has ended.
+bool RunAdvancing(ManualClock& clock, const std::function<bool()>& transfer) {
+    auto running = std::async(std::launch::async, transfer);
+    while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        clock.Advance(500);
+    return running.get();
+}
+
+// However the transfer's first exchange fails, the frame is told the cause in
+// its own words, and its progress display ends.
+TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
+    using fixtures::FrameBehaviour;
+    using fixtures::FrameRequest;
+    constexpr const wchar_t* kLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
+    GetLanguageSupport().SetText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", L"Still busy");
+    struct Case {
+        const char* name;
+        std::function<void(TransmitterModel&)> arrange;
+        const wchar_t* textKey;
+        bool download;
+    };
+    const Case cases[] = {
+        {"parity error", [](TransmitterModel& m) { m.Transmitter().SetCommunicationError(0xC0); }, kLost,
+         true},
+        {"the frame fails the request",
+         [](TransmitterModel& m) {
+             m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Fail);
+         },
+         kLost, true},
+        {"the frame aborts",
+         [](TransmitterModel& m) {
+             m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
+         },
+         kLost, true},
+        {"a CommunicationError answer",
+         [](TransmitterModel& m) {
+             m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
+         },
+         kLost, true},
+        {"a silent device", [](TransmitterModel& m) { m.Transmitter().SetSilent(true); }, kLost, true},
+        {"access restricted",
+         [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcAccessRestricted, 1); },
+         L"access_restricted", true},
+        {"busy", [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcBusy, 1); },
+         L"busy", true},
+        {"busy after the identity", [](TransmitterModel& m) { m.Transmitter().AnswerBusy(1000); },
+         L"COMMUNICATION_HART_RETRIES_EXCEEDED", false},
+        {"another device", [](TransmitterModel& m) { m.Transmitter().SetValue("device_type", {122}); },
+         L"ERROR_CONNECTED_DEVICE", true},
+    };
+    const fixtures::Bytes deviceType = m_model.Transmitter().Value("device_type");
+    ManualClock clock(GetTickCount());
+    const ScopedClock scoped(clock);
+    for (const Case& c : cases) {
+        for (const bool upload : {true, false}) {
+            if (!upload && !c.download)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (upload ? " upload" : " download"));
+            const std::size_t before = m_model.m_device.m_notification.Errors().size();
+            c.arrange(m_model);
+            EXPECT_FALSE(RunAdvancing(clock, [&] { return upload ? Upload() : Download(); }));
+            const std::vector<std::wstring> errors = m_model.m_device.m_notification.Errors();
+            ASSERT_GT(errors.size(), before);
+            EXPECT_EQ(errors[before], GetLanguageText(c.textKey));
+            const auto reports = m_model.m_device.m_notification.Reports();
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back().percentage, 100);
+            EXPECT_FALSE(reports.back().show);
+
+            m_model.Transmitter().SetCommunicationError(0);
+            m_model.Transmitter().SetSilent(false);
+            m_model.Transmitter().AnswerBusy(0);
+            m_model.Transmitter().AnswerResponseCode(0, 0);
+            m_model.Transmitter().SetValue("device_type", deviceType);
+        }
+    }
 }
 
 TEST_F(TransmitterTransfer, WritingTheUnitReReadsItsDependants) {

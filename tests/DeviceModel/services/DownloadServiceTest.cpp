@@ -81,7 +81,8 @@ TEST_F(DownloadServiceTest, AValueTheDeviceRefusesFailsTheDownload) {
     EXPECT_EQ(m_model.m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{0});
     EXPECT_EQ(m_model.m_device.m_common.logger.Count(0, L"Error during download"), 1u);
     EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail, L"Cannot write p30");
-    EXPECT_EQ(m_model.Percentages(), Percentages{0});
+    // The frame's progress display ends with the failure.
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));
     EXPECT_EQ(m_model.AuditTrail(),
               (Texts{kStart, L"Download started.", L"Download finished with error.", kStop}));
     EXPECT_TRUE(m_model.m_link.m_status.DataSetStates().empty());

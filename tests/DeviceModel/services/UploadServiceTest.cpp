@@ -5,7 +5,12 @@
 #include "DeviceModel/services/Parameters.h"
 #include "DeviceModel/services/TransferTestModel.h"
 
+#include "framework/foundation/AutoLock.h"
+#include "platform/system/Clock.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -42,6 +47,13 @@ protected:
     std::size_t UploadErrors() const {
         return m_model.m_device.m_common.logger.Count(0, L"Error during upload");
     }
+    // The offline data set's values as the frame would store them, read
+    // under the data sets' lock on this thread (not the upload's).
+    std::vector<BYTE> StoredBytes() {
+        CAutoLock lock(m_model.m_device.m_parameters.GetCriticalSection());
+        const CBinaryBuffer* buffer = m_model.m_device.m_offline.GetBuffer(false);
+        return std::vector<BYTE>(buffer->GetData(), buffer->GetData() + buffer->GetLength());
+    }
 
     test::TransferTestModel m_model;
 };
@@ -73,6 +85,45 @@ TEST_F(UploadServiceTest, ReadsTheListIntoTheOfflineDataSetWithProgressAuditAndA
     EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 1);
     EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
     EXPECT_TRUE(m_model.m_device.m_notification.Errors().empty());
+}
+
+// A device that answers every command 2 s late, followed on the manual
+// clock: whenever the frame looks, the stored data set is all as before or
+// all as uploaded; a device that falls silent half-way leaves it as before
+// after the time-out.
+TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnds) {
+    ManualClock clock(GetTickCount());
+    const ScopedClock scoped(clock);
+    m_model.m_link.m_transmitter.SetDelay(std::chrono::seconds(2));
+    const std::vector<BYTE> stored = StoredBytes();
+    for (const bool silentHalfway : {true, false}) {
+        SCOPED_TRACE(silentHalfway ? "silent half-way" : "slow to the end");
+        const std::size_t sent = m_model.Sent().size();
+        bool aborted = true;
+        auto running =
+            std::async(std::launch::async, [&] { return Upload().PerformUploadFromDevice(&aborted); });
+        std::set<std::vector<BYTE>> seen;
+        while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            seen.insert(StoredBytes());
+            if (silentHalfway && m_model.Sent().size() >= sent + 3)
+                m_model.m_link.m_transmitter.SetSilent(true);
+            clock.Advance(500);
+        }
+        EXPECT_EQ(running.get(), !silentHalfway);
+        EXPECT_FALSE(aborted);
+        const std::vector<BYTE> after = StoredBytes();
+        seen.erase(stored);
+        seen.erase(after);
+        EXPECT_TRUE(seen.empty()) << seen.size() << " part-way states";
+        if (silentHalfway) {
+            EXPECT_EQ(after, stored);
+            m_model.m_link.m_transmitter.SetSilent(false);
+        } else {
+            EXPECT_NE(after, stored);
+            EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 101.325f);
+            EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 50.0f);
+        }
+    }
 }
 
 struct ListCase {
@@ -127,7 +178,8 @@ TEST_F(UploadServiceTest, AFailureAtTheSecondParameterRestoresTheBeforeImage) {
     EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 7.0f);
     EXPECT_FALSE(m_model.m_device.m_offline.HasChanges());
     EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
-    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0}));
+    // The frame's progress display ends with the failure.
+    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 100}));
     EXPECT_EQ(UploadErrors(), 1u);
     EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail, L"Cannot read p22 (22)");
     EXPECT_EQ(m_model.AuditTrail(),

@@ -8,6 +8,14 @@
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmParameter.h"
 
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
 namespace {
 
 std::wstring ParameterDocument(const std::wstring& tag, const std::wstring& busInformation) {
@@ -30,6 +38,17 @@ ComPtr<IStream> StreamOf(const std::vector<BYTE>& bytes) {
 
 class HostileFrame : public test::TransmitterCoreOnFrame {
 protected:
+    // The values of both data sets that their parameters refuse, by data set, id and value.
+    using Refusals = std::set<std::tuple<std::uint32_t, std::int32_t, std::wstring>>;
+    static Refusals RefusedValues(CDTMCoreImpl& core) {
+        Refusals refused;
+        IParameters* parameters = core.GetDeviceModel()->GetModel()->GetParameters();
+        for (const std::uint32_t set : {1u, 2u})
+            for (const auto& value :
+                 parameters->GetMemory(set)->GetBufferAdministration()->GetInvalidValues())
+                refused.emplace(set, value.id, value.value);
+        return refused;
+    }
     std::wstring SetParameters(const std::wstring& document) {
         std::wstring answer;
         OnFrame([&] {
@@ -134,6 +153,8 @@ TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneS
 TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetStillLoads) {
     Start();
     const std::vector<BYTE> saved = SavedDataSet();
+    // A fresh data set holds values never set that a typed write would refuse.
+    const Refusals fresh = RefusedValues(*m_core);
     WithFreshDtms([&](const auto& next) {
         test::TestDTMCore* dtm = &next();
         const auto load = [&](IStream* stream) { return dtm->Load(stream); };
@@ -144,8 +165,11 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
                 flipped[at] ^= bit;
                 const HRESULT hr = load(StreamOf(flipped).Get());
                 ASSERT_TRUE(hr == S_OK || hr == E_FAIL) << at;
-                if (hr == S_OK)
-                    dtm = &next(); // a loaded DTM takes no other data set
+                if (hr != S_OK)
+                    continue;
+                // Only a flip that leaves every value one its parameter takes may load.
+                EXPECT_EQ(RefusedValues(dtm->Core()), fresh) << "bit " << int{bit} << " at " << at;
+                dtm = &next(); // a loaded DTM takes no other data set
             }
         }
         const auto scripted = [&](auto script) {
@@ -164,6 +188,54 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
         EXPECT_EQ(load(StreamOf(saved).Get()), S_OK);
         EXPECT_EQ(dtm->Core().GetState(), EDTMState::ExistingCreated);
     });
+}
+
+// A saved data set cut at each 1/64 of its length, or with the byte there
+// flipped in bit 0 or bit 6, each loaded into a fresh DTM: refused, or
+// accepted and saved again as the same or as other bytes.
+TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
+    Start();
+    const std::vector<BYTE> saved = SavedDataSet();
+    ASSERT_GT(saved.size(), 4096u);
+    struct Outcomes {
+        int refused = 0;
+        int same = 0;
+        int different = 0;
+    };
+    std::map<std::string, Outcomes> outcomes;
+    WithFreshDtms([&](const auto& next) {
+        const auto loadAndSave = [&](const std::vector<BYTE>& bytes) -> std::optional<std::vector<BYTE>> {
+            test::TestDTMCore& dtm = next();
+            if (dtm.Load(StreamOf(bytes).Get()) != S_OK) {
+                EXPECT_EQ(dtm.Core().GetState(), EDTMState::Up);
+                return std::nullopt;
+            }
+            // Started as the saving one was, it saves what it took.
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+            return SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get());
+        };
+        EXPECT_EQ(loadAndSave(saved), saved);
+        for (std::size_t part = 1; part < 64; ++part) {
+            const std::size_t at = saved.size() * part / 64;
+            std::vector<BYTE> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(at));
+            std::vector<BYTE> low = saved;
+            low[at] ^= 0x01;
+            std::vector<BYTE> high = saved;
+            high[at] ^= 0x40;
+            for (const auto& [kind, bytes] : {std::pair{"cut", &cut}, {"bit 0", &low}, {"bit 6", &high}}) {
+                SCOPED_TRACE(std::string(kind) + " at " + std::to_string(at));
+                Outcomes& counts = outcomes[kind];
+                const std::optional<std::vector<BYTE>> again = loadAndSave(*bytes);
+                ++(!again ? counts.refused : *again == saved ? counts.same : counts.different);
+            }
+        }
+    });
+    for (const auto& [kind, counts] : outcomes)
+        std::printf("%s: %d refused, %d accepted the same, %d accepted different\n", kind.c_str(),
+                    counts.refused, counts.same, counts.different);
+    EXPECT_EQ(outcomes["cut"].refused, 63);
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
     EXPECT_EQ(ends, (Texts{L"503 Canceled", L"503 Canceled", L"503 Success", L"503 Success"}));
 }
 
-TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedAndEndsCancelled) {
+TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedWithoutATrace) {
     // A slow upload holds the worker while the release thread waits for it.
     m_frame->SetAnswerDelay(std::chrono::milliseconds(30));
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
@@ -198,9 +198,10 @@ TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedAndEndsCancelled) {
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
-    // The user interfaces may hear the first upload's end after the frame's event.
-    ASSERT_TRUE(WaitForEnds(503, 2));
-    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"501 ", L"503 Canceled", L"503 Success"}));
+    // The user interfaces may hear the first upload's end after the frame's
+    // event; of the refused one they hear nothing.
+    ASSERT_TRUE(WaitForEnds(503, 1));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Success"}));
 }
 
 TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAnAbort) {
@@ -304,7 +305,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
              t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}, true},
+         {GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")}, true},
     };
     std::size_t round = 0;
     for (const Case& c : cases) {
@@ -365,9 +366,10 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
-    ASSERT_TRUE(WaitForEnds(502, 6));
+    // Of the refused one the user interfaces hear nothing.
+    ASSERT_TRUE(WaitForEnds(502, 5));
     const Texts after = Transfers(500, 502);
-    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"500 ", L"502 Canceled", L"502 Success"}));
+    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"502 Success"}));
 }
 
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {

@@ -63,10 +63,24 @@ TEST_F(PersistenceCalls, AreAllowedOrRefusedByState) {
     EXPECT_EQ(Run(load), Expect(E_FAIL, EDTMState::Configured));
     EXPECT_EQ(Run(initNew), Expect(E_FAIL, EDTMState::Configured));
     // Released (Zombie, then without its framework part): answered, never reopened.
-    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+    const LogCapture capture;
+    OnFrame([&] {
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToRelease(&released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+        EXPECT_EQ(load(*Persist().Get()), E_FAIL);
+    });
     EXPECT_EQ(Result(classId), S_OK);
     EXPECT_EQ(Result(initNew), E_FAIL);
     EXPECT_EQ(Result(load), E_FAIL);
+    // One refusal of the load in state Zombie, in the persistence's own words.
+    const std::wstring logged = capture.Text();
+    const std::wstring refusal = L"in state Zombie not allowed!";
+    std::size_t refusals = 0;
+    for (std::size_t at = logged.find(refusal); at != std::wstring::npos; at = logged.find(refusal, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << logged;
+    EXPECT_TRUE(capture.Contains(L"Reload " + refusal)) << logged;
 }
 
 TEST_F(PersistenceCalls, TellDirtinessAndTheExactSizeAndRefuseNullPointers) {

@@ -210,6 +210,19 @@ TEST(PersistedDataSet, TheHeaderCountLimitsTheObjectsRead) {
     }
 }
 
+TEST(PersistedDataSet, StateWordsOutsideTheirValuesAreRefused) {
+    for (const auto& [state, modified] : {std::pair<DWORD, DWORD>{4, 0}, {0x43, 0}, {3, 2}, {3, 0x40}}) {
+        StreamBuilder builder;
+        builder.Header(4, 2).Text(kDeviceType).Number(state).Number(modified).Number(0);
+        for (const wchar_t* name : {L"OfflineParameters", L"OnlineParameters"})
+            builder.Text(ObjectText(name, L"AA"));
+        Dtm dtm;
+        SCOPED_TRACE(std::to_string(state) + " " + std::to_string(modified));
+        EXPECT_EQ(CaughtFrom([&] { dtm.Load(builder.Get()); }).GetCode(), ErrorCode::kUnexpectedFileContent);
+        EXPECT_NE(dtm.offline.Bytes(), Bytes({0xAA}));
+    }
+}
+
 TEST(PersistedDataSet, LoadStartsAtZeroOnlyForAStreamLeftAtItsEnd) {
     Dtm source;
     source.SetUp();
