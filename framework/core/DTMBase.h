@@ -312,7 +312,8 @@ private:
     ComPtr<IDtm> m_self;      // held from a successful PrepareToRelease to the last step
     // Deletes itself at its final message; replaced while the last step waits.
     CMessageDecoupler* m_decoupler = nullptr; // guarded by m_callLock once the release posted its close
-    // Lock order: m_callLock is taken alone.
+    // Held briefly and around no call out of the DTM but logging and the
+    // creation of a decoupler window; no other lock of the DTM is taken under it.
     std::mutex m_callLock;
     int m_openCalls = 0;                  // guarded by m_callLock
     bool m_lastStepWaiting = false;       // guarded by m_callLock

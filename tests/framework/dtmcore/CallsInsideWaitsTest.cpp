@@ -53,9 +53,10 @@ constexpr NamedCall kSetCommunication{"SetCommunication", nullptr}; // needs the
 
 // What keeps the outer call waiting while it pumps.
 enum class Wait {
-    OpenControl,  // a control that does not close: the release's close-all waits its 100 ms
-    HeldDocument, // the worker holds the document until the inner call has run
-    NoWait,       // the outer call does not pump: the inner call runs after it
+    OpenControl,      // a control that does not close: the release's close-all waits its 100 ms
+    WorkerAndControl, // also a running worker, which the release stops while pumping
+    HeldDocument,     // the worker holds the document until the inner call has run
+    NoWait,           // the outer call does not pump: the inner call runs after it
 };
 
 struct Row {
@@ -75,6 +76,7 @@ const Row kRows[] = {
     {kPrepareToRelease, kPrepareToReleaseCommunication, Wait::OpenControl, L"TRUE", L"FALSE"},
     {kPrepareToRelease, kSetCommunication, Wait::OpenControl, L"TRUE", L"FALSE"},
     {kPrepareToRelease, kDocumentation, Wait::OpenControl, L"TRUE", L"none"},
+    {kPrepareToRelease, kPrepareToRelease, Wait::WorkerAndControl, L"TRUE", L"FALSE"},
     {kDocumentation, kPrepareToRelease, Wait::HeldDocument, L"document", L"FALSE"},
     {kDocumentation, kPrepareToDelete, Wait::HeldDocument, L"document", L"FALSE"},
     {kDocumentation, kReleaseCommunication, Wait::HeldDocument, L"document", L"FALSE"},
@@ -114,7 +116,11 @@ TEST_P(CallsInsideWaits, AnswerAsDocumentedAndTheDtmGoesAtTheEnd) {
     const LONG locksBefore = ThisModule().LockCount();
     ASSERT_TRUE(Create());
     Configure();
-    if (row.wait == Wait::OpenControl) {
+    if (row.wait == Wait::WorkerAndControl) {
+        OnFrame([&] { EXPECT_EQ(Documentation(*m_dtm.Get()), L"document"); });
+        ASSERT_TRUE(m_core->IsWorkerRunning());
+    }
+    if (row.wait == Wait::OpenControl || row.wait == Wait::WorkerAndControl) {
         fixtures::ScriptedUserInterface& ui = UserInterface();
         ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui"); }), L"TRUE");
     }
@@ -148,7 +154,8 @@ TEST_P(CallsInsideWaits, AnswerAsDocumentedAndTheDtmGoesAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(OuterTimesInner, CallsInsideWaits, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.outer.name) + "_" + info.param.inner.name;
+                             return std::string(info.param.outer.name) + "_" + info.param.inner.name +
+                                    (info.param.wait == Wait::WorkerAndControl ? "_WorkerRunning" : "");
                          });
 
 class LastStepOfTheRelease : public DtmCoreOnFrame {};
