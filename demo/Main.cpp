@@ -5,7 +5,8 @@
 // online write, an offline edit and its download, a device method, saving and
 // loading the data set, the frame's documents and the release. The report
 // shows what a device engineer reads: the identity, the uploaded values with
-// their units, the method's result and the size of the saved data set. The
+// their units, what the transmitter measures now with its status in words,
+// the method's result and the size of the saved data set. The
 // DTM's log records go to a file in the user's data folder, whose path
 // closes the report. Pictures follow, among them both user-interface
 // controls at work on one DTM.

@@ -16,6 +16,11 @@ constexpr std::int32_t kDamping = 21;
 constexpr std::int32_t kIdentity[] = {4, 5, 8, 9, 2};
 // Descriptor, range values, damping, sensor limits and minimum span.
 constexpr std::int32_t kUploaded[] = {31, 35, 34, 21, 19, 18, 20};
+// Pressure value, percent of range and loop current.
+constexpr std::int32_t kMeasured[] = {15, 17, 16};
+// The status byte of every reply and the extended status of command 48.
+constexpr std::int32_t kDeviceStatus = 0;
+constexpr std::int32_t kExtendedStatus = 46;
 
 std::string Utf8(const std::wstring& text) {
     return WideToUtf8(text);
@@ -24,6 +29,34 @@ std::string Utf8(const std::wstring& text) {
 void PrintReading(const fixtures::DeviceReading& reading) {
     std::printf("  %-30s %s%s%s\n", Utf8(reading.name).c_str(), Utf8(reading.value).c_str(),
                 reading.unit.empty() ? "" : " ", Utf8(reading.unit).c_str());
+}
+
+// A status as its set bits' names; false when it was not read.
+bool PrintStatus(const fixtures::DeviceReading& reading) {
+    std::string names;
+    for (const std::wstring& bit : reading.setBits)
+        names += (names.empty() ? "" : ", ") + Utf8(bit);
+    const bool read = !reading.value.empty();
+    std::printf("  %-30s %s\n", Utf8(reading.name).c_str(),
+                !read           ? "not read"
+                : names.empty() ? "no bit set"
+                                : names.c_str());
+    return read;
+}
+
+// What the transmitter measures now, each value read from it through the DTM.
+bool PrintMeasurement(fixtures::DtmScenario& scenario) {
+    std::printf("Measured now\n");
+    bool read = true;
+    for (const std::int32_t id : kMeasured) {
+        const fixtures::DeviceReading reading = scenario.ReadOnline(id);
+        read = !reading.value.empty() && read;
+        PrintReading(reading);
+    }
+    // The extended status comes with command 48, the status byte with every reply: that one's last.
+    const fixtures::DeviceReading extended = scenario.ReadOnline(kExtendedStatus);
+    read = PrintStatus(scenario.Read(kOnline, kDeviceStatus)) && read;
+    return PrintStatus(extended) && read;
 }
 
 // One step's line; false (and the answer) when it did not come out as expected.
@@ -53,6 +86,7 @@ bool WorkOnline(fixtures::DtmScenario& scenario, fixtures::SimulatedTransmitter&
     std::printf("Uploaded values%s\n", uploaded ? "" : " (upload incomplete)");
     for (const std::int32_t id : kUploaded)
         PrintReading(scenario.Read(kOnline, id));
+    const bool measured = PrintMeasurement(scenario);
 
     std::printf("Editing\n");
     bool done = Step("Online write of the message", scenario.WriteOnline(kMessage, L"LINE 4 PUMP"), L"TRUE");
@@ -66,7 +100,7 @@ bool WorkOnline(fixtures::DtmScenario& scenario, fixtures::SimulatedTransmitter&
     std::printf("Device method \"menu_zero\" (%zu pages answered)\n", pages.size());
     std::printf("  %s\n", pages.empty() ? "not run" : Utf8(pages.back()).c_str());
     std::printf("  %-30s %.3f kPa\n", "Lower range value now", transmitter.FloatValue("lowerRange_value"));
-    return session && uploaded && done && !pages.empty();
+    return session && uploaded && measured && done && !pages.empty();
 }
 
 bool Documents(fixtures::DtmScenario& scenario, const char* frame) {

@@ -54,6 +54,8 @@ public:
         const std::vector<fixtures::ScenarioStep> steps = m_scenario.StartUp();
         return std::ranges::all_of(steps, &fixtures::ScenarioStep::Done);
     }
+    // The transmitter's values uploaded into the stored data set, as the main job's road does.
+    bool Upload() { return m_scenario.Upload(L"U1") == L"U1 true"; }
 
     // The online control of function 3, after the device check and the consistency upload.
     bool OpenOnline() {
@@ -67,16 +69,25 @@ public:
         });
     }
 
-    // The process variables, read from the device, and a new damping written to it.
+    // The process variables, read from the device as the view first shows, and a new damping written to it.
     bool EditOnline() {
         const HWND damping = EditOn(m_online.ControlWindow(), L"Process Variables");
-        if (!damping || !Await([&] { return ::GetWindowText(damping) == L"0.500"; }))
+        HWND pressure = nullptr;
+        m_frame.RunOnFrameThread([&] {
+            pressure = fixtures::EditBeside(fixtures::ShownView(m_online.ControlWindow()), L"Pressure value");
+        });
+        if (!damping || !pressure || !Await([&] {
+                return ::GetWindowText(damping) == L"0.500" && ::GetWindowText(pressure) == L"101.325";
+            }))
             return false;
         fixtures::AwaitQuietDevice([&] { m_frame.RunOnFrameThread([] { RunUntilIdle(); }); },
                                    [&] { return m_transmitter.ReceivedCommands().size(); });
         m_frame.RunOnFrameThread([&] { fixtures::TypeInto(damping, L"2.5"); });
-        return Await([&] { return ::GetWindowText(damping) == L"2.500"; }) &&
-               m_transmitter.FloatValue("pressureDampingValue") == 2.5f;
+        // The field may show the typed value before the write reaches the transmitter.
+        return Await([&] {
+            return ::GetWindowText(damping) == L"2.500" &&
+                   m_transmitter.FloatValue("pressureDampingValue") == 2.5f;
+        });
     }
 
     // The offline control of function 2, with its navigation tree.
@@ -210,8 +221,10 @@ constexpr Stage kStages[] = {
     {&ControlsSession::RegisterControls, "The control libraries could not be registered"},
     {&ControlsSession::Start, "The DTM could not be started for the transmitter"},
     {&ControlsSession::OpenOnline, "The online control could not be opened"},
-    {&ControlsSession::EditOnline, "The new damping did not reach the transmitter through the online control"},
+    {&ControlsSession::EditOnline, "The online control did not show the transmitter's values or its new "
+                                   "damping did not reach the transmitter"},
     {&ControlsSession::SaveOnline, "online-ui.png could not be written"},
+    {&ControlsSession::Upload, "The transmitter's values could not be uploaded into the stored data set"},
     {&ControlsSession::OpenOffline, "The offline control could not be opened"},
     {&ControlsSession::EditOffline, "The typed damping did not enable Apply in the offline control"},
     {&ControlsSession::SaveOffline, "offline-ui.png could not be written"},

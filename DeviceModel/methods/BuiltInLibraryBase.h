@@ -71,6 +71,8 @@ public:
     void PostPage(const std::wstring& pageText) const;
     CriticalSection& GetLock() { return m_lock; }
     HANDLE GetCancelEvent() const { return m_cancelEvent; }
+    // Set by every answer, also to a page that does not wait for one.
+    HANDLE GetResponseEvent() const { return m_responseEvent; }
 
 private:
     std::wstring m_captionKey;

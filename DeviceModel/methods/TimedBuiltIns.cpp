@@ -63,15 +63,20 @@ void CTimedBuiltIn::Process() {
     if (!Start())
         return;
     TimerScope timer(m_timerEvent);
-    const HANDLE events[] = {m_library->GetCancelEvent(), m_timerEvent};
+    // An answer wakes the wait too: one that ends the page ends it at once,
+    // not at the next tick.
+    const HANDLE events[] = {m_library->GetCancelEvent(), m_timerEvent, m_library->GetResponseEvent()};
     for (;;) {
-        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+        const DWORD woken = WaitForMultipleObjects(3, events, FALSE, INFINITE);
+        if (woken != WAIT_OBJECT_0 + 1 && woken != WAIT_OBJECT_0 + 2) {
             CriticalSectionGuard lock(m_library->GetLock());
             m_answerCode = kAnswerCancel;
             return;
         }
         if (HasEnded())
             return;
+        if (woken == WAIT_OBJECT_0 + 2)
+            continue;
         m_prepared = PrepareTick();
         CriticalSectionGuard lock(m_library->GetLock());
         if (m_answerCode == kAnswerCancel || IsAnswered() || !OnTimer())

@@ -3,8 +3,10 @@
 // second on a periodic timer: a countdown (Delay) and a page whose embedded
 // values are read from the device again at every tick until the user presses
 // OK (DisplayDynamics). The timer only wakes the worker: every tick's work,
-// device reads included, runs on the worker thread, and the wait also ends
-// when the method is cancelled; a "cancel" answer ends either page as cancelled.
+// device reads included, runs on the worker thread; the wait also ends when
+// the method is cancelled, and an answer that ends the page (OK of
+// DisplayDynamics, "cancel" of either, which ends it as cancelled) ends it at
+// once, without waiting for the tick.
 // Thread: the DTM core's worker thread; the page is touched under the
 // library's lock, which answers take too. Owner: the library entry point.
 #include "DeviceModel/methods/BuiltInUIBase.h"

@@ -86,7 +86,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
         }
         if (m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
             return S_OK;
-        if (stopping && IsOnlineParameterSet(parameterSet) && editAction != kDropReads && editAction != kDropWrites)
+        if (stopping && IsOnlineParameterSet(parameterSet) && editAction != kDropReads &&
+            editAction != kDropWrites)
             return S_OK;
         *accepted = VARIANT_TRUE;
         if (!Accept(parameterSet, editAction, text))
@@ -122,7 +123,9 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
         atFront = true;
         break;
     case kRead:
-        if (optimizer) {
+        // A read the device is not asked for must not stand for the other
+        // values of its command: they would never be read.
+        if (optimizer && !IsNeverReadFromDevice(parameterSet, SignedNumber(data))) {
             const std::int32_t parameterId = SignedNumber(data);
             if (!optimizer->NeedsCommand(parameterId))
                 return true; // a queued read covers it
@@ -170,6 +173,23 @@ bool CEditSessions::ViewHasPreEditAction(std::int32_t parameterSet, const std::w
                                                            false, GetNullNamespaceManager());
     const XmlNode root = view.SelectSingleNode(L"/ViewData");
     return root && root.GetAttribute(L"preEditActionFlag").value_or(L"") == L"1";
+}
+
+bool CEditSessions::IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_t parameterId) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    IVirtualMemory& store = Require(parameters.GetMemory(static_cast<std::uint32_t>(parameterSet)), L"store");
+    const CPrimitiveParameter* parameter = nullptr;
+    try {
+        parameter = dynamic_cast<CPrimitiveParameter*>(store.GetParameter(parameterId));
+    } catch (...) {
+        return false; // no such parameter: the worker reports it
+    }
+    if (!parameter)
+        return false;
+    const std::int32_t handling = parameter->GetHandling();
+    return !parameter->IsVisible() ||
+           (handling != CPrimitiveParameter::kReadOnly && handling != CPrimitiveParameter::kReadWrite);
 }
 
 bool CEditSessions::ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId) {

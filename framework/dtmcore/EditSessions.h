@@ -66,6 +66,9 @@ private:
     void ClosePage(CommandRequest& request);
     bool ViewHasPreEditAction(std::int32_t parameterSet, const std::wstring& controlList);
     bool ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId);
+    // Whether the data set holds the parameter and a read of it does not go
+    // to the device (hidden, or without read handling).
+    bool IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_t parameterId);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);

@@ -129,7 +129,8 @@ TEST_F(DeviceMethods, LoopTest) {
     };
     for (const Case& c : cases)
         Check(c);
-    EXPECT_EQ(Transmitter().FloatValue("loopCurrent"), 4.0f); // the last current the device fixed
+    // Out of the fixed mode, the current follows the pressure again.
+    EXPECT_FALSE(Transmitter().Transact(0, {}).deviceStatus & fixtures::kLoopCurrentFixed);
     EXPECT_EQ(Online(dtm::kLoopCurrent), 0.0f);
 }
 

@@ -130,7 +130,8 @@ TEST_F(HartServiceEndToEnd, ReadsRunActionsAndFetchAUnitThatAnotherCommandCarrie
     // The loop current's unit comes with command 1: it is read first.
     Service().ReadParameter(test::kLoopCurrent);
     EXPECT_EQ(Sent(), (Commands{1, 1, 2}));
-    EXPECT_FLOAT_EQ(P(test::kLoopCurrent).GetValueWrapper()->GetFloat(), 12.0f);
+    EXPECT_FLOAT_EQ(P(test::kLoopCurrent).GetValueWrapper()->GetFloat(),
+                    m_link.m_transmitter.FloatValue("loopCurrent"));
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 

@@ -1,9 +1,12 @@
 // The timed pages: a countdown and a page that reads the device again at
-// every tick, both on a manual clock; each ends early on a cancel.
+// every tick, both on a manual clock; each ends early on a cancel, and at the
+// answer that ends it, without waiting for a tick.
 #include "DeviceModel/methods/MethodTestBench.h"
 
 #include "DeviceModel/WorkerThread.h"
 #include "platform/system/Clock.h"
+
+#include <atomic>
 
 namespace {
 
@@ -15,7 +18,11 @@ protected:
     // Starts the method on a worker; pages then come as the clock moves.
     void Start(TestMethod& method) {
         m_started = &method;
-        m_worker = std::make_unique<test::Worker>([&method] { method.Execute(L"", L"", nullptr); });
+        m_ended = false;
+        m_worker = std::make_unique<test::Worker>([this, &method] {
+            method.Execute(L"", L"", nullptr);
+            m_ended = true;
+        });
     }
     // Waits until the count of pages is reached and the worker waits for the next tick.
     bool ShowsPages(std::size_t count) {
@@ -27,6 +34,7 @@ protected:
     ManualClock m_clock{1000};
     ScopedClock m_installed{m_clock};
     std::unique_ptr<test::Worker> m_worker;
+    std::atomic<bool> m_ended{false}; // the method started last has returned
 };
 
 TEST_F(TimedBuiltIns, ADelayCountsDownOncePerSecond) {
@@ -62,15 +70,23 @@ TEST_F(TimedBuiltIns, ADelayOfNoSecondsShowsItsPageOnce) {
     EXPECT_EQ(Pages().size(), 1u);
 }
 
-TEST_F(TimedBuiltIns, ACancelEndsTheTimedWaitAtOnce) {
+TEST_F(TimedBuiltIns, ACancelOrAnAnswerThatEndsThePageEndsTheTimedWaitWithoutATick) {
+    const auto delay = [](TestMethod& m) { m.Library().Delay(60, L"Wait", {}); };
+    const auto dynamics = [](TestMethod& m) {
+        m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+    };
     struct Case {
         const char* name;
         std::function<void(TestMethod&)> page;
+        ScriptedUserInterface::Step answer;
+        bool completed;
     };
     const Case cases[] = {
-        {"delay", [](TestMethod& m) { m.Library().Delay(60, L"Wait", {}); }},
-        {"dynamics",
-         [](TestMethod& m) { m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue}); }},
+        {"delay, method cancelled", delay, ScriptedUserInterface::CancelMethod(), false},
+        {"dynamics, method cancelled", dynamics, ScriptedUserInterface::CancelMethod(), false},
+        {"delay, cancel", delay, ScriptedUserInterface::Click(L"cancel"), false},
+        {"dynamics, cancel", dynamics, ScriptedUserInterface::Click(L"cancel"), false},
+        {"dynamics, ok", dynamics, ScriptedUserInterface::Click(L"ok"), true},
     };
     for (const Case& c : cases) {
         const std::size_t before = Pages().size();
@@ -78,10 +94,14 @@ TEST_F(TimedBuiltIns, ACancelEndsTheTimedWaitAtOnce) {
             c.page(m);
             return std::wstring();
         });
-        m_ui.Script({ScriptedUserInterface::CancelMethod()});
+        m_ui.Script({c.answer});
         Start(method);
-        m_worker->Join(); // no tick needed
-        EXPECT_FALSE(method.IsLastRunCompleted()) << c.name;
+        const bool ended = test::WaitUntil([&] { return m_ended.load(); });
+        if (!ended)
+            Tick(); // the page missed its answer: the tick ends it, so that the worker can be joined
+        m_worker->Join();
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_EQ(method.IsLastRunCompleted(), c.completed) << c.name;
         EXPECT_EQ(Pages().size(), before + 1) << c.name;
     }
     EXPECT_TRUE(m_link.m_transmitter.ReceivedCommands().empty());

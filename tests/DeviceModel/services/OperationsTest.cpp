@@ -108,7 +108,9 @@ class LoopCheck : public OperationsTest {
 protected:
     void SetUp() override {
         OperationsTest::SetUp();
-        m_link.m_transmitter.SetFloatValue("loopCurrent", 12.5f);
+        // 106.25 kPa of 0 to 200, undamped: 12.5 mA.
+        m_link.m_transmitter.SetFloatValue("pressureDampingValue", 0.0f);
+        m_link.m_transmitter.SetFloatValue("pressureValue", 106.25f);
         m_restore = &AddMethod(2, L"restore_loop", [](TestMethod& m) {
             m.Library().SendCommand({1, 0});
             m.Library().Acknowledge(L"Loop returned to automatic control", {});

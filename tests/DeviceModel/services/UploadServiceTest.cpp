@@ -67,8 +67,9 @@ TEST_F(UploadServiceTest, ReadsTheListIntoTheOfflineDataSetWithProgressAuditAndA
     // each reply of command 2 after the units that its values need.
     EXPECT_EQ(m_model.Sent(), (Commands{0, 1, 1, 2, 1, 2, 12}));
     EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 101.325f);
-    EXPECT_FLOAT_EQ(OfflineFloat(test::kLoopCurrent), 12.0f);
-    EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 50.0f);
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kLoopCurrent), m_model.m_link.m_transmitter.FloatValue("loopCurrent"));
+    EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange),
+                    m_model.m_link.m_transmitter.FloatValue("percentRange"));
     EXPECT_EQ(Offline(test::kMessage).GetEngineeringValue().substr(0, 21), L"SIMULATED TRANSMITTER");
     EXPECT_FLOAT_EQ(m_model.Online(test::kPressureValue).GetValueWrapper()->GetFloat(), 0.0f);
     EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);

@@ -214,6 +214,8 @@ private:
 
 class TestDeviceModel final : public IDTMDeviceModel {
 public:
+    // A parameter of both data sets that is written to the device but never read from it.
+    static constexpr std::int32_t kWriteOnlyId = 9;
     explicit TestDeviceModel(std::shared_ptr<CorePartsLog> log)
         : m_log(log), m_operations(log), m_consistency(log), m_uiService(log),
           m_communication(log, m_optimizer), m_identification(log), m_documentation(log), m_audit(log) {
@@ -221,6 +223,8 @@ public:
             CParameterFactory(dataSet, nullptr).CreateNumericParameter(7, L"with_action", EUInt8);
             CParameterFactory(dataSet, nullptr).CreateNumericParameter(8, L"plain", EUInt8);
             dataSet->GetPrimitiveParameter(7)->SetPostEditAction(55, &m_operations);
+            CParameterFactory(dataSet, nullptr).CreateNumericParameter(kWriteOnlyId, L"write_only", EUInt8);
+            dataSet->GetPrimitiveParameter(kWriteOnlyId)->SetHandling(CPrimitiveParameter::kWriteOnly);
         }
         m_parameters.AddMemory(&m_offline, 1);
         m_parameters.AddMemory(&m_online, 2);

@@ -119,6 +119,9 @@ TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
         {2, 4, L"42", L"TRUE", L"none", {}, {}}, // the read of 41 covers it
         {0, 5, L"43", L"TRUE", L"front", {L"Identify", L"Write 43"}, {}},
         {2, 4, L"44", L"TRUE", L"back", {L"Identify", L"Read 44"}, {}}, // the write made it forget
+        // A read that does not reach the device covers nothing: the read of 8 that follows is queued.
+        {2, 4, L"9", L"TRUE", L"back", {L"Identify", L"Read 9"}, {}},
+        {2, 4, L"8", L"TRUE", L"back", {L"Identify", L"Read 8"}, {}},
         {2, 6, L"", L"TRUE", L"none", {}, {}},
         {2, 7, L"", L"TRUE", L"none", {}, {}},
         {2, 8, L"3", L"TRUE", L"front", {L"Print 3"}, {}},

@@ -58,11 +58,19 @@ TEST_F(OnlineControlOnCore, TheCyclicRefreshAndThePrimaryValueGraphReadTheDevice
     UseVirtualClock();
     Navigate(L"Process Variables");
     const HWND pressure = EditOf(L"Pressure value");
+    const HWND percent = EditOf(L"Percent of range");
     ASSERT_NE(pressure, nullptr);
+    ASSERT_NE(percent, nullptr);
+    // The first display reads the dynamic values as the cyclic read would, before its period: what the
+    // device measures, and no default in its place.
+    EXPECT_TRUE(WaitUntil([&] {
+        return ::GetWindowText(pressure) == L"101.325" && ::GetWindowText(percent) == L"50.662";
+    })) << WideToUtf8(TextOf(pressure))
+        << " " << WideToUtf8(TextOf(percent));
     m_transmitter.SetFloatValue("pressureValue", 42.0f);
     // Nothing is read again before the period is over.
     Advance(1000);
-    EXPECT_EQ(TextOf(pressure), L"0.000");
+    EXPECT_EQ(TextOf(pressure), L"101.325");
     Advance(10000);
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(pressure) == L"42.000"; })) << WideToUtf8(TextOf(pressure));
 
