@@ -195,6 +195,9 @@ constexpr Range kFloat{-kFloatLimit, kFloatLimit};
 constexpr Range kByte{0, 255};
 constexpr Range kThreeBytes{0, 16777215};
 constexpr Range kInt32{kInt32Min, kInt32Max};
+// The damping the device takes (command 34 refuses more with 3, less with 4),
+// so that the stored data set never holds one it would refuse.
+constexpr Range kDampingSeconds{0, 60};
 
 struct Unit {
     std::optional<std::wstring> key;
@@ -287,7 +290,7 @@ std::vector<ParameterRow> BuildValueParameters() {
         Numeric(20, L"pressureMinimumSpan", EFloat, L"pressure_minimum_span", L"minimum_span_pressure_help",
                 L"%6.3f", none, kFloat, Relation(14), kRead),
         Numeric(21, L"pressureDampingValue", EFloat, L"pressure_damping_value",
-                L"seconds_damping_value_pressure_help", L"%.3f", none, kFloat, Key(L"sec"), kBoth),
+                L"seconds_damping_value_pressure_help", L"%.3f", none, kDampingSeconds, Key(L"sec"), kBoth),
         Numeric(22, L"pressureSerialNumber", EUInt24, L"pressure_sensor_serial_number",
                 L"sensor_serial_number_help", L"%7d", none, kThreeBytes, kNoUnit, kRead),
         Enum(24, L"electronic_temp_units", L"electronic_temp_units_Label", L"electronic_temp_units_Help",

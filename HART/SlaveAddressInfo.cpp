@@ -54,10 +54,11 @@ XmlNode CSlaveAddressInfo::GetClonedNode() const {
 std::uint8_t CSlaveAddressInfo::GetSlaveAddress() const {
     constexpr const wchar_t* kLocation = L"CSlaveAddressInfo::GetSlaveAddress";
     try {
-        if (CheckUnsigned(m_slaveAddress, kLocation) > 255)
+        const std::uint32_t address = CheckUnsigned(m_slaveAddress, kLocation);
+        if (address > 255)
             throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kStandardException,
                                  L"Value is out of range");
-        return static_cast<std::uint8_t>(std::stoul(m_slaveAddress));
+        return static_cast<std::uint8_t>(address);
     }
     ZELMAR_CATCH_AND_RETHROW(kLocation)
 }

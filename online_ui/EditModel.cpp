@@ -8,6 +8,7 @@
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/threading/Messages.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlEscape.h"
 #include "ui/descriptors/ParameterDescriptionFactory.h"
 #include "ui/descriptors/ValueDescriptors.h"
 #include "ui/framework/FdtActiveXImpl.h"
@@ -21,9 +22,11 @@
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/StringUtilities.h"
 
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace online_ui {
 
@@ -260,6 +263,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             OnStatusNotification(text);
             break;
         case 100:
+            NoteDeviceAnswers();
             OnValueNotification(text);
             break;
         case 110:
@@ -274,6 +278,12 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         case 502:
         case 503:
             RefreshCurrentView(true);
+            break;
+        case 551:
+            NoteResponseCode(text);
+            break;
+        case 552:
+            OnWriteFailed(text);
             break;
         default:
             break;
@@ -576,6 +586,74 @@ void CEditModel::RequestPrint() {
 
 // ---------------------------------------------------------------- value writes
 
+std::wstring CEditModel::HeldValue(LONG parameterId) {
+    const IParameterDescription* description =
+        m_descriptions ? m_descriptions->GetParameterDescription(m_parameterSet, parameterId) : nullptr;
+    return description ? description->GetValue() : std::wstring();
+}
+
+void CEditModel::NoteResponseCode(const std::wstring& text) {
+    const auto document = CGlobalUtilities::LoadXMLDocument(text);
+    if (!document)
+        return;
+    const XmlNode info = document->Node();
+    const std::wstring code = CGlobalUtilities::GetNodeValue(info, L"//@responseCode", L"0");
+    const std::wstring type = CGlobalUtilities::GetNodeValue(info, L"//@responseCodeType", L"");
+    // Classes 3 to 6 are the device's refusals.
+    const bool refusal = code != L"0" && type.size() == 1 && type[0] >= L'3' && type[0] <= L'6';
+    m_lastRefusal = refusal ? CGlobalUtilities::GetNodeValue(info, L"//@responseCodeDescription", L"") : L"";
+    NoteDeviceAnswers();
+}
+
+void CEditModel::NoteDeviceAnswers() {
+    if (!std::exchange(m_connectionLost, false))
+        return;
+    if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr) {
+        status->SetOnlineState(0);
+        status->SetText(L"");
+    }
+}
+
+void CEditModel::OnWriteFailed(const std::wstring& text) {
+    IUIController* controller = GetController();
+    const auto document = CGlobalUtilities::LoadXMLDocument(text);
+    if (!controller || !document || !m_parameterAccess)
+        return;
+    const std::wstring id = CGlobalUtilities::GetNodeValue(document->Node(), L"//@parameterId", L"");
+    const bool lost = CGlobalUtilities::GetNodeValue(document->Node(), L"//@connectionLost", L"0") == L"1";
+    const LONG parameterId = CConversions::to_long(id.c_str(), 10);
+    const std::wstring reason =
+        lost ? Text(L"ONLINEUI_CONNECTION_LOST")
+             : CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}",
+                                         m_lastRefusal.empty() ? Text(L"ONLINEUI_NO_REASON") : m_lastRefusal);
+    m_lastRefusal.clear();
+    // The online set shows what the device still holds, not the value it did not take.
+    PendingWrite write;
+    if (const auto pending = m_pendingWrites.find(parameterId); pending != m_pendingWrites.end()) {
+        write = pending->second;
+        m_pendingWrites.erase(pending);
+        Bstr answer;
+        m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(write.held).Get(),
+                                               answer.Put());
+    }
+    if (IStatusArea* status = controller->GetStatusArea()) {
+        if (lost)
+            status->SetOnlineState(1);
+        status->SetText(reason);
+    }
+    m_connectionLost = m_connectionLost || lost;
+    // The field names the reason: a refused entry stays shown over the held
+    // value; when the device is out of reach, the held value is shown.
+    const std::wstring refused = L"\" value=\"" + EscapeXmlAttribute(write.typed) + L"\" refused=\"1";
+    const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
+                               EscapeXmlAttribute(reason) + (lost ? L"" : refused) + L"\"/></ViewData>";
+    if (!lost)
+        controller->UpdateView(controller->GetCurrentViewId(), fault);
+    UpdateParameterInView(id);
+    if (lost)
+        controller->UpdateView(controller->GetCurrentViewId(), fault);
+}
+
 void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) {
     // A write the worker refuses never reaches the device: say so at the control.
     if (ManageEditSession(kWriteParameter, tag) != VARIANT_TRUE) {
@@ -590,12 +668,23 @@ void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) 
 bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered,
                             bool signedTag) {
     m_eventHandled = false;
+    std::optional<std::pair<LONG, std::wstring>> held;
+    try {
+        if (entered) {
+            const LONG id = CConversions::to_long(entered->tag.c_str(), 10);
+            held.emplace(id, HeldValue(id));
+        }
+    } catch (const std::exception&) {
+        // A tag that is no parameter id writes nothing either.
+    }
     switch (CEditModelServices::WriteEnteredValue(m_parameterAccess.Get(), m_parameterSet, *event, entered,
                                                   signedTag)) {
     case CEditModelServices::ValueAnswer::Refused:
         m_eventHandled = true;
         break;
     case CEditModelServices::ValueAnswer::Accepted:
+        if (held && !held->second.empty())
+            m_pendingWrites.insert_or_assign(held->first, PendingWrite{held->second, entered->value});
         QueueDeviceWrite(event, entered->tag);
         break;
     case CEditModelServices::ValueAnswer::NotWritten:

@@ -18,6 +18,7 @@
 #include "ui/framework/EditModelServices.h"
 #include "ui/framework/MethodProxy.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,6 +107,15 @@ private:
     // nothing for a parameter of another kind.
     std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
     std::wstring Text(const std::wstring& key);
+    // The device's answer to a write: its response code (551) is kept for
+    // the failure (552) that may follow, which the field and the status bar
+    // show; a value read afterwards says the device answers again.
+    void NoteResponseCode(const std::wstring& text);
+    void OnWriteFailed(const std::wstring& text);
+    void NoteDeviceAnswers();
+    // The value the online set holds for the parameter, as text; empty when
+    // there is none.
+    std::wstring HeldValue(LONG parameterId);
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
@@ -115,6 +125,16 @@ private:
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_eventHandled = false;
     bool m_online = false;
+    // Per parameter written, the value the device held before (what the
+    // online set shows again when the write fails) and the text typed.
+    struct PendingWrite {
+        std::wstring held;
+        std::wstring typed;
+    };
+    std::map<LONG, PendingWrite> m_pendingWrites;
+    // The description of the last response code of an error class.
+    std::wstring m_lastRefusal;
+    bool m_connectionLost = false;
     LONG m_cyclicPeriod = kDefaultCyclicPeriod;
     std::vector<ULONG> m_cyclicParameters;
     CEditModelServices m_services;

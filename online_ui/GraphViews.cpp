@@ -7,6 +7,7 @@
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/windowing/controls/StaticControl.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/NumberReader.h"
 
 #include <algorithm>
 #include <exception>
@@ -143,14 +144,14 @@ void CGraphViewBase::OnLimitKillFocus(WORD editId) {
     std::wstring text = Window(::GetDlgItem(Hwnd(), editId)).GetWindowText();
     if (text.empty())
         return;
-    std::replace(text.begin(), text.end(), L',', L'.');
-    try {
-        const double limit = CConversions::to_double(text.c_str());
-        (editId == kLowerLimitEditId ? m_lower : m_upper) = limit;
-        RescaleWithElapsedTime(false);
-    } catch (const std::exception&) {
+    // The limits take the locale's decimal comma as well as the point.
+    const NumberReading limit = CNumberReader::ReadWithDecimalComma(text, NumberType::Double);
+    if (!limit.ok()) {
         ::SetDlgItemText(Hwnd(), editId, L"Bad value!");
+        return;
     }
+    (editId == kLowerLimitEditId ? m_lower : m_upper) = limit.value;
+    RescaleWithElapsedTime(false);
 }
 
 void CGraphViewBase::OnSize() {

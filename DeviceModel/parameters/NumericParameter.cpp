@@ -10,11 +10,13 @@
 #include "DeviceModel/parameters/TerminatedText.h"
 #include "platform/system/SafeFormat.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/NumberReader.h"
 
 namespace {
 
 constexpr wchar_t kOutOfRangeKey[] = L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE";
 constexpr wchar_t kInvalidFormatKey[] = L"EDMERROR_INVALID_NUMBER_FORMAT";
+constexpr wchar_t kDecimalCommaKey[] = L"EDMERROR_DECIMAL_COMMA";
 
 struct NaturalRange {
     std::int32_t valueType;
@@ -217,17 +219,18 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
         errorText = GetInvalidFormatText();
         return false;
     }
-    double storedValue = 0.0;
-    try {
-        const double engineeringValue = CConversions::to_double(text.c_str());
-        storedValue = EngineeringToStored(engineeringValue);
-        // "nan" is no number, nor is a finite number that scaling turns into none.
-        if (std::isnan(engineeringValue) ||
-            (std::isfinite(engineeringValue) && !std::isfinite(storedValue))) {
-            errorText = GetInvalidFormatText();
-            return false;
-        }
-    } catch (const std::exception&) {
+    const NumberReading reading = CNumberReader::Read(text, EngineeringNumberType());
+    if (reading.fault == NumberFault::DecimalComma) {
+        errorText = ModelText(kDecimalCommaKey);
+        return false;
+    }
+    if (reading.fault == NumberFault::Range) {
+        errorText = GetOutOfRangeText();
+        return false;
+    }
+    const double storedValue = EngineeringToStored(reading.value);
+    // A finite number that scaling turns into none is no number either.
+    if (!reading.ok() || !std::isfinite(storedValue)) {
         errorText = GetInvalidFormatText();
         return false;
     }
@@ -242,6 +245,18 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
     }
     StoreValue(storedValue);
     return true;
+}
+
+NumberType CNumericParameter::EngineeringNumberType() const {
+    if (GetValueType() == EFloat)
+        return NumberType::Float;
+    // A scaled integer shows fractions; an unscaled one is typed whole (an
+    // unsigned one without a sign), its width left to the range checks so
+    // that they name the range.
+    const bool scaled = m_options->GetFactor() != 1.0 || m_options->GetOffset() != 0.0;
+    if (IsFloating() || scaled)
+        return NumberType::Double;
+    return IsSigned() ? NumberType::Int64 : NumberType::UInt64;
 }
 
 void CNumericParameter::ApplyDefaultValue() {

@@ -14,6 +14,7 @@
 #include "DeviceModel/parameters/NumericValueWrappers.h"
 #include "DeviceModel/parameters/ParameterOptions.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "ui/text/NumberReader.h"
 
 // One allowed range, bounds inclusive and in stored units. -kNoBound and
 // kNoBound stand for a missing lower or upper bound. Owns the next range.
@@ -143,6 +144,8 @@ protected:
 
 private:
     bool IsWithinNaturalRange(double storedValue) const;
+    // How a typed engineering value of this parameter is read.
+    NumberType EngineeringNumberType() const;
     std::wstring NaturalBoundText(double bound) const;
 
     std::unique_ptr<CNumericOptions> m_options;

@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/TerminatedText.h"
+#include "platform/system/SafeFormat.h"
 
 namespace {
 
@@ -35,6 +36,32 @@ bool IsAsciiCharacter(wchar_t character) {
 bool IsStorableAsciiText(const std::wstring& text) {
     const std::wstring_view content = Terminated(text);
     return !HasTextAfterTerminator(text) && std::all_of(content.begin(), content.end(), IsAsciiCharacter);
+}
+
+// The refusal of a text, naming each character the value cannot hold once,
+// in the order typed: a printable one in quotes, any other by its code.
+std::wstring RefusedCharactersText(const std::wstring& text, bool (*storable)(wchar_t)) {
+    std::wstring named;
+    std::wstring seen;
+    for (wchar_t character : text) {
+        if (storable(character) || seen.find(character) != std::wstring::npos)
+            continue;
+        seen.push_back(character);
+        if (!named.empty())
+            named += L", ";
+        if (character > 0x20 && (character < 0x7F || character > 0x9F)) {
+            named += L'"';
+            named += character;
+            named += L'"';
+        } else {
+            named += SafeFormat(L"U+%04X", static_cast<std::uint32_t>(character));
+        }
+    }
+    std::wstring message = ModelText(L"EDMERROR_INVALID_PACKED_ASCII_STRING");
+    const std::size_t at = message.find(L"{characters}");
+    if (at == std::wstring::npos)
+        return message + L": " + named;
+    return message.replace(at, std::wstring_view(L"{characters}").size(), named);
 }
 
 } // namespace
@@ -190,7 +217,7 @@ bool CStringPackedAsciiParameter::CheckText(const std::wstring& text, std::wstri
         return false;
     }
     if (!std::all_of(text.begin(), text.end(), IsPackedAsciiCharacter)) {
-        errorText = ModelText(L"EDMERROR_INVALID_PACKED_ASCII_STRING");
+        errorText = RefusedCharactersText(text, IsPackedAsciiCharacter);
         return false;
     }
     return true;
@@ -256,7 +283,7 @@ bool CStringAsciiParameter::CheckText(const std::wstring& text, std::wstring& er
         return false;
     }
     if (!IsStorableAsciiText(text)) {
-        errorText = ModelText(L"EDMERROR_INVALID_PACKED_ASCII_STRING");
+        errorText = RefusedCharactersText(text, IsAsciiCharacter);
         return false;
     }
     return true;

@@ -3,7 +3,7 @@
 #include "framework/communication/XmlDocuments.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/XMLLoader.h"
-#include "ui/text/Conversions.h"
+#include "ui/text/NumberReader.h"
 #include "ui/text/StringUtilities.h"
 
 namespace {
@@ -51,7 +51,8 @@ std::wstring CBusInformation::ReadOptional(const XmlDocument& document, const st
 
 std::uint32_t CBusInformation::CheckUnsigned(const std::wstring& text, const wchar_t* location) {
     try {
-        return CConversions::to_ulong(text.c_str(), 10);
+        // The rule of typed numbers: a sign, a blank or a C form is no address, nothing wraps around.
+        return static_cast<std::uint32_t>(CNumberReader::ToUnsigned(text, NumberType::UInt32));
     } catch (const std::exception& error) {
         throw CBaseException(ZELMAR_LOCATION(location), error);
     }

@@ -42,7 +42,7 @@ protected:
     // The access flag's text; empty when missing or when the document does
     // not declare the fdt prefix.
     static std::wstring ReadOptional(const XmlDocument& document, const std::wstring& query);
-    // Throws 550 with the conversion's message unless the text is an unsigned 32-bit decimal.
+    // Throws 550 with the reader's message unless the text is an unsigned 32-bit decimal.
     static std::uint32_t CheckUnsigned(const std::wstring& text, const wchar_t* location);
 
     bool m_modified = true;

@@ -29,6 +29,7 @@
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Thread.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/NumberReader.h"
 
 #include <optional>
 #include <stdexcept>
@@ -135,6 +136,12 @@ void CDTMCoreImpl::ReadSettings() {
                 CConversions::to_ulong(RequiredAttribute(reading, L"TimeInterval").c_str());
         if (const XmlNode proposal = settings.SelectSingleNode(L"//add[@key='ProtectCodeProposal']"))
             m_protectCodeProposal = RequiredAttribute(proposal, L"value");
+        if (const XmlNode reply = settings.SelectSingleNode(L"//add[@key='ReplyTimeout']")) {
+            m_replyTimeout = static_cast<std::uint32_t>(
+                CNumberReader::ToUnsigned(RequiredAttribute(reply, L"Milliseconds"), NumberType::UInt32));
+            // How long a command waits for the device's reply before the connection counts as lost.
+            m_hartAccess.SetResponseTimeouts(m_replyTimeout, 0, 0);
+        }
     } catch (...) {
         // A missing or broken file keeps what was read before the failure.
     }

@@ -42,7 +42,8 @@ public:
     static constexpr GUID kClassId = MakeGuid("563AED63-6123-499E-AC8D-778E8B475053");
     static constexpr std::uint32_t kDefaultCyclicInterval = 10000;
     static constexpr std::uint32_t kDefaultMaxQueuedRequests = 20;
-    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"3C-A7-5E-19";
+    // No code is proposed unless the site's settings give one.
+    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"";
     static constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
     static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
 
@@ -173,6 +174,8 @@ public:
     std::uint32_t GetCyclicTimeInterval() const { return m_cyclicTimeInterval; }
     std::uint32_t GetMaxQueuedRequests() const { return m_maxQueuedRequests; }
     const std::wstring& GetProtectCodeProposal() const { return m_protectCodeProposal; }
+    // The reply time-out of the settings; 0 while the HART access keeps its default.
+    std::uint32_t GetReplyTimeout() const { return m_replyTimeout; }
     const std::wstring& GetInstallFolder() const { return m_installFolder; }
     const std::wstring& GetLogLevel() const { return m_logLevel; }
     const std::wstring& GetLogFileName() const { return m_logFileName; }
@@ -229,6 +232,7 @@ private:
     std::wstring m_logLevel;
     std::wstring m_truncate;
     std::wstring m_protectCodeProposal = kDefaultProtectCodeProposal;
+    std::uint32_t m_replyTimeout = 0;
     std::unique_ptr<IBrandingData> m_branding;
     std::wstring m_deviceTypeName;
     std::atomic<std::uint32_t> m_cyclicTimeInterval{kDefaultCyclicInterval};

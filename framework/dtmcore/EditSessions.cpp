@@ -312,16 +312,32 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // The communication service has told the user interfaces of device
-    // errors itself; the failure only goes to the log.
+    // The communication service has told the user interfaces of the device's
+    // response codes itself; a write that failed is told as well, so that the
+    // control shows why beside the value.
+    CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         Require(model->GetCommunicationService(), L"communication service")
             .HandleCommunicationRequest(exchange.get());
     }
-    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView",
-                         m_core.Callback_GetLogContext())
+    ZELMAR_CATCH_AND_STORE(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView", failure)
+    if (failure.HasError()) {
+        GetLogger().Log(1, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
+                        failure.GetDetails());
+        if (editAction == kWrite)
+            NotifyWriteFailed(exchange->parameterId, failure);
+    }
     return true;
+}
+
+void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure) {
+    // No answer at all, or no connection to send on: the device is out of reach.
+    const bool lost =
+        failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
+                                        L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\"/>");
 }
 
 void CEditSessions::RunPreEditAction(CommandRequest& request) {

@@ -10,6 +10,8 @@
 // A pre- or post-edit action shows the user interfaces an edit-action page
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
+// A device write that fails is told to the user interfaces (552), naming the
+// parameter and whether the device was out of reach.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+class CBaseException;
 class CDTMCoreImpl;
 struct CommandRequest;
 
@@ -73,6 +76,8 @@ private:
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
     bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
+    // Tells the user interfaces that a write of the online set failed (552).
+    void NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     void ApplyOfflineEdits(std::int32_t parameterSet);

@@ -23,6 +23,8 @@ enum class UINotificationCode : std::int32_t {
     UploadFinished = 503,   // "Success", "Canceled", "Error"
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
+    WriteFailed =
+        552, // a WriteFailed element: parameterId, connectionLost "1" when the device is out of reach
     EditActionPage = 1600,
     EditActionDone = 1601,
     MethodPage = 5000,

@@ -6,6 +6,7 @@
 
 #include "DeviceModel/methods/MethodStore.h"
 #include "DtmSpecific/MethodTable.h"
+#include "DtmSpecific/ProtectCode.h"
 #include "framework/LogCapture.h"
 
 #include <algorithm>
@@ -221,6 +222,8 @@ TEST_F(DeviceMethods, DacTrim) {
 }
 
 TEST_F(DeviceMethods, ProtectCode) {
+    // A site's own proposal, which the entry pages offer.
+    SetProtectCodeProposalSetting(L"3C-A7-5E-19");
     static constexpr std::int32_t code = 0x3CA75E19;
     const Case cases[] = {
         {"right code toggles the protection", dtm::kToggleWriteProtect,
@@ -268,6 +271,54 @@ TEST_F(DeviceMethods, ProtectCode) {
     EXPECT_EQ(Transmitter().Value("write_protect"), Bytes{1});
     for (const wchar_t* typed : {L"3C", L"FF-00", L"01-02", L"1014", L"0x3"})
         EXPECT_FALSE(log.Contains(typed)) << testing::PrintToString(std::wstring(typed));
+    SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
+}
+
+// The device confirms a changed code in the reply's first field, and the new
+// code then unlocks it; nothing is proposed on the entry pages.
+TEST_F(DeviceMethods, ProtectCodeRoundTrip) {
+    Transmitter().SetProtectCode(0);
+    const Case cases[] = {
+        {"nothing proposed: the empty entry is no code",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Ok(), Ok(), Cancel()};
+         },
+         {L"entry change_protect_code_1", L"message Invalid_protect_code_format_message",
+          L"entry change_protect_code_1"},
+         {}},
+        {"the change is confirmed",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Enter(L"00-00-00-00"), Enter(L"12-34-AB-CD"), Ok()};
+         },
+         {L"entry change_protect_code_1", L"entry change_protect_code_2",
+          L"message protect_code_changed_message"},
+         {{246, {0, 0, 0, 0, 0x12, 0x34, 0xAB, 0xCD}}}},
+        {"the old code no longer unlocks",
+         dtm::kToggleWriteProtect,
+         nullptr,
+         [] {
+             return Steps{Ok(), Enter(L"00-00-00-00"), Enter(L"1")};
+         },
+         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
+         {{247, {0, 0, 0, 0, 1}}}},
+        {"the new code unlocks",
+         dtm::kToggleWriteProtect,
+         nullptr,
+         [] {
+             return Steps{Ok(), Enter(L"12-34-AB-CD"), Enter(L"1")};
+         },
+         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
+         {{247, {0x12, 0x34, 0xAB, 0xCD, 1}}}},
+    };
+    Transmitter().SetWriteProtected(false);
+    for (const Case& c : cases)
+        Check(c);
+    EXPECT_EQ(Transmitter().ProtectCode(), std::int32_t(0x1234ABCD));
+    EXPECT_EQ(Transmitter().Value("write_protect"), Bytes{1}) << "only the new code set the protection";
 }
 
 } // namespace

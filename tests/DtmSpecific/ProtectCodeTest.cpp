@@ -77,13 +77,17 @@ TEST(ProtectCode, TheProposalIsTheSettingWhenItIsACode) {
     SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
 }
 
-TEST(ProtectCode, TheInstalledSettingsProposeTheDefault) {
+// A shipped code would unlock every device that accepts it: the setting is
+// there for a site's own code and empty as installed.
+TEST(ProtectCode, TheInstalledSettingsProposeNoCode) {
     XmlDocument settings;
     ASSERT_TRUE(settings.Load(
         (std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml").wstring()));
     const XmlNode entry = settings.SelectSingleNode(L"//appSettings/add[@key='ProtectCodeProposal']/@value");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry.Text(), kDefaultProtectCodeProposal);
+    EXPECT_EQ(entry.Text(), L"");
+    EXPECT_EQ(std::wstring(kDefaultProtectCodeProposal), L"");
+    EXPECT_EQ(ProtectCodeProposal(), L"");
 }
 
 } // namespace

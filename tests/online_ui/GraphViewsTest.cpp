@@ -7,6 +7,8 @@
 #include "platform/windowing/controls/EditControl.h"
 #include "ui/framework/FrameTesting.h"
 
+#include "fixtures/NumberCases.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -148,6 +150,29 @@ TEST_F(GraphViewsTest, TypedLimits) {
     }
     TypeLimit(m_current, CGraphViewBase::kUpperLimitEditId, L"30");
     EXPECT_EQ(m_current.Graph().GetRanges().yMax, 30.0) << "a typed limit rescales";
+}
+
+// The table of typed numbers: a limit is a double that takes the decimal
+// comma; anything else the rule refuses shows "Bad value!" and keeps the limit.
+TEST_F(GraphViewsTest, TypedLimitsFollowTheNumberRuleWithADecimalComma) {
+    for (const test::NumberCase& c : test::kNumberCases) {
+        if (c.type != NumberType::Double || c.fault == NumberFault::Empty ||
+            c.fault == NumberFault::DecimalComma)
+            continue;
+        const double before = m_current.GetLowerLimit();
+        TypeLimit(m_current, CGraphViewBase::kLowerLimitEditId, c.text);
+        if (c.fault == NumberFault::None) {
+            EXPECT_EQ(m_current.GetLowerLimit(), c.value) << testing::PrintToString(std::wstring(c.text));
+        } else {
+            EXPECT_EQ(m_current.GetLowerLimit(), before) << testing::PrintToString(std::wstring(c.text));
+            EXPECT_EQ(Text(m_current, CGraphViewBase::kLowerLimitEditId), L"Bad value!");
+        }
+    }
+    TypeLimit(m_current, CGraphViewBase::kLowerLimitEditId, L"2,5");
+    EXPECT_EQ(m_current.GetLowerLimit(), 2.5);
+    TypeLimit(m_current, CGraphViewBase::kLowerLimitEditId, L"1,000.5");
+    EXPECT_EQ(m_current.GetLowerLimit(), 2.5) << "a comma and a point";
+    EXPECT_EQ(Text(m_current, CGraphViewBase::kLowerLimitEditId), L"Bad value!");
 }
 
 TEST_F(GraphViewsTest, AutoRangeFitsThePointsUntilSwitchedOffAndLocksTheLimitEdits) {

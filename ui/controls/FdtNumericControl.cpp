@@ -3,13 +3,17 @@
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/xml/XmlNode.h"
+#include "ui/controls/ValidatorFactory.h"
+#include "ui/controls/Validators.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/NumberReader.h"
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <exception>
+#include <optional>
+#include <regex>
 #include <string_view>
 
 namespace {
@@ -17,32 +21,50 @@ namespace {
 struct ValueType {
     std::wstring_view name;
     int kind;
-    const wchar_t* pattern;
-    bool anchored; // integer patterns must match the whole text; floating ones are searched
+    NumberType type;
     std::size_t maximumLength;
-    double minimum;
-    double maximum;
 };
 
-constexpr const wchar_t* kUnsignedPattern = LR"(^(\d+)$)";
-constexpr const wchar_t* kSignedPattern = LR"(^-?(\d+)$)";
-
-// The exact limits of each type.
 constexpr ValueType kValueTypes[] = {
-    {L"EUInt8", 13, kUnsignedPattern, true, 3, 0, 255},
-    {L"EUInt16", 13, kUnsignedPattern, true, 5, 0, 65535},
-    {L"EUInt24", 13, kUnsignedPattern, true, 8, 0, 16777215},
-    {L"EUInt32", 13, kUnsignedPattern, true, 10, 0, 4294967295.0},
-    {L"EInt8", 12, kSignedPattern, true, 4, -128, 127},
-    {L"EInt16", 12, kSignedPattern, true, 6, -32768, 32767},
-    {L"EInt24", 12, kSignedPattern, true, 9, -8388608, 8388607},
-    {L"EInt32", 12, kSignedPattern, true, 11, -2147483648.0, 2147483647},
-    {L"EFloat", 10, LR"(-?(\d+)(?:\.(\d+))?(?:[eE]-?\d?\d)?)", false, 40, -3.4e38, 3.4e38},
-    {L"EDouble", 10, LR"(-?(\d+)(?:\.(\d+))?(?:[eE]-?\d?\d?\d)?)", false, 310, -1.7e308, 1.7e308},
+    {L"EUInt8", 13, NumberType::UInt8, 3},   {L"EUInt16", 13, NumberType::UInt16, 5},
+    {L"EUInt24", 13, NumberType::UInt24, 8}, {L"EUInt32", 13, NumberType::UInt32, 10},
+    {L"EInt8", 12, NumberType::Int8, 4},     {L"EInt16", 12, NumberType::Int16, 6},
+    {L"EInt24", 12, NumberType::Int24, 9},   {L"EInt32", 12, NumberType::Int32, 11},
+    {L"EFloat", 10, NumberType::Float, 40},  {L"EDouble", 10, NumberType::Double, 310},
 };
 
-std::size_t Width(const std::wssub_match& group) {
-    return group.matched ? static_cast<std::size_t>(group.length()) : 0;
+// The digits of a text in the form of a number, or of its beginning ("-",
+// "1.", "1e-"); none for any other text.
+struct Digits {
+    std::size_t integer = 0;
+    std::size_t decimals = 0;
+};
+
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+std::optional<Digits> DigitsOf(const std::wstring& text, bool floating, bool sign) {
+    Digits digits;
+    std::size_t at = 0;
+    if (sign && at < text.size() && text[at] == L'-')
+        ++at;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+        ++digits.integer;
+    if (floating && at < text.size() && text[at] == L'.')
+        for (++at; at < text.size() && IsDigit(text[at]); ++at)
+            ++digits.decimals;
+    if (floating && digits.integer + digits.decimals > 0 && at < text.size() &&
+        (text[at] == L'e' || text[at] == L'E')) {
+        ++at;
+        if (at < text.size() && text[at] == L'-')
+            ++at;
+        while (at < text.size() && IsDigit(text[at]))
+            ++at;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return digits;
 }
 
 std::size_t ToWidth(const std::wssub_match& group) {
@@ -81,11 +103,18 @@ void CFdtNumericControl::SetValueType(const std::wstring& valueType) {
         if (type.name != valueType)
             continue;
         m_valueKind = type.kind;
-        m_pattern = std::wregex(type.pattern);
-        m_anchored = type.anchored;
         m_maximumLength = type.maximumLength;
-        m_minimum = type.minimum;
-        m_maximum = type.maximum;
+        ITextResource* texts = CValidatorFactory::GetInstance().GetTextResource();
+        const double minimum = CNumberReader::Minimum(type.type);
+        const double maximum = CNumberReader::Maximum(type.type);
+        if (type.kind == kFloating)
+            m_typeCheck = std::make_unique<CValidatorNumericRange_double>(minimum, maximum, texts, type.type);
+        else if (type.kind == kUnsigned)
+            m_typeCheck = std::make_unique<CValidatorNumericRangeUnsigned>(
+                0, static_cast<std::uint64_t>(maximum), 0, texts);
+        else
+            m_typeCheck = std::make_unique<CValidatorNumericRange>(
+                static_cast<std::int64_t>(minimum), static_cast<std::int64_t>(maximum), 0, texts);
         return;
     }
 }
@@ -99,55 +128,39 @@ void CFdtNumericControl::UpdateFromControlData(const XmlNode& controlData) {
 }
 
 bool CFdtNumericControl::OnChar(wchar_t c) {
-    if (c < 32)
+    if (c < 32 || m_valueKind == kNone)
         return true;
     const HWND edit = EditWindow();
     DWORD from = 0;
     DWORD to = 0;
     ::SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-    std::wstring base = Text();
-    from = std::min<DWORD>(from, static_cast<DWORD>(base.size()));
-    to = std::clamp<DWORD>(to, from, static_cast<DWORD>(base.size()));
-    base.erase(from, to - from);
-    if (AcceptPartialInput(base, c))
-        return true;
-    return CheckCandidate(base.insert(from, 1, c));
+    std::wstring candidate = Text();
+    from = std::min<DWORD>(from, static_cast<DWORD>(candidate.size()));
+    to = std::clamp<DWORD>(to, from, static_cast<DWORD>(candidate.size()));
+    candidate.erase(from, to - from);
+    return FitsFormat(candidate.insert(from, 1, c));
 }
 
-bool CFdtNumericControl::AcceptPartialInput(const std::wstring& base, wchar_t c) const {
-    std::wstring upper = base;
-    for (wchar_t& character : upper)
-        character = static_cast<wchar_t>(std::towupper(character));
-    const bool signedKind = m_valueKind == kFloating || m_valueKind == kSigned;
-    if (signedKind && c == L'-' && upper.empty())
+bool CFdtNumericControl::FitsFormat(const std::wstring& candidate) const {
+    const std::optional<Digits> digits =
+        DigitsOf(candidate, m_valueKind == kFloating, m_valueKind != kUnsigned);
+    // What is no number passes, for the check to name.
+    if (!digits)
         return true;
-    if (m_valueKind != kFloating)
-        return false;
-    if ((c == L'e' || c == L'E') && upper.find(L'E') == std::wstring::npos)
-        return true;
-    return c == L'-' && !upper.empty() && upper.back() == L'E';
-}
-
-bool CFdtNumericControl::CheckCandidate(const std::wstring& candidate) const {
     if (candidate.size() > m_maximumLength)
         return false;
-    std::wsmatch match;
-    const bool found = m_anchored ? std::regex_match(candidate, match, m_pattern)
-                                  : std::regex_search(candidate, match, m_pattern);
-    if (!found)
-        return false;
-    if (m_editFormat == kInteger && m_integerWidth != 0 && Width(match[1]) > m_integerWidth)
+    if (m_editFormat == kInteger && m_integerWidth != 0 && digits->integer > m_integerWidth)
         return false;
     if (m_editFormat == kFloating) {
-        if (m_integerPartWidth != 0 && Width(match[1]) > m_integerPartWidth)
+        if (m_integerPartWidth != 0 && digits->integer > m_integerPartWidth)
             return false;
-        if (match.size() > 2 && m_precision != 0 && Width(match[2]) > m_precision)
+        if (m_precision != 0 && digits->decimals > m_precision)
             return false;
     }
-    try {
-        const double value = CConversions::to_double(candidate.c_str());
-        return value >= m_minimum && value <= m_maximum;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return true;
+}
+
+bool CFdtNumericControl::CheckText(const std::wstring& text, std::wstring& message) {
+    // An empty field is the DTM's to judge.
+    return text.empty() || Accepts(m_typeCheck.get(), text, message);
 }

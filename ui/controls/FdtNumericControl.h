@@ -1,13 +1,15 @@
 #pragma once
-// The text control with a keystroke filter for numbers: a typed character
-// is let through only when the text it would make still fits the value
-// type's pattern, length and range, and the width and precision of the
-// layout's edit format. Pasted text and ControlData pass untested; the
-// validator and the edit model judge what is committed.
+// The text control for numbers. Its keystroke filter holds the width and
+// precision of the layout's edit format and the value type's length for a
+// text in the form of a number; a character that takes the text out of that
+// form (a comma, a letter) is let through, so that nothing typed vanishes,
+// and the field's check names the fault. The check reads the text by the
+// one number rule for the value type, beside the layout's validator.
+// Pasted text and ControlData pass the filter untested.
 // Thread: the control's window thread. Owner: its view once registered.
 #include "ui/controls/FdtTextControl.h"
 
-#include <regex>
+#include <memory>
 #include <string>
 
 class CFdtNumericControl : public CFdtTextControl {
@@ -24,21 +26,18 @@ public:
 
 protected:
     bool OnChar(wchar_t c) override;
+    bool CheckText(const std::wstring& text, std::wstring& message) override;
 
 private:
     enum Kind : int { kNone = 0, kFloating = 10, kInteger = 11, kSigned = 12, kUnsigned = 13 };
-    bool AcceptPartialInput(const std::wstring& base, wchar_t c) const;
-    bool CheckCandidate(const std::wstring& candidate) const;
+    bool FitsFormat(const std::wstring& candidate) const;
 
     int m_editFormat = kNone;
     int m_valueKind = kNone;
     std::size_t m_maximumLength = 0;
-    double m_maximum = 1.7e308;
-    double m_minimum = -1.7e308;
     std::size_t m_integerWidth = 0;
     std::size_t m_integerPartWidth = 0;
     std::size_t m_precision = 0;
-    // Group 1: the integer digits; group 2 (floating): the decimals.
-    std::wregex m_pattern{LR"(\.*)"};
-    bool m_anchored = false;
+    // Reads a text of the value type; none until the type is known.
+    std::unique_ptr<IValidator> m_typeCheck;
 };

@@ -127,11 +127,20 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
     m_validator = CValidatorFactory::GetInstance().CreateValidator(controlData);
     ReadAvailable(controlData);
     const HWND edit = EditWindow();
-    if (const auto value = controlData.GetAttribute(L"value")) {
+    // The model refused what was committed after all (the device did not take
+    // it): the data brings that text back, which then stays with the reason.
+    const bool refused = controlData.GetAttribute(L"refused") == L"1";
+    if (refused)
+        m_keepsRefusedText = false;
+    if (const auto value = controlData.GetAttribute(L"value"); value && m_committing) {
+        m_valueDuringCommit = value;
+    } else if (value && !m_keepsRefusedText) {
         SetWindowText(edit, *value);
         ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
     }
-    ReadSemanticError(controlData);
+    if (!m_keepsRefusedText)
+        ReadSemanticError(controlData);
+    m_keepsRefusedText = m_keepsRefusedText || refused;
     ReadUnit(controlData, m_unit);
     ReadLabel(controlData, m_label);
     ReadTooltip(controlData, edit);
@@ -151,7 +160,8 @@ void CFdtTextControl::UpdateEditState() {
 }
 
 bool CFdtTextControl::IsValid() {
-    return Accepts(m_validator.get(), Text(), m_validationMessage);
+    const std::wstring text = Text();
+    return Accepts(m_validator.get(), text, m_validationMessage) && CheckText(text, m_validationMessage);
 }
 
 void CFdtTextControl::UpdateStateIcon() {
@@ -167,7 +177,20 @@ void CFdtTextControl::RaiseSetEvent() {
     ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
     const bool valid = IsValid();
     CTextDataSetEventImpl event(GetViewId(), static_cast<LONG>(GetControlId()), GetTag(), text, valid);
-    if (SendEvent(event) && event.HasError())
+    // The model may refresh the view while it handles the event, before its
+    // answer is known: a value that comes meanwhile waits for the answer.
+    m_committing = true;
+    m_valueDuringCommit.reset();
+    if (!SendEvent(event))
+        return;
+    m_committing = false;
+    m_keepsRefusedText = !valid || event.HasError();
+    if (const auto value = std::exchange(m_valueDuringCommit, std::nullopt); value && !m_keepsRefusedText) {
+        CBlockEvents block(m_eventsBlocked);
+        SetWindowText(edit, *value);
+        ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+    }
+    if (event.HasError())
         UpdateStateIcon();
 }
 
@@ -215,11 +238,6 @@ bool CFdtTextControl::OnControlMessage(UINT message, WPARAM wParam, LPARAM, LRES
     default:
         return false;
     }
-}
-
-bool CFdtPackedAsciiControl::OnChar(wchar_t c) {
-    // Backspace, then space to underscore (the packed set) and the lower-case letters.
-    return c == 8 || (c >= 32 && c <= 95) || (c >= 97 && c <= 122);
 }
 
 DWORD CFdtPackedAsciiControl::EditStyle() const {

@@ -12,6 +12,7 @@
 #include "ui/controls/Validators.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CFdtTextControl : public CFdtControlBase, protected IControlMessages {
@@ -53,6 +54,9 @@ public:
 protected:
     // A typed character: true lets it reach the edit.
     virtual bool OnChar(wchar_t) { return true; }
+    // The control's own check of a text beside the validator's; the message
+    // names the fault.
+    virtual bool CheckText(const std::wstring&, std::wstring&) { return true; }
     virtual DWORD EditStyle() const;
     bool EventsBlocked() const { return m_eventsBlocked; }
 
@@ -71,15 +75,22 @@ private:
     HWND m_icon = nullptr;
     CControlWindow* m_edit = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
+    // A committed text that was refused (here or by the model) stays shown,
+    // with its fault, over the data that follows until a commit is taken.
+    bool m_keepsRefusedText = false;
+    // While the model handles a commit, and the value its refresh gave meanwhile.
+    bool m_committing = false;
+    std::optional<std::wstring> m_valueDuringCommit;
     LONG m_stringLimit = -1;
 };
 
+// Lower-case letters are shown in upper case; any other character the
+// packed set lacks is let through for the model to refuse by name.
 class CFdtPackedAsciiControl : public CFdtTextControl {
 public:
     using CFdtTextControl::CFdtTextControl;
     std::wstring GetTypeName() override { return L"FdtPackedAsciiControl"; }
 
 protected:
-    bool OnChar(wchar_t c) override;
     DWORD EditStyle() const override;
 };

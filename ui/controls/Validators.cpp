@@ -6,13 +6,13 @@
 #include "ui/text/StringUtilities.h"
 
 #include <charconv>
-#include <exception>
 
 namespace {
 constexpr LONG kRangeText = 20;
 constexpr LONG kWholeNumberText = 22;
 constexpr LONG kFloatingNumberText = 23;
 constexpr LONG kStepText = 24;
+constexpr LONG kDecimalCommaText = 31;
 // A bound as the range text shows it: the 18-digit form of the original
 // runtime, whose digits beyond the 17th were zeros (0.1 reads 0.10000000000000001).
 std::wstring BoundText(double value) {
@@ -36,21 +36,40 @@ void CValidatorBase::RejectStep(const std::wstring& step) {
     m_message = CStringUtilities::Replace(Text(kStepText), L"{step}", step);
 }
 
+bool CValidatorBase::Read(const std::wstring& value, NumberType type, LONG formatText,
+                          const std::wstring& minimum, const std::wstring& maximum, NumberReading& reading) {
+    reading = CNumberReader::Read(value, type);
+    switch (reading.fault) {
+    case NumberFault::None:
+        return true;
+    case NumberFault::DecimalComma:
+        Reject(kDecimalCommaText);
+        return false;
+    case NumberFault::Range:
+        RejectRange(minimum, maximum);
+        return false;
+    case NumberFault::Empty:
+    case NumberFault::Format:
+        break;
+    }
+    Reject(formatText);
+    return false;
+}
+
 CValidatorNumericRange::CValidatorNumericRange(std::int64_t minimum, std::int64_t maximum, std::int64_t step,
                                                ITextResource* texts)
     : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum), m_step(step) {}
 
 bool CValidatorNumericRange::Validate(const std::wstring& value) {
     Clear();
-    std::int64_t number = 0;
-    try {
-        number = CConversions::to_int64(value.c_str());
-    } catch (const std::exception&) {
-        Reject(kWholeNumberText);
+    const std::wstring minimum = CConversions::to_string(m_minimum);
+    const std::wstring maximum = CConversions::to_string(m_maximum);
+    NumberReading reading;
+    if (!Read(value, NumberType::Int64, kWholeNumberText, minimum, maximum, reading))
         return false;
-    }
+    const std::int64_t number = reading.whole;
     if (number < m_minimum || number > m_maximum) {
-        RejectRange(CConversions::to_string(m_minimum), CConversions::to_string(m_maximum));
+        RejectRange(minimum, maximum);
         return false;
     }
     if (m_step > 0 && number % m_step != 0) {
@@ -66,15 +85,14 @@ CValidatorNumericRangeUnsigned::CValidatorNumericRangeUnsigned(std::uint64_t min
 
 bool CValidatorNumericRangeUnsigned::Validate(const std::wstring& value) {
     Clear();
-    std::uint64_t number = 0;
-    try {
-        number = CConversions::to_uint64(value.c_str());
-    } catch (const std::exception&) {
-        Reject(kWholeNumberText);
+    const std::wstring minimum = CConversions::to_string(m_minimum);
+    const std::wstring maximum = CConversions::to_string(m_maximum);
+    NumberReading reading;
+    if (!Read(value, NumberType::UInt64, kWholeNumberText, minimum, maximum, reading))
         return false;
-    }
+    const std::uint64_t number = reading.natural;
     if (number < m_minimum || number > m_maximum) {
-        RejectRange(CConversions::to_string(m_minimum), CConversions::to_string(m_maximum));
+        RejectRange(minimum, maximum);
         return false;
     }
     if (m_step != 0 && number % m_step != 0) {
@@ -85,20 +103,18 @@ bool CValidatorNumericRangeUnsigned::Validate(const std::wstring& value) {
 }
 
 CValidatorNumericRange_double::CValidatorNumericRange_double(double minimum, double maximum,
-                                                             ITextResource* texts)
-    : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum) {}
+                                                             ITextResource* texts, NumberType type)
+    : CValidatorBase(texts), m_minimum(minimum), m_maximum(maximum), m_type(type) {}
 
 bool CValidatorNumericRange_double::Validate(const std::wstring& value) {
     Clear();
-    double number = 0;
-    try {
-        number = CConversions::to_double(value.c_str());
-    } catch (const std::exception&) {
-        Reject(kFloatingNumberText);
+    const std::wstring minimum = BoundText(m_minimum);
+    const std::wstring maximum = BoundText(m_maximum);
+    NumberReading reading;
+    if (!Read(value, m_type, kFloatingNumberText, minimum, maximum, reading))
         return false;
-    }
-    if (m_minimum <= number && number <= m_maximum)
+    if (m_minimum <= reading.value && reading.value <= m_maximum)
         return true;
-    RejectRange(BoundText(m_minimum), BoundText(m_maximum));
+    RejectRange(minimum, maximum);
     return false;
 }

@@ -6,6 +6,7 @@
 // Thread: the controls' window thread. Owner: the control that holds it;
 // the text source is not owned and must outlive the validator.
 #include "platform/windowing/WindowTypes.h"
+#include "ui/text/NumberReader.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,11 @@ protected:
     void RejectRange(const std::wstring& minimum, const std::wstring& maximum);
     void RejectStep(const std::wstring& step);
     void Clear() { m_message.clear(); }
+    // Reads the value by the one number rule; a text that is no number is
+    // rejected with `formatText` (a comma with its own text), one beyond the
+    // type with the range of the bounds given.
+    bool Read(const std::wstring& value, NumberType type, LONG formatText, const std::wstring& minimum,
+              const std::wstring& maximum, NumberReading& reading);
 
 private:
     ITextResource* m_texts; // not owned
@@ -63,10 +69,14 @@ private:
 
 class CValidatorNumericRange_double : public CValidatorBase {
 public:
-    CValidatorNumericRange_double(double minimum, double maximum, ITextResource* texts);
+    // `type` is Float for a single-precision value, which loses what
+    // underflows to zero in it.
+    CValidatorNumericRange_double(double minimum, double maximum, ITextResource* texts,
+                                  NumberType type = NumberType::Double);
     bool Validate(const std::wstring& value) override;
 
 private:
     double m_minimum;
     double m_maximum;
+    NumberType m_type;
 };

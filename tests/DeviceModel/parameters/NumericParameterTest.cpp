@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "fixtures/NumberCases.h"
 #include "framework/foundation/LanguageSupport.h"
 
 namespace {
 
 constexpr wchar_t kOutOfRange[] = L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE";
 constexpr wchar_t kInvalidFormat[] = L"EDMERROR_INVALID_NUMBER_FORMAT";
+constexpr wchar_t kDecimalComma[] = L"EDMERROR_DECIMAL_COMMA";
 
 // A data set holding one numeric parameter (id 2) between two guard bytes,
 // with an evaluation entry that counts the typed writes reaching the data set.
@@ -24,6 +27,7 @@ protected:
         GetLanguageSupport().Clear();
         GetLanguageSupport().SetText(kOutOfRange, L"range %g..%g");
         GetLanguageSupport().SetText(kInvalidFormat, L"not a number");
+        GetLanguageSupport().SetText(kDecimalComma, L"use the point");
     }
     void TearDown() override { GetLanguageSupport().Clear(); }
 
@@ -96,8 +100,7 @@ struct TextCase {
 TEST_F(NumericParameterTest, EngineeringTextBecomesStoredBytesAndBack) {
     const TextCase cases[] = {
         {EUInt8, 0, L"200", {0xC8}, L"200"},
-        {EUInt8, 0, L"12.9", {0x0C}, L"12"},
-        {EUInt8, 0, L"-0.5", {}, L"0"}, // truncates to the 0 already stored
+        {EUInt8, 0, L"12", {0x0C}, L"12"},
         {EUInt16, 0, L"65535", {0xFF, 0xFF}, L"65535"},
         {EUInt24, 0, L"16777215", {0xFF, 0xFF, 0xFF}, L"16777215"},
         {EUInt32, 0, L"4294967295", {0xFF, 0xFF, 0xFF, 0xFF}, L"4294967295"},
@@ -108,7 +111,7 @@ TEST_F(NumericParameterTest, EngineeringTextBecomesStoredBytesAndBack) {
         {EInt32, 0, L"-2147483648", {0x00, 0x00, 0x00, 0x80}, L"-2147483648"},
         {EFloat, 100.0, L"50", {0x00, 0x00, 0x00, 0x3F}, L"50.00"},
         {EFloat, 1.0, L"-1.5", {0x00, 0x00, 0xC0, 0xBF}, L"-1.50"},
-        {EDouble, 0, L"  12.5", {0, 0, 0, 0, 0, 0, 0x29, 0x40}, L"12.50"},
+        {EDouble, 0, L"12.5", {0, 0, 0, 0, 0, 0, 0x29, 0x40}, L"12.50"},
         {EDouble, 0, L"999999999", {0, 0, 0x80, 0xFF, 0x64, 0xCD, 0xCD, 0x41}, L"999999999.00"},
         {EDouble, 0, L"1000000001", {0, 0, 0x80, 0x00, 0x65, 0xCD, 0xCD, 0x41}, L"1E+09"},
         {EDouble, 0, L"-1000000001", {0, 0, 0x80, 0x00, 0x65, 0xCD, 0xCD, 0xC1}, L"-1E+09"},
@@ -143,10 +146,10 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         {EInt8, std::nullopt, L"200", L"range -128..127"},
         {EInt8, std::nullopt, L"-129", L"range -128..127"},
         {EUInt8, std::nullopt, L"300", L"range 0..255"},
-        {EUInt8, std::nullopt, L"-1", L"range 0..255"},
+        {EUInt8, std::nullopt, L"-1", L"not a number"},
         {EUInt16, std::nullopt, L"65536", L"range 0..65535"},
         {EUInt24, std::nullopt, L"16777216", L"range 0..1.67772e+07"},
-        {EUInt32, std::nullopt, L"-1", L"range 0..4.29497e+09"},
+        {EUInt32, std::nullopt, L"-1", L"not a number"},
         {EInt24, std::nullopt, L"8388608", L"range -8.38861e+06..8.38861e+06"},
         {EInt32, std::nullopt, L"2147483648", L"range -2.14748e+09..2.14748e+09"},
         {EFloat, std::nullopt, L"1e39", L"range -3.40282e+38..3.40282e+38"},
@@ -159,9 +162,13 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         // Not a number.
         {EFloat, std::nullopt, L"", L"not a number"},
         {EFloat, std::nullopt, L"12.5 ", L"not a number"},
-        {EInt32, std::nullopt, L"1,5", L"not a number"},
+        {EInt32, std::nullopt, L"1,5", L"use the point"},
         {EUInt8, std::nullopt, L"abc", L"not a number"},
-        {EDouble, std::nullopt, L"1e999", L"not a number"},
+        // A whole number is typed whole: nothing is cut off, no blank passed over.
+        {EUInt8, std::nullopt, L"12.9", L"not a number"},
+        {EUInt8, std::nullopt, L"-0.5", L"not a number"},
+        {EDouble, std::nullopt, L"  12.5", L"not a number"},
+        {EDouble, std::nullopt, L"1e999", L"range -1.79769e+308..1.79769e+308"},
         {EFloat, std::nullopt, L"nan", L"not a number"},
         {EDouble, std::pair{0.0, 1.0}, L"NaN", L"not a number"},
         {EInt16, std::nullopt, L" -nan", L"not a number"},
@@ -186,6 +193,47 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         EXPECT_EQ(before, StoredBytes(parameter));
         EXPECT_EQ(0, m_changes);
         ExpectGuardsIntact(parameter);
+    }
+}
+
+// The table of typed numbers through the DTM's typed write: a number of the
+// type is stored, any other text is refused with the text of its fault and
+// leaves the stored bytes as they were.
+TEST_F(NumericParameterTest, TypedTextsFollowTheNumberRule) {
+    const struct {
+        NumberType type;
+        std::int32_t valueType;
+    } types[] = {{NumberType::Float, EFloat}, {NumberType::Double, EDouble}, {NumberType::UInt8, EUInt8},
+                 {NumberType::Int8, EInt8},   {NumberType::UInt16, EUInt16}, {NumberType::UInt32, EUInt32},
+                 {NumberType::Int32, EInt32}};
+    for (const test::NumberCase& c : test::kNumberCases) {
+        const auto type = std::find_if(std::begin(types), std::end(types),
+                                       [&](const auto& known) { return known.type == c.type; });
+        if (type == std::end(types))
+            continue;
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        auto& parameter = Make(type->valueType);
+        const auto before = StoredBytes(parameter);
+        std::wstring error;
+        EXPECT_EQ(parameter.SetFromEngineeringValue(c.text, error), c.fault == NumberFault::None) << error;
+        switch (c.fault) {
+        case NumberFault::None:
+            EXPECT_EQ(parameter.GetEngineeringDouble(),
+                      type->valueType == EFloat ? static_cast<double>(static_cast<float>(c.value)) : c.value);
+            continue;
+        case NumberFault::DecimalComma:
+            EXPECT_EQ(error, L"use the point");
+            break;
+        case NumberFault::Range:
+            EXPECT_EQ(error.rfind(L"range ", 0), 0u) << error;
+            break;
+        case NumberFault::Empty:
+        case NumberFault::Format:
+            EXPECT_EQ(error, L"not a number");
+            break;
+        }
+        EXPECT_EQ(before, StoredBytes(parameter));
+        EXPECT_EQ(0, m_changes);
     }
 }
 

@@ -49,9 +49,12 @@ TEST_F(StringParameterTest, PackedAsciiTextsAreUpperCasedAndChecked) {
         {L"abc", nullptr, L"ABC     "},
         {L"ab_c", nullptr, L"AB_C    "},
         {L"12345678", nullptr, L"12345678"},
-        {L"a{b", L"##EDMERROR_INVALID_PACKED_ASCII_STRING", L"12345678"},
-        {L"a`b", L"##EDMERROR_INVALID_PACKED_ASCII_STRING", L"12345678"},
-        {L"caf\u00e9", L"##EDMERROR_INVALID_PACKED_ASCII_STRING", L"12345678"},
+        {L"a{b", L"##EDMERROR_INVALID_PACKED_ASCII_STRING: \"{\"", L"12345678"},
+        {L"a`b", L"##EDMERROR_INVALID_PACKED_ASCII_STRING: \"`\"", L"12345678"},
+        {L"caf\u00e9", L"##EDMERROR_INVALID_PACKED_ASCII_STRING: \"\u00e9\"", L"12345678"},
+        // Each refused character named once, in the order typed; nothing dropped.
+        {L"PT-\u00dc1\u00b0", L"##EDMERROR_INVALID_PACKED_ASCII_STRING: \"\u00dc\", \"\u00b0\"", L"12345678"},
+        {L"~{}~", L"##EDMERROR_INVALID_PACKED_ASCII_STRING: \"~\", \"{\", \"}\"", L"12345678"},
         {L"123456789", L"at most 8", L"12345678"},
     };
     auto& parameter = Add<CStringPackedAsciiParameter>(1, 8);
@@ -130,7 +133,7 @@ TEST_F(StringParameterTest, AsciiRefusesWhatWouldNotReadBackAsWritten) {
         SCOPED_TRACE(testing::Message() << "text of " << text.size() << " characters");
         error.clear();
         EXPECT_FALSE(parameter.SetFromEngineeringValue(text, error));
-        EXPECT_EQ(L"##EDMERROR_INVALID_PACKED_ASCII_STRING", error);
+        EXPECT_EQ(error.rfind(L"##EDMERROR_INVALID_PACKED_ASCII_STRING: ", 0), 0u) << error;
         EXPECT_EQ(bytes, StoredBytes(parameter));
         EXPECT_THROW(parameter.GetValueWrapper()->SetString(text), std::invalid_argument);
         EXPECT_EQ(bytes, StoredBytes(parameter));

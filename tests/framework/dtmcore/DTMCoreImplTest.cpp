@@ -36,7 +36,8 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
         std::optional<std::string> file; // none: no settings file
         std::wstring level, fileName, truncate;
         std::uint32_t interval;
-        std::wstring proposal = L"3C-A7-5E-19";
+        std::wstring proposal = L"";
+        std::uint32_t replyTimeout = 0; // 0: the HART access's own
     };
     const std::string logger = "<add key='Logger' LogLevel='3' LogFilename='Logs\\dtm.log' Truncate='1'/>";
     const auto interval = [](const std::string& value) {
@@ -55,6 +56,14 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
         {"empty interval", Settings(logger + interval("")), L"3", L"Logs\\dtm.log", L"1", 10000},
         {"interval too large", Settings(logger + interval("4294967296")), L"3", L"Logs\\dtm.log", L"1", 10000},
         {"empty proposal", Settings("<add key='ProtectCodeProposal' value=''/>"), L"", L"", L"", 10000, L""},
+        {"reply time-out", Settings("<add key='ReplyTimeout' Milliseconds='8000'/>"), L"", L"", L"", 10000,
+         L"", 8000},
+        {"signed reply time-out", Settings("<add key='ReplyTimeout' Milliseconds='+8000'/>"), L"", L"", L"",
+         10000},
+        {"negative reply time-out", Settings("<add key='ReplyTimeout' Milliseconds=' -1'/>"), L"", L"", L"",
+         10000},
+        {"reply time-out with a comma", Settings("<add key='ReplyTimeout' Milliseconds='8,5'/>"), L"", L"",
+         L"", 10000},
     };
     for (const Case& c : cases) {
         TempFolder install;
@@ -67,6 +76,7 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
         EXPECT_EQ(core.GetTruncate(), c.truncate) << c.name;
         EXPECT_EQ(core.GetCyclicTimeInterval(), c.interval) << c.name;
         EXPECT_EQ(core.GetProtectCodeProposal(), c.proposal) << c.name;
+        EXPECT_EQ(core.GetReplyTimeout(), c.replyTimeout) << c.name;
     }
 }
 

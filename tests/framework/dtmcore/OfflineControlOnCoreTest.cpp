@@ -68,4 +68,61 @@ TEST_F(OfflineControlOnCore, AValueTypedIntoAParameterIsStoredWhenTheUserPresses
     ReleaseAndExpectNothingLeft();
 }
 
+// What the engineer types into the stored data set is read by the one number
+// rule and checked against the limits the device side has (the damping
+// takes 0 to 60 s), and a text against what the parameter can hold: a
+// refused entry stays in its field and nothing is stored or made pending.
+TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const HWND apply = Button(L"Apply");
+    ASSERT_NE(apply, nullptr) << Dump();
+    const struct {
+        const wchar_t* entry;
+        const wchar_t* label;
+        const wchar_t* typed;
+    } refused[] = {
+        {L"Signal Condition", L"Pressure damping value", L"2,5"},
+        {L"Signal Condition", L"Pressure damping value", L"1,000"},
+        {L"Signal Condition", L"Pressure damping value", L"-1"},
+        {L"Signal Condition", L"Pressure damping value", L"75"},
+        {L"Signal Condition", L"Pressure damping value", L"1e2"},
+        {L"Signal Condition", L"Pressure damping value", L"1e-50"},
+        {L"Signal Condition", L"Pressure damping value", L"0x10"},
+        {L"Signal Condition", L"Pressure damping value", L"nan"},
+        {L"Device Information", L"Tag", L"PT-\u00dc1\u00b0"},
+        {L"Device Information", L"Tag", L"~{}"},
+    };
+    const float storedDamping = CommittedFloat(damping);
+    std::wstring storedTag;
+    OnFrame([&] { storedTag = Offline().GetParameter(2)->GetEngineeringValue(); });
+    for (const auto& c : refused) {
+        const std::string shown = WideToUtf8(c.typed);
+        Navigate(c.entry);
+        const HWND field = EditOf(c.label);
+        ASSERT_NE(field, nullptr) << shown << Dump();
+        Type(field, c.typed);
+        OnFrame([] { RunUntilIdle(); });
+        const HWND now = EditOf(c.label);
+        EXPECT_EQ(TextOf(now), c.typed) << shown << ": the refused text stays shown";
+        EXPECT_FALSE(Enabled(apply)) << shown << ": nothing pending";
+        OnFrame([&] {
+            EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), storedDamping) << shown;
+            EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), storedTag) << shown;
+        });
+    }
+    // Apply waits until no refused entry is left.
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"pt-1");
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"60");
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); })) << "the upper limit is taken";
+    OnFrame([&] {
+        EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 60.0f);
+        EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"PT-1    ");
+    });
+
+    ReleaseAndExpectNothingLeft();
+}
+
 } // namespace

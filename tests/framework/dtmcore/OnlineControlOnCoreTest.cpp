@@ -1,6 +1,9 @@
 // The online control library as a frame uses it with this DTM (see
 // ControlOnCore.h): it checks the device and uploads the online set first.
 #include "ControlOnCore.h"
+#include "platform/windowing/controls/StatusBarControl.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -14,6 +17,39 @@ constexpr std::uint32_t kGraphLine = 0xFF00FF00u;
 class OnlineControlOnCore : public test::ControlOnCore {
 protected:
     OnlineControlOnCore() : ControlOnCore("libZelmarOnlineUI.so", L"ZelmarOnlineUI.UICtrl") {}
+
+    // Every pane of the control's status bar, joined; on the frame's thread
+    // (inside WaitUntil's check).
+    std::wstring StatusText() {
+        std::wstring text;
+        const StatusBarControl bar(FindBelow(m_control, kStatusBarClass));
+        for (int pane = 0; pane < 16; ++pane)
+            text += bar.GetText(pane) + L"|";
+        return text;
+    }
+    bool StatusShows(const std::wstring& text) { return StatusText().find(text) != std::wstring::npos; }
+    // The damping field of the process variables once the device's value is shown; null otherwise.
+    HWND OpenDamping() {
+        Open();
+        Navigate(L"Process Variables");
+        const HWND damping = EditOf(L"Pressure damping value");
+        const bool shown = damping && WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; });
+        return shown ? damping : nullptr;
+    }
+    std::string ShownStatus() {
+        std::wstring text;
+        OnFrame([&] { text = StatusText(); });
+        return WideToUtf8(text);
+    }
+    float OnlineDamping() {
+        float value = 0;
+        OnFrame([&] {
+            const std::int32_t id =
+                Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+            value = Model()->GetParameters()->GetMemory(2)->GetPrimitiveParameter(id)->GetFloat();
+        });
+        return value;
+    }
 
     void Open() {
         ControlOnCore::Open(L"3", L"online-1");
@@ -45,10 +81,56 @@ TEST_F(OnlineControlOnCore, ChecksTheDeviceThenAnEditTypedInTheControlReachesThe
     EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 2.5f; }));
     EXPECT_GE(Received(34), 1u);
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"2.500"; })) << WideToUtf8(TextOf(damping));
-    // A value the device refuses comes back to the control; the device keeps its own.
+    // A value beyond the device's range is refused before anything is sent; it stays in the field.
+    const std::size_t writes = Received(34);
     Type(damping, L"75");
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"2.500"; })) << WideToUtf8(TextOf(damping));
+    OnFrame([] { RunUntilIdle(); });
+    EXPECT_EQ(TextOf(damping), L"75");
+    EXPECT_EQ(Received(34), writes);
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The device's refusal is shown where the engineer looks: the status bar and
+// the field, which keeps the typed text; the online set keeps the device's value.
+TEST_F(OnlineControlOnCore, ARefusalOfTheDeviceIsShownAndTheTypedTextStays) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    m_transmitter.SetWriteProtected(true);
+    Type(damping, L"3.5");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"In write protect mode"); })) << ShownStatus();
+    OnFrame([] { RunUntilIdle(); });
+    EXPECT_EQ(TextOf(damping), L"3.5");
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+    EXPECT_EQ(OnlineDamping(), 0.5f) << "the online set holds what the device holds";
+
+    m_transmitter.SetWriteProtected(false);
+    Type(damping, L"3.5");
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 3.5f; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
+        << WideToUtf8(TextOf(damping));
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The installed reply time-out bounds a device that stopped answering: the
+// status bar says the connection is lost instead of "Connected", and the
+// device keeps its value.
+TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
+    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
+                               m_install.Path() / "XML/DTMSettings.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    UseVirtualClock();
+    m_transmitter.SetUnreachable(true);
+    Type(damping, L"3.25");
+    Advance(9000);
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"the connection is lost"); })) << ShownStatus();
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+    m_transmitter.SetUnreachable(false);
 
     ReleaseAndExpectNothingLeft();
 }

@@ -2,6 +2,7 @@
 
 #include "HART/SlaveAddressInfo.h"
 #include "Profibus/MasterSlaveBusInfo.h"
+#include "fixtures/NumberCases.h"
 #include "framework/foundation/BaseException.h"
 #include "platform/fdt/FdtProtocols.h"
 
@@ -97,6 +98,37 @@ TEST(SlaveAddressInfoTest, AddressChecks) {
     CSlaveAddressInfo info;
     info.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>"));
     EXPECT_EQ(info.GetSlaveAddress(), 255);
+}
+
+// The address the frame supplies is read by the rule of typed numbers: a
+// sign after blanks never wraps around to another device's address.
+TEST(SlaveAddressInfoTest, ReadsTheAddressByTheNumberRule) {
+    for (const test::NumberCase& c : test::kNumberCases) {
+        if (c.type != NumberType::UInt8)
+            continue;
+        std::wstring text;
+        for (const wchar_t* character = c.text; *character; ++character)
+            text += L"&#" + std::to_wstring(unsigned(*character)) + L";";
+        CSlaveAddressInfo info;
+        const auto parsed = FailureOf([&] {
+            info.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='" + text +
+                                         L"'/></BusInformation>"));
+        });
+        const std::string shown = testing::PrintToString(std::wstring(c.text));
+        if (c.fault == NumberFault::Format || c.fault == NumberFault::DecimalComma) {
+            EXPECT_EQ(parsed.first, 550) << shown;
+            EXPECT_EQ(parsed.second.rfind(L"Input format is not valid", 0), 0u) << shown;
+            continue;
+        }
+        ASSERT_EQ(parsed.first, 0) << shown;
+        const auto read = FailureOf([&] { info.GetSlaveAddress(); });
+        if (c.fault == NumberFault::Range) {
+            EXPECT_EQ(read, std::make_pair(550, std::wstring(L"Value is out of range"))) << shown;
+        } else {
+            EXPECT_EQ(read.first, 0) << shown;
+            EXPECT_EQ(info.GetSlaveAddress(), c.value) << shown;
+        }
+    }
 }
 
 TEST(SlaveAddressInfoTest, SettingTheSameAddressChangesNothing) {

@@ -4,6 +4,7 @@
 #include "ui/controls/FdtTextControl.h"
 
 #include "ControlTesting.h"
+#include "fixtures/NumberCases.h"
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/controls/EditControl.h"
 
@@ -45,22 +46,28 @@ TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
     const Case cases[] = {
         {text, {{Act::Type, L"12"}, {Act::Enter}, {Act::Enter}}, {L"text 7 12"}, L"12"},
         {text, {{Act::Type, L"12"}, {Act::Tab}}, {L"text 7 12"}, L"12"},
-        {text, {{Act::Type, L"1"}, {Act::Enter}, {Act::Type, L"2"}, {Act::Tab}}, {L"text 7 1", L"text 7 12"}, L"12"},
+        {text,
+         {{Act::Type, L"1"}, {Act::Enter}, {Act::Type, L"2"}, {Act::Tab}},
+         {L"text 7 1", L"text 7 12"},
+         L"12"},
         {text, {{Act::Data, L"<ControlData value='5'/>"}, {Act::Tab}, {Act::Enter}}, {}, L"5"},
         {text, {{Act::Type, L"ab"}, {Act::Data, L"<ControlData value='9'/>"}, {Act::Enter}}, {}, L"9"},
         {text,
          {{Act::Data, L"<ControlData value='12345678' stringLength='5'/>"}, {Act::Type, L"x"}, {Act::Enter}},
          {},
          L"12345"},
-        {text, {{Act::Data, L"<ControlData value='' stringLength='3'/>"}, {Act::Type, L"12345"}, {Act::Enter}},
-         {L"text 7 123"}, L"123"},
+        {text,
+         {{Act::Data, L"<ControlData value='' stringLength='3'/>"}, {Act::Type, L"12345"}, {Act::Enter}},
+         {L"text 7 123"},
+         L"123"},
         {text, {{Act::Data, L"<ControlData value='abc' stringLength='0'/>"}}, {}, L""},
         {L"<FdtTextControl tag='7'><Validator type='numericRange' min='0' max='9'/></FdtTextControl>",
          {{Act::Type, L"12"}, {Act::Enter}},
          {L"text 7 12 invalid"},
          L"12"},
         {packed, {{Act::Type, L"ab_Z"}, {Act::Enter}}, {L"text 7 AB_Z"}, L"AB_Z"},
-        {packed, {{Act::Type, L"a`{}~\u00e9\u20ac\tb"}, {Act::Enter}}, {L"text 7 AB"}, L"AB"},
+        // What the packed set lacks reaches the model, which refuses it by name; nothing vanishes.
+        {packed, {{Act::Type, L"a`{}~b"}, {Act::Enter}}, {L"text 7 A`{}~B"}, L"A`{}~B"},
     };
     for (const Case& c : cases) {
         events.lines.clear();
@@ -107,7 +114,7 @@ TEST_F(TextControls, ControlDataSetsStateEditabilityAndVisibility) {
     EXPECT_EQ(field.GetState(), eNotAvailable);
 }
 
-TEST_F(TextControls, ARejectedEventShowsItsMessageUntilTheNextData) {
+TEST_F(TextControls, ARejectedEntryKeepsItsTextAndMessageUntilACommitIsTaken) {
     auto control = Create(L"<FdtTextControl tag='7'/>");
     auto& field = dynamic_cast<CFdtTextControl&>(*control);
     events.errorAnswer = L"Out of range";
@@ -116,7 +123,17 @@ TEST_F(TextControls, ARejectedEventShowsItsMessageUntilTheNextData) {
     input::Press(VK_RETURN);
     EXPECT_EQ(field.GetState(), eInvalid);
     EXPECT_EQ(ToolText(field.IconWindow()), L"Out of range");
+    // The model's refresh shows the value it holds; the engineer still sees what was refused and why.
     Feed(field, L"<ControlData value='5'/>");
+    EXPECT_EQ(field.Text(), L"99");
+    EXPECT_EQ(field.GetState(), eInvalid);
+    EXPECT_EQ(ToolText(field.IconWindow()), L"Out of range");
+    events.errorAnswer.clear();
+    input::Press(VK_BACK);
+    input::Press(VK_RETURN);
+    EXPECT_EQ(events.lines.back(), L"text 7 9");
+    Feed(field, L"<ControlData value='5'/>");
+    EXPECT_EQ(field.Text(), L"5");
     EXPECT_EQ(field.GetState(), eNormal);
 }
 
@@ -154,7 +171,10 @@ TEST_F(TextControls, AStaticTextShowsOnlyItsLabelAndRaisesNothing) {
     EXPECT_TRUE(events.lines.empty());
 }
 
-TEST_F(TextControls, TheNumericFilterLetsThroughOnlyWhatFitsTypeAndFormat) {
+// The filter holds the edit format's widths and the type's length for a text
+// in the form of a number; whatever takes the text out of that form is let
+// through, for the check to name.
+TEST_F(TextControls, TheNumericFilterHoldsTheFormatAndDropsNothingElse) {
     struct Case {
         const wchar_t* valueType;
         const wchar_t* format;
@@ -163,29 +183,24 @@ TEST_F(TextControls, TheNumericFilterLetsThroughOnlyWhatFitsTypeAndFormat) {
     };
     const Case cases[] = {
         {L"EUInt8", L"", L"2559", L"255"},
-        {L"EUInt8", L"", L"256", L"25"},
-        {L"EUInt8", L"", L"-1", L"1"},
-        {L"EUInt16", L"", L"65536", L"6553"},
-        {L"EUInt24", L"", L"16777216", L"1677721"},
-        {L"EUInt32", L"", L"4294967295", L"4294967295"},
-        {L"EUInt32", L"", L"4294967296", L"429496729"},
-        {L"EInt8", L"", L"-129", L"-12"},
-        {L"EInt8", L"", L"-128", L"-128"},
-        {L"EInt8", L"", L"1-2", L"12"},
-        {L"EInt32", L"", L"-2147483648", L"-2147483648"},
-        {L"EInt32", L"", L"-2147483649", L"-214748364"},
-        {L"EInt32", L"", L"2147483648", L"214748364"},
+        {L"EUInt8", L"", L"256", L"256"},
+        {L"EUInt8", L"", L"-1", L"-1"},
+        {L"EUInt8", L"", L"0x10", L"0x10"},
+        {L"EUInt32", L"", L"4294967296", L"4294967296"},
+        {L"EInt8", L"", L"-1289", L"-128"},
+        {L"EInt8", L"", L"1-2", L"1-2"},
         {L"EInt16", L"%3d", L"1234", L"123"},
         {L"EFloat", L"%3.2f", L"123.456", L"123.45"},
         {L"EFloat", L"%3.2f", L"1234", L"123"},
         {L"EFloat", L"%.2f", L"12345.678", L"12345.67"},
+        {L"EFloat", L"%.2f", L"2,5", L"2,5"},
+        {L"EFloat", L"%3.2f", L"1,000", L"1,000"},
         {L"EFloat", L"%8.3e", L"1.2345", L"1.2345"},
-        {L"EFloat", L"", L"1e-456", L"1e-45"},
-        {L"EDouble", L"", L"1e-5e", L"1e-5"},
+        {L"EFloat", L"", L"1e-456", L"1e-456"},
+        {L"EDouble", L"", L"1e-5e", L"1e-5e"},
         {L"EDouble", L"", L"-1.5E308", L"-1.5E308"},
-        {L"EDouble", L"", L"2e309", L"2e30"},
-        {L"EDouble", L"", L"1.2.3", L"1.23"},
-        {L"EBoolean", L"", L"12", L""},
+        {L"EDouble", L"", L"1.2.3", L"1.2.3"},
+        {L"EBoolean", L"", L"12", L"12"},
     };
     for (const Case& c : cases) {
         CFdtNumericControl field(9, &view, &controller, false);
@@ -195,6 +210,60 @@ TEST_F(TextControls, TheNumericFilterLetsThroughOnlyWhatFitsTypeAndFormat) {
         input::Click(field.EditWindow());
         input::Type(c.typed);
         EXPECT_EQ(field.Text(), c.shown) << c.valueType << " " << c.format << " " << c.typed;
+    }
+}
+
+// The table of typed numbers through the numeric field: a number of its
+// type is committed valid; any other text stays shown with the fault's
+// message at the icon and is committed invalid, so that nothing is written.
+TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
+    const struct {
+        NumberType type;
+        const wchar_t* name;
+    } types[] = {{NumberType::Float, L"EFloat"},   {NumberType::Double, L"EDouble"},
+                 {NumberType::UInt8, L"EUInt8"},   {NumberType::Int8, L"EInt8"},
+                 {NumberType::UInt16, L"EUInt16"}, {NumberType::UInt32, L"EUInt32"},
+                 {NumberType::Int32, L"EInt32"}};
+    const auto nameOf = [&](NumberType type) -> const wchar_t* {
+        for (const auto& known : types)
+            if (known.type == type)
+                return known.name;
+        return nullptr;
+    };
+    for (const test::NumberCase& c : test::kNumberCases) {
+        const wchar_t* valueType = nameOf(c.type);
+        // A tab moves the focus on: it is never typed into a field.
+        if (!valueType || c.fault == NumberFault::Empty ||
+            std::wstring_view(c.text).find(L'\t') != std::wstring_view::npos)
+            continue;
+        const std::string shown = testing::PrintToString(std::wstring(c.text));
+        events.lines.clear();
+        CFdtNumericControl field(9, &view, &controller, true);
+        field.Create();
+        Feed(field, L"<ControlData value='' valueType='" + std::wstring(valueType) + L"'/>");
+        input::Click(field.EditWindow());
+        input::Type(c.text);
+        input::Press(VK_RETURN);
+        EXPECT_EQ(field.Text(), c.text) << shown;
+        const std::wstring line = L"text " + field.GetTag() + L" " + std::wstring(c.text);
+        if (c.fault == NumberFault::None) {
+            EXPECT_EQ(events.lines, std::vector<std::wstring>{line}) << shown;
+            EXPECT_NE(field.GetState(), eInvalid) << shown;
+            continue;
+        }
+        EXPECT_EQ(events.lines, std::vector<std::wstring>{line + L" invalid"}) << shown;
+        EXPECT_EQ(field.GetState(), eInvalid) << shown;
+        const std::wstring message = ToolText(field.IconWindow()).value_or(L"");
+        const bool floating = c.type == NumberType::Float || c.type == NumberType::Double;
+        const wchar_t* expected = c.fault == NumberFault::DecimalComma ? L"use \".\" as the decimal separator"
+                                  : c.fault == NumberFault::Range      ? L"Numeric value must be within"
+                                  : floating ? L"Input is not a valid floating number"
+                                             : L"Input is not a valid whole number";
+        EXPECT_NE(message.find(expected), std::wstring::npos)
+            << shown << " " << testing::PrintToString(message);
+        // The model's refresh does not take the refused text away.
+        Feed(field, L"<ControlData value='1'/>");
+        EXPECT_EQ(field.Text(), c.text) << shown;
     }
 }
 
@@ -208,8 +277,10 @@ TEST_F(TextControls, TheNumericValueIsTrimmedAndASelectionIsReplacedWhenChecked)
     EXPECT_EQ(field.Text(), L"3");
     Feed(field, L"<ControlData/>");
     EXPECT_EQ(field.Text(), L"");
+    // A sign is no unsigned number: it stays typed, and the field says so.
     input::Type(L"-");
-    EXPECT_EQ(field.Text(), L"");
+    EXPECT_EQ(field.Text(), L"-");
+    EXPECT_EQ(field.GetState(), eInvalid);
 }
 
 } // namespace

@@ -60,8 +60,12 @@ TEST(Validators, CheckRangesStepsAndNumberKindsWithTheBuiltInTexts) {
            {{L"15", true, L""},
             {L"17", false, L"Input value must be divisible by 5"},
             {L"105", false, L"Numeric value must be within 0 and 100"},
-            {L"1.5", false, L"Input value must be divisible by 5"},
-            {L"20abc", true, L""},
+            // Read whole by the one number rule: nothing is cut off or dropped.
+            {L"1.5", false, L"Input is not a valid whole number"},
+            {L"20abc", false, L"Input is not a valid whole number"},
+            {L"0x10", false, L"Input is not a valid whole number"},
+            {L"1,000", false, L"Input is not a valid number: use \".\" as the decimal separator"},
+            {L"99999999999999999999", false, L"Numeric value must be within 0 and 100"},
             {L"", false, L"Input is not a valid whole number"}},
            L"stepped");
 
@@ -88,6 +92,9 @@ TEST(Validators, CheckRangesStepsAndNumberKindsWithTheBuiltInTexts) {
     Expect(*floating,
            {{L"0.05", false, L"Numeric value must be within 0.10000000000000001 and 2.5"},
             {L"2.5", true, L""},
+            {L"2,5", false, L"Input is not a valid number: use \".\" as the decimal separator"},
+            {L"1e309", false, L"Numeric value must be within 0.10000000000000001 and 2.5"},
+            {L"nan", false, L"Input is not a valid floating number"},
             {L"x", false, L"Input is not a valid floating number"}},
            L"floating");
 }
