@@ -297,14 +297,17 @@ std::vector<CPersistenceService::InvalidValue> CPersistenceService::InvalidValue
 void CPersistenceService::RefuseNewInvalidValues(IVirtualMemory& dataSet,
                                                  const std::vector<InvalidValue>& held,
                                                  IVirtualMemory& other) {
-    for (const InvalidValue& value : InvalidValuesOf(dataSet)) {
-        const bool kept = std::any_of(held.begin(), held.end(), [&](const InvalidValue& before) {
-            return before.id == value.id && before.value == value.value;
+    const auto holds = [](const std::vector<InvalidValue>& values, const InvalidValue& value) {
+        return std::any_of(values.begin(), values.end(), [&](const InvalidValue& candidate) {
+            return candidate.id == value.id && candidate.value == value.value;
         });
-        // A device may answer what no typed write would take; an upload puts
-        // its answer into both data sets.
-        CParameterBase* twin = other.HasParameter(value.id) ? other.GetParameter(value.id) : nullptr;
-        if (kept || (twin != nullptr && twin->GetEngineeringValue() == value.value))
+    };
+    // A device may answer what no typed write would take; an upload puts its
+    // answer into both data sets, where both refuse it alike. A value that only
+    // one set refuses was changed by something else.
+    const std::vector<InvalidValue> refusedByOther = InvalidValuesOf(other);
+    for (const InvalidValue& value : InvalidValuesOf(dataSet)) {
+        if (holds(held, value) || holds(refusedByOther, value))
             continue;
         const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +
                                     CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +

@@ -292,6 +292,10 @@ TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByt
         << testing::PrintToString(m_base.m_notification.Errors());
     IVirtualMemory& uploaded = *first.GetParameters()->GetMemory(1);
     EXPECT_EQ(uploaded.GetPrimitiveParameter(test::kDdPressure)->GetValueWrapper()->GetFloat(), 2.5f);
+    // The online data set takes the uploaded values, as the DTM core has it.
+    CBinaryBuffer copy;
+    uploaded.GetBufferAdministration()->CopyTo(copy);
+    first.GetParameters()->GetMemory(2)->GetBufferAdministration()->CopyFrom(copy);
     const std::wstring saved = first.GetPersistenceService()->GetPersistence()->WriteToXML();
 
     test::TestDeviceDescription freshDescription;

@@ -122,7 +122,8 @@ TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnd
         } else {
             EXPECT_NE(after, stored);
             EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 101.325f);
-            EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange), 50.0f);
+            EXPECT_FLOAT_EQ(OfflineFloat(test::kPercentRange),
+                            m_model.m_link.m_transmitter.FloatValue("percentRange"));
         }
     }
 }

@@ -21,7 +21,8 @@ TEST(TextProvider, WithoutASourceKeysAreNoTextsAndNumbersTheBuiltInOnes) {
     EXPECT_EQ(texts.GetText(std::wstring(L"ANY_KEY")), L"##ANY_KEY");
     EXPECT_EQ(texts.GetText(22), L"Input is not a valid whole number");
     EXPECT_EQ(texts.GetText(12), L"##UI_TEXT_12");
-    EXPECT_EQ(texts.GetText(31), L"##UI_TEXT_31");
+    EXPECT_EQ(texts.GetText(31), L"Input is not a valid number: use \".\" as the decimal separator");
+    EXPECT_EQ(texts.GetText(32), L"##UI_TEXT_32");
     EXPECT_EQ(texts.GetText(-1), L"##UI_TEXT_-1");
     EXPECT_EQ(texts.GetTextOrKey(L"ANY_KEY"), L"ANY_KEY");
 }
