@@ -16,6 +16,7 @@ constexpr std::int32_t kLogError = 0;
 void CCommandSelector::AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                                             std::int32_t transactionNumber, bool write) {
     (write ? m_writeEntries : m_readEntries)[parameterId].emplace_back(commandNumber, transactionNumber);
+    (write ? m_writeCommands : m_readCommands).insert(commandNumber);
 }
 
 const std::vector<CCommandIdentifier>* CCommandSelector::Find(std::int32_t parameterId, bool write) const {

@@ -6,6 +6,7 @@
 // communication service.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
                               std::int32_t transactionNumber, bool write);
     bool HasReadCommand(std::int32_t parameterId) const { return m_readEntries.contains(parameterId); }
     bool HasWriteCommand(std::int32_t parameterId) const { return m_writeEntries.contains(parameterId); }
+    // Whether the command reads some parameter and writes none.
+    bool OnlyReads(std::int32_t commandNumber) const {
+        return m_readCommands.contains(commandNumber) && !m_writeCommands.contains(commandNumber);
+    }
     // The first identifier registered; without one the failure is logged
     // and thrown as CBaseException.
     CCommandIdentifier GetCommandIdentifierForParameter(std::int32_t parameterId, bool write) const;
@@ -43,5 +48,7 @@ private:
 
     Entries m_readEntries;
     Entries m_writeEntries;
+    std::set<std::int32_t> m_readCommands;
+    std::set<std::int32_t> m_writeCommands;
     ICommonServices* m_commonServices; // not owned; may be null
 };

@@ -93,11 +93,16 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
         throw CBaseException(
             ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"), ErrorCode::kInvalidArgument,
             SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
+    const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
+    if (std::wstring offered; TakeOfferedReply(command, request, status, offered)) {
+        // The device status of that exchange is older than the one stored since.
+        m_assembler->DisassembleResponse(identifier, offered);
+        return offered;
+    }
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
     if (!m_access->IsConnected())
         m_access->Reconnect();
-    const std::wstring reply =
-        m_access->DataExchange(static_cast<std::uint8_t>(identifier.GetCommandNumber()), status, request);
+    const std::wstring reply = m_access->DataExchange(command, status, request);
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
@@ -106,6 +111,28 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
+}
+
+void CHARTCommunicationService::OfferReply(std::uint8_t command, const std::wstring& request,
+                                           const HARTResponseStatus& status, const std::wstring& reply) {
+    m_offered.reset();
+    if (!reply.empty() && status.kind == HARTResponseStatus::kCommandResponse && status.value == 0)
+        m_offered = OfferedReply{command, request, status, reply};
+}
+
+bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std::wstring& request,
+                                                 HARTResponseStatus& status, std::wstring& reply) {
+    if (!m_offered)
+        return false;
+    if (m_offered->command != command || m_offered->request != request) {
+        if (!m_selector->OnlyReads(command))
+            m_offered.reset();
+        return false;
+    }
+    status = m_offered->status;
+    reply = std::move(m_offered->reply);
+    m_offered.reset();
+    return true;
 }
 
 void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {

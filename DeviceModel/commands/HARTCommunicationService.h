@@ -15,6 +15,7 @@
 // object's mutex, held only around each exchange.
 // Owner: the device model; the access object and the DTM status are borrowed.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "DeviceModel/commands/CommunicationService.h"
@@ -55,6 +56,13 @@ public:
     void SetSuppressResponseCodeAnalysis(bool suppress) override { m_suppressAnalysis = suppress; }
     std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                          HARTResponseStatus& status) override;
+    // A reply another exchange received (command 0 of an identity check): the
+    // next exchange of that command with the same request takes it instead of
+    // asking the device again, once. An exchange of a command that may change
+    // the device withdraws the offer first, as does WithdrawReply.
+    void OfferReply(std::uint8_t command, const std::wstring& request, const HARTResponseStatus& status,
+                    const std::wstring& reply);
+    void WithdrawReply() { m_offered.reset(); }
     // Throws for an outcome that the parameter-level callers must see as a
     // failure: a communication error, an error-class or undefined response
     // code, a device that stayed busy.
@@ -62,6 +70,12 @@ public:
                        const wchar_t* location) const;
 
 private:
+    struct OfferedReply {
+        std::uint8_t command;
+        std::wstring request;
+        HARTResponseStatus status;
+        std::wstring reply;
+    };
     // How an exchange treats the device lock and a refused command.
     struct ExchangeMode {
         DWORD accessTimeoutMs;
@@ -87,6 +101,9 @@ private:
     std::wstring ExchangeAndStore(const CCommandIdentifier& identifier, HARTResponseStatus& status,
                                   const ExchangeMode& mode);
     void StoreDeviceStatus(std::uint8_t deviceStatus);
+    // Takes the offered reply when it answers this exchange.
+    bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
+                          std::wstring& reply);
     [[noreturn]] void FailExchange(const CBaseException& error);
     HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
     void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
@@ -106,4 +123,5 @@ private:
     std::uint32_t m_busyRetryCount = 0;
     std::uint32_t m_executionDepth = 0;
     bool m_moreStatusRead = false;
+    std::optional<OfferedReply> m_offered;
 };

@@ -24,6 +24,7 @@ void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId
 }
 
 bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
+    m_confirmedReply.clear();
     bool expected = false;
     m_failureKey = kWrongDevice;
     CBaseException failure;
@@ -77,6 +78,12 @@ bool CHARTIdentificationService::ReadAndCompare() {
         return false;
     CBinaryData bytes;
     bytes.FromHexString(reply, false);
-    return *bytes[kManufacturerByte] == m_manufacturerId && *bytes[kDeviceTypeByte] == m_deviceType &&
-           *bytes[kDeviceRevisionByte] == m_deviceRevision;
+    const bool expected = *bytes[kManufacturerByte] == m_manufacturerId &&
+                          *bytes[kDeviceTypeByte] == m_deviceType &&
+                          *bytes[kDeviceRevisionByte] == m_deviceRevision;
+    if (expected && status.kind == HARTResponseStatus::kCommandResponse && status.value == 0) {
+        m_confirmedReply = reply;
+        m_confirmedStatus = status;
+    }
+    return expected;
 }

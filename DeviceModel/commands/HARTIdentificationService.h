@@ -8,8 +8,10 @@
 // start-up, before any check. Owner: the device model; the access object is
 // borrowed from the DTM core.
 #include <cstdint>
+#include <string>
 
 #include "DeviceModel/commands/IIdentificationService.h"
+#include "HART/HARTResponseStatus.h"
 #include "platform/system/Types.h"
 
 class CHartAccessSynchron;
@@ -30,6 +32,10 @@ public:
     // answers false without a record.
     bool IsExpectedDeviceTypeConnected() override;
     const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
+    // The command-0 reply of the last check when it confirmed the device with
+    // response code 0; empty otherwise. An upload offers it to its reads.
+    const std::wstring& ConfirmedReply() const { return m_confirmedReply; }
+    const HARTResponseStatus& ConfirmedStatus() const { return m_confirmedStatus; }
 
 private:
     bool ReadAndCompare();
@@ -43,4 +49,6 @@ private:
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
     const wchar_t* m_failureKey = kWrongDevice;
+    std::wstring m_confirmedReply;
+    HARTResponseStatus m_confirmedStatus;
 };

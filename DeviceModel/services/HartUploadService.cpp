@@ -1,6 +1,7 @@
 #include "DeviceModel/services/HartUploadService.h"
 
 #include "DeviceModel/commands/HARTCommunicationService.h"
+#include "DeviceModel/commands/HARTIdentificationService.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "platform/system/SafeFormat.h"
 
@@ -8,6 +9,29 @@ namespace {
 constexpr std::uint32_t kCommandsDoneProgress = 99;
 // Command names share the name lookup with the parameters.
 constexpr std::int32_t kCommandNameOffset = 30000;
+
+// The identity check that opened the upload read command 0; the upload only
+// reads, so that reply stands for the plan's own read of command 0 while the
+// transfer runs.
+class IdentityReplyOffer {
+public:
+    IdentityReplyOffer(ICommunication* communication, IIdentificationService* identification)
+        : m_hart(dynamic_cast<CHARTCommunicationService*>(communication)) {
+        const auto* check = dynamic_cast<const CHARTIdentificationService*>(identification);
+        if (m_hart != nullptr && check != nullptr)
+            m_hart->OfferReply(CHARTIdentificationService::kIdentityCommand, L"", check->ConfirmedStatus(),
+                               check->ConfirmedReply());
+    }
+    ~IdentityReplyOffer() {
+        if (m_hart != nullptr)
+            m_hart->WithdrawReply();
+    }
+    IdentityReplyOffer(const IdentityReplyOffer&) = delete;
+    IdentityReplyOffer& operator=(const IdentityReplyOffer&) = delete;
+
+private:
+    CHARTCommunicationService* m_hart; // not owned; null for another protocol
+};
 } // namespace
 
 CHartUploadService::CHartUploadService(const CUpDownLoadEnvironment& environment)
@@ -17,6 +41,8 @@ bool CHartUploadService::PerformUploadFromDevice(bool* aborted) {
     return RunUpload(aborted, L"CHartUploadService::PerformUploadFromDevice", [this] {
         const auto parameters = static_cast<std::uint32_t>(m_steps.GetParameterIds().size());
         const auto commands = static_cast<std::uint32_t>(m_readCommands.size());
+        const IdentityReplyOffer offer(m_steps.Environment().m_communication,
+                                       m_steps.Environment().m_identificationService);
         ProcessParameterList(parameters, parameters + commands);
         ProcessCommandList(commands, parameters + commands);
     });

@@ -2,7 +2,8 @@
 // CHartUploadService: the upload of a HART device: the listed parameters,
 // then a list of HART commands executed as they are (their replies land in
 // the data set). A command the device refuses or that fails to reach it
-// fails the upload like an unreadable parameter.
+// fails the upload like an unreadable parameter. The reply of the upload's
+// identity check answers the upload's own read of command 0.
 // Thread and owner: as CUploadService. The communication service must be
 // the HART one; the device model creates both.
 #include <vector>

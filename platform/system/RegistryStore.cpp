@@ -6,12 +6,15 @@
 #include "platform/system/Registry.h"
 #include "platform/system/TextConversion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
@@ -333,6 +336,34 @@ bool WriteAll(int descriptor, const std::string& bytes) {
     return true;
 }
 
+constexpr std::size_t kTemporarySuffix = 6; // the X's of mkstemp's template
+
+// A name mkstemp makes from "<file>.XXXXXX".
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 1 + kTemporarySuffix || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return false;
+    return std::all_of(name.end() - kTemporarySuffix, name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes what a write killed between its mkstemp and its rename left beside
+// the file. Called under the file lock, which every writer holds from its
+// mkstemp to its rename: no other temporary of the file is in use then.
+void RemoveStaleTemporaries(const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::string base = path.filename().string();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(path.parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code ignored;
+        if (IsTemporaryOf(entry.path().filename().string(), base) && entry.is_regular_file(ignored) &&
+            !entry.is_symlink(ignored))
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 // Whether the bytes load as the registry they were made from: within the
 // size limit, parsed by the same reader, and giving the same bytes again.
 bool ReadsBack(const std::string& bytes, std::string& reason) {
@@ -496,6 +527,7 @@ LSTATUS RegistryStore::Save(const std::wstring& file, const RegistryNode& tree) 
                               .c_str());
         return ERROR_CANTWRITE;
     }
+    RemoveStaleTemporaries(WideToUtf8(file));
     std::string temporary = WideToUtf8(file) + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0)

@@ -3,28 +3,6 @@
 // Configured, a full upload, and Save of the uploaded data set plus its Load
 // into a fresh DTM. Wall time is the figure (the work runs on the frame's,
 // the worker's and the transmitter's threads); CPU time is the process's.
-#include <filesystem>
-
-// The fixtures copy installation files from the source tree; the test
-// folders get its path from the build, this executable looks for it above
-// its own folder (the build tree lies in the source tree).
-namespace {
-std::filesystem::path SourceFolder() {
-    static const std::filesystem::path found = [] {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-        while (!folder.empty() && !std::filesystem::exists(folder / "install/NLS/Language.xml", error) &&
-               folder != folder.root_path())
-            folder = folder.parent_path();
-        return folder;
-    }();
-    return found;
-}
-} // namespace
-#ifndef ZELMAR_SOURCE_DIR
-#define ZELMAR_SOURCE_DIR SourceFolder()
-#endif
-
 #include "framework/dtmcore/TransmitterCoreOnFrame.h"
 
 #include "platform/com/PersistStreamInit.h"

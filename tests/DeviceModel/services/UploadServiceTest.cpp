@@ -164,6 +164,36 @@ TEST_F(UploadServiceTest, ProgressCountsParametersThenReadCommandsAgainstTheirSu
     EXPECT_EQ(model.AuditTrail(), (Texts{kStart, L"Upload started.", L"Upload finished.", kStop}));
 }
 
+// The identity check read command 0 in this upload: the upload's own read of
+// command 0 takes that reply into the offline data set instead of a second
+// exchange, unless a command that may change the device ran between them.
+TEST_F(UploadServiceTest, TheUploadsReadOfCommandZeroTakesTheReplyOfItsIdentityCheck) {
+    const ListCase cases[] = {
+        {0, {{0, 0}, {12, 0}}, {}, {0, 1, 1, 2, 1, 2, 12, 12}},
+        // Command 17 writes the message: command 0 is read again after it.
+        {0, {{17, 0}, {0, 0}}, {}, {0, 1, 1, 2, 1, 2, 12, 17, 0}},
+    };
+    for (const ListCase& row : cases) {
+        SCOPED_TRACE(row.commands.front().GetCommandNumber());
+        test::TransferTestModel model;
+        for (std::int32_t id : kUploadList)
+            model.m_upload->AddParameterId(id);
+        for (const CCommandIdentifier& command : row.commands)
+            model.m_upload->AddReadCommand(command);
+        bool aborted = true;
+        EXPECT_TRUE(model.m_upload->PerformUploadFromDevice(&aborted));
+        EXPECT_EQ(model.Sent(), row.sent);
+        EXPECT_EQ(model.Offline(test::kManufacturerId).GetValueWrapper()->GetUInt8(),
+                  test::TransferTestModel::kManufacturer);
+        EXPECT_EQ(model.Offline(test::kDeviceType).GetValueWrapper()->GetUInt8(),
+                  test::TransferTestModel::kDeviceTypeCode);
+
+        // The next upload checks the identity again and uses that reply alone.
+        EXPECT_TRUE(model.m_upload->PerformUploadFromDevice(&aborted));
+        EXPECT_EQ(model.Sent().size(), 2 * row.sent.size());
+    }
+}
+
 TEST_F(UploadServiceTest, AFailureAtTheSecondParameterRestoresTheBeforeImage) {
     // After the first parameter the device refuses the next command.
     m_model.m_device.m_notification.m_onProgress = [&, reports = 0](const auto&) mutable {

@@ -78,6 +78,7 @@ protected:
 
 TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInvokeId) {
     m_transmitter.SetValue("long_tag", std::vector<std::uint8_t>(24, 'L'));
+    const std::size_t before = m_transmitter.ReceivedCommands().size();
 
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
     ASSERT_TRUE(WaitForEnds(503, 1));
@@ -100,7 +101,12 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
     CPrimitiveParameter* longTag = Model()->GetParameters()->GetMemory(2)->GetPrimitiveParameter(96);
     EXPECT_EQ(std::vector<std::uint8_t>(longTag->GetRawValue(), longTag->GetRawValue() + 24),
               std::vector<std::uint8_t>(24, 'L'));
-    EXPECT_GT(m_transmitter.ReceivedCommands().size(), 3u);
+    // The identity check's command 0, the parameters' read commands, then the
+    // command list, whose command 0 takes the identity check's reply: 19.
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::vector<std::uint8_t>(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+              (std::vector<std::uint8_t>{0, 237, 14, 129, 243, 142, 136, 136, 136, 136, 136, 136, 136, 15, 16, 13,
+                                         241, 12, 128}));
     // The frame's audit trail accepted the DTM's event documents.
     Texts audit;
     for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent"))

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <clocale>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -449,5 +451,35 @@ TEST_F(Registry, AWriteKeepsThePermissionsOfTheFile) {
     struct stat info {};
     ASSERT_EQ(::stat(m_registry.File().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A write killed between creating its temporary file and renaming it leaves
+// the temporary behind; the next write removes such files (a read does not),
+// and nothing else beside the registry.
+TEST_F(Registry, TheNextWriteRemovesTemporaryFilesThatAKilledWriteLeft) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Stale"), ERROR_SUCCESS);
+    const std::filesystem::path folder = m_registry.Folder();
+    const std::vector<std::string> stale = {"registry.xml.aB3xY9", "registry.xml.000000"};
+    const std::vector<std::string> kept = {"registry.xml.lock",    "registry.xml.aB3xY",
+                                           "registry.xml.aB3xY90", "registry.xml.aB-xY9",
+                                           "other.xml.aB3xY9",     "registry.xmlXaB3xY9"};
+    for (const std::string& name : stale)
+        std::ofstream(folder / name) << "<registry>";
+    for (const std::string& name : kept)
+        std::ofstream(folder / name) << "kept";
+    std::filesystem::create_directory(folder / "registry.xml.DIR123");
+
+    EXPECT_FALSE(key.QueryDword(L"absent").has_value());
+    for (const std::string& name : stale)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name << " removed by a read";
+
+    ASSERT_EQ(key.SetDword(L"value", 1), ERROR_SUCCESS);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "registry.xml.DIR123"));
+    EXPECT_EQ(key.QueryDword(L"value"), std::optional<DWORD>(1));
 }
 } // namespace
