@@ -1,0 +1,75 @@
+#include "DtmHarness.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/system/TextConversion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// The library lies beside the fuzzer, as beside the tests.
+std::wstring LibraryPath() {
+    const char* bin = std::getenv("ZELMAR_TEST_BIN");
+    const std::filesystem::path folder =
+        bin ? std::filesystem::path(bin) : std::filesystem::canonical("/proc/self/exe").parent_path();
+    return Utf8ToWide((folder / "libZelmar.so").string());
+}
+
+} // namespace
+
+DtmHarness& DtmHarness::Instance() {
+    static DtmHarness harness;
+    return harness;
+}
+
+DtmHarness::DtmHarness() : m_library(LibraryPath()) {
+    setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
+    m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+    fixtures::DtmScenario first(*m_frame, m_transmitter, m_library);
+    if (first.Register() != S_OK || !first.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121))
+        Fail("the library does not register");
+}
+
+std::unique_ptr<fixtures::DtmScenario> DtmHarness::Fresh() {
+    auto scenario = std::make_unique<fixtures::DtmScenario>(*m_frame, m_transmitter, m_library);
+    if (scenario->Create() != S_OK)
+        Fail("no DTMCore");
+    return scenario;
+}
+
+std::unique_ptr<fixtures::DtmScenario> DtmHarness::Started() {
+    auto scenario = Fresh();
+    for (const fixtures::ScenarioStep& step : scenario->StartUp()) {
+        if (!step.Done())
+            Fail("the DTM does not start");
+    }
+    return scenario;
+}
+
+std::wstring DtmHarness::Call(fixtures::DtmScenario& scenario,
+                              const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
+    std::wstring answer;
+    m_frame->RunOnFrameThread([&] {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        answer = fixtures::FlagAnswer(call(*scenario.Dtm(), &result), result);
+    });
+    return answer;
+}
+
+void DtmHarness::Release(std::unique_ptr<fixtures::DtmScenario> scenario) {
+    scenario->PrepareToRelease();
+    scenario.reset();
+}
+
+std::wstring FuzzText(const std::uint8_t* data, std::size_t size) {
+    return Utf8ToWide(std::string(reinterpret_cast<const char*>(data), size));
+}

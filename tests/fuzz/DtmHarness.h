@@ -1,0 +1,47 @@
+#pragma once
+// The DTM fuzz targets' frame: one simulated frame and transmitter, a
+// registry and a data folder of their own, and the Zelmar library registered
+// once per process; each input gets a fresh DTMCore made by ProgID. Nothing
+// waits a fixed time: every step returns when the DTM has answered, so a
+// target runs hundreds of inputs a second.
+// Thread: the fuzzer's; the DTM is used on the frame's thread only.
+#include "fixtures/DtmScenario.h"
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/SimulatedTransmitter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TemporaryRegistry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class DtmHarness {
+public:
+    static DtmHarness& Instance();
+
+    // A DTMCore just made, not yet initialised; aborts when none can be made.
+    std::unique_ptr<fixtures::DtmScenario> Fresh();
+    // A DTMCore started as a frame starts a new one for this transmitter, up
+    // to its communication.
+    std::unique_ptr<fixtures::DtmScenario> Started();
+    // The frame's call on the DTM, on the frame's thread; "TRUE", "FALSE" or the failure.
+    std::wstring Call(fixtures::DtmScenario& scenario,
+                      const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call);
+    // The frame lets the DTM go as it does after PrepareToRelease.
+    void Release(std::unique_ptr<fixtures::DtmScenario> scenario);
+
+    fixtures::SimulatedFrame& Frame() { return *m_frame; }
+    fixtures::SimulatedTransmitter& Transmitter() { return m_transmitter; }
+
+private:
+    DtmHarness();
+
+    TemporaryRegistry m_registry;
+    TempFolder m_data;
+    fixtures::SimulatedTransmitter m_transmitter;
+    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
+    std::wstring m_library;
+};
+
+// The bytes as UTF-8 text.
+std::wstring FuzzText(const std::uint8_t* data, std::size_t size);

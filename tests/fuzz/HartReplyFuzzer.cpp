@@ -1,0 +1,58 @@
+// Rewrites the transmitter's HART replies from arbitrary bytes while a
+// started DTMCore reads the device (upload) and writes it back (download).
+// Each reply takes four bytes, its kind (bit 0: command response, else
+// communication status), the first and the second status byte and a length,
+// then that many data bytes. When the bytes run out the transmitter answers
+// as itself. Any answer is fine; a crash, a hang or a DTM that no longer
+// releases is a finding.
+#include "DtmHarness.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class ReplyScript {
+public:
+    ReplyScript(const std::uint8_t* data, std::size_t size) : m_bytes(data, data + size) {}
+
+    void Rewrite(fixtures::HartReply& reply) {
+        std::lock_guard guard(m_lock);
+        if (m_next + 4 > m_bytes.size())
+            return;
+        reply.kind = (m_bytes[m_next] & 1) ? fixtures::HartReply::Kind::CommandResponse
+                                           : fixtures::HartReply::Kind::CommunicationStatus;
+        reply.status = m_bytes[m_next + 1];
+        reply.deviceStatus = m_bytes[m_next + 2];
+        const std::size_t length = std::min<std::size_t>(m_bytes[m_next + 3], m_bytes.size() - m_next - 4);
+        m_next += 4;
+        reply.data.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_next),
+                          m_bytes.begin() + static_cast<std::ptrdiff_t>(m_next + length));
+        m_next += length;
+    }
+
+private:
+    std::mutex m_lock;
+    const std::vector<std::uint8_t> m_bytes;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    DtmHarness& harness = DtmHarness::Instance();
+    auto scenario = harness.Started();
+    auto script = std::make_shared<ReplyScript>(data, size);
+    harness.Transmitter().SetReplyFilter(
+        [script](std::uint8_t, fixtures::HartReply& reply) { script->Rewrite(reply); });
+    scenario->Upload(L"U1");
+    scenario->Download(L"D1");
+    harness.Transmitter().SetReplyFilter({});
+    scenario->PrepareToReleaseCommunication();
+    scenario->ReleaseCommunication();
+    harness.Release(std::move(scenario));
+    return 0;
+}
