@@ -18,6 +18,8 @@
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 // The namespace of the prefix ops is written without hyphen; the frame gets the document as it is.
@@ -26,15 +28,18 @@ constexpr const wchar_t* kFunctionCall =
     L"xmlns:func='x-schema:DTMFunctionsSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
     L"xmlns:ops='xschema:FDTOperationPhaseSchema.xml' ><FDTFunctionCall func:functionId='0' /></FDT>";
 
-constexpr DWORD kWaitLimit = 100; // ms for the notification thread to pause or the controls to close
-constexpr DWORD kPollInterval = 10;
+// For the notification thread to pause or the controls to close.
+constexpr std::chrono::milliseconds kWaitLimit{100};
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 // Pumps this thread's messages until `done` or until more than the limit passed.
+// A hand-over between threads is timed by the real clock: a replaced clock that
+// stands still must not hold the release forever.
 template <class Done> void PumpUntil(Done done) {
-    const DWORD start = GetTickCount();
-    while (!done() && GetTickCount() - start <= kWaitLimit) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - start <= kWaitLimit) {
         PumpMessages();
-        Sleep(kPollInterval);
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 } // namespace
