@@ -14,7 +14,6 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IUpdateUI.h"
-#include "platform/system/Clock.h"
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
