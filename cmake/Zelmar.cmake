@@ -17,6 +17,11 @@ if(ZELMAR_TSAN)
     target_link_options(zelmar_options INTERFACE -fsanitize=thread)
 endif()
 
+# A library linked for what its loading does: kept even where the linker drops
+# libraries whose functions a program does not call.
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
+
 # The runtime's shared libraries resolve every symbol when linked; but clang
 # links its sanitizer runtime into programs only, and a library it sanitizes
 # leaves those symbols to them.
@@ -36,7 +41,8 @@ function(zelmar_add_component name)
 endfunction()
 
 # One test executable for each folder below tests/ that holds *Test.cpp files.
-# Extra link libraries follow the folder name.
+# Extra link libraries follow the folder name. A folder named in
+# ZELMAR_WHOLE_TEST_FOLDERS runs as one process holding all its tests.
 function(zelmar_add_test_folder folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
     if(NOT sources)
@@ -47,8 +53,39 @@ function(zelmar_add_test_folder folder)
     target_link_libraries(${target} PRIVATE zelmar_options platform GTest::gtest GTest::gtest_main ${ARGN})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE ZELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-                         ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+    if(folder IN_LIST ZELMAR_WHOLE_TEST_FOLDERS)
+        add_test(NAME ${target}.AllInOneProcess COMMAND ${target})
+        set_tests_properties(${target}.AllInOneProcess
+                             PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+    else()
+        zelmar_add_test_shards(${target} ${sources})
+    endif()
+endfunction()
+
+# The tests of one executable as ctest entries of about ten tests each (gtest's
+# own sharding): a process per test spent more time starting and stopping
+# sanitized processes than testing, and tests sharing a process also catch
+# state one leaves behind for the next, as in a frame's long-lived process.
+# One test alone: bin/<executable> --gtest_filter=<Suite>.<Test>.
+set(ZELMAR_TESTS_PER_SHARD 10)
+function(zelmar_add_test_shards target)
+    set(count 0)
+    foreach(source ${ARGN})
+        file(STRINGS ${source} tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+        list(LENGTH tests found)
+        math(EXPR count "${count} + ${found}")
+    endforeach()
+    math(EXPR shards "(${count} + ${ZELMAR_TESTS_PER_SHARD} - 1) / ${ZELMAR_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+        set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        set(name ${target}.${index}of${shards})
+        add_test(NAME ${name} COMMAND ${target})
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300
+                             ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()
 
 # A layer of the business object: a static library of the sources in the given

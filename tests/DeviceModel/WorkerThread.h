@@ -11,9 +11,11 @@
 
 namespace test {
 
-// Whether the condition holds within ten seconds of real time, whatever clock the runtime uses.
-inline bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// Whether the condition holds within the given real time (ten seconds unless
+// told), whatever clock the runtime uses.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::steady_clock::duration within = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -163,7 +163,8 @@ TEST_F(OptimizerTest, ClaimsAndReleasesFromTwoThreadsLoseNothing) {
     std::atomic<int> queued{0};
     std::atomic<bool> requesting{true};
     std::thread requests([&] {
-        for (int i = 0; i < kRequests; ++i)
+        // On past the count until a claim came after a delivery, however fast the loop ran.
+        for (int i = 0; i < kRequests || queued < 2; ++i)
             if (m_optimizer.NeedsCommand(1 + i % 2))
                 ++queued;
         requesting = false;

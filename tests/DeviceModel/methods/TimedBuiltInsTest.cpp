@@ -30,6 +30,18 @@ protected:
     }
     std::wstring Label(std::size_t page) { return At(Pages().at(page), L"//ControlData/@label"); }
     void Tick() { m_clock.Advance(1000); }
+    // A second of the manual clock, again while the worker shows no new page:
+    // asleep as it hands a page over, it takes its next deadline only after
+    // that, and a tick before it is not one it waits for.
+    bool TickUntilPages(std::size_t count) {
+        for (int tick = 0; tick < 5; ++tick) {
+            Tick();
+            if (test::WaitUntil([&] { return Pages().size() == count && m_worker->IsAsleep(); },
+                                std::chrono::seconds(2)))
+                return true;
+        }
+        return false;
+    }
 
     ManualClock m_clock{1000};
     ScopedClock m_installed{m_clock};
@@ -50,8 +62,7 @@ TEST_F(TimedBuiltIns, ADelayCountsDownOncePerSecond) {
     EXPECT_EQ(At(Pages()[0], L"//FdtButtonControl/@tag"), L"cancel");
     EXPECT_EQ(At(Pages()[0], L"//Response/@clicked"), L"cancel");
     for (std::size_t page = 1; page < 3; ++page) {
-        Tick();
-        ASSERT_TRUE(ShowsPages(page + 1));
+        ASSERT_TRUE(TickUntilPages(page + 1));
     }
     EXPECT_EQ(Label(2), L"Loop at " + current + L" mA\nDelay for 1 s");
     Tick();
@@ -128,8 +139,7 @@ TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
         ASSERT_TRUE(ShowsPages(pages + 1));
         EXPECT_EQ(Label(pages), L"Pressure 1.00"); // the data set's value, not read
         EXPECT_EQ(At(Pages()[pages], L"//FdtButtonControl/@tag"), L"ok");
-        Tick();
-        ASSERT_TRUE(ShowsPages(pages + 2));
+        ASSERT_TRUE(TickUntilPages(pages + 2));
         EXPECT_EQ(Label(pages + 1), L"Pressure 2.00");
         ASSERT_TRUE(test::WaitUntil([&] { return m_ui.Served() == served + 2; }));
         m_link.m_transmitter.SetFloatValue("pressureValue", 3.0f);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnd
         bool aborted = true;
         auto running =
             std::async(std::launch::async, [&] { return Upload().PerformUploadFromDevice(&aborted); });
-        std::set<std::vector<BYTE>> seen;
+        std::vector<std::vector<BYTE>> seen;
         while (running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-            seen.insert(StoredBytes());
+            seen.push_back(StoredBytes());
             if (silentHalfway && m_model.Sent().size() >= sent + 3)
                 m_model.m_link.m_transmitter.SetSilent(true);
             clock.Advance(500);
@@ -113,8 +113,7 @@ TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnd
         EXPECT_EQ(running.get(), !silentHalfway);
         EXPECT_FALSE(aborted);
         const std::vector<BYTE> after = StoredBytes();
-        seen.erase(stored);
-        seen.erase(after);
+        std::erase_if(seen, [&](const std::vector<BYTE>& bytes) { return bytes == stored || bytes == after; });
         EXPECT_TRUE(seen.empty()) << seen.size() << " part-way states";
         if (silentHalfway) {
             EXPECT_EQ(after, stored);

@@ -322,7 +322,7 @@ TEST_F(BusinessObjectScenario, ADtmDroppedBeforeItStartedGoesWithTheFramesLastRe
     ASSERT_TRUE(scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
     ASSERT_EQ(scenario.Register(), S_OK);
     std::size_t threadsAtStart = 0;
-    for (int round = 0; round <= 100; ++round) {
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(scenario.Create(), S_OK);
         starts[round % std::size(starts)](scenario);

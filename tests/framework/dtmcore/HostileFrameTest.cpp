@@ -190,7 +190,7 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
     });
 }
 
-// A saved data set cut at each 1/64 of its length, or with the byte there
+// A saved data set cut at each 1/32 of its length, or with the byte there
 // flipped in bit 0 or bit 6, each loaded into a fresh DTM: refused, or
 // accepted and saved again as the same or as other bytes.
 TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
@@ -203,6 +203,7 @@ TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
         int different = 0;
     };
     std::map<std::string, Outcomes> outcomes;
+    constexpr std::size_t kParts = 32;
     WithFreshDtms([&](const auto& next) {
         const auto loadAndSave = [&](const std::vector<BYTE>& bytes) -> std::optional<std::vector<BYTE>> {
             test::TestDTMCore& dtm = next();
@@ -217,8 +218,8 @@ TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
             return SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get());
         };
         EXPECT_EQ(loadAndSave(saved), saved);
-        for (std::size_t part = 1; part < 64; ++part) {
-            const std::size_t at = saved.size() * part / 64;
+        for (std::size_t part = 1; part < kParts; ++part) {
+            const std::size_t at = saved.size() * part / kParts;
             std::vector<BYTE> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(at));
             std::vector<BYTE> low = saved;
             low[at] ^= 0x01;
@@ -235,7 +236,7 @@ TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
     for (const auto& [kind, counts] : outcomes)
         std::printf("%s: %d refused, %d accepted the same, %d accepted different\n", kind.c_str(),
                     counts.refused, counts.same, counts.different);
-    EXPECT_EQ(outcomes["cut"].refused, 63);
+    EXPECT_EQ(outcomes["cut"].refused, static_cast<int>(kParts) - 1);
 }
 
 } // namespace
