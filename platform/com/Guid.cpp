@@ -1,7 +1,8 @@
 #include "platform/com/Guid.h"
 
+#include <uuid/uuid.h>
+
 #include <cstdio>
-#include <random>
 
 namespace {
 std::wstring Format(REFGUID g, bool braces, bool upper) {
@@ -29,21 +30,22 @@ std::wstring GuidToRpcString(REFGUID guid) {
 }
 
 GUID NewGuid() {
-    // 256 bits of seed: one 32-bit seed per thread would let invoke ids of
-    // different threads collide.
-    thread_local std::mt19937_64 engine = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    const std::uint64_t a = engine(), b = engine();
+    // A version-4 GUID from the system's random source: invoke ids of
+    // different threads and processes must not collide.
+    uuid_t bytes;
+    uuid_generate_random(bytes);
+    const auto field = [&bytes](int first, int count) {
+        std::uint32_t value = 0;
+        for (int i = first; i < first + count; ++i)
+            value = value << 8 | bytes[i];
+        return value;
+    };
     GUID g;
-    g.Data1 = static_cast<std::uint32_t>(a >> 32);
-    g.Data2 = static_cast<std::uint16_t>(a >> 16);
-    g.Data3 = static_cast<std::uint16_t>((a & 0x0FFF) | 0x4000);
+    g.Data1 = field(0, 4);
+    g.Data2 = static_cast<std::uint16_t>(field(4, 2));
+    g.Data3 = static_cast<std::uint16_t>(field(6, 2));
     for (int i = 0; i < 8; ++i)
-        g.Data4[i] = static_cast<std::uint8_t>(b >> (56 - 8 * i));
-    g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
+        g.Data4[i] = bytes[8 + i];
     return g;
 }
 

@@ -1,17 +1,51 @@
 #include "platform/windowing/pictures/GlyphPainter.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
-constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
-constexpr const char* kRegular = "DejaVuSans.ttf";
-constexpr const char* kBold = "DejaVuSans-Bold.ttf";
-constexpr const char* kFixed = "DejaVuSansMono.ttf";
+// The faces the metrics table was measured with; fontconfig says where they lie.
+struct FaceChoice {
+    const char* family;
+    int weight;
+};
+constexpr FaceChoice kRegular{"DejaVu Sans", FC_WEIGHT_REGULAR};
+constexpr FaceChoice kBold{"DejaVu Sans", FC_WEIGHT_BOLD};
+constexpr FaceChoice kFixed{"DejaVu Sans Mono", FC_WEIGHT_REGULAR};
+
+using Pattern = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+// Our own configuration, let go once the faces are found: fontconfig's
+// process-wide one would stay allocated to the end.
+using Configuration = std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)>;
+
+// The file of the face, or empty when fontconfig knows no face of that family:
+// its nearest other face would not fit the table's cells.
+std::string FontFile(FcConfig* configuration, const FaceChoice& choice) {
+    const Pattern wanted(FcPatternCreate(), &FcPatternDestroy);
+    if (!configuration || !wanted)
+        return {};
+    FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(choice.family));
+    FcPatternAddInteger(wanted.get(), FC_WEIGHT, choice.weight);
+    FcConfigSubstitute(configuration, wanted.get(), FcMatchPattern);
+    FcDefaultSubstitute(wanted.get());
+    FcResult result = FcResultNoMatch;
+    const Pattern found(FcFontMatch(configuration, wanted.get(), &result), &FcPatternDestroy);
+    FcChar8* family = nullptr;
+    FcChar8* file = nullptr;
+    if (!found || FcPatternGetString(found.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+        FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch ||
+        std::string(reinterpret_cast<const char*>(family)) != choice.family)
+        return {};
+    return reinterpret_cast<const char*>(file);
+}
 
 } // namespace
 
@@ -27,9 +61,10 @@ struct GlyphPainter::Fonts {
             library = nullptr;
             return;
         }
-        regular = Open(kRegular);
-        bold = Open(kBold);
-        fixed = Open(kFixed);
+        const Configuration configuration(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+        regular = Open(configuration.get(), kRegular);
+        bold = Open(configuration.get(), kBold);
+        fixed = Open(configuration.get(), kFixed);
     }
     ~Fonts() {
         for (FT_Face face : {regular, bold, fixed}) {
@@ -39,10 +74,15 @@ struct GlyphPainter::Fonts {
         if (library)
             FT_Done_FreeType(library);
     }
-    FT_Face Open(const char* name) const {
+    // Text drawn without its face would be missing from every picture: say so once.
+    FT_Face Open(FcConfig* configuration, const FaceChoice& choice) const {
+        const std::string path = FontFile(configuration, choice);
         FT_Face face = nullptr;
-        const std::string path = std::string(kFontFolder) + name;
-        return FT_New_Face(library, path.c_str(), 0, &face) == 0 ? face : nullptr;
+        if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0)
+            return face;
+        std::fprintf(stderr, "Font \"%s\" (weight %d) not found through fontconfig: its text is not drawn\n",
+                     choice.family, choice.weight);
+        return nullptr;
     }
 };
 
@@ -51,7 +91,7 @@ GlyphPainter::GlyphPainter() : m_fonts(std::make_unique<Fonts>()) {}
 GlyphPainter::~GlyphPainter() = default;
 
 bool GlyphPainter::FontsFound() const {
-    return m_fonts->regular != nullptr;
+    return m_fonts->regular != nullptr && m_fonts->bold != nullptr && m_fonts->fixed != nullptr;
 }
 
 bool GlyphPainter::Draw(const GlyphCell& cell, std::vector<unsigned char>& coverage) const {
