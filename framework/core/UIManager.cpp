@@ -124,7 +124,7 @@ private:
 };
 } // namespace
 
-CUIManager::CUIManager() : m_queue(true, 1) {}
+CUIManager::CUIManager() : m_queue(1) {}
 
 CUIManager::~CUIManager() {
     {
@@ -227,9 +227,7 @@ void CUIManager::NotifyAll(std::int32_t kind, const std::wstring& text) {
 void CUIManager::Post(DWORD cookie, std::int32_t kind, const std::wstring& text) {
     if (cookie == 0)
         return; // a control without interface receives nothing
-    auto notification = std::make_unique<_Notification>(cookie, kind, text);
-    if (m_queue.PushBack(notification.get()))
-        notification.release(); // the queue owns it now
+    m_queue.PushBack(std::make_unique<_Notification>(cookie, kind, text));
 }
 
 void CUIManager::ExecuteNotification(_Notification* notification) {

@@ -8,7 +8,8 @@
 // may not call. Locks: m_threadLock (thread handle and id) before m_queueLock
 // (the item list). The running and paused flags are atomics read without a
 // lock. The worker runs the handler without any lock held.
-// Owner: the owner object, as a member; an owning queue deletes its items.
+// Owner: the owner object, as a member. The queue owns the items it took and
+// deletes each once handled or removed.
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <stdexcept>
 
 namespace Threading {
@@ -36,11 +38,11 @@ public:
 
     // `comFlag` 1 makes the worker a single-threaded apartment; any nonzero
     // value has it leave the runtime when it ends.
-    CWorkerQueue(bool ownsItems, int comFlag) : m_ownsItems(ownsItems), m_comFlag(comFlag) {}
+    explicit CWorkerQueue(int comFlag) : m_comFlag(comFlag) {}
     CWorkerQueue(const CWorkerQueue&) = delete;
     CWorkerQueue& operator=(const CWorkerQueue&) = delete;
 
-    // A queue whose thread still runs is drained of its owned items and
+    // A queue whose thread still runs is drained of its items and
     // stopped here, so that no worker outlives the queue; the owner should
     // have done that before.
     virtual ~CWorkerQueue() {
@@ -80,20 +82,18 @@ public:
         return m_thread != nullptr;
     }
 
-    // False, leaving the item with the caller, unless the queue runs.
-    bool PushFront(Item* item) { return Push(item, true); }
-    bool PushBack(Item* item) { return Push(item, false); }
+    // Takes the item when the queue runs (true); otherwise false, and the
+    // item stays with the caller.
+    bool PushFront(std::unique_ptr<Item>&& item) { return Push(std::move(item), true); }
+    bool PushBack(std::unique_ptr<Item>&& item) { return Push(std::move(item), false); }
 
-    // Deletes the queued items the predicate matches (an owning queue only)
-    // and answers how many; the item being handled is no longer queued.
+    // Deletes the queued items the predicate matches and answers how many;
+    // the item being handled is no longer queued.
     std::size_t RemoveIf(CPredicateBase<Item>& predicate) {
-        if (!m_ownsItems)
-            return 0;
         CriticalSectionGuard guard(m_queueLock);
         std::size_t removed = 0;
         for (auto it = m_items.begin(); it != m_items.end();) {
-            if (predicate(*it)) {
-                delete *it;
+            if (predicate(it->get())) {
                 it = m_items.erase(it);
                 ++removed;
             } else {
@@ -156,13 +156,13 @@ public:
 
 protected:
     // The front item, unlinked; null when the list is empty.
-    virtual Item* GetNextItem() {
+    virtual std::unique_ptr<Item> GetNextItem() {
         CriticalSectionGuard guard(m_queueLock);
         if (m_items.empty()) {
             ResetEvent(m_itemsEvent);
             return nullptr;
         }
-        Item* item = m_items.front();
+        std::unique_ptr<Item> item = std::move(m_items.front());
         m_items.pop_front();
         if (m_items.empty())
             ResetEvent(m_itemsEvent);
@@ -170,15 +170,15 @@ protected:
     }
 
 private:
-    bool Push(Item* item, bool front) {
+    bool Push(std::unique_ptr<Item>&& item, bool front) {
         CriticalSectionGuard threadGuard(m_threadLock);
-        if (!m_thread || !m_running)
+        if (!item || !m_thread || !m_running)
             return false;
         CriticalSectionGuard queueGuard(m_queueLock);
         if (front)
-            m_items.push_front(item);
+            m_items.push_front(std::move(item));
         else
-            m_items.push_back(item);
+            m_items.push_back(std::move(item));
         if (m_items.size() == 1) {
             queueGuard.Unlock();
             ResetEvent(m_pauseEvent);
@@ -190,10 +190,6 @@ private:
 
     void DeleteAll() {
         CriticalSectionGuard guard(m_queueLock);
-        if (m_ownsItems) {
-            for (Item* item : m_items)
-                delete item;
-        }
         m_items.clear();
     }
 
@@ -219,20 +215,17 @@ private:
         return 0;
     }
 
-    void Handle(Item* item) {
+    void Handle(std::unique_ptr<Item> item) {
         if (!item)
             return;
         // A handler should catch what it raises; one that does not must not
         // end the worker with items still queued.
         try {
-            (m_owner->*m_handler)(item);
+            (m_owner->*m_handler)(item.get());
         }
         ZELMAR_CATCH_AND_LOG(L"CWorkerQueue::ThreadProc", L"")
-        if (m_ownsItems)
-            delete item;
     }
 
-    const bool m_ownsItems;
     const int m_comFlag;
     // Written by Start before the worker starts and cleared after it ended.
     Owner* m_owner = nullptr;
@@ -246,7 +239,7 @@ private:
     std::atomic<bool> m_paused{false};
 
     CriticalSection m_queueLock;
-    std::list<Item*> m_items; // guarded by m_queueLock
+    std::list<std::unique_ptr<Item>> m_items; // guarded by m_queueLock
 
     const HANDLE m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     const HANDLE m_itemsEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);

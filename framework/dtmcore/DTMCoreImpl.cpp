@@ -330,9 +330,8 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
     try {
         StartWorker();
         auto attach = std::make_unique<CommandRequest>(CommandRequest::kAttachCommunication, L"");
-        if (!PushFront(attach.get()))
+        if (!PushFront(std::move(attach)))
             throw std::runtime_error("The attach request was refused");
-        attach.release();
         return true;
     } catch (...) {
         // Without the worker and the attach request nothing could talk to
@@ -381,9 +380,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         FlushQueue(true);
         for (const std::int32_t kind :
              {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
-            auto request = std::make_unique<CommandRequest>(kind, L"");
-            if (PushBack(request.get()))
-                request.release();
+            PushBack(std::make_unique<CommandRequest>(kind, L""));
         }
         CancelRunningMethod();
         m_workerQueue.Stop(false);
@@ -447,12 +444,12 @@ void CDTMCoreImpl::StartWorker() {
     m_workerQueue.Start(this, &CDTMCoreImpl::DispatchRequest);
 }
 
-bool CDTMCoreImpl::PushFront(CommandRequest* request) {
-    return m_workerQueue.PushFront(request);
+bool CDTMCoreImpl::PushFront(std::unique_ptr<CommandRequest>&& request) {
+    return m_workerQueue.PushFront(std::move(request));
 }
 
-bool CDTMCoreImpl::PushBack(CommandRequest* request) {
-    return m_workerQueue.PushBack(request);
+bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
+    return m_workerQueue.PushBack(std::move(request));
 }
 
 bool CDTMCoreImpl::IsWorkerRunning() {

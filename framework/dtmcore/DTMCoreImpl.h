@@ -85,8 +85,9 @@ public:
     // Device work.
     void DispatchRequest(CommandRequest* request);
     // Whether the queue took the request; a refused one stays with the caller.
-    bool PushFront(CommandRequest* request);
-    bool PushBack(CommandRequest* request);
+    // Take the request when the worker runs; a refused one stays with the caller.
+    bool PushFront(std::unique_ptr<CommandRequest>&& request);
+    bool PushBack(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();
@@ -222,7 +223,7 @@ private:
     std::unique_ptr<CLoggerHold> m_logSettings;
     CStringObject m_tag;
     CCommunicationProvider m_communicationProvider;
-    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, 1};
+    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{1};
     std::atomic<std::uint32_t> m_maxQueuedRequests{kDefaultMaxQueuedRequests};
     std::unique_ptr<IDTMDeviceModel> m_deviceModel;
     std::atomic<std::int32_t> m_identityCheckState{0};

@@ -97,8 +97,7 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
             auto job = std::make_shared<Job>(call, functionId);
             m_core.StartWorkerUnlessRunning();
             auto request = std::make_unique<Request>(job);
-            if (m_core.PushFront(request.get())) {
-                request.release();
+            if (m_core.PushFront(std::move(request))) {
                 WaitWithMessagePump(1, &job->done, false, INFINITE);
                 result = job->result;
             } else {

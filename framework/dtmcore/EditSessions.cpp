@@ -98,8 +98,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
     return E_FAIL;
 }
 
-bool CEditSessions::Queue(CommandRequest* request, bool atFront) {
-    return atFront ? m_core.PushFront(request) : m_core.PushBack(request);
+bool CEditSessions::Queue(std::unique_ptr<CommandRequest>& request, bool atFront) {
+    return atFront ? m_core.PushFront(std::move(request)) : m_core.PushBack(std::move(request));
 }
 
 bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data) {
@@ -130,11 +130,10 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             if (!optimizer->NeedsCommand(parameterId))
                 return true; // a queued read covers it
             // Only a read the queue took covers the command.
-            if (!Queue(request.get(), false)) {
+            if (!Queue(request, false)) {
                 optimizer->ReleaseReadCommand(parameterId);
                 return false;
             }
-            request.release();
             return true;
         }
         break;
@@ -158,11 +157,10 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     default:
         break;
     }
-    if (!Queue(request.get(), atFront)) {
+    if (!Queue(request, atFront)) {
         ClosePage(*request);
         return false;
     }
-    request.release();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CBaseException;
@@ -63,7 +64,8 @@ public:
 private:
     // The entry after the refusals; the answer for `accepted`.
     bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
-    bool Queue(CommandRequest* request, bool atFront);
+    // Hands the request to the worker; a refused one stays with the caller.
+    bool Queue(std::unique_ptr<CommandRequest>& request, bool atFront);
     // The page of a pre- or post-edit action, shown to every user interface.
     void ShowPage(CommandRequest& request);
     void ClosePage(CommandRequest& request);

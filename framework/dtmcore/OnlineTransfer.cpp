@@ -110,14 +110,12 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             m_pending.push_back({kind, id});
         }
         m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-        auto request = std::make_unique<CommandRequest>(kind, id);
-        if (!m_core.PushFront(request.get())) {
+        if (!m_core.PushFront(std::make_unique<CommandRequest>(kind, id))) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);
             return S_OK;
         }
-        request.release();
         *result = VARIANT_TRUE;
     }
     ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::_UploadRequest" : L"CDTMCoreImpl::_DownloadRequest",

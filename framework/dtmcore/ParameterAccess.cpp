@@ -109,14 +109,11 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
         if (!optimizer) {
-            if (m_core.PushBack(request.get()))
-                request.release();
+            m_core.PushBack(std::move(request));
         } else if (optimizer->NeedsCommand(parameterId)) {
             // Only a read the queue took covers the command; a refused one
             // must not keep later reads of it out.
-            if (m_core.PushBack(request.get()))
-                request.release();
-            else
+            if (!m_core.PushBack(std::move(request)))
                 optimizer->ReleaseReadCommand(parameterId);
         }
     }

@@ -78,7 +78,6 @@ using Queue = Threading::CWorkerQueue<Owner, Item>;
 
 struct Sequence {
     const char* operations;
-    bool ownsItems;
     const char* handled;
 };
 
@@ -91,8 +90,7 @@ struct Sequence {
 // "J" joins that stop, "S" stops here, "T" starts again.
 class SequenceRunner {
 public:
-    explicit SequenceRunner(const Sequence& sequence)
-        : m_ownsItems(sequence.ownsItems), m_queue(sequence.ownsItems, 1) {
+    SequenceRunner() : m_queue(1) {
         m_queue.Start(&m_owner, &Owner::Handle);
         Push(kGate, false);
         // The worker holds the gate item before the operations begin.
@@ -106,8 +104,6 @@ public:
             WaitForSingleObject(m_stopper, INFINITE);
             CloseHandle(m_stopper);
         }
-        for (Item* item : m_unowned)
-            delete item;
     }
 
     void Run(const char* operations) {
@@ -119,15 +115,11 @@ public:
 
     Owner m_owner;
     std::atomic<int> m_deleted{0};
-    std::size_t m_removed = 0;
 
 private:
     bool Push(int value, bool front) {
-        auto* item = new Item(value, m_deleted);
-        const bool accepted = front ? m_queue.PushFront(item) : m_queue.PushBack(item);
-        if (!accepted || !m_ownsItems)
-            m_unowned.push_back(item);
-        return accepted;
+        auto item = std::make_unique<Item>(value, m_deleted);
+        return front ? m_queue.PushFront(std::move(item)) : m_queue.PushBack(std::move(item));
     }
 
     void Apply(char operation, int value) {
@@ -138,7 +130,7 @@ private:
             break;
         case 'R': {
             ValuePredicate predicate(value);
-            m_removed += m_queue.RemoveIf(predicate);
+            m_queue.RemoveIf(predicate);
             break;
         }
         case 'O':
@@ -188,44 +180,34 @@ private:
         }
     }
 
-    const bool m_ownsItems;
     Queue m_queue;
     HANDLE m_stopper = nullptr;
-    std::vector<Item*> m_unowned;
 };
 
 TEST(WorkerQueue, OperationSequencesGiveTheHandlingOrder) {
     const Sequence kSequences[] = {
-        {"B1 B2 B3 O S", true, "1 2 3"},      {"B1 B2 F3 F4 O S", true, "4 3 1 2"},
-        {"F1 F2 F3 B4 O S", true, "3 2 1 4"}, {"B1 B2 B3 R2 O S", true, "1 3"},
-        {"B1 B1 B2 R1 O S", true, "2"},       {"B1 B2 R2 O S", false, "1 2"},
-        {"B1 B2 P O Y C0 U S", true, "1 2"},  {"O W0 P Y B1 W1 S", true, "1"},
-        {"B1 B2 B3 s O J", true, "1 2 3"},    {"B1 O S T B2 B3 S", true, "1 2 3"},
-        {"B1 O S S T T B2 S", true, "1 2"},
+        {"B1 B2 B3 O S", "1 2 3"},      {"B1 B2 F3 F4 O S", "4 3 1 2"},
+        {"F1 F2 F3 B4 O S", "3 2 1 4"}, {"B1 B2 B3 R2 O S", "1 3"},
+        {"B1 B1 B2 R1 O S", "2"},       {"B1 B2 P O Y C0 U S", "1 2"},
+        {"O W0 P Y B1 W1 S", "1"},      {"B1 B2 B3 s O J", "1 2 3"},
+        {"B1 O S T B2 B3 S", "1 2 3"},  {"B1 O S S T T B2 S", "1 2"},
     };
     for (const Sequence& sequence : kSequences) {
         SCOPED_TRACE(sequence.operations);
-        std::size_t removed = 0;
-        {
-            SequenceRunner runner(sequence);
-            runner.Run(sequence.operations);
-            EXPECT_EQ(runner.m_owner.HandledText(), sequence.handled);
-            removed = runner.m_removed;
-        }
-        if (!sequence.ownsItems) {
-            EXPECT_EQ(removed, 0u);
-        }
+        SequenceRunner runner;
+        runner.Run(sequence.operations);
+        EXPECT_EQ(runner.m_owner.HandledText(), sequence.handled);
     }
 }
 
 TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
     Owner owner;
     std::atomic<int> deleted{0};
-    Queue queue(true, 1);
+    Queue queue(1);
     queue.Start(&owner, &Owner::Handle);
-    ASSERT_TRUE(queue.PushBack(new Item(kGate, deleted)));
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(kGate, deleted)));
     for (int value = 1; value <= 4; ++value)
-        ASSERT_TRUE(queue.PushBack(new Item(value, deleted)));
+        ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(value, deleted)));
     // Wait until the gate item is taken, so that four are queued.
     for (int i = 0; i < 1000 && queue.GetCount() != 4; ++i)
         Sleep(5);
@@ -244,15 +226,16 @@ TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
 TEST(WorkerQueue, StopWithoutThreadAndStartTwice) {
     Owner owner;
     std::atomic<int> deleted{0};
-    Queue queue(true, 0);
+    Queue queue(0);
     queue.Stop(true);
     EXPECT_FALSE(queue.IsRunning());
-    Item refused(1, deleted);
-    EXPECT_FALSE(queue.PushBack(&refused));
+    auto refused = std::make_unique<Item>(1, deleted);
+    EXPECT_FALSE(queue.PushBack(std::move(refused)));
+    EXPECT_NE(refused, nullptr) << "a refused item stays with the caller";
     queue.Start(&owner, &Owner::Handle);
     queue.Start(nullptr, nullptr);
     SetEvent(owner.m_gate);
-    ASSERT_TRUE(queue.PushBack(new Item(2, deleted)));
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(2, deleted)));
     queue.Stop(false);
     EXPECT_EQ(owner.Handled(), std::vector<int>{2});
 }
@@ -261,15 +244,15 @@ TEST(WorkerQueue, StopOnTheWorkerThreadIsRefusedAndLogged) {
     LogCapture log;
     Owner owner;
     std::atomic<int> deleted{0};
-    Queue queue(true, 1);
+    Queue queue(1);
     owner.m_onItem = [&queue](Item*) { queue.Stop(false); };
     queue.Start(&owner, &Owner::Handle);
     SetEvent(owner.m_gate);
-    ASSERT_TRUE(queue.PushBack(new Item(1, deleted)));
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(1, deleted)));
     ASSERT_TRUE(owner.WaitHandled(1));
     EXPECT_TRUE(log.Contains(L"Stop on the worker thread refused"));
     EXPECT_TRUE(queue.IsRunning());
-    ASSERT_TRUE(queue.PushBack(new Item(2, deleted)));
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(2, deleted)));
     queue.Stop(false);
     EXPECT_EQ(owner.Handled(), (std::vector<int>{1, 2}));
 }
@@ -278,11 +261,11 @@ TEST(WorkerQueue, AQueueDestroyedWhileRunningDeletesItsItemsAndStops) {
     LogCapture log;
     Owner owner;
     std::atomic<int> deleted{0};
-    auto queue = std::make_unique<Queue>(true, 1);
+    auto queue = std::make_unique<Queue>(1);
     queue->Start(&owner, &Owner::Handle);
-    ASSERT_TRUE(queue->PushBack(new Item(kGate, deleted)));
+    ASSERT_TRUE(queue->PushBack(std::make_unique<Item>(kGate, deleted)));
     for (int value = 1; value <= 3; ++value)
-        ASSERT_TRUE(queue->PushBack(new Item(value, deleted)));
+        ASSERT_TRUE(queue->PushBack(std::make_unique<Item>(value, deleted)));
     for (int i = 0; i < 1000 && queue->GetCount() != 3; ++i)
         Sleep(5);
     // The destruction waits for the gate item's handler, which this thread opens
@@ -335,11 +318,11 @@ TEST(WorkerQueue, APumpedStopOnTheCalledApartmentCompletesAndKeepsTheQuit) {
                                                                       &owner.m_cookie),
                   S_OK);
         std::atomic<int> deleted{0};
-        Threading::CWorkerQueue<FrameApartmentOwner, Item> queue(true, 1);
+        Threading::CWorkerQueue<FrameApartmentOwner, Item> queue(1);
         queue.Start(&owner, &FrameApartmentOwner::Handle);
         PostQuitMessage(5);
         for (int value = 1; value <= 3; ++value)
-            ASSERT_TRUE(queue.PushBack(new Item(value, deleted)));
+            ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(value, deleted)));
         queue.Stop(true);
         EXPECT_EQ(deleted, 3);
         const auto calls = log->Calls();

@@ -276,10 +276,7 @@ protected:
     }
     bool Push(bool front, const std::wstring& method, std::int32_t kind = CommandRequest::kDeviceMethod) {
         auto request = std::make_unique<CommandRequest>(kind, L"", method, L"");
-        const bool taken = front ? m_core->PushFront(request.get()) : m_core->PushBack(request.get());
-        if (taken)
-            request.release();
-        return taken;
+        return front ? m_core->PushFront(std::move(request)) : m_core->PushBack(std::move(request));
     }
 };
 
