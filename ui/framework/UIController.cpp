@@ -2,7 +2,7 @@
 
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/SplitterWindow.h"
-#include "ui/framework/AutoFlag.h"
+#include "ui/framework/RestoringFlag.h"
 #include "ui/framework/FocusCycle.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IApplicationView.h"
@@ -33,7 +33,7 @@ bool CUIController::HandleEvent(CUIEventBase* event) {
                 controller.m_eventEnded();
         }
     } endNotice{*this};
-    CAutoFlag inEvent(&m_inEvent);
+    CRestoringFlag inEvent(&m_inEvent);
     return m_editModel ? m_editModel->HandleEvent(event) : false;
 }
 

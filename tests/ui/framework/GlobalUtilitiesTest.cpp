@@ -2,7 +2,7 @@
 #include "fixtures/TemporaryRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/system/RegistryKey.h"
-#include "ui/framework/AutoFlag.h"
+#include "ui/framework/RestoringFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +100,13 @@ TEST(GlobalUtilities, ModuleFolderAndRegistryStrings) {
     EXPECT_EQ(CGlobalUtilities::ReadRegistryString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\None", L"Version"), L"");
 }
 
-TEST(AutoFlag, RestoresThePreviousValueSoNestedGuardsKeepTheOuterFlag) {
+TEST(RestoringFlag, RestoresThePreviousValueSoNestedGuardsKeepTheOuterFlag) {
     bool flag = false;
     {
-        CAutoFlag outer(&flag);
+        CRestoringFlag outer(&flag);
         EXPECT_TRUE(flag);
         {
-            CAutoFlag inner(&flag);
+            CRestoringFlag inner(&flag);
             EXPECT_TRUE(inner.Get());
         }
         EXPECT_TRUE(flag);

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-class CAuditTrailEvent {
+class CAuditTrailDocument {
 public:
     enum EventKind : LONG { eFunctionEvent = 0, eVariableEvent = 1, eDeviceStatusEvent = 2 };
 
-    CAuditTrailEvent();
-    virtual ~CAuditTrailEvent();
-    CAuditTrailEvent(const CAuditTrailEvent&) = delete;
-    CAuditTrailEvent& operator=(const CAuditTrailEvent&) = delete;
+    CAuditTrailDocument();
+    virtual ~CAuditTrailDocument();
+    CAuditTrailDocument(const CAuditTrailDocument&) = delete;
+    CAuditTrailDocument& operator=(const CAuditTrailDocument&) = delete;
 
     // Text that is no XML leaves no document; one without an event element keeps the kind.
     void LoadFromXML(const std::wstring& text);

@@ -1,4 +1,4 @@
-#include "ui/descriptors/AuditTrailEvent.h"
+#include "ui/descriptors/AuditTrailDocument.h"
 
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/text/Conversions.h"
@@ -20,7 +20,7 @@ std::wstring Joined(std::initializer_list<std::wstring_view> parts) {
     return text;
 }
 
-std::wstring Template(CAuditTrailEvent::EventKind kind) {
+std::wstring Template(CAuditTrailDocument::EventKind kind) {
     constexpr std::wstring_view head[] = {
         L"<?xml version='1.0'?>",
         L"<FDT xmlns='x-schema:DTMAuditTrailSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>",
@@ -29,15 +29,15 @@ std::wstring Template(CAuditTrailEvent::EventKind kind) {
     const std::wstring closing = Joined({L"</AuditTrailEvent>", L"</FDT>"});
     std::wstring event;
     switch (kind) {
-    case CAuditTrailEvent::eFunctionEvent:
+    case CAuditTrailDocument::eFunctionEvent:
         event = L"<AuditTrailFunctionEvent fdt:display=''/>";
         break;
-    case CAuditTrailEvent::eVariableEvent:
+    case CAuditTrailDocument::eVariableEvent:
         event = Joined({L"<AuditTrailVariableEvent fdt:name=''>", L"<ChangedFrom>",
                         L"<AuditTrailVariable fdt:display=''/>", L"</ChangedFrom>", L"<ChangedTo>",
                         L"<AuditTrailVariable fdt:display=''/>", L"</ChangedTo>", L"</AuditTrailVariableEvent>"});
         break;
-    case CAuditTrailEvent::eDeviceStatusEvent:
+    case CAuditTrailDocument::eDeviceStatusEvent:
         event = L"<AuditTrailDeviceStatusEvent fdt:statusFlag=''/>";
         break;
     }
@@ -78,10 +78,10 @@ std::wstring Count(std::size_t count) {
 
 } // namespace
 
-CAuditTrailEvent::CAuditTrailEvent() = default;
-CAuditTrailEvent::~CAuditTrailEvent() = default;
+CAuditTrailDocument::CAuditTrailDocument() = default;
+CAuditTrailDocument::~CAuditTrailDocument() = default;
 
-void CAuditTrailEvent::LoadFromXML(const std::wstring& text) {
+void CAuditTrailDocument::LoadFromXML(const std::wstring& text) {
     m_document = CGlobalUtilities::LoadXMLDocument(text);
     if (!m_document)
         return;
@@ -93,11 +93,11 @@ void CAuditTrailEvent::LoadFromXML(const std::wstring& text) {
         m_kind = eDeviceStatusEvent;
 }
 
-std::wstring CAuditTrailEvent::GetXML() const {
+std::wstring CAuditTrailDocument::GetXML() const {
     return m_document ? m_document->Xml() : std::wstring();
 }
 
-void CAuditTrailEvent::LoadTemplate(EventKind kind) {
+void CAuditTrailDocument::LoadTemplate(EventKind kind) {
     m_document.reset();
     try {
         m_document = CGlobalUtilities::LoadXMLDocument(Template(kind));
@@ -107,27 +107,27 @@ void CAuditTrailEvent::LoadTemplate(EventKind kind) {
     }
 }
 
-XmlNode CAuditTrailEvent::Find(const wchar_t* name) const {
+XmlNode CAuditTrailDocument::Find(const wchar_t* name) const {
     return m_document ? FindBelow(m_document->Node(), name) : XmlNode();
 }
 
-XmlNode CAuditTrailEvent::Variable(bool old) const {
+XmlNode CAuditTrailDocument::Variable(bool old) const {
     const XmlNode change = Find(old ? L"ChangedFrom" : L"ChangedTo");
     return change ? ChildNamed(change, L"AuditTrailVariable") : XmlNode();
 }
 
-XmlNode CAuditTrailEvent::NewElement(const wchar_t* name) const {
+XmlNode CAuditTrailDocument::NewElement(const wchar_t* name) const {
     return m_document->CreateElement(name);
 }
 
 template <class Place>
-XmlNode CAuditTrailEvent::ChildOrNew(const XmlNode& parent, const wchar_t* name, Place place) const {
+XmlNode CAuditTrailDocument::ChildOrNew(const XmlNode& parent, const wchar_t* name, Place place) const {
     if (XmlNode found = ChildNamed(parent, name))
         return found;
     return place(parent, NewElement(name));
 }
 
-XmlNode CAuditTrailEvent::AppendEntry(const XmlNode& list, const std::wstring& index,
+XmlNode CAuditTrailDocument::AppendEntry(const XmlNode& list, const std::wstring& index,
                                       const std::wstring& text) const {
     const XmlNode entry = list.AppendChild(NewElement(L"fdt:EnumeratorEntry"));
     entry.SetAttribute(L"index", index);
@@ -135,13 +135,13 @@ XmlNode CAuditTrailEvent::AppendEntry(const XmlNode& list, const std::wstring& i
     return entry;
 }
 
-void CAuditTrailEvent::InitFunctionEvent(const std::wstring& display) {
+void CAuditTrailDocument::InitFunctionEvent(const std::wstring& display) {
     LoadTemplate(eFunctionEvent);
     if (const XmlNode event = Find(L"AuditTrailFunctionEvent"))
         event.SetAttribute(L"fdt:display", display);
 }
 
-void CAuditTrailEvent::InitVariableEvent(const std::wstring& name, const std::wstring& oldDisplay,
+void CAuditTrailDocument::InitVariableEvent(const std::wstring& name, const std::wstring& oldDisplay,
                                          const std::wstring& newDisplay) {
     LoadTemplate(eVariableEvent);
     if (const XmlNode event = Find(L"AuditTrailVariableEvent"))
@@ -152,25 +152,25 @@ void CAuditTrailEvent::InitVariableEvent(const std::wstring& name, const std::ws
         to.SetAttribute(L"fdt:display", newDisplay);
 }
 
-void CAuditTrailEvent::InitDeviceStatusEvent(LONG status) {
+void CAuditTrailDocument::InitDeviceStatusEvent(LONG status) {
     LoadTemplate(eDeviceStatusEvent);
     if (const XmlNode event = Find(L"AuditTrailDeviceStatusEvent"))
         event.SetAttribute(L"fdt:statusFlag", StatusFlagText(status));
 }
 
-void CAuditTrailEvent::SetDescriptor(const std::wstring& text) {
+void CAuditTrailDocument::SetDescriptor(const std::wstring& text) {
     if (const XmlNode event = Find(L"AuditTrailEvent"))
         event.SetAttribute(L"fdt:descriptor", text);
 }
 
-void CAuditTrailEvent::SetVariableDescriptor(const std::wstring& text) {
+void CAuditTrailDocument::SetVariableDescriptor(const std::wstring& text) {
     if (!Is(eVariableEvent))
         return;
     if (const XmlNode event = Find(L"AuditTrailVariableEvent"))
         event.SetAttribute(L"fdt:descriptor", text);
 }
 
-void CAuditTrailEvent::SetVariableUnit(bool old, const std::wstring& unit) {
+void CAuditTrailDocument::SetVariableUnit(bool old, const std::wstring& unit) {
     const XmlNode variable = Is(eVariableEvent) ? Variable(old) : XmlNode();
     if (!variable)
         return;
@@ -184,7 +184,7 @@ void CAuditTrailEvent::SetVariableUnit(bool old, const std::wstring& unit) {
     entry.SetAttribute(L"name", unit);
 }
 
-void CAuditTrailEvent::AddVariableRange(bool old, const std::wstring& lower, const std::wstring& upper) {
+void CAuditTrailDocument::AddVariableRange(bool old, const std::wstring& lower, const std::wstring& upper) {
     const XmlNode variable = Is(eVariableEvent) ? Variable(old) : XmlNode();
     if (!variable)
         return;
@@ -200,12 +200,12 @@ void CAuditTrailEvent::AddVariableRange(bool old, const std::wstring& lower, con
         range.AppendChild(NewElement(bound)).AppendChild(NewElement(L"fdt:NumberData")).SetAttribute(L"number", *number);
 }
 
-void CAuditTrailEvent::SetVariableStatusFlag(bool old, LONG status) {
+void CAuditTrailDocument::SetVariableStatusFlag(bool old, LONG status) {
     if (const XmlNode variable = Is(eVariableEvent) ? Variable(old) : XmlNode())
         variable.SetAttribute(L"fdt:statusFlag", StatusFlagText(status));
 }
 
-void CAuditTrailEvent::AddVariableStatusInformation(bool old, const std::wstring& text) {
+void CAuditTrailDocument::AddVariableStatusInformation(bool old, const std::wstring& text) {
     const XmlNode variable = Is(eVariableEvent) ? Variable(old) : XmlNode();
     if (!variable)
         return;
@@ -215,7 +215,7 @@ void CAuditTrailEvent::AddVariableStatusInformation(bool old, const std::wstring
     AppendEntry(list, Count(CountChildren(list, L"fdt:EnumeratorEntry")), text);
 }
 
-void CAuditTrailEvent::AddDeviceStatusInformation(const std::wstring& text) {
+void CAuditTrailDocument::AddDeviceStatusInformation(const std::wstring& text) {
     const XmlNode event = Is(eDeviceStatusEvent) ? Find(L"AuditTrailDeviceStatusEvent") : XmlNode();
     if (!event)
         return;
@@ -226,7 +226,7 @@ void CAuditTrailEvent::AddDeviceStatusInformation(const std::wstring& text) {
     entry.SetAttribute(L"index", Count(CountChildren(list, L"fdt:EnumeratorEntry")));
 }
 
-std::wstring CAuditTrailEvent::StatusFlagText(LONG status) {
+std::wstring CAuditTrailDocument::StatusFlagText(LONG status) {
     static constexpr const wchar_t* kTexts[] = {L"ok", L"warning", L"error", L"invalid"};
     return status >= 0 && status < 4 ? kTexts[status] : L"";
 }

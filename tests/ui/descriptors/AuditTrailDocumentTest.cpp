@@ -1,5 +1,5 @@
 // The audit-trail event and user-documentation documents, compared as text.
-#include "ui/descriptors/AuditTrailEvent.h"
+#include "ui/descriptors/AuditTrailDocument.h"
 #include "ui/descriptors/UserDocumentation.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +8,16 @@
 
 namespace {
 
-TEST(AuditTrailEvent, EachKindIsBuiltFromItsTemplate) {
+TEST(AuditTrailDocument, EachKindIsBuiltFromItsTemplate) {
     struct Case {
         const char* name;
-        std::function<void(CAuditTrailEvent&)> build;
+        std::function<void(CAuditTrailDocument&)> build;
         std::wstring expected;
     };
     const Case cases[] = {
-        {"nothing", [](CAuditTrailEvent&) {}, L""},
+        {"nothing", [](CAuditTrailDocument&) {}, L""},
         {"function",
-         [](CAuditTrailEvent& e) {
+         [](CAuditTrailDocument& e) {
              e.InitFunctionEvent(L"Zero trim");
              e.SetDescriptor(L"Method");
              e.SetVariableUnit(true, L"bar");
@@ -27,7 +27,7 @@ TEST(AuditTrailEvent, EachKindIsBuiltFromItsTemplate) {
          L"<AuditTrailEvent fdt:descriptor=\"Method\"><AuditTrailFunctionEvent fdt:display=\"Zero trim\"/>"
          L"</AuditTrailEvent></FDT>"},
         {"variable",
-         [](CAuditTrailEvent& e) {
+         [](CAuditTrailDocument& e) {
              e.InitVariableEvent(L"Damping", L"0.4", L"0.8");
              e.SetVariableDescriptor(L"Output");
              e.AddVariableStatusInformation(false, L"first");
@@ -50,7 +50,7 @@ TEST(AuditTrailEvent, EachKindIsBuiltFromItsTemplate) {
          L"<fdt:EnumeratorEntry index=\"0\" name=\"first\"/><fdt:EnumeratorEntry index=\"1\" name=\"second\"/>"
          L"</fdt:StatusInformation></AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent></FDT>"},
         {"device status",
-         [](CAuditTrailEvent& e) {
+         [](CAuditTrailDocument& e) {
              e.InitDeviceStatusEvent(2);
              e.AddDeviceStatusInformation(L"Sensor");
              e.AddDeviceStatusInformation(L"Loop");
@@ -62,22 +62,22 @@ TEST(AuditTrailEvent, EachKindIsBuiltFromItsTemplate) {
          L"</fdt:StatusInformation></AuditTrailDeviceStatusEvent></AuditTrailEvent></FDT>"},
     };
     for (const Case& c : cases) {
-        CAuditTrailEvent event;
+        CAuditTrailDocument event;
         c.build(event);
         EXPECT_EQ(event.GetXML(), c.expected) << c.name;
     }
 }
 
-TEST(AuditTrailEvent, ALoadedDocumentGivesItsKindAndOneWithoutEventKeepsIt) {
-    CAuditTrailEvent event;
+TEST(AuditTrailDocument, ALoadedDocumentGivesItsKindAndOneWithoutEventKeepsIt) {
+    CAuditTrailDocument event;
     event.InitDeviceStatusEvent(0);
     const std::wstring status = event.GetXML();
     event.InitVariableEvent(L"a", L"1", L"2");
-    EXPECT_EQ(event.GetEventKind(), CAuditTrailEvent::eVariableEvent);
+    EXPECT_EQ(event.GetEventKind(), CAuditTrailDocument::eVariableEvent);
     event.LoadFromXML(status);
-    EXPECT_EQ(event.GetEventKind(), CAuditTrailEvent::eDeviceStatusEvent);
+    EXPECT_EQ(event.GetEventKind(), CAuditTrailDocument::eDeviceStatusEvent);
     event.LoadFromXML(L"<FDT><AuditTrailEvent/></FDT>");
-    EXPECT_EQ(event.GetEventKind(), CAuditTrailEvent::eDeviceStatusEvent);
+    EXPECT_EQ(event.GetEventKind(), CAuditTrailDocument::eDeviceStatusEvent);
     event.AddDeviceStatusInformation(L"kept kind");
     EXPECT_EQ(event.GetXML(), L"<FDT><AuditTrailEvent/></FDT>");
     event.LoadFromXML(L"<FDT><AuditTrailEvent>");
@@ -87,7 +87,7 @@ TEST(AuditTrailEvent, ALoadedDocumentGivesItsKindAndOneWithoutEventKeepsIt) {
     const std::pair<LONG, const wchar_t*> flags[] = {{0, L"ok"}, {1, L"warning"}, {2, L"error"},
                                                       {3, L"invalid"}, {4, L""}, {-1, L""}};
     for (const auto& [code, text] : flags)
-        EXPECT_EQ(CAuditTrailEvent::StatusFlagText(code), text) << code;
+        EXPECT_EQ(CAuditTrailDocument::StatusFlagText(code), text) << code;
 }
 
 TEST(UserDocumentation, TheDocumentCarriesTheFunctionIdAndTheText) {
