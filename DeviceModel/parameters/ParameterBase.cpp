@@ -34,7 +34,7 @@ CParameterBase* CParameterBase::GetCollectionMember(std::int32_t) {
 CValueWrapper& CParameterBase::RequireValueWrapper() {
     CValueWrapper* wrapper = GetValueWrapper();
     if (wrapper == nullptr) {
-        throw std::exception();
+        throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
     }
     return *wrapper;
 }

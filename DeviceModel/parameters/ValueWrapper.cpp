@@ -8,6 +8,8 @@
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ParameterError.h"
 
 CValueWrapper::CValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::int32_t typeCode)
     : m_typeCode(typeCode), m_parameterId(parameterId), m_dataSet(dataSet) {}
@@ -93,7 +95,7 @@ void CValueWrapper::NotifyChanged() {
 }
 
 void CValueWrapper::ThrowUnsupported() {
-    throw std::exception();
+    throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
 }
 
 bool CValueWrapper::IsEqual(CValueWrapper& other) {

@@ -126,12 +126,12 @@ CPrimitiveParameter* CVirtualMemory::RequirePrimitiveParameter(std::int32_t id) 
 CPrimitiveParameter* CVirtualMemory::GetNumericParameter(std::int32_t id) {
     const auto found = m_parameters.find(id);
     if (found == m_parameters.end() || !found->second || found->second->GetKind() != EPrimitive) {
-        throw std::exception();
+        throw CParameterError(WideToUtf8(FormatModelText(L"PARAMETER_ID_NOT_FOUND", id)));
     }
     CPrimitiveParameter* primitive = found->second->AsPrimitive();
     if (primitive == nullptr || primitive->GetValueWrapper() == nullptr ||
         !primitive->GetValueWrapper()->IsNumeric()) {
-        throw std::exception();
+        throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
     }
     return primitive;
 }
@@ -206,7 +206,7 @@ void CVirtualMemory::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
     CPrimitiveParameter* parameter = GetPrimitiveParameter(id);
     CValueWrapper* wrapper = parameter->GetValueWrapper();
     if (wrapper == nullptr) {
-        throw std::exception();
+        throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
     }
     const std::uint32_t size = wrapper->GetSize(CValueWrapper::kWholeValue);
     if (bytes.size() < size) {

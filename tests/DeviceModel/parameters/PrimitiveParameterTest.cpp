@@ -4,6 +4,7 @@
 
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/ParameterError.h"
 #include "framework/foundation/LanguageSupport.h"
 
 namespace {
@@ -154,8 +155,8 @@ TEST_F(PrimitiveParameterTest, TypedAccessorsChainAndRefuseUnsupportedCalls) {
     auto& parameter = AddPlain<CInt16ValueWrapper>(m_dataSet, 1, EInt16);
     EXPECT_EQ(-3, parameter.SetInt16(-3).GetInt16());
     EXPECT_EQ(-3, parameter.GetInt32());
-    EXPECT_THROW(parameter.SetFloat(1.0f), std::exception);
-    EXPECT_THROW(parameter.GetUInt8(), std::exception);
+    EXPECT_THROW(parameter.SetFloat(1.0f), CParameterError);
+    EXPECT_THROW(parameter.GetUInt8(), CParameterError);
     auto& real = AddPlain<CFloatValueWrapper>(m_dataSet, 2, EFloat);
     EXPECT_EQ(2.5f, real.SetFloat(2.5f).GetFloat());
 }

@@ -9,6 +9,8 @@
 
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/ParameterError.h"
 
 namespace {
 
@@ -256,7 +258,7 @@ TEST(ValueWrapperTest, ReadsInterpretTheStoredPatternByClass) {
     EXPECT_EQ(L"4294967295", u.GetString());
 }
 
-TEST(ValueWrapperTest, UnsupportedOperationsThrowWithoutMessage) {
+TEST(ValueWrapperTest, UnsupportedOperationsThrowAParameterErrorThatSaysSo) {
     GuardedDataSet data;
     CValueWrapper& i32 = data.Make<CInt32ValueWrapper>(EInt32);
     const std::function<void()> calls[] = {
@@ -268,13 +270,13 @@ TEST(ValueWrapperTest, UnsupportedOperationsThrowWithoutMessage) {
         try {
             call();
             ADD_FAILURE();
-        } catch (const std::exception& error) {
-            EXPECT_STREQ(std::exception().what(), error.what());
+        } catch (const CParameterError& error) {
+            EXPECT_EQ(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"), error.what());
         }
     }
     GuardedDataSet doubles;
     CValueWrapper& d = doubles.Make<CDoubleValueWrapper>(EDouble);
-    EXPECT_THROW(d.GetFloat(), std::exception);
+    EXPECT_THROW(d.GetFloat(), CParameterError);
 }
 
 TEST(ValueWrapperTest, RawDataCopiesUnchangedAndOnlyTheBaseFormChecksTheIndex) {

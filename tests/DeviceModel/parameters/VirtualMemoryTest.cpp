@@ -121,7 +121,7 @@ TEST_F(VirtualMemoryTest, LookupsLogAndFailByKind) {
 
     m_services.logger.records.clear();
     for (std::int32_t id : {9, 4, 5}) {
-        EXPECT_THROW(m_dataSet.GetNumericParameter(id), std::exception) << id;
+        EXPECT_THROW(m_dataSet.GetNumericParameter(id), CParameterError) << id;
     }
     EXPECT_TRUE(m_services.logger.records.empty());
     EXPECT_EQ(&number, m_dataSet.GetNumericParameter(6));
