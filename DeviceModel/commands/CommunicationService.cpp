@@ -13,6 +13,7 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoFlag.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -184,6 +185,9 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     bool result = false;
     CBaseException error;
     try {
+        // The action reads and writes the data set's values as a reply's
+        // disassembly does: under the lock the user interfaces read them under.
+        CAutoLock values(m_parameters->GetCriticalSection());
         result = m_operations->CallMethod(methodId, L"");
     }
     ZELMAR_CATCH_AND_STORE(location, error)

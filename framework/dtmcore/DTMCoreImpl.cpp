@@ -116,6 +116,11 @@ bool CDTMCoreImpl::Initialize(const void* module, IDtm* self) {
     return initialized;
 }
 
+void CDTMCoreImpl::SignalError(std::wstring message) {
+    m_onlineTransfer.NoteError(message);
+    CDTMBase::SignalError(std::move(message));
+}
+
 void CDTMCoreImpl::Terminate() {
     StopDeviceWork();
     CDTMBase::Terminate();

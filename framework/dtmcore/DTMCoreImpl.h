@@ -55,6 +55,9 @@ public:
     bool Initialize(const void* module, IDtm* self) override;
     // Stops the device work, then the framework.
     void Terminate() override;
+    // The frame's error message, which a running transfer also passes to the
+    // user interfaces as its reason.
+    void SignalError(std::wstring message) override;
     // The settings file below the install folder; never raises.
     void ReadSettings();
 

@@ -16,10 +16,12 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/BstrText.h"
 #include "platform/threading/CriticalSection.h"
+#include "ui/text/TransferOutcome.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,9 +29,8 @@ constexpr std::int32_t kDownloadStarted = 500;
 constexpr std::int32_t kUploadStarted = 501;
 constexpr std::int32_t kDownloadEnded = 502;
 constexpr std::int32_t kUploadEnded = 503;
-constexpr const wchar_t* kSuccess = L"Success";
-constexpr const wchar_t* kError = L"Error";
-constexpr const wchar_t* kCanceled = L"Canceled";
+constexpr const wchar_t* kSuccess = CTransferOutcome::kSuccess;
+constexpr const wchar_t* kCanceled = CTransferOutcome::kCanceled;
 constexpr std::uint32_t kOfflineDataSet = 1;
 constexpr std::uint32_t kOnlineDataSet = 2;
 
@@ -182,8 +183,9 @@ void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
 
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
-    const wchar_t* ending = kCanceled;
+    std::wstring ending = kCanceled;
     if (StartRunning(kind, id)) {
+        ListenForReason();
         Outcome outcome;
         try {
             outcome = Transfer(kind, id);
@@ -198,7 +200,10 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
             }
             ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::UnlockDataSet", m_core.Callback_GetLogContext())
         }
-        ending = outcome.aborted ? kCanceled : outcome.succeeded ? kSuccess : kError;
+        const std::wstring reason = TakeReason();
+        ending = outcome.aborted     ? kCanceled
+                 : outcome.succeeded ? kSuccess
+                                     : CTransferOutcome::Failure(reason);
     }
     Forget(kind, id);
     try {
@@ -275,6 +280,24 @@ void COnlineTransfer::EndFlushed(const CommandRequest& request) {
     NotifyEnd(request.kind, kCanceled);
 }
 
-void COnlineTransfer::NotifyEnd(std::int32_t kind, const wchar_t* outcome) {
+void COnlineTransfer::ListenForReason() {
+    std::lock_guard guard(m_lock);
+    m_reporter = std::this_thread::get_id();
+    m_reason.clear();
+}
+
+std::wstring COnlineTransfer::TakeReason() {
+    std::lock_guard guard(m_lock);
+    m_reporter = {};
+    return std::exchange(m_reason, {});
+}
+
+void COnlineTransfer::NoteError(const std::wstring& message) {
+    std::lock_guard guard(m_lock);
+    if (m_reporter == std::this_thread::get_id() && m_reason.empty())
+        m_reason = message;
+}
+
+void COnlineTransfer::NotifyEnd(std::int32_t kind, const std::wstring& outcome) {
     m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadEnded : kDownloadEnded, outcome);
 }

@@ -3,7 +3,8 @@
 // (IDtmOnlineParameter) and their handlers on the DTM core's worker. Each
 // request answers the frame under its own invoke id and ends with exactly
 // one closing notification to the user interfaces (503 upload, 502
-// download) carrying its outcome: "Success", "Error" or "Canceled". A cancel
+// download) carrying its outcome: "Success", "Canceled" or "Error" with the
+// first error message the frame heard from the transfer. A cancel
 // reaches the running request through its service's abort flag and a
 // queued one through a mark its handler reads; the user interfaces hear
 // "Canceled" at once either way.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CDTMCoreImpl;
@@ -33,6 +35,9 @@ public:
     void HandleDownload(const CommandRequest& request);
     // A request the queue removed before it ran ends as cancelled.
     void EndFlushed(const CommandRequest& request);
+    // An error message on its way to the frame: the reason of the running
+    // transfer when it is the first that transfer's own thread sends.
+    void NoteError(const std::wstring& message);
 
 private:
     struct Pending {
@@ -58,9 +63,15 @@ private:
     void Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome);
     // The uploaded values become the online data set's, which is then consistent.
     void TakeOverIntoOnlineDataSet();
-    void NotifyEnd(std::int32_t kind, const wchar_t* outcome);
+    void NotifyEnd(std::int32_t kind, const std::wstring& outcome);
+    // Starts and ends listening for the running transfer's reason; the end
+    // gives the reason heard.
+    void ListenForReason();
+    std::wstring TakeReason();
 
     CDTMCoreImpl& m_core;
     std::mutex m_lock;
     std::vector<Pending> m_pending; // guarded by m_lock
+    std::thread::id m_reporter;     // guarded by m_lock: the worker while a transfer runs
+    std::wstring m_reason;          // guarded by m_lock
 };

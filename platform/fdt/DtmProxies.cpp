@@ -1,7 +1,9 @@
 // Proxies of the interfaces a DTM hands to its frame, so that a frame thread
-// other than the DTM's own reaches the DTM only on the DTM's thread.
+// other than the DTM's own reaches the DTM only on the DTM's thread, and of
+// the stream such a thread hands to the DTM.
 // Registered when the runtime library loads.
 #include "platform/com/PersistStreamInit.h"
+#include "platform/com/Stream.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtm2.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
@@ -63,6 +65,23 @@ public:
     ZELMAR_PROXY_METHOD(IPersistStreamInit, InitNew, 0)
 };
 
+// The stream a frame thread of another apartment hands to Load or Save.
+class StreamProxy final : public Proxy<IStream> {
+public:
+    using Proxy::Proxy;
+    ZELMAR_PROXY_METHOD(ISequentialStream, Read, 3)
+    ZELMAR_PROXY_METHOD(ISequentialStream, Write, 3)
+    ZELMAR_PROXY_METHOD(IStream, Seek, 3)
+    ZELMAR_PROXY_METHOD(IStream, SetSize, 1)
+    ZELMAR_PROXY_METHOD(IStream, CopyTo, 4)
+    ZELMAR_PROXY_METHOD(IStream, Commit, 1)
+    ZELMAR_PROXY_METHOD(IStream, Revert, 0)
+    ZELMAR_PROXY_METHOD(IStream, LockRegion, 3)
+    ZELMAR_PROXY_METHOD(IStream, UnlockRegion, 3)
+    ZELMAR_PROXY_METHOD(IStream, Stat, 2)
+    ZELMAR_PROXY_METHOD(IStream, Clone, 1)
+};
+
 class DtmInformationProxy final : public DispatchProxy<IDtmInformation> {
 public:
     using DispatchProxy::DispatchProxy;
@@ -106,7 +125,7 @@ public:
 
 const bool kRegistered =
     RegisterProxies<DispatchOnlyProxy, DtmProxy, Dtm2Proxy, DtmOnlineParameterProxy, PersistStreamInitProxy,
-                    DtmInformationProxy, DtmInformation2Proxy, DtmDocumentationProxy, DtmChannelProxy,
-                    DtmActiveXInformationProxy, FdtEventsProxy>();
+                    StreamProxy, DtmInformationProxy, DtmInformation2Proxy, DtmDocumentationProxy,
+                    DtmChannelProxy, DtmActiveXInformationProxy, FdtEventsProxy>();
 
 } // namespace

@@ -192,15 +192,11 @@ ProxyFactory FindProxyFactory(REFIID iid) {
     return Registry().Find(iid);
 }
 
-HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
-                         const IID* objectIid) {
-    if (!result)
-        return E_POINTER;
-    *result = nullptr;
-    if (!object)
-        return E_INVALIDARG;
-    if (!apartment || apartment->IsCurrent())
-        return object->QueryInterface(iid, result);
+namespace {
+
+// A proxy of `object`, living in `apartment`, as interface `iid`, made on any thread.
+HRESULT MakeProxy(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                  const IID* objectIid) {
     const ProxyFactory factory = FindProxyFactory(iid);
     if (!factory)
         return E_NOINTERFACE;
@@ -218,6 +214,40 @@ HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID
     if (!target)
         return E_NOINTERFACE;
     return factory(target, apartment, result);
+}
+
+} // namespace
+
+HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                         const IID* objectIid) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    if (!object)
+        return E_INVALIDARG;
+    if (!apartment || apartment->IsCurrent())
+        return object->QueryInterface(iid, result);
+    return MakeProxy(object, apartment, iid, result, objectIid);
+}
+
+HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result) {
+    if (!result)
+        return E_POINTER;
+    *result = nullptr;
+    if (!object)
+        return E_INVALIDARG;
+    void* found = nullptr;
+    if (SUCCEEDED(object->QueryInterface(ProxyOrigin::kIid, &found)) && found) {
+        const auto* origin = static_cast<const ProxyOrigin*>(found);
+        const HRESULT hr =
+            MakeProxy(origin->OriginObject(), origin->OriginApartment(), iid, result, &origin->OriginIid());
+        object->Release(); // the reference the question added to the same proxy
+        return hr;
+    }
+    const ApartmentRef home = CurrentApartment();
+    if (!home)
+        return object->QueryInterface(iid, result);
+    return MakeProxy(object, home, iid, result, &iid);
 }
 
 HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result) {

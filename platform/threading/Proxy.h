@@ -14,10 +14,14 @@
 //   const bool kRegistered = RegisterProxies<CalculatorProxy>();
 //
 // Arguments travel as they are: pointers refer to the caller's memory, which
-// stays valid while it waits. Interface pointers passed in, and interfaces
-// inside a VARIANT, are not wrapped (cross them through the global interface
-// table); an interface the call hands back (an out parameter `I**`) reaches
-// the caller as a proxy of its own, or not at all when its interface has none.
+// stays valid while it waits. An interface pointer passed in reaches the
+// target as a proxy into the caller's apartment (or, when it already is a
+// proxy, into its object's own apartment), so that the target never calls
+// the caller's objects on the wrong thread; an interface without a proxy
+// fails the call with E_NOINTERFACE before it runs. Interfaces inside a
+// VARIANT are not wrapped (cross them through the global interface table).
+// An interface the call hands back (an out parameter `I**`) reaches the
+// caller as a proxy of its own, or not at all when its interface has none.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
 #include "platform/threading/Apartment.h"
@@ -49,6 +53,27 @@ ProxyFactory FindProxyFactory(REFIID iid);
 HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
                          const IID* objectIid = nullptr);
 
+// Hands `object`, which the calling thread passes as an argument of a call
+// into another apartment, to that call as interface `iid`: a proxy into the
+// calling thread's apartment, or into the object's own apartment when
+// `object` is itself a proxy (the passing thread may be gone when the proxy
+// is used); the object itself from a thread outside any apartment.
+HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result);
+
+// What every proxy tells of the object behind it, asked for through
+// QueryInterface with kIid (one reference added, released through the
+// proxy's own interface). Thread: any.
+class ProxyOrigin {
+public:
+    static constexpr IID kIid = MakeGuid("5F0C2B7E-3D1A-4C8B-9E26-7A4D1B9C0E53");
+    virtual IUnknown* OriginObject() const = 0;
+    virtual const IID& OriginIid() const = 0;
+    virtual const ApartmentRef& OriginApartment() const = 0;
+
+protected:
+    ~ProxyOrigin() = default;
+};
+
 // Hands an interface that a call in `apartment` gave back (`object`, one
 // reference, which this takes over) to the calling thread, as MarshalInterface does.
 HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result);
@@ -69,11 +94,42 @@ concept OpaqueClass = std::is_class_v<T> && !kIsComplete<T>;
 template <class T> class Argument {
 public:
     explicit Argument(T value) : m_value(value) {}
+    HRESULT Cross(const ApartmentRef&) { return S_OK; }
     T Get() const { return m_value; }
     HRESULT Return(const ApartmentRef&) { return S_OK; }
 
 private:
     T m_value;
+};
+
+// An interface passed in reaches the target's apartment as a proxy.
+template <class I>
+requires ComInterface<I>
+class Argument<I*> {
+public:
+    explicit Argument(I* passed) : m_passed(passed) {}
+    Argument(Argument&& other) noexcept
+        : m_passed(other.m_passed), m_crossed(std::exchange(other.m_crossed, nullptr)) {}
+    Argument(const Argument&) = delete;
+    Argument& operator=(const Argument&) = delete;
+    Argument& operator=(Argument&&) = delete;
+    ~Argument() {
+        if (m_crossed)
+            m_crossed->Release();
+    }
+
+    // On the caller's thread, before the call travels.
+    HRESULT Cross(const ApartmentRef& target) {
+        if (!m_passed || target->IsCurrent())
+            return S_OK;
+        return MarshalPassedInterface(m_passed, IidOf<I>(), reinterpret_cast<void**>(&m_crossed));
+    }
+    I* Get() const { return m_crossed ? m_crossed : m_passed; }
+    HRESULT Return(const ApartmentRef&) { return S_OK; }
+
+private:
+    I* const m_passed;
+    I* m_crossed = nullptr; // one reference
 };
 
 // An interface handed back becomes the caller's proxy of it; an opaque one
@@ -83,6 +139,7 @@ requires ComInterface<I> || OpaqueClass<I>
 class Argument<I**> {
 public:
     explicit Argument(I** result) : m_result(result) {}
+    HRESULT Cross(const ApartmentRef&) { return S_OK; }
     I** Get() const { return m_result; }
     HRESULT Return(const ApartmentRef& apartment) {
         if (!m_result || !*m_result || apartment->IsCurrent())
@@ -139,7 +196,7 @@ using ProxyParam = typename proxy_detail::MethodOf<method>::template Param<index
         return this->Call(&Interface::Method ZELMAR_PROXY_ARGS_##arity);                                     \
     }
 
-template <class Interface> class Proxy : public Interface {
+template <class Interface> class Proxy : public Interface, public ProxyOrigin {
 public:
     using InterfaceType = Interface;
 
@@ -156,6 +213,11 @@ public:
             AddRef();
             return S_OK;
         }
+        if (iid == ProxyOrigin::kIid) {
+            *object = static_cast<ProxyOrigin*>(this);
+            AddRef();
+            return S_OK;
+        }
         return MarshalInterface(m_target, m_apartment, iid, object);
     }
     ULONG AddRef() override { return ++m_references; }
@@ -166,6 +228,10 @@ public:
         return remaining;
     }
 
+    IUnknown* OriginObject() const override { return m_target; }
+    const IID& OriginIid() const override { return IidOf<Interface>(); }
+    const ApartmentRef& OriginApartment() const override { return m_apartment; }
+
 protected:
     virtual ~Proxy() { m_apartment->Release(m_target); }
 
@@ -173,6 +239,15 @@ protected:
     HRESULT Call(HRESULT (Owner::*method)(Params...), std::type_identity_t<Params>... args) {
         Interface* target = m_target;
         std::tuple<proxy_detail::Argument<Params>...> arguments{proxy_detail::Argument<Params>(args)...};
+        // Every interface passed in crosses first; one that cannot stops the call.
+        HRESULT passed = S_OK;
+        const auto pass = [&](auto& argument) {
+            if (SUCCEEDED(passed))
+                passed = argument.Cross(m_apartment);
+        };
+        std::apply([&](auto&... argument) { (pass(argument), ...); }, arguments);
+        if (FAILED(passed))
+            return passed;
         const HRESULT result = m_apartment->Invoke([&]() -> HRESULT {
             return std::apply([&](const auto&... argument) { return (target->*method)(argument.Get()...); },
                               arguments);

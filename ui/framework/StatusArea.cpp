@@ -5,8 +5,10 @@
 #include "ui/framework/ITextResource.h"
 #include "ui/framework/SharedIcons.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/TransferOutcome.h"
 
 #include <iterator>
+#include <optional>
 
 // Where a pane's text goes: the pane itself or its tooltip.
 enum class Placement { kNone, kPaneText, kToolTip };
@@ -143,6 +145,10 @@ LONG CStatusArea::DataSetStateOf(const std::wstring& state) {
 }
 
 void CStatusArea::UpdateUI(LONG code, const std::wstring& text) {
+    if (code == kDownloadEnded || code == kUploadEnded) {
+        ShowTransferEnd(text);
+        return;
+    }
     if (code != 1)
         return;
     const auto document = CGlobalUtilities::LoadXMLDocument(text);
@@ -161,6 +167,16 @@ void CStatusArea::UpdateUI(LONG code, const std::wstring& text) {
     const std::wstring modified = CGlobalUtilities::GetNodeValue(root, L"//@modifiedInDevice", L"");
     if (!modified.empty())
         SetModifiedInDevice(CConversions::to_bool(modified));
+}
+
+void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
+    // A failure shows the frame's reason; a success clears an earlier one.
+    if (const std::optional<std::wstring> reason = CTransferOutcome::ReasonOf(outcome)) {
+        if (!reason->empty())
+            SetText(*reason);
+    } else if (outcome == CTransferOutcome::kSuccess) {
+        SetText(L"");
+    }
 }
 
 void CStatusArea::SetText(const std::wstring& text) {

@@ -35,8 +35,9 @@ public:
     void Move(int x, int y, int width, int height, bool repaint);
     HWND Hwnd() const { return m_statusBar; }
 
-    // The status notification (code 1); any other code changes nothing. A text
-    // that is not XML, or a modification flag that is not a boolean, raises.
+    // The status notification (code 1) and the ends of a download or an
+    // upload (502, 503); any other code changes nothing. A status text that
+    // is not XML, or a modification flag that is not a boolean, raises.
     void UpdateUI(LONG code, const std::wstring& text) override;
 
     void SetText(const std::wstring& text) override;
@@ -55,6 +56,11 @@ public:
     struct PaneValue; // one row of a setter's table
 
 private:
+    static constexpr LONG kDownloadEnded = 502;
+    static constexpr LONG kUploadEnded = 503;
+
+    // The message text after a transfer: the reason of its failure.
+    void ShowTransferEnd(const std::wstring& outcome);
     void ShowValue(int pane, LONG value, const PaneValue* table, std::size_t rows);
     void ClearPane(int pane);
     std::wstring Text(LONG id) const;

@@ -4,6 +4,7 @@
 #include "TransmitterCoreOnFrame.h"
 
 #include "fixtures/DtmScenario.h"
+#include "fixtures/ScriptedStream.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/fdt/IDtm2.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
@@ -22,6 +23,7 @@
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/GlobalInterfaceTable.h"
+#include "platform/threading/Thread.h"
 
 #include <atomic>
 #include <latch>
@@ -169,6 +171,51 @@ TEST_F(FrameThreads, TwoFrameThreadsCallTheDtmAtOnceOnlyOnItsApartmentThread) {
     for (const fixtures::FrameEvent& event : m_frame->Events()) {
         if (event.method == L"OnUploadFinished") {
             EXPECT_EQ(event.first + L" " + event.second, L"U-1 true");
+        }
+    }
+}
+
+// What another frame thread passes to the DTM reaches it as a proxy: that
+// thread's own stream is read and written only on that thread, and the
+// frame's communication, which the thread holds as a proxy, still reaches
+// the frame's thread once the passing thread is gone.
+TEST_F(FrameThreads, InterfacesAnotherFrameThreadPassesAreCalledOnlyInTheirOwnApartments) {
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    DWORD otherThread = 0;
+    std::wstring set;
+    HRESULT saved = E_FAIL;
+    std::vector<DWORD> streamThreads;
+    std::thread other([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            otherThread = GetCurrentThreadId();
+            ComPtr<IDtm> dtm;
+            ASSERT_EQ(GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_cookie, IDtm::kIid, dtm.PutVoid()),
+                      S_OK);
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            const HRESULT hr = dtm->SetCommunication(m_frame->GetCommunication().Get(), &accepted);
+            set = fixtures::FlagAnswer(hr, accepted);
+            const ComPtr<test::ScriptedStream> stream = CreateComObject<test::ScriptedStream>();
+            saved = dtm.As<IPersistStreamInit>()->Save(stream.Get(), FALSE);
+            streamThreads = stream->m_callThreads;
+        }
+        CoUninitialize();
+    });
+    other.join();
+    EXPECT_EQ(set, L"TRUE");
+    EXPECT_EQ(saved, S_OK);
+    EXPECT_FALSE(streamThreads.empty());
+    EXPECT_TRUE(std::ranges::all_of(streamThreads, [&](DWORD thread) { return thread == otherThread; }));
+
+    Texts uploaded;
+    OnFrame([&] { uploaded = Upload(*m_dtm.Get(), L"U-2"); });
+    EXPECT_EQ(uploaded, Texts{L"TRUE"});
+    ASSERT_TRUE(WaitForEvent(L"OnUploadFinished"));
+    for (const fixtures::FrameEvent& event : m_frame->Events()) {
+        if (event.method == L"OnUploadFinished") {
+            EXPECT_EQ(event.first + L" " + event.second, L"U-2 true");
         }
     }
 }

@@ -1,6 +1,8 @@
 // The online control library as a frame uses it with this DTM (see
 // ControlOnCore.h): it checks the device and uploads the online set first.
 #include "ControlOnCore.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/windowing/controls/StatusBarControl.h"
 
 #include <filesystem>
@@ -131,6 +133,57 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
     m_transmitter.SetUnreachable(false);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A transfer the frame asked for that fails shows the engineer, in the status
+// bar, the reason the frame was told; a later successful one clears it.
+TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
+    Open();
+    using Request = HRESULT (IDtmOnlineParameter::*)(BSTR, BSTR, VARIANT_BOOL*);
+    const auto request = [&](Request method, const std::wstring& id) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            const ComPtr<IDtmOnlineParameter> online = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return (online.Get()->*method)(Bstr(id).Get(), Bstr(L"").Get(), result);
+        });
+    };
+    const auto frameWasTold = [&](const std::wstring& message) {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        return std::ranges::any_of(events, [&](const fixtures::FrameEvent& event) {
+            return event.method == L"OnErrorMessage" && event.second == message;
+        });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Request request;
+        const wchar_t* reasonKey;
+    } cases[] = {
+        {"the frame aborts the upload's exchange",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+         },
+         &IDtmOnlineParameter::UploadRequest, L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"},
+        {"the device is busy for the download",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Accept);
+             m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1000);
+         },
+         &IDtmOnlineParameter::DownloadRequest, L"busy"},
+    };
+    std::wstring reason;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        reason = GetLanguageText(c.reasonKey);
+        EXPECT_EQ(request(c.request, L"T-" + std::to_wstring(&c - cases)), L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return StatusShows(reason); })) << ShownStatus();
+        EXPECT_TRUE(frameWasTold(reason));
+    }
+    m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);
+    EXPECT_EQ(request(&IDtmOnlineParameter::UploadRequest, L"T-ok"), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShows(reason); })) << ShownStatus();
 
     ReleaseAndExpectNothingLeft();
 }

@@ -9,6 +9,7 @@
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/fdt/IFdtEvents.h"
 #include "platform/satellite/IParameterAccess.h"
+#include "ui/text/TransferOutcome.h"
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
         EXPECT_EQ(errors.back(), L"Upload parameters failed.");
         const Texts after = Transfers(501, 503);
         EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
-                  (Texts{L"501 ", L"503 Error"}));
+                  (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(errors[errorsBefore])}));
+        // The user interfaces hear the first reason the frame was told.
     }
 }
 
@@ -336,7 +338,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
         EXPECT_EQ(m_frame->Container().Calls(L"LockDataSet").size() > locksBefore, c.frameAskedToLock);
         const Texts after = Transfers(500, 502);
         EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
-                  (Texts{L"500 ", L"502 Error"}));
+                  (Texts{L"500 ", L"502 " + CTransferOutcome::Failure(shown.empty() ? L"" : shown.front())}));
     }
     // What the frame shows the user (messages, progress titles) is text, not a missing key.
     for (const fixtures::FrameEvent& event : m_frame->Events())

@@ -25,6 +25,10 @@ struct ICalculator : IUnknown {
     // Hands back the calculator itself, as IUnknown and as an interface without proxy.
     virtual HRESULT Share(IUnknown** object) = 0;
     virtual HRESULT ShareUnproxied(struct IUnproxied** object) = 0;
+    // Asks `other`, on this calculator's own thread, which thread runs its calls.
+    virtual HRESULT AskThreadOf(ICalculator* other, DWORD* threadId) = 0;
+    // Takes an interface nobody wrote a proxy for.
+    virtual HRESULT Take(struct IUnproxied* object) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -40,6 +44,8 @@ public:
     ZELMAR_PROXY_METHOD(ICalculator, Fail, 1)
     ZELMAR_PROXY_METHOD(ICalculator, Share, 1)
     ZELMAR_PROXY_METHOD(ICalculator, ShareUnproxied, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, AskThreadOf, 2)
+    ZELMAR_PROXY_METHOD(ICalculator, Take, 1)
 };
 
 // An interface nobody wrote a proxy for.
@@ -51,6 +57,7 @@ protected:
 };
 
 std::atomic<int> g_liveCalculators{0};
+std::atomic<int> g_taken{0};
 
 // Lives in the apartment that created it and refuses calls on any other thread.
 class Calculator final : public ICalculator, public IUnproxied {
@@ -120,6 +127,15 @@ public:
     }
     HRESULT ShareUnproxied(IUnproxied** object) override {
         return QueryInterface(IidOf<IUnproxied>(), reinterpret_cast<void**>(object));
+    }
+    HRESULT AskThreadOf(ICalculator* other, DWORD* threadId) override {
+        if (GetCurrentThreadId() != m_owner)
+            return RPC_E_WRONG_THREAD;
+        return other->ThreadOf(threadId);
+    }
+    HRESULT Take(IUnproxied*) override {
+        ++g_taken;
+        return S_OK;
     }
 
 private:
@@ -304,6 +320,25 @@ TEST(GlobalInterfaceTable, AnInterfaceWithoutProxyIsRefusedInAnotherApartment) {
     EXPECT_EQ(unproxied.Get(), static_cast<IUnproxied*>(static_cast<Calculator*>(calculator.Get())));
     unproxied = nullptr;
     EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
+}
+
+// An object the caller passes is called back in the caller's apartment; an
+// interface without proxy fails the call before it runs.
+TEST(GlobalInterfaceTable, AnInterfacePassedInReachesTheCalleeAsAProxy) {
+    {
+        ServerThread server;
+        ScopedCom com(COINIT_APARTMENTTHREADED);
+        const auto calculator = Fetch(server.Cookie());
+        const auto own = Calculator::Create();
+        DWORD threadId = 0;
+        EXPECT_EQ(calculator->AskThreadOf(own.Get(), &threadId), S_OK);
+        EXPECT_EQ(threadId, GetCurrentThreadId());
+        const int taken = g_taken;
+        EXPECT_EQ(calculator->Take(own.As<IUnproxied>().Get()), E_NOINTERFACE);
+        EXPECT_EQ(calculator->Take(nullptr), S_OK);
+        EXPECT_EQ(g_taken, taken + 1);
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "the proxy of the passed object let go of it";
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {
