@@ -130,7 +130,19 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"the connection is lost"); })) << ShownStatus();
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+    // The field shows what the device holds, not the value it never got.
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; }))
+        << WideToUtf8(TextOf(damping));
+    EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
+    // Once the device answers again, the next write reaches it and the status bar says so.
+    Type(damping, L"3.5");
+    Advance(1000);
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 3.5f; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
+        << WideToUtf8(TextOf(damping));
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connected") && !StatusShows(L"Disconnected"); }))
+        << ShownStatus();
 
     ReleaseAndExpectNothingLeft();
 }
