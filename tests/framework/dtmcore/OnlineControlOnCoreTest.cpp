@@ -234,7 +234,8 @@ TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
     ReleaseAndExpectNothingLeft();
 }
 
-// A method page that asks for a value: what the user types there reaches the transmitter.
+// A method page that asks for a value: what the user types there reaches the
+// transmitter once the DTM takes it.
 TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     Open();
     Navigate(L"Sensor Trim");
@@ -251,6 +252,21 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     HWND entry = nullptr;
     OnFrame([&] { entry = FindBelow(CurrentView(), L"ZelmarFdtEdit"); });
     ASSERT_NE(entry, nullptr);
+    // An entry the DTM refuses stays on the page with the reason beside it; nothing is sent.
+    struct Refused {
+        const wchar_t* typed;
+        const wchar_t* reason;
+    };
+    for (const Refused refused :
+         {Refused{L"1,5", L"use \".\" as the decimal separator"}, Refused{L"1e39", L"lies outside its range"}}) {
+        Type(entry, refused.typed);
+        EXPECT_TRUE(WaitUntil([&] {
+            entry = FindBelow(CurrentView(), L"ZelmarFdtEdit");
+            return fixtures::ShowsText(CurrentView(), confirm) && ::GetWindowText(entry) == refused.typed &&
+                   fixtures::ShowsText(CurrentView(), refused.reason);
+        })) << WideToUtf8(refused.typed) << Dump();
+        EXPECT_EQ(Received(131), 0u);
+    }
     // The Enter that confirms the value takes the page's OK, as in a dialog.
     Type(entry, L"0.125");
     EXPECT_TRUE(WaitUntil([&] { return Received(131) == 1u; }));
