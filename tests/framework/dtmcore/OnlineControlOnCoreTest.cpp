@@ -207,7 +207,8 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
 }
 
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
-// the hidden tree or the disabled action area), Enter takes OK, Escape Cancel.
+// the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
+// or OK where the page has no Cancel.
 TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
     Open();
     Navigate(L"Return to Factory Settings");
@@ -230,6 +231,17 @@ TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
     // Cancelled: nothing is sent and the frame comes back.
     EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     EXPECT_EQ(Received(138), 0u);
+
+    // A page with OK alone closes on Escape as a message box does: with OK.
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    for (const wchar_t* page : {L"Press OK to start.", L"will be reset", L"Command executed successfully."}) {
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), page); })) << Dump();
+        const bool okAlone = !FindBelow(CurrentView(), L"ZelmarFdtButton", L"Cancel");
+        OnFrame([&] { input::Press(okAlone ? VK_ESCAPE : VK_RETURN); });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    EXPECT_EQ(Received(38), 1u);
 
     ReleaseAndExpectNothingLeft();
 }
