@@ -28,6 +28,22 @@ std::wstring Lowered(std::wstring text) {
     return text;
 }
 
+// The English texts of the installed language file; empty for a key it lacks.
+class InstalledTexts {
+public:
+    InstalledTexts() { m_loaded = m_language.Load((kSource / "install/NLS/Language.xml").wstring()); }
+    bool Loaded() const { return m_loaded; }
+    std::wstring operator()(const std::wstring& key) const {
+        const XmlNode node =
+            m_language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
+        return node ? node.Text() : std::wstring();
+    }
+
+private:
+    XmlDocument m_language;
+    bool m_loaded = false;
+};
+
 std::set<std::wstring> DescriptionKeys() {
     test::TransmitterDataSet set(true);
     std::set<std::wstring> keys = {L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE"};
@@ -89,13 +105,8 @@ TEST(LanguageTexts, EveryKeyOfTheDescriptionHasAnEnglishText) {
 // A choice a method's page offers tells the engineer what it is: never only
 // the parameter's label with the choice's number ("Kind of trim 1").
 TEST(LanguageTexts, TheChoicesOfAMethodsPageSayMoreThanTheirNumber) {
-    XmlDocument language;
-    ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
-    const auto text = [&language](const std::wstring& key) {
-        const XmlNode node =
-            language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
-        return node ? node.Text() : std::wstring();
-    };
+    const InstalledTexts text;
+    ASSERT_TRUE(text.Loaded());
     test::TransmitterDataSet set(true);
     // The parameters whose choices a method's page offers: the trim to reset.
     for (const std::int32_t id : {std::int32_t{dtm::kKindOfTrim}}) {
@@ -114,13 +125,8 @@ TEST(LanguageTexts, TheChoicesOfAMethodsPageSayMoreThanTheirNumber) {
 // choices left as the parameter's label and number ("Flange type 15") are the
 // codes no installed file explains, listed here by label with their count.
 TEST(LanguageTexts, ChoicesSayWhatTheyAreWhereTheInstalledFilesKnow) {
-    XmlDocument language;
-    ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
-    const auto text = [&language](const std::wstring& key) {
-        const XmlNode node =
-            language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
-        return node ? node.Text() : std::wstring();
-    };
+    const InstalledTexts text;
+    ASSERT_TRUE(text.Loaded());
     test::TransmitterDataSet set(true);
     std::map<std::wstring, std::size_t> numbered;
     for (std::int32_t id = 0; id <= 150; ++id) {
