@@ -643,10 +643,13 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     }
     m_connectionLost = m_connectionLost || lost;
     // The field names the reason: a refused entry stays shown over the held
-    // value; when the device is out of reach, the held value is shown.
-    const std::wstring refused = L"\" value=\"" + EscapeXmlAttribute(write.typed) + L"\" refused=\"1";
+    // value; when the device is out of reach, the held value is shown (a
+    // fault without a value would empty a numeric field).
+    const std::wstring held = write.held.empty() ? HeldValue(parameterId) : write.held;
+    const std::wstring shown =
+        lost ? EscapeXmlAttribute(held) : EscapeXmlAttribute(write.typed) + L"\" refused=\"1";
     const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
-                               EscapeXmlAttribute(reason) + (lost ? L"" : refused) + L"\"/></ViewData>";
+                               EscapeXmlAttribute(reason) + L"\" value=\"" + shown + L"\"/></ViewData>";
     if (!lost)
         controller->UpdateView(controller->GetCurrentViewId(), fault);
     UpdateParameterInView(id);

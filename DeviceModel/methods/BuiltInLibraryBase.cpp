@@ -70,6 +70,21 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     } scope{*this};
 
     PostPage(pageText);
+    while (AwaitAnswer(builtIn) && !builtIn.GetRefusal().empty()) {
+        // An entry refused with a reason is asked again, the reason on the page.
+        {
+            CriticalSectionGuard lock(m_lock);
+            builtIn.ShowRefusal();
+            m_current = &builtIn;
+            m_answerTaken = false;
+            ResetEvent(m_responseEvent);
+            pageText = builtIn.GetPageText();
+        }
+        PostPage(pageText);
+    }
+}
+
+bool CBuiltInLibraryBase::AwaitAnswer(CBuiltInUIBase& builtIn) {
     bool cancelled = false;
     if (builtIn.WaitsForAnswer()) {
         const HANDLE events[] = {m_responseEvent, m_cancelEvent};
@@ -93,6 +108,7 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     }
     if (cancelled)
         throw cancel_exception();
+    return builtIn.WaitsForAnswer();
 }
 
 void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {

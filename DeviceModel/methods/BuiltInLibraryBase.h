@@ -67,6 +67,9 @@ public:
 
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
     void RunBuiltIn(CBuiltInUIBase& builtIn);
+    // Waits for the page's answer and evaluates it; throws cancel_exception
+    // on a cancel. False for a page that waits for no answer.
+    bool AwaitAnswer(CBuiltInUIBase& builtIn);
     // Posts a page text as notification 5000 to the caller, or to all without one.
     void PostPage(const std::wstring& pageText) const;
     CriticalSection& GetLock() { return m_lock; }

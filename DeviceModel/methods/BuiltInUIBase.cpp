@@ -20,6 +20,8 @@
 namespace {
 
 constexpr std::uint32_t kOnlineParameters = 2;
+// The line that tells why an entry was refused; past every control a page adds itself.
+constexpr wchar_t kRefusalLine[] = L"9";
 
 struct AnswerWord {
     const wchar_t* clicked;
@@ -107,9 +109,29 @@ void CBuiltInUIBase::FillControlData(CParameterBase& parameter) {
 
 void CBuiltInUIBase::StoreAnswer(CParameterBase& parameter) {
     std::wstring errorText;
-    m_resultCode = parameter.SetFromEngineeringValue(AnswerValue(L"//Response/Value/@value"), errorText)
-                       ? kResultStored
-                       : kResultRefused;
+    const std::wstring typed = AnswerValue(L"//Response/Value/@value");
+    const bool stored = parameter.SetFromEngineeringValue(typed, errorText);
+    m_resultCode = stored ? kResultStored : kResultRefused;
+    m_refusal = stored ? L"" : errorText;
+    m_refusedText = stored ? L"" : typed;
+}
+
+void CBuiltInUIBase::ShowRefusal() {
+    const XmlNode data = ControlData();
+    data.SetAttribute(L"value", m_refusedText);
+    data.SetAttribute(L"semanticError", m_refusal);
+    data.SetAttribute(L"modified", L"1");
+    const XmlNode view = m_page.SelectSingleNode(L"//GenericView");
+    if (!view)
+        return;
+    XmlNode line =
+        m_page.SelectSingleNode(std::wstring(L"//FdtStaticTextControl[@controlId='") + kRefusalLine + L"']");
+    if (!line) {
+        line = m_page.CreateElement(L"FdtStaticTextControl");
+        line.SetAttribute(L"controlId", kRefusalLine);
+        view.InsertBefore(line, view.SelectSingleNode(L"FdtButtonControl"));
+    }
+    line.SetAttribute(L"label", m_refusal);
 }
 
 std::wstring CBuiltInEmbedVarBase::ExpandMessage(const std::wstring& text) const {

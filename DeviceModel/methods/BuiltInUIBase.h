@@ -52,6 +52,11 @@ public:
     void ApplyResponse(const std::wstring& answer);
     std::int32_t GetAnswerCode() const { return m_answerCode; }
     std::int32_t GetResultCode() const { return m_resultCode; }
+    // Why the last answer's entry was refused; empty when it was taken or no reason is known.
+    const std::wstring& GetRefusal() const { return m_refusal; }
+    // The page once more, with the refused entry kept in its field, its reason
+    // on the field and as a line above the buttons, to be answered again.
+    void ShowRefusal();
     // The library that shows this page, for the built-ins that wait on their own.
     void SetLibrary(CBuiltInLibraryBase* library) { m_library = library; }
 
@@ -78,6 +83,8 @@ protected:
     std::wstring m_captionKey;
     std::int32_t m_answerCode = kAnswerOther;
     std::int32_t m_resultCode = kResultRefused;
+    std::wstring m_refusal;
+    std::wstring m_refusedText;
     CBuiltInLibraryBase* m_library = nullptr; // not owned
 };
 

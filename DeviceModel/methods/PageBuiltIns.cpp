@@ -5,6 +5,7 @@
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/StringUtilities.h"
 
 namespace {
 constexpr const wchar_t* kStaticControl = L"static_control";
@@ -12,6 +13,12 @@ constexpr const wchar_t* kSelection = L"user_selection";
 
 std::wstring IdText(std::int32_t id) {
     return std::to_wstring(static_cast<std::uint32_t>(id));
+}
+
+// The value a page proposes, without the padding of a display width: an
+// answer left as proposed must be taken as it reads.
+std::wstring PresetText(CParameterBase& parameter) {
+    return CStringUtilities::Trim(CParameterDescriptionBuilder::DisplayText(parameter));
 }
 } // namespace
 
@@ -80,7 +87,7 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
         ControlData().SetAttribute(L"enabled", L"1");
     ControlData().SetAttribute(L"label", prompt);
     const std::wstring tag = IdText(parameter.GetId());
-    const std::wstring value = CParameterDescriptionBuilder::DisplayText(parameter);
+    const std::wstring value = PresetText(parameter);
     PresetResponse(L"ok", &tag, &value);
 }
 
@@ -98,7 +105,7 @@ CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKe
     std::wstring value;
     if (m_variable) {
         tag = IdText(m_variable->GetId());
-        value = CParameterDescriptionBuilder::DisplayText(*m_variable);
+        value = PresetText(*m_variable);
         CPrimitiveParameter* primitive = m_variable->AsPrimitive();
         if (primitive && primitive->GetValueType() < EEnum8) {
             // The layout writer has no numeric control of its own.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -26,6 +27,22 @@ std::wstring Lowered(std::wstring text) {
         c = static_cast<wchar_t>(std::towlower(c));
     return text;
 }
+
+// The English texts of the installed language file; empty for a key it lacks.
+class InstalledTexts {
+public:
+    InstalledTexts() { m_loaded = m_language.Load((kSource / "install/NLS/Language.xml").wstring()); }
+    bool Loaded() const { return m_loaded; }
+    std::wstring operator()(const std::wstring& key) const {
+        const XmlNode node =
+            m_language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
+        return node ? node.Text() : std::wstring();
+    }
+
+private:
+    XmlDocument m_language;
+    bool m_loaded = false;
+};
 
 std::set<std::wstring> DescriptionKeys() {
     test::TransmitterDataSet set(true);
@@ -88,13 +105,8 @@ TEST(LanguageTexts, EveryKeyOfTheDescriptionHasAnEnglishText) {
 // A choice a method's page offers tells the engineer what it is: never only
 // the parameter's label with the choice's number ("Kind of trim 1").
 TEST(LanguageTexts, TheChoicesOfAMethodsPageSayMoreThanTheirNumber) {
-    XmlDocument language;
-    ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
-    const auto text = [&language](const std::wstring& key) {
-        const XmlNode node =
-            language.SelectSingleNode(L"/Texts/entry[@key='" + key + L"']/locale[@code='en']");
-        return node ? node.Text() : std::wstring();
-    };
+    const InstalledTexts text;
+    ASSERT_TRUE(text.Loaded());
     test::TransmitterDataSet set(true);
     // The parameters whose choices a method's page offers: the trim to reset.
     for (const std::int32_t id : {std::int32_t{dtm::kKindOfTrim}}) {
@@ -107,6 +119,57 @@ TEST(LanguageTexts, TheChoicesOfAMethodsPageSayMoreThanTheirNumber) {
             EXPECT_NE(text(choice->GetLabelKey()), label + L" " + std::to_wstring(choice->GetValue()))
                 << WideToUtf8(choice->GetLabelKey());
     }
+}
+
+// Where the installed files say what a choice is, the choice says it; the
+// choices left as the parameter's label and number ("Flange type 15") are the
+// codes no installed file explains, listed here by label with their count.
+TEST(LanguageTexts, ChoicesSayWhatTheyAreWhereTheInstalledFilesKnow) {
+    const InstalledTexts text;
+    ASSERT_TRUE(text.Loaded());
+    test::TransmitterDataSet set(true);
+    std::map<std::wstring, std::size_t> numbered;
+    for (std::int32_t id = 0; id <= 150; ++id) {
+        auto* enumeration =
+            set.m_dataSet.HasParameter(id) ? dynamic_cast<CEnumParameter*>(&set.Primitive(id)) : nullptr;
+        if (!enumeration)
+            continue;
+        const std::wstring label = text(enumeration->GetLabel());
+        for (const auto& choice : enumeration->GetPossibleValues())
+            if (text(choice->GetLabelKey()) == label + L" " + std::to_wstring(choice->GetValue()))
+                ++numbered[label];
+    }
+    const std::map<std::wstring, std::size_t> unexplained = {
+        {L"ADC7794 dyn", 2},
+        {L"ADC7794 state", 2},
+        {L"Channel number", 2},
+        {L"Configuration of seal", 5},
+        {L"Current alarm", 2},
+        {L"Current range mode", 2},
+        {L"Device type", 3},
+        {L"Diaphragm seal size", 14},
+        {L"EEPROM state", 2},
+        {L"Flange type", 41},
+        {L"Length capillary H", 27},
+        {L"Length capillary L", 27},
+        {L"Nominal measuring range", 37},
+        {L"Nominal pressure", 19},
+        {L"Oscillator state", 2},
+        {L"Process connection material", 2},
+        {L"Process connection type", 16},
+        {L"Seal contact face material", 1},
+        {L"Seal diaphragm material", 1},
+        {L"Seal filling fluid", 5},
+        {L"Sensor filling fluid", 5},
+        {L"Static pressure", 10},
+    };
+    EXPECT_EQ(numbered, unexplained);
+    // The device type this DTM serves is named as its installation names it.
+    XmlDocument information;
+    ASSERT_TRUE(information.Load((kSource / "install/XML/DTMInfo.xml").wstring()));
+    const XmlNode served = information.SelectSingleNode(L"//DeviceType");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(text(L"device_type_127_EnumDescr"), served.GetAttribute(L"name").value_or(L""));
 }
 
 } // namespace

@@ -48,10 +48,18 @@ void CFdtButtonControl::TakeKeyboardRole() {
     const HWND button = ButtonWindow();
     if (!button)
         return;
-    if (GetTag() == kOkTag)
+    const HWND escape = ::GetDlgItem(::GetParent(button), IDCANCEL);
+    if (GetTag() == kOkTag) {
         ::SendMessage(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    else if (GetTag() == kCancelTag)
+        // A page with OK alone closes on Escape as a message box does: with OK.
+        if (!escape)
+            ::SetWindowLongPtr(button, GWLP_ID, IDCANCEL);
+    } else if (GetTag() == kCancelTag) {
+        // A Cancel takes Escape back from an OK that held it.
+        if (escape)
+            ::SetWindowLongPtr(escape, GWLP_ID, IDOK);
         ::SetWindowLongPtr(button, GWLP_ID, IDCANCEL);
+    }
 }
 
 void CFdtButtonControl::UpdateFromControlData(const XmlNode& controlData) {

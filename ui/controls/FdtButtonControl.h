@@ -27,7 +27,8 @@ public:
 
     HWND ButtonWindow() const { return m_button ? m_button->Hwnd() : nullptr; }
     // The buttons of a method's page answer the keyboard as a dialog's do:
-    // the "ok" one is the default (Enter), the "cancel" one Escape's (IDCANCEL).
+    // the "ok" one is the default (Enter), the "cancel" one Escape's
+    // (IDCANCEL); on a page without "cancel", Escape takes "ok".
     void TakeKeyboardRole();
 
 private:

@@ -146,10 +146,11 @@ bool CMethodProxy::HandleEvent(CUIEventBase* event) {
             Respond(static_cast<CCommandEvent*>(event)->GetTag());
             break;
         case eTextDataSet: {
+            // The DTM judges every entry, a refused one too: the page must
+            // never go back with the value it was shown instead.
             auto* set = static_cast<CTextDataSetEvent*>(event);
             handled = true;
-            if (set->IsValid())
-                SetResponseValue(set->GetTag(), set->GetNewText());
+            SetResponseValue(set->GetTag(), set->GetNewText());
             break;
         }
         case eGenericSet: {

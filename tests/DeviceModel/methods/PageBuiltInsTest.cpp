@@ -143,9 +143,10 @@ TEST_F(PageBuiltIns, ASelectionOffersTheNonEmptyChoicesAndReturnsTheChosenIndex)
 TEST_F(PageBuiltIns, ADeviceValuePageDescribesTheParameterAndStoresWhatTheUserAccepts) {
     struct Case {
         const wchar_t* answer;
-        std::int32_t result;
+        std::int32_t result; // -1: cancelled
     };
-    for (const Case& c : {Case{L"2.5", 0}, Case{L"pressure", 3}}) {
+    // A refused entry is asked again with its reason, until the user cancels.
+    for (const Case& c : {Case{L"2.5", 0}, Case{L"pressure", -1}}) {
         std::int32_t result = -1;
         m_device.Primitive(test::kPressureValue).GetValueWrapper()->SetFloat(1.5f);
         const auto pages = RunPages(
@@ -154,9 +155,16 @@ TEST_F(PageBuiltIns, ADeviceValuePageDescribesTheParameterAndStoresWhatTheUserAc
                                                     test::kPressureValue);
                 return std::wstring();
             },
-            {ScriptedUserInterface::Click(L"ok", c.answer)});
+            {ScriptedUserInterface::Click(L"ok", c.answer), ScriptedUserInterface::Click(L"cancel")});
         EXPECT_EQ(result, c.result) << c.answer;
-        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages.size(), c.result == 0 ? 1u : 2u);
+        if (pages.size() == 2) {
+            EXPECT_EQ(At(pages[1], L"//ControlData/@value"), c.answer);
+            const std::wstring reason = At(pages[1], L"//ControlData/@semanticError");
+            EXPECT_FALSE(reason.empty());
+            EXPECT_EQ(At(pages[1], L"//FdtStaticTextControl/@label"), reason);
+            EXPECT_EQ(At(pages[1], L"//FdtStaticTextControl/@controlId"), L"9");
+        }
         EXPECT_EQ(At(pages[0], L"//FdtTextControl/@controlId"), L"3");
         EXPECT_EQ(At(pages[0], L"//FdtTextControl/@label"), L"New value 1.50");
         EXPECT_EQ(At(pages[0], L"//ControlData/@parameterID"), L"21");

@@ -132,7 +132,19 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"the connection is lost"); })) << ShownStatus();
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+    // The field shows what the device holds, not the value it never got.
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; }))
+        << WideToUtf8(TextOf(damping));
+    EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
+    // Once the device answers again, the next write reaches it and the status bar says so.
+    Type(damping, L"3.5");
+    Advance(1000);
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 3.5f; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
+        << WideToUtf8(TextOf(damping));
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connected") && !StatusShows(L"Disconnected"); }))
+        << ShownStatus();
 
     ReleaseAndExpectNothingLeft();
 }
@@ -248,7 +260,8 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
 }
 
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
-// the hidden tree or the disabled action area), Enter takes OK, Escape Cancel.
+// the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
+// or OK where the page has no Cancel.
 TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
     Open();
     Navigate(L"Return to Factory Settings");
@@ -272,10 +285,22 @@ TEST_F(OnlineControlOnCore, TheKeyboardAloneAnswersAMethodsPages) {
     EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     EXPECT_EQ(Received(138), 0u);
 
+    // A page with OK alone closes on Escape as a message box does: with OK.
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    for (const wchar_t* page : {L"Press OK to start.", L"will be reset", L"Command executed successfully."}) {
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), page); })) << Dump();
+        const bool okAlone = !FindBelow(CurrentView(), L"ZelmarFdtButton", L"Cancel");
+        OnFrame([&] { input::Press(okAlone ? VK_ESCAPE : VK_RETURN); });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    EXPECT_EQ(Received(38), 1u);
+
     ReleaseAndExpectNothingLeft();
 }
 
-// A method page that asks for a value: what the user types there reaches the transmitter.
+// A method page that asks for a value: what the user types there reaches the
+// transmitter once the DTM takes it.
 TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     Open();
     Navigate(L"Sensor Trim");
@@ -292,6 +317,21 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
     HWND entry = nullptr;
     OnFrame([&] { entry = FindBelow(CurrentView(), L"ZelmarFdtEdit"); });
     ASSERT_NE(entry, nullptr);
+    // An entry the DTM refuses stays on the page with the reason beside it; nothing is sent.
+    struct Refused {
+        const wchar_t* typed;
+        const wchar_t* reason;
+    };
+    for (const Refused refused :
+         {Refused{L"1,5", L"use \".\" as the decimal separator"}, Refused{L"1e39", L"lies outside its range"}}) {
+        Type(entry, refused.typed);
+        EXPECT_TRUE(WaitUntil([&] {
+            entry = FindBelow(CurrentView(), L"ZelmarFdtEdit");
+            return fixtures::ShowsText(CurrentView(), confirm) && ::GetWindowText(entry) == refused.typed &&
+                   fixtures::ShowsText(CurrentView(), refused.reason);
+        })) << WideToUtf8(refused.typed) << Dump();
+        EXPECT_EQ(Received(131), 0u);
+    }
     // The Enter that confirms the value takes the page's OK, as in a dialog.
     Type(entry, L"0.125");
     EXPECT_TRUE(WaitUntil([&] { return Received(131) == 1u; }));

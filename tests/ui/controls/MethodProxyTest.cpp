@@ -273,8 +273,9 @@ TEST_F(MethodProxy, EventsOfThePageViewAnswerIntoThePageByKind) {
         const wchar_t* value; // of the Value element when the page is answered
     };
     const Case cases[] = {
+        // A text the control refuses goes back as typed, for the DTM to refuse with its reason.
         {"refused text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", false); },
-         true, L"1.50"},
+         true, L"9"},
         {"text", [&] { return std::make_unique<CTextDataSetEventImpl>(kPageView, 3, tag, L"9", true); }, true,
          L"9"},
         {"bits", [&] { return std::make_unique<CBitEnumSetEventImpl>(kPageView, 3, tag, 0x80000000u, true); },
