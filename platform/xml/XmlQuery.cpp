@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCapacity = 512;
+    static constexpr std::size_t kCapacity = 1024;
     std::map<Key, CompiledQuery> m_queries;
 };
 
