@@ -1,6 +1,7 @@
 #include "DtmSpecific/ParameterTable.h"
 
 #include "DeviceModel/parameters/ValueType.h"
+#include "ui/text/Conversions.h"
 
 #include <initializer_list>
 #include <limits>
@@ -521,12 +522,21 @@ const std::vector<ActionRow>& ActionTable() {
     return rows;
 }
 
+namespace {
+// Every entry of every enumeration gets its keys at each start of the device
+// model: the number is formatted without the C library's wide printf, which
+// cost most of the start's enumerations.
+std::wstring RuleKey(const std::wstring& parameter, const EntryRow& entry, std::wstring_view suffix) {
+    return parameter + L"_" + CConversions::to_string(entry.value) + std::wstring(suffix);
+}
+} // namespace
+
 std::wstring EntryLabelKey(const std::wstring& parameter, const EntryRow& entry) {
-    return entry.ruleLabel ? parameter + L"_" + std::to_wstring(entry.value) + L"_EnumDescr" : entry.label;
+    return entry.ruleLabel ? RuleKey(parameter, entry, L"_EnumDescr") : entry.label;
 }
 
 std::wstring EntryHelpKey(const std::wstring& parameter, const EntryRow& entry) {
-    return entry.ruleHelp ? parameter + L"_" + std::to_wstring(entry.value) + L"_EnumHelp" : entry.help;
+    return entry.ruleHelp ? RuleKey(parameter, entry, L"_EnumHelp") : entry.help;
 }
 
 } // namespace dtm

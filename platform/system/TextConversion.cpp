@@ -1,5 +1,7 @@
 #include "platform/system/TextConversion.h"
 
+#include <cstdint>
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -50,20 +52,48 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     }
     return c < minimum || !IsScalar(c) ? kReplacement : c;
 }
+
+// Copies the leading ASCII of the text unit by unit and returns how many units
+// that was. Blocks whose units are all ASCII are copied without a branch per
+// unit, which the compiler turns into vector code: most text the system
+// converts (documents, names, queries) is ASCII.
+template <class From, class To> std::size_t CopyAsciiPrefix(const From* from, std::size_t size, To* to) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        std::uint32_t units = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            units |= static_cast<std::uint32_t>(from[i + k]);
+        if (units >= 0x80)
+            break;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            to[i + k] = static_cast<To>(from[i + k]);
+    }
+    for (; i < size && static_cast<std::uint32_t>(from[i]) < 0x80; ++i)
+        to[i] = static_cast<To>(from[i]);
+    return i;
+}
 } // namespace
 
 std::string WideToUtf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
+    std::string out(text.size(), '\0');
+    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
+    if (ascii == text.size())
+        return out;
+    out.resize(ascii);
+    for (wchar_t c : text.substr(ascii))
         AppendUtf8(out, static_cast<char32_t>(c));
     return out;
 }
 
 std::wstring Utf8ToWide(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();)
+    std::wstring out(text.size(), L'\0');
+    const std::size_t ascii =
+        CopyAsciiPrefix(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data());
+    if (ascii == text.size())
+        return out;
+    out.resize(ascii);
+    for (std::size_t i = ascii; i < text.size();)
         out += static_cast<wchar_t>(DecodeUtf8(text, i));
     return out;
 }

@@ -3,62 +3,80 @@
 #include "platform/system/CaseFolding.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-// The raw text as code units of one, two or four bytes.
-class Units {
-public:
-    explicit Units(std::string_view bytes) : m_bytes(bytes) {
-        const auto starts = [&](std::string_view prefix) { return bytes.starts_with(prefix); };
-        using namespace std::string_view_literals;
-        if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00<"sv)) {
-            m_width = 4;
-        } else if (starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv)) {
-            m_width = 4;
-            m_littleEndian = true;
-        } else if (starts("\xFE\xFF"sv) || starts("\x00<"sv)) {
-            m_width = 2;
-        } else if (starts("\xFF\xFE"sv) || starts("<\x00"sv)) {
-            m_width = 2;
-            m_littleEndian = true;
-        }
-    }
+// How the first bytes say the text is encoded, as XML tells it.
+struct Encoding {
+    std::size_t width = 1;
+    bool littleEndian = false;
+};
 
-    std::size_t Width() const { return m_width; }
-    std::size_t Size() const { return m_bytes.size() / m_width; }
+Encoding DetectEncoding(std::string_view bytes) {
+    const auto starts = [&](std::string_view prefix) { return bytes.starts_with(prefix); };
+    using namespace std::string_view_literals;
+    if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00<"sv))
+        return {4, false};
+    if (starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv))
+        return {4, true};
+    if (starts("\xFE\xFF"sv) || starts("\x00<"sv))
+        return {2, false};
+    if (starts("\xFF\xFE"sv) || starts("<\x00"sv))
+        return {2, true};
+    return {};
+}
+
+// The raw text as code units of kWidth bytes. The width is a template
+// argument so that the scan of the usual one-byte text reads bytes directly.
+template <std::size_t kWidth> class Units {
+public:
+    Units(std::string_view bytes, bool littleEndian) : m_bytes(bytes), m_littleEndian(littleEndian) {}
+
+    static constexpr std::size_t Width() { return kWidth; }
+    std::size_t Size() const { return m_bytes.size() / kWidth; }
     char32_t operator[](std::size_t index) const {
-        if (m_width == 1)
+        if constexpr (kWidth == 1) {
             return static_cast<unsigned char>(m_bytes[index]);
-        char32_t unit = 0;
-        for (std::size_t k = 0; k < m_width; ++k) {
-            const std::size_t byte = m_littleEndian ? m_width - 1 - k : k;
-            unit = (unit << 8) | static_cast<unsigned char>(m_bytes[index * m_width + byte]);
+        } else {
+            char32_t unit = 0;
+            for (std::size_t k = 0; k < kWidth; ++k) {
+                const std::size_t byte = m_littleEndian ? kWidth - 1 - k : k;
+                unit = (unit << 8) | static_cast<unsigned char>(m_bytes[index * kWidth + byte]);
+            }
+            return unit;
         }
-        return unit;
     }
     bool StartsAt(std::size_t index, std::string_view ascii) const {
         if (index + ascii.size() > Size())
             return false;
+        if constexpr (kWidth == 1)
+            return m_bytes.compare(index, ascii.size(), ascii) == 0;
         for (std::size_t k = 0; k < ascii.size(); ++k) {
             if ((*this)[index + k] != static_cast<unsigned char>(ascii[k]))
                 return false;
         }
         return true;
     }
-    // The index of the next "<" from the index on; the end if none.
-    std::size_t NextMarkup(std::size_t index) const {
-        if (m_width == 1)
-            return std::min(m_bytes.find('<', index), m_bytes.size());
-        while (index < Size() && (*this)[index] != U'<') {
+    // The index of the next unit from the index on; the end if none.
+    std::size_t Next(std::size_t index, char unit) const {
+        if constexpr (kWidth == 1)
+            return std::min(m_bytes.find(unit, index), m_bytes.size());
+        while (index < Size() && (*this)[index] != static_cast<unsigned char>(unit)) {
             ++index;
         }
         return index;
     }
+    // The index of the next "<" from the index on; the end if none.
+    std::size_t NextMarkup(std::size_t index) const { return Next(index, '<'); }
     // The index just after the next occurrence of the text; the end if none.
     std::size_t After(std::size_t index, std::string_view ascii) const {
+        if constexpr (kWidth == 1) {
+            const std::size_t found = m_bytes.find(ascii, std::min(index, m_bytes.size()));
+            return found == std::string_view::npos ? m_bytes.size() : found + ascii.size();
+        }
         for (; index < Size(); ++index) {
             if (StartsAt(index, ascii))
                 return index + ascii.size();
@@ -68,16 +86,28 @@ public:
 
 private:
     std::string_view m_bytes;
-    std::size_t m_width = 1;
-    bool m_littleEndian = false;
+    bool m_littleEndian;
 };
 
 bool IsSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
 }
 
+// The units that end a name inside a tag, as a table: the scan of a name is
+// the hot loop of the whole scan.
+constexpr auto kEndsName = [] {
+    std::array<bool, 128> ends{};
+    for (const char c : {'>', '"', '\'', '=', '/', ' ', '\t', '\r', '\n'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+
+bool EndsName(char32_t c) {
+    return c < kEndsName.size() && kEndsName[c];
+}
+
 // The encoding the XML declaration names; empty when none.
-std::wstring DeclaredEncoding(const Units& units) {
+template <class Text> std::wstring DeclaredEncoding(const Text& units) {
     std::size_t i = units.Size() > 0 && units[0] == 0xFEFF ? 1 : 0;
     if (units.Width() == 1 && units.StartsAt(0, "\xEF\xBB\xBF"))
         i = 3;
@@ -100,7 +130,7 @@ std::wstring DeclaredEncoding(const Units& units) {
 
 // Whether the declared encoding keeps the code units the scan reads: else
 // the parser would see markup that the scan does not (UTF-7, EBCDIC, ...).
-bool EncodingFits(const Units& units, std::wstring_view declared) {
+template <class Text> bool EncodingFits(const Text& units, std::wstring_view declared) {
     if (declared.empty())
         return true;
     static constexpr std::wstring_view kWide[] = {L"utf-16", L"utf16", L"utf-16le", L"utf-16be", L"ucs-2"};
@@ -129,9 +159,9 @@ bool EncodingFits(const Units& units, std::wstring_view declared) {
     }
 }
 
-class Scanner {
+template <std::size_t kWidth> class Scanner {
 public:
-    explicit Scanner(std::string_view bytes) : m_units(bytes) {}
+    Scanner(std::string_view bytes, bool littleEndian) : m_units(bytes, littleEndian) {}
 
     std::optional<XmlParseError> Run(bool byDeclaration) {
         using namespace std::string_view_literals;
@@ -182,12 +212,8 @@ public:
 
 private:
     std::size_t SkipQuoted(std::size_t i) const {
-        const char32_t quote = m_units[i];
-        for (++i; i < m_units.Size(); ++i) {
-            if (m_units[i] == quote)
-                return i + 1;
-        }
-        return i;
+        const std::size_t close = m_units.Next(i + 1, static_cast<char>(m_units[i]));
+        return close < m_units.Size() ? close + 1 : close;
     }
 
     // "<!DOCTYPE ...>" with its internal subset, whose declarations may hold
@@ -226,9 +252,9 @@ private:
         // The name before the next "=", as [nameStart, nameEnd).
         std::size_t nameStart = i;
         std::size_t nameEnd = i;
-        bool inName = false;
         bool empty = false;
-        for (; i < m_units.Size(); ++i) {
+        const std::size_t size = m_units.Size();
+        for (; i < size; ++i) {
             const char32_t c = m_units[i];
             if (c == U'>') {
                 empty = i > 0 && m_units[i - 1] == U'/';
@@ -237,18 +263,16 @@ private:
             }
             if (c == U'"' || c == U'\'') {
                 i = SkipQuoted(i) - 1;
-                inName = false;
             } else if (c == U'=') {
-                inName = false;
                 ++attributes;
                 if (IsNamespaceDeclaration(nameStart, nameEnd))
                     ++declarations;
-            } else if (IsSpace(c) || c == U'/') {
-                inName = false;
-            } else {
-                if (!inName)
-                    nameStart = i;
-                inName = true;
+            } else if (!EndsName(c)) {
+                // A name runs to the next unit that ends it.
+                nameStart = i;
+                while (i + 1 < size && !EndsName(m_units[i + 1])) {
+                    ++i;
+                }
                 nameEnd = i + 1;
             }
         }
@@ -286,7 +310,7 @@ private:
         m_error->linePos = static_cast<LONG>(index - lineStart + 1);
     }
 
-    Units m_units;
+    Units<kWidth> m_units;
     std::vector<std::size_t> m_declaredPerLevel;
     std::size_t m_inScope = 0;
     std::size_t m_markup = 0;
@@ -304,5 +328,13 @@ XmlParseError XmlInputLimits::TooLarge() {
 std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool byDeclaration) {
     if (bytes.size() > kMaxBytes)
         return TooLarge();
-    return Scanner(bytes).Run(byDeclaration);
+    const Encoding encoding = DetectEncoding(bytes);
+    switch (encoding.width) {
+    case 2:
+        return Scanner<2>(bytes, encoding.littleEndian).Run(byDeclaration);
+    case 4:
+        return Scanner<4>(bytes, encoding.littleEndian).Run(byDeclaration);
+    default:
+        return Scanner<1>(bytes, false).Run(byDeclaration);
+    }
 }

@@ -1,9 +1,13 @@
 // Loading FDT-shaped documents of 1 MB and 20 MB, plain and validating, and
 // running 1 000 queries on one of them.
+#include "platform/system/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSchemaCache.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 #include <map>
 #include <memory>
@@ -92,6 +96,25 @@ void LoadOneMegabyte(benchmark::State& state) {
 }
 BENCHMARK(LoadOneMegabyte)->Unit(benchmark::kMillisecond);
 
+// The floor under LoadOneMegabyte: libxml2 alone parsing the same bytes with
+// the options the layer gives it, without our checks, conversion or clean-up.
+void LoadOneMegabyteRawLibxml2(benchmark::State& state) {
+    const std::string bytes = WideToUtf8(MegabyteDocument());
+    constexpr int kOptions =
+        XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE | XML_PARSE_IGNORE_ENC;
+    for (auto _ : state) {
+        xmlDoc* document =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8", kOptions);
+        if (!document) {
+            state.SkipWithError("the document does not load");
+            break;
+        }
+        xmlFreeDoc(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MegabyteDocument().size()));
+}
+BENCHMARK(LoadOneMegabyteRawLibxml2)->Unit(benchmark::kMillisecond);
+
 // A validating load against a plain one, by megabytes of document.
 void LoadFdtDocument(benchmark::State& state) {
     Load(state, FdtDocument(static_cast<int>(state.range(0))), false);
@@ -118,36 +141,48 @@ void LoadHundredThousandSiblings(benchmark::State& state) {
 }
 BENCHMARK(LoadHundredThousandSiblings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Anchored lookups as the system makes them; with scans, one in ten is a
+// scan of the whole document ("//..."). In the system's selection language
+// (positions from 0, names without prefix) or, for libxml2 alone, as the
+// XPath that selects the same nodes.
+std::vector<std::wstring> Queries(bool withScans, bool asXPath) {
+    const std::wstring h = asXPath ? L"h:" : L"";
+    const std::wstring hart = asXPath ? L"h:" : L"fdthart:";
+    std::vector<std::wstring> queries;
+    for (int i = 0; i < 1000; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        const std::wstring response =
+            L"/" + h + L"FDT/" + h + L"Response[" + std::to_wstring(asXPath ? i + 1 : i) + L"]";
+        switch (i % 10) {
+        case 0:
+            if (!withScans) {
+                queries.push_back(response + L"/@commandNumber");
+                break;
+            }
+            queries.push_back(L"//" + h + L"Response[@communicationReference='ref-" + n + L"']/" + h +
+                              L"Status/@deviceStatus");
+            break;
+        case 1:
+            queries.push_back(response + L"/fdt:CommunicationData/@byteArray");
+            break;
+        case 2:
+            queries.push_back(L"/" + hart + L"FDT/" + hart + L"Response[" +
+                              std::to_wstring(asXPath ? i + 1 : i) + L"]/" + hart + L"Status/*/@value");
+            break;
+        default:
+            queries.push_back(response + L"/" + h + L"Status/@deviceStatus");
+            break;
+        }
+    }
+    return queries;
+}
+
 void ThousandQueries(benchmark::State& state) {
     XmlDocument document;
     document.LoadXml(MegabyteDocument());
     document.SetSelectionNamespaces(L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
                                     L"xmlns:fdthart='x-schema:FDTHARTCommunicationSchema.xml' ");
-    // Anchored lookups as the system makes them; with the argument 1, one in
-    // ten is a scan of the whole document ("//...").
-    const bool withScans = state.range(0) != 0;
-    std::vector<std::wstring> queries;
-    for (int i = 0; i < 1000; ++i) {
-        const std::wstring n = std::to_wstring(i);
-        switch (i % 10) {
-        case 0:
-            if (!withScans) {
-                queries.push_back(L"/FDT/Response[" + n + L"]/@commandNumber");
-                break;
-            }
-            queries.push_back(L"//Response[@communicationReference='ref-" + n + L"']/Status/@deviceStatus");
-            break;
-        case 1:
-            queries.push_back(L"/FDT/Response[" + n + L"]/fdt:CommunicationData/@byteArray");
-            break;
-        case 2:
-            queries.push_back(L"/fdthart:FDT/fdthart:Response[" + n + L"]/fdthart:Status/*/@value");
-            break;
-        default:
-            queries.push_back(L"/FDT/Response[" + n + L"]/Status/@deviceStatus");
-            break;
-        }
-    }
+    const std::vector<std::wstring> queries = Queries(state.range(0) != 0, false);
     for (auto _ : state) {
         std::size_t found = 0;
         for (const auto& query : queries) {
@@ -158,5 +193,38 @@ void ThousandQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
 }
+
+// The floor under ThousandQueries: libxml2 alone compiling and evaluating the
+// same selections as XPath on the same tree (white space dropped, as ours).
+void ThousandQueriesRawLibxml2(benchmark::State& state) {
+    const std::string bytes = WideToUtf8(MegabyteDocument());
+    xmlDoc* document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+                                     XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_IGNORE_ENC);
+    xmlXPathContext* context = document ? xmlXPathNewContext(document) : nullptr;
+    if (!context) {
+        state.SkipWithError("the document does not load");
+        xmlFreeDoc(document);
+        return;
+    }
+    xmlXPathRegisterNs(context, BAD_CAST "h", BAD_CAST "x-schema:FDTHARTCommunicationSchema.xml");
+    xmlXPathRegisterNs(context, BAD_CAST "fdt", BAD_CAST "x-schema:FDTDataTypesSchema.xml");
+    std::vector<std::string> queries;
+    for (const std::wstring& query : Queries(state.range(0) != 0, true))
+        queries.push_back(WideToUtf8(query));
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& query : queries) {
+            xmlXPathObject* result = xmlXPathEvalExpression(BAD_CAST query.c_str(), context);
+            found += result && result->nodesetval ? static_cast<std::size_t>(result->nodesetval->nodeNr) : 0;
+            xmlXPathFreeObject(result);
+        }
+        if (found != queries.size())
+            state.SkipWithError("a query found nothing");
+        benchmark::DoNotOptimize(found);
+    }
+    xmlXPathFreeContext(context);
+    xmlFreeDoc(document);
+}
 BENCHMARK(ThousandQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThousandQueriesRawLibxml2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -13,6 +13,31 @@ TEST(TextConversion, RoundTripsEveryPlaneThroughUtf8AndUtf16) {
     EXPECT_EQ(WideToUtf16(std::wstring(L"a\0b", 3)).size(), 3u);
 }
 
+// ASCII is copied in blocks: a character outside it anywhere in or after the
+// first blocks, and a value that is no character, still convert one by one.
+TEST(TextConversion, CharactersOutsideAsciiConvertWhereverTheyStand) {
+    struct Outside {
+        wchar_t wide;
+        std::string utf8;
+        wchar_t decoded;
+    };
+    const Outside outside[] = {{static_cast<wchar_t>(0xE9), "\xC3\xA9", static_cast<wchar_t>(0xE9)},
+                               {static_cast<wchar_t>(-1), "\xEF\xBF\xBD", static_cast<wchar_t>(0xFFFD)}};
+    for (std::size_t at = 0; at < 40; ++at) {
+        for (const Outside& c : outside) {
+            std::wstring text(40, L'a');
+            text[at] = c.wide;
+            const std::string utf8 = std::string(at, 'a') + c.utf8 + std::string(39 - at, 'a');
+            EXPECT_EQ(WideToUtf8(text), utf8) << at;
+            text[at] = c.decoded;
+            EXPECT_EQ(Utf8ToWide(utf8), text) << at;
+        }
+        std::string bytes(40, 'a');
+        bytes[at] = '\x80';
+        EXPECT_EQ(Utf8ToWide(bytes), std::wstring(at, L'a') + L"\uFFFD" + std::wstring(39 - at, L'a')) << at;
+    }
+}
+
 struct MalformedUtf16 {
     const char* name;
     std::u16string units;

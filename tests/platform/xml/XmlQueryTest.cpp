@@ -378,6 +378,24 @@ TEST(XmlQuery, PrefixesResolveInScopeBeforeTheFirstDeclaration) {
     EXPECT_EQ(Describe(document.SelectSingleNode(L"//b").SelectNodes(L"p:*")), L"p:x p:y");
 }
 
+// Queries are translated once per thread and kept: the same text asked again
+// answers by what its prefixes and plain names mean where and when it is asked.
+TEST(XmlQuery, AQueryAskedAgainFollowsWhatItsNamesMeanNow) {
+    XmlDocument document =
+        Load(L"<r><a xmlns:p='urn:one'><p:x/></a><b xmlns:p='urn:two'><p:y/></b></r>", nullptr);
+    EXPECT_EQ(Describe(document.SelectSingleNode(L"//a").SelectNodes(L"p:*")), L"p:x");
+    EXPECT_EQ(Describe(document.SelectSingleNode(L"//b").SelectNodes(L"p:*")), L"p:y");
+    ASSERT_TRUE(document.SetSelectionNamespaces(L"xmlns:p='urn:two'"));
+    EXPECT_EQ(Describe(document.SelectNodes(L"//p:*")), L"p:y");
+    ASSERT_TRUE(document.SetSelectionNamespaces(L"xmlns:p='urn:one'"));
+    EXPECT_EQ(Describe(document.SelectNodes(L"//p:*")), L"p:x");
+    ASSERT_TRUE(document.SetSelectionNamespaces(L"xmlns:q='urn:one'"));
+    EXPECT_THROW(document.SelectNodes(L"//p:*"), ComError);
+    for (const wchar_t* text : {L"<r xmlns='urn:one'><x/></r>", L"<r xmlns='urn:two'><x/></r>",
+                                L"<r><x/><p:x xmlns:p='urn:one'/></r>"})
+        EXPECT_EQ(Describe(Load(text, nullptr).SelectNodes(L"/r/x")), L"x") << text;
+}
+
 TEST(XmlQuery, SeesNodesAddedAfterLoading) {
     XmlDocument document = Load(kProtocols, nullptr);
     XmlNode category = document.CreateElement(L"fdt:BusCategory");
