@@ -516,6 +516,10 @@ LSTATUS RegistryStore::Modify(Writer writer, const RegistryNode& footprint, bool
     const std::wstring path = RegistryFilePath();
     if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
         return status;
+    RegistryNode changedTree = m_tree;
+    bool applied = false;
+    if (const LSTATUS status = writer(changedTree, applied); status != ERROR_SUCCESS || !applied)
+        return status;
     // A file that the next reader cannot load locks every process out of the
     // registry, so what the change adds is read back before it is taken.
     const std::string footprintBytes = SerializeTree(footprint);
@@ -529,10 +533,6 @@ LSTATUS RegistryStore::Modify(Writer writer, const RegistryNode& footprint, bool
                               .c_str());
         return ERROR_CANTWRITE;
     }
-    RegistryNode changedTree = m_tree;
-    bool applied = false;
-    if (const LSTATUS status = writer(changedTree, applied); status != ERROR_SUCCESS || !applied)
-        return status;
     m_tree = std::move(changedTree);
     m_journal.push_back({std::move(writer), footprintBytes.size()});
     m_bytesBound += footprintBytes.size();

@@ -567,6 +567,31 @@ TEST_F(Registry, WritesTheFileOncePerKeyClosedFlushOrBatch) {
     EXPECT_EQ(m_registry.Contents().find("\"Counted\""), std::string::npos);
 }
 
+// Unwritten changes are applied to the file as it is when they are written:
+// what another process wrote meanwhile stays, and a change to a key that
+// another process deleted meanwhile is dropped, not the key brought back.
+TEST_F(Registry, UnwrittenChangesLandOnWhatAnotherProcessWroteMeanwhile) {
+    RegistryKey kept, deleted;
+    ASSERT_EQ(kept.Create(HKEY_CURRENT_USER, L"Kept"), ERROR_SUCCESS);
+    ASSERT_EQ(deleted.Create(HKEY_CURRENT_USER, L"Deleted"), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(kept.Get()), ERROR_SUCCESS);
+    ASSERT_EQ(kept.SetDword(L"own", 1), ERROR_SUCCESS);
+    ASSERT_EQ(deleted.SetDword(L"lost", 2), ERROR_SUCCESS);
+
+    m_registry.Write("<registry><key name=\"HKEY_CURRENT_USER\"><key name=\"Kept\">"
+                     "<value name=\"other\" type=\"REG_DWORD\">7</value></key></key></registry>");
+    EXPECT_EQ(kept.QueryDword(L"own"), 1u) << "seen before it is written";
+    EXPECT_EQ(kept.QueryDword(L"other"), 7u);
+    kept.Close();
+    deleted.Close();
+
+    const std::string contents = m_registry.Contents();
+    EXPECT_NE(contents.find("name=\"own\""), std::string::npos);
+    EXPECT_NE(contents.find("name=\"other\""), std::string::npos);
+    EXPECT_EQ(contents.find("Deleted"), std::string::npos);
+    EXPECT_EQ(contents.find("lost"), std::string::npos);
+}
+
 // Sets the process's file size limit for one scope, with the signal that
 // exceeding it raises ignored, so that a write fails part-way instead.
 class ScopedFileSizeLimit {
