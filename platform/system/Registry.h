@@ -12,8 +12,9 @@
 // key, and at the end of a RegistryWriteBatch when one is open on the thread;
 // what is left is written as the process ends. A write replaces the file by a
 // temporary one, under a lock file shared with other processes, and applies
-// the changes to the file as it is then. A write that fails leaves the old
-// file whole and keeps the changes for the next one. A symbolic link
+// the changes to the file as it is then; one that would leave its bytes as
+// they are is skipped. A write that fails leaves the old file whole and keeps
+// the changes for the next one. A symbolic link
 // at the path is followed: the file it leads to is read and replaced, and the
 // link stays.
 // A file that cannot be read as a registry (also anything but a regular file,
@@ -61,7 +62,8 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCOLESTR subKey, DWORD reserved, LPOLESTR keyC
                        REGSAM access, const void* security, PHKEY result, DWORD* disposition);
 // Opens an existing key; a null or empty sub-key opens the key itself again.
 LSTATUS RegOpenKeyEx(HKEY key, LPCOLESTR subKey, DWORD options, REGSAM access, PHKEY result);
-// Closes the key and writes the process's unwritten changes, whose status it answers.
+// Closes the key and, unless a RegistryWriteBatch is open on the thread,
+// writes the process's unwritten changes, whose status it answers.
 LSTATUS RegCloseKey(HKEY key);
 // Writes the process's unwritten changes.
 LSTATUS RegFlushKey(HKEY key);
