@@ -523,9 +523,15 @@ LSTATUS RegistryStore::Modify(Writer writer, const RegistryNode& footprint, bool
     // A file that the next reader cannot load locks every process out of the
     // registry, so what the change adds is read back before it is taken.
     const std::string footprintBytes = SerializeTree(footprint);
+    std::size_t bound = m_bytesBound + footprintBytes.size();
     std::string reason;
-    if (ReadsBack(footprintBytes, reason) && m_bytesBound + footprintBytes.size() > kMaxFileBytes)
-        reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    if (ReadsBack(footprintBytes, reason) && bound > kMaxFileBytes) {
+        // The bound only grows (a file read may hold blanks that a rewrite
+        // drops); near the limit the tree itself is measured.
+        bound = SerializeTree(changedTree).size();
+        if (bound > kMaxFileBytes)
+            reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    }
     if (!reason.empty()) {
         OutputDebugString((L"Registry file \"" + path +
                            L"\" is left unchanged: the change could not be stored (" + Utf8ToWide(reason) +
@@ -535,7 +541,7 @@ LSTATUS RegistryStore::Modify(Writer writer, const RegistryNode& footprint, bool
     }
     m_tree = std::move(changedTree);
     m_journal.push_back({std::move(writer), footprintBytes.size()});
-    m_bytesBound += footprintBytes.size();
+    m_bytesBound = bound;
     if (changed)
         *changed = true;
     return ERROR_SUCCESS;
