@@ -7,6 +7,7 @@
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryKey.h"
+#include "platform/system/RegistryWriteBatch.h"
 #include "platform/system/TextConversion.h"
 
 #include <cstring>
@@ -352,10 +353,21 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     return S_OK;
 }
 
+namespace {
+// A registration rewrites the registry file once, whatever the server writes.
+HRESULT CallRegistrationFunction(const std::wstring& libraryPath, const char* name) {
+    RegistryWriteBatch batch;
+    const HRESULT hr = CallServerFunction(libraryPath, name);
+    const LSTATUS written = batch.End();
+    return FAILED(hr) || written == ERROR_SUCCESS ? hr
+                                                  : HResultFromWin32(static_cast<std::uint32_t>(written));
+}
+} // namespace
+
 HRESULT RegisterServer(const std::wstring& libraryPath) {
-    return CallServerFunction(libraryPath, "DllRegisterServer");
+    return CallRegistrationFunction(libraryPath, "DllRegisterServer");
 }
 
 HRESULT UnregisterServer(const std::wstring& libraryPath) {
-    return CallServerFunction(libraryPath, "DllUnregisterServer");
+    return CallRegistrationFunction(libraryPath, "DllUnregisterServer");
 }

@@ -1,6 +1,7 @@
 #include "platform/com/ServerRegistration.h"
 
 #include "platform/system/RegistryKey.h"
+#include "platform/system/RegistryWriteBatch.h"
 
 #include <cstdio>
 
@@ -92,6 +93,7 @@ HRESULT GetClassObjectFromTable(std::span<const ServerClass> classes, REFCLSID c
 HRESULT RegisterServerClasses(std::span<const ServerClass> classes, const std::wstring& libraryPath) {
     if (libraryPath.empty() || libraryPath.front() != L'/')
         return E_INVALIDARG;
+    RegistryWriteBatch batch;
     for (const auto& entry : classes) {
         if (const LSTATUS status = WriteClass(entry, libraryPath); status != ERROR_SUCCESS)
             return FromStatus(status);
@@ -100,10 +102,11 @@ HRESULT RegisterServerClasses(std::span<const ServerClass> classes, const std::w
             return hr;
         }
     }
-    return S_OK;
+    return FromStatus(batch.End());
 }
 
 HRESULT UnregisterServerClasses(std::span<const ServerClass> classes) {
+    RegistryWriteBatch batch;
     for (const auto& entry : classes) {
         LSTATUS status = RemoveProgId(entry.versionIndependentProgId, entry.clsid);
         if (status == ERROR_SUCCESS)
@@ -113,7 +116,7 @@ HRESULT UnregisterServerClasses(std::span<const ServerClass> classes) {
         if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
             return FromStatus(status);
     }
-    return S_OK;
+    return FromStatus(batch.End());
 }
 
 HRESULT RegisterCategory(REFCATID category, LCID locale, std::wstring_view description) {

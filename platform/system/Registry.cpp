@@ -3,6 +3,7 @@
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryStore.h"
+#include "platform/system/RegistryWriteBatch.h"
 #include "platform/system/TextConversion.h"
 
 #include <cstdlib>
@@ -134,6 +135,28 @@ bool NamesAreStorable(const KeyPath& path) {
     return true;
 }
 
+// The keys of the path, and the value if any, as a tree of their own: what a
+// change adds to the file.
+RegistryNode Footprint(const KeyPath& path, const RegistryValue* value = nullptr) {
+    RegistryNode root;
+    RegistryNode* node = &root;
+    for (const auto& name : path) {
+        node = &node->children.emplace_back();
+        node->name = name;
+    }
+    if (value)
+        node->values.push_back(*value);
+    return root;
+}
+
+// A change made through a root key is written at once, as no close of a key
+// will follow it; a change through an opened key waits for its close.
+LSTATUS Written(LSTATUS status, const ResolvedKey& target) {
+    if (status != ERROR_SUCCESS || target.openedDepth > 1 || RegistryWriteBatch::Active())
+        return status;
+    return RegistryStore::Instance().Flush();
+}
+
 // Runs `read` on the node of an open key, under the store's read lock.
 template <class NodeReader> LSTATUS ReadOpenKey(HKEY key, const NodeReader& read) {
     ResolvedKey target;
@@ -185,31 +208,35 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCOLESTR subKey, DWORD, LPOLESTR, DWORD, REGSA
                               .c_str());
         return ERROR_CANTWRITE;
     }
-    DWORD created = REG_OPENED_EXISTING_KEY;
-    const LSTATUS status = RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
-        RegistryNode* node = &root;
-        for (std::size_t i = 0; i < target.path.size(); ++i) {
-            RegistryNode* child = node->FindChild(target.path[i]);
-            if (!child) {
-                // The open key itself must still exist; only what lies below it is created.
-                if (i < target.openedDepth && target.openedDepth > 1)
-                    return ERROR_KEY_DELETED;
-                if (!(target.access & KEY_CREATE_SUB_KEY))
-                    return ERROR_ACCESS_DENIED;
-                child = &node->children.emplace_back();
-                child->name = target.path[i];
-                created = REG_CREATED_NEW_KEY;
-                changed = true;
+    const KeyPath path = target.path;
+    const std::size_t openedDepth = target.openedDepth;
+    const REGSAM openedAccess = target.access;
+    bool created = false;
+    const LSTATUS status = RegistryStore::Instance().Modify(
+        [path, openedDepth, openedAccess](RegistryNode& root, bool& changed) {
+            RegistryNode* node = &root;
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                RegistryNode* child = node->FindChild(path[i]);
+                if (!child) {
+                    // The open key itself must still exist; only what lies below it is created.
+                    if (i < openedDepth && openedDepth > 1)
+                        return ERROR_KEY_DELETED;
+                    if (!(openedAccess & KEY_CREATE_SUB_KEY))
+                        return ERROR_ACCESS_DENIED;
+                    child = &node->children.emplace_back();
+                    child->name = path[i];
+                    changed = true;
+                }
+                node = child;
             }
-            node = child;
-        }
-        return ERROR_SUCCESS;
-    });
+            return ERROR_SUCCESS;
+        },
+        Footprint(path), &created);
     if (status != ERROR_SUCCESS)
         return status;
     *result = OpenKeyTable::Instance().Add(std::move(target.path), access);
     if (disposition)
-        *disposition = created;
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
 
@@ -234,7 +261,15 @@ LSTATUS RegCloseKey(HKEY key) {
         if (root.handle == key)
             return ERROR_SUCCESS;
     }
-    return OpenKeyTable::Instance().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    if (!OpenKeyTable::Instance().Remove(key))
+        return ERROR_INVALID_HANDLE;
+    return RegistryWriteBatch::Active() ? ERROR_SUCCESS : RegistryStore::Instance().Flush();
+}
+
+LSTATUS RegFlushKey(HKEY key) {
+    if (!OpenKeyTable::Instance().Find(key))
+        return ERROR_INVALID_HANDLE;
+    return RegistryStore::Instance().Flush();
 }
 
 LSTATUS RegSetValueEx(HKEY key, LPCOLESTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
@@ -266,20 +301,23 @@ LSTATUS RegSetValueEx(HKEY key, LPCOLESTR valueName, DWORD, DWORD type, const BY
     }
     if (!IsStorableText(value.name) || !IsStorableText(value.text))
         return ERROR_INVALID_PARAMETER;
-    return RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
-        RegistryNode* node = FindNode(root, target.path);
-        if (!node)
-            return target.MissingKeyStatus();
-        if (RegistryValue* existing = node->FindValue(value.name)) {
-            existing->type = value.type;
-            existing->text = value.text;
-            existing->number = value.number;
-        } else {
-            node->values.push_back(value);
-        }
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    const LSTATUS status = RegistryStore::Instance().Modify(
+        [target, value](RegistryNode& root, bool& changed) {
+            RegistryNode* node = FindNode(root, target.path);
+            if (!node)
+                return target.MissingKeyStatus();
+            if (RegistryValue* existing = node->FindValue(value.name)) {
+                existing->type = value.type;
+                existing->text = value.text;
+                existing->number = value.number;
+            } else {
+                node->values.push_back(value);
+            }
+            changed = true;
+            return ERROR_SUCCESS;
+        },
+        Footprint(target.path, &value));
+    return Written(status, target);
 }
 
 LSTATUS RegQueryValueEx(HKEY key, LPCOLESTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
@@ -300,35 +338,43 @@ LSTATUS RegDeleteValue(HKEY key, LPCOLESTR valueName) {
     ResolvedKey target;
     if (const LSTATUS status = Resolve(key, nullptr, target); status != ERROR_SUCCESS)
         return status;
-    return RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
-        RegistryNode* node = FindNode(root, target.path);
-        if (!node)
-            return target.MissingKeyStatus();
-        const RegistryValue* value = node->FindValue(valueName ? valueName : L"");
-        if (!value)
-            return ERROR_FILE_NOT_FOUND;
-        node->values.erase(node->values.begin() + (value - node->values.data()));
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    const std::wstring name = valueName ? valueName : L"";
+    const LSTATUS status = RegistryStore::Instance().Modify(
+        [target, name](RegistryNode& root, bool& changed) {
+            RegistryNode* node = FindNode(root, target.path);
+            if (!node)
+                return target.MissingKeyStatus();
+            const RegistryValue* value = node->FindValue(name);
+            if (!value)
+                return ERROR_FILE_NOT_FOUND;
+            node->values.erase(node->values.begin() + (value - node->values.data()));
+            changed = true;
+            return ERROR_SUCCESS;
+        },
+        RegistryNode());
+    return Written(status, target);
 }
 
 namespace {
 // Removes the last key of the path; with `requireLeaf` only when it has no sub-keys.
-LSTATUS DeleteKeyAt(const KeyPath& path, bool requireLeaf) {
+LSTATUS DeleteKeyAt(const ResolvedKey& target, bool requireLeaf) {
+    const KeyPath& path = target.path;
     if (path.size() < 2)
         return ERROR_ACCESS_DENIED; // a root key stays
-    return RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
-        RegistryNode* parent = FindNode(root, KeyPath(path.begin(), path.end() - 1));
-        const RegistryNode* node = parent ? parent->FindChild(path.back()) : nullptr;
-        if (!node)
-            return ERROR_FILE_NOT_FOUND;
-        if (requireLeaf && !node->children.empty())
-            return ERROR_ACCESS_DENIED;
-        parent->children.erase(parent->children.begin() + (node - parent->children.data()));
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    const LSTATUS status = RegistryStore::Instance().Modify(
+        [path, requireLeaf](RegistryNode& root, bool& changed) {
+            RegistryNode* parent = FindNode(root, KeyPath(path.begin(), path.end() - 1));
+            const RegistryNode* node = parent ? parent->FindChild(path.back()) : nullptr;
+            if (!node)
+                return ERROR_FILE_NOT_FOUND;
+            if (requireLeaf && !node->children.empty())
+                return ERROR_ACCESS_DENIED;
+            parent->children.erase(parent->children.begin() + (node - parent->children.data()));
+            changed = true;
+            return ERROR_SUCCESS;
+        },
+        RegistryNode());
+    return Written(status, target);
 }
 } // namespace
 
@@ -338,7 +384,7 @@ LSTATUS RegDeleteKey(HKEY key, LPCOLESTR subKey) {
     ResolvedKey target;
     if (const LSTATUS status = Resolve(key, subKey, target); status != ERROR_SUCCESS)
         return status;
-    return DeleteKeyAt(target.path, true);
+    return DeleteKeyAt(target, true);
 }
 
 LSTATUS RegDeleteTree(HKEY key, LPCOLESTR subKey) {
@@ -346,16 +392,19 @@ LSTATUS RegDeleteTree(HKEY key, LPCOLESTR subKey) {
     if (const LSTATUS status = Resolve(key, subKey, target); status != ERROR_SUCCESS)
         return status;
     if (subKey && *subKey)
-        return DeleteKeyAt(target.path, false);
-    return RegistryStore::Instance().Modify([&](RegistryNode& root, bool& changed) {
-        RegistryNode* node = FindNode(root, target.path);
-        if (!node)
-            return target.MissingKeyStatus();
-        changed = !node->children.empty() || !node->values.empty();
-        node->children.clear();
-        node->values.clear();
-        return ERROR_SUCCESS;
-    });
+        return DeleteKeyAt(target, false);
+    const LSTATUS status = RegistryStore::Instance().Modify(
+        [target](RegistryNode& root, bool& changed) {
+            RegistryNode* node = FindNode(root, target.path);
+            if (!node)
+                return target.MissingKeyStatus();
+            changed = !node->children.empty() || !node->values.empty();
+            node->children.clear();
+            node->values.clear();
+            return ERROR_SUCCESS;
+        },
+        RegistryNode());
+    return Written(status, target);
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPOLESTR name, DWORD* nameSize, DWORD*, LPOLESTR, DWORD*, void*) {

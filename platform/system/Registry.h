@@ -5,16 +5,23 @@
 // regard to case and keep the case they were created with.
 //
 // The store is one XML file: $ZELMAR_REGISTRY, else
-// <configuration folder>/zelmar/registry.xml. Every call reads the file's
-// current state; every change is written to a temporary file that replaces
-// the old one, under a lock file shared with other processes. A symbolic link
+// <configuration folder>/zelmar/registry.xml. Every call sees the file's
+// current state with this process's changes. A change is written when the key
+// it was made through is closed or flushed (any close or flush writes all of
+// the process's changes in one rewrite), at once when made through a root
+// key, and at the end of a RegistryWriteBatch when one is open on the thread;
+// what is left is written as the process ends. A write replaces the file by a
+// temporary one, under a lock file shared with other processes, and applies
+// the changes to the file as it is then; one that would leave its bytes as
+// they are is skipped. A write that fails leaves the old file whole and keeps
+// the changes for the next one. A symbolic link
 // at the path is followed: the file it leads to is read and replaced, and the
 // link stays.
 // A file that cannot be read as a registry (also anything but a regular file,
 // a file above 32 MiB, or a link that leads to no file) makes every call fail
 // with ERROR_INVALID_DATA and is never overwritten: the reason goes to the
 // debugger output, and the file must be repaired or removed by hand.
-// A change whose file could not be read back as written (a key nested too
+// A change that could not be read back from the file (a key nested too
 // deeply, values too large) fails with ERROR_CANTWRITE and changes nothing.
 //
 // REG_SZ data are wchar_t units with a terminating null; sizes are in bytes.
@@ -55,7 +62,11 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCOLESTR subKey, DWORD reserved, LPOLESTR keyC
                        REGSAM access, const void* security, PHKEY result, DWORD* disposition);
 // Opens an existing key; a null or empty sub-key opens the key itself again.
 LSTATUS RegOpenKeyEx(HKEY key, LPCOLESTR subKey, DWORD options, REGSAM access, PHKEY result);
+// Closes the key and, unless a RegistryWriteBatch is open on the thread,
+// writes the process's unwritten changes, whose status it answers.
 LSTATUS RegCloseKey(HKEY key);
+// Writes the process's unwritten changes.
+LSTATUS RegFlushKey(HKEY key);
 LSTATUS RegSetValueEx(HKEY key, LPCOLESTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                       DWORD size);
 // Without a buffer only the type and the size are answered; a buffer too

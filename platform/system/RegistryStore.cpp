@@ -446,7 +446,24 @@ RegistryStore::FileSignature RegistryStore::SignatureOf(const std::wstring& path
     return signature;
 }
 
+RegistryStore::~RegistryStore() {
+    // What a process changed and never flushed is written as it ends, but
+    // only into a folder that still exists.
+    std::lock_guard lock(m_mutex);
+    FlushLocked(false);
+}
+
+void RegistryStore::DropJournal() {
+    m_journal.clear();
+    m_loaded = false;
+}
+
 LSTATUS RegistryStore::Refresh(const std::wstring& path, bool force) {
+    if (m_loaded && path != m_path && !m_journal.empty()) {
+        // The registry was pointed elsewhere: what was changed belongs to the old file.
+        FlushLocked(false);
+        DropJournal();
+    }
     const FileSignature signature = SignatureOf(path);
     if (!force && m_loaded && path == m_path && signature == m_signature)
         return m_loadStatus;
@@ -454,16 +471,16 @@ LSTATUS RegistryStore::Refresh(const std::wstring& path, bool force) {
     m_signature = signature;
     m_loaded = true;
     m_tree = RegistryNode();
+    m_fileBytes.clear();
     m_loadStatus = ERROR_SUCCESS;
+    m_bytesBound = 0;
     std::wstring file;
     std::string bytes, reason;
     if (!ResolveRegistryFile(path, file, reason)) {
         m_loadStatus = ERROR_INVALID_DATA;
-    } else if (!signature.exists) {
-        return m_loadStatus;
-    } else if (!ReadRegularFile(WideToUtf8(file), bytes, reason)) {
+    } else if (signature.exists && !ReadRegularFile(WideToUtf8(file), bytes, reason)) {
         m_loadStatus = ERROR_INVALID_DATA;
-    } else {
+    } else if (signature.exists) {
         m_loadStatus = ParseTree(bytes, m_tree, reason);
     }
     if (m_loadStatus != ERROR_SUCCESS) {
@@ -471,7 +488,17 @@ LSTATUS RegistryStore::Refresh(const std::wstring& path, bool force) {
         OutputDebugString((L"Registry file \"" + path + L"\" is not usable and is left unchanged: " +
                            Utf8ToWide(reason) + L"\n")
                               .c_str());
+        return m_loadStatus;
     }
+    m_bytesBound = bytes.size();
+    m_fileBytes = std::move(bytes);
+    std::erase_if(m_journal, [&](const JournalEntry& entry) {
+        bool changed = false;
+        if (entry.writer(m_tree, changed) != ERROR_SUCCESS)
+            return true;
+        m_bytesBound += entry.bytes;
+        return false;
+    });
     return m_loadStatus;
 }
 
@@ -482,18 +509,65 @@ LSTATUS RegistryStore::Read(const Reader& reader) {
     return reader(m_tree);
 }
 
-LSTATUS RegistryStore::Modify(const Writer& writer) {
+LSTATUS RegistryStore::Modify(Writer writer, const RegistryNode& footprint, bool* changed) {
+    if (changed)
+        *changed = false;
     std::lock_guard lock(m_mutex);
     const std::wstring path = RegistryFilePath();
+    if (const LSTATUS status = Refresh(path); status != ERROR_SUCCESS)
+        return status;
+    RegistryNode changedTree = m_tree;
+    bool applied = false;
+    if (const LSTATUS status = writer(changedTree, applied); status != ERROR_SUCCESS || !applied)
+        return status;
+    // A file that the next reader cannot load locks every process out of the
+    // registry, so what the change adds is read back before it is taken.
+    const std::string footprintBytes = SerializeTree(footprint);
+    std::size_t bound = m_bytesBound + footprintBytes.size();
+    std::string reason;
+    if (ReadsBack(footprintBytes, reason) && bound > kMaxFileBytes) {
+        // The bound only grows (a file read may hold blanks that a rewrite
+        // drops); near the limit the tree itself is measured.
+        bound = SerializeTree(changedTree).size();
+        if (bound > kMaxFileBytes)
+            reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    }
+    if (!reason.empty()) {
+        OutputDebugString((L"Registry file \"" + path +
+                           L"\" is left unchanged: the change could not be stored (" + Utf8ToWide(reason) +
+                           L")\n")
+                              .c_str());
+        return ERROR_CANTWRITE;
+    }
+    m_tree = std::move(changedTree);
+    m_journal.push_back({std::move(writer), footprintBytes.size()});
+    m_bytesBound = bound;
+    if (changed)
+        *changed = true;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::Flush() {
+    std::lock_guard lock(m_mutex);
+    return FlushLocked(m_path == RegistryFilePath());
+}
+
+LSTATUS RegistryStore::FlushLocked(bool createFolder) {
+    if (m_journal.empty())
+        return ERROR_SUCCESS;
+    const std::wstring path = m_path;
     std::wstring file;
     std::string reason;
-    if (!ResolveRegistryFile(path, file, reason)) {
-        const LSTATUS status = Refresh(path); // reports the link that leads nowhere
-        return status != ERROR_SUCCESS ? status : ERROR_INVALID_DATA;
-    }
-    const LSTATUS folderStatus = SHCreateDirectoryEx(nullptr, FolderOf(file).c_str(), nullptr);
-    if (folderStatus != ERROR_SUCCESS && folderStatus != ERROR_ALREADY_EXISTS)
+    if (!ResolveRegistryFile(path, file, reason))
+        return Refresh(path, true); // reports the link that leads nowhere
+    if (createFolder) {
+        const LSTATUS folderStatus = SHCreateDirectoryEx(nullptr, FolderOf(file).c_str(), nullptr);
+        if (folderStatus != ERROR_SUCCESS && folderStatus != ERROR_ALREADY_EXISTS)
+            return ERROR_CANTWRITE;
+    } else if (!IsFolder(FolderOf(file))) {
+        DropJournal();
         return ERROR_CANTWRITE;
+    }
     const FileLock fileLock(file);
     if (!fileLock.Held())
         return ERROR_CANTWRITE;
@@ -503,30 +577,33 @@ LSTATUS RegistryStore::Modify(const Writer& writer) {
     // tree read before would undo another process's write.
     if (const LSTATUS status = Refresh(path, true); status != ERROR_SUCCESS)
         return status;
-    RegistryNode changedTree = m_tree;
-    bool changed = false;
-    if (const LSTATUS status = writer(changedTree, changed); status != ERROR_SUCCESS || !changed)
-        return status;
-    if (const LSTATUS status = Save(file, changedTree); status != ERROR_SUCCESS)
-        return status;
-    m_tree = std::move(changedTree);
-    m_signature = SignatureOf(path);
-    return ERROR_SUCCESS;
-}
-
-LSTATUS RegistryStore::Save(const std::wstring& file, const RegistryNode& tree) {
-    const std::string bytes = SerializeTree(tree);
+    if (m_journal.empty())
+        return ERROR_SUCCESS;
+    std::string bytes = SerializeTree(m_tree);
     if (bytes.empty())
         return ERROR_NOT_ENOUGH_MEMORY;
-    // A file that the next reader cannot load locks every process out of the
-    // registry, so the new content is read back before it replaces the old.
-    if (std::string reason; !ReadsBack(bytes, reason)) {
+    if (!ReadsBack(bytes, reason)) {
         OutputDebugString((L"Registry file \"" + file +
                            L"\" is left unchanged: the new content could not be read back (" +
                            Utf8ToWide(reason) + L")\n")
                               .c_str());
+        DropJournal();
         return ERROR_CANTWRITE;
     }
+    // Changes that leave the file as it is (a registration written again)
+    // cost no rewrite.
+    if (bytes != m_fileBytes) {
+        if (const LSTATUS status = Save(file, bytes); status != ERROR_SUCCESS)
+            return status;
+        m_signature = SignatureOf(path);
+    }
+    m_journal.clear();
+    m_bytesBound = bytes.size();
+    m_fileBytes = std::move(bytes);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::Save(const std::wstring& file, const std::string& bytes) {
     RemoveStaleTemporaries(WideToUtf8(file));
     std::string temporary = WideToUtf8(file) + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());

@@ -9,11 +9,15 @@
 //         <value type="REG_SZ">default value</value>
 //         <value name="Count" type="REG_DWORD">5</value>
 //
+// A change is applied at once to this process's view of the tree and kept in a
+// journal; Flush writes the journal in one rewrite. It replays the journal on
+// the file as it is then, under an exclusive lock on "<file>.lock", so a
+// change of another process made meanwhile is kept.
 // Thread: any; m_mutex guards every member and is held for a whole call, so a
-// reader never sees a half-applied change. Other processes are kept out of a
-// change by an exclusive lock on "<file>.lock".
+// reader never sees a half-applied change.
 #include "platform/system/ErrorCodes.h"
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -49,17 +53,30 @@ bool IsStorableText(std::wstring_view text);
 class RegistryStore {
 public:
     using Reader = std::function<LSTATUS(const RegistryNode& root)>;
+    // Runs again, on the file's tree, when the change is written: it keeps
+    // copies of what it needs, and changes nothing when it fails.
     using Writer = std::function<LSTATUS(RegistryNode& root, bool& changed)>;
 
     static RegistryStore& Instance();
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
 
-    // Runs the reader on the file's current tree.
+    // Runs the reader on the file's current tree with this process's unwritten changes.
     LSTATUS Read(const Reader& reader);
     // Runs the writer on a copy of the current tree; when it succeeds and
-    // reports a change, the copy is written to the file and becomes current.
-    LSTATUS Modify(const Writer& writer);
+    // reports a change, the copy becomes current and the change waits for
+    // Flush. `footprint` holds the keys and values the change writes: when
+    // they would not read back from a file, or the file would outgrow its
+    // limit, nothing changes.
+    LSTATUS Modify(Writer writer, const RegistryNode& footprint, bool* changed = nullptr);
+    // Writes the unwritten changes in one rewrite of the file; nothing when
+    // there are none. A write that fails leaves the old file and keeps the
+    // changes for the next one.
+    LSTATUS Flush();
 
 private:
+    RegistryStore() = default;
     struct FileSignature {
         bool exists = false;
         dev_t device = 0;
@@ -70,17 +87,30 @@ private:
     };
 
     // Reads the file when it is not the one read last or looks changed; with
-    // `force` in any case.
+    // `force` in any case. The journal is replayed on what was read; a change
+    // that no longer applies (its key deleted by another process) is dropped.
     LSTATUS Refresh(const std::wstring& path, bool force = false);
-    // Writes the tree to the file (the registry path with a link resolved),
-    // unless its bytes would not read back as this tree.
-    LSTATUS Save(const std::wstring& file, const RegistryNode& tree);
+    // Writes the journal to m_path's file. Without `createFolder`, a journal
+    // whose folder has gone is dropped instead.
+    LSTATUS FlushLocked(bool createFolder);
+    // Drops the journal; the next call reads the file again.
+    void DropJournal();
+    // Replaces the file (the registry path with a link resolved) by the bytes.
+    static LSTATUS Save(const std::wstring& file, const std::string& bytes);
     static FileSignature SignatureOf(const std::wstring& path);
+
+    struct JournalEntry {
+        Writer writer;
+        std::size_t bytes; // of its footprint in a file of its own
+    };
 
     std::mutex m_mutex;
     std::wstring m_path;       // file the tree was read from
     FileSignature m_signature; // state of that file when it was read
     bool m_loaded = false;
     LSTATUS m_loadStatus = ERROR_SUCCESS;
-    RegistryNode m_tree;
+    std::string m_fileBytes;             // the file's content as read or written
+    RegistryNode m_tree;                 // the file's tree with the journal applied
+    std::vector<JournalEntry> m_journal; // changes not yet written, in order
+    std::size_t m_bytesBound = 0;        // no less than the size the file would have now
 };

@@ -27,6 +27,14 @@ TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSet
     EXPECT_EQ(GetProtectCodeProposalSetting(), L"01-02-03-04");
 }
 
+// The first start-up registers the satellite library into the empty registry
+// with one rewrite of its file, however many keys that takes.
+TEST_F(TransmitterCoreOnFrame, AFirstStartUpRewritesTheRegistryOnce) {
+    Start();
+    EXPECT_EQ(m_registry.Rewrites(), 1);
+    EXPECT_NE(m_registry.Contents().find("InprocServer32"), std::string::npos);
+}
+
 // The installation's branding names the device's icon and pictures, the
 // maker's logo and the about page: an information request and the items the
 // user interfaces ask for find each, and nothing is logged as an error.

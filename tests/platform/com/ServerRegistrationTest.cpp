@@ -20,6 +20,10 @@ constexpr ServerClass kClasses[] = {
     {kClass, &NoClassObject, L"Plain Class", nullptr, nullptr, nullptr, {}},
 };
 
+constexpr ServerClass kNamedClasses[] = {
+    {kClass, &NoClassObject, L"Named Class", L"Zelmar.Named.1", L"Zelmar.Named", L"Apartment", kCategories},
+};
+
 bool HasKey(const std::wstring& path) {
     RegistryKey key;
     return key.Open(HKEY_CLASSES_ROOT, path) == ERROR_SUCCESS;
@@ -54,6 +58,30 @@ TEST(ServerRegistration, WritesCategoriesAndClassesWithoutProgIds) {
     ASSERT_EQ(UnregisterServerClasses(kClasses), S_OK);
     EXPECT_FALSE(HasKey(classKey));
     EXPECT_EQ(UnregisterServerClasses(kClasses), S_OK); // nothing left to remove
+}
+
+// However many keys a registration writes, the file is rewritten once; a
+// registration that finds itself in place and an unregistration that finds
+// nothing to remove leave it alone.
+TEST(ServerRegistration, RewritesTheRegistryFileOncePerRegistration) {
+    const TemporaryRegistry registry;
+    const struct {
+        const char* what;
+        HRESULT (*step)();
+        int rewrites;
+    } steps[] = {
+        {"registration", [] { return RegisterServerClasses(kNamedClasses, L"/opt/zelmar/libNamed.so"); }, 1},
+        {"registration again",
+         [] { return RegisterServerClasses(kNamedClasses, L"/opt/zelmar/libNamed.so"); }, 0},
+        {"registration elsewhere",
+         [] { return RegisterServerClasses(kNamedClasses, L"/opt/other/libNamed.so"); }, 1},
+        {"unregistration", [] { return UnregisterServerClasses(kNamedClasses); }, 1},
+        {"unregistration of nothing", [] { return UnregisterServerClasses(kNamedClasses); }, 0},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.step(), S_OK) << s.what;
+        EXPECT_EQ(registry.Rewrites(), s.rewrites) << s.what;
+    }
 }
 
 TEST(ServerRegistration, ClassTableAnswersOnlyItsClasses) {

@@ -3,15 +3,18 @@
 #include "fixtures/TemporaryRegistry.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/RegistryKey.h"
+#include "platform/system/RegistryWriteBatch.h"
 
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -332,6 +335,7 @@ TEST_F(Registry, WritesThroughASymbolicLinkAtItsPath) {
     RegistryKey key;
     ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"Before"), ERROR_SUCCESS);
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"After"), ERROR_SUCCESS);
+    key.Close();
     EXPECT_EQ(KindAt(m_registry.File()), S_IFLNK);
     std::ifstream written(target);
     const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
@@ -370,6 +374,7 @@ TEST_F(Registry, AMissingFileIsAnEmptyRegistryAndItsFolderIsCreated) {
     EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, L"Software"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, L""), ERROR_SUCCESS); // a root always exists
     EXPECT_EQ(key.Create(HKEY_LOCAL_MACHINE, L"Software"), ERROR_SUCCESS);
+    key.Close();
     EXPECT_TRUE(std::filesystem::exists(nested));
 }
 
@@ -421,6 +426,7 @@ TEST_F(Registry, AWriteBuildsOnTheFileEvenWhenItLooksUnchanged) {
     RegistryKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
     ASSERT_EQ(key.SetDword(L"other", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
     ASSERT_EQ(key.QueryDword(L"other"), 1u);
 
     struct stat before {};
@@ -437,6 +443,7 @@ TEST_F(Registry, AWriteBuildsOnTheFileEvenWhenItLooksUnchanged) {
     ASSERT_EQ(::utimensat(AT_FDCWD, m_registry.File().c_str(), times, 0), 0);
 
     ASSERT_EQ(key.SetDword(L"own", 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
     EXPECT_EQ(key.QueryDword(L"other"), 7u);
     EXPECT_EQ(key.QueryDword(L"own"), 2u);
 }
@@ -445,9 +452,11 @@ TEST_F(Registry, AWriteKeepsThePermissionsOfTheFile) {
     RegistryKey key;
     ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Shared"), ERROR_SUCCESS);
     ASSERT_EQ(key.SetDword(L"first", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
     ASSERT_EQ(::chmod(m_registry.File().c_str(), 0640), 0);
 
     ASSERT_EQ(key.SetDword(L"second", 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
     struct stat info {};
     ASSERT_EQ(::stat(m_registry.File().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -475,11 +484,169 @@ TEST_F(Registry, TheNextWriteRemovesTemporaryFilesThatAKilledWriteLeft) {
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name << " removed by a read";
 
     ASSERT_EQ(key.SetDword(L"value", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
     for (const std::string& name : stale)
         EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(folder / "registry.xml.DIR123"));
     EXPECT_EQ(key.QueryDword(L"value"), std::optional<DWORD>(1));
+}
+// Values set and read cost no write; the file is rewritten once for each key
+// closed after a change, each flush, each change through a root key and each
+// batch, however many changes they carry.
+TEST_F(Registry, WritesTheFileOncePerKeyClosedFlushOrBatch) {
+    RegistryKey key;
+    const DWORD number = 5;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        int rewrites;
+    } steps[] = {
+        {"a key created and values set and read",
+         [&] {
+             ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_SUCCESS);
+             for (DWORD i = 0; i < 20; ++i) {
+                 ASSERT_EQ(key.SetDword(L"v" + std::to_wstring(i), i), ERROR_SUCCESS);
+                 ASSERT_EQ(key.QueryDword(L"v" + std::to_wstring(i)), i);
+             }
+         },
+         0},
+        {"that key closed", [&] { key.Close(); }, 1},
+        {"keys opened, read and closed, an existing key created and closed",
+         [&] {
+             ASSERT_EQ(key.Open(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_SUCCESS);
+             ASSERT_EQ(key.QueryDword(L"v3"), 3u);
+             ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_SUCCESS);
+             ASSERT_EQ(key.DeleteSubKeyTree(L"Missing"), ERROR_FILE_NOT_FOUND);
+             key.Close();
+         },
+         0},
+        {"values changed and deleted, then flushed twice",
+         [&] {
+             ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_SUCCESS);
+             ASSERT_EQ(key.SetString(L"v1", L"text"), ERROR_SUCCESS);
+             ASSERT_EQ(key.DeleteValue(L"v2"), ERROR_SUCCESS);
+             ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
+             ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
+             key.Close();
+         },
+         1},
+        {"a value set through a root key",
+         [&] {
+             ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, L"Root", 0, REG_DWORD,
+                                     reinterpret_cast<const BYTE*>(&number), sizeof number),
+                       ERROR_SUCCESS);
+         },
+         1},
+        {"a batch over many keys and a tree deleted through a root key",
+         [&] {
+             RegistryWriteBatch batch;
+             for (int i = 0; i < 10; ++i) {
+                 RegistryKey part;
+                 ASSERT_EQ(part.Create(HKEY_CLASSES_ROOT, L"Batch\\Part" + std::to_wstring(i)),
+                           ERROR_SUCCESS);
+                 ASSERT_EQ(part.SetDword(L"", number), ERROR_SUCCESS);
+             }
+             ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_SUCCESS);
+             { RegistryWriteBatch nested; }
+             EXPECT_EQ(batch.End(), ERROR_SUCCESS);
+             EXPECT_EQ(batch.End(), ERROR_SUCCESS);
+         },
+         1},
+    };
+    ASSERT_EQ(m_registry.Rewrites(), 0);
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(m_registry.Rewrites(), s.rewrites) << s.what;
+    }
+    EXPECT_EQ(key.Open(HKEY_CLASSES_ROOT, L"Batch\\Part9"), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryDword(L""), number);
+    EXPECT_EQ(key.Open(HKEY_CURRENT_USER, L"Software\\Counted"), ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(m_registry.Contents().find("\"Part9\""), std::string::npos);
+    EXPECT_EQ(m_registry.Contents().find("\"Counted\""), std::string::npos);
+}
+
+// Unwritten changes are applied to the file as it is when they are written:
+// what another process wrote meanwhile stays, and a change to a key that
+// another process deleted meanwhile is dropped, not the key brought back.
+TEST_F(Registry, UnwrittenChangesLandOnWhatAnotherProcessWroteMeanwhile) {
+    RegistryKey kept, deleted;
+    ASSERT_EQ(kept.Create(HKEY_CURRENT_USER, L"Kept"), ERROR_SUCCESS);
+    ASSERT_EQ(deleted.Create(HKEY_CURRENT_USER, L"Deleted"), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(kept.Get()), ERROR_SUCCESS);
+    ASSERT_EQ(kept.SetDword(L"own", 1), ERROR_SUCCESS);
+    ASSERT_EQ(deleted.SetDword(L"lost", 2), ERROR_SUCCESS);
+
+    m_registry.Write("<registry><key name=\"HKEY_CURRENT_USER\"><key name=\"Kept\">"
+                     "<value name=\"other\" type=\"REG_DWORD\">7</value></key></key></registry>");
+    EXPECT_EQ(kept.QueryDword(L"own"), 1u) << "seen before it is written";
+    EXPECT_EQ(kept.QueryDword(L"other"), 7u);
+    kept.Close();
+    deleted.Close();
+
+    const std::string contents = m_registry.Contents();
+    EXPECT_NE(contents.find("name=\"own\""), std::string::npos);
+    EXPECT_NE(contents.find("name=\"other\""), std::string::npos);
+    EXPECT_EQ(contents.find("Deleted"), std::string::npos);
+    EXPECT_EQ(contents.find("lost"), std::string::npos);
+}
+
+// Sets the process's file size limit for one scope, with the signal that
+// exceeding it raises ignored, so that a write fails part-way instead.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+// A write that fails part-way (the disk full, here a file size limit) leaves
+// the old file whole and no temporary beside it; the change stays visible and
+// the next write stores it.
+TEST_F(Registry, AWriteThatFailsLeavesTheOldFileWholeAndKeepsTheChange) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, L"Kept"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString(L"old", L"value"), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key.Get()), ERROR_SUCCESS);
+    const std::string before = m_registry.Contents();
+    m_registry.Rewrites();
+
+    ASSERT_EQ(key.SetString(L"new", std::wstring(100'000, L'n')), ERROR_SUCCESS);
+    {
+        const ScopedFileSizeLimit limit(before.size() + 100);
+        EXPECT_EQ(RegFlushKey(key.Get()), ERROR_CANTWRITE);
+        HKEY other = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, L"Kept", 0, KEY_READ, &other), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(other), ERROR_CANTWRITE) << "a close writes too";
+    }
+    EXPECT_EQ(m_registry.Rewrites(), 0);
+    EXPECT_EQ(m_registry.Contents(), before);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_registry.Folder()))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "only the file and its lock";
+
+    RegistryKey again;
+    ASSERT_EQ(again.Open(HKEY_CURRENT_USER, L"Kept"), ERROR_SUCCESS);
+    EXPECT_EQ(again.QueryString(L"new"), std::wstring(100'000, L'n'));
+    ASSERT_EQ(RegFlushKey(again.Get()), ERROR_SUCCESS);
+    EXPECT_EQ(m_registry.Rewrites(), 1);
+    EXPECT_NE(m_registry.Contents().find("name=\"new\""), std::string::npos);
+    EXPECT_NE(m_registry.Contents().find("name=\"old\""), std::string::npos);
 }
 } // namespace
