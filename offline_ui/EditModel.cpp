@@ -3,6 +3,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
 #include "platform/satellite/IUserInteraction.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/descriptors/ParameterDescriptionFactory.h"
 #include "ui/framework/GlobalUtilities.h"
@@ -270,30 +271,30 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     if (!controller)
         return;
     switch (code) {
-    case 1:
+    case ToCode(UINotificationCode::DTMStatus):
         try {
             OnStatusNotification(text);
         } catch (...) {
         }
         break;
-    case 120:
+    case ToCode(UINotificationCode::ParameterWritten):
         try {
             ReloadCurrentView();
         } catch (...) {
         }
         break;
-    case 130:
-    case 503:
+    case ToCode(UINotificationCode::ReloadLayout):
+    case ToCode(UINotificationCode::UploadFinished):
         try {
             RebuildLayout();
         } catch (...) {
         }
         break;
-    case 500:
-    case 501:
+    case ToCode(UINotificationCode::DownloadStarted):
+    case ToCode(UINotificationCode::UploadStarted):
         EnableCommands(false);
         break;
-    case 502: {
+    case ToCode(UINotificationCode::DownloadFinished): {
         const LONG viewId = controller->GetCurrentViewId();
         EnableCommands(true);
         EnableAction(kApplyAction, false);

@@ -4,6 +4,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
 #include "platform/satellite/IParameterAccess.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/TreeViewControl.h"
 #include "ui/framework/INavigationArea.h"
@@ -39,14 +40,14 @@ void CConsistencyUploaderProxy::Initialize(IUIController* controller, IUnknown* 
 
 bool CConsistencyUploaderProxy::HandleNotification(LONG code, const std::wstring& text) {
     switch (code) {
-    case 999:
+    case kShowProgress:
         if (m_state == kStateIdle) {
             m_state = kStateShown;
             ShowProgressLayout();
             SetStatus(L"ONLINE_CONSISTENCY_LOADING");
         }
         return true;
-    case 150:
+    case ToCode(UINotificationCode::IdentityCheckStarted):
         if (m_state == kStateIdle) {
             ShowProgressLayout();
             m_state = kStateShown;
@@ -55,12 +56,12 @@ bool CConsistencyUploaderProxy::HandleNotification(LONG code, const std::wstring
         SetStatus(L"ONLINE_CHECKING_IDENTITY_START");
         SetProgress(0);
         return true;
-    case 151:
+    case ToCode(UINotificationCode::IdentityCheckFinished):
         SetStatus(L"ONLINE_CHECKING_IDENTITY_END");
         SetProgress(100);
         Finish();
         return true;
-    case 141:
+    case ToCode(UINotificationCode::ConsistencyStarted):
         if (m_state == kStateIdle) {
             ShowProgressLayout();
             m_state = kStateShown;
@@ -68,14 +69,14 @@ bool CConsistencyUploaderProxy::HandleNotification(LONG code, const std::wstring
         SetStatus(L"ONLINE_CONSISTENCY_START");
         SetProgress(0);
         return true;
-    case 140: {
+    case ToCode(UINotificationCode::ConsistencyProgress): {
         m_state = kStateRunning;
         const std::uint32_t percent = CConversions::to_uint(text.c_str(), 10);
         SetStatus(L"ONLINE_CONSISTENCY_INPROGRESS");
         SetProgress(static_cast<int>(percent > 100 ? 100 : percent));
         return true;
     }
-    case 142:
+    case ToCode(UINotificationCode::ConsistencyFinished):
         m_state = kStateShown;
         if (text == L"success")
             SetStatus(L"ONLINE_CONSISTENCY_SUCCESS");
@@ -83,7 +84,7 @@ bool CConsistencyUploaderProxy::HandleNotification(LONG code, const std::wstring
             ReportFailure();
         Finish();
         return true;
-    case 120:
+    case ToCode(UINotificationCode::ParameterWritten):
         return m_state != kStateIdle;
     default:
         return false;

@@ -30,6 +30,9 @@ public:
     // A DTM without user interaction raises ComError.
     void Initialize(IUIController* controller, IUnknown* dtm, ITextResource* texts,
                     const std::wstring& controlName);
+    // The control's own code, never the DTM's: shows the progress layout.
+    static constexpr LONG kShowProgress = 999;
+
     // True: the notification is consumed. A progress text that is no
     // decimal number raises the conversion's error (the state is 2 by then).
     bool HandleNotification(LONG code, const std::wstring& text);

@@ -6,6 +6,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 #include "platform/satellite/IUserInteraction.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/threading/Messages.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlEscape.h"
@@ -168,7 +169,7 @@ void CEditModel::StartConsistencyChecks() {
         controller->HideNavigationArea(true);
         controller->HideToolbar(true);
     }
-    m_consistencyProxy.HandleNotification(999, L"");
+    m_consistencyProxy.HandleNotification(CConsistencyUploaderProxy::kShowProgress, L"");
     // A session that is not started would leave the progress layout up for good.
     const bool started = m_parameterAccess && ManageEditSession(kStartSession, L"") == VARIANT_TRUE;
     if (!started)
@@ -259,30 +260,30 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         if (m_consistencyProxy.HandleNotification(code, text) || m_methodProxy.UpdateUI(code, text))
             return;
         switch (code) {
-        case 1:
+        case ToCode(UINotificationCode::DTMStatus):
             OnStatusNotification(text);
             break;
-        case 100:
+        case ToCode(UINotificationCode::ParameterRead):
             NoteDeviceAnswers();
             OnValueNotification(text);
             break;
-        case 110:
+        case ToCode(UINotificationCode::ParameterUpdate):
             UpdateParameterInView(text);
             break;
-        case 120:
+        case ToCode(UINotificationCode::ParameterWritten):
             ReloadCurrentView();
             break;
-        case 130:
+        case ToCode(UINotificationCode::ReloadLayout):
             LoadLayout();
             break;
-        case 502:
-        case 503:
+        case ToCode(UINotificationCode::DownloadFinished):
+        case ToCode(UINotificationCode::UploadFinished):
             RefreshCurrentView(true);
             break;
-        case 551:
+        case ToCode(UINotificationCode::ResponseCode):
             NoteResponseCode(text);
             break;
-        case 552:
+        case ToCode(UINotificationCode::WriteFailed):
             OnWriteFailed(text);
             break;
         default:

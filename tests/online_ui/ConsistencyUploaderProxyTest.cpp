@@ -138,7 +138,7 @@ TEST_F(ConsistencyUploader, AFailureShowsItsMessageAndAsksForTheChecksAgain) {
 }
 
 TEST_F(ConsistencyUploader, TheBarAndStatusLineSitInTheMiddleOfTheView) {
-    proxy.HandleNotification(999, L"");
+    proxy.HandleNotification(CConsistencyUploaderProxy::kShowProgress, L"");
     RunUntilIdle();
     for (const SIZE size : {SIZE{400, 300}, SIZE{301, 101}}) {
         ::MoveWindow(view->Hwnd(), 0, 0, size.cx, size.cy, TRUE);

@@ -20,17 +20,22 @@ namespace {
 
 struct ValueType {
     std::wstring_view name;
-    int kind;
+    CFdtNumericControl::Kind kind;
     NumberType type;
     std::size_t maximumLength;
 };
 
 constexpr ValueType kValueTypes[] = {
-    {L"EUInt8", 13, NumberType::UInt8, 3},   {L"EUInt16", 13, NumberType::UInt16, 5},
-    {L"EUInt24", 13, NumberType::UInt24, 8}, {L"EUInt32", 13, NumberType::UInt32, 10},
-    {L"EInt8", 12, NumberType::Int8, 4},     {L"EInt16", 12, NumberType::Int16, 6},
-    {L"EInt24", 12, NumberType::Int24, 9},   {L"EInt32", 12, NumberType::Int32, 11},
-    {L"EFloat", 10, NumberType::Float, 40},  {L"EDouble", 10, NumberType::Double, 310},
+    {L"EUInt8", CFdtNumericControl::kUnsigned, NumberType::UInt8, 3},
+    {L"EUInt16", CFdtNumericControl::kUnsigned, NumberType::UInt16, 5},
+    {L"EUInt24", CFdtNumericControl::kUnsigned, NumberType::UInt24, 8},
+    {L"EUInt32", CFdtNumericControl::kUnsigned, NumberType::UInt32, 10},
+    {L"EInt8", CFdtNumericControl::kSigned, NumberType::Int8, 4},
+    {L"EInt16", CFdtNumericControl::kSigned, NumberType::Int16, 6},
+    {L"EInt24", CFdtNumericControl::kSigned, NumberType::Int24, 9},
+    {L"EInt32", CFdtNumericControl::kSigned, NumberType::Int32, 11},
+    {L"EFloat", CFdtNumericControl::kFloating, NumberType::Float, 40},
+    {L"EDouble", CFdtNumericControl::kFloating, NumberType::Double, 310},
 };
 
 // The digits of a text in the form of a number, or of its beginning ("-",

@@ -14,6 +14,9 @@
 
 class CFdtNumericControl : public CFdtTextControl {
 public:
+    // The kind of number a value type holds.
+    enum Kind : int { kNone = 0, kFloating = 10, kInteger = 11, kSigned = 12, kUnsigned = 13 };
+
     CFdtNumericControl(ULONG controlId, IApplicationView* view, IUIController* controller, bool iconTooltips);
 
     std::wstring GetTypeName() override { return L"FdtNumericControl"; }
@@ -29,7 +32,6 @@ protected:
     bool CheckText(const std::wstring& text, std::wstring& message) override;
 
 private:
-    enum Kind : int { kNone = 0, kFloating = 10, kInteger = 11, kSigned = 12, kUnsigned = 13 };
     bool FitsFormat(const std::wstring& candidate) const;
 
     int m_editFormat = kNone;
