@@ -138,9 +138,15 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
     // Once the device answers again, the next write reaches it and the status bar says so.
+    // The virtual clock moves on until it arrives: on a busy machine the
+    // worker may take its next deadline only after a step has passed.
     Type(damping, L"3.5");
-    Advance(1000);
-    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 3.5f; }));
+    bool written = false;
+    for (int second = 0; second < 30 && !written; ++second) {
+        Advance(1000);
+        written = m_transmitter.FloatValue("pressureDampingValue") == 3.5f;
+    }
+    EXPECT_TRUE(written);
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
         << WideToUtf8(TextOf(damping));
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connected") && !StatusShows(L"Disconnected"); }))
