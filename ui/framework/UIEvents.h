@@ -51,14 +51,48 @@ private:
     std::wstring m_errorMessage;
 };
 
-// The position of the sending control: its view, its id in the view and its tag.
-class CControlEventSource {
+// An event raised by a control: where it came from. View id, control id and
+// tag are read-only.
+class CControlEvent : public CUIEventBase {
 public:
-    CControlEventSource(LONG viewId, LONG controlId, std::wstring tag)
-        : m_viewId(viewId), m_controlId(controlId), m_tag(std::move(tag)) {}
-    LONG ViewId() const { return m_viewId; }
-    LONG ControlId() const { return m_controlId; }
-    const std::wstring& Tag() const { return m_tag; }
+    using CUIEventBase::CUIEventBase;
+    virtual LONG GetViewId() = 0;
+    virtual LONG GetControlId() = 0;
+    virtual std::wstring GetTag() = 0;
+};
+
+// An event that calls one handler of the edit model, the one of its kind:
+// Self is the abstract event class the handler takes.
+template <class Base, class Self, bool (IUIEventCallback::*Handler)(Self*)> class CEventFor : public Base {
+public:
+    using Base::Base;
+    bool Dispatch(IUIEventCallback* callback) override {
+        return (callback->*Handler)(static_cast<Self*>(this));
+    }
+};
+
+// A get event: declared, sent by nobody, handled by nobody. Its answer
+// flags: first flag true, second false, not answered.
+class CGetEvent : public CControlEvent {
+public:
+    using CControlEvent::CControlEvent;
+    bool Dispatch(IUIEventCallback*) override { return false; }
+    virtual void SetFirstFlag(bool flag) = 0;
+    virtual bool GetFirstFlag() = 0;
+    virtual void SetSecondFlag(bool flag) = 0;
+    virtual bool GetSecondFlag() = 0;
+    virtual void MarkAnswered() = 0;
+    virtual bool IsAnswered() = 0;
+};
+
+// The sending control's accessors of an event raised by a control.
+template <class Abstract> class CControlEventImpl : public Abstract {
+public:
+    CControlEventImpl(LONG type, LONG viewId, LONG controlId, std::wstring tag)
+        : Abstract(type), m_viewId(viewId), m_controlId(controlId), m_tag(std::move(tag)) {}
+    LONG GetViewId() override { return m_viewId; }
+    LONG GetControlId() override { return m_controlId; }
+    std::wstring GetTag() override { return m_tag; }
 
 private:
     LONG m_viewId;
@@ -66,20 +100,6 @@ private:
     std::wstring m_tag;
 };
 
-// The sending control's accessors of an event raised by a control.
-template <class Abstract> class CControlEventImpl : public Abstract {
-public:
-    CControlEventImpl(LONG type, LONG viewId, LONG controlId, std::wstring tag)
-        : Abstract(type), m_source(viewId, controlId, std::move(tag)) {}
-    LONG GetViewId() override { return m_source.ViewId(); }
-    LONG GetControlId() override { return m_source.ControlId(); }
-    std::wstring GetTag() override { return m_source.Tag(); }
-
-private:
-    CControlEventSource m_source;
-};
-
-// The answer flags of a get event: first flag true, second false, not answered.
 template <class Abstract> class CGetEventImpl : public CControlEventImpl<Abstract> {
 public:
     using CControlEventImpl<Abstract>::CControlEventImpl;
@@ -96,46 +116,48 @@ private:
     bool m_answered = false;
 };
 
-// --- view activated (10) and view request (5) ---
-
-class CViewActivatedEvent : public CUIEventBase {
+// The events that name a view only: view activated (10) and view request (5).
+template <class Self, bool (IUIEventCallback::*Handler)(Self*)>
+class CViewEvent : public CEventFor<CUIEventBase, Self, Handler> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnViewActivated(this); }
+    using CEventFor<CUIEventBase, Self, Handler>::CEventFor;
     virtual LONG GetViewId() = 0;
 };
 
-class CViewActivatedEventImpl final : public CViewActivatedEvent {
+template <class Abstract> class CViewEventImpl : public Abstract {
 public:
-    explicit CViewActivatedEventImpl(LONG viewId) : CViewActivatedEvent(eViewActivated), m_viewId(viewId) {}
+    CViewEventImpl(LONG type, LONG viewId) : Abstract(type), m_viewId(viewId) {}
     LONG GetViewId() override { return m_viewId; }
 
 private:
     LONG m_viewId;
 };
 
-class CViewRequestEvent : public CUIEventBase {
+class CViewActivatedEvent : public CViewEvent<CViewActivatedEvent, &IUIEventCallback::OnViewActivated> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnViewRequest(this); }
-    virtual LONG GetViewId() = 0;
+    using CViewEvent::CViewEvent;
 };
 
-class CViewRequestEventImpl final : public CViewRequestEvent {
+class CViewActivatedEventImpl final : public CViewEventImpl<CViewActivatedEvent> {
 public:
-    explicit CViewRequestEventImpl(LONG viewId) : CViewRequestEvent(eViewRequest), m_viewId(viewId) {}
-    LONG GetViewId() override { return m_viewId; }
+    explicit CViewActivatedEventImpl(LONG viewId) : CViewEventImpl(eViewActivated, viewId) {}
+};
 
-private:
-    LONG m_viewId;
+class CViewRequestEvent : public CViewEvent<CViewRequestEvent, &IUIEventCallback::OnViewRequest> {
+public:
+    using CViewEvent::CViewEvent;
+};
+
+class CViewRequestEventImpl final : public CViewEventImpl<CViewRequestEvent> {
+public:
+    explicit CViewRequestEventImpl(LONG viewId) : CViewEventImpl(eViewRequest, viewId) {}
 };
 
 // --- action (4) ---
 
-class CActionEvent : public CUIEventBase {
+class CActionEvent : public CEventFor<CUIEventBase, CActionEvent, &IUIEventCallback::OnAction> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnAction(this); }
+    using CEventFor::CEventFor;
     virtual LONG GetActionId() = 0;
     // 0 unchecked, 1 checked (check buttons); push buttons keep 2.
     virtual LONG GetCheckState() = 0;
@@ -156,13 +178,9 @@ private:
 
 // --- command (3) ---
 
-class CCommandEvent : public CUIEventBase {
+class CCommandEvent : public CEventFor<CControlEvent, CCommandEvent, &IUIEventCallback::OnCommand> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnCommand(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CEventFor::CEventFor;
     virtual void SetHandled(bool handled) = 0;
     virtual bool IsHandled() = 0;
 };
@@ -177,92 +195,75 @@ private:
     bool m_handled = true;
 };
 
-// --- text set (2) and generic set (11) ---
+// --- the set events that carry a value and the sending control's verdict
+// on it: text set (2), generic set (11) and bit-enumeration set (9) ---
 
-class CTextDataSetEvent : public CUIEventBase {
+// The value and validity of a checked set event; Value is what the control
+// edited.
+template <class Abstract, EUIEventType kType, class Value>
+class CCheckedSetEventImpl : public CControlEventImpl<Abstract> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnTextDataSet(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    CCheckedSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, Value value, bool valid)
+        : CControlEventImpl<Abstract>(kType, viewId, controlId, std::move(tag)), m_value(std::move(value)),
+          m_valid(valid) {}
+    bool IsValid() override { return m_valid; }
+
+protected:
+    Value m_value;
+
+private:
+    bool m_valid;
+};
+
+class CTextDataSetEvent
+    : public CEventFor<CControlEvent, CTextDataSetEvent, &IUIEventCallback::OnTextDataSet> {
+public:
+    using CEventFor::CEventFor;
     virtual std::wstring GetNewText() = 0;
     // The verdict of the sending control's validator.
     virtual bool IsValid() = 0;
 };
 
-class CTextDataSetEventImpl final : public CControlEventImpl<CTextDataSetEvent> {
+class CTextDataSetEventImpl final
+    : public CCheckedSetEventImpl<CTextDataSetEvent, eTextDataSet, std::wstring> {
 public:
-    CTextDataSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring text, bool valid)
-        : CControlEventImpl(eTextDataSet, viewId, controlId, std::move(tag)), m_text(std::move(text)),
-          m_valid(valid) {}
-    std::wstring GetNewText() override { return m_text; }
-    bool IsValid() override { return m_valid; }
-
-private:
-    std::wstring m_text;
-    bool m_valid;
+    using CCheckedSetEventImpl::CCheckedSetEventImpl;
+    std::wstring GetNewText() override { return m_value; }
 };
 
-class CGenericSetEvent : public CUIEventBase {
+class CGenericSetEvent : public CEventFor<CControlEvent, CGenericSetEvent, &IUIEventCallback::OnGenericSet> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnGenericSet(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CEventFor::CEventFor;
     virtual std::wstring GetValue() = 0;
     virtual bool IsValid() = 0;
 };
 
-class CGenericSetEventImpl final : public CControlEventImpl<CGenericSetEvent> {
+class CGenericSetEventImpl final : public CCheckedSetEventImpl<CGenericSetEvent, eGenericSet, std::wstring> {
 public:
-    CGenericSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, std::wstring value, bool valid)
-        : CControlEventImpl(eGenericSet, viewId, controlId, std::move(tag)), m_value(std::move(value)),
-          m_valid(valid) {}
+    using CCheckedSetEventImpl::CCheckedSetEventImpl;
     std::wstring GetValue() override { return m_value; }
-    bool IsValid() override { return m_valid; }
-
-private:
-    std::wstring m_value;
-    bool m_valid;
 };
 
-// --- bit-enumeration set (9) ---
-
-class CBitEnumSetEvent : public CUIEventBase {
+class CBitEnumSetEvent : public CEventFor<CControlEvent, CBitEnumSetEvent, &IUIEventCallback::OnBitEnumSet> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnBitEnumSet(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CEventFor::CEventFor;
     // The whole bit field: bit 31 is a bit like the others.
     virtual ULONG GetValue() = 0;
     virtual bool IsValid() = 0;
 };
 
-class CBitEnumSetEventImpl final : public CControlEventImpl<CBitEnumSetEvent> {
+class CBitEnumSetEventImpl final : public CCheckedSetEventImpl<CBitEnumSetEvent, eBitEnumSet, ULONG> {
 public:
-    CBitEnumSetEventImpl(LONG viewId, LONG controlId, std::wstring tag, ULONG value, bool valid)
-        : CControlEventImpl(eBitEnumSet, viewId, controlId, std::move(tag)), m_value(value), m_valid(valid) {}
+    using CCheckedSetEventImpl::CCheckedSetEventImpl;
     ULONG GetValue() override { return m_value; }
-    bool IsValid() override { return m_valid; }
-
-private:
-    ULONG m_value;
-    bool m_valid;
 };
 
 // --- combo-box set (7) and option set (13) ---
 
-class CComboBoxSetEvent : public CUIEventBase {
+class CComboBoxSetEvent
+    : public CEventFor<CControlEvent, CComboBoxSetEvent, &IUIEventCallback::OnComboBoxSet> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnComboBoxSet(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CEventFor::CEventFor;
     virtual CChoice GetChoice() = 0;
     virtual LONG GetSelectedIndex() = 0;
 };
@@ -280,13 +281,9 @@ private:
     LONG m_index;
 };
 
-class COptionSetEvent : public CUIEventBase {
+class COptionSetEvent : public CEventFor<CControlEvent, COptionSetEvent, &IUIEventCallback::OnOptionSet> {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback* callback) override { return callback->OnOptionSet(this); }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CEventFor::CEventFor;
     virtual CChoice GetChoice() = 0;
 };
 
@@ -300,25 +297,15 @@ private:
     CChoice m_choice;
 };
 
-// --- the get events (1, 6, 8, 12): declared, sent by nobody, handled by nobody ---
+// --- the get events (1, 6, 8, 12) ---
 
-class CTextDataGetEvent : public CUIEventBase {
+class CTextDataGetEvent : public CGetEvent {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback*) override { return false; }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CGetEvent::CGetEvent;
     virtual std::wstring GetText() = 0;
     virtual void SetText(std::wstring text) = 0;
     virtual std::wstring GetSecondText() = 0;
     virtual void SetSecondText(std::wstring text) = 0;
-    virtual void SetFirstFlag(bool flag) = 0;
-    virtual bool GetFirstFlag() = 0;
-    virtual void SetSecondFlag(bool flag) = 0;
-    virtual bool GetSecondFlag() = 0;
-    virtual void MarkAnswered() = 0;
-    virtual bool IsAnswered() = 0;
 };
 
 class CTextDataGetEventImpl final : public CGetEventImpl<CTextDataGetEvent> {
@@ -335,24 +322,14 @@ private:
     std::wstring m_secondText;
 };
 
-class CComboBoxGetEvent : public CUIEventBase {
+class CComboBoxGetEvent : public CGetEvent {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback*) override { return false; }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CGetEvent::CGetEvent;
     virtual CChoiceCollection& GetChoiceCollection() = 0;
     // Copies the collection in and marks the choices given.
     virtual void SetChoiceCollection(const CChoiceCollection& choices) = 0;
     virtual std::wstring GetText() = 0;
     virtual void SetText(std::wstring text) = 0;
-    virtual void SetFirstFlag(bool flag) = 0;
-    virtual bool GetFirstFlag() = 0;
-    virtual void SetSecondFlag(bool flag) = 0;
-    virtual bool GetSecondFlag() = 0;
-    virtual void MarkAnswered() = 0;
-    virtual bool IsAnswered() = 0;
     bool AreChoicesGiven() const { return m_choicesGiven; }
 
 protected:
@@ -376,21 +353,11 @@ private:
     std::wstring m_text;
 };
 
-class CBitEnumGetEvent : public CUIEventBase {
+class CBitEnumGetEvent : public CGetEvent {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback*) override { return false; }
+    using CGetEvent::CGetEvent;
     virtual LONG GetValue() = 0;
     virtual void SetValue(LONG value) = 0;
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
-    virtual void SetFirstFlag(bool flag) = 0;
-    virtual bool GetFirstFlag() = 0;
-    virtual void SetSecondFlag(bool flag) = 0;
-    virtual bool GetSecondFlag() = 0;
-    virtual void MarkAnswered() = 0;
-    virtual bool IsAnswered() = 0;
 };
 
 class CBitEnumGetEventImpl final : public CGetEventImpl<CBitEnumGetEvent> {
@@ -404,20 +371,10 @@ private:
     LONG m_value = 0;
 };
 
-class COptionGetEvent : public CUIEventBase {
+class COptionGetEvent : public CGetEvent {
 public:
-    using CUIEventBase::CUIEventBase;
-    bool Dispatch(IUIEventCallback*) override { return false; }
-    virtual LONG GetViewId() = 0;
-    virtual LONG GetControlId() = 0;
-    virtual std::wstring GetTag() = 0;
+    using CGetEvent::CGetEvent;
     virtual CChoiceCollection& GetChoiceCollection() = 0;
-    virtual void SetFirstFlag(bool flag) = 0;
-    virtual bool GetFirstFlag() = 0;
-    virtual void SetSecondFlag(bool flag) = 0;
-    virtual bool GetSecondFlag() = 0;
-    virtual void MarkAnswered() = 0;
-    virtual bool IsAnswered() = 0;
 };
 
 class COptionGetEventImpl final : public CGetEventImpl<COptionGetEvent> {
