@@ -5,7 +5,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/FilePaths.h"
 #include "framework/foundation/GIT.h"
 #include "framework/foundation/IDecoupledMessages.h"

@@ -7,7 +7,7 @@
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"

@@ -1,7 +1,7 @@
 #include "framework/dtmdata/DeviceType.h"
 
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/XMLComparer.h"

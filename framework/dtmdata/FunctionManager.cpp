@@ -3,7 +3,7 @@
 #include "framework/dtmdata/FunctionActiveX.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/Translator.h"

@@ -1,7 +1,7 @@
 #include "framework/dtmdata/UserInfo.h"
 
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/XMLLoader.h"

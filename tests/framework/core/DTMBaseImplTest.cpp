@@ -12,7 +12,7 @@
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/ErrorCodes.h"
-#include "framework/foundation/FdtEnumerationTexts.h"
+#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/MessageDecoupler.h"
