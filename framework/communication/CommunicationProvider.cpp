@@ -230,6 +230,22 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rol
     Fail(location, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
 }
 
+ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* location,
+                                                               EDTMCondition condition,
+                                                               ReferenceNeed reference) {
+    if (!m_initialised)
+        Fail(location, ErrorCode::kClassNotInitialized);
+    m_status->VerifyCondition(condition);
+    if (reference == ReferenceNeed::None && !m_communicationReference.empty())
+        Fail(location, kConnectionExists);
+    if (reference == ReferenceNeed::Present && m_communicationReference.empty())
+        Fail(location, ErrorCode::kInvalidCommunicationReference);
+    ComPtr<IFdtCommunication> frame = GetFrameCommunication();
+    if (!frame)
+        Fail(location, ErrorCode::kInvalidCommunicationPointer);
+    return frame;
+}
+
 void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                             const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
@@ -237,14 +253,7 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
-        if (!m_initialised)
-            Fail(kLocation, ErrorCode::kClassNotInitialized);
-        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_ConnectRequest);
-        if (!m_communicationReference.empty())
-            Fail(kLocation, kConnectionExists);
-        frame = GetFrameCommunication();
-        if (!frame)
-            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, ReferenceNeed::None);
         SetGoingOnline();
         AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
     }
@@ -267,14 +276,8 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
-        if (!m_initialised)
-            Fail(kLocation, ErrorCode::kClassNotInitialized);
-        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_DisconnectRequest);
-        if (m_communicationReference.empty())
-            Fail(kLocation, ErrorCode::kInvalidCommunicationReference);
-        frame = GetFrameCommunication();
-        if (!frame)
-            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest,
+                             ReferenceNeed::Present);
         SetGoingOffline();
         AddPendingRequest(RequestKind::DisconnectKind, invokeId, request, false);
     }
@@ -298,14 +301,8 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
-        if (!m_initialised)
-            Fail(kLocation, ErrorCode::kClassNotInitialized);
-        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_TransactionRequest);
-        if (m_communicationReference.empty())
-            Fail(kLocation, ErrorCode::kInvalidCommunicationReference);
-        frame = GetFrameCommunication();
-        if (!frame)
-            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest,
+                             ReferenceNeed::Present);
         AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
     }
     SendToFrame(
@@ -323,12 +320,7 @@ void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
-        if (!m_initialised)
-            Fail(kLocation, ErrorCode::kClassNotInitialized);
-        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_Abort);
-        frame = GetFrameCommunication();
-        if (!frame)
-            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_Abort, ReferenceNeed::Any);
         AbortPendingRequests();
     }
     Bstr text(abortDocument);
@@ -343,12 +335,8 @@ std::wstring CCommunicationProvider::GetSupportedProtocols() {
     ComPtr<IFdtCommunication> frame;
     {
         std::lock_guard lock(m_providerLock);
-        if (!m_initialised)
-            Fail(kLocation, ErrorCode::kClassNotInitialized);
-        m_status->VerifyCondition(EDTMCondition::IFdtCommunication_GetSupportedProtocols);
-        frame = GetFrameCommunication();
-        if (!frame)
-            Fail(kLocation, ErrorCode::kInvalidCommunicationPointer);
+        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
+                             ReferenceNeed::Any);
     }
     Bstr protocols;
     if (const HRESULT hr = frame->GetSupportedProtocols(protocols.Put()); FAILED(hr))

@@ -161,6 +161,14 @@ private:
     bool IsKeptRequest(const std::wstring& invokeId);
     void AbortConnection();
 
+    // What a request needs of the communication reference before it goes out.
+    enum class ReferenceNeed { Any, None, Present };
+    // The checks every request makes first, in order: initialised, the DTM's
+    // condition for the call, the reference, a frame to send to. Returns the
+    // frame's communication interface; the caller holds m_providerLock.
+    ComPtr<IFdtCommunication> CheckRequest(const wchar_t* location, EDTMCondition condition,
+                                           ReferenceNeed reference);
+
     // Runs the frame call and, when it failed or was refused, the rollback,
     // then raises 567 or 549.
     template <class Call, class Rollback>
