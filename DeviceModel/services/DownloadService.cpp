@@ -14,7 +14,6 @@
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
-#include "platform/threading/Thread.h"
 
 CDownloadService::CDownloadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"DOWNLOAD_SERVICE_PROGRESS") {}
@@ -58,44 +57,21 @@ bool CDownloadService::UserDiscardsEdits() const {
 }
 
 bool CDownloadService::PerformDownloadToDevice(bool* aborted) {
-    bool cancelled = false;
-    bool result = true;
-    m_steps.ReportProgress(0);
-    const bool audited = m_steps.OpenAudit(L"Download started.");
-    if (!m_steps.CheckIdentity()) {
-        result = false;
-    } else {
-        IVirtualMemory* previous = nullptr;
-        CBaseException error;
-        try {
-            Sleep(CTransferSteps::kSettleDelayMs);
-            previous = m_steps.SelectOfflineDataSet();
-            OnBeforeTransfer();
-            CheckValuesToSend();
-            DownloadParameters();
-            if (m_steps.IsAbortRequested()) {
-                cancelled = true;
-                result = false;
-            } else {
-                m_steps.ReportLoaded();
-            }
-        }
-        ZELMAR_CATCH_AND_STORE(L"CDownloadService::PerformDownloadToDevice", error)
-        if (error.HasError()) {
-            result = false;
-            // Nothing follows that would end the frame's progress display.
-            m_steps.ReportProgress(CTransferSteps::kFullProgress);
-        }
-        m_steps.Reselect(previous);
-        if (IPersistenceManager* persistence = m_steps.Environment().m_persistenceManager)
-            persistence->RequestSave();
-    }
-    m_steps.EndRun(audited,
-                   cancelled ? L"Download aborted."
-                   : result  ? L"Download finished."
-                             : L"Download finished with error.",
-                   cancelled, aborted);
-    return result;
+    // What was written before a failure or a cancel stays written.
+    return m_steps.Run(
+        aborted, L"CDownloadService::PerformDownloadToDevice",
+        {L"Download started.", L"Download aborted.", L"Download finished.", L"Download finished with error."},
+        {.transfer =
+             [this] {
+                 OnBeforeTransfer();
+                 CheckValuesToSend();
+                 DownloadParameters();
+             },
+         .finish =
+             [this](bool) {
+                 if (IPersistenceManager* persistence = m_steps.Environment().m_persistenceManager)
+                     persistence->RequestSave();
+             }});
 }
 
 namespace {

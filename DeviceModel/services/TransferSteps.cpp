@@ -14,6 +14,7 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
+#include "platform/threading/Thread.h"
 
 namespace {
 constexpr std::uint32_t kEmptyListProgress = 50;
@@ -95,6 +96,47 @@ void CTransferSteps::ReportLoaded() const {
     ReportProgress(kFullProgress);
     if (m_environment.m_dtmStatus != nullptr)
         m_environment.m_dtmStatus->SetDataSetState(kAllDataLoaded);
+}
+
+bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts& texts,
+                         const RunStages& stages) {
+    bool cancelled = false;
+    bool result = true;
+    ReportProgress(0);
+    const bool audited = OpenAudit(texts.started);
+    if (!CheckIdentity()) {
+        result = false;
+    } else {
+        IVirtualMemory* previous = nullptr;
+        CBaseException error;
+        try {
+            Sleep(kSettleDelayMs);
+            previous = SelectOfflineDataSet();
+            stages.transfer();
+            if (IsAbortRequested()) {
+                cancelled = true;
+                result = false;
+                stages.cancelled();
+            } else {
+                stages.complete();
+                ReportLoaded();
+            }
+        }
+        ZELMAR_CATCH_AND_STORE(location, error)
+        if (error.HasError()) {
+            result = false;
+            // Nothing follows that would end the frame's progress display.
+            ReportProgress(kFullProgress);
+            try {
+                stages.failed();
+            }
+            ZELMAR_CATCH_AND_LOG(location, L"")
+        }
+        Reselect(previous);
+        stages.finish(cancelled);
+    }
+    EndRun(audited, cancelled ? texts.cancelled : result ? texts.finished : texts.failed, cancelled, aborted);
+    return result;
 }
 
 void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted) {

@@ -49,28 +49,34 @@ public:
     // trunc(done / total * 100).
     void ReportProgress(std::uint32_t done, std::uint32_t total) const;
 
-    // Opens an audit transaction and sends the function event; false when
-    // the frame opened none (nothing is sent then).
-    bool OpenAudit(const std::wstring& text) const;
-    // Sends the closing function event and closes the transaction.
-    void CloseAudit(const std::wstring& text) const;
-    // True when the expected device is connected; else reports 100 and
-    // signals the text of the check's reason to the frame.
-    bool CheckIdentity() const;
-
     // The offline data set and its edit face; either may be null.
     IVirtualMemory* GetOfflineDataSet() const;
     IParameterBufferAdministration* GetOfflineEdit() const;
-    // Makes the offline data set current; returns the one that was.
-    IVirtualMemory* SelectOfflineDataSet() const;
-    // Makes the data set current again; nothing for null.
-    void Reselect(IVirtualMemory* dataSet) const;
-
-    // After a complete transfer: progress 100 and the data set marked loaded.
-    void ReportLoaded() const;
-    // Closes the audit transaction when one was opened, clears the abort
-    // flag (a cancel belongs to its own run) and reports the cancel.
-    void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
+    // The texts a run writes to the audit trail.
+    struct RunTexts {
+        const wchar_t* started;
+        const wchar_t* cancelled;
+        const wchar_t* finished;
+        const wchar_t* failed;
+    };
+    // What a run does beyond the common steps: transfer with the offline data
+    // set current; then cancelled (the abort flag was set), complete (before
+    // the data set is marked loaded) or, after a failure, failed (its own
+    // failure is logged); last finish, with the previous data set current
+    // again, told whether the run was cancelled. None is called when the
+    // device is not the expected one.
+    struct RunStages {
+        std::function<void()> transfer;
+        std::function<void()> cancelled = [] {};
+        std::function<void()> complete = [] {};
+        std::function<void()> failed = [] {};
+        std::function<void(bool cancelled)> finish;
+    };
+    // One upload or download: progress 0, the audit transaction, the
+    // identity check, the stages around the switch to the offline data set,
+    // progress 100 when the run fails, and the cancel reported through
+    // aborted. location names the run in its errors. True when complete.
+    bool Run(bool* aborted, const wchar_t* location, const RunTexts& texts, const RunStages& stages);
 
     // Moves the first count listed ids one by one with transfer, reporting
     // trunc(i / total * 100) after id i; an empty list reports 50. Stops
@@ -89,6 +95,23 @@ public:
     void LogError(const std::wstring& message, const std::wstring& detail) const;
 
 private:
+    // Opens an audit transaction and sends the function event; false when
+    // the frame opened none (nothing is sent then).
+    bool OpenAudit(const std::wstring& text) const;
+    // Sends the closing function event and closes the transaction.
+    void CloseAudit(const std::wstring& text) const;
+    // True when the expected device is connected; else reports 100 and
+    // signals the text of the check's reason to the frame.
+    bool CheckIdentity() const;
+    // Makes the offline data set current; returns the one that was.
+    IVirtualMemory* SelectOfflineDataSet() const;
+    // Makes the data set current again; nothing for null.
+    void Reselect(IVirtualMemory* dataSet) const;
+    // After a complete transfer: progress 100 and the data set marked loaded.
+    void ReportLoaded() const;
+    // Closes the audit transaction when one was opened, clears the abort
+    // flag (a cancel belongs to its own run) and reports the cancel.
+    void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
     void SendFunctionEvent(const std::wstring& text) const;
 
     const CUpDownLoadEnvironment m_environment;

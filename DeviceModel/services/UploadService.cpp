@@ -8,7 +8,6 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
-#include "platform/threading/Thread.h"
 
 CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
@@ -37,53 +36,28 @@ bool CUploadService::PerformUploadFromDevice(bool* aborted) {
 
 bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
                                const std::function<void()>& transfer) {
-    bool cancelled = false;
-    bool result = true;
     m_beforeImageTaken = false;
-
-    m_steps.ReportProgress(0);
-    const bool audited = m_steps.OpenAudit(L"Upload started.");
-    if (!m_steps.CheckIdentity()) {
-        result = false;
-    } else {
-        IVirtualMemory* previous = nullptr;
-        CBaseException error;
-        try {
-            Sleep(CTransferSteps::kSettleDelayMs);
-            previous = m_steps.SelectOfflineDataSet();
-            SaveBeforeImage();
-            OnBeforeTransfer();
-            transfer();
-            if (m_steps.IsAbortRequested()) {
-                cancelled = true;
-                m_steps.ReportProgress(CTransferSteps::kFullProgress);
-                ApplyBeforeImage();
-                result = false;
-            } else {
-                KeepUploadedValues();
-                m_steps.ReportLoaded();
-            }
-        }
-        ZELMAR_CATCH_AND_STORE(location, error)
-        if (error.HasError()) {
-            result = false;
-            // Nothing follows that would end the frame's progress display.
-            m_steps.ReportProgress(CTransferSteps::kFullProgress);
-            try {
-                ApplyBeforeImage();
-            }
-            ZELMAR_CATCH_AND_LOG(location, L"")
-        }
-        m_steps.Reselect(previous);
-        if (!cancelled)
-            MarkDataSetModified();
-    }
-    m_steps.EndRun(audited,
-                   cancelled ? L"Upload aborted. Before image was applied."
-                   : result  ? L"Upload finished."
-                             : L"Error during Upload. Before image was applied.",
-                   cancelled, aborted);
-    return result;
+    return m_steps.Run(aborted, location,
+                       {L"Upload started.", L"Upload aborted. Before image was applied.", L"Upload finished.",
+                        L"Error during Upload. Before image was applied."},
+                       {.transfer =
+                            [&] {
+                                SaveBeforeImage();
+                                OnBeforeTransfer();
+                                transfer();
+                            },
+                        .cancelled =
+                            [this] {
+                                m_steps.ReportProgress(CTransferSteps::kFullProgress);
+                                ApplyBeforeImage();
+                            },
+                        .complete = [this] { KeepUploadedValues(); },
+                        .failed = [this] { ApplyBeforeImage(); },
+                        .finish =
+                            [this](bool cancelled) {
+                                if (!cancelled)
+                                    MarkDataSetModified();
+                            }});
 }
 
 void CUploadService::UploadParameters() {

@@ -8,11 +8,7 @@
 
 namespace {
 
-using Texts = std::vector<std::wstring>;
-using Percentages = std::vector<std::int16_t>;
-using Commands = std::vector<std::uint8_t>;
-constexpr const wchar_t* kStart = test::RecordingNotification::kAuditStart;
-constexpr const wchar_t* kStop = test::RecordingNotification::kAuditStop;
+using namespace test;
 
 class DownloadServiceTest : public ::testing::Test {
 protected:
@@ -50,14 +46,7 @@ TEST_F(DownloadServiceTest, WritesTheListFromTheOfflineDataSetWithProgressAuditA
     EXPECT_FLOAT_EQ(m_model.Offline(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
     EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
     EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 50, 100}));
-    const auto reports = m_model.m_device.m_notification.Reports();
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].title, L"Downloading");
-        EXPECT_EQ(reports[i].show, i + 1 < reports.size());
-    }
-    EXPECT_EQ(m_model.AuditTrail(), (Texts{kStart, L"Download started.", L"Download finished.", kStop}));
-    EXPECT_EQ(m_model.m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
-    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
+    m_model.ExpectCompleteRunReported(L"Downloading", L"Download started.", L"Download finished.");
     EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 0);
 }
 
@@ -91,26 +80,16 @@ TEST_F(DownloadServiceTest, AValueTheDeviceRefusesFailsTheDownload) {
 }
 
 TEST_F(DownloadServiceTest, AnotherDeviceIsReportedAndNothingIsWritten) {
-    m_model.m_identification.SetExpectedIdentity(17, 127, 1);
-    bool aborted = true;
-    EXPECT_FALSE(Run(aborted));
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(m_model.Sent(), Commands{0});
-    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));
-    EXPECT_EQ(m_model.m_device.m_notification.Errors(), Texts{L"Not the expected device"});
-    EXPECT_EQ(m_model.AuditTrail(),
-              (Texts{kStart, L"Download started.", L"Download finished with error.", kStop}));
-    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 0);
+    m_model.ExpectAnotherDeviceRefused([&](bool& aborted) { return Run(aborted); }, L"Download started.",
+                                       L"Download finished with error.");
 }
 
 TEST_F(DownloadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameter) {
     Download().SetInvokeId(L"invoke-2");
-    ASSERT_TRUE(Download().PrepareDownload());
-    bool aborted = false;
-    EXPECT_FALSE(m_model.RunCancelledAfterReport(
-        2, [&] { return Download().PerformDownloadToDevice(&aborted); },
-        [&] { Download().Cancel(L"invoke-2"); }));
-    EXPECT_TRUE(aborted);
+    m_model.RunCancelledAfterFirstParameter(
+        [&] { return Download().PrepareDownload(); },
+        [&](bool* aborted) { return Download().PerformDownloadToDevice(aborted); },
+        [&] { Download().Cancel(L"invoke-2"); });
 
     // The polling address stays written; the message was never sent.
     EXPECT_EQ(m_model.Sent(), (Commands{0, 6, 1, 2}));
@@ -120,6 +99,7 @@ TEST_F(DownloadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParamete
     EXPECT_EQ(m_model.m_device.m_parameters.GetCurrentId(), 2u);
 
     // The cancel ended with its download.
+    bool aborted = true;
     EXPECT_TRUE(Run(aborted));
     EXPECT_EQ(DeviceMessage(), "DOWNLOADED");
 }

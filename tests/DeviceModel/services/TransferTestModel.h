@@ -30,6 +30,13 @@ inline constexpr std::pair<const wchar_t*, const wchar_t*> kTransferTexts[] = {
     {L"DOWNLOAD_SERVICE_UNAPPLIED_DATA", L"Discard the unapplied changes?"},
 };
 
+// What the transfer tests compare.
+using Texts = std::vector<std::wstring>;
+using Percentages = std::vector<std::int16_t>;
+using Commands = std::vector<std::uint8_t>;
+inline constexpr const wchar_t* kStart = RecordingNotification::kAuditStart;
+inline constexpr const wchar_t* kStop = RecordingNotification::kAuditStop;
+
 class TransferTestModel {
 public:
     // The transmitter's identity: manufacturer 188, device type 127, revision 1.
@@ -111,6 +118,18 @@ public:
         return result;
     }
 
+    // Prepares the transfer and runs it, cancelled from this thread after the
+    // first parameter's report; it fails and reports the cancel.
+    void RunCancelledAfterFirstParameter(const std::function<bool()>& prepare,
+                                         const std::function<bool(bool*)>& run,
+                                         const std::function<void()>& cancel) {
+        ASSERT_TRUE(prepare());
+        bool aborted = false;
+        EXPECT_FALSE(RunCancelledAfterReport(
+            2, [&] { return run(&aborted); }, cancel));
+        EXPECT_TRUE(aborted);
+    }
+
     // A cancel while nothing runs is dropped by the next prepare; one after
     // the prepare (for a queued transfer) stops it before its first
     // parameter, after the identity was read. run returns the result and
@@ -130,6 +149,41 @@ public:
         EXPECT_FALSE(run(aborted));
         EXPECT_TRUE(aborted);
         EXPECT_EQ(Sent().size(), sent + 1);
+    }
+
+    // A complete run: each progress report under the run's title, shown
+    // until the last; the run's audit texts; the data set marked loaded and
+    // one save requested.
+    void ExpectCompleteRunReported(const std::wstring& title, const std::wstring& started,
+                                   const std::wstring& finished) {
+        const auto reports = m_device.m_notification.Reports();
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].title, title);
+            EXPECT_EQ(reports[i].show, i + 1 < reports.size());
+        }
+        EXPECT_EQ(AuditTrail(), (std::vector<std::wstring>{RecordingNotification::kAuditStart, started,
+                                                           finished, RecordingNotification::kAuditStop}));
+        EXPECT_EQ(m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
+        EXPECT_EQ(m_persistence.m_saveRequests, 1);
+    }
+
+    // Another device than the expected one: the run fails after the identity
+    // read, tells the frame why, ends its progress display and neither marks
+    // nor saves the data set. run returns the result and fills the aborted
+    // flag; started and failed are the run's audit texts.
+    void ExpectAnotherDeviceRefused(const std::function<bool(bool&)>& run, const std::wstring& started,
+                                    const std::wstring& failed) {
+        m_identification.SetExpectedIdentity(kManufacturer, kDeviceTypeCode, kRevision + 1);
+        bool aborted = true;
+        EXPECT_FALSE(run(aborted));
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(Sent(), Commands{0});
+        EXPECT_EQ(Percentages(), (test::Percentages{0, 100}));
+        EXPECT_EQ(m_device.m_notification.Errors(), Texts{L"Not the expected device"});
+        EXPECT_EQ(AuditTrail(), (std::vector<std::wstring>{RecordingNotification::kAuditStart, started,
+                                                           failed, RecordingNotification::kAuditStop}));
+        EXPECT_EQ(m_persistence.m_dirtyMarks, 0);
+        EXPECT_EQ(m_persistence.m_saveRequests, 0);
     }
 
     // Declared first: the frame and the provider outlive the services.

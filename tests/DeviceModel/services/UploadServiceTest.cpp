@@ -14,11 +14,7 @@
 
 namespace {
 
-using Texts = std::vector<std::wstring>;
-using Percentages = std::vector<std::int16_t>;
-using Commands = std::vector<std::uint8_t>;
-constexpr const wchar_t* kStart = test::RecordingNotification::kAuditStart;
-constexpr const wchar_t* kStop = test::RecordingNotification::kAuditStop;
+using namespace test;
 
 // Pressure (command 1), loop current and percent of range (command 2, after
 // the unit from command 1) and message (command 12).
@@ -76,15 +72,8 @@ TEST_F(UploadServiceTest, ReadsTheListIntoTheOfflineDataSetWithProgressAuditAndA
 
     // 0; trunc(i/4*100) after parameter i; 99 for the empty command list; 100 hidden.
     EXPECT_EQ(m_model.Percentages(), (Percentages{0, 0, 25, 50, 75, 99, 100}));
-    const auto reports = m_model.m_device.m_notification.Reports();
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].title, L"Uploading");
-        EXPECT_EQ(reports[i].show, i + 1 < reports.size());
-    }
-    EXPECT_EQ(m_model.AuditTrail(), (Texts{kStart, L"Upload started.", L"Upload finished.", kStop}));
-    EXPECT_EQ(m_model.m_link.m_status.DataSetStates(), std::vector<std::int32_t>{3});
+    m_model.ExpectCompleteRunReported(L"Uploading", L"Upload started.", L"Upload finished.");
     EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 1);
-    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 1);
     EXPECT_TRUE(m_model.m_device.m_notification.Errors().empty());
 }
 
@@ -113,7 +102,8 @@ TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnd
         EXPECT_EQ(running.get(), !silentHalfway);
         EXPECT_FALSE(aborted);
         const std::vector<BYTE> after = StoredBytes();
-        std::erase_if(seen, [&](const std::vector<BYTE>& bytes) { return bytes == stored || bytes == after; });
+        std::erase_if(seen,
+                      [&](const std::vector<BYTE>& bytes) { return bytes == stored || bytes == after; });
         EXPECT_TRUE(seen.empty()) << seen.size() << " part-way states";
         if (silentHalfway) {
             EXPECT_EQ(after, stored);
@@ -283,29 +273,17 @@ TEST_F(UploadServiceTest, ABeforeImageIsAppliedOnlyInTheUploadThatTookIt) {
 }
 
 TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
-    m_model.m_identification.SetExpectedIdentity(188, 127, 2);
-    bool aborted = true;
-    EXPECT_FALSE(Run(aborted));
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(m_model.Sent(), Commands{0});
-    EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));
-    EXPECT_EQ(m_model.m_device.m_notification.Errors(), Texts{L"Not the expected device"});
-    EXPECT_EQ(m_model.AuditTrail(),
-              (Texts{kStart, L"Upload started.", L"Error during Upload. Before image was applied.", kStop}));
+    m_model.ExpectAnotherDeviceRefused([&](bool& aborted) { return Run(aborted); }, L"Upload started.",
+                                       L"Error during Upload. Before image was applied.");
     EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
-    EXPECT_EQ(m_model.m_persistence.m_dirtyMarks, 0);
-    EXPECT_EQ(m_model.m_persistence.m_saveRequests, 0);
 }
 
 TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {
     Upload().SetInvokeId(L"invoke-1");
-    ASSERT_TRUE(Upload().PrepareUpload());
-    bool aborted = false;
-    // Cancelled after the first parameter's report.
-    EXPECT_FALSE(m_model.RunCancelledAfterReport(
-        2, [&] { return Upload().PerformUploadFromDevice(&aborted); },
-        [&] { Upload().Cancel(L"invoke-1"); }));
-    EXPECT_TRUE(aborted);
+    m_model.RunCancelledAfterFirstParameter(
+        [&] { return Upload().PrepareUpload(); },
+        [&](bool* aborted) { return Upload().PerformUploadFromDevice(aborted); },
+        [&] { Upload().Cancel(L"invoke-1"); });
 
     EXPECT_EQ(m_model.Sent(), (Commands{0, 1}));
     EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
@@ -319,6 +297,7 @@ TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterA
     EXPECT_EQ(UploadErrors(), 0u);
 
     // The cancel ended with its upload.
+    bool aborted = true;
     EXPECT_TRUE(Run(aborted));
     EXPECT_FALSE(aborted);
 }
