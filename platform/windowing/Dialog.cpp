@@ -1,11 +1,10 @@
 #include "platform/windowing/Dialog.h"
 
+#include "platform/windowing/ControlBase.h"
+#include "platform/windowing/ControlMessages.h"
 #include "platform/windowing/Resources.h"
+#include "platform/windowing/StandardControls.h"
 #include "platform/windowing/TextMetrics.h"
-#include "platform/windowing/controls/ButtonControl.h"
-#include "platform/windowing/controls/ControlBase.h"
-#include "platform/windowing/controls/EditControl.h"
-#include "platform/windowing/controls/StandardControls.h"
 
 #include <algorithm>
 #include <cwchar>

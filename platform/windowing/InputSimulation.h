@@ -18,8 +18,6 @@
 
 #include <string_view>
 
-struct SYSTEMTIME;
-
 namespace input {
 
 struct Modifiers {
@@ -45,10 +43,5 @@ void KeyUp(UINT key, Modifiers modifiers = {});
 void Press(UINT key, Modifiers modifiers = {});
 void Type(std::wstring_view text);
 void Tab(bool shift = false);
-
-// User selections: the clicks and keys a user gives to pick an entry.
-void SelectTreeItem(HWND tree, HTREEITEM item);
-void SelectComboItem(HWND combo, int index);
-void PickDate(HWND picker, const SYSTEMTIME& date);
 
 } // namespace input

@@ -3,7 +3,7 @@
 #include "platform/windowing/WindowClasses.h"
 
 #include "platform/system/CaseFolding.h"
-#include "platform/windowing/controls/StandardControls.h"
+#include "platform/windowing/StandardControls.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -4,6 +4,7 @@
 // BM_CLICK) toggles an automatic check box, or checks an automatic radio
 // button and clears the others of its group, before BN_CLICKED goes to the
 // parent.
+#include "platform/windowing/ControlMessages.h"
 #include "platform/windowing/Window.h"
 
 inline constexpr const wchar_t* kButtonClass = L"BUTTON";
@@ -20,24 +21,6 @@ inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 inline constexpr DWORD BS_OWNERDRAW = 0xB;
 inline constexpr DWORD BS_TYPEMASK = 0xF;
 inline constexpr DWORD BS_NOTIFY = 0x4000;
-
-inline constexpr UINT BM_GETCHECK = 0x00F0;
-inline constexpr UINT BM_SETCHECK = 0x00F1;
-inline constexpr UINT BM_GETSTATE = 0x00F2;
-inline constexpr UINT BM_SETSTATE = 0x00F3;
-inline constexpr UINT BM_SETSTYLE = 0x00F4;
-inline constexpr UINT BM_CLICK = 0x00F5;
-
-inline constexpr UINT BST_UNCHECKED = 0x0;
-inline constexpr UINT BST_CHECKED = 0x1;
-inline constexpr UINT BST_INDETERMINATE = 0x2;
-inline constexpr UINT BST_PUSHED = 0x4;
-inline constexpr UINT BST_FOCUS = 0x8;
-
-inline constexpr WORD BN_CLICKED = 0;
-inline constexpr WORD BN_DOUBLECLICKED = 5;
-inline constexpr WORD BN_SETFOCUS = 6;
-inline constexpr WORD BN_KILLFOCUS = 7;
 
 class ButtonControl : public Window {
 public:

@@ -1,8 +1,8 @@
 #include "platform/windowing/controls/ComboBoxControl.h"
 
 #include "platform/system/CaseFolding.h"
+#include "platform/windowing/ControlBase.h"
 #include "platform/windowing/WindowDump.h"
-#include "platform/windowing/controls/ControlBase.h"
 
 #include <algorithm>
 #include <cwchar>

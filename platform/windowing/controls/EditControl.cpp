@@ -2,8 +2,8 @@
 
 #include "platform/system/CaseFolding.h"
 #include "platform/windowing/Clipboard.h"
+#include "platform/windowing/ControlBase.h"
 #include "platform/windowing/WindowDump.h"
-#include "platform/windowing/controls/ControlBase.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -7,6 +7,7 @@
 // WM_SETTEXT; WM_SETTEXT is not held to the limit. EN_CHANGE follows every
 // change of the text, EN_SETFOCUS and EN_KILLFOCUS every focus change.
 // Copy, cut, paste, clear and undo work on the process clipboard.
+#include "platform/windowing/ControlMessages.h"
 #include "platform/windowing/Window.h"
 
 inline constexpr const wchar_t* kEditClass = L"EDIT";
@@ -24,22 +25,6 @@ inline constexpr DWORD ES_NOHIDESEL = 0x0100;
 inline constexpr DWORD ES_READONLY = 0x0800;
 inline constexpr DWORD ES_WANTRETURN = 0x1000;
 inline constexpr DWORD ES_NUMBER = 0x2000;
-
-inline constexpr UINT EM_GETSEL = 0x00B0;
-inline constexpr UINT EM_SETSEL = 0x00B1;
-inline constexpr UINT EM_SCROLLCARET = 0x00B7;
-inline constexpr UINT EM_GETMODIFY = 0x00B8;
-inline constexpr UINT EM_SETMODIFY = 0x00B9;
-inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
-inline constexpr UINT EM_REPLACESEL = 0x00C2;
-inline constexpr UINT EM_LIMITTEXT = 0x00C5;
-inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
-inline constexpr UINT EM_CANUNDO = 0x00C6;
-inline constexpr UINT EM_UNDO = 0x00C7;
-inline constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
-inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
-inline constexpr UINT EM_SETREADONLY = 0x00CF;
-inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;

@@ -1,7 +1,7 @@
 #include "platform/windowing/controls/ProgressBarControl.h"
 
+#include "platform/windowing/ControlBase.h"
 #include "platform/windowing/WindowDump.h"
-#include "platform/windowing/controls/ControlBase.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/windowing/controls/StaticControl.h"
 
+#include "platform/windowing/ControlBase.h"
 #include "platform/windowing/WindowDump.h"
-#include "platform/windowing/controls/ControlBase.h"
 
 HBITMAP StaticControl::SetBitmap(HBITMAP bitmap) {
     return reinterpret_cast<HBITMAP>(

@@ -1,7 +1,7 @@
 #include "platform/windowing/controls/TabControl.h"
 
+#include "platform/windowing/ControlBase.h"
 #include "platform/windowing/WindowDump.h"
-#include "platform/windowing/controls/ControlBase.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -6,6 +6,7 @@
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/ImageList.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/MessageMap.h"
 #include "platform/windowing/WindowDump.h"

@@ -5,6 +5,7 @@
 #include "platform/system/Clock.h"
 #include "platform/windowing/Clipboard.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/Painting.h"
 #include "platform/windowing/WindowDump.h"

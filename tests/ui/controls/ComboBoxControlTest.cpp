@@ -3,6 +3,7 @@
 
 #include "ControlTesting.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/controls/ComboBoxControl.h"
 #include "platform/windowing/controls/StaticControl.h"
 #include "ui/framework/SharedIcons.h"

@@ -6,6 +6,7 @@
 #include "ControlTesting.h"
 #include "platform/windowing/Gdi.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/Painting.h"
 #include "platform/windowing/controls/EditControl.h"
 

@@ -7,6 +7,7 @@
 #include "fixtures/FakeDtm.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/WindowApi.h"
 #include "platform/xml/XmlDocument.h"

@@ -3,6 +3,7 @@
 
 #include "platform/windowing/ImageList.h"
 #include "platform/windowing/InputSimulation.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/controls/TreeViewControl.h"
 #include "ui/framework/IApplicationView.h"

@@ -1,4 +1,4 @@
-#include "platform/windowing/controls/StandardControls.h"
+#include "platform/windowing/StandardControls.h"
 
 namespace windowing {
 

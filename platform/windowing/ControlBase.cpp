@@ -1,4 +1,4 @@
-#include "platform/windowing/controls/ControlBase.h"
+#include "platform/windowing/ControlBase.h"
 
 namespace windowing {
 
