@@ -13,11 +13,12 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
 
 namespace {
 constexpr std::int32_t kLogError = 0;
-constexpr std::int32_t kNotifyValueReceived = 100;
+constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
 // Masked values are handled as 32-bit integers.
 constexpr std::uint32_t kMaxMaskedSize = 4;
 

@@ -17,13 +17,14 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlEscape.h"
 
 namespace {
-constexpr std::int32_t kNotifyCommunicationError = 550;
-constexpr std::int32_t kNotifyResponseCode = 551;
+constexpr std::int32_t kNotifyCommunicationError = ToCode(UINotificationCode::CommunicationError);
+constexpr std::int32_t kNotifyResponseCode = ToCode(UINotificationCode::ResponseCode);
 constexpr int kFrameworkError = 1;
 
 void LogFrameworkError(const CBaseException& error) {
