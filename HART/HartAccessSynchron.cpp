@@ -103,8 +103,9 @@ void CHartAccessSynchron::Disconnect() {
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }
 
-std::wstring CHartAccessSynchron::DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
-                                               const std::wstring& requestData) {
+std::vector<std::uint8_t> CHartAccessSynchron::DataExchange(std::uint8_t commandNumber,
+                                                            HARTResponseStatus& status,
+                                                            const std::wstring& requestData) {
     const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
     try {

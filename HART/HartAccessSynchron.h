@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCommunicationProvider;
 
@@ -55,9 +56,10 @@ public:
     void Disconnect();
     // Never throws.
     void Abort();
-    // Returns the reply bytes as hexadecimal text and fills the status.
-    std::wstring DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
-                              const std::wstring& requestData);
+    // Returns the reply bytes and fills the status; a reply whose bytes are
+    // not hexadecimal text fails with 555.
+    std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
+                                           const std::wstring& requestData);
     bool IsConnected();
     bool ObtainOwnership(DWORD timeoutMs);
     void ReleaseOwnership();

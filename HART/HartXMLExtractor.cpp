@@ -34,6 +34,37 @@ std::uint8_t ToByte(const XmlNode& node) {
     return converted.bVal;
 }
 
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+[[noreturn]] void FailReplyBytes(const wchar_t* reason) {
+    throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetResponseData"),
+                         ErrorCode::kInvalidCommunicationData, reason);
+}
+
+// The device's bytes: digits only, two per byte, either case; no sign or blank.
+std::vector<std::uint8_t> DecodeReplyBytes(const std::wstring& text) {
+    if (text.size() % 2 != 0)
+        FailReplyBytes(L"The reply's byteArray holds an odd number of hexadecimal digits");
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            FailReplyBytes(L"The reply's byteArray holds a character that is no hexadecimal digit");
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
 // Names without a prefix match what is written without one, whatever its namespace.
 bool IsNamed(const XmlNode& node, const wchar_t* name) {
     return node.Name() == name;
@@ -99,8 +130,8 @@ const CHartXMLExtractor::AnswerNodes& CHartXMLExtractor::FindAnswerNodes() const
     return m_answerNodes.emplace(std::move(found));
 }
 
-std::wstring CHartXMLExtractor::GetResponseData() const {
-    return CommunicationXml::NodeText(FindAnswerNodes().byteArray);
+std::vector<std::uint8_t> CHartXMLExtractor::GetResponseData() const {
+    return DecodeReplyBytes(CommunicationXml::NodeText(FindAnswerNodes().byteArray));
 }
 
 HARTResponseStatus CHartXMLExtractor::GetResponseStatus() const {

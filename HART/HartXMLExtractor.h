@@ -1,6 +1,7 @@
 #pragma once
 // CHartXMLExtractor: reads the frame's answer to a HART data exchange: the
-// reply bytes as hexadecimal text and the reply status. It keeps the document
+// reply bytes, taken from their hexadecimal text here where the answer enters,
+// and the reply status. It keeps the document
 // of the last successful load; a failed load keeps the previous one. The
 // answer is parsed once: the CommunicationError check and both reads walk
 // that one document, without compiling a query.
@@ -9,8 +10,10 @@
 #include "HART/HARTResponseStatus.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CHartXMLExtractor {
 public:
@@ -24,8 +27,9 @@ public:
     // fdthart, dtminfo, dt, hartident, ident, appId); none when not required,
     // else 545 naming the query. 528 before any answer was loaded.
     XmlNode GetNode(const std::wstring& query, bool required) const;
-    // Empty when the answer carries no bytes.
-    std::wstring GetResponseData() const;
+    // Empty when the answer carries no bytes. Text that is not two
+    // hexadecimal digits per byte raises 555.
+    std::vector<std::uint8_t> GetResponseData() const;
     // A status byte or value that is no unsigned 8-bit number raises ComError.
     HARTResponseStatus GetResponseStatus() const;
 

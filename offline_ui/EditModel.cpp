@@ -23,11 +23,6 @@ namespace offline_ui {
 
 namespace {
 
-constexpr LONG kStartSession = 0;
-constexpr LONG kStopSession = 1;
-constexpr LONG kApplyEdits = 2;
-constexpr LONG kDiscardEdits = 3;
-constexpr LONG kMethodRunning = 1;
 constexpr LONG kInvalidViewState = 2;
 constexpr LONG kMessageBox = 1;
 constexpr LONG kQuestionBox = 2;
@@ -51,15 +46,11 @@ void CEditModel::ShowMessage(const std::wstring& key) {
         user->ShowMessage(kMessageBox, Bstr(Text(L"OFFLINEUI_MSGBOX_TITLE")).Get(), Bstr(Text(key)).Get());
 }
 
-bool CEditModel::MethodRuns() const {
-    return m_methodProxy.GetMethodState() == kMethodRunning;
-}
-
-bool CEditModel::ManageEditSession(IParameterAccess* access, LONG action) {
+bool CEditModel::ManageEditSession(IParameterAccess* access, EditAction action) {
     VARIANT_BOOL accepted = VARIANT_FALSE;
     if (!access)
         return false;
-    const HRESULT hr = access->ManageEditSession(m_parameterSet, action, Bstr(L"").Get(), &accepted);
+    const HRESULT hr = access->ManageEditSession(m_parameterSet, ToCode(action), Bstr(L"").Get(), &accepted);
     return SUCCEEDED(hr) && accepted == VARIANT_TRUE;
 }
 
@@ -83,8 +74,8 @@ void CEditModel::Start() {
 
 void CEditModel::StartEditing() {
     IUIController* controller = GetController();
-    m_methodProxy.Initialize(controller, GetDTMBaseServices().Get());
-    m_methodProxy.SetControlName(GetControlName());
+    MethodProxy().Initialize(controller, GetDTMBaseServices().Get());
+    MethodProxy().SetControlName(GetControlName());
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (!access)
         return;
@@ -93,14 +84,14 @@ void CEditModel::StartEditing() {
     if (INavigationArea* navigation = controller ? controller->GetNavigationArea() : nullptr)
         navigation->ShowStateIcons(true);
     InitializeLayout();
-    ManageEditSession(access.Get(), kStartSession);
+    ManageEditSession(access.Get(), EditAction::StartSession);
 }
 
 void CEditModel::Stop() {
     if (MethodRuns())
-        m_methodProxy.CancelMethod();
+        MethodProxy().CancelMethod();
     if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>())
-        ManageEditSession(access.Get(), kStopSession);
+        ManageEditSession(access.Get(), EditAction::Cancel);
     m_factoryRegistration.reset();
     // Nothing of the DTM is held once the control has let it go.
     m_descriptions.reset();
@@ -266,7 +257,7 @@ void CEditModel::EnableApply() {
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     // A method page claims its notifications, yet the data set's own follow here as well.
-    m_methodProxy.UpdateUI(code, text);
+    MethodProxy().UpdateUI(code, text);
     IUIController* controller = GetController();
     if (!controller)
         return;
@@ -335,19 +326,12 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
 // ---------------------------------------------------------------- events
 
 bool CEditModel::HandleEvent(CUIEventBase* event) {
-    if (!event)
-        return false;
-    bool handled = false;
-    try {
-        if (m_methodProxy.HandleEvent(event))
-            return true;
-        handled = CEditModelBase::HandleEvent(event);
-        if (handled && event->GetType() != eViewRequest)
-            RefreshCurrentView();
-    } catch (...) {
-        // A failing DTM call ends the event; the control stays as it was.
-    }
-    return handled;
+    return HandleEventOfEditModel(event);
+}
+
+void CEditModel::OnEventHandled(CUIEventBase& event) {
+    if (event.GetType() != eViewRequest)
+        RefreshCurrentView();
 }
 
 bool CEditModel::OnAction(CActionEvent* event) {
@@ -403,7 +387,7 @@ void CEditModel::OnCancel(IParameterAccess* access) {
 }
 
 void CEditModel::DiscardAndClose(IParameterAccess* access) {
-    if (!ManageEditSession(access, kDiscardEdits)) {
+    if (!ManageEditSession(access, EditAction::DiscardEdits)) {
         ShowMessage(L"OFFLINEUI_DISCARD_REFUSED");
         return;
     }
@@ -415,18 +399,13 @@ void CEditModel::DiscardAndClose(IParameterAccess* access) {
 bool CEditModel::ApplyChanges(IParameterAccess* access) {
     if (!m_pending)
         return true;
-    if (!ManageEditSession(access, kApplyEdits)) {
+    if (!ManageEditSession(access, EditAction::ApplyEdits)) {
         ShowMessage(L"OFFLINEUI_APPLY_REFUSED");
         return false;
     }
     m_pending = false;
     for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds))
         RefreshView(static_cast<LONG>(viewId));
-    return true;
-}
-
-bool CEditModel::OnCommand(CCommandEvent* event) {
-    m_methodProxy.CallMethod(event->GetTag());
     return true;
 }
 
@@ -460,10 +439,10 @@ bool CEditModel::OnViewRequest(CViewRequestEvent* event) {
 
 // ---------------------------------------------------------------- value writes
 
-bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered) {
+bool CEditModel::OnValueEntered(CUIEventBase& event,
+                                const std::optional<CEditModelServices::EnteredValue>& entered, bool) {
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
-    // Every tag is read unsigned here; nothing goes to a device.
-    if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, *event, entered, false) ==
+    if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, event, entered, false) ==
         CEditModelServices::ValueAnswer::Accepted) {
         EnableApply();
         m_pending = true;
@@ -471,23 +450,11 @@ bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelS
     return true;
 }
 
-bool CEditModel::OnBitEnumSet(CBitEnumSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
-}
-
-bool CEditModel::OnComboBoxSet(CComboBoxSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
-}
-
 bool CEditModel::OnTextDataSet(CTextDataSetEvent* event) {
-    WriteValue(event, CEditModelServices::EnteredValueOf(*event));
+    CEditModelBase::OnTextDataSet(event);
     // The view that was active before the last activation shows the value too.
     RefreshView(static_cast<LONG>(m_previousViewId));
     return true;
-}
-
-bool CEditModel::OnGenericSet(CGenericSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event));
 }
 
 } // namespace offline_ui

@@ -12,6 +12,7 @@
 // Thread: the control's window thread. Owner: the control object (a member).
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IParameterAccess.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "ui/controls/CustomControlFactory.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/EditModelServices.h"
@@ -31,8 +32,6 @@ public:
     static constexpr UINT kOkAction = 100;
     static constexpr UINT kCancelAction = 200;
     static constexpr UINT kApplyAction = 300;
-    static constexpr LONG kNavigationTreeCommand = 10;
-    static constexpr LONG kPrintCommand = 11;
     static constexpr LONG kPrintKind = 2;
 
     CEditModel();
@@ -41,19 +40,22 @@ public:
     void UpdateUI(LONG code, const std::wstring& text) override;
     void Start() override;
     void Stop() override;
-    bool HandleEvent(CUIEventBase* event) override;
     void SetUserLevel(const std::wstring& userLevel) override;
     bool CanClose() override;
     void OnViewStateChanged(ULONG viewId) override;
 
+    bool HandleEvent(CUIEventBase* event) override;
+    // Refreshes the shown view after every event but a view request.
+    void OnEventHandled(CUIEventBase& event) override;
+
+    // Every tag is read unsigned here; nothing goes to a device.
+    bool OnValueEntered(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered,
+                        bool signedTag) override;
+    // Also refreshes the view that was active before the last activation.
+    bool OnTextDataSet(CTextDataSetEvent* event) override;
     bool OnAction(CActionEvent* event) override;
-    bool OnCommand(CCommandEvent* event) override;
     bool OnViewActivated(CViewActivatedEvent* event) override;
     bool OnViewRequest(CViewRequestEvent* event) override;
-    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
-    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
-    bool OnTextDataSet(CTextDataSetEvent* event) override;
-    bool OnGenericSet(CGenericSetEvent* event) override;
 
     void InitializeLayout();
     // The layout of the data set, and the views its navigation entries point to.
@@ -68,15 +70,13 @@ public:
     // True while accepted edits are neither applied nor discarded.
     bool IsPending() const { return m_pending; }
     const std::vector<ULONG>& NavigationViewIds() const { return m_navigationViewIds; }
-    CMethodProxy& MethodProxy() { return m_methodProxy; }
     CEditModelServices& Services() { return m_services; }
 
 private:
     // The method proxy, the control factory, the layout and the edit session.
     void StartEditing();
-    bool MethodRuns() const;
     // True when the DTM took the request.
-    bool ManageEditSession(IParameterAccess* access, LONG action);
+    bool ManageEditSession(IParameterAccess* access, EditAction action);
     std::wstring Text(const std::wstring& key);
     void ShowMessage(const std::wstring& key);
     // Sends the pending edits to the stored data set; false (edits still
@@ -95,12 +95,10 @@ private:
     void EnableCommands(bool enable);
     void EnableApply();
     void EnableAction(UINT id, bool enable);
-    bool WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered);
     void ReleaseOldViews();
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
-    CMethodProxy m_methodProxy;
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_pending = false;

@@ -33,14 +33,6 @@ namespace online_ui {
 
 namespace {
 
-constexpr LONG kStartSession = 0;
-constexpr LONG kCancel = 1;
-constexpr LONG kReadParameter = 4;
-constexpr LONG kWriteParameter = 5;
-constexpr LONG kDropReads = 6;
-constexpr LONG kPreEditAction = 12;
-constexpr LONG kPostEditAction = 13;
-constexpr LONG kMethodRunning = 1;
 constexpr ULONG kPrimaryValueId = CPVGraphView::kParameterId;
 constexpr ULONG kLoopCurrentId = CCurrentGraphView::kParameterId;
 
@@ -66,16 +58,12 @@ std::wstring CEditModel::Text(const std::wstring& key) {
     return GetTextResource() ? GetTextResource()->GetText(key) : L"##" + key;
 }
 
-bool CEditModel::MethodRuns() {
-    return m_methodProxy.GetMethodState() == kMethodRunning;
-}
-
-VARIANT_BOOL CEditModel::ManageEditSession(LONG action, const std::wstring& data) {
+VARIANT_BOOL CEditModel::ManageEditSession(EditAction action, const std::wstring& data) {
     VARIANT_BOOL result = VARIANT_FALSE;
     if (!m_parameterAccess)
         return result;
     const HRESULT hr =
-        m_parameterAccess->ManageEditSession(m_parameterSet, action, Bstr(data).Get(), &result);
+        m_parameterAccess->ManageEditSession(m_parameterSet, ToCode(action), Bstr(data).Get(), &result);
     return SUCCEEDED(hr) ? result : VARIANT_FALSE;
 }
 
@@ -85,8 +73,8 @@ void CEditModel::Start() {
     m_parameterSet = kParameterSet;
     IUIController* controller = GetController();
     const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
-    m_methodProxy.Initialize(controller, services.Get());
-    m_methodProxy.SetControlName(GetControlName());
+    MethodProxy().Initialize(controller, services.Get());
+    MethodProxy().SetControlName(GetControlName());
     if (services) {
         m_consistencyProxy.Initialize(controller, services.Get(), GetTextResource(), GetControlName());
         services->QueryInterface(IParameterAccess::kIid, reinterpret_cast<void**>(m_parameterAccess.Put()));
@@ -125,10 +113,10 @@ void CEditModel::CreateConsistencyView() {
 void CEditModel::Stop() {
     StopCyclicTimer();
     if (MethodRuns())
-        m_methodProxy.CancelMethod();
-    ManageEditSession(kDropReads, L"");
+        MethodProxy().CancelMethod();
+    ManageEditSession(EditAction::DropQueuedReads, L"");
     if (m_parameterAccess && m_consistencyProxy.GetState() == CConsistencyUploaderProxy::kStateRunning)
-        ManageEditSession(kCancel, L"CancelConsistencyUpload");
+        ManageEditSession(EditAction::Cancel, L"CancelConsistencyUpload");
     m_factoryRegistration.reset();
     m_parameterAccess = nullptr;
     CEditModelBase::Stop();
@@ -171,7 +159,8 @@ void CEditModel::StartConsistencyChecks() {
     }
     m_consistencyProxy.HandleNotification(CConsistencyUploaderProxy::kShowProgress, L"");
     // A session that is not started would leave the progress layout up for good.
-    const bool started = m_parameterAccess && ManageEditSession(kStartSession, L"") == VARIANT_TRUE;
+    const bool started =
+        m_parameterAccess && ManageEditSession(EditAction::StartSession, L"") == VARIANT_TRUE;
     if (!started)
         RestoreNormalLayout();
 }
@@ -257,7 +246,7 @@ void CEditModel::LoadLayout() {
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     try {
-        if (m_consistencyProxy.HandleNotification(code, text) || m_methodProxy.UpdateUI(code, text))
+        if (m_consistencyProxy.HandleNotification(code, text) || MethodProxy().UpdateUI(code, text))
             return;
         switch (code) {
         case ToCode(UINotificationCode::DTMStatus):
@@ -398,20 +387,20 @@ void CEditModel::RefreshCurrentView(bool readAll) {
     Bstr data;
     ThrowIfFailed(m_parameterAccess->GetViewData(m_parameterSet, Bstr(controlList).Get(), data.Put()),
                   L"The DTM gave no view data");
-    const std::wstring viewData = Str(data.Get());
-    std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(viewData);
+    // Parsed once: the view, the cyclic list and the reads all take this document.
+    std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(Str(data.Get()));
     if (document) {
         ApplyHandlingRules(*document);
-        controller->UpdateView(viewId, document->Xml());
+        controller->UpdateView(viewId, *document);
     }
-    if (!MethodRuns() && ManageEditSession(kPreEditAction, controlList) == VARIANT_TRUE)
-        m_methodProxy.ExpectEditActionPage();
-    CollectCyclicParameters(viewData);
+    if (!MethodRuns() && ManageEditSession(EditAction::PreEditAction, controlList) == VARIANT_TRUE)
+        MethodProxy().ExpectEditActionPage();
+    CollectCyclicParameters(document);
     if (readAll && document) {
         for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
             try {
                 const ULONG id = CConversions::to_ulong(attribute.Text().c_str(), 10);
-                ManageEditSession(kReadParameter, CConversions::to_string(id));
+                ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
             } catch (const std::exception&) {
             }
         }
@@ -422,12 +411,11 @@ void CEditModel::RefreshCurrentView(bool readAll) {
     }
 }
 
-void CEditModel::CollectCyclicParameters(const std::wstring& viewData) {
+void CEditModel::CollectCyclicParameters(const std::optional<XmlDocument>& viewData) {
     m_cyclicParameters.clear();
-    const auto document = CGlobalUtilities::LoadXMLDocument(viewData);
-    if (!document)
+    if (!viewData)
         return;
-    for (const XmlNode& attribute : document->SelectNodes(L"//*[@refreshing='1']/@parameterID")) {
+    for (const XmlNode& attribute : viewData->SelectNodes(L"//*[@refreshing='1']/@parameterID")) {
         try {
             m_cyclicParameters.push_back(CConversions::to_ulong(attribute.Text().c_str(), 10));
         } catch (const std::exception&) {
@@ -449,25 +437,18 @@ void CEditModel::RefreshCyclicParameters() {
     // Copied: a read may be answered at once and rebuild the list.
     const std::vector<ULONG> ids = m_cyclicParameters;
     for (ULONG id : ids)
-        ManageEditSession(kReadParameter, CConversions::to_string(id));
+        ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
 }
 
 // ---------------------------------------------------------------- events
 
 bool CEditModel::HandleEvent(CUIEventBase* event) {
-    if (!event)
-        return false;
-    bool handled = false;
-    try {
-        if (m_methodProxy.HandleEvent(event))
-            return true;
-        handled = CEditModelBase::HandleEvent(event);
-        if (handled && !m_eventHandled)
-            RefreshCurrentView(true);
-    } catch (...) {
-        // A failing DTM call ends the event; the control stays as it was.
-    }
-    return handled;
+    return HandleEventOfEditModel(event);
+}
+
+void CEditModel::OnEventHandled(CUIEventBase&) {
+    if (!m_eventHandled)
+        RefreshCurrentView(true);
 }
 
 bool CEditModel::OnAction(CActionEvent* event) {
@@ -510,15 +491,14 @@ bool CEditModel::OnAction(CActionEvent* event) {
 
 bool CEditModel::OnCommand(CCommandEvent* event) {
     m_eventHandled = false;
-    m_methodProxy.CallMethod(event->GetTag());
-    return true;
+    return CEditModelBase::OnCommand(event);
 }
 
 bool CEditModel::OnViewActivated(CViewActivatedEvent* event) {
     const LONG viewId = event->GetViewId();
     m_services.RecordActivation(static_cast<ULONG>(viewId));
     ReleaseOldViews();
-    ManageEditSession(kDropReads, L"");
+    ManageEditSession(EditAction::DropQueuedReads, L"");
     StopCyclicTimer();
     m_eventHandled = false;
     if (IApplicationView* view = GetController() ? GetController()->GetView(viewId) : nullptr)
@@ -658,19 +638,20 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         controller->UpdateView(controller->GetCurrentViewId(), fault);
 }
 
-void CEditModel::QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag) {
+void CEditModel::QueueDeviceWrite(CUIEventBase& event, const std::wstring& tag) {
     // A write the worker refuses never reaches the device: say so at the control.
-    if (ManageEditSession(kWriteParameter, tag) != VARIANT_TRUE) {
-        event->SetErrorMessage(Text(L"ONLINEUI_WRITE_NOT_QUEUED"));
+    if (ManageEditSession(EditAction::WriteParameter, tag) != VARIANT_TRUE) {
+        event.SetErrorMessage(Text(L"ONLINEUI_WRITE_NOT_QUEUED"));
         m_eventHandled = true;
         return;
     }
-    if (!MethodRuns() && ManageEditSession(kPostEditAction, tag) == VARIANT_TRUE)
-        m_methodProxy.ExpectEditActionPage();
+    if (!MethodRuns() && ManageEditSession(EditAction::PostEditAction, tag) == VARIANT_TRUE)
+        MethodProxy().ExpectEditActionPage();
 }
 
-bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered,
-                            bool signedTag) {
+bool CEditModel::OnValueEntered(CUIEventBase& event,
+                                const std::optional<CEditModelServices::EnteredValue>& entered,
+                                bool signedTag) {
     m_eventHandled = false;
     std::optional<std::pair<LONG, std::wstring>> held;
     try {
@@ -681,7 +662,7 @@ bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelS
     } catch (const std::exception&) {
         // A tag that is no parameter id writes nothing either.
     }
-    switch (CEditModelServices::WriteEnteredValue(m_parameterAccess.Get(), m_parameterSet, *event, entered,
+    switch (CEditModelServices::WriteEnteredValue(m_parameterAccess.Get(), m_parameterSet, event, entered,
                                                   signedTag)) {
     case CEditModelServices::ValueAnswer::Refused:
         m_eventHandled = true;
@@ -695,22 +676,6 @@ bool CEditModel::WriteValue(CUIEventBase* event, const std::optional<CEditModelS
         break;
     }
     return true;
-}
-
-bool CEditModel::OnBitEnumSet(CBitEnumSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
-}
-
-bool CEditModel::OnComboBoxSet(CComboBoxSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
-}
-
-bool CEditModel::OnTextDataSet(CTextDataSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), true);
-}
-
-bool CEditModel::OnGenericSet(CGenericSetEvent* event) {
-    return WriteValue(event, CEditModelServices::EnteredValueOf(*event), false);
 }
 
 } // namespace online_ui

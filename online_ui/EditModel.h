@@ -13,6 +13,8 @@
 #include "online_ui/TimerView.h"
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IParameterAccess.h"
+#include "platform/satellite/UserInterfaceCodes.h"
+#include "platform/xml/XmlDocument.h"
 #include "ui/controls/CustomControlFactory.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/EditModelServices.h"
@@ -25,7 +27,6 @@
 
 class CPVGraphView;
 class CCurrentGraphView;
-class XmlDocument;
 class CParameterDescriptionFactory;
 
 namespace online_ui {
@@ -35,8 +36,6 @@ public:
     static constexpr LONG kParameterSet = 2;
     static constexpr LONG kDefaultCyclicPeriod = 5000;
     static constexpr LONG kCloseAction = 100;
-    static constexpr LONG kNavigationTreeCommand = 10;
-    static constexpr LONG kPrintCommand = 11;
     static constexpr LONG kConsistencyViewId = 99999;
     static constexpr LONG kMethodViewId = CMethodProxy::kMethodViewId;
     static constexpr LONG kPrintKind = 3;
@@ -48,6 +47,8 @@ public:
     void Start() override;
     void Stop() override;
     bool HandleEvent(CUIEventBase* event) override;
+    // Refreshes the shown view unless the event's handler did what it needs.
+    void OnEventHandled(CUIEventBase& event) override;
     bool IsEditable() override;
     bool CanClose() override;
     void RefreshCyclicParameters() override;
@@ -56,10 +57,10 @@ public:
     bool OnCommand(CCommandEvent* event) override;
     bool OnViewActivated(CViewActivatedEvent* event) override;
     bool OnViewRequest(CViewRequestEvent* event) override;
-    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
-    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
-    bool OnTextDataSet(CTextDataSetEvent* event) override;
-    bool OnGenericSet(CGenericSetEvent* event) override;
+    // The write path of the set events: nothing is written for a tag that is
+    // no number; an accepted value is queued for the device.
+    bool OnValueEntered(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered,
+                        bool signedTag) override;
 
     void LoadLayout();
     void RefreshCurrentView(bool readAll);
@@ -69,7 +70,8 @@ public:
     // The services beside editing.
     void StartConsistencyChecks();
     void ReadCyclicInterval();
-    void CollectCyclicParameters(const std::wstring& viewData);
+    // The refreshing parameters of the view data; none without a document.
+    void CollectCyclicParameters(const std::optional<XmlDocument>& viewData);
     void StartCyclicTimer();
     void StopCyclicTimer();
     void ReleaseOldViews();
@@ -78,7 +80,6 @@ public:
     LONG GetCyclicPeriod() const { return m_cyclicPeriod; }
     const std::vector<ULONG>& GetCyclicParameters() const { return m_cyclicParameters; }
     CEditModelServices& Services() { return m_services; }
-    CMethodProxy& MethodProxy() { return m_methodProxy; }
     CConsistencyUploaderProxy& ConsistencyProxy() { return m_consistencyProxy; }
     CTimerView* GetTimerView() const { return m_timerView.get(); }
     // The registered graph views, or null.
@@ -86,7 +87,6 @@ public:
     CCurrentGraphView* GetCurrentGraphView();
 
 private:
-    bool MethodRuns();
     void OnStatusNotification(const std::wstring& text);
     void OnValueNotification(const std::wstring& text);
     void UpdateParameterInView(const std::wstring& text);
@@ -97,12 +97,8 @@ private:
     void CreateConsistencyView();
     // The normal layout back after the start-up check could not begin.
     void RestoreNormalLayout();
-    // The write path of the set events: nothing is written for a tag that is
-    // no number; an accepted value is queued for the device.
-    bool WriteValue(CUIEventBase* event, const std::optional<CEditModelServices::EnteredValue>& entered,
-                    bool signedTag);
-    void QueueDeviceWrite(CUIEventBase* event, const std::wstring& tag);
-    VARIANT_BOOL ManageEditSession(LONG action, const std::wstring& data);
+    void QueueDeviceWrite(CUIEventBase& event, const std::wstring& tag);
+    VARIANT_BOOL ManageEditSession(EditAction action, const std::wstring& data);
     // The value and unit of a numeric parameter as the DTM describes it now;
     // nothing for a parameter of another kind.
     std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
@@ -119,7 +115,6 @@ private:
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
-    CMethodProxy m_methodProxy;
     CConsistencyUploaderProxy m_consistencyProxy;
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;

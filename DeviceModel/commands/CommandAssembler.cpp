@@ -35,7 +35,8 @@ std::wstring CCommandAssembler::AssembleRequest(std::int32_t commandNumber, std:
     return CConversions::to_string(request.data(), static_cast<ULONG>(request.size()));
 }
 
-void CCommandAssembler::DisassembleResponse(const CCommandIdentifier& identifier, const std::wstring& reply) {
+void CCommandAssembler::DisassembleResponse(const CCommandIdentifier& identifier,
+                                            std::span<const std::uint8_t> reply) {
     const CTransaction* transaction = GetTransaction(identifier);
     if (!transaction || transaction->GetResponseItems().empty())
         return;

@@ -2,12 +2,14 @@
 // CCommandAssembler: the device's command table and the conversions between a
 // transaction and its bytes: request bytes from the current parameter values,
 // reply bytes into the parameters, and the reply parameters marked unavailable
-// after a failed exchange. Bytes cross to the device access as upper-case
-// hexadecimal text, two characters per byte.
+// after a failed exchange. Request bytes cross to the device access as
+// upper-case hexadecimal text, two characters per byte; reply bytes come back
+// as bytes.
 // Thread: filled at start-up; then used by the thread that executes commands.
 // Owner: the communication service; owns the command store and both byte rules.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "DeviceModel/commands/CommandData.h"
@@ -36,7 +38,7 @@ public:
     std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber);
     // Nothing happens for an unknown transaction or one without reply items;
     // see CCommandDataDisassembler for replies that do not fit.
-    void DisassembleResponse(const CCommandIdentifier& identifier, const std::wstring& reply);
+    void DisassembleResponse(const CCommandIdentifier& identifier, std::span<const std::uint8_t> reply);
     // Marks the reply parameters unavailable and tells their controls (notification 100).
     void InvalidateResponse(const CCommandIdentifier& identifier);
 

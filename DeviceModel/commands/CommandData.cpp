@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <span>
-#include <stdexcept>
 
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
@@ -14,12 +13,12 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
-#include "ui/text/Conversions.h"
 
 namespace {
 constexpr std::int32_t kLogError = 0;
-constexpr std::int32_t kNotifyValueReceived = 100;
+constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
 // Masked values are handled as 32-bit integers.
 constexpr std::uint32_t kMaxMaskedSize = 4;
 
@@ -159,15 +158,8 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
     return request;
 }
 
-void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items, const std::wstring& reply) {
-    // The conversion reads each pair leniently (a sign or a blank passes); a
-    // reply from the device must be hexadecimal digits only.
-    if (reply.find_first_not_of(L"0123456789abcdefABCDEF") != std::wstring::npos && reply.size() % 2 == 0)
-        throw std::runtime_error("Input format is not valid");
-    ULONG length = 0;
-    const std::unique_ptr<BYTE[]> converted = CConversions::to_byte_array(reply, length, false);
-    std::vector<BYTE> bytes(converted.get(), converted.get() + length);
-
+void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
+                                           std::span<const std::uint8_t> bytes) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
     std::uint32_t offset = 0;

@@ -11,6 +11,7 @@
 // order: data-set lock, then the read optimizer's lock). Owner: the command
 // assembler.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,8 @@ public:
 
     // Writes the reply into the items' parameters. A reply shorter than its
     // items writes what it holds, leaves the parameters past its end as they
-    // were but unavailable, and then throws CBaseException 555. Text that is
-    // no hexadecimal byte string throws before anything is written.
-    void Disassemble(const CTransaction::Items& items, const std::wstring& reply);
+    // were but unavailable, and then throws CBaseException 555.
+    void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes);
     // Marks the parameters of the items unavailable and tells their controls;
     // indexed items that reach no primitive parameter are skipped.
     void Invalidate(const CTransaction::Items& items);

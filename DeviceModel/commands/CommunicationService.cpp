@@ -17,9 +17,10 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 
 namespace {
-constexpr std::int32_t kNotifyStatus = 1;
+constexpr std::int32_t kNotifyStatus = ToCode(UINotificationCode::DTMStatus);
 constexpr std::int32_t kHandlingNone = 3;
 constexpr wchar_t kActionFailed[] = L"Error executing action";
 

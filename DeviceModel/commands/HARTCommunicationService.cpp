@@ -17,13 +17,14 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlEscape.h"
 
 namespace {
-constexpr std::int32_t kNotifyCommunicationError = 550;
-constexpr std::int32_t kNotifyResponseCode = 551;
+constexpr std::int32_t kNotifyCommunicationError = ToCode(UINotificationCode::CommunicationError);
+constexpr std::int32_t kNotifyResponseCode = ToCode(UINotificationCode::ResponseCode);
 constexpr int kFrameworkError = 1;
 
 void LogFrameworkError(const CBaseException& error) {
@@ -80,9 +81,9 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
         m_access = access;
 }
 
-std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
-                                                         HARTResponseStatus& status,
-                                                         const ExchangeMode& mode) {
+std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
+                                                                      HARTResponseStatus& status,
+                                                                      const ExchangeMode& mode) {
     const std::wstring request =
         m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
     if (m_access == nullptr)
@@ -94,7 +95,7 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
             ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"), ErrorCode::kInvalidArgument,
             SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
     const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
-    if (std::wstring offered; TakeOfferedReply(command, request, status, offered)) {
+    if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request, status, offered)) {
         // The device status of that exchange is older than the one stored since.
         m_assembler->DisassembleResponse(identifier, offered);
         return offered;
@@ -102,7 +103,7 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
     if (!m_access->IsConnected())
         m_access->Reconnect();
-    const std::wstring reply = m_access->DataExchange(command, status, request);
+    const std::vector<std::uint8_t> reply = m_access->DataExchange(command, status, request);
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
@@ -114,14 +115,16 @@ std::wstring CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifie
 }
 
 void CHARTCommunicationService::OfferReply(std::uint8_t command, const std::wstring& request,
-                                           const HARTResponseStatus& status, const std::wstring& reply) {
+                                           const HARTResponseStatus& status,
+                                           const std::vector<std::uint8_t>& reply) {
     m_offered.reset();
     if (!reply.empty() && status.kind == HARTResponseStatus::kCommandResponse && status.value == 0)
         m_offered = OfferedReply{command, request, status, reply};
 }
 
 bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std::wstring& request,
-                                                 HARTResponseStatus& status, std::wstring& reply) {
+                                                 HARTResponseStatus& status,
+                                                 std::vector<std::uint8_t>& reply) {
     if (!m_offered)
         return false;
     if (m_offered->command != command || m_offered->request != request) {
@@ -324,12 +327,13 @@ void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIde
     ExecutePossiblePostWriteActions(command, identifier.GetTransactionNumber());
 }
 
-std::wstring CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
-                                                                HARTResponseStatus& status) {
+std::vector<std::uint8_t>
+CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                   HARTResponseStatus& status) {
     status = HARTResponseStatus();
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(true);
-    std::wstring reply;
+    std::vector<std::uint8_t> reply;
     CBaseException failure;
     try {
         reply = ExchangeAndStore(identifier, status, kReplyExchange);

@@ -54,14 +54,14 @@ public:
     // thrown; every other outcome is returned.
     HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) override;
     void SetSuppressResponseCodeAnalysis(bool suppress) override { m_suppressAnalysis = suppress; }
-    std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
-                                         HARTResponseStatus& status) override;
+    std::vector<std::uint8_t> ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                      HARTResponseStatus& status) override;
     // A reply another exchange received (command 0 of an identity check): the
     // next exchange of that command with the same request takes it instead of
     // asking the device again, once. An exchange of a command that may change
     // the device withdraws the offer first, as does WithdrawReply.
     void OfferReply(std::uint8_t command, const std::wstring& request, const HARTResponseStatus& status,
-                    const std::wstring& reply);
+                    const std::vector<std::uint8_t>& reply);
     void WithdrawReply() { m_offered.reset(); }
     // Throws for an outcome that the parameter-level callers must see as a
     // failure: a communication error, an error-class or undefined response
@@ -74,7 +74,7 @@ private:
         std::uint8_t command;
         std::wstring request;
         HARTResponseStatus status;
-        std::wstring reply;
+        std::vector<std::uint8_t> reply;
     };
     // How an exchange treats the device lock and a refused command.
     struct ExchangeMode {
@@ -98,12 +98,12 @@ private:
         CHARTCommunicationService& m_service;
     };
 
-    std::wstring ExchangeAndStore(const CCommandIdentifier& identifier, HARTResponseStatus& status,
-                                  const ExchangeMode& mode);
+    std::vector<std::uint8_t> ExchangeAndStore(const CCommandIdentifier& identifier,
+                                               HARTResponseStatus& status, const ExchangeMode& mode);
     void StoreDeviceStatus(std::uint8_t deviceStatus);
     // Takes the offered reply when it answers this exchange.
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
-                          std::wstring& reply);
+                          std::vector<std::uint8_t>& reply);
     [[noreturn]] void FailExchange(const CBaseException& error);
     HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
     void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);

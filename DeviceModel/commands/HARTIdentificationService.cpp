@@ -63,7 +63,7 @@ bool CHARTIdentificationService::ReadAndCompare() {
                              L"No HART access object");
 
     HARTResponseStatus status;
-    std::wstring reply;
+    std::vector<std::uint8_t> reply;
     // Whatever keeps the exchange from ending with a reply is a lost communication.
     m_failureKey = kCommunicationLost;
     {
@@ -77,7 +77,7 @@ bool CHARTIdentificationService::ReadAndCompare() {
     if (refusal || reply.empty())
         return false;
     CBinaryData bytes;
-    bytes.FromHexString(reply, false);
+    bytes.Assign(reply.data(), static_cast<ULONG>(reply.size()));
     const bool expected = *bytes[kManufacturerByte] == m_manufacturerId &&
                           *bytes[kDeviceTypeByte] == m_deviceType &&
                           *bytes[kDeviceRevisionByte] == m_deviceRevision;

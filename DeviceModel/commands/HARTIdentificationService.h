@@ -9,6 +9,7 @@
 // borrowed from the DTM core.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "HART/HARTResponseStatus.h"
@@ -34,7 +35,7 @@ public:
     const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
     // The command-0 reply of the last check when it confirmed the device with
     // response code 0; empty otherwise. An upload offers it to its reads.
-    const std::wstring& ConfirmedReply() const { return m_confirmedReply; }
+    const std::vector<std::uint8_t>& ConfirmedReply() const { return m_confirmedReply; }
     const HARTResponseStatus& ConfirmedStatus() const { return m_confirmedStatus; }
 
 private:
@@ -49,6 +50,6 @@ private:
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
     const wchar_t* m_failureKey = kWrongDevice;
-    std::wstring m_confirmedReply;
+    std::vector<std::uint8_t> m_confirmedReply;
     HARTResponseStatus m_confirmedStatus;
 };

@@ -2,7 +2,8 @@
 // IHARTCommunication: the execution of one HART command, for the upload
 // service and the send built-ins that speak HART directly.
 // Thread: the DTM core's worker thread. Owner: the device model.
-#include <string>
+#include <cstdint>
+#include <vector>
 
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "HART/HARTResponseStatus.h"
@@ -14,7 +15,7 @@ public:
     // when no exchange took place.
     virtual HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) = 0;
     virtual void SetSuppressResponseCodeAnalysis(bool suppress) = 0;
-    // The reply bytes as hexadecimal text: no busy retry, no analysis.
-    virtual std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
-                                                 HARTResponseStatus& status) = 0;
+    // The reply bytes: no busy retry, no analysis.
+    virtual std::vector<std::uint8_t> ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                              HARTResponseStatus& status) = 0;
 };

@@ -11,6 +11,7 @@
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/TextConversion.h"
 #include "platform/threading/Thread.h"
 
@@ -18,8 +19,8 @@ namespace {
 constexpr std::int32_t kLogError = 0;
 constexpr std::int32_t kLogWarning = 1;
 constexpr std::int32_t kUnknownAddress = -1;
-constexpr std::int32_t kNotifyValueReceived = 100;
-constexpr std::int32_t kNotifyValueEvaluated = 120;
+constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
+constexpr std::int32_t kNotifyValueEvaluated = ToCode(UINotificationCode::ParameterWritten);
 constexpr wchar_t kAccessViolation[] = L"Access violation!";
 
 // Notifications carry the id as an unsigned decimal number.

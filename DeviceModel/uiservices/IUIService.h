@@ -18,6 +18,9 @@ class IUIService {
 public:
     virtual ~IUIService() = default;
     virtual std::wstring GetViewData(std::int32_t parameterSetId, const std::wstring& controlList) = 0;
+    // Whether a parameter of the ListOfControls has a pre-edit action (the
+    // view data's preEditActionFlag), without building the view data.
+    virtual bool HasPreEditAction(std::int32_t parameterSetId, const std::wstring& controlList) = 0;
     virtual std::wstring GetViewData(const CUserInfo* user, const std::wstring& progId,
                                      std::int32_t parameterSetId, std::int32_t viewId) = 0;
     virtual std::wstring GetLayoutDescription(const CUserInfo* user, const std::wstring& progId,

@@ -85,6 +85,17 @@ std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std:
     return m_viewBuilder->GetViewData(controlList);
 }
 
+bool CUIServiceBase::HasPreEditAction(std::int32_t parameterSetId, const std::wstring& controlList) {
+    std::lock_guard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
+    if (!m_viewBuilder) {
+        LogError(kNoViewBuilder, L"");
+        return false;
+    }
+    m_viewBuilder->SetDataSet(DataSetOf(parameterSetId));
+    return m_viewBuilder->HasPreEditAction(controlList);
+}
+
 std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstring& progId,
                                          std::int32_t parameterSetId, std::int32_t viewId) {
     std::lock_guard lock(m_requestLock);

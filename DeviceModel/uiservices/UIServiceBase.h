@@ -40,6 +40,7 @@ public:
     std::wstring GetViewData(std::int32_t parameterSetId, const std::wstring& controlList) override;
     std::wstring GetViewData(const CUserInfo* user, const std::wstring& progId, std::int32_t parameterSetId,
                              std::int32_t viewId) override;
+    bool HasPreEditAction(std::int32_t parameterSetId, const std::wstring& controlList) override;
     std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId,
                                          std::int32_t* kind) override;
     std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) override;

@@ -66,6 +66,22 @@ std::wstring CViewBuilder::GetViewData(const std::wstring& controlList) {
     return kEmptyViewData;
 }
 
+bool CViewBuilder::HasPreEditAction(const std::wstring& controlList) {
+    try {
+        const XmlDocument list = GetXMLLoader().LoadFromString(controlList, true, GetNullNamespaceManager());
+        for (const XmlNode& control : list.SelectNodes(L"/ListOfControls/Control")) {
+            try {
+                if (HasPreEditAction(ParseTag(control.GetAttribute(L"tag").value_or(L""))))
+                    return true;
+            } catch (...) {
+                // A method button or an unknown id has no pre-edit action.
+            }
+        }
+    }
+    ZELMAR_CATCH_AND_LOG(L"CViewBuilder::HasPreEditAction", L"Error in HasPreEditAction()")
+    return false;
+}
+
 std::wstring CViewBuilder::GetViewData(const std::wstring& layout, std::int32_t viewId) {
     try {
         std::wstring raw = L"<ViewData>";

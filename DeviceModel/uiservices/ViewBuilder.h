@@ -19,6 +19,8 @@ public:
 
     std::wstring GetViewData(const std::wstring& controlList) override;
     std::wstring GetViewData(const std::wstring& layout, std::int32_t viewId) override;
+    // False, with a record, for a control list that does not parse.
+    bool HasPreEditAction(const std::wstring& controlList) override;
     // Also hands the data set to the parameter description builder.
     void SetDataSet(IVirtualMemory* dataSet) override;
     void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override {

@@ -166,11 +166,8 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
 
 bool CEditSessions::ViewHasPreEditAction(std::int32_t parameterSet, const std::wstring& controlList) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IUIService& service = Require(model ? model->GetUIService() : nullptr, L"UI service");
-    const XmlDocument view = GetXMLLoader().LoadFromString(service.GetViewData(parameterSet, controlList),
-                                                           false, GetNullNamespaceManager());
-    const XmlNode root = view.SelectSingleNode(L"/ViewData");
-    return root && root.GetAttribute(L"preEditActionFlag").value_or(L"") == L"1";
+    return Require(model ? model->GetUIService() : nullptr, L"UI service")
+        .HasPreEditAction(parameterSet, controlList);
 }
 
 bool CEditSessions::IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_t parameterId) {

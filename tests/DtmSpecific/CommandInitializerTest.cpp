@@ -8,6 +8,7 @@
 #include "DeviceModel/commands/Transaction.h"
 #include "DeviceModel/services/Parameters.h"
 #include "DtmSpecific/TransmitterDataSet.h"
+#include "fixtures/SimulatedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(CommandTable, TheIdentityReplyPacksRevisionAndSignallingIntoOneByte) {
     EXPECT_EQ(m_assembler.AssembleRequest(0, 0), L"");
-    m_assembler.DisassembleResponse({0, 0}, L"FEBC7F0505010219C0123456");
+    m_assembler.DisassembleResponse({0, 0}, fixtures::FromHex(L"FEBC7F0505010219C0123456"));
     EXPECT_EQ(P(4).GetUInt8(), 188);
     EXPECT_EQ(P(5).GetUInt8(), 127);
     EXPECT_EQ(P(6).GetUInt8(), 5);
@@ -60,11 +61,11 @@ TEST_F(CommandTable, TheIdentityReplyPacksRevisionAndSignallingIntoOneByte) {
 
 TEST_F(CommandTable, DynamicVariablesAndAdditionalStatusFillEveryItem) {
     // 3: current 4 mA, kPa, 1.0, then three temperatures in degC, degF, K.
-    m_assembler.DisassembleResponse({3, 0}, L"40800000"
-                                            L"0C3F800000"
-                                            L"2041200000"
-                                            L"2141A00000"
-                                            L"2341F00000");
+    m_assembler.DisassembleResponse({3, 0}, fixtures::FromHex(L"40800000"
+                                                              L"0C3F800000"
+                                                              L"2041200000"
+                                                              L"2141A00000"
+                                                              L"2341F00000"));
     EXPECT_FLOAT_EQ(P(16).GetFloat(), 4.0f);
     EXPECT_EQ(P(14).GetUInt8(), 12);
     EXPECT_FLOAT_EQ(P(15).GetFloat(), 1.0f);
@@ -73,14 +74,15 @@ TEST_F(CommandTable, DynamicVariablesAndAdditionalStatusFillEveryItem) {
     EXPECT_FLOAT_EQ(P(27).GetFloat(), 30.0f);
     EXPECT_EQ(P(24).GetUInt8(), 0x23); // the last of its three bytes
 
-    m_assembler.DisassembleResponse({48, 0}, L"0102030405060708090A0B0C0D0E0000000012000000161718");
+    m_assembler.DisassembleResponse({48, 0},
+                                    fixtures::FromHex(L"0102030405060708090A0B0C0D0E0000000012000000161718"));
     const std::pair<std::int32_t, BYTE> status[] = {
         {40, 1},  {41, 2},  {44, 3},  {45, 4},  {42, 5},  {43, 6},    {46, 7},    {47, 8},    {50, 9},
         {49, 10}, {48, 11}, {53, 12}, {52, 13}, {51, 14}, {54, 0x12}, {55, 0x16}, {56, 0x17}, {57, 0x18}};
     for (const auto& [id, value] : status)
         EXPECT_EQ(P(id).GetUInt8(), value) << id;
 
-    m_assembler.DisassembleResponse({128, 0}, L"0102030405060708090A0B0C0D0E0F00");
+    m_assembler.DisassembleResponse({128, 0}, fixtures::FromHex(L"0102030405060708090A0B0C0D0E0F00"));
     const std::int32_t seal[] = {58, 59, 60, 61, 62, 63, 64, 72, 65, 66, 67, 68, 69, 70, 71};
     for (std::size_t i = 0; i < std::size(seal); ++i)
         EXPECT_EQ(P(seal[i]).GetUInt8(), i + 1) << seal[i];
@@ -95,9 +97,9 @@ TEST_F(CommandTable, ThePointTableTravelsThreePointsPerTransaction) {
                                                    L"00");
     EXPECT_EQ(m_assembler.AssembleRequest(135, 6).substr(48), L"06");
     EXPECT_EQ(m_assembler.AssembleRequest(136, 3), L"03");
-    m_assembler.DisassembleResponse({136, 3}, L"3E80000040000000"
-                                              L"3F00000040400000"
-                                              L"3F40000040800000");
+    m_assembler.DisassembleResponse({136, 3}, fixtures::FromHex(L"3E80000040000000"
+                                                                L"3F00000040400000"
+                                                                L"3F40000040800000"));
     EXPECT_FLOAT_EQ(P(114).GetFloat(), 0.25f); // x9
     EXPECT_FLOAT_EQ(P(135).GetFloat(), 2.0f);  // y9
     EXPECT_FLOAT_EQ(P(113).GetFloat(), 0.5f);  // x10
@@ -114,7 +116,7 @@ TEST_F(CommandTable, DeviceSettingsPackEightFlagsIntoTheLastByte) {
     P(29).SetUInt8(1);
     P(83).SetUInt8(1);
     EXPECT_EQ(m_assembler.AssembleRequest(141, 0), L"000046C1");
-    m_assembler.DisassembleResponse({142, 0}, L"00004524");
+    m_assembler.DisassembleResponse({142, 0}, fixtures::FromHex(L"00004524"));
     EXPECT_EQ(P(86).GetUInt8(), 0x45);
     EXPECT_EQ(P(149).GetUInt8(), 1);
     EXPECT_EQ(P(85).GetUInt8(), 1);
@@ -125,7 +127,7 @@ TEST_F(CommandTable, TheProtectCodeReplyFillsTheDummyWhereTheRequestCarriedTheNe
     P(98).SetInt32(1234);
     P(99).SetInt32(5678);
     EXPECT_EQ(m_assembler.AssembleRequest(246, 0), L"000004D20000162E");
-    m_assembler.DisassembleResponse({246, 0}, L"000004D20000270F");
+    m_assembler.DisassembleResponse({246, 0}, fixtures::FromHex(L"000004D20000270F"));
     EXPECT_EQ(P(145).GetInt32(), 9999);
     EXPECT_EQ(P(99).GetInt32(), 5678);
     // The range write carries the unit code first.

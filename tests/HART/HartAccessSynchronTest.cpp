@@ -84,7 +84,7 @@ TEST_F(HartAccessEndToEnd, ConnectsAndExchangesCommandZeroUnderTheDeviceLock) {
 
     ASSERT_TRUE(m_access.ObtainOwnership(10000));
     HARTResponseStatus status;
-    const std::wstring reply = m_access.DataExchange(0, status, L"");
+    const std::wstring reply = fixtures::ToHex(m_access.DataExchange(0, status, L""));
     m_access.ReleaseOwnership();
 
     EXPECT_EQ(reply, fixtures::ToHex(m_transmitter.Transact(0, {}).data));
@@ -110,7 +110,7 @@ TEST_F(HartAccessEndToEnd, RequestBytesTravelAndAnAnswerBeforeTheWaitIsTaken) {
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AnswerAtOnce);
     HARTResponseStatus status;
     const std::wstring message = fixtures::ToHex(fixtures::PackAscii("HELLO", 32));
-    EXPECT_EQ(m_access.DataExchange(17, status, message), message);
+    EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, message)), message);
     EXPECT_EQ(status.value, fixtures::kRcSuccess);
     EXPECT_EQ(fixtures::TextAt(m_frame.Calls().back().document, L"//fdt:CommunicationData/@byteArray"),
               message);
@@ -126,7 +126,7 @@ TEST_F(HartAccessEndToEnd, BusyAndCommunicationStatusRepliesReachTheCaller) {
     EXPECT_EQ(status.value, fixtures::kRcBusy);
 
     m_transmitter.SetCommunicationError(0x88);
-    EXPECT_EQ(m_access.DataExchange(1, status, L""), L"");
+    EXPECT_TRUE(m_access.DataExchange(1, status, L"").empty());
     EXPECT_EQ(status.kind, HARTResponseStatus::kCommunicationStatus);
     EXPECT_EQ(status.value, 0x88);
 }
@@ -362,7 +362,7 @@ TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndTheConnectio
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
         HARTResponseStatus status;
         EXPECT_EQ(m_access.DataExchange(17, status, fixtures::ToHex(fixtures::PackAscii("AFTER", 32))),
-                  fixtures::ToHex(fixtures::PackAscii("AFTER", 32)));
+                  fixtures::PackAscii("AFTER", 32));
     }
 }
 
@@ -403,9 +403,9 @@ TEST_F(HartAccessEndToEnd, AnAnswerThatComesTwiceReachesOnlyItsCaller) {
     HARTResponseStatus status;
     const std::wstring first = fixtures::ToHex(fixtures::PackAscii("FIRST", 32));
     const std::wstring second = fixtures::ToHex(fixtures::PackAscii("SECOND", 32));
-    EXPECT_EQ(m_access.DataExchange(17, status, first), first);
+    EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, first)), first);
     ASSERT_TRUE(m_frame.WaitForAnswers(3));
-    EXPECT_EQ(m_access.DataExchange(17, status, second), second);
+    EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, second)), second);
 }
 
 TEST_F(HartAccessEndToEnd, AnAbortTheFrameFailsStillEndsTheConnection) {
@@ -429,7 +429,7 @@ TEST_F(HartAccessEndToEnd, ADisconnectBesideAnExchangeUnderTheDeviceLockGetsItsO
         EXPECT_TRUE(m_access.ObtainOwnership(10000));
         CAutoHARTAccessRelease release(m_access);
         HARTResponseStatus status;
-        return m_access.DataExchange(17, status, message);
+        return fixtures::ToHex(m_access.DataExchange(17, status, message));
     });
     ASSERT_TRUE(m_frame.WaitForCalls(2));
     // The DTM core disconnects without the device lock.
@@ -529,7 +529,7 @@ TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwn
                         m_access.Reconnect();
                     }
                     HARTResponseStatus status;
-                    reply = m_access.DataExchange(17, status, message);
+                    reply = fixtures::ToHex(m_access.DataExchange(17, status, message));
                 });
                 if (code != 0 && !IsRaceOutcome(code))
                     problems.push_back(L"exchange: " + std::to_wstring(code) + L" " + details);
@@ -550,7 +550,7 @@ TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwn
     Connect();
     HARTResponseStatus status;
     const std::wstring last = fixtures::ToHex(fixtures::PackAscii("LAST", 32));
-    EXPECT_EQ(m_access.DataExchange(17, status, last), last);
+    EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, last)), last);
 }
 
 TEST(HartAccessWithoutProvider, FailsWith528ButAbortStaysQuiet) {

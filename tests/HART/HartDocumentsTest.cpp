@@ -1,11 +1,14 @@
 #include "HART/HartXMLBuilder.h"
 #include "HART/HartXMLExtractor.h"
 
+#include "fixtures/SimulatedFrame.h"
 #include "framework/foundation/BaseException.h"
 #include "platform/com/ComError.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -133,11 +136,41 @@ TEST(HartXMLExtractorTest, ReadsStatusKindAndReplyBytes) {
         CHartXMLExtractor extractor;
         extractor.LoadXML(Answer(c.status));
         EXPECT_EQ(extractor.GetResponseStatus(), c.expected) << c.status;
-        EXPECT_EQ(extractor.GetResponseData(), L"0A0B");
+        EXPECT_EQ(extractor.GetResponseData(), (fixtures::Bytes{0x0A, 0x0B}));
     }
     CHartXMLExtractor extractor;
     extractor.LoadXML(Answer(L"<Status deviceStatus='0'><CommandResponse value='0'/></Status>", L""));
-    EXPECT_EQ(extractor.GetResponseData(), L"");
+    EXPECT_TRUE(extractor.GetResponseData().empty());
+}
+
+TEST(HartXMLExtractorTest, ReplyBytesAreTwoHexadecimalDigitsEachAndAnythingElseIsRefused) {
+    const struct {
+        const wchar_t* byteArray;
+        std::optional<fixtures::Bytes> bytes; // none: refused with 555
+    } cases[] = {
+        {L"ab09FF77", fixtures::Bytes{0xAB, 0x09, 0xFF, 0x77}},
+        {L"091", std::nullopt},
+        {L"09ZZ34", std::nullopt},
+        {L"-1FF00", std::nullopt},
+        {L" 10203", std::nullopt},
+        {L"+1", std::nullopt},
+        {L"0x", std::nullopt},
+        {L"1 ", std::nullopt},
+        {L"\u0660\u0661", std::nullopt},
+    };
+    const std::wstring status = L"<Status deviceStatus='0'><CommandResponse value='0'/></Status>";
+    for (const auto& c : cases) {
+        CHartXMLExtractor extractor;
+        extractor.LoadXML(
+            Answer(status, std::wstring(L"<fdt:CommunicationData byteArray='") + c.byteArray + L"'/>"));
+        // The status stays readable: only the bytes are refused.
+        EXPECT_EQ(extractor.GetResponseStatus(), (HARTResponseStatus{0, 1, 0})) << c.byteArray;
+        if (c.bytes)
+            EXPECT_EQ(extractor.GetResponseData(), *c.bytes) << c.byteArray;
+        else
+            EXPECT_EQ(CodeOf([&] { extractor.GetResponseData(); }), ErrorCode::kInvalidCommunicationData)
+                << c.byteArray;
+    }
 }
 
 TEST(HartXMLExtractorTest, ReadsWhatTheQueriesOfTheAnswerFieldsSelect) {
@@ -173,7 +206,7 @@ TEST(HartXMLExtractorTest, ReadsWhatTheQueriesOfTheAnswerFieldsSelect) {
         CHartXMLExtractor extractor;
         extractor.LoadXML(Answer(c.body, L""));
         EXPECT_EQ(extractor.GetResponseStatus(), c.status) << c.body;
-        EXPECT_EQ(extractor.GetResponseData(), c.data) << c.body;
+        EXPECT_EQ(fixtures::ToHex(extractor.GetResponseData()), c.data) << c.body;
         EXPECT_EQ(extractor.GetNode(L"//Status/@deviceStatus", true).Text(),
                   std::to_wstring(c.status.deviceStatus))
             << c.body;

@@ -193,7 +193,8 @@ TEST_F(OnlineEditModel, HandlingRulesLeaveOnlyWriteOnlyParametersEditable) {
     Model().RefreshCurrentView(true);
     ASSERT_FALSE(log->empty());
     EXPECT_EQ(log->front(),
-              L"view77.UpdateControlData <ViewData><ControlData tag=\"1\" handling=\"ParameterHandlingBoth\" "
+              L"view77.UpdateControlData parsed <ViewData><ControlData tag=\"1\" "
+              L"handling=\"ParameterHandlingBoth\" "
               L"enabled=\"0\"/><ControlData tag=\"2\" handling=\"ParameterHandlingWrite\" available=\"0\"/>"
               L"<ControlData tag=\"3\" value=\"x\"/><ControlData tag=\"4\" enabled=\"0\"/></ViewData>");
 }

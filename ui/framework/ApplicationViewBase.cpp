@@ -105,11 +105,13 @@ void CApplicationViewBase::Deactivate() {
 }
 
 void CApplicationViewBase::UpdateControlData(const std::wstring& viewData) {
-    const std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(viewData);
-    if (!document)
-        return;
+    if (const std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(viewData))
+        UpdateControlData(*document);
+}
+
+void CApplicationViewBase::UpdateControlData(const XmlDocument& viewData) {
     // Tags are compared here, not inside a query, so that any tag text matches.
-    const XmlNodeList elements = document->Node().SelectNodes(L"//ControlData");
+    const XmlNodeList elements = viewData.Node().SelectNodes(L"//ControlData");
     for (auto& [id, control] : m_controls) {
         const std::wstring tag = control->GetTag();
         const auto match = std::find_if(elements.begin(), elements.end(), [&](const XmlNode& element) {

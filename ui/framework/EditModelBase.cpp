@@ -2,17 +2,19 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
-#include "platform/xml/XmlDocument.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/satellite/IDTMBaseServices.h"
-#include "ui/framework/IUIController.h"
+#include "platform/xml/XmlDocument.h"
 #include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
 
 #include <exception>
 
 namespace {
+constexpr LONG kMethodRunning = 1;
+
 template <class Interface> ComPtr<Interface> QueryOptional(IDtm* dtm) {
     ComPtr<Interface> result;
     if (!dtm)
@@ -44,6 +46,47 @@ void CEditModelBase::Stop() {
 
 bool CEditModelBase::HandleEvent(CUIEventBase* event) {
     return event ? event->Dispatch(this) : false;
+}
+
+bool CEditModelBase::HandleEventOfEditModel(CUIEventBase* event) {
+    if (!event)
+        return false;
+    bool handled = false;
+    try {
+        if (m_methodProxy.HandleEvent(event))
+            return true;
+        handled = CEditModelBase::HandleEvent(event);
+        if (handled)
+            OnEventHandled(*event);
+    } catch (...) {
+        // The control stays as it was.
+    }
+    return handled;
+}
+
+bool CEditModelBase::OnCommand(CCommandEvent* event) {
+    m_methodProxy.CallMethod(event->GetTag());
+    return true;
+}
+
+bool CEditModelBase::OnBitEnumSet(CBitEnumSetEvent* event) {
+    return OnValueEntered(*event, CEditModelServices::EnteredValueOf(*event), false);
+}
+
+bool CEditModelBase::OnComboBoxSet(CComboBoxSetEvent* event) {
+    return OnValueEntered(*event, CEditModelServices::EnteredValueOf(*event), false);
+}
+
+bool CEditModelBase::OnTextDataSet(CTextDataSetEvent* event) {
+    return OnValueEntered(*event, CEditModelServices::EnteredValueOf(*event), true);
+}
+
+bool CEditModelBase::OnGenericSet(CGenericSetEvent* event) {
+    return OnValueEntered(*event, CEditModelServices::EnteredValueOf(*event), false);
+}
+
+bool CEditModelBase::MethodRuns() const {
+    return m_methodProxy.GetMethodState() == kMethodRunning;
 }
 
 bool CEditModelBase::IsEditable() {

@@ -2,15 +2,25 @@
 // The common part of the edit models: keeps the DTM's service interfaces and
 // the identity of the control, answers every UI event as not handled, never
 // refuses to close, and lets the user edit only with the data-set lock and a
-// user level other than "observer".
+// user level other than "observer". For both edit models it keeps the method
+// proxy, runs the methods the commands name, and hands what the user entered
+// in a set event to OnValueEntered.
 // Thread: the control's window thread. Owner: the control object (a member).
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IDTMBaseServices.h"
+#include "ui/framework/EditModelServices.h"
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/IUIEventCallback.h"
+#include "ui/framework/MethodProxy.h"
+
+#include <optional>
 
 class CEditModelBase : public IUIEditModel, public IUIEventCallback {
 public:
+    // The toolbar's two buttons (CEditModelServices::AddToolbarButtons).
+    static constexpr LONG kNavigationTreeCommand = 10;
+    static constexpr LONG kPrintCommand = 11;
+
     CEditModelBase();
     ~CEditModelBase() override;
     CEditModelBase(const CEditModelBase&) = delete;
@@ -31,13 +41,18 @@ public:
     void OnViewStateChanged(ULONG) override {}
 
     bool OnAction(CActionEvent*) override { return false; }
-    bool OnCommand(CCommandEvent*) override { return false; }
+    // Runs the method the command names through the method proxy.
+    bool OnCommand(CCommandEvent* event) override;
     bool OnViewActivated(CViewActivatedEvent*) override { return false; }
     bool OnViewRequest(CViewRequestEvent*) override { return false; }
-    bool OnBitEnumSet(CBitEnumSetEvent*) override { return false; }
-    bool OnComboBoxSet(CComboBoxSetEvent*) override { return false; }
-    bool OnTextDataSet(CTextDataSetEvent*) override { return false; }
-    bool OnGenericSet(CGenericSetEvent*) override { return false; }
+    // What the user entered, to OnValueEntered; a text field's tag may be signed.
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
+    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
+    bool OnTextDataSet(CTextDataSetEvent* event) override;
+    bool OnGenericSet(CGenericSetEvent* event) override;
+    virtual bool OnValueEntered(CUIEventBase&, const std::optional<CEditModelServices::EnteredValue>&, bool) {
+        return false;
+    }
     bool OnOptionSet(COptionSetEvent*) override { return false; }
 
     IUIController* GetController() const { return m_controller; }
@@ -59,6 +74,14 @@ public:
     std::wstring GetText(const std::wstring& key) const;
     // The function call's functionId; 0 when it has none or no number.
     ULONG GetFunctionId() const;
+    CMethodProxy& MethodProxy() { return m_methodProxy; }
+    // An edit model's handling: the method page's events go to the method
+    // proxy; any other handled event is followed by OnEventHandled. A failing
+    // DTM call ends the event and the control stays as it was.
+    bool HandleEventOfEditModel(CUIEventBase* event);
+    virtual void OnEventHandled(CUIEventBase&) {}
+    // While a method or an edit action's pages run.
+    bool MethodRuns() const;
 
 private:
     IUIController* m_controller = nullptr;
@@ -69,4 +92,5 @@ private:
     std::wstring m_functionCall;
     std::wstring m_userLevel;
     std::wstring m_controlName;
+    CMethodProxy m_methodProxy;
 };

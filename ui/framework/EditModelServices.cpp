@@ -1,5 +1,7 @@
 #include "ui/framework/EditModelServices.h"
 
+#include "ui/framework/EditModelBase.h"
+
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/system/Registry.h"
@@ -23,8 +25,8 @@ namespace {
 
 constexpr const wchar_t* kQuotaKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 constexpr DWORD kFirstVersionWithQuotas = 5;
-constexpr UINT kNavigationTreeCommand = 10;
-constexpr UINT kPrintCommand = 11;
+constexpr UINT kNavigationTreeCommand = CEditModelBase::kNavigationTreeCommand;
+constexpr UINT kPrintCommand = CEditModelBase::kPrintCommand;
 constexpr int kNavigationTreeIcon = 20;
 constexpr UINT kPrintIcon = 202;
 
@@ -118,22 +120,22 @@ std::optional<CEditModelServices::EnteredValue> CEditModelServices::EnteredValue
     return EnteredValue{event.GetTag(), event.GetValue()};
 }
 
-CEditModelServices::ValueAnswer CEditModelServices::WriteEnteredValue(IParameterAccess* access,
-                                                                      LONG parameterSet, CUIEventBase& event,
-                                                                      const std::optional<EnteredValue>& entered,
-                                                                      bool signedTag) {
+CEditModelServices::ValueAnswer
+CEditModelServices::WriteEnteredValue(IParameterAccess* access, LONG parameterSet, CUIEventBase& event,
+                                      const std::optional<EnteredValue>& entered, bool signedTag) {
     if (!entered || !access)
         return ValueAnswer::NotWritten;
     LONG parameterId = 0;
     try {
         const wchar_t* tag = entered->tag.c_str();
-        parameterId = signedTag ? CConversions::to_long(tag, 10)
-                                : static_cast<LONG>(CConversions::to_ulong(tag, 10));
+        parameterId =
+            signedTag ? CConversions::to_long(tag, 10) : static_cast<LONG>(CConversions::to_ulong(tag, 10));
     } catch (const std::exception&) {
         return ValueAnswer::NotWritten;
     }
     Bstr answer;
-    if (FAILED(access->SetEngineeringValue(parameterSet, parameterId, Bstr(entered->value).Get(), answer.Put())))
+    if (FAILED(
+            access->SetEngineeringValue(parameterSet, parameterId, Bstr(entered->value).Get(), answer.Put())))
         return ValueAnswer::NotWritten;
     std::wstring error = answer.Str();
     if (error.empty())

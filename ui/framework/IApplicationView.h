@@ -7,6 +7,7 @@
 #include <string>
 
 class IUIController;
+class XmlDocument;
 
 class IApplicationView {
 public:
@@ -17,6 +18,8 @@ public:
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
     virtual void UpdateControlData(const std::wstring& viewData) = 0;
+    // The same for view data its caller has parsed already.
+    virtual void UpdateControlData(const XmlDocument& viewData) = 0;
     virtual void SetController(IUIController* controller) = 0;
     virtual void SetToolTip(HWND window, const std::wstring& text) = 0;
     virtual void RemoveToolTip(HWND window) = 0;

@@ -14,6 +14,7 @@ class IStatusArea;
 class IToolbarArea;
 class INavigationArea;
 class ITextResource;
+class XmlDocument;
 
 class IUIController {
 public:
@@ -22,6 +23,8 @@ public:
     virtual bool HandleEvent(CUIEventBase* event) = 0;
     virtual void ShowView(LONG viewId) = 0;
     virtual void UpdateView(LONG viewId, const std::wstring& controlData) = 0;
+    // The same for view data its caller has parsed already.
+    virtual void UpdateView(LONG viewId, const XmlDocument& viewData) = 0;
     virtual void LoadLayout(const std::wstring& layoutDescription) = 0;
     // False when the id is taken: the caller keeps the view.
     virtual bool AddView(LONG viewId, IApplicationView* view) = 0;

@@ -197,6 +197,11 @@ void CTabbedApplicationViewBase::UpdateControlData(const std::wstring& viewData)
         page->UpdateControlData(viewData);
 }
 
+void CTabbedApplicationViewBase::UpdateControlData(const XmlDocument& viewData) {
+    if (IApplicationView* page = m_tabs.CurrentPage())
+        page->UpdateControlData(viewData);
+}
+
 void CTabbedApplicationViewBase::OnUpdateUI(LONG code, const std::wstring& text) {
     if (IApplicationView* page = m_tabs.CurrentPage())
         page->OnUpdateUI(code, text);

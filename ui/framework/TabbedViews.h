@@ -85,6 +85,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void UpdateControlData(const std::wstring& viewData) override;
+    void UpdateControlData(const XmlDocument& viewData) override;
     void SetController(IUIController* controller) override { m_controller = controller; }
     void SetToolTip(HWND, const std::wstring&) override {}
     void RemoveToolTip(HWND) override {}

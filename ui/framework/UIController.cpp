@@ -1,14 +1,15 @@
 #include "ui/framework/UIController.h"
 
 #include "platform/windowing/Window.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/windowing/controls/SplitterWindow.h"
-#include "ui/framework/RestoringFlag.h"
 #include "ui/framework/FocusCycle.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/INavigationArea.h"
 #include "ui/framework/IUIEditModel.h"
 #include "ui/framework/IWindowVisibility.h"
+#include "ui/framework/RestoringFlag.h"
 #include "ui/framework/UIEvents.h"
 
 #include "platform/com/ComError.h"
@@ -73,6 +74,11 @@ void CUIController::ShowView(LONG viewId) {
 void CUIController::UpdateView(LONG viewId, const std::wstring& controlData) {
     if (IApplicationView* view = GetView(viewId))
         view->UpdateControlData(controlData);
+}
+
+void CUIController::UpdateView(LONG viewId, const XmlDocument& viewData) {
+    if (IApplicationView* view = GetView(viewId))
+        view->UpdateControlData(viewData);
 }
 
 void CUIController::LoadLayout(const std::wstring& layoutDescription) {
@@ -176,7 +182,7 @@ void CUIController::SetViewState(LONG viewId, LONG state) {
 }
 
 void CUIController::UpdateUI(LONG code, const std::wstring& text) {
-    if (code == 1)
+    if (code == ToCode(UINotificationCode::DTMStatus))
         ApplyStatus(text);
     for (IInternalUpdateUI* receiver : {m_actionUpdates, static_cast<IInternalUpdateUI*>(m_editModel),
                                         m_identificationUpdates, m_statusUpdates, m_toolbarUpdates}) {

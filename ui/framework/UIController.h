@@ -28,6 +28,7 @@ public:
     bool HandleEvent(CUIEventBase* event) override;
     void ShowView(LONG viewId) override;
     void UpdateView(LONG viewId, const std::wstring& controlData) override;
+    void UpdateView(LONG viewId, const XmlDocument& viewData) override;
     void LoadLayout(const std::wstring& layoutDescription) override;
     bool AddView(LONG viewId, IApplicationView* view) override;
     HWND GetApplicationAreaWindow() override;

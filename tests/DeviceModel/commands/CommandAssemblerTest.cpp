@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/services/Parameters.h"
+#include "fixtures/SimulatedFrame.h"
 #include "framework/CaughtException.h"
 #include "framework/foundation/LanguageSupport.h"
 
@@ -160,7 +161,7 @@ TEST_F(CommandAssemblerTest, RequestAndReplyBytesFollowTheLayout) {
         // The same bytes as a reply give the values back.
         for (const Value& value : c.values)
             m_dataSet.WriteValue(value.parameter, Bytes(value.bytes.size(), 0xEE));
-        m_assembler->DisassembleResponse({1, 0}, c.bytes);
+        m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(c.bytes));
         for (const Value& value : c.values) {
             EXPECT_EQ(Held(value.parameter), value.bytes) << c.name << ", parameter " << value.parameter;
             EXPECT_TRUE(m_dataSet.GetPrimitiveParameter(value.parameter)->IsAvailable());
@@ -170,7 +171,7 @@ TEST_F(CommandAssemblerTest, RequestAndReplyBytesFollowTheLayout) {
 
 TEST_F(CommandAssemblerTest, AReplyConstantKeepsTheByteReceivedAndExtraBytesAreIgnored) {
     Define({{kConstant, 0, 254}, {kU8}});
-    m_assembler->DisassembleResponse({1, 0}, L"ab09FF77");
+    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"ab09FF77"));
     EXPECT_EQ(m_assembler->GetTransaction({1, 0})->GetResponseItems()[0]->GetConstant(), 0xAB);
     EXPECT_EQ(Held(kU8), Bytes{0x09});
     // Written values are announced to the data set's controls.
@@ -182,33 +183,10 @@ TEST_F(CommandAssemblerTest, NothingToSendOrReceiveGivesNothing) {
     EXPECT_EQ(m_assembler->AssembleRequest(1, 0), L"");
     EXPECT_EQ(m_assembler->AssembleRequest(1, 3), L"");
     EXPECT_EQ(m_assembler->AssembleRequest(2, 0), L"");
-    m_assembler->DisassembleResponse({2, 0}, L"0102");
-    m_assembler->DisassembleResponse({1, 0}, L"0102");
+    m_assembler->DisassembleResponse({2, 0}, fixtures::FromHex(L"0102"));
+    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"0102"));
     m_assembler->InvalidateResponse({2, 0});
     EXPECT_TRUE(m_ui.notifications.empty());
-}
-
-TEST_F(CommandAssemblerTest, TextThatIsNoHexadecimalByteStringWritesNothing) {
-    Define({{kU8}, {kU16}});
-    Set({{kU8, {7}}, {kU16, {1, 2}}});
-    struct Case {
-        const wchar_t* reply;
-        const char* message;
-    };
-    const Case cases[] = {{L"091", "Invalid argument at CConversions::to_byte_array"},
-                          {L"09ZZ34", "Input format is not valid"},
-                          {L"-1FF00", "Input format is not valid"},
-                          {L" 10203", "Input format is not valid"}};
-    for (const Case& c : cases) {
-        try {
-            m_assembler->DisassembleResponse({1, 0}, c.reply);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(std::wstring(c.reply));
-        } catch (const std::exception& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
-        EXPECT_EQ(Held(kU8), Bytes{7});
-        EXPECT_EQ(Held(kU16), (Bytes{1, 2}));
-    }
 }
 
 TEST_F(CommandAssemblerTest, AShortReplyKeepsTheValuesItLacksAndFails) {
@@ -216,7 +194,7 @@ TEST_F(CommandAssemblerTest, AShortReplyKeepsTheValuesItLacksAndFails) {
     Set({{kU16, {1, 2}}, {7, {3}}});
     m_ui.notifications.clear();
     const CBaseException failure = test::CaughtFrom([&] {
-        m_assembler->DisassembleResponse({1, 0}, L"0912");
+        m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"0912"));
     });
     EXPECT_EQ(failure.GetCode(), ErrorCode::kInvalidCommunicationData);
     EXPECT_EQ(Held(kU8), Bytes{9});
@@ -254,7 +232,7 @@ TEST_F(CommandAssemblerTest, IndexedItemsReachElementsAndMembers) {
     EXPECT_EQ(m_assembler->AssembleRequest(1, 0), L"1234010203");
 
     Set({{kIndex, {0}}});
-    m_assembler->DisassembleResponse({1, 0}, L"AA040506");
+    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"AA040506"));
     EXPECT_EQ(Held(kU8), Bytes{0xAA});
     EXPECT_EQ(Held(kU24), (Bytes{6, 5, 4}));
     EXPECT_EQ(Held(kU16), (Bytes{0x34, 0x12}));
@@ -266,7 +244,9 @@ TEST_F(CommandAssemblerTest, AnIndexedItemThatReachesNoValueFailsTheTransaction)
     command->AddResponseIndexedParameter(kArray, 0, 0, {});
     m_assembler->AddCommand(std::move(command), 1);
     EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->AssembleRequest(1, 0); }).HasError());
-    EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->DisassembleResponse({1, 0}, L"01"); }).HasError());
+    EXPECT_TRUE(test::CaughtFrom([&] {
+                    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"01"));
+                }).HasError());
     EXPECT_EQ(m_common.logger.Count(0, L"Indexed command item not resolved"), 2u);
     // Invalidating skips what it cannot reach.
     m_assembler->InvalidateResponse({1, 0});
@@ -276,7 +256,9 @@ TEST_F(CommandAssemblerTest, AnIndexedItemThatReachesNoValueFailsTheTransaction)
 TEST_F(CommandAssemblerTest, AMaskOnAValueWiderThanFourBytesIsRefused) {
     Define({{kDouble, 0xFF}});
     EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->AssembleRequest(1, 0); }).HasError());
-    EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->DisassembleResponse({1, 0}, L"01"); }).HasError());
+    EXPECT_TRUE(test::CaughtFrom([&] {
+                    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"01"));
+                }).HasError());
 }
 
 } // namespace

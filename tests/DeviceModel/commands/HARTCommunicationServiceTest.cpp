@@ -423,6 +423,26 @@ TEST_F(HartServiceEndToEnd, AReplyTooShortKeepsTheMissingValuesAndFails) {
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
+TEST_F(HartServiceEndToEnd, AReplyWhoseBytesAreNoHexadecimalTextWritesNothingAndFails) {
+    P(test::kPressureValue).GetValueWrapper()->SetFloat(1.5f);
+    P(test::kPressureUnits).GetValueWrapper()->SetUInt8(7);
+    for (const wchar_t* bytes : {L"0C42CA999", L"0C42CA99ZZ", L"-C42CA999A", L"0C 42CA999A"}) {
+        m_link.m_frame.PrepareTransactionAnswer(
+            L"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+            L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+            L"<DataExchangeResponse commandNumber='1' communicationReference='" +
+            m_link.m_frame.CurrentCommunicationReference() + L"'><fdt:CommunicationData byteArray='" + bytes +
+            L"'/><Status deviceStatus='0'><CommandResponse "
+            L"value='0'/></Status></DataExchangeResponse></FDT>");
+        EXPECT_EQ(test::CodeOf([&] { Service().ReadParameter(test::kPressureValue); }),
+                  ErrorCode::kInvalidCommunicationData)
+            << bytes;
+        EXPECT_EQ(P(test::kPressureUnits).GetValueWrapper()->GetUInt8(), 7) << bytes;
+        EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 1.5f) << bytes;
+    }
+    m_link.m_frame.PrepareTransactionAnswer(L"");
+}
+
 TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     test::HartTestDevice device;
     const CBaseException failure = test::CaughtFrom([&] { device.m_service.ExecuteCommand({1, 0}); });
@@ -452,8 +472,8 @@ TEST_F(HartServiceEndToEnd, ACommandNumberBeyondOneByteIsNeverSent) {
 TEST_F(HartServiceEndToEnd, TheReplyVariantStoresTheReplyWithoutAnalysis) {
     m_link.m_transmitter.SetMoreStatusAvailable(true);
     HARTResponseStatus status;
-    const std::wstring reply = Service().ExecuteCommandWithReply({1, 0}, status);
-    EXPECT_EQ(reply, fixtures::ToHex(m_link.m_transmitter.Transact(1, {}).data));
+    const std::vector<std::uint8_t> reply = Service().ExecuteCommandWithReply({1, 0}, status);
+    EXPECT_EQ(reply, m_link.m_transmitter.Transact(1, {}).data);
     EXPECT_EQ(status.deviceStatus & 0x10, 0x10);
     EXPECT_EQ(Sent(), (Commands{1, 1}));
     EXPECT_TRUE(m_device.m_ui.Texts(551).empty());

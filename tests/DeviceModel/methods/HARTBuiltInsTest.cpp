@@ -40,12 +40,12 @@ public:
         return Next(replies);
     }
     void SetSuppressResponseCodeAnalysis(bool) override {}
-    std::wstring ExecuteCommandWithReply(const CCommandIdentifier& identifier,
-                                         HARTResponseStatus& status) override {
+    std::vector<std::uint8_t> ExecuteCommandWithReply(const CCommandIdentifier& identifier,
+                                                      HARTResponseStatus& status) override {
         sent.push_back(identifier.GetCommandNumber());
         freshStatuses.push_back(status);
         status = Next(moreStatus);
-        return L"";
+        return {};
     }
 
     std::deque<HARTResponseStatus> replies;

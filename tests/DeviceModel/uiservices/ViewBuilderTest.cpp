@@ -46,9 +46,14 @@ TEST_F(ViewBuilderTest, AControlListGivesOneControlDataPerControlAndThePreEditFl
         const XmlDocument document = Parse(m_builder.GetViewData(c.list));
         EXPECT_EQ(Attribute(document.DocumentElement(), L"preEditActionFlag"), c.flag);
         EXPECT_EQ(Tags(document), c.tags);
+        // The flag alone, without building the view data.
+        EXPECT_EQ(m_builder.HasPreEditAction(c.list), std::wstring(c.flag) == L"1") << c.list;
     }
     const XmlDocument document = Parse(m_builder.GetViewData(ControlList({L"1"})));
     EXPECT_EQ(Attribute(document.SelectSingleNode(L"//ControlData"), L"label"), L"Pressure");
+    // Method buttons and tags that are no id pass; a list that does not parse has no flag.
+    EXPECT_TRUE(m_builder.HasPreEditAction(ControlList({L"zero_trim", L"-1", L"99999", L"1"})));
+    EXPECT_FALSE(m_builder.HasPreEditAction(L"<ListOfControls><Control tag='1'>"));
 }
 
 TEST_F(ViewBuilderTest, AMethodTagGivesAPlaceholderWithItsTexts) {

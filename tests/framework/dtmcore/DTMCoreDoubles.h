@@ -278,6 +278,7 @@ public:
     IAuditService* GetAuditService() override { return Started(&m_audit); }
 
     TestOperations& Operations() { return m_operations; }
+    TestUIService& UIService() { return m_uiService; }
     CVirtualMemory& Offline() { return m_offline; }
 
 private:

@@ -23,6 +23,7 @@
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/dtmdata/UserInfo.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,9 +42,13 @@ public:
     explicit TestUIService(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
 
     std::wstring GetViewData(std::int32_t set, const std::wstring& controlList) override {
+        ++controlListViewData;
         return controlList.find(L"pre") != std::wstring::npos
                    ? L"<ViewData preEditActionFlag='1' set='" + std::to_wstring(set) + L"'/>"
                    : L"<ViewData set='" + std::to_wstring(set) + L"'/>";
+    }
+    bool HasPreEditAction(std::int32_t, const std::wstring& controlList) override {
+        return controlList.find(L"pre") != std::wstring::npos;
     }
     std::wstring GetViewData(const CUserInfo* user, const std::wstring& progId, std::int32_t set,
                              std::int32_t viewId) override {
@@ -81,6 +86,9 @@ public:
     }
     void SetBrandingManager(CBrandingManager*) override {}
     void SetMaxValueAge(std::int32_t) override {}
+
+    // View data built for control lists: a pre-edit request asks for none.
+    std::atomic<int> controlListViewData{0};
 
 private:
     static std::wstring Names(const CUserInfo* user, const std::wstring& progId, std::int32_t set) {

@@ -168,6 +168,9 @@ TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
     };
     for (const Case& c : cases)
         Run(c);
+    // The pre-edit flag comes from the view's description, not from view data built for it.
+    EXPECT_EQ(static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).UIService().controlListViewData,
+              0);
 }
 
 TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicating) {

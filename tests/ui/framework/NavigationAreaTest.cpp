@@ -28,6 +28,7 @@ public:
     void Activate() override { m_active = true; }
     void Deactivate() override { m_active = false; }
     void UpdateControlData(const std::wstring&) override {}
+    void UpdateControlData(const XmlDocument&) override {}
     void SetController(IUIController*) override {}
     void SetToolTip(HWND, const std::wstring&) override {}
     void RemoveToolTip(HWND) override {}

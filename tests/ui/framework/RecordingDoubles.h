@@ -3,6 +3,7 @@
 // areas, views and an edit model that record each call as one line in a
 // shared log, and answer as scripted.
 #include "platform/windowing/Window.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNode.h"
 #include "ui/framework/EditModelBase.h"
 #include "ui/framework/IActionArea.h"
@@ -159,6 +160,10 @@ public:
         Record(L"Deactivate");
     }
     void UpdateControlData(const std::wstring& data) override { Record(L"UpdateControlData " + data); }
+    // Recorded apart: view data its sender parsed already.
+    void UpdateControlData(const XmlDocument& data) override {
+        Record(L"UpdateControlData parsed " + data.Xml());
+    }
     void SetController(IUIController*) override {}
     void SetToolTip(HWND, const std::wstring&) override {}
     void RemoveToolTip(HWND) override {}
