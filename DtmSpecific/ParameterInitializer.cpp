@@ -34,14 +34,13 @@ void AddEntries(CParameterBase& parameter, const ParameterRow& row) {
     if (row.kind == RowKind::Enumeration) {
         auto& enumeration = dynamic_cast<CEnumParameter&>(parameter);
         for (const dtm::EntryRow& entry : row.entries)
-            enumeration.AddPossibleValue(entry.value, dtm::EntryLabelKey(row.name, entry),
-                                         dtm::EntryHelpKey(row.name, entry));
+            enumeration.AddPossibleValue(entry.value, entry.label, entry.help);
         if (row.defaultValue)
             enumeration.SetDefaultValue(static_cast<std::uint32_t>(*row.defaultValue));
     } else if (row.kind == RowKind::BitEnumeration) {
         auto& bits = dynamic_cast<CBitEnumParameter&>(parameter);
         for (const dtm::EntryRow& entry : row.entries)
-            bits.AddBit(entry.value, dtm::EntryLabelKey(row.name, entry), dtm::EntryHelpKey(row.name, entry));
+            bits.AddBit(entry.value, entry.label, entry.help);
     } else if (row.kind == RowKind::Numeric) {
         auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
         if (row.format)

@@ -476,10 +476,27 @@ std::vector<ParameterRow> BuildValueParameters() {
     return rows;
 }
 
+std::wstring RuleKey(const std::wstring& parameter, const EntryRow& entry, std::wstring_view suffix) {
+    return parameter + L"_" + CConversions::to_string(entry.value) + std::wstring(suffix);
+}
+
+// Every data set of every device model takes the entries' keys: they are
+// made once, with the table.
+std::vector<ParameterRow> WithRuleKeys(std::vector<ParameterRow> rows) {
+    for (ParameterRow& row : rows)
+        for (EntryRow& entry : row.entries) {
+            if (entry.ruleLabel)
+                entry.label = RuleKey(row.name, entry, L"_EnumDescr");
+            if (entry.ruleHelp)
+                entry.help = RuleKey(row.name, entry, L"_EnumHelp");
+        }
+    return rows;
+}
+
 } // namespace
 
 const std::vector<ParameterRow>& ValueParameterTable() {
-    static const std::vector<ParameterRow> rows = BuildValueParameters();
+    static const std::vector<ParameterRow> rows = WithRuleKeys(BuildValueParameters());
     return rows;
 }
 
@@ -520,23 +537,6 @@ const std::vector<ActionRow>& ActionTable() {
         {96, true, 20030},  // long_tag, pre-write: long_tag_pre_write
     };
     return rows;
-}
-
-namespace {
-// Every entry of every enumeration gets its keys at each start of the device
-// model: the number is formatted without the C library's wide printf, which
-// cost most of the start's enumerations.
-std::wstring RuleKey(const std::wstring& parameter, const EntryRow& entry, std::wstring_view suffix) {
-    return parameter + L"_" + CConversions::to_string(entry.value) + std::wstring(suffix);
-}
-} // namespace
-
-std::wstring EntryLabelKey(const std::wstring& parameter, const EntryRow& entry) {
-    return entry.ruleLabel ? RuleKey(parameter, entry, L"_EnumDescr") : entry.label;
-}
-
-std::wstring EntryHelpKey(const std::wstring& parameter, const EntryRow& entry) {
-    return entry.ruleHelp ? RuleKey(parameter, entry, L"_EnumHelp") : entry.help;
 }
 
 } // namespace dtm

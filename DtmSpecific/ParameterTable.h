@@ -23,8 +23,8 @@ inline constexpr std::int32_t kSignalInput = 1;
 // the parameter's name, "_", the value and "_EnumDescr" ("_EnumHelp" for help).
 struct EntryRow {
     std::uint32_t value = 0;
-    std::wstring label; // empty with ruleLabel
-    std::wstring help;
+    std::wstring label; // with ruleLabel: the rule key, once the table is built
+    std::wstring help;  // with ruleHelp: the rule key, once the table is built
     bool ruleLabel = false;
     bool ruleHelp = false;
 };
@@ -77,9 +77,5 @@ const std::vector<RelatedRow>& RelatedParameterTable();
 const std::vector<GroupRow>& CollectionTable();
 const std::vector<GroupRow>& IndexArrayTable();
 const std::vector<ActionRow>& ActionTable();
-
-// The label key an entry of the named parameter has.
-std::wstring EntryLabelKey(const std::wstring& parameter, const EntryRow& entry);
-std::wstring EntryHelpKey(const std::wstring& parameter, const EntryRow& entry);
 
 } // namespace dtm

@@ -277,8 +277,10 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         offline->EvaluateAll();
         if (IParameterBufferAdministration* administration = offline->GetBufferAdministration())
             administration->CommitEdit();
-        RefuseNewInvalidValues(*online, heldOnline, *offline);
-        RefuseNewInvalidValues(*offline, heldOffline, *online);
+        const std::vector<InvalidValue> refusedOnline = InvalidValuesOf(*online);
+        const std::vector<InvalidValue> refusedOffline = InvalidValuesOf(*offline);
+        RefuseNewInvalidValues(*online, refusedOnline, heldOnline, refusedOffline);
+        RefuseNewInvalidValues(*offline, refusedOffline, heldOffline, refusedOnline);
     } catch (...) {
         before->Restore();
         throw;
@@ -294,9 +296,10 @@ std::vector<CPersistenceService::InvalidValue> CPersistenceService::InvalidValue
     return administration ? administration->GetInvalidValues() : std::vector<InvalidValue>();
 }
 
-void CPersistenceService::RefuseNewInvalidValues(IVirtualMemory& dataSet,
+void CPersistenceService::RefuseNewInvalidValues(const IVirtualMemory& dataSet,
+                                                 const std::vector<InvalidValue>& refused,
                                                  const std::vector<InvalidValue>& held,
-                                                 IVirtualMemory& other) {
+                                                 const std::vector<InvalidValue>& refusedByOther) {
     const auto holds = [](const std::vector<InvalidValue>& values, const InvalidValue& value) {
         return std::any_of(values.begin(), values.end(), [&](const InvalidValue& candidate) {
             return candidate.id == value.id && candidate.value == value.value;
@@ -305,8 +308,7 @@ void CPersistenceService::RefuseNewInvalidValues(IVirtualMemory& dataSet,
     // A device may answer what no typed write would take; an upload puts its
     // answer into both data sets, where both refuse it alike. A value that only
     // one set refuses was changed by something else.
-    const std::vector<InvalidValue> refusedByOther = InvalidValuesOf(other);
-    for (const InvalidValue& value : InvalidValuesOf(dataSet)) {
+    for (const InvalidValue& value : refused) {
         if (holds(held, value) || holds(refusedByOther, value))
             continue;
         const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +

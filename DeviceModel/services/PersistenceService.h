@@ -78,8 +78,12 @@ private:
     // set that its parameter refuses, unless the data set held that very
     // value before the load (a value never set) or the other data set holds
     // it too (a device's answer).
-    void RefuseNewInvalidValues(IVirtualMemory& dataSet, const std::vector<InvalidValue>& held,
-                                IVirtualMemory& other);
+    // The lists are the data set's refused values now and before the load,
+    // and the other data set's now: each list is made once, a walk over all
+    // parameters.
+    void RefuseNewInvalidValues(const IVirtualMemory& dataSet, const std::vector<InvalidValue>& refused,
+                                const std::vector<InvalidValue>& held,
+                                const std::vector<InvalidValue>& refusedByOther);
     // The decoded bytes sized to the target buffer: a longer text throws, a
     // shorter one is padded with zeros and its element noted in padded.
     static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,

@@ -328,14 +328,17 @@ CPersistenceManager::StoredSections CPersistenceManager::ReadRemainingSections(C
 
 void CPersistenceManager::ApplySections(StoredSections& sections, const std::vector<IPersistence*>& objects) {
     // An object that refuses its text puts the ones before it back, so that
-    // a failed load changes no object.
+    // a failed load changes no object. An object that refuses stays as it
+    // was, so the last one, often the largest, needs no copy.
     std::vector<std::wstring> previous;
-    for (std::size_t i = 0; i < sections.objectTexts.size(); ++i)
-        previous.push_back(objects[i]->WriteToXML());
+    const std::size_t count = sections.objectTexts.size();
     std::size_t applied = 0;
     try {
-        for (; applied < sections.objectTexts.size(); ++applied)
+        for (; applied < count; ++applied) {
+            if (applied + 1 < count)
+                previous.push_back(objects[applied]->WriteToXML());
             objects[applied]->ReadFromXML(sections.objectTexts[applied]);
+        }
     } catch (...) {
         for (std::size_t i = 0; i < applied; ++i) {
             try {

@@ -17,9 +17,19 @@ void RequireStorable(const VARIANT& value, const wchar_t* method) {
 } // namespace
 
 bool CRepository::Utf16Order::operator()(const std::wstring& a, const std::wstring& b) const {
-    // Characters beyond U+FFFF sort as their surrogates do, as stored blocks expect.
-    const std::u16string unitsA = WideToUtf16(a), unitsB = WideToUtf16(b);
-    return unitsA < unitsB;
+    // Below the surrogates a character is its own UTF-16 unit, and names
+    // rarely leave that range: they are compared in place, without copies.
+    constexpr wchar_t kFirstSurrogate = 0xD800;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] >= kFirstSurrogate || b[i] >= kFirstSurrogate) {
+            // Characters beyond U+FFFF sort as their surrogates do, as stored blocks expect.
+            return WideToUtf16(a) < WideToUtf16(b);
+        }
+        if (a[i] != b[i])
+            return a[i] < b[i];
+    }
+    return a.size() < b.size();
 }
 
 void CRepository::Set(const std::wstring& name, const VARIANT& value) {

@@ -9,6 +9,7 @@
 #include "framework/foundation/Repository.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "framework/topology/ChannelTextMemo.h"
 #include "framework/topology/DTMProxy.h"
 #include "framework/topology/DtmDeviceList.h"
 #include "framework/topology/IChannelOwner.h"
@@ -36,6 +37,8 @@ constexpr const wchar_t* kDefaultParameters =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTBasicChannelParameterSchema.xml' "
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>\t<FDTChannelType>\t\t<fdt:VersionInformation name=''/>"
     L"\t</FDTChannelType>\t<FDTBasicChannel fdt:tag='CHANNEL_TAG' fdt:id='CHANNEL_ID'/></FDT>";
+// The tag of the built-in parameter document.
+constexpr const wchar_t* kDefaultTag = L"CHANNEL_TAG";
 constexpr const wchar_t* kEmptyProtocols =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories></fdt:BusCategories></FDT>";
@@ -70,10 +73,13 @@ void SetValue(const XmlDocument& document, const wchar_t* query, const std::wstr
     CXMLUtilities::SetNodeValue(document.Node(), query, value);
 }
 
+ChannelTextFacts ReadFacts(const XmlDocument& document) {
+    return {Value(document, kTagQuery), Value(document, kProtectedQuery), Value(document, kFrameTagQuery)};
+}
+
 } // namespace
 
-CChannel::CChannel()
-    : m_parameterDocument(LoadPlain(kDefaultParameters)), m_protocolsDocument(LoadPlain(kEmptyProtocols)) {}
+CChannel::CChannel() = default;
 
 ComPtr<CChannel> CChannel::Create(LONG kind, IChannelOwner* owner,
                                   IChannelCommunicationCallback* communication, IChannelCallback* callback,
@@ -173,13 +179,17 @@ void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value
 }
 
 void CChannel::StoreProperties(const XmlDocument& document) {
-    StoreProperty(kTagProperty, Value(document, kTagQuery));
+    StoreProperties(ReadFacts(document));
+}
+
+void CChannel::StoreProperties(const ChannelTextFacts& facts) {
+    StoreProperty(kTagProperty, facts.tag);
     if (!(m_kind & kAssignmentProperties))
         return;
-    if (const std::wstring flag = Value(document, kProtectedQuery); !flag.empty())
-        StoreProperty(kProtectedProperty, CConversions::to_bool(flag) ? L"1" : L"0");
-    if (const std::wstring frameTag = Value(document, kFrameTagQuery); !frameTag.empty())
-        StoreProperty(kFrameTagProperty, frameTag);
+    if (!facts.protectedFlag.empty())
+        StoreProperty(kProtectedProperty, CConversions::to_bool(facts.protectedFlag) ? L"1" : L"0");
+    if (!facts.frameTag.empty())
+        StoreProperty(kFrameTagProperty, facts.frameTag);
 }
 
 void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
@@ -193,9 +203,39 @@ void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
         SetValue(document, kFrameTagQuery, *frameTag);
 }
 
+XmlDocument& CChannel::ParameterDocument() {
+    if (m_parameterDocument)
+        return *m_parameterDocument;
+    if (!m_parameterText.empty()) {
+        m_parameterDocument = ValidateChannelParameters(m_parameterText, false);
+        m_parameterText.clear();
+    } else {
+        m_parameterDocument = LoadDefaultDocument();
+        if (!m_channelId.empty())
+            SetValue(*m_parameterDocument, kIdQuery, m_channelId);
+    }
+    return *m_parameterDocument;
+}
+
+XmlDocument CChannel::ProtocolsDocument() const {
+    const XmlDocument document = LoadPlain(kEmptyProtocols);
+    const XmlNode categories = document.SelectSingleNode(L"//fdt:BusCategories");
+    for (const auto& [id, name] : m_protocols) {
+        const XmlNode category = document.CreateElement(L"fdt:BusCategory");
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", id);
+        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", name);
+        const XmlNode entry = document.CreateElement(L"fdt:CommunicationTypeEntry");
+        CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", L"supported");
+        CXMLUtilities::AddChildNode(category, entry, false, true);
+        categories.AppendChild(category);
+    }
+    return document;
+}
+
 void CChannel::RefreshParameterDocument() {
-    SetValue(m_parameterDocument, kIdQuery, m_channelId);
-    ApplyStoredProperties(m_parameterDocument);
+    XmlDocument& document = ParameterDocument();
+    SetValue(document, kIdQuery, m_channelId);
+    ApplyStoredProperties(document);
 }
 
 XmlDocument CChannel::LoadDefaultDocument() const {
@@ -211,6 +251,13 @@ XmlDocument CChannel::ValidateChannelParameters(const std::wstring& text, bool v
         throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
                              ErrorCode::kInvalidTagCharacter, tag);
     return document;
+}
+
+std::shared_ptr<const ChannelTextFacts> CChannel::FactsOf(const std::wstring& text) const {
+    ChannelTextMemo& memo = TheChannelTextMemo();
+    if (std::shared_ptr<const ChannelTextFacts> known = memo.Find(text))
+        return known;
+    return memo.Keep(text, ReadFacts(ValidateChannelParameters(text, false)));
 }
 
 bool CChannel::IsProtocolSupported(const std::wstring& protocolId) {
@@ -280,8 +327,11 @@ HRESULT CChannel::SetParameterXML(BSTR parameters) {
                 return kNotInitialized;
             if (IsProtected())
                 return kChannelProtected;
-            m_parameterDocument = ValidateChannelParameters(BstrText(parameters), false);
-            StoreProperties(m_parameterDocument);
+            std::wstring text = BstrText(parameters);
+            const std::shared_ptr<const ChannelTextFacts> facts = FactsOf(text);
+            m_parameterDocument.reset();
+            m_parameterText = std::move(text);
+            StoreProperties(*facts);
             return S_OK;
         },
         kInvalidXml);
@@ -292,7 +342,7 @@ HRESULT CChannel::GetParameterXML(BSTR* parameters) {
         if (m_channelId.empty())
             return kNotInitialized;
         RefreshParameterDocument();
-        *parameters = Copy(m_parameterDocument.Xml());
+        *parameters = Copy(ParameterDocument().Xml());
         return S_OK;
     });
 }
@@ -330,9 +380,16 @@ HRESULT CChannel::SetChannelId(BSTR id) {
             LogWarning(L"CChannel::SetChannelId", L"Channel ID ignored. Already set!", newId);
             return;
         }
-        SetValue(m_parameterDocument, kIdQuery, newId);
-        m_channelId = Value(m_parameterDocument, kIdQuery);
-        StoreProperties(m_parameterDocument);
+        if (!m_parameterDocument && m_parameterText.empty()) {
+            // The built-in document holds the tag alone; it is parsed only when asked for.
+            m_channelId = newId;
+            StoreProperty(kTagProperty, kDefaultTag);
+            return;
+        }
+        XmlDocument& document = ParameterDocument();
+        SetValue(document, kIdQuery, newId);
+        m_channelId = Value(document, kIdQuery);
+        StoreProperties(document);
     });
 }
 
@@ -347,9 +404,9 @@ HRESULT CChannel::SetChannelTag(BSTR tag) {
 
 HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
     return Serve(L"CChannel::GetSupportedProtocolsXML", kAnyState, protocols, nullptr, [&]() -> HRESULT {
-        if (!m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategory"))
+        if (m_protocols.empty())
             return kNotInitialized;
-        const std::wstring text = m_protocolsDocument.Xml();
+        const std::wstring text = ProtocolsDocument().Xml();
         // The text goes out also when it does not validate.
         *protocols = Copy(text);
         GetXMLLoader().Validate(ZELMAR_LOCATION(L"CChannel::GetSupportedProtocolsXML"), text, true);
@@ -358,15 +415,8 @@ HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
 }
 
 HRESULT CChannel::AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName) {
-    return Serve(L"CChannel::AddSupportedProtocol", kAnyState, [&] {
-        const XmlNode category = m_protocolsDocument.CreateElement(L"fdt:BusCategory");
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", BstrText(busCategoryId));
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", BstrText(busCategoryName));
-        const XmlNode entry = m_protocolsDocument.CreateElement(L"fdt:CommunicationTypeEntry");
-        CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", L"supported");
-        CXMLUtilities::AddChildNode(category, entry, false, true);
-        m_protocolsDocument.SelectSingleNode(L"//fdt:BusCategories").AppendChild(category);
-    });
+    return Serve(L"CChannel::AddSupportedProtocol", kAnyState,
+                 [&] { m_protocols.emplace_back(BstrText(busCategoryId), BstrText(busCategoryName)); });
 }
 
 // ---- IFdtChannel ----

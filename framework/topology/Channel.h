@@ -29,10 +29,14 @@
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class IChannelOwner;
+struct ChannelTextFacts;
 
 class CChannel final
     : public ComObject<CChannel, DispatchImpl<IChannelConfiguration>, DispatchImpl<IFdtChannel>,
@@ -44,7 +48,6 @@ public:
     static constexpr LONG kCommunicationOnly = 2;
     static constexpr LONG kAssignmentProperties = 4;
 
-    // Throws when a built-in document cannot be loaded.
     CChannel();
 
     // A new channel with its five creation values, or null when it cannot be made.
@@ -129,10 +132,19 @@ private:
     std::optional<std::wstring> FindStoredProperty(const std::wstring& name) const;
     void StoreProperty(const std::wstring& name, const std::wstring& value);
     void StoreProperties(const XmlDocument& document);
+    void StoreProperties(const ChannelTextFacts& facts);
     void ApplyStoredProperties(const XmlDocument& document) const;
+    // The text set, else the built-in document: parsed when first asked for.
+    XmlDocument& ParameterDocument();
+    // Built from the protocols added, when asked for.
+    XmlDocument ProtocolsDocument() const;
     void RefreshParameterDocument();
     XmlDocument LoadDefaultDocument() const;
     XmlDocument ValidateChannelParameters(const std::wstring& text, bool validate) const;
+    // What a text of the DTM's own says, read as ValidateChannelParameters
+    // reads it without schemas; the same texts recur in every DTM, so each is
+    // read once per process.
+    std::shared_ptr<const ChannelTextFacts> FactsOf(const std::wstring& text) const;
     bool IsProtocolSupported(const std::wstring& protocolId);
     bool IsProtected();
 
@@ -169,6 +181,10 @@ private:
     IChannelCommunicationCallback* m_communicationCallback = nullptr; // not owned, optional
     IChannelCallback* m_channelCallback = nullptr;                    // not owned, optional
     LONG m_callbackContext = 0;
-    XmlDocument m_parameterDocument;
-    XmlDocument m_protocolsDocument;
+    // Made when first needed, from m_parameterText when one was set: the
+    // frame rarely asks for a channel's document, and the DTM sets its text at once.
+    std::optional<XmlDocument> m_parameterDocument;
+    std::wstring m_parameterText;
+    // Bus category id and name of each protocol added, in order.
+    std::vector<std::pair<std::wstring, std::wstring>> m_protocols;
 };

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,45 @@ TEST_F(ChannelTest, AChannelNeverAssignedIsNotProtectedAndAskingLogsNothing) {
     EXPECT_EQ(channel->SetParameterXML(Bstr(ChannelDocument(L"PV_Id", L"second")).Get()), S_OK);
     EXPECT_EQ(fixtures::TextAt(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"second");
     EXPECT_EQ(log.Text(), L"");
+}
+
+// Texts a channel was given once are not parsed again, in any DTM: what each
+// owner stores is still its own text's, from threads at once too, and a text
+// refused once is refused again.
+TEST_F(ChannelTest, EachOwnerStoresWhatItsOwnTextSaysWhenTextsRepeat) {
+    constexpr int kOwners = 6;
+    const std::wstring properties = L"protectedByChannelAssignment='0' frameApplicationTag='F'";
+    std::vector<std::unique_ptr<test::ChannelOwnerDouble>> owners;
+    for (int i = 0; i < kOwners; ++i)
+        owners.push_back(std::make_unique<test::ChannelOwnerDouble>());
+    const auto tagOf = [](int owner) { return L"tag" + std::to_wstring(owner % 2); };
+    std::vector<std::thread> threads;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kOwners; ++i)
+            threads.emplace_back([&, i] {
+                auto channel = CChannel::Create(4, owners[i].get(), nullptr, nullptr, 0);
+                channel->SetChannelId(Bstr(L"PV_Id").Get());
+                EXPECT_EQ(channel->SetParameterXML(
+                              Bstr(ChannelDocument(L"PV_Id", tagOf(i), i < 2 ? properties : L"")).Get()),
+                          S_OK);
+                EXPECT_EQ(channel->SetParameterXML(Bstr(ChannelDocument(L"PV_Id", L"a/b")).Get()),
+                          kInvalidXml);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+    for (int i = 0; i < kOwners; ++i) {
+        const CRepository& stored = owners[i]->m_repository;
+        EXPECT_EQ(Bstr(stored.Get(L"ChannelProperty::PV_Id::tag").bstrVal).Str(), tagOf(i)) << i;
+        EXPECT_EQ(stored.Contains(L"ChannelProperty::PV_Id::frameApplicationTag"), i < 2) << i;
+    }
+    auto channel = CChannel::Create(4, owners[0].get(), nullptr, nullptr, 0);
+    channel->SetChannelId(Bstr(L"PV_Id").Get());
+    ASSERT_EQ(channel->SetParameterXML(Bstr(ChannelDocument(L"PV_Id", L"tag0", properties)).Get()), S_OK);
+    const std::wstring held = ParameterXml(*channel);
+    EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@fdt:tag"), L"tag0");
+    EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@frameApplicationTag"), L"F");
 }
 
 TEST_F(ChannelTest, ThePathJoinsSystemTagAndIdWithOneSlash) {
