@@ -1,8 +1,8 @@
 #pragma once
 // CChannel: one FDT channel of the DTM, handed to the frame through IDtmChannel
 // and configured by the DTM's own code through IChannelConfiguration. It holds
-// a channel parameter document, a supported-protocols document, an id and a
-// kind whose bits decide the interfaces it offers:
+// a channel parameter document (kept as text until asked for), its supported
+// protocols, an id and a kind whose bits decide the interfaces it offers:
 //   bit 0 (1): communication channel with sub-topology: IFdtCommunication,
 //              IFdtFunctionBlockData, IFdtChannelSubTopology(2), IFdtChannelScan;
 //   bit 1 (2): communication channel without sub-topology: IFdtCommunication,

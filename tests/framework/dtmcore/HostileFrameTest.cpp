@@ -6,7 +6,10 @@
 #include "fixtures/ScriptedStream.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
+#include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmParameter.h"
+#include "platform/satellite/IChannelConfiguration.h"
+#include "platform/satellite/IChannelDictionary.h"
 
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 
@@ -53,7 +56,8 @@ protected:
         std::wstring answer;
         OnFrame([&] {
             VARIANT_BOOL result = 7;
-            const HRESULT hr = m_dtm.As<IDtmParameter>()->SetParameters(nullptr, Bstr(document).Get(), &result);
+            const HRESULT hr =
+                m_dtm.As<IDtmParameter>()->SetParameters(nullptr, Bstr(document).Get(), &result);
             answer = FAILED(hr) ? L"fails" : result == VARIANT_TRUE ? L"TRUE" : L"FALSE";
         });
         return answer;
@@ -71,6 +75,23 @@ protected:
         std::vector<BYTE> bytes;
         OnFrame([&] { bytes = SavedBytes(*m_dtm.As<IPersistStreamInit>().Get()); });
         return bytes;
+    }
+    // The first channel of the DTM, configured as the DTM's own code configures it; null when there is none.
+    static ComPtr<IChannelConfiguration> FirstChannel(IDtm& dtm) {
+        ComPtr<IUnknown> collection;
+        ComPtr<IUnknown> item;
+        const auto channels = ComPtr<IDtm>(&dtm).As<IDtmChannel>();
+        if (!channels || FAILED(channels->GetChannels(collection.Put())) || !collection)
+            return nullptr;
+        const auto dictionary = collection.As<IChannelDictionary>();
+        if (!dictionary || FAILED(dictionary->GetItem(Variant(LONG{1}), item.Put())) || !item)
+            return nullptr;
+        return item.As<IChannelConfiguration>();
+    }
+    static std::wstring FirstChannelTag(IDtm& dtm) {
+        const ComPtr<IChannelConfiguration> channel = FirstChannel(dtm);
+        Bstr tag;
+        return channel && SUCCEEDED(channel->GetChannelTag(tag.Put())) ? tag.Str() : L"<no channel>";
     }
     // Runs `work` on the frame's thread with DTMs made from the product's
     // parts beside the test's own; `next` makes another (the last one goes
@@ -136,7 +157,8 @@ TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneS
         test::TestDTMCore& fresh = next();
         const ComPtr<IPersistStreamInit> persist = ComPtr<test::TestDTMCore>(&fresh).As<IPersistStreamInit>();
         // Cut behind the device type: the DTM was set up for it when the cut showed.
-        const std::vector<BYTE> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
+        const std::vector<BYTE> cut(saved.begin(),
+                                    saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
         ASSERT_EQ(persist->Load(StreamOf(cut).Get()), E_FAIL);
         ASSERT_EQ(persist->InitNew(), S_OK);
         VARIANT_BOOL result = VARIANT_FALSE;
@@ -187,6 +209,33 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
         EXPECT_EQ(dtm->Core().GetState(), EDTMState::Up);
         EXPECT_EQ(load(StreamOf(saved).Get()), S_OK);
         EXPECT_EQ(dtm->Core().GetState(), EDTMState::ExistingCreated);
+    });
+}
+
+// Every DTM builds its channels from the same texts, which the process reads
+// once; a channel's tag still comes from the data set its own DTM loaded.
+TEST_F(HostileFrame, EachLoadedDtmHasTheChannelTagsOfItsOwnDataSet) {
+    Start();
+    const std::vector<BYTE> plain = SavedDataSet();
+    std::wstring builtTag;
+    OnFrame([&] {
+        builtTag = FirstChannelTag(*m_dtm.Get());
+        const ComPtr<IChannelConfiguration> channel = FirstChannel(*m_dtm.Get());
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->SetChannelTag(Bstr(L"Renamed").Get()), S_OK);
+    });
+    ASSERT_NE(builtTag, L"<no channel>");
+    ASSERT_NE(builtTag, L"Renamed");
+    const std::vector<BYTE> renamed = SavedDataSet();
+    WithFreshDtms([&](const auto& next) {
+        for (const auto& [bytes, tag] :
+             {std::pair{&renamed, L"Renamed"}, {&plain, builtTag.c_str()}, {&renamed, L"Renamed"}}) {
+            test::TestDTMCore& dtm = next();
+            ASSERT_EQ(dtm.Load(StreamOf(*bytes).Get()), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(FirstChannelTag(dtm), tag);
+        }
     });
 }
 
