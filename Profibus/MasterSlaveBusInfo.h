@@ -17,11 +17,6 @@ public:
 
     const std::wstring& GetBusAddress() const { return m_busAddress; }
     const std::wstring& GetBusMasterConfigurationPart() const { return m_busMasterConfigurationPart; }
-    void SetBusAddress(std::wstring address, std::wstring configurationPart) {
-        m_busAddress = std::move(address);
-        m_busMasterConfigurationPart = std::move(configurationPart);
-        m_modified = true;
-    }
 
 private:
     std::wstring m_busAddress;

@@ -65,10 +65,6 @@ void CDeviceModelBase::RequireFirstStart() const {
                              L"Device Model is initialized once");
 }
 
-IVirtualMemory* CDeviceModelBase::GetOnlineDataSet() const {
-    return m_onlineDataSet.get();
-}
-
 IVirtualMemory* CDeviceModelBase::GetOfflineDataSet() const {
     return m_offlineDataSet.get();
 }

@@ -84,8 +84,6 @@ protected:
     void RequireFirstStart() const;
     CBaseLibraryInterfaces* GetBundle() const { return m_bundle.get(); }
     IDeviceDescription* GetDescription() const { return m_description; }
-    CHARTMethodEnvironment* GetMethodEnvironment() const { return m_methodEnvironment.get(); }
-    IVirtualMemory* GetOnlineDataSet() const;
     IVirtualMemory* GetOfflineDataSet() const;
     void SetUpDownloadServices(std::unique_ptr<IUploadService> upload, std::unique_ptr<IDownloadService> download);
     void SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> environment, std::unique_ptr<IOperations> operations);

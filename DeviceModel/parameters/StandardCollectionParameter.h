@@ -30,7 +30,6 @@ public:
     // A missing key throws CParameterError; a missing parameter gives null.
     CParameterBase* GetMember(std::int32_t key);
     CParameterBase* GetCollectionMember(std::int32_t key) override { return GetMember(key); }
-    const std::map<std::int32_t, Member>& GetMembers() const { return m_members; }
 
 private:
     std::map<std::int32_t, Member> m_members;

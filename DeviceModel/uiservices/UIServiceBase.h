@@ -63,7 +63,6 @@ protected:
     void LogError(const std::wstring& message, const std::wstring& detail) const;
     void DestroyBuilders();
 
-    IParameters* GetParameterSets() const { return m_parameterSets; }
     ICommunication* GetCommunication() const { return m_communication; }
     ICommonServices* GetCommonServices() const { return m_commonServices; }
     IDocumentationService* GetDocumentationService() const { return m_documentation; }

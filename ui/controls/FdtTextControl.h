@@ -58,7 +58,6 @@ protected:
     // names the fault.
     virtual bool CheckText(const std::wstring&, std::wstring&) { return true; }
     virtual DWORD EditStyle() const;
-    bool EventsBlocked() const { return m_eventsBlocked; }
 
     bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnControlWindowGone() override { m_edit = nullptr; }

@@ -28,5 +28,4 @@ public:
     }
     void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
     BOOL IsBlank() const { return SendMessage(IPM_ISBLANK) ? TRUE : FALSE; }
-    void SetFieldFocus(int field) { SendMessage(IPM_SETFOCUS, static_cast<WPARAM>(field)); }
 };

@@ -105,11 +105,6 @@ public:
                    ? TRUE
                    : FALSE;
     }
-    BOOL CheckButton(int id, BOOL check = TRUE) {
-        return SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELPARAM(static_cast<WORD>(check), 0))
-                   ? TRUE
-                   : FALSE;
-    }
     BOOL IsButtonEnabled(int id) const {
         return SendMessage(TB_ISBUTTONENABLED, static_cast<WPARAM>(id)) ? TRUE : FALSE;
     }
