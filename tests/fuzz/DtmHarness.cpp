@@ -55,6 +55,37 @@ std::unique_ptr<fixtures::DtmScenario> DtmHarness::Started() {
     return scenario;
 }
 
+void DtmHarness::ResetFrame() {
+    m_frame->PrepareTransactionAnswer(L"");
+    m_frame->ForgetRecords();
+    m_transmitter.Reset();
+}
+
+fixtures::DtmScenario& DtmHarness::Online() {
+    constexpr const wchar_t* kUploaded = L"reset true";
+    ResetFrame();
+    if (m_online && m_online->Upload(L"reset") == kUploaded)
+        return *m_online;
+    ReleaseOnline();
+    ResetFrame();
+    m_online = Started();
+    if (m_online->Upload(L"reset") != kUploaded)
+        Fail("the DTM does not upload");
+    // Let go of it before the library's own statics go, which were made
+    // after the harness; an exit handler registered now runs before them.
+    static const bool kReleasedAtExit = (std::atexit([] { Instance().ReleaseOnline(); }), true);
+    (void)kReleasedAtExit;
+    return *m_online;
+}
+
+void DtmHarness::ReleaseOnline() {
+    if (!m_online)
+        return;
+    m_online->PrepareToReleaseCommunication();
+    m_online->ReleaseCommunication();
+    Release(std::move(m_online));
+}
+
 std::wstring DtmHarness::Call(fixtures::DtmScenario& scenario,
                               const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
     std::wstring answer;
