@@ -62,19 +62,24 @@ void DtmHarness::ResetFrame() {
 }
 
 fixtures::DtmScenario& DtmHarness::Online() {
-    constexpr const wchar_t* kUploaded = L"reset true";
+    const auto uploads = [](fixtures::DtmScenario& scenario) {
+        return scenario.Upload(L"reset") == L"reset true";
+    };
     ResetFrame();
-    if (m_online && m_online->Upload(L"reset") == kUploaded)
-        return *m_online;
-    ReleaseOnline();
-    ResetFrame();
-    m_online = Started();
-    if (m_online->Upload(L"reset") != kUploaded)
-        Fail("the DTM does not upload");
-    // Let go of it before the library's own statics go, which were made
-    // after the harness; an exit handler registered now runs before them.
-    static const bool kReleasedAtExit = (std::atexit([] { Instance().ReleaseOnline(); }), true);
-    (void)kReleasedAtExit;
+    if (!m_online || !uploads(*m_online)) {
+        ReleaseOnline();
+        ResetFrame();
+        m_online = Started();
+        if (!uploads(*m_online))
+            Fail("the DTM does not upload");
+        // Let go of it before the library's own statics go, which were made
+        // after the harness; an exit handler registered now runs before them.
+        static const bool kReleasedAtExit = (std::atexit([] { Instance().ReleaseOnline(); }), true);
+        (void)kReleasedAtExit;
+    }
+    // What the start-up and the reset did is no input's doing: a new DTM
+    // connects on its first upload, one in use is connected already.
+    m_frame->ForgetRecords();
     return *m_online;
 }
 
