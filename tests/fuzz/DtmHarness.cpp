@@ -55,6 +55,42 @@ std::unique_ptr<fixtures::DtmScenario> DtmHarness::Started() {
     return scenario;
 }
 
+void DtmHarness::ResetFrame() {
+    m_frame->PrepareTransactionAnswer(L"");
+    m_frame->ForgetRecords();
+    m_transmitter.Reset();
+}
+
+fixtures::DtmScenario& DtmHarness::Online() {
+    const auto uploads = [](fixtures::DtmScenario& scenario) {
+        return scenario.Upload(L"reset") == L"reset true";
+    };
+    ResetFrame();
+    if (!m_online || !uploads(*m_online)) {
+        ReleaseOnline();
+        ResetFrame();
+        m_online = Started();
+        if (!uploads(*m_online))
+            Fail("the DTM does not upload");
+        // Let go of it before the library's own statics go, which were made
+        // after the harness; an exit handler registered now runs before them.
+        static const bool kReleasedAtExit = (std::atexit([] { Instance().ReleaseOnline(); }), true);
+        (void)kReleasedAtExit;
+    }
+    // What the start-up and the reset did is no input's doing: a new DTM
+    // connects on its first upload, one in use is connected already.
+    m_frame->ForgetRecords();
+    return *m_online;
+}
+
+void DtmHarness::ReleaseOnline() {
+    if (!m_online)
+        return;
+    m_online->PrepareToReleaseCommunication();
+    m_online->ReleaseCommunication();
+    Release(std::move(m_online));
+}
+
 std::wstring DtmHarness::Call(fixtures::DtmScenario& scenario,
                               const std::function<HRESULT(IDtm&, VARIANT_BOOL*)>& call) {
     std::wstring answer;

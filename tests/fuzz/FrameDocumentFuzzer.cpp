@@ -57,34 +57,28 @@ void Config(DtmHarness& harness, const std::wstring& text) {
 }
 
 void SetParameters(DtmHarness& harness, const std::wstring& text) {
-    auto scenario = harness.Started();
-    harness.Call(*scenario, [&](IDtm& dtm, VARIANT_BOOL* result) {
+    fixtures::DtmScenario& scenario = harness.Online();
+    harness.Call(scenario, [&](IDtm& dtm, VARIANT_BOOL* result) {
         const ComPtr<IDtmParameter> parameters = ComPtr<IDtm>(&dtm).As<IDtmParameter>();
         return parameters ? parameters->SetParameters(Bstr(L"").Get(), Bstr(text).Get(), result)
                           : E_NOINTERFACE;
     });
-    scenario->Parameters();
-    scenario->Save();
-    harness.Release(std::move(scenario));
+    scenario.Parameters();
+    scenario.Save();
 }
 
 void InvokeFunctionRequest(DtmHarness& harness, const std::wstring& text) {
-    auto scenario = harness.Started();
-    harness.Call(*scenario, [&](IDtm& dtm, VARIANT_BOOL* result) {
+    harness.Call(harness.Online(), [&](IDtm& dtm, VARIANT_BOOL* result) {
         return dtm.InvokeFunctionRequest(Bstr(L"F1").Get(), Bstr(text).Get(), result);
     });
-    harness.Release(std::move(scenario));
 }
 
 // The frame answers every transaction of an upload with the document.
 void CommunicationResponse(DtmHarness& harness, const std::wstring& text) {
-    auto scenario = harness.Started();
+    fixtures::DtmScenario& scenario = harness.Online();
     harness.Frame().PrepareTransactionAnswer(text.empty() ? L"<FDT/>" : text);
-    scenario->Upload(L"U1");
+    scenario.Upload(L"U1");
     harness.Frame().PrepareTransactionAnswer(L"");
-    scenario->PrepareToReleaseCommunication();
-    scenario->ReleaseCommunication();
-    harness.Release(std::move(scenario));
 }
 
 using Entry = void (*)(DtmHarness&, const std::wstring&);

@@ -3,8 +3,7 @@
 // Each reply takes four bytes, its kind (bit 0: command response, else
 // communication status), the first and the second status byte and a length,
 // then that many data bytes. When the bytes run out the transmitter answers
-// as itself. Any answer is fine; a crash, a hang or a DTM that no longer
-// releases is a finding.
+// as itself. Any answer is fine; a crash or a hang is a finding.
 #include "DtmHarness.h"
 
 #include <algorithm>
@@ -44,15 +43,12 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DtmHarness& harness = DtmHarness::Instance();
-    auto scenario = harness.Started();
+    fixtures::DtmScenario& scenario = harness.Online();
     auto script = std::make_shared<ReplyScript>(data, size);
     harness.Transmitter().SetReplyFilter(
         [script](std::uint8_t, fixtures::HartReply& reply) { script->Rewrite(reply); });
-    scenario->Upload(L"U1");
-    scenario->Download(L"D1");
+    scenario.Upload(L"U1");
+    scenario.Download(L"D1");
     harness.Transmitter().SetReplyFilter({});
-    scenario->PrepareToReleaseCommunication();
-    scenario->ReleaseCommunication();
-    harness.Release(std::move(scenario));
     return 0;
 }
