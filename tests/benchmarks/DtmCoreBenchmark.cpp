@@ -229,6 +229,9 @@ void BM_DtmCoreConnectedIdle(benchmark::State& state) {
         state.SkipWithError("start-up or connection failed");
         return;
     }
+    // Work the connection left behind (the threads' last hand-offs and
+    // releases) runs out before idleness is counted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (auto _ : state)
         std::this_thread::sleep_for(std::chrono::seconds(2));
 }
