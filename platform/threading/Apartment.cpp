@@ -9,7 +9,7 @@ using namespace kernel;
 
 namespace {
 
-ThreadState* FindThread(DWORD id) {
+ThreadState* FindThread(DWORD id) ZELMAR_REQUIRES(TheKernelLock()) {
     auto& threads = TheKernel().threads;
     const auto it = threads.find(id);
     return it == threads.end() ? nullptr : it->second.get();
@@ -78,7 +78,7 @@ bool Apartment::IsCurrent() const {
 }
 
 bool Apartment::IsConnected() const {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     return m_connected;
 }
 
@@ -105,7 +105,7 @@ HRESULT Apartment::Invoke(const std::function<HRESULT()>& call) const {
         SetErrorInfo(0, ownersOwn.Get());
     };
 
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     ThreadState* owner = m_connected ? FindThread(m_threadId) : nullptr;
     if (!owner || !Deliver(*owner, work))
         return RPC_E_DISCONNECTED;
@@ -114,12 +114,12 @@ HRESULT Apartment::Invoke(const std::function<HRESULT()>& call) const {
     const bool serve = self.apartment != nullptr;
     const auto any = [](const CrossThreadWork&) { return true; };
     while (!work->done && !work->cancelled) {
-        if (!serve || !ServeIncoming(lock, self, any))
-            SleepUntil(lock, self, kNoDeadline);
+        if (!serve || !ServeIncoming(self, any))
+            SleepUntil(self, kNoDeadline);
     }
     if (work->cancelled)
         return RPC_E_DISCONNECTED;
-    lock.unlock();
+    lock.Unlock();
     if (errorInfo)
         SetErrorInfo(0, errorInfo.Get());
     return result;
@@ -130,7 +130,7 @@ void Apartment::Release(IUnknown* object) const {
         return;
     const DWORD callerId = CurrentThread().id;
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         ThreadState* owner = m_connected ? FindThread(m_threadId) : nullptr;
         if (owner && owner->id != callerId) {
             auto work = std::make_shared<CrossThreadWork>();
@@ -147,7 +147,7 @@ void Apartment::Release(IUnknown* object) const {
 void Apartment::Disconnect() {
     std::vector<std::function<void()>> orphans;
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         m_connected = false;
         ThreadState* owner = FindThread(m_threadId);
         if (owner)

@@ -1,10 +1,10 @@
 #include "platform/threading/GlobalInterfaceTable.h"
 
 #include "platform/com/Activation.h"
+#include "platform/threading/Mutex.h"
 #include "platform/threading/Proxy.h"
 
 #include <map>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -21,7 +21,7 @@ class ProxyRegistry {
 public:
     ProxyRegistry() { m_factories.emplace(IID_IUnknown, MakeUnknownProxy); }
     void Register(REFIID iid, ProxyFactory factory) {
-        std::lock_guard lock(m_lock);
+        const MutexLock lock(m_lock);
         if (factory) {
             m_factories[iid] = factory;
         } else {
@@ -29,7 +29,7 @@ public:
         }
     }
     ProxyFactory Find(REFIID iid) {
-        std::lock_guard lock(m_lock);
+        const MutexLock lock(m_lock);
         const auto it = m_factories.find(iid);
         return it == m_factories.end() ? nullptr : it->second;
     }
@@ -42,8 +42,8 @@ private:
         return S_OK;
     }
 
-    std::mutex m_lock;
-    std::map<IID, ProxyFactory> m_factories;
+    Mutex m_lock;
+    std::map<IID, ProxyFactory> m_factories ZELMAR_GUARDED_BY(m_lock);
 };
 
 ProxyRegistry& Registry() {
@@ -99,7 +99,7 @@ public:
         if (const HRESULT hr = object->QueryInterface(iid, &registered); FAILED(hr))
             return hr;
         auto entry = std::make_shared<Entry>(static_cast<IUnknown*>(registered), CurrentApartment());
-        std::lock_guard lock(m_lock);
+        const MutexLock lock(m_lock);
         do {
             *cookie = m_nextCookie++;
         } while (*cookie == 0 || m_entries.contains(*cookie));
@@ -109,7 +109,7 @@ public:
 
     HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
         std::shared_ptr<Entry> revoked; // released after the lock is dropped
-        std::lock_guard lock(m_lock);
+        const MutexLock lock(m_lock);
         const auto it = m_entries.find(cookie);
         if (it == m_entries.end())
             return E_INVALIDARG;
@@ -124,7 +124,7 @@ public:
         *object = nullptr;
         Stored stored;
         {
-            std::lock_guard lock(m_lock);
+            const MutexLock lock(m_lock);
             const auto it = m_entries.find(cookie);
             if (it == m_entries.end())
                 return E_INVALIDARG;
@@ -139,9 +139,9 @@ private:
         IID iid;
     };
 
-    std::mutex m_lock;
-    std::map<DWORD, Stored> m_entries;
-    DWORD m_nextCookie = 0x100;
+    Mutex m_lock;
+    std::map<DWORD, Stored> m_entries ZELMAR_GUARDED_BY(m_lock);
+    DWORD m_nextCookie ZELMAR_GUARDED_BY(m_lock) = 0x100;
 };
 
 // The class object of CLSID_StdGlobalInterfaceTable: every instance it makes

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <new>
-#include <thread>
 #include <utility>
 
 namespace kernel {
@@ -37,9 +36,8 @@ std::atomic<DWORD> g_nextThreadId{1};
 std::shared_ptr<ThreadState> RegisterThread() {
     auto state = std::make_shared<ThreadState>();
     state->id = g_nextThreadId.fetch_add(1);
-    auto& k = TheKernel();
-    std::lock_guard lock(k.lock);
-    k.threads.emplace(state->id, state);
+    const KernelLock lock;
+    TheKernel().threads.emplace(state->id, state);
     return state;
 }
 
@@ -52,57 +50,31 @@ ThreadState& LateThreadState() {
     return *late;
 }
 
-// How long a thread watches for a wake-up before it blocks: long enough for a
-// call into another apartment and its answer on a machine with idle cores,
-// short against any real wait. A thread whose wake-ups come much later than
-// that (its waits are long, or the cores are busy) halves its watch down to
-// the minimum; one woken soon enough watches fully again. "Soon enough" is
-// four watches: threads that hand work to each other slow each other down
-// when one of them stops watching, which must not make the others stop too.
-constexpr auto kLongestSpin = std::chrono::microseconds(50);
-constexpr auto kShortestSpin = std::chrono::microseconds(2);
-constexpr auto kSoonEnough = 4 * kLongestSpin;
-// A hand-off between idle cores ends within this; a watch that lasts longer
-// gives its core away between looks, in case the thread it waits for shares it.
-constexpr auto kYieldAfter = std::chrono::microseconds(10);
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Watches the thread's wake-up count, `seen` when the wait began, for a moment
-// with the kernel lock released; true when a notification came meanwhile.
-bool SpinForWakeUp(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t seen) {
-    lock.unlock();
-    const auto now = std::chrono::steady_clock::now();
-    const auto yieldFrom = now + kYieldAfter;
-    const auto until = now + self.spin;
-    bool woken = false;
-    for (;;) {
-        for (int i = 0; i < 64 && !woken; ++i) {
-            CpuRelax();
-            woken = self.wake.Notifications() != seen;
-        }
-        const auto time = std::chrono::steady_clock::now();
-        if (woken || time >= until)
-            break;
-        if (time >= yieldFrom)
-            std::this_thread::yield();
-    }
-    lock.lock();
-    return woken || self.wake.Notifications() != seen;
-}
-
-// `seen` is the notification count when the wait began.
-void AdaptSpin(ThreadState& self, std::chrono::steady_clock::time_point start, std::uint64_t seen) {
-    const bool notified = self.wake.Notifications() != seen;
-    const bool soon = notified && self.wake.LastNotified() - start <= kSoonEnough;
-    self.spin = soon ? kLongestSpin : std::max(kShortestSpin, self.spin / 2);
-}
-
 } // namespace
+
+KernelMutex& TheKernelLock() {
+    // Never destroyed, like the kernel.
+    alignas(KernelMutex) static unsigned char storage[sizeof(KernelMutex)];
+    static KernelMutex* lock = new (storage) KernelMutex;
+    return *lock;
+}
+
+void KernelMutex::unlock() {
+    if (m_sleepersToWake.empty()) {
+        m_mutex.unlock();
+        return;
+    }
+    std::vector<std::shared_ptr<ThreadState>> sleepers;
+    sleepers.swap(m_sleepersToWake);
+    m_mutex.unlock();
+    for (const auto& sleeper : sleepers)
+        sleeper->wake.Wake();
+}
+
+void KernelMutex::Notify(ThreadState& thread) {
+    if (thread.wake.Bump())
+        m_sleepersToWake.push_back(thread.shared_from_this());
+}
 
 Kernel& TheKernel() {
     // Never destroyed: detached threads may still end after static destruction.
@@ -121,7 +93,7 @@ ThreadState& CurrentThread() {
 
 void KernelObject::NotifyWaiters() const {
     for (ThreadState* waiter : m_waiters)
-        waiter->wake.notify_all();
+        TheKernelLock().Notify(*waiter);
 }
 
 bool EventObject::Acquire(ThreadState&) {
@@ -180,73 +152,77 @@ std::uint64_t DeadlineAfter(DWORD milliseconds) {
     return ClockTime() + milliseconds;
 }
 
-void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t deadline) {
-    self.asleep = true;
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t seen = self.wake.Notifications();
-    if (SpinForWakeUp(lock, self, seen)) {
-        // Woken while watching; the caller checks what changed.
-    } else if (deadline == kNoDeadline) {
-        self.wake.wait(lock);
-    } else if (const std::uint64_t now = ClockTime(); now < deadline) {
+void SleepUntil(ThreadState& self, std::uint64_t deadline) {
+    std::optional<std::chrono::nanoseconds> timeout;
+    if (deadline != kNoDeadline) {
+        const std::uint64_t now = ClockTime();
+        if (now >= deadline)
+            return;
         // A manual clock does not move with real time; its Advance wakes us,
         // and so does a clock replacing this one.
-        self.wake.wait_for(lock, std::chrono::milliseconds(deadline - now));
+        timeout = std::chrono::milliseconds(deadline - now);
     }
-    AdaptSpin(self, start, seen);
+    self.asleep = true;
+    // Read under the lock: whoever changes what the caller looked at bumps
+    // the count after this, and the sleep below then ends at once.
+    const std::uint32_t seen = self.wake.Count();
+    TheKernelLock().unlock();
+    self.wake.SleepWhile(seen, timeout);
+    TheKernelLock().lock();
     self.asleep = false;
 }
 
 void WakeAllThreads() {
-    auto& k = TheKernel();
-    std::lock_guard lock(k.lock);
-    for (auto& [id, thread] : k.threads)
-        thread->wake.notify_all();
+    const KernelLock lock;
+    for (auto& [id, thread] : TheKernel().threads)
+        TheKernelLock().Notify(*thread);
 }
 
 bool Deliver(ThreadState& target, const std::shared_ptr<CrossThreadWork>& work) {
     if (target.ended)
         return false;
     target.incoming.push_back(work);
-    target.wake.notify_all();
+    TheKernelLock().Notify(target);
     return true;
 }
 
-bool ServeIncoming(std::unique_lock<std::mutex>& lock, ThreadState& self,
-                   const std::function<bool(const CrossThreadWork&)>& accept) {
+bool ServeIncoming(ThreadState& self, const std::function<bool(const CrossThreadWork&)>& accept) {
     const auto it = std::find_if(self.incoming.begin(), self.incoming.end(),
                                  [&](const auto& work) { return accept(*work); });
     if (it == self.incoming.end())
         return false;
     const std::shared_ptr<CrossThreadWork> work = *it;
     self.incoming.erase(it);
-    lock.unlock();
+    TheKernelLock().unlock();
     try {
         work->body();
     } catch (...) {
         // Bodies report their own failures; nothing may unwind through a queue read.
     }
-    lock.lock();
+    TheKernelLock().lock();
     work->done = true;
     if (work->caller)
-        work->caller->wake.notify_all();
+        TheKernelLock().Notify(*work->caller);
     return true;
 }
 
 std::vector<std::function<void()>> Withdraw(ThreadState& self,
                                             const std::function<bool(const CrossThreadWork&)>& select) {
     std::vector<std::function<void()>> orphans;
-    std::erase_if(self.incoming, [&](const std::shared_ptr<CrossThreadWork>& work) {
-        if (!select(*work))
-            return false;
-        if (work->caller) {
-            work->cancelled = true;
-            work->caller->wake.notify_all();
-        } else {
-            orphans.push_back(std::move(work->body));
+    for (auto it = self.incoming.begin(); it != self.incoming.end();) {
+        CrossThreadWork& work = **it;
+        if (!select(work)) {
+            ++it;
+            continue;
         }
-        return true;
-    });
+        if (work.caller) {
+            work.cancelled = true;
+            TheKernelLock().Notify(*work.caller);
+        } else {
+            orphans.push_back(std::move(work.body));
+        }
+        it = self.incoming.erase(it);
+    }
     return orphans;
 }
 
@@ -255,8 +231,7 @@ void EndCurrentThread() {
     EndApartmentOfCurrentThread();
     std::vector<std::function<void()>> orphans;
     {
-        auto& k = TheKernel();
-        std::lock_guard lock(k.lock);
+        const KernelLock lock;
         if (self.ended)
             return;
         self.ended = true;
@@ -264,11 +239,12 @@ void EndCurrentThread() {
         const auto owned = std::move(self.ownedMutexes);
         for (const auto& mutex : owned)
             mutex->Abandon();
-        std::erase_if(k.windows, [&](const auto& entry) { return entry.second->threadId == self.id; });
+        std::erase_if(TheKernel().windows,
+                      [&](const auto& entry) { return entry.second->threadId == self.id; });
         orphans = Withdraw(self, [](const CrossThreadWork&) { return true; });
         self.posted.clear();
         self.timers.clear();
-        k.threads.erase(self.id);
+        TheKernel().threads.erase(self.id);
     }
     for (auto& orphan : orphans)
         orphan();
@@ -281,10 +257,9 @@ std::shared_ptr<KernelObject> FindObject(HANDLE handle) {
 }
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
-    auto& k = TheKernel();
-    const std::uintptr_t value = k.nextHandle;
-    k.nextHandle += 4;
-    k.handles.emplace(value, std::move(object));
+    const std::uintptr_t value = TheKernel().nextHandle;
+    TheKernel().nextHandle += 4;
+    TheKernel().handles.emplace(value, std::move(object));
     return reinterpret_cast<HANDLE>(value);
 }
 

@@ -2,20 +2,27 @@
 // The process-wide state behind handles, threads, message queues and windows.
 // Internal to the platform library: include it only from platform sources.
 //
-// Lock: one kernel lock (Kernel::lock) guards everything marked "kernel lock"
-// below. It is the innermost lock of the runtime and is never held while code
-// outside the kernel runs (window procedures, apartment calls, releases).
+// Lock: one kernel lock (TheKernelLock()) guards every member marked as
+// guarded by it below; clang's analysis checks that. It is the innermost lock
+// of the runtime and is never held while code outside the kernel runs (window
+// procedures, apartment calls, releases). It is held only to look at and
+// change state, never while a thread sleeps.
 //
-// Waking: each thread sleeps on its own condition variable. Whoever changes
-// something a thread may wait for notifies that thread: objects keep the list
-// of their waiters, queues notify their owner, and a manual clock that moves
-// notifies every thread.
+// Waking: each thread sleeps in the operating system on its own wake signal
+// (a futex), not on a lock or a shared condition. Whoever changes something a
+// thread may wait for notifies that thread directly: objects keep the list of
+// their waiters, queues notify their owner, and a manual clock that moves
+// notifies every thread. A sleeping thread's wake-up goes out once the
+// notifier releases the kernel lock, so that the woken thread does not at
+// once block on the lock its waker still holds. Nothing spins: a thread that
+// waits costs no processor time until it is woken.
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
+#include "platform/threading/ThreadAnnotations.h"
+#include "platform/threading/WakeSignal.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,87 +46,104 @@ namespace kernel {
 
 struct ThreadState;
 
-// A thread's wake-up: a condition variable that also counts its
-// notifications, so that the thread can watch the count for a moment before
-// it blocks (SleepUntil). A hand-off answered within that moment then costs
-// neither side the sleep and wake-up of an idle core. The time of the latest
-// notification tells the thread how long its watch should be.
-// Thread: notified by any thread under the kernel lock; only its thread waits.
-class WakeSignal {
+// The kernel lock: a plain lock that also sends out the wake-ups asked for
+// while it was held, once it is released.
+class ZELMAR_CAPABILITY("mutex") KernelMutex {
 public:
-    using Clock = std::chrono::steady_clock;
+    KernelMutex() = default;
+    KernelMutex(const KernelMutex&) = delete;
+    KernelMutex& operator=(const KernelMutex&) = delete;
 
-    void notify_all() {
-        m_lastNotified.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        m_notifications.fetch_add(1, std::memory_order_release);
-        m_condition.notify_all();
+    void lock() ZELMAR_ACQUIRE() { m_mutex.lock(); }
+    void unlock() ZELMAR_RELEASE();
+    // Notifies the thread now; if it sleeps, wakes it once the lock is released.
+    void Notify(ThreadState& thread) ZELMAR_REQUIRES(this);
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<ThreadState>> m_sleepersToWake ZELMAR_GUARDED_BY(this);
+};
+
+// Lives for the whole process (threads may outlive static destruction).
+KernelMutex& TheKernelLock();
+
+// Holds the kernel lock for one scope; sleeping waits give it back meanwhile.
+class ZELMAR_SCOPED_CAPABILITY KernelLock {
+public:
+    KernelLock() ZELMAR_ACQUIRE(TheKernelLock()) { TheKernelLock().lock(); }
+    ~KernelLock() ZELMAR_RELEASE() {
+        if (m_held)
+            TheKernelLock().unlock();
     }
-    std::uint64_t Notifications() const { return m_notifications.load(std::memory_order_acquire); }
-    // When the latest notification came.
-    Clock::time_point LastNotified() const {
-        return Clock::time_point(Clock::duration(m_lastNotified.load(std::memory_order_relaxed)));
+    KernelLock(const KernelLock&) = delete;
+    KernelLock& operator=(const KernelLock&) = delete;
+
+    void Unlock() ZELMAR_RELEASE() {
+        m_held = false;
+        TheKernelLock().unlock();
     }
-    void wait(std::unique_lock<std::mutex>& lock) { m_condition.wait(lock); }
-    template <class Duration> void wait_for(std::unique_lock<std::mutex>& lock, Duration duration) {
-        m_condition.wait_for(lock, duration);
+    void Lock() ZELMAR_ACQUIRE() {
+        TheKernelLock().lock();
+        m_held = true;
     }
 
 private:
-    std::condition_variable m_condition;
-    std::atomic<std::uint64_t> m_notifications{0};
-    std::atomic<Clock::rep> m_lastNotified{0};
+    bool m_held = true;
 };
 
-// An object behind a handle. Every member is guarded by the kernel lock.
+// An object behind a handle, all of it under the kernel lock.
 class KernelObject : public std::enable_shared_from_this<KernelObject> {
 public:
     virtual ~KernelObject() = default;
-    virtual bool IsSignalled(const ThreadState& thread) const = 0;
+    virtual bool IsSignalled(const ThreadState& thread) const ZELMAR_REQUIRES(TheKernelLock()) = 0;
     // Takes the signalled object for the thread; true when it was abandoned.
-    virtual bool Acquire(ThreadState& thread) = 0;
-    void NotifyWaiters() const;
+    virtual bool Acquire(ThreadState& thread) ZELMAR_REQUIRES(TheKernelLock()) = 0;
+    void NotifyWaiters() const ZELMAR_REQUIRES(TheKernelLock());
 
-    std::vector<ThreadState*> m_waiters; // threads inside a wait on this object
+    std::vector<ThreadState*>
+        m_waiters ZELMAR_GUARDED_BY(TheKernelLock()); // threads inside a wait on this object
 };
 
 class EventObject final : public KernelObject {
 public:
     EventObject(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
-    bool IsSignalled(const ThreadState&) const override { return m_signalled; }
-    bool Acquire(ThreadState&) override;
-    void Set();
-    void Reset() { m_signalled = false; }
+    bool IsSignalled(const ThreadState&) const override ZELMAR_REQUIRES(TheKernelLock()) {
+        return m_signalled;
+    }
+    bool Acquire(ThreadState&) override ZELMAR_REQUIRES(TheKernelLock());
+    void Set() ZELMAR_REQUIRES(TheKernelLock());
+    void Reset() ZELMAR_REQUIRES(TheKernelLock()) { m_signalled = false; }
 
 private:
     const bool m_manualReset;
-    bool m_signalled;
+    bool m_signalled ZELMAR_GUARDED_BY(TheKernelLock());
 };
 
 class MutexObject final : public KernelObject {
 public:
-    bool IsSignalled(const ThreadState& thread) const override;
-    bool Acquire(ThreadState& thread) override;
-    bool Release(ThreadState& thread);
+    bool IsSignalled(const ThreadState& thread) const override ZELMAR_REQUIRES(TheKernelLock());
+    bool Acquire(ThreadState& thread) override ZELMAR_REQUIRES(TheKernelLock());
+    bool Release(ThreadState& thread) ZELMAR_REQUIRES(TheKernelLock());
     // The owner ended without releasing: the next taker learns it.
-    void Abandon();
+    void Abandon() ZELMAR_REQUIRES(TheKernelLock());
 
 private:
-    DWORD m_ownerId = 0; // 0 when free
-    ULONG m_recursion = 0;
-    bool m_abandoned = false;
+    DWORD m_ownerId ZELMAR_GUARDED_BY(TheKernelLock()) = 0; // 0 when free
+    ULONG m_recursion ZELMAR_GUARDED_BY(TheKernelLock()) = 0;
+    bool m_abandoned ZELMAR_GUARDED_BY(TheKernelLock()) = false;
 };
 
 class ThreadObject final : public KernelObject {
 public:
-    bool IsSignalled(const ThreadState&) const override { return m_ended; }
-    bool Acquire(ThreadState&) override { return false; }
-    void End(DWORD exitCode);
-    bool Ended() const { return m_ended; }
-    DWORD ExitCode() const { return m_exitCode; }
+    bool IsSignalled(const ThreadState&) const override ZELMAR_REQUIRES(TheKernelLock()) { return m_ended; }
+    bool Acquire(ThreadState&) override ZELMAR_REQUIRES(TheKernelLock()) { return false; }
+    void End(DWORD exitCode) ZELMAR_REQUIRES(TheKernelLock());
+    bool Ended() const ZELMAR_REQUIRES(TheKernelLock()) { return m_ended; }
+    DWORD ExitCode() const ZELMAR_REQUIRES(TheKernelLock()) { return m_exitCode; }
 
 private:
-    bool m_ended = false;
-    DWORD m_exitCode = STILL_ACTIVE;
+    bool m_ended ZELMAR_GUARDED_BY(TheKernelLock()) = false;
+    DWORD m_exitCode ZELMAR_GUARDED_BY(TheKernelLock()) = STILL_ACTIVE;
 };
 
 // Work one thread hands to another: a message sent to a window, or a call
@@ -131,8 +155,8 @@ struct CrossThreadWork {
     const Apartment* apartment = nullptr; // the apartment a call is for
     std::function<void()> body;           // runs on the target thread, without the kernel lock
     std::shared_ptr<ThreadState> caller;  // woken when done; null when nobody waits
-    bool done = false;                    // kernel lock
-    bool cancelled = false;               // kernel lock: the target went away first
+    bool done ZELMAR_GUARDED_BY(TheKernelLock()) = false;
+    bool cancelled ZELMAR_GUARDED_BY(TheKernelLock()) = false; // the target went away first
 };
 
 struct Timer {
@@ -157,32 +181,30 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     DWORD id = 0;
     WakeSignal wake; // only this thread waits on it
 
-    // Kernel lock.
-    bool ended = false;
-    bool asleep = false; // inside SleepUntil
-    std::deque<MSG> posted;
-    bool quitPending = false;
-    int quitCode = 0;
-    std::deque<std::shared_ptr<CrossThreadWork>> incoming;
-    std::vector<Timer> timers;
-    UINT_PTR nextTimerId = 1;
-    std::vector<std::shared_ptr<MutexObject>> ownedMutexes;
+    bool ended ZELMAR_GUARDED_BY(TheKernelLock()) = false;
+    bool asleep ZELMAR_GUARDED_BY(TheKernelLock()) = false; // inside SleepUntil
+    std::deque<MSG> posted ZELMAR_GUARDED_BY(TheKernelLock());
+    bool quitPending ZELMAR_GUARDED_BY(TheKernelLock()) = false;
+    int quitCode ZELMAR_GUARDED_BY(TheKernelLock()) = 0;
+    std::deque<std::shared_ptr<CrossThreadWork>> incoming ZELMAR_GUARDED_BY(TheKernelLock());
+    std::vector<Timer> timers ZELMAR_GUARDED_BY(TheKernelLock());
+    UINT_PTR nextTimerId ZELMAR_GUARDED_BY(TheKernelLock()) = 1;
+    std::vector<std::shared_ptr<MutexObject>> ownedMutexes ZELMAR_GUARDED_BY(TheKernelLock());
 
     // Owner thread only.
-    std::chrono::microseconds spin{50}; // how long SleepUntil watches before it blocks
     ApartmentKind apartmentKind = ApartmentKind::kNone;
     ULONG comInitCount = 0;
     std::shared_ptr<Apartment> apartment; // set while a single-threaded apartment
 };
 
 struct Kernel {
-    std::mutex lock;
-    // Kernel lock.
-    std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> handles;
-    std::uintptr_t nextHandle = 0x100;
-    std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
-    std::unordered_map<std::uintptr_t, std::shared_ptr<WindowRecord>> windows;
-    std::uintptr_t nextWindow = 0x10000;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>>
+        handles ZELMAR_GUARDED_BY(TheKernelLock());
+    std::uintptr_t nextHandle ZELMAR_GUARDED_BY(TheKernelLock()) = 0x100;
+    std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads ZELMAR_GUARDED_BY(TheKernelLock());
+    std::unordered_map<std::uintptr_t, std::shared_ptr<WindowRecord>>
+        windows ZELMAR_GUARDED_BY(TheKernelLock());
+    std::uintptr_t nextWindow ZELMAR_GUARDED_BY(TheKernelLock()) = 0x10000;
 };
 
 // Lives for the whole process (threads may outlive static destruction).
@@ -191,25 +213,27 @@ ThreadState& CurrentThread();
 
 inline constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 std::uint64_t DeadlineAfter(DWORD milliseconds);
-// Sleeps until woken or the deadline passes (kernel lock held by `lock`).
-void SleepUntil(std::unique_lock<std::mutex>& lock, ThreadState& self, std::uint64_t deadline);
-void WakeAllThreads();
+// Sleeps until woken or the deadline passes, the kernel lock released meanwhile.
+void SleepUntil(ThreadState& self, std::uint64_t deadline) ZELMAR_REQUIRES(TheKernelLock());
+void WakeAllThreads() ZELMAR_EXCLUDES(TheKernelLock());
 
-// Hands work to a thread (kernel lock held). False when the thread has ended.
-bool Deliver(ThreadState& target, const std::shared_ptr<CrossThreadWork>& work);
+// Hands work to a thread. False when the thread has ended.
+bool Deliver(ThreadState& target, const std::shared_ptr<CrossThreadWork>& work)
+    ZELMAR_REQUIRES(TheKernelLock());
 // Runs one piece of the thread's incoming work that `accept` admits; false
 // when there is none. The kernel lock is released while the body runs.
-bool ServeIncoming(std::unique_lock<std::mutex>& lock, ThreadState& self,
-                   const std::function<bool(const CrossThreadWork&)>& accept);
+bool ServeIncoming(ThreadState& self, const std::function<bool(const CrossThreadWork&)>& accept)
+    ZELMAR_REQUIRES(TheKernelLock());
 // Takes the incoming work that `select` picks away from the thread: waiting
 // senders are told it was cancelled; work nobody waits for is returned so
 // that the caller runs it after dropping the kernel lock.
 std::vector<std::function<void()>> Withdraw(ThreadState& self,
-                                            const std::function<bool(const CrossThreadWork&)>& select);
+                                            const std::function<bool(const CrossThreadWork&)>& select)
+    ZELMAR_REQUIRES(TheKernelLock());
 
 // Ends the calling thread's life in the runtime: its apartment, windows,
 // timers and queue go, its mutexes become abandoned, pending senders fail.
-void EndCurrentThread();
+void EndCurrentThread() ZELMAR_EXCLUDES(TheKernelLock());
 // Implemented by the apartment code: leaves the thread's apartment for good.
 void EndApartmentOfCurrentThread();
 
@@ -221,9 +245,9 @@ DWORD WaitForObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 // that must not lose time between reading the clock and sleeping.
 DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std::uint64_t deadline,
                           std::optional<DWORD> wakeMask);
-// Queue state for message-aware waits (kernel lock held).
-bool HasInput(const ThreadState& self, DWORD wakeMask);
-std::uint64_t NextTimerDue(const ThreadState& self);
+// Queue state for message-aware waits.
+bool HasInput(const ThreadState& self, DWORD wakeMask) ZELMAR_REQUIRES(TheKernelLock());
+std::uint64_t NextTimerDue(const ThreadState& self) ZELMAR_REQUIRES(TheKernelLock());
 
 // Extension points through which the window tree of the user-interface
 // layer joins the queues; empty until that layer installs them. Each is
@@ -239,7 +263,7 @@ struct WindowingExtension {
 // The extension stays installed for the rest of the process.
 void InstallWindowingExtension(const WindowingExtension* extension);
 
-std::shared_ptr<KernelObject> FindObject(HANDLE handle); // kernel lock held
-HANDLE AddHandle(std::shared_ptr<KernelObject> object);  // kernel lock held
+std::shared_ptr<KernelObject> FindObject(HANDLE handle) ZELMAR_REQUIRES(TheKernelLock());
+HANDLE AddHandle(std::shared_ptr<KernelObject> object) ZELMAR_REQUIRES(TheKernelLock());
 
 } // namespace kernel

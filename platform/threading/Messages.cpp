@@ -17,13 +17,13 @@ constexpr UINT kMaximumTimerElapse = 0x7FFFFFFF;
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
 // Kernel lock held by the callers of everything in this namespace.
-std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) {
+std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) ZELMAR_REQUIRES(TheKernelLock()) {
     auto& windows = TheKernel().windows;
     const auto it = windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
     return it == windows.end() ? nullptr : it->second;
 }
 
-ThreadState* FindLiveThread(DWORD id) {
+ThreadState* FindLiveThread(DWORD id) ZELMAR_REQUIRES(TheKernelLock()) {
     auto& threads = TheKernel().threads;
     const auto it = threads.find(id);
     return it == threads.end() || it->second->ended ? nullptr : it->second.get();
@@ -60,7 +60,8 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return msg;
 }
 
-Timer* EarliestDueTimer(ThreadState& self, const Filter& filter, std::uint64_t now) {
+Timer* EarliestDueTimer(ThreadState& self, const Filter& filter, std::uint64_t now)
+    ZELMAR_REQUIRES(TheKernelLock()) {
     if (!RangeAdmits(filter.min, filter.max, WM_TIMER))
         return nullptr;
     Timer* earliest = nullptr;
@@ -73,7 +74,7 @@ Timer* EarliestDueTimer(ThreadState& self, const Filter& filter, std::uint64_t n
     return earliest;
 }
 
-std::uint64_t NextDue(const ThreadState& self, const Filter& filter) {
+std::uint64_t NextDue(const ThreadState& self, const Filter& filter) ZELMAR_REQUIRES(TheKernelLock()) {
     std::uint64_t next = kNoDeadline;
     if (!RangeAdmits(filter.min, filter.max, WM_TIMER))
         return next;
@@ -86,10 +87,10 @@ std::uint64_t NextDue(const ThreadState& self, const Filter& filter) {
 
 // One message from the queue without waiting, in the queue's order. Serves
 // the work that was waiting when it started, releasing the lock meanwhile.
-bool ReadQueue(std::unique_lock<std::mutex>& lock, ThreadState& self, MSG* out, const Filter& filter,
-               bool remove) {
+bool ReadQueue(ThreadState& self, MSG* out, const Filter& filter, bool remove)
+    ZELMAR_REQUIRES(TheKernelLock()) {
     for (auto waiting = self.incoming.size(); waiting > 0; --waiting) {
-        if (!ServeIncoming(lock, self, [](const CrossThreadWork&) { return true; }))
+        if (!ServeIncoming(self, [](const CrossThreadWork&) { return true; }))
             break;
     }
     for (auto it = self.posted.begin(); it != self.posted.end();) {
@@ -121,7 +122,7 @@ bool ReadQueue(std::unique_lock<std::mutex>& lock, ThreadState& self, MSG* out, 
 }
 
 // -1 for a window filter naming a window of another thread (or none).
-bool ValidWindowFilter(HWND filter, const ThreadState& self) {
+bool ValidWindowFilter(HWND filter, const ThreadState& self) ZELMAR_REQUIRES(TheKernelLock()) {
     if (!filter || filter == kThreadMessagesOnly)
         return true;
     const auto record = FindWindowRecord(filter);
@@ -131,7 +132,7 @@ bool ValidWindowFilter(HWND filter, const ThreadState& self) {
 // The procedure of the calling thread's timer that the WM_TIMER parameters
 // name, when that timer is still set with that procedure; else null.
 TIMERPROC FindTimerProcedure(ThreadState& self, HWND hwnd, WPARAM id, LPARAM proc) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto timer = std::find_if(self.timers.begin(), self.timers.end(), [&](const Timer& t) {
         return t.hwnd == hwnd && t.id == id && reinterpret_cast<LPARAM>(t.proc) == proc;
     });
@@ -181,35 +182,35 @@ std::uint64_t NextTimerDue(const ThreadState& self) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd)
         return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto record = FindWindowRecord(hwnd);
     ThreadState* owner = record ? FindLiveThread(record->threadId) : nullptr;
     if (!owner)
         return FALSE;
     owner->posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
-    owner->wake.notify_all();
+    TheKernelLock().Notify(*owner);
     return TRUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     CurrentThread(); // a thread posting to itself needs its queue
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     ThreadState* target = FindLiveThread(threadId);
     if (!target)
         return FALSE;
     target->posted.push_back(MakeMessage(nullptr, message, wParam, lParam));
-    target->wake.notify_all();
+    TheKernelLock().Notify(*target);
     return TRUE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ThreadState& self = CurrentThread();
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     const auto record = FindWindowRecord(hwnd);
     if (!record)
         return 0;
     if (record->threadId == self.id) {
-        lock.unlock();
+        lock.Unlock();
         return CallWindowProcedure(hwnd, message, wParam, lParam);
     }
     ThreadState* owner = FindLiveThread(record->threadId);
@@ -229,15 +230,15 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return w.kind == CrossThreadWork::Kind::kSentMessage;
     };
     while (!work->done && !work->cancelled) {
-        if (!ServeIncoming(lock, self, sentOnly))
-            SleepUntil(lock, self, kNoDeadline);
+        if (!ServeIncoming(self, sentOnly))
+            SleepUntil(self, kNoDeadline);
     }
     return result;
 }
 
 void PostQuitMessage(int exitCode) {
     ThreadState& self = CurrentThread();
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     self.quitPending = true;
     self.quitCode = exitCode;
 }
@@ -246,16 +247,16 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg)
         return -1;
     ThreadState& self = CurrentThread();
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     if (!ValidWindowFilter(hwnd, self))
         return -1;
     const Filter filter{hwnd, filterMin, filterMax};
-    while (!ReadQueue(lock, self, msg, filter, true)) {
+    while (!ReadQueue(self, msg, filter, true)) {
         // Work that arrived while earlier work ran has already sent its wake-up.
         if (self.incoming.empty())
-            SleepUntil(lock, self, NextDue(self, filter));
+            SleepUntil(self, NextDue(self, filter));
     }
-    lock.unlock(); // hooks run window code
+    lock.Unlock(); // hooks run window code
     OnMessageRemoved(*msg);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -264,14 +265,14 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     if (!msg)
         return FALSE;
     ThreadState& self = CurrentThread();
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     if (!ValidWindowFilter(hwnd, self))
         return FALSE;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (!ReadQueue(lock, self, msg, Filter{hwnd, filterMin, filterMax}, remove))
+    if (!ReadQueue(self, msg, Filter{hwnd, filterMin, filterMax}, remove))
         return FALSE;
     if (remove) {
-        lock.unlock(); // hooks run window code
+        lock.Unlock(); // hooks run window code
         OnMessageRemoved(*msg);
     }
     return TRUE;
@@ -295,7 +296,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (!msg->hwnd)
         return 0;
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         const auto record = FindWindowRecord(msg->hwnd);
         if (!record || record->threadId != self.id)
             return 0;
@@ -310,7 +311,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
     ThreadState& self = CurrentThread();
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     if (hwnd) {
         const auto record = FindWindowRecord(hwnd);
         if (!record || record->threadId != self.id || record->destroying)
@@ -336,25 +337,25 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     ThreadState& self = CurrentThread();
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     return std::erase_if(self.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0
                ? TRUE
                : FALSE;
 }
 
 BOOL IsWindow(HWND hwnd) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     return FindWindowRecord(hwnd) ? TRUE : FALSE;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
     ThreadState& self = CurrentThread();
-    const auto dropQueued = [&] {
+    const auto dropQueued = [&]() ZELMAR_REQUIRES(TheKernelLock()) {
         std::erase_if(self.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
         std::erase_if(self.posted, [&](const MSG& m) { return m.hwnd == hwnd; });
     };
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         const auto record = FindWindowRecord(hwnd);
         if (!record || record->threadId != self.id || record->destroying)
             return FALSE;
@@ -365,20 +366,20 @@ BOOL DestroyWindow(HWND hwnd) {
     if (const WindowingExtension* windowing = g_windowing.load(); windowing && windowing->destroyChildren)
         windowing->destroyChildren(hwnd);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     TheKernel().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
     dropQueued(); // whatever was posted while it was being destroyed
     return TRUE;
 }
 
 HWND GetParent(HWND hwnd) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto record = FindWindowRecord(hwnd);
     return record ? record->parent : nullptr;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto record = FindWindowRecord(hwnd);
     if (processId)
         *processId = record ? static_cast<DWORD>(getpid()) : 0;

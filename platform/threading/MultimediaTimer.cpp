@@ -2,11 +2,11 @@
 
 #include "platform/system/Clock.h"
 #include "platform/threading/Kernel.h"
+#include "platform/threading/Mutex.h"
 #include "platform/threading/Thread.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -36,14 +36,14 @@ struct PeriodicTimer {
     DWORD Run(std::uint64_t firstDue) const;
 };
 
-std::mutex g_lock;
-std::map<UINT, std::shared_ptr<PeriodicTimer>> g_timers; // guarded by g_lock
-UINT g_nextId = 1;                                       // guarded by g_lock
+Mutex g_lock;
+std::map<UINT, std::shared_ptr<PeriodicTimer>> g_timers ZELMAR_GUARDED_BY(g_lock);
+UINT g_nextId ZELMAR_GUARDED_BY(g_lock) = 1;
 
 DWORD PeriodicTimer::Run(std::uint64_t firstDue) const {
     // The starter holds the lock until thread and id are recorded, which a
     // kill from the first tick reads.
-    { std::lock_guard gate(g_lock); }
+    { const MutexLock gate(g_lock); }
     std::uint64_t due = firstDue;
     for (;;) {
         // An absolute deadline: a clock moved while this thread was getting
@@ -62,7 +62,7 @@ MMRESULT Start(std::shared_ptr<PeriodicTimer> timer, UINT delay, UINT flags) {
     timer->stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     if (!timer->stopEvent)
         return 0;
-    std::lock_guard lock(g_lock);
+    const MutexLock lock(g_lock);
     timer->id = g_nextId++;
     if (g_nextId == 0)
         g_nextId = 1;
@@ -96,7 +96,7 @@ MMRESULT timeSetEvent(UINT delay, UINT, HANDLE event, UINT flags) {
 MMRESULT timeKillEvent(UINT timerId) {
     std::shared_ptr<PeriodicTimer> timer;
     {
-        std::lock_guard lock(g_lock);
+        const MutexLock lock(g_lock);
         const auto found = g_timers.find(timerId);
         if (found == g_timers.end())
             return MMSYSERR_INVALPARAM;

@@ -10,13 +10,13 @@ using namespace kernel;
 
 namespace {
 
-template <class Object> std::shared_ptr<Object> FindTyped(HANDLE handle) {
+template <class Object> std::shared_ptr<Object> FindTyped(HANDLE handle) ZELMAR_REQUIRES(TheKernelLock()) {
     return std::dynamic_pointer_cast<Object>(FindObject(handle));
 }
 
 // Takes the objects if the wait is satisfied (kernel lock held).
 std::optional<DWORD> TryTake(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll,
-                             ThreadState& self) {
+                             ThreadState& self) ZELMAR_REQUIRES(TheKernelLock()) {
     if (!waitAll) {
         for (DWORD i = 0; i < objects.size(); ++i) {
             if (!objects[i]->IsSignalled(self))
@@ -26,7 +26,8 @@ std::optional<DWORD> TryTake(const std::vector<std::shared_ptr<KernelObject>>& o
         return std::nullopt;
     }
     const bool all =
-        std::all_of(objects.begin(), objects.end(), [&](const auto& o) { return o->IsSignalled(self); });
+        std::all_of(objects.begin(), objects.end(),
+                    [&](const auto& o) ZELMAR_REQUIRES(TheKernelLock()) { return o->IsSignalled(self); });
     if (!all || objects.empty())
         return std::nullopt;
     std::optional<DWORD> abandoned;
@@ -78,7 +79,7 @@ DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std:
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles) || (count == 0 && !wakeMask))
         return WAIT_FAILED;
     ThreadState& self = CurrentThread();
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     std::vector<std::shared_ptr<KernelObject>> objects;
     for (DWORD i = 0; i < count; ++i) {
         auto object = FindObject(handles[i]);
@@ -100,7 +101,7 @@ DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std:
         std::uint64_t wakeAt = deadline;
         if (wakeMask && (*wakeMask & QS_TIMER))
             wakeAt = std::min(wakeAt, NextTimerDue(self));
-        SleepUntil(lock, self, wakeAt);
+        SleepUntil(self, wakeAt);
     }
 }
 
@@ -109,12 +110,12 @@ DWORD WaitForObjectsUntil(DWORD count, const HANDLE* handles, bool waitAll, std:
 HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const wchar_t* name) {
     if (name)
         return nullptr;
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     return AddHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
 }
 
 BOOL SetEvent(HANDLE event) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto object = FindTyped<EventObject>(event);
     if (!object)
         return FALSE;
@@ -123,7 +124,7 @@ BOOL SetEvent(HANDLE event) {
 }
 
 BOOL ResetEvent(HANDLE event) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto object = FindTyped<EventObject>(event);
     if (!object)
         return FALSE;
@@ -135,7 +136,7 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name) {
     if (name)
         return nullptr;
     ThreadState& self = CurrentThread();
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     auto mutex = std::make_shared<MutexObject>();
     if (initialOwner)
         mutex->Acquire(self);
@@ -144,14 +145,14 @@ HANDLE CreateMutex(void*, BOOL initialOwner, const wchar_t* name) {
 
 BOOL ReleaseMutex(HANDLE mutex) {
     ThreadState& self = CurrentThread();
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto object = FindTyped<MutexObject>(mutex);
     return object && object->Release(self) ? TRUE : FALSE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
     std::shared_ptr<KernelObject> last; // destroyed after the lock is dropped
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     auto& handles = TheKernel().handles;
     const auto it = handles.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == handles.end())

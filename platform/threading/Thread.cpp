@@ -21,34 +21,35 @@ HANDLE StartThread(std::function<DWORD()> body, DWORD* threadId) {
     auto startedId = started.get_future();
     try {
         ThreadReaper& reaper = ThreadReaper::Instance();
-        reaper.Start(object, [&reaper, object, body = std::move(body), started = std::move(started)]() mutable {
-            // Registered before the creator learns the id, so it can post to us at once.
-            started.set_value(CurrentThread().id);
-            DWORD exitCode = 0;
-            try {
-                exitCode = body();
-            } catch (...) {
-                // An escaping exception ends this thread only, with a failure code.
-                exitCode = static_cast<DWORD>(E_UNEXPECTED);
-            }
-            // Mutexes are abandoned and the apartment closed before waiters see the end.
-            EndCurrentThread();
-            reaper.Ending(object, exitCode);
-        });
+        reaper.Start(object,
+                     [&reaper, object, body = std::move(body), started = std::move(started)]() mutable {
+                         // Registered before the creator learns the id, so it can post to us at once.
+                         started.set_value(CurrentThread().id);
+                         DWORD exitCode = 0;
+                         try {
+                             exitCode = body();
+                         } catch (...) {
+                             // An escaping exception ends this thread only, with a failure code.
+                             exitCode = static_cast<DWORD>(E_UNEXPECTED);
+                         }
+                         // Mutexes are abandoned and the apartment closed before waiters see the end.
+                         EndCurrentThread();
+                         reaper.Ending(object, exitCode);
+                     });
     } catch (const std::system_error&) {
         return nullptr;
     }
     const DWORD id = startedId.get();
     if (threadId)
         *threadId = id;
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     return AddHandle(std::move(object));
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
     if (!exitCode)
         return FALSE;
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto object = std::dynamic_pointer_cast<ThreadObject>(FindObject(thread));
     if (!object)
         return FALSE;
@@ -57,7 +58,7 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
 }
 
 bool IsThreadAsleep(DWORD threadId) {
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     const auto& threads = TheKernel().threads;
     const auto it = threads.find(threadId);
     return it != threads.end() && it->second->asleep;
@@ -73,8 +74,8 @@ void Sleep(DWORD milliseconds) {
         return;
     }
     ThreadState& self = CurrentThread();
-    std::unique_lock lock(TheKernel().lock);
+    KernelLock lock;
     const std::uint64_t deadline = DeadlineAfter(milliseconds);
     while (deadline == kNoDeadline || ClockTime() < deadline)
-        SleepUntil(lock, self, deadline);
+        SleepUntil(self, deadline);
 }

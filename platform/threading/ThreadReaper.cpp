@@ -25,7 +25,7 @@ ThreadReaper::ThreadReaper() : m_thread([this] { Run(); }) {}
 
 void ThreadReaper::Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode) {
     // The lock also waits for Start to have kept the thread.
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (!m_stopped) {
         m_ending.push_back({std::move(object), exitCode});
         m_wake.notify_one();
@@ -33,29 +33,30 @@ void ThreadReaper::Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode) 
     }
     // A thread ending during static destruction: nobody is left to join it.
     m_running.extract(object.get()).mapped().detach();
-    lock.unlock();
-    std::lock_guard kernelLock(TheKernel().lock);
+    lock.Unlock();
+    const KernelLock kernelLock;
     object->End(exitCode);
 }
 
 void ThreadReaper::Run() {
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_ending.empty() || m_stopped; });
+        while (m_ending.empty() && !m_stopped)
+            m_wake.wait(lock.Native());
         if (m_stopped)
             return;
         Ended ended = std::move(m_ending.front());
         m_ending.pop_front();
         auto thread = m_running.extract(ended.object.get());
         m_joining = true;
-        lock.unlock();
+        lock.Unlock();
         thread.mapped().join();
         {
-            std::lock_guard kernelLock(TheKernel().lock);
+            const KernelLock kernelLock;
             ended.object->End(ended.exitCode);
         }
         ended.object.reset();
-        lock.lock();
+        lock.Lock();
         m_joining = false;
         if (m_ending.empty())
             m_idle.notify_all();
@@ -63,13 +64,17 @@ void ThreadReaper::Run() {
 }
 
 void ThreadReaper::Drain() {
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     // A reaper still joining a thread that never finishes is left alone.
-    if (!m_idle.wait_for(lock, kLongestDrain, [this] { return m_ending.empty() && !m_joining; }))
-        return;
+    const auto until = std::chrono::steady_clock::now() + kLongestDrain;
+    while (!m_ending.empty() || m_joining) {
+        if (m_idle.wait_until(lock.Native(), until) == std::cv_status::timeout &&
+            (!m_ending.empty() || m_joining))
+            return;
+    }
     m_stopped = true;
     m_wake.notify_one();
-    lock.unlock();
+    lock.Unlock();
     m_thread.join();
 }
 

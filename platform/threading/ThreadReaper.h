@@ -9,11 +9,11 @@
 // thread sanitizer waits a second at exit for every process that has one).
 // Internal to the platform library: include it only from platform sources.
 #include "platform/threading/Kernel.h"
+#include "platform/threading/Mutex.h"
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -27,7 +27,7 @@ public:
 
     // Runs `run` on a new thread that `object` stands for. Throws std::system_error.
     template <class Run> void Start(const std::shared_ptr<ThreadObject>& object, Run run) {
-        std::lock_guard lock(m_mutex);
+        const MutexLock lock(m_mutex);
         const auto slot = m_running.try_emplace(object.get()).first;
         try {
             slot->second = std::thread(std::move(run));
@@ -52,14 +52,14 @@ private:
     // then ends the reaper's thread.
     void Drain();
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;                                 // work for the reaper
-    std::condition_variable m_idle;                                 // the reaper has nothing left
-    std::unordered_map<const ThreadObject*, std::thread> m_running; // m_mutex
-    std::deque<Ended> m_ending;                                     // m_mutex
-    bool m_joining = false;                                         // m_mutex
-    bool m_stopped = false; // m_mutex; past exit's drain, threads let go of themselves
-    std::thread m_thread;   // last: starts once the members above exist
+    Mutex m_mutex;
+    std::condition_variable m_wake; // work for the reaper
+    std::condition_variable m_idle; // the reaper has nothing left
+    std::unordered_map<const ThreadObject*, std::thread> m_running ZELMAR_GUARDED_BY(m_mutex);
+    std::deque<Ended> m_ending ZELMAR_GUARDED_BY(m_mutex);
+    bool m_joining ZELMAR_GUARDED_BY(m_mutex) = false;
+    bool m_stopped ZELMAR_GUARDED_BY(m_mutex) = false; // past exit's drain, threads let go of themselves
+    std::thread m_thread;                              // last: starts once the members above exist
 };
 
 } // namespace kernel

@@ -10,7 +10,7 @@ using namespace kernel;
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowImpl* object = nullptr;
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         const auto& windows = TheKernel().windows;
         const auto it = windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
         if (it == windows.end())
@@ -27,7 +27,7 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         result = DefWindowProc(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         {
-            std::lock_guard lock(TheKernel().lock);
+            const KernelLock lock;
             TheKernel().windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
         }
         if (object) {
@@ -46,7 +46,7 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 WindowImpl::~WindowImpl() {
     if (!m_hwnd)
         return;
-    std::lock_guard lock(TheKernel().lock);
+    const KernelLock lock;
     auto& k = TheKernel();
     const auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(m_hwnd));
     if (it == k.windows.end() || it->second->object != this)
@@ -65,7 +65,7 @@ HWND WindowImpl::Create(HWND parent) {
         return nullptr;
     ThreadState& self = CurrentThread();
     {
-        std::lock_guard lock(TheKernel().lock);
+        const KernelLock lock;
         auto& k = TheKernel();
         if (parent && !k.windows.contains(reinterpret_cast<std::uintptr_t>(parent)))
             return nullptr;

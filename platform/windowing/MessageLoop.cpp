@@ -20,7 +20,7 @@ HWND OutermostDialog(HWND hwnd) {
 
 std::uint64_t NextTimerOfThisThread() {
     kernel::ThreadState& self = kernel::CurrentThread();
-    std::lock_guard lock(kernel::TheKernel().lock);
+    const kernel::KernelLock lock;
     return kernel::NextTimerDue(self);
 }
 

@@ -135,7 +135,7 @@ ThreadWindows::~ThreadWindows() {
                 ++it;
             }
         }
-        std::lock_guard kernelLock(kernel::TheKernel().lock);
+        const kernel::KernelLock kernelLock;
         for (const auto& state : left)
             kernel::TheKernel().windows.erase(reinterpret_cast<std::uintptr_t>(state->hwnd));
     }
@@ -150,7 +150,7 @@ ThreadWindows::~ThreadWindows() {
 HWND AllocateHandle(WindowNode* node, HWND kernelParent) {
     kernel::ThreadState& self = kernel::CurrentThread();
     auto& k = kernel::TheKernel();
-    std::lock_guard lock(k.lock);
+    const kernel::KernelLock lock;
     auto record = std::make_shared<kernel::WindowRecord>();
     record->threadId = self.id;
     record->object = node;
@@ -163,7 +163,7 @@ HWND AllocateHandle(WindowNode* node, HWND kernelParent) {
 
 void SetKernelParent(HWND hwnd, HWND parent) {
     auto& k = kernel::TheKernel();
-    std::lock_guard lock(k.lock);
+    const kernel::KernelLock lock;
     const auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
     if (it != k.windows.end())
         it->second->parent = parent;
@@ -173,7 +173,7 @@ void SetKernelParent(HWND hwnd, HWND parent) {
 void MarkDestroying(HWND hwnd) {
     kernel::ThreadState& self = kernel::CurrentThread();
     auto& k = kernel::TheKernel();
-    std::lock_guard lock(k.lock);
+    const kernel::KernelLock lock;
     const auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
     if (it != k.windows.end())
         it->second->destroying = true;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,8 +49,8 @@ public:
     bool Upload() {
         const std::wstring id = L"U" + std::to_wstring(++m_uploads);
         const std::wstring accepted = Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(id).Get(), Bstr(L"").Get(),
-                                                                                result);
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(id).Get(),
+                                                                               Bstr(L"").Get(), result);
         });
         if (accepted != L"TRUE")
             return false;
@@ -75,7 +76,8 @@ public:
     class Fresh {
     public:
         explicit Fresh(DtmOnFrame& owner) : m_owner(owner) {
-            m_owner.OnFrame([&] { m_object = CreateComObject<test::TestDTMCore>(m_owner.Parts(), m_destroyed); });
+            m_owner.OnFrame(
+                [&] { m_object = CreateComObject<test::TestDTMCore>(m_owner.Parts(), m_destroyed); });
         }
         ~Fresh() {
             m_owner.OnFrame([&] {
@@ -157,7 +159,10 @@ void BM_DtmCoreStartUpToConfigured(benchmark::State& state) {
     }
     state.counters["first_ms"] = first.value_or(0);
 }
-BENCHMARK(BM_DtmCoreStartUpToConfigured)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_DtmCoreStartUpToConfigured)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The upload list read from the transmitter, from the frame's request to its
 // OnUploadFinished; the identity check of the first online action is done before.
@@ -212,6 +217,27 @@ void BM_DtmCoreSaveAndLoadUploadedDataSet(benchmark::State& state) {
 }
 BENCHMARK(BM_DtmCoreSaveAndLoadUploadedDataSet)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// A connected DTM left alone for two seconds of real time: the CPU time is
+// the whole process's meanwhile, which anything that polls while nothing
+// happens (a timer ticking, a thread watching for work) shows up in.
+void BM_DtmCoreConnectedIdle(benchmark::State& state) {
+    DtmOnFrame dtm;
+    if (!dtm.Connect()) {
+        state.SkipWithError("start-up or connection failed");
+        return;
+    }
+    // Work the connection left behind (the threads' last hand-offs and
+    // releases) runs out before idleness is counted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+BENCHMARK(BM_DtmCoreConnectedIdle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 

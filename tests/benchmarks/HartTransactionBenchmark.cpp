@@ -3,7 +3,9 @@
 // CommunicationError check and reading the answer. The simulated frame answers
 // with a prepared document, so that its own work stays out of the figure; the
 // hand-offs between the threads stay in. Wall time is the median; CPU time is
-// the calling thread's. HartDocuments is the document work of one command alone.
+// the calling thread's, process_cpu_us that of all threads per transaction
+// (threads that watch for work burn it there). HartDocuments is the document
+// work of one command alone.
 #include "HART/HartAccessSynchron.h"
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
@@ -11,7 +13,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
+
+// CPU time of every thread of the process so far.
+double ProcessCpuMicroseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& time) {
+        return time.tv_sec * 1e6 + static_cast<double>(time.tv_usec);
+    };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
 
 constexpr const wchar_t* kPreparedAnswer =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
@@ -33,12 +47,15 @@ void HartTransaction(benchmark::State& state) {
     frame.PrepareTransactionAnswer(kPreparedAnswer);
 
     HARTResponseStatus reply;
+    const double cpuBefore = ProcessCpuMicroseconds();
     for (auto _ : state) {
         if (!access.ObtainOwnership(10000))
             state.SkipWithError("device lock not obtained");
         CAutoHARTAccessRelease release(access);
         benchmark::DoNotOptimize(access.DataExchange(0, reply, L""));
     }
+    state.counters["process_cpu_us"] =
+        benchmark::Counter(ProcessCpuMicroseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
     provider.Terminate();
 }
 

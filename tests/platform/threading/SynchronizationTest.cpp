@@ -143,6 +143,51 @@ TEST(Wait, WakesWhenAnotherThreadSignals) {
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the waiter took the auto-reset event";
 }
 
+// A token passed round a ring of threads, by turns as an event and as a
+// thread message. Each thread wakes the next and at once waits again, so a
+// wake-up lost between a thread's look at its queue and its sleep stops the
+// ring; the bounded waits then report it instead of hanging.
+TEST(Wait, ARingOfHandOffsLosesNoWakeUp) {
+    constexpr DWORD kThreads = 4;
+    constexpr int kRounds = 3000;
+    Handles handles;
+    std::vector<HANDLE> events;
+    for (DWORD i = 0; i < kThreads; ++i)
+        events.push_back(handles.Add(CreateEvent(nullptr, FALSE, FALSE, nullptr)));
+    // Read by the threads only once the token, sent after every start, reached them.
+    std::vector<DWORD> ids(kThreads);
+    std::vector<HANDLE> threads;
+    for (DWORD i = 0; i < kThreads; ++i) {
+        threads.push_back(handles.Add(StartThread(
+            [&, i]() -> DWORD {
+                const DWORD next = (i + 1) % kThreads;
+                for (int round = 0; round < kRounds; ++round) {
+                    const DWORD woken =
+                        MsgWaitForMultipleObjects(1, &events[i], FALSE, 10000, QS_POSTMESSAGE);
+                    MSG msg;
+                    if (woken == WAIT_OBJECT_0 + 1 && !PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                        return 2;
+                    if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1)
+                        return 1;
+                    // The last hand-off may find the next thread gone.
+                    if (round % 2)
+                        PostThreadMessage(ids[next], WM_USER, 0, 0);
+                    else
+                        SetEvent(events[next]);
+                }
+                return 0;
+            },
+            &ids[i])));
+    }
+    SetEvent(events[0]);
+    ASSERT_EQ(WaitForMultipleObjects(kThreads, threads.data(), TRUE, 120000), WAIT_OBJECT_0);
+    for (HANDLE thread : threads) {
+        DWORD exitCode = 1;
+        EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+    }
+}
+
 TEST(Mutex, RecursiveAndOnlyOwnerReleases) {
     Handles handles;
     HANDLE mutex = handles.Add(CreateMutex(nullptr, TRUE, nullptr));
