@@ -72,6 +72,7 @@ TEST(LanguageKeys, EveryKeyTheDeviceModelAndTheCoreUseHasAnEnglishText) {
         KeysInSources(std::regex(R"re(L"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])")re"), {"DeviceModel", "framework", "DtmSpecific"});
     EXPECT_GT(keys.size(), 50u);
     keys.erase("ABOUT_VIEW_URL"); // an item the user interfaces ask for, not a text
+    keys.erase("CHANNEL_TAG");    // the built-in channel document's placeholder tag, not a text
     for (const std::string& key : keys)
         EXPECT_TRUE(HasEnglishText(language, key)) << key;
 }
