@@ -45,7 +45,7 @@ protected:
         return Upload().PerformUploadFromDevice(&aborted);
     }
     std::size_t UploadErrors() const {
-        return m_model.m_device.m_common.logger.Count(0, L"Error during upload");
+        return m_model.m_device.m_common.logger.Count(LogLevel::Error, L"Error during upload");
     }
     // The offline data set's values as the frame would store them, read
     // under the data sets' lock on this thread (not the upload's).
@@ -113,7 +113,8 @@ TEST_F(UploadServiceTest, ASlowDeviceChangesTheStoredDataSetOnlyWhenTheUploadEnd
         EXPECT_EQ(running.get(), !silentHalfway);
         EXPECT_FALSE(aborted);
         const std::vector<BYTE> after = StoredBytes();
-        std::erase_if(seen, [&](const std::vector<BYTE>& bytes) { return bytes == stored || bytes == after; });
+        std::erase_if(seen,
+                      [&](const std::vector<BYTE>& bytes) { return bytes == stored || bytes == after; });
         EXPECT_TRUE(seen.empty()) << seen.size() << " part-way states";
         if (silentHalfway) {
             EXPECT_EQ(after, stored);
