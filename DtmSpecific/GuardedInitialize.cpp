@@ -11,5 +11,5 @@ void RunGuardedInitialize(const std::wstring& location, const std::function<void
         error = ConvertCurrentException(location);
     }
     if (error.HasError())
-        GetLogger().Log(1, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
 }

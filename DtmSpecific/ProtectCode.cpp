@@ -85,9 +85,10 @@ std::wstring ProtectCodeProposal() {
     if (setting.size() == kProtectCodeLength && IsValidProtectCode(setting))
         return setting;
     // The setting's text is not logged: it may be a real code.
-    GetLogger().Log(1, L"", ZELMAR_LOCATION(L"ProtectCodeProposal"),
-                    L"The protect code proposal of the settings is not a protect code; the entry starts empty.",
-                    L"Setting " + std::wstring(kProtectCodeProposalKey) + L", " +
-                        std::to_wstring(setting.size()) + L" characters");
+    GetLogger().Log(
+        LogLevel::Error, L"", ZELMAR_LOCATION(L"ProtectCodeProposal"),
+        L"The protect code proposal of the settings is not a protect code; the entry starts empty.",
+        L"Setting " + std::wstring(kProtectCodeProposalKey) + L", " + std::to_wstring(setting.size()) +
+            L" characters");
     return {};
 }

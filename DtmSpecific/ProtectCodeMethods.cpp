@@ -40,7 +40,9 @@ private:
 };
 
 void CreateCodeText(CDeviceMethod& m) {
-    m.LocalFactory().CreateStringParameter(1, kCodeText, EAscii, kProtectCodeLength)->SetHelp(L"protect_code_help");
+    m.LocalFactory()
+        .CreateStringParameter(1, kCodeText, EAscii, kProtectCodeLength)
+        ->SetHelp(L"protect_code_help");
 }
 
 void ProposeCode(CDeviceMethod& m) {
@@ -87,13 +89,13 @@ void ChangeProtectCodeBody(CDeviceMethod& m) {
         failure = ConvertCurrentException(ZELMAR_LOCATION(L"CMethod_change_protect_code::DoExecute"));
     }
     if (failure.HasError())
-        GetLogger().Log(1, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
     // The reply's first field overwrote the current code: the device confirms the new one.
-    const bool confirmed =
-        !failure.HasError() && m.Parameter(kNewCustomerCode).GetInt32() == m.Parameter(kOldCustomerCode).GetInt32();
-    m.Library().PutMessage(
-        CDeviceMethod::Text(confirmed ? L"protect_code_changed_message" : L"protect_code_changing_error_message"),
-        {});
+    const bool confirmed = !failure.HasError() && m.Parameter(kNewCustomerCode).GetInt32() ==
+                                                      m.Parameter(kOldCustomerCode).GetInt32();
+    m.Library().PutMessage(CDeviceMethod::Text(confirmed ? L"protect_code_changed_message"
+                                                         : L"protect_code_changing_error_message"),
+                           {});
 }
 
 } // namespace dtm

@@ -17,7 +17,6 @@
 #include "platform/system/SafeFormat.h"
 
 namespace {
-constexpr std::int32_t kLogError = 0;
 constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
 // Masked values are handled as 32-bit integers.
 constexpr std::uint32_t kMaxMaskedSize = 4;
@@ -91,7 +90,7 @@ void CCommandDataBase::MarkUnavailable(IVirtualMemory& dataSet, CPrimitiveParame
 
 void CCommandDataBase::LogError(const std::wstring& title, const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(kLogError, title, detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, title, detail);
 }
 
 CPrimitiveParameter& CCommandDataBase::ResolveItem(IVirtualMemory& dataSet,

@@ -9,9 +9,7 @@
 #include "platform/system/SafeFormat.h"
 #include "platform/system/TextConversion.h"
 
-namespace {
-constexpr std::int32_t kLogError = 0;
-}
+namespace {}
 
 void CCommandSelector::AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                                             std::int32_t transactionNumber, bool write) {
@@ -28,7 +26,7 @@ const std::vector<CCommandIdentifier>* CCommandSelector::Find(std::int32_t param
 std::wstring CCommandSelector::ReportMissing(std::int32_t parameterId, bool write,
                                              const wchar_t* format) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(kLogError,
+        m_commonServices->GetLogger()->Log(LogLevel::Error,
                                            SafeFormat(format, write ? L"write" : L"read", parameterId), L"");
     return GetLanguageText(write ? L"COMMAND_SELECTOR_NO_COMMAND_WRITE"
                                  : L"COMMAND_SELECTOR_NO_COMMAND_READ");

@@ -6,9 +6,7 @@
 #include "DeviceModel/parameters/INameLookup.h"
 #include "platform/system/SafeFormat.h"
 
-namespace {
-constexpr std::int32_t kLogError = 0;
-}
+namespace {}
 
 CCommandStore::~CCommandStore() = default;
 
@@ -22,7 +20,7 @@ bool CCommandStore::AddCommand(std::unique_ptr<CCommand> command, std::int32_t c
     if (m_commands.contains(commandNumber)) {
         if (m_commonServices && m_commonServices->GetLogger())
             m_commonServices->GetLogger()->Log(
-                kLogError, L"Command initializer failure",
+                LogLevel::Error, L"Command initializer failure",
                 SafeFormat(L"Command %d is defined twice; the first definition stays", commandNumber));
         return false;
     }

@@ -50,7 +50,7 @@ IVirtualMemory& CCommunicationService::CurrentDataSet() const {
     return *dataSet;
 }
 
-void CCommunicationService::Log(std::int32_t level, const std::wstring& message,
+void CCommunicationService::Log(LogLevel level, const std::wstring& message,
                                 const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
         m_commonServices->GetLogger()->Log(level, message, detail);
@@ -113,7 +113,7 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId,
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const wchar_t* existingKey, const wchar_t* logMessage) {
     const std::wstring message = FailureMessage(parameterId, existingKey);
-    Log(kLogError, logMessage, message);
+    Log(LogLevel::Error, logMessage, message);
     if (m_notification)
         m_notification->SignalError(message);
     if (m_optimizer)
@@ -151,7 +151,7 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
         WriteParameter(request->parameterId, true);
         break;
     default:
-        Log(kLogError, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
+        Log(LogLevel::Error, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
     }
 }
 
@@ -171,7 +171,7 @@ void CCommunicationService::SetIsCommunicating(bool communicating) {
             m_uiManager->NotifyAll(kNotifyStatus, std::wstring(L"<DTMInfo isCommunicating='") +
                                                       (communicating ? L"1" : L"0") + L"' />");
     } catch (...) {
-        Log(kLogError, L"Unknown Error", L"CCommunicationService::SetIsCommunicating");
+        Log(LogLevel::Error, L"Unknown Error", L"CCommunicationService::SetIsCommunicating");
     }
 }
 
@@ -193,7 +193,7 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     }
     ZELMAR_CATCH_AND_STORE(location, error)
     if (error.HasError()) {
-        Log(kLogError, kActionFailed, error.GetText());
+        Log(LogLevel::Error, kActionFailed, error.GetText());
         return false;
     }
     return result;
@@ -294,7 +294,7 @@ void CCommunicationService::ReadUnitRelations(const CCommand& command, std::int3
 }
 
 void CCommunicationService::SignalSyncronizerCommunicationError(const CBaseException& error) {
-    Log(kLogError, L"Error during communication with synchronizer!", error.Format(L"%s %m %d"));
+    Log(LogLevel::Error, L"Error during communication with synchronizer!", error.Format(L"%s %m %d"));
     if (m_notification)
         m_notification->SignalError(GetLanguageText(L"DEVICE_COMMUNICATION_ERROR"));
     if (m_optimizer)

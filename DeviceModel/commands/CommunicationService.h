@@ -21,6 +21,7 @@
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/parameters/IParameterAction.h"
+#include "framework/foundation/LogLevel.h"
 #include "framework/foundation/UserDialog.h"
 
 class CBaseException;
@@ -71,13 +72,9 @@ public:
     [[noreturn]] void SignalSyncronizerCommunicationError(const CBaseException& error);
 
 protected:
-    static constexpr std::int32_t kLogError = 0;
-    static constexpr std::int32_t kLogWarning = 1;
-    static constexpr std::int32_t kLogTrace = 3;
-
     // The current data set; CBaseException 528 when there is none.
     IVirtualMemory& CurrentDataSet() const;
-    void Log(std::int32_t level, const std::wstring& message, const std::wstring& detail) const;
+    void Log(LogLevel level, const std::wstring& message, const std::wstring& detail) const;
     // The name registered for the id, or the id as text.
     std::wstring NameOf(std::int32_t id) const;
     bool IsCommunicatingBroadcastEnabled() const { return m_uiManager != nullptr && m_broadcastEnabled; }

@@ -25,10 +25,9 @@
 namespace {
 constexpr std::int32_t kNotifyCommunicationError = ToCode(UINotificationCode::CommunicationError);
 constexpr std::int32_t kNotifyResponseCode = ToCode(UINotificationCode::ResponseCode);
-constexpr int kFrameworkError = 1;
 
 void LogFrameworkError(const CBaseException& error) {
-    GetLogger().Log(kFrameworkError, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+    GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
 }
 
 bool IsCommandResponse(const HARTResponseStatus& status) {
@@ -185,7 +184,7 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
     const std::int32_t transaction = identifier.GetTransactionNumber();
     if (IsCommandResponse(status) && status.value == kResponseBusy) {
         if (m_busyRetryCount <= kMaxBusyRetries) {
-            Log(kLogWarning,
+            Log(LogLevel::Warning,
                 SafeFormat(L"HART Command %d, Transaction %d failed because the device is busy. Retry to "
                            L"communicate.",
                            command, transaction),
@@ -198,11 +197,11 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
             FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction);
         if (m_notification)
             m_notification->SignalError(message);
-        Log(kLogError, message, L"");
+        Log(LogLevel::Error, message, L"");
         return status;
     }
     if (m_busyRetryCount > 0 && IsCommandResponse(status) && status.value == 0)
-        Log(kLogWarning,
+        Log(LogLevel::Warning,
             SafeFormat(L"HART Command %d, Transaction %d: Retry of communication successful.", command,
                        transaction),
             L"");
@@ -251,7 +250,7 @@ void CHARTCommunicationService::AnalyseResponseCode(const HARTResponseStatus& st
     const std::int32_t transaction = identifier.GetTransactionNumber();
     const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
     if (entry == nullptr) {
-        Log(kLogWarning, L"Unknown response code received",
+        Log(LogLevel::Warning, L"Unknown response code received",
             SafeFormat(L"No response code defined for Command %d Transaction %d. Command response was: %d",
                        command, transaction, status.value));
         return;
@@ -265,7 +264,7 @@ void CHARTCommunicationService::AnalyseResponseCode(const HARTResponseStatus& st
         static_cast<std::int32_t>(status.value), GetLanguageText(entry->GetDescriptionKey()));
     if (status.value != kResponseBusy)
         ShowResponseCodeMessage(entry->GetType(), message);
-    Log(kLogTrace, message, L"");
+    Log(LogLevel::Trace, message, L"");
 }
 
 void CHARTCommunicationService::ShowResponseCodeMessage(std::int32_t type, const std::wstring& message) {
@@ -341,7 +340,7 @@ CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& ide
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommandWithReply", failure)
     if (failure.HasError()) {
         const std::int32_t command = identifier.GetCommandNumber();
-        Log(kLogError, L"Error reading from device.",
+        Log(LogLevel::Error, L"Error reading from device.",
             SafeFormat(L"Error during execution of command %s; number %u transaction %u \n",
                        NameOf(CCommandStore::NameIdOf(command)), static_cast<std::uint32_t>(command),
                        static_cast<std::uint32_t>(identifier.GetTransactionNumber())));
@@ -418,7 +417,7 @@ void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& comm
     } catch (...) {
         const CBaseException error = ConvertCurrentException(
             ZELMAR_LOCATION(L"CHARTCommunicationService::HandleCommunicationRequest"));
-        Log(kLogError, L"Command request refused", error.Format(L"%s %m %d"));
+        Log(LogLevel::Error, L"Command request refused", error.Format(L"%s %m %d"));
         throw error;
     }
     ExecuteCommand(identifier);

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr const wchar_t* kLocation = L"CHARTIdentificationService::IsExpectedDeviceTypeConnected";
-constexpr int kFrameworkErrorLevel = 1;
 constexpr ULONG kManufacturerByte = 1;
 constexpr ULONG kDeviceTypeByte = 2;
 constexpr ULONG kDeviceRevisionByte = 5;
@@ -33,8 +32,7 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     }
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
     if (failure.HasError()) {
-        GetLogger().Log(kFrameworkErrorLevel, L"", failure.GetLocation(), failure.GetText(),
-                        failure.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
         return false;
     }
     return expected;

@@ -45,7 +45,7 @@ void CMethodBase::SetLabel(const std::wstring& key) {
 void CMethodBase::LogError(const std::wstring& title, const std::wstring& detail) const {
     ICommonServices* services = m_environment ? m_environment->GetCommonServices() : nullptr;
     if (services && services->GetLogger())
-        services->GetLogger()->Log(0, title, detail);
+        services->GetLogger()->Log(LogLevel::Error, title, detail);
 }
 
 std::int32_t CMethodBase::AddAbortMethod(IMethod* method) {

@@ -17,7 +17,7 @@ CMethodStore::~CMethodStore() = default;
 
 void CMethodStore::LogError(const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(0, L"Access violation!", detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, L"Access violation!", detail);
 }
 
 void CMethodStore::AddMethod(std::int32_t id, std::unique_ptr<IMethod> method) {

@@ -5,9 +5,7 @@
 #include "DeviceModel/parameters/ParameterBase.h"
 #include "framework/foundation/LanguageSupport.h"
 
-namespace {
-constexpr std::int32_t kLogError = 0;
-}
+namespace {}
 
 CMethodVariableVM::CMethodVariableVM(CBinaryBuffer* buffer, ICommonServices* commonServices,
                                      const std::wstring& name)
@@ -17,7 +15,7 @@ CMethodVariableVM::~CMethodVariableVM() = default;
 
 void CMethodVariableVM::Log(const std::wstring& title, const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(kLogError, title, detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, title, detail);
 }
 
 void CMethodVariableVM::AddParameter(std::unique_ptr<CParameterBase> parameter, std::int32_t id) {

@@ -25,12 +25,12 @@
 #include "framework/foundation/LanguageSupport.h"
 
 namespace {
-constexpr std::int32_t kLogError = 0;
 constexpr wchar_t kInitializeLocation[] = L"CDeviceModelBase::Initialize";
 } // namespace
 
 CDeviceModelBase::CDeviceModelBase(IDeviceDescription* description, IUIServiceFactory* uiServices)
-    : m_commonServices(std::make_unique<CCommonServices>()), m_description(description), m_uiServices(uiServices) {}
+    : m_commonServices(std::make_unique<CCommonServices>()), m_description(description),
+      m_uiServices(uiServices) {}
 
 CDeviceModelBase::~CDeviceModelBase() {
     if (m_commonServices)
@@ -86,7 +86,8 @@ void CDeviceModelBase::Initialize(IDTMBaseAccess* dtmBase, std::int32_t uiServic
     }
     if (dtmBase == nullptr) {
         LogInfo(L"Device Model can not be initialized because pDTMBase is NULL!");
-        throw CBaseException(ZELMAR_LOCATION(kInitializeLocation), ErrorCode::kNotSpecified, L"pDTMBase is NULL");
+        throw CBaseException(ZELMAR_LOCATION(kInitializeLocation), ErrorCode::kNotSpecified,
+                             L"pDTMBase is NULL");
     }
     try {
         LogInfo(L"Initializing Device Model!");
@@ -102,13 +103,15 @@ void CDeviceModelBase::Initialize(IDTMBaseAccess* dtmBase, std::int32_t uiServic
         CreateOnlineConsistencyService();
         LogInfo(L"Device Model is up and running!");
     } catch (...) {
-        ReportStepFailure(kInitializeLocation, L"Could not create Device Model", L"ERROR_CREATING_DEVICE_MODEL");
+        ReportStepFailure(kInitializeLocation, L"Could not create Device Model",
+                          L"ERROR_CREATING_DEVICE_MODEL");
     }
 }
 
-void CDeviceModelBase::ReportStepFailure(const wchar_t* location, const wchar_t* logText, const wchar_t* textKey) {
+void CDeviceModelBase::ReportStepFailure(const wchar_t* location, const wchar_t* logText,
+                                         const wchar_t* textKey) {
     const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(location));
-    m_commonServices->GetLogger()->Log(kLogError, logText, error.GetText());
+    m_commonServices->GetLogger()->Log(LogLevel::Error, logText, error.GetText());
     if (m_bundle && m_bundle->m_notification != nullptr)
         m_bundle->m_notification->SignalError(GetLanguageText(textKey));
     throw error;
@@ -150,7 +153,8 @@ void CDeviceModelBase::CreateIdentificationService() {
 
 void CDeviceModelBase::CreateFDTServices(IDTMBaseAccess* dtmBase) {
     try {
-        Adopt(m_audit, std::make_unique<CAuditService>(m_commonServices.get(), m_bundle->m_notification))->Enable();
+        Adopt(m_audit, std::make_unique<CAuditService>(m_commonServices.get(), m_bundle->m_notification))
+            ->Enable();
         CUpDownLoadEnvironment environment;
         environment.m_communication = m_communication.get();
         environment.m_parameters = &m_parameters;
@@ -252,7 +256,8 @@ void CDeviceModelBase::RunBaseInitializers() {
         m_description->CreateParameterInitializer(m_offlineDataSet.get(), nullptr, m_operations.get());
     std::unique_ptr<IInitializer> communication =
         m_description->CreateCommunicationServiceInitializer(m_upload.get(), m_download.get());
-    for (IInitializer* initializer : {online.get(), offline.get(), m_commandInitializer.get(), communication.get()})
+    for (IInitializer* initializer :
+         {online.get(), offline.get(), m_commandInitializer.get(), communication.get()})
         if (initializer != nullptr)
             initializer->Initialize();
     m_commandInitializer.reset();
@@ -285,8 +290,8 @@ void CDeviceModelBase::OpenOfflineEditBuffer() {
 
 void CDeviceModelBase::CreateOnlineConsistencyService() {
     try {
-        Adopt(m_consistency, std::make_unique<COnlineConsistencyService>(m_communication.get(),
-                                                                         m_onlineDataSet.get(), m_bundle.get()));
+        Adopt(m_consistency, std::make_unique<COnlineConsistencyService>(
+                                 m_communication.get(), m_onlineDataSet.get(), m_bundle.get()));
     }
     ZELMAR_CATCH_AND_RETHROW(L"CDeviceModelBase::CreateOnlineConsistencyService")
 }

@@ -15,6 +15,6 @@ void RunParameterInitialization(const std::function<void()>& fill, IVirtualMemor
     ZELMAR_CATCH_AND_STORE(L"CParameterInitializerCustom::Initialize()", error)
     if (error.HasError()) {
         // The device model starts with what was filled; the log tells what was not.
-        GetLogger().Log(1, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
     }
 }

@@ -139,7 +139,7 @@ bool CPrimitiveParameter::ExecuteEditAction(std::int32_t methodId, const wchar_t
     }
     ZELMAR_CATCH_AND_STORE(location, error)
     if (error.HasError()) {
-        GetLogger().Log(1, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
         return false;
     }
     return result;

@@ -16,8 +16,6 @@
 #include "platform/threading/Thread.h"
 
 namespace {
-constexpr std::int32_t kLogError = 0;
-constexpr std::int32_t kLogWarning = 1;
 constexpr std::int32_t kUnknownAddress = -1;
 constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
 constexpr std::int32_t kNotifyValueEvaluated = ToCode(UINotificationCode::ParameterWritten);
@@ -43,7 +41,7 @@ CVirtualMemory::~CVirtualMemory() {
     m_replacedParameters.clear();
 }
 
-void CVirtualMemory::LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
+void CVirtualMemory::LogFailure(LogLevel level, const wchar_t* title, const wchar_t* detailKey,
                                 std::int32_t id) const {
     if (m_commonServices == nullptr) {
         return;
@@ -60,11 +58,11 @@ void CVirtualMemory::AddParameter(std::unique_ptr<CParameterBase> parameter, std
     auto& entry = m_parameters[id];
     if (entry) {
         if (id == kUnknownAddress) {
-            LogFailure(kLogWarning,
+            LogFailure(LogLevel::Warning,
                        L"Parameter with unknwon address used. Is this is a local varisble in a method?",
                        L"PARAMETER_ID_DUPLICATE", id);
         } else {
-            LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_DUPLICATE", id);
+            LogFailure(LogLevel::Error, kAccessViolation, L"PARAMETER_ID_DUPLICATE", id);
         }
     }
     if (entry.get() == parameter.get()) {
@@ -86,7 +84,7 @@ bool CVirtualMemory::HasParameter(std::int32_t id) const {
 CParameterBase* CVirtualMemory::GetParameter(std::int32_t id) {
     const auto found = m_parameters.find(id);
     if (found == m_parameters.end()) {
-        LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
+        LogFailure(LogLevel::Error, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
         return nullptr;
     }
     return found->second.get();
@@ -106,11 +104,11 @@ CParameterBase* CVirtualMemory::GetParameterByIndex(std::uint32_t index) {
 CPrimitiveParameter* CVirtualMemory::GetPrimitiveParameter(std::int32_t id) {
     const auto found = m_parameters.find(id);
     if (found == m_parameters.end() || !found->second) {
-        LogFailure(kLogError, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
+        LogFailure(LogLevel::Error, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
         throw CParameterError("Parameter is unknown");
     }
     if (found->second->GetKind() != EPrimitive) {
-        LogFailure(kLogError, L"Type violation!", L"PARAMETER_ID_NOT_FOUND", id);
+        LogFailure(LogLevel::Error, L"Type violation!", L"PARAMETER_ID_NOT_FOUND", id);
         throw CParameterError("Parameter is not of type primitive");
     }
     CPrimitiveParameter* primitive = found->second->AsPrimitive();

@@ -22,6 +22,7 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "framework/foundation/LogLevel.h"
 
 class ICommonServices;
 
@@ -83,8 +84,7 @@ public:
 
 private:
     // Writes a failure record whose detail is the key's text formatted with the id.
-    void LogFailure(std::int32_t level, const wchar_t* title, const wchar_t* detailKey,
-                    std::int32_t id) const;
+    void LogFailure(LogLevel level, const wchar_t* title, const wchar_t* detailKey, std::int32_t id) const;
     const CBinaryBuffer* CurrentBuffer() const;
     // The stage when the calling thread began it; else null.
     CBinaryBuffer* OwnStage() const;

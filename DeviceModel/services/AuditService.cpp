@@ -7,7 +7,6 @@
 #include "framework/foundation/LanguageSupport.h"
 
 namespace {
-constexpr std::int32_t kLogError = 0;
 constexpr const wchar_t* kDisabledMessage = L"Fail to log audit trail event: service not started yet.";
 constexpr const wchar_t* kCommitDisabledMessage =
     L"Fail to commit cached audit trail event: service not started yet. They are discarded.";
@@ -129,7 +128,7 @@ void CAuditService::Send(const std::wstring& document) const {
 
 void CAuditService::LogError(const std::wstring& message, const std::wstring& detail) const {
     if (m_commonServices != nullptr && m_commonServices->GetLogger() != nullptr)
-        m_commonServices->GetLogger()->Log(kLogError, message, detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, message, detail);
 }
 
 void CAuditService::LogCurrentFailure(const std::wstring& message) const {

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::int32_t kLogError = 0;
 constexpr wchar_t kFdtNamespace[] = L"x-schema:FDTDataTypesSchema.xml";
 constexpr wchar_t kExportFailed[] = L"Error during export variables in parameter document.";
 constexpr wchar_t kImportFailed[] = L"Error during reading exported variables from parameter document.";
@@ -40,14 +39,22 @@ struct ExportRow {
 };
 
 constexpr ExportRow kExportRows[] = {
-    {EUInt8, ValueKind::kNumber, 4},         {EUInt16, ValueKind::kNumber, 4},
-    {EUInt24, ValueKind::kNumber, 4},        {EUInt32, ValueKind::kNumber, 4},
-    {EInt8, ValueKind::kNumber, 4},          {EInt16, ValueKind::kNumber, 4},
-    {EInt24, ValueKind::kNumber, 4},         {EInt32, ValueKind::kNumber, 4},
-    {EFloat, ValueKind::kNumber, 2},         {EDouble, ValueKind::kNumber, 3},
-    {EEnum8, ValueKind::kEnumerator, 6},     {EBitEnum8, ValueKind::kBitEnumerator, 7},
-    {EBitEnum16, ValueKind::kBitEnumerator, 7}, {EBitEnum32, ValueKind::kBitEnumerator, 7},
-    {EPackedAscii, ValueKind::kString, 10},  {EAscii, ValueKind::kString, 9},
+    {EUInt8, ValueKind::kNumber, 4},
+    {EUInt16, ValueKind::kNumber, 4},
+    {EUInt24, ValueKind::kNumber, 4},
+    {EUInt32, ValueKind::kNumber, 4},
+    {EInt8, ValueKind::kNumber, 4},
+    {EInt16, ValueKind::kNumber, 4},
+    {EInt24, ValueKind::kNumber, 4},
+    {EInt32, ValueKind::kNumber, 4},
+    {EFloat, ValueKind::kNumber, 2},
+    {EDouble, ValueKind::kNumber, 3},
+    {EEnum8, ValueKind::kEnumerator, 6},
+    {EBitEnum8, ValueKind::kBitEnumerator, 7},
+    {EBitEnum16, ValueKind::kBitEnumerator, 7},
+    {EBitEnum32, ValueKind::kBitEnumerator, 7},
+    {EPackedAscii, ValueKind::kString, 10},
+    {EAscii, ValueKind::kString, 9},
     {EDate, ValueKind::kDate, 14},
 };
 
@@ -67,11 +74,12 @@ constexpr ImportRow kImportRows[] = {
      L".//fdt:Value/fdt:Variant/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry", L"index", true,
      L"Error setting enum parameter"},
     {ValueKind::kBitEnumerator,
-     L".//fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:BitVariable/fdt:EnumeratorEntry", L"index", true,
-     L"Error setting bit enum parameter"},
+     L".//fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:BitVariable/fdt:EnumeratorEntry", L"index",
+     true, L"Error setting bit enum parameter"},
     {ValueKind::kString, L".//fdt:Value/fdt:Variant/fdt:StringData", L"string", true,
      L"Error setting string parameter"},
-    {ValueKind::kDate, L".//fdt:Value/fdt:Variant/fdt:TimeData", L"time", true, L"Error setting date parameter"},
+    {ValueKind::kDate, L".//fdt:Value/fdt:Variant/fdt:TimeData", L"time", true,
+     L"Error setting date parameter"},
 };
 
 const ExportRow* FindExportRow(std::int32_t valueType) {
@@ -160,7 +168,8 @@ void WriteNumber(const XmlDocument& document, const XmlNode& variable, const Xml
     auto* numeric = dynamic_cast<CNumericParameter*>(&parameter);
     std::wstring checkText;
     const bool valid = numeric == nullptr || numeric->ValidateValue(checkText);
-    AppendFdt(document, variant, L"NumberData").SetAttribute(L"number", valid ? parameter.GetEngineeringValue() : L"0");
+    AppendFdt(document, variant, L"NumberData")
+        .SetAttribute(L"number", valid ? parameter.GetEngineeringValue() : L"0");
     if (!valid)
         variable.SetAttribute(L"statusFlag", L"invalid");
     if (numeric != nullptr)
@@ -183,7 +192,7 @@ bool CExportServiceBase::AddExportedParameter(std::uint32_t parameterId) {
     return true;
 }
 
-void CExportServiceBase::Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const {
+void CExportServiceBase::Log(LogLevel level, const std::wstring& title, const std::wstring& detail) const {
     if (m_commonServices != nullptr && m_commonServices->GetLogger() != nullptr)
         m_commonServices->GetLogger()->Log(level, title, detail);
 }
@@ -199,9 +208,9 @@ void CExportServiceBase::ExportVariables(XmlDocument* document) {
             return;
         WriteVariables(*document, *m_parameters->GetMemory(kExportedDataSet));
     } catch (const CBaseException& error) {
-        Log(kLogError, kExportFailed, error.GetDetails());
+        Log(LogLevel::Error, kExportFailed, error.GetDetails());
     } catch (...) {
-        Log(kLogError, kExportFailed, L"");
+        Log(LogLevel::Error, kExportFailed, L"");
     }
 }
 
@@ -234,7 +243,8 @@ void CExportServiceBase::ExportVariable(XmlDocument& document, const XmlNode& va
     variable.SetAttribute(L"name", parameter.GetName());
     AppendFdt(document, AppendFdt(document, variable, L"Value"), L"Variant");
     if (const std::wstring unit = parameter.GetUnit(); !unit.empty()) {
-        const XmlNode unitVariable = AppendFdt(document, AppendFdt(document, variable, L"Unit"), L"EnumeratorVariable");
+        const XmlNode unitVariable =
+            AppendFdt(document, AppendFdt(document, variable, L"Unit"), L"EnumeratorVariable");
         AppendEntry(document, AppendFdt(document, unitVariable, L"Variable"), L"1", unit);
     }
     const bool written = WriteVariableValue(document, variable, parameter);
@@ -268,7 +278,8 @@ bool CExportServiceBase::WriteVariableValue(XmlDocument& document, const XmlNode
     case ValueKind::kBitEnumerator: {
         const auto* bits = dynamic_cast<CBitEnumParameter*>(&parameter);
         if (bits != nullptr)
-            WriteEntries(document, variant, L"BitEnumeratorVariable", L"BitVariable", parameter, bits->GetBits());
+            WriteEntries(document, variant, L"BitEnumeratorVariable", L"BitVariable", parameter,
+                         bits->GetBits());
         // The 16-bit class has no variable of its own in the document.
         written = bits != nullptr && row->valueType != EBitEnum16;
         break;
@@ -295,9 +306,9 @@ void CExportServiceBase::ImportVariables(XmlDocument* document) {
         for (const XmlNode& variable : document->SelectNodes(L".//fdt:DtmVariable"))
             ImportVariable(variable, dataSet);
     } catch (const CBaseException& error) {
-        Log(kLogError, kImportFailed, error.GetDetails());
+        Log(LogLevel::Error, kImportFailed, error.GetDetails());
     } catch (...) {
-        Log(kLogError, kImportFailed, L"");
+        Log(LogLevel::Error, kImportFailed, L"");
     }
 }
 
@@ -305,20 +316,21 @@ void CExportServiceBase::ImportVariable(const XmlNode& variable, IVirtualMemory&
     std::wstring errorText;
     try {
         if (!CXMLUtilities::NodeExists(variable, L"./fdt:StatusInformation/@writeAccess") ||
-            !CConversions::to_bool(
-                CXMLUtilities::GetAttributeValue(variable, L"./fdt:StatusInformation", L"writeAccess", false)))
+            !CConversions::to_bool(CXMLUtilities::GetAttributeValue(variable, L"./fdt:StatusInformation",
+                                                                    L"writeAccess", false)))
             return;
         const std::wstring name = CXMLUtilities::GetAttributeValue(variable, L".", L"name", true);
         INameLookup* lookup = m_commonServices != nullptr ? m_commonServices->GetLookupService() : nullptr;
         if (lookup == nullptr)
-            throw CBaseException(ZELMAR_LOCATION(L"CExportServiceBase::ImportVariable"), ErrorCode::kNotSpecified,
-                                 L"no name lookup");
+            throw CBaseException(ZELMAR_LOCATION(L"CExportServiceBase::ImportVariable"),
+                                 ErrorCode::kNotSpecified, L"no name lookup");
         const std::int32_t id = lookup->GetIDForName(name);
         // Only what export publishes may come back.
         CParameterBase* parameter =
             m_exportedSet.contains(static_cast<std::uint32_t>(id)) ? dataSet.GetParameter(id) : nullptr;
         if (parameter == nullptr)
-            errorText = GetLanguageText(L"EXPORT_SERVICE_UNKNOWN_PARAM") + std::to_wstring(static_cast<std::uint32_t>(id));
+            errorText = GetLanguageText(L"EXPORT_SERVICE_UNKNOWN_PARAM") +
+                        std::to_wstring(static_cast<std::uint32_t>(id));
         else if (CPrimitiveParameter* primitive = parameter->AsPrimitive();
                  primitive != nullptr && parameter->GetKind() == EPrimitive &&
                  ImportVariableValue(variable, *primitive, errorText))
@@ -337,10 +349,11 @@ bool CExportServiceBase::ImportVariableValue(const XmlNode& variable, CPrimitive
     const ImportRow* row = FindImportRow(parameter.GetValueType());
     if (row == nullptr)
         return false;
-    const std::wstring text = CXMLUtilities::GetAttributeValue(variable, row->xpath, row->attribute, row->required);
+    const std::wstring text =
+        CXMLUtilities::GetAttributeValue(variable, row->xpath, row->attribute, row->required);
     if (SetValueWithAudit(parameter, text, errorText))
         return true;
-    Log(kLogError, row->logText, errorText);
+    Log(LogLevel::Error, row->logText, errorText);
     return false;
 }
 

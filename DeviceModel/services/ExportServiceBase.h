@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DeviceModel/services/IExportService.h"
+#include "framework/foundation/LogLevel.h"
 
 class CPrimitiveParameter;
 class IAuditService;
@@ -40,7 +41,7 @@ public:
 protected:
     IParameters* GetParameters() const { return m_parameters; }
     ICommonServices* GetCommonServices() const { return m_commonServices; }
-    void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const;
+    void Log(LogLevel level, const std::wstring& title, const std::wstring& detail) const;
 
 private:
     void WriteVariables(XmlDocument& document, IVirtualMemory& dataSet);
@@ -49,7 +50,8 @@ private:
     void ExportVariable(XmlDocument& document, const XmlNode& variables, CPrimitiveParameter& parameter);
     bool WriteVariableValue(XmlDocument& document, const XmlNode& variable, CPrimitiveParameter& parameter);
     void ImportVariable(const XmlNode& variable, IVirtualMemory& dataSet);
-    bool ImportVariableValue(const XmlNode& variable, CPrimitiveParameter& parameter, std::wstring& errorText);
+    bool ImportVariableValue(const XmlNode& variable, CPrimitiveParameter& parameter,
+                             std::wstring& errorText);
     bool SetValueWithAudit(CPrimitiveParameter& parameter, const std::wstring& text, std::wstring& errorText);
 
     ICommonServices* m_commonServices; // not owned; may be null

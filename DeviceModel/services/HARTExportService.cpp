@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::int32_t kLogWarning = 1;
 constexpr LONG kProcessChannelKind = 4;
 constexpr wchar_t kHartBusCategory[] = L"036D1498-387B-11D4-86E1-00E0987270B9";
 
@@ -132,7 +131,7 @@ bool CHARTExportService::IsReported(std::int32_t parameterId) const {
     if (m_commandSelector->HasReadCommand(parameterId))
         return true;
     // A value no command reads back, a code say, is nobody's process value.
-    Log(kLogWarning, L"A parameter the device does not report is not offered as a process channel.",
+    Log(LogLevel::Warning, L"A parameter the device does not report is not offered as a process channel.",
         GetParameters()->GetCurrentMemory()->GetParameter(parameterId)->GetName());
     return false;
 }
@@ -264,7 +263,8 @@ std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int
     const CCommand* stored = m_commandAssembler->GetCommand(commandNumber);
     const CTransaction* transaction = stored != nullptr ? stored->GetTransaction(0) : nullptr;
     if (transaction == nullptr)
-        Log(kLogWarning, L"Process channel command not in the command table; its parameters are left out.",
+        Log(LogLevel::Warning,
+            L"Process channel command not in the command table; its parameters are left out.",
             L"command " + std::to_wstring(commandNumber));
     IVirtualMemory& dataSet = *GetParameters()->GetCurrentMemory();
     const auto references = [&](const CTransaction::Items* items) {
@@ -311,7 +311,7 @@ std::wstring CHARTExportService::GetSignalType(const CPrimitiveParameter& parame
     case 2:
         return L"output";
     default:
-        Log(kLogWarning, L"No signal type defined for the process channel parameter.",
+        Log(LogLevel::Warning, L"No signal type defined for the process channel parameter.",
             L"We set it to output by default.");
         return L"output";
     }

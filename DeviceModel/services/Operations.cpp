@@ -8,10 +8,7 @@
 #include "DeviceModel/parameters/INameLookup.h"
 #include "framework/foundation/BaseException.h"
 
-namespace {
-constexpr std::int32_t kLogError = 0;
-constexpr std::int32_t kLogWarning = 1;
-} // namespace
+namespace {} // namespace
 
 COperations::COperations(CMethodEnvironment* environment)
     : m_environment(environment), m_store(std::make_unique<CMethodStore>(environment->GetCommonServices())) {
@@ -22,7 +19,7 @@ COperations::~COperations() {
     m_environment->SetMethodStore(nullptr);
 }
 
-void COperations::Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const {
+void COperations::Log(LogLevel level, const std::wstring& title, const std::wstring& detail) const {
     ICommonServices* services = m_environment->GetCommonServices();
     if (services && services->GetLogger())
         services->GetLogger()->Log(level, title, detail);
@@ -31,10 +28,10 @@ void COperations::Log(std::int32_t level, const std::wstring& title, const std::
 void COperations::LogRefusedCall(const std::wstring& controlName) const {
     constexpr const wchar_t* kWhileRunning = L"There is a method call while another method is running. ";
     if (controlName.empty())
-        Log(kLogWarning, L"Possible endless recursion in Method Layer. The Method is not executed!",
+        Log(LogLevel::Warning, L"Possible endless recursion in Method Layer. The Method is not executed!",
             std::wstring(kWhileRunning) + L"This is probably an Action which is calling another action");
     else
-        Log(kLogError, L"Possible Corruption in Method Layer.",
+        Log(LogLevel::Error, L"Possible Corruption in Method Layer.",
             std::wstring(kWhileRunning) + L"The Method is not executed!");
 }
 
@@ -76,7 +73,7 @@ bool COperations::CallMethodByName(const std::wstring& name, const std::wstring&
 bool COperations::CancelMethod() {
     IMethod* method = m_runningMethod.load();
     if (!method) {
-        Log(kLogWarning, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
+        Log(LogLevel::Warning, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
         return false;
     }
     method->Cancel();
@@ -91,7 +88,7 @@ bool COperations::IsFreeOfAbortMethods() {
 bool COperations::RespondToMethod(const std::wstring& answer) {
     IMethod* method = m_runningMethod.load();
     if (!method) {
-        Log(kLogError, L"There was a response for a method which is not running", answer);
+        Log(LogLevel::Error, L"There was a response for a method which is not running", answer);
         return false;
     }
     method->HandleResponse(answer);

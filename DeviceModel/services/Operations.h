@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "DeviceModel/parameters/IOperations.h"
+#include "framework/foundation/LogLevel.h"
 
 class CMethodEnvironment;
 class CMethodStore;
@@ -38,7 +39,7 @@ public:
     CMethodStore& GetMethodStore() { return *m_store; }
 
 private:
-    void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) const;
+    void Log(LogLevel level, const std::wstring& title, const std::wstring& detail) const;
     // An error for a user interface's call, a warning for one from inside the method layer.
     void LogRefusedCall(const std::wstring& controlName) const;
     std::int32_t IdForName(const std::wstring& name) const;

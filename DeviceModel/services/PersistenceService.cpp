@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr std::int32_t kLogError = 0;
-constexpr std::int32_t kLogWarning = 1;
-
 constexpr wchar_t kReadLocation[] = L"CPersistenceService::ReadFromXML";
 constexpr wchar_t kWriteLocation[] = L"CPersistenceService::WriteToXML";
 constexpr wchar_t kOnlineElement[] = L"OnlineData";
@@ -286,7 +283,7 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         throw;
     }
     for (const std::wstring& detail : padded)
-        Log(kLogWarning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
+        Log(LogLevel::Warning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
             detail);
     return before;
 }
@@ -314,7 +311,7 @@ void CPersistenceService::RefuseNewInvalidValues(const IVirtualMemory& dataSet,
         const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +
                                     CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +
                                     value.reason;
-        Log(kLogError, L"Device Model data holds a value its parameter refuses.", detail);
+        Log(LogLevel::Error, L"Device Model data holds a value its parameter refuses.", detail);
         throw CBaseException(ZELMAR_LOCATION(L"CPersistenceService::ReadData"),
                              ErrorCode::kUnexpectedFileContent, detail);
     }
@@ -342,14 +339,14 @@ void CPersistenceService::ResetDirty() {
 
 void CPersistenceService::Report(const FailureReport& report) {
     if (report.logFirst)
-        Log(kLogError, report.logText, L"");
+        Log(LogLevel::Error, report.logText, L"");
     if (m_notification != nullptr)
         m_notification->SignalError(GetLanguageText(report.textKey));
     if (!report.logFirst)
-        Log(kLogError, report.logText, L"");
+        Log(LogLevel::Error, report.logText, L"");
 }
 
-void CPersistenceService::Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) {
+void CPersistenceService::Log(LogLevel level, const std::wstring& title, const std::wstring& detail) {
     IDeviceModelLogger* logger = m_commonServices == nullptr ? nullptr : m_commonServices->GetLogger();
     if (logger != nullptr)
         logger->Log(level, title, detail);

@@ -24,6 +24,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "framework/foundation/IPersistence.h"
+#include "framework/foundation/LogLevel.h"
 #include "platform/system/Types.h"
 
 class CBinaryBuffer;
@@ -89,7 +90,7 @@ private:
     static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,
                                           const wchar_t* element, std::vector<std::wstring>& padded);
     void Report(const FailureReport& report);
-    void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail);
+    void Log(LogLevel level, const std::wstring& title, const std::wstring& detail);
 
     std::map<std::wstring, IPersistentItem*> m_additionalData; // items not owned
     ICommonServices* m_commonServices;                         // not owned; may be null

@@ -193,5 +193,5 @@ void CTransferSteps::LogError(const std::wstring& message, const std::wstring& d
     IDeviceModelLogger* logger =
         m_environment.m_commonServices ? m_environment.m_commonServices->GetLogger() : nullptr;
     if (logger != nullptr)
-        logger->Log(kLogError, message, detail);
+        logger->Log(LogLevel::Error, message, detail);
 }

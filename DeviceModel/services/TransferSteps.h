@@ -25,7 +25,6 @@ class IVirtualMemory;
 class CTransferSteps {
 public:
     static constexpr std::uint32_t kOfflineDataSet = 1;
-    static constexpr std::int32_t kLogError = 0;
     static constexpr std::uint32_t kFullProgress = 100;
     // Before the data set is switched, so that the device settles.
     static constexpr DWORD kSettleDelayMs = 20;

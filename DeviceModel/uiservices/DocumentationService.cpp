@@ -78,7 +78,7 @@ CDocumentationService::~CDocumentationService() = default;
 
 void CDocumentationService::LogError(const std::wstring& message, const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(0, message, detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, message, detail);
 }
 
 CDMDocumentation* CDocumentationService::FindModel(std::int32_t functionId) {

@@ -71,7 +71,7 @@ CRITICAL_SECTION* CUIServiceBase::ValuesLock() const {
 
 void CUIServiceBase::LogError(const std::wstring& message, const std::wstring& detail) const {
     if (m_commonServices && m_commonServices->GetLogger())
-        m_commonServices->GetLogger()->Log(0, message, detail);
+        m_commonServices->GetLogger()->Log(LogLevel::Error, message, detail);
 }
 
 std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std::wstring& controlList) {

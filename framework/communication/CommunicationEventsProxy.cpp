@@ -3,7 +3,7 @@
 #include "platform/com/BstrText.h"
 
 void CommunicationEventsTarget::Attach(_IFdtCommunicationEvents* events, _IFdtCommunicationEvents2* events2) {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_events = events;
     m_events2 = events2;
 }

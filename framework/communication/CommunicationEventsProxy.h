@@ -14,10 +14,10 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/threading/Mutex.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 class CommunicationEventsTarget {
 public:
@@ -26,15 +26,15 @@ public:
 
     // Runs `forward` with the attached pointers, under the lock; nothing when detached.
     template <class Forward> void With(Forward forward) {
-        std::lock_guard lock(m_lock);
+        MutexLock lock(m_lock);
         if (m_events)
             forward(*m_events, *m_events2);
     }
 
 private:
-    std::mutex m_lock;
-    _IFdtCommunicationEvents* m_events = nullptr;   // not owned
-    _IFdtCommunicationEvents2* m_events2 = nullptr; // not owned
+    Mutex m_lock;
+    _IFdtCommunicationEvents* m_events ZELMAR_GUARDED_BY(m_lock) = nullptr;   // not owned
+    _IFdtCommunicationEvents2* m_events2 ZELMAR_GUARDED_BY(m_lock) = nullptr; // not owned
 };
 
 class CCommunicationEventsProxy final

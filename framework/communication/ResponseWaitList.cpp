@@ -25,16 +25,17 @@ CResponseWaitList::CResponseWaitList() : m_stopEvent(CreateEvent(nullptr, TRUE, 
 
 CResponseWaitList::~CResponseWaitList() {
     {
-        std::unique_lock lock(m_lock);
+        MutexLock lock(m_lock);
         m_enabled = false;
         SetEvent(m_stopEvent);
-        m_noWaiters.wait(lock, [this] { return m_waiters.empty(); });
+        // The wait calls the predicate with the lock held.
+        m_noWaiters.wait(lock.Native(), [this]() ZELMAR_REQUIRES(m_lock) { return m_waiters.empty(); });
     }
     CloseHandle(m_stopEvent);
 }
 
 void CResponseWaitList::SetEnabled(bool enabled) {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_enabled = enabled;
     if (enabled)
         ResetEvent(m_stopEvent);
@@ -46,7 +47,7 @@ WaitResult CResponseWaitList::Wait(_PendingRequest& filter, DWORD timeoutMs) {
     Waiter waiter;
     waiter.record = &filter;
     {
-        std::lock_guard lock(m_lock);
+        MutexLock lock(m_lock);
         if (TakeParkedResponse(filter))
             return WaitResult::WaitResponse;
         if (!TryBeginWait(waiter))
@@ -55,7 +56,7 @@ WaitResult CResponseWaitList::Wait(_PendingRequest& filter, DWORD timeoutMs) {
     const HANDLE events[] = {m_stopEvent, waiter.arrival};
     const DWORD woke = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
 
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     EndWait(waiter);
     // Disabling overrides an answer that came at the same time.
     if (!m_enabled)
@@ -68,7 +69,7 @@ WaitResult CResponseWaitList::Wait(_PendingRequest& filter, DWORD timeoutMs) {
 bool CResponseWaitList::Complete(std::unique_ptr<_PendingRequest> record) {
     if (!record)
         return false;
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     if (!m_enabled)
         return false;
     for (Waiter* waiter : m_waiters) {
@@ -84,14 +85,14 @@ bool CResponseWaitList::Complete(std::unique_ptr<_PendingRequest> record) {
 }
 
 void CResponseWaitList::DiscardParkedResponse(const std::wstring& invokeId) {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     _PendingRequest filter;
     filter.SetFilter(invokeId);
     TakeParkedResponse(filter);
 }
 
 void CResponseWaitList::Clear() {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_parked.clear();
 }
 

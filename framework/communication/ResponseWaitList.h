@@ -12,12 +12,12 @@
 // the waiter dispatches no messages, and a manual clock decides its time-out.
 // Owner: the communication provider.
 #include "framework/communication/PendingRequest.h"
+#include "platform/threading/Mutex.h"
 #include "platform/threading/Synchronization.h"
 
 #include <condition_variable>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 enum class WaitResult : std::int32_t {
@@ -53,17 +53,17 @@ private:
         bool arrived = false;
     };
 
-    bool TakeParkedResponse(_PendingRequest& filter);
-    bool TryBeginWait(Waiter& waiter);
-    void EndWait(Waiter& waiter);
+    bool TakeParkedResponse(_PendingRequest& filter) ZELMAR_REQUIRES(m_lock);
+    bool TryBeginWait(Waiter& waiter) ZELMAR_REQUIRES(m_lock);
+    void EndWait(Waiter& waiter) ZELMAR_REQUIRES(m_lock);
 
-    std::mutex m_lock;
+    Mutex m_lock;
     // Signalled while the list is disabled.
     const HANDLE m_stopEvent;
-    std::list<std::unique_ptr<_PendingRequest>> m_parked;
-    bool m_enabled = true;
+    std::list<std::unique_ptr<_PendingRequest>> m_parked ZELMAR_GUARDED_BY(m_lock);
+    bool m_enabled ZELMAR_GUARDED_BY(m_lock) = true;
     // The current waiters, in the order their waits began.
-    std::vector<Waiter*> m_waiters;
+    std::vector<Waiter*> m_waiters ZELMAR_GUARDED_BY(m_lock);
     // Notified when the last waiter leaves.
     std::condition_variable m_noWaiters;
 };

@@ -37,14 +37,15 @@ HRESULT CopyOut(const std::wstring& text, BSTR* target) {
 } // namespace
 
 void CBaseServices::LogEntry(const wchar_t* method) {
-    GetLogger().Log(5, m_dtm.GetLogContext(), ZELMAR_LOCATION(method), L"", L"");
+    GetLogger().Log(LogLevel::LibraryTrace, m_dtm.GetLogContext(), ZELMAR_LOCATION(method), L"", L"");
 }
 
 // The held form: the failure is logged after the body and handed to the
 // caller as error information with its own HRESULT.
 #define ZELMAR_HELD_FAILURE(function, error)                                                                 \
     if (error.HasError()) {                                                                                  \
-        GetLogger().Log(1, m_dtm.GetLogContext(), error.GetLocation(), error.GetText(), error.GetDetails()); \
+        GetLogger().Log(LogLevel::Error, m_dtm.GetLogContext(), error.GetLocation(), error.GetText(),        \
+                        error.GetDetails());                                                                 \
         return error.SetComErrorInfo(GUID_NULL, GUID_NULL);                                                  \
     }
 

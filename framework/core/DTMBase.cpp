@@ -49,7 +49,7 @@ CBaseException InvalidArgument(const wchar_t* method, const wchar_t* argument) {
 CDTMBase::CDTMBase() = default;
 
 CDTMBase::~CDTMBase() {
-    GetLogger().Log(5, L"", ZELMAR_LOCATION(L"CDTMBase::~CDTMBase"), L"", L"");
+    GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CDTMBase::~CDTMBase"), L"", L"");
     // An object destroyed without the release sequence still gives back what
     // the implementation object holds, and its decoupler must not reach it.
     if (m_impl)
@@ -89,12 +89,12 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
         m_impl->SetLanguage(kLanguage);
     }
     ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
-    Log(5, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
     return initialized;
 }
 
 void CDTMBase::Terminate() {
-    Log(5, ZELMAR_LOCATION(L"CDTMBase::Terminate"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::Terminate"));
     try {
         if (m_impl) {
             m_impl->Terminate();
@@ -121,7 +121,7 @@ CDTMBaseImpl& CDTMBase::Impl() const {
     return *m_impl;
 }
 
-void CDTMBase::Log(int level, const std::wstring& location, const std::wstring& message,
+void CDTMBase::Log(LogLevel level, const std::wstring& location, const std::wstring& message,
                    const std::wstring& extra) {
     GetLogger().Log(level, GetLogContext(), location, message, extra);
 }
@@ -149,7 +149,7 @@ CUserInfo& CDTMBase::GetUserInfo() {
 // Start-up calls
 
 template <class Body> HRESULT CDTMBase::FdtCall(const wchar_t* method, VARIANT_BOOL* result, Body body) {
-    Log(5, ZELMAR_LOCATION(method));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(method));
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
@@ -227,7 +227,8 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
             const CBaseException refused(ZELMAR_LOCATION(L"CDTMBase::_InitNew"),
                                          ErrorCode::kDeviceTypeNotSupported, {});
             impl.SignalError(refused.GetText());
-            Log(1, ZELMAR_LOCATION(L"CDTMBase::_InitNew"), L"Device type was not accepted!", text);
+            Log(LogLevel::Error, ZELMAR_LOCATION(L"CDTMBase::_InitNew"), L"Device type was not accepted!",
+                text);
             return false;
         }
         // A load that failed after reading its device type has set the DTM up
@@ -292,7 +293,7 @@ std::wstring CDTMBase::GetInformationXML() {
 
 HRESULT CDTMBase::_GetInformation(BSTR* information) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetInformation";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!information)
         return E_POINTER;
     *information = nullptr;
@@ -303,7 +304,7 @@ HRESULT CDTMBase::_GetInformation(BSTR* information) {
         ValidateForFrame(text, kMethod, &CXMLTagFilterBase::FilterInformationDocument);
     }
     ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    Log(5, ZELMAR_LOCATION(kMethod), L"Returned information XML", text);
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod), L"Returned information XML", text);
     if (!text.empty())
         *information = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return S_OK;
@@ -311,7 +312,7 @@ HRESULT CDTMBase::_GetInformation(BSTR* information) {
 
 HRESULT CDTMBase::_InitNew() {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_InitNew (IPersistInit)";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     HRESULT result = E_FAIL;
     try {
         CDTMBaseImpl& impl = Impl();
@@ -344,7 +345,7 @@ template <class Body> HRESULT PersistCall(CDTMBase& dtm, const wchar_t* method, 
 
 HRESULT CDTMBase::_Load(IStream* stream) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_Load";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!stream)
         return E_POINTER;
     return PersistCall(*this, kMethod, E_FAIL, [&] {
@@ -362,7 +363,7 @@ HRESULT CDTMBase::_Load(IStream* stream) {
 
 HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_Save";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!stream)
         return E_POINTER;
     return PersistCall(*this, kMethod, E_FAIL, [&] {
@@ -374,7 +375,7 @@ HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty) {
 
 HRESULT CDTMBase::_GetClassID(CLSID* clsid) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetClassID";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!clsid)
         return E_POINTER;
     return PersistCall(*this, kMethod, E_FAIL, [&] {
@@ -385,7 +386,7 @@ HRESULT CDTMBase::_GetClassID(CLSID* clsid) {
 
 HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetSizeMax";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!size)
         return E_POINTER;
     size->QuadPart = 0;
@@ -397,7 +398,7 @@ HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size) {
 
 HRESULT CDTMBase::_IsDirty() {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_IsDirty";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     return PersistCall(*this, kMethod, S_FALSE,
                        [&] { return GetPersistenceManager().IsDirty() ? S_OK : S_FALSE; });
 }
@@ -406,14 +407,14 @@ HRESULT CDTMBase::_IsDirty() {
 // Release calls
 
 CDTMBase::CallScope::CallScope(CDTMBase& dtm) : m_dtm(dtm) {
-    std::lock_guard guard(m_dtm.m_callLock);
+    MutexLock guard(m_dtm.m_callLock);
     ++m_dtm.m_openCalls;
 }
 
 CDTMBase::CallScope::~CallScope() {
     CMessageDecoupler* waiting = nullptr;
     {
-        std::lock_guard guard(m_dtm.m_callLock);
+        MutexLock guard(m_dtm.m_callLock);
         if (--m_dtm.m_openCalls == 0 && std::exchange(m_dtm.m_lastStepWaiting, false))
             waiting = m_dtm.m_decoupler;
     }
@@ -424,7 +425,7 @@ CDTMBase::CallScope::~CallScope() {
 }
 
 void CDTMBase::RefuseDuringOtherCall(const wchar_t* location) {
-    std::lock_guard guard(m_callLock);
+    MutexLock guard(m_callLock);
     if (m_openCalls > 1)
         throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
 }
@@ -503,7 +504,7 @@ HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result) {
         if (impl.GetState() == EDTMState::Configured)
             impl.GetPersistenceManager().RequestSave();
         impl.SetState(EDTMState::Zombie, false, L"");
-        Log(5, ZELMAR_LOCATION(kMethod), L"DTM is in zombie state");
+        Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod), L"DTM is in zombie state");
         if (!m_decoupler)
             throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kClassNotInitialized,
                                  L"CMessageDecoupler");
@@ -532,9 +533,9 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result) {
 
 void CDTMBase::AsynchronousReleaseDTM() {
     static constexpr const wchar_t* kMethod = L"CDTMBase::AsynchronousReleaseDTM";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     {
-        std::lock_guard guard(m_callLock);
+        MutexLock guard(m_callLock);
         // The decoupler deletes itself once this returns.
         m_decoupler = nullptr;
         if (m_openCalls > 0) {
@@ -581,7 +582,8 @@ void CheckExportedVariables(const XmlDocument& received, const std::optional<Xml
          received.SelectNodes(L"/FDT/DtmDevice/ExportedVariables/fdt:DtmVariables//fdt:DtmVariable")) {
         if (known.contains(variable.GetAttribute(L"name").value_or(L"")))
             continue;
-        notification.SignalError(L"Error: Unknown exported variable detected in parameters document. Reject!");
+        notification.SignalError(
+            L"Error: Unknown exported variable detected in parameters document. Reject!");
         throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::kUnknownParameter,
                              L"Unknown exported parameter detected in Parameter Document.");
     }
@@ -590,7 +592,7 @@ void CheckExportedVariables(const XmlDocument& received, const std::optional<Xml
 } // namespace
 
 template <class Body> HRESULT CDTMBase::TextCall(const wchar_t* method, BSTR* result, Body body) {
-    Log(5, ZELMAR_LOCATION(method));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(method));
     if (!result)
         return E_POINTER;
     *result = nullptr;
@@ -665,7 +667,8 @@ HRESULT CDTMBase::_SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result) {
     });
 }
 
-HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* identification) {
+HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId,
+                                                      BSTR* identification) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetDeviceIdentificationInformation";
     return TextCall(kMethod, identification, [&](std::wstring& text) {
         CDTMBaseImpl& impl = Impl();
@@ -691,14 +694,14 @@ HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR prot
             tell(ErrorCode::kProtocolSchemaNotFound);
         } else if (!GetXMLLoader().IsValid(kMethod, text, true)) {
             const CBaseException invalid = tell(ErrorCode::kInvalidXmlFormat);
-            Log(2, ZELMAR_LOCATION(kMethod), invalid.GetText());
+            Log(LogLevel::Warning, ZELMAR_LOCATION(kMethod), invalid.GetText());
         }
     });
 }
 
 HRESULT CDTMBase::_GetParameters(BSTR, BSTR* parameters) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetParameters";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!parameters)
         return E_POINTER;
     *parameters = nullptr;
@@ -710,7 +713,7 @@ HRESULT CDTMBase::_GetParameters(BSTR, BSTR* parameters) {
         ValidateForFrame(text, kMethod, &CXMLTagFilterBase::FilterParameterDocument);
     }
     ZELMAR_CATCH_AND_LOG(kMethod, GetLogContext())
-    Log(5, ZELMAR_LOCATION(kMethod), L"Returned parameter document", text);
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod), L"Returned parameter document", text);
     *parameters = CopyText(text).Detach();
     return S_OK;
 }
@@ -718,14 +721,15 @@ HRESULT CDTMBase::_GetParameters(BSTR, BSTR* parameters) {
 HRESULT CDTMBase::_SetParameters(BSTR, BSTR parameters, VARIANT_BOOL* result) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_SetParameters";
     const std::wstring text = BstrText(parameters);
-    Log(5, ZELMAR_LOCATION(kMethod), text);
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod), text);
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
     try {
         // Also the level while the frame has not passed its user information.
         if (GetUserInfo().GetUserLevel() == 0) {
-            Log(2, ZELMAR_LOCATION(kMethod), L"SetParameters not accepted. (User level = observer)");
+            Log(LogLevel::Warning, ZELMAR_LOCATION(kMethod),
+                L"SetParameters not accepted. (User level = observer)");
             return S_OK;
         }
         if (TakeOverParameters(text))
@@ -772,7 +776,7 @@ bool CDTMBase::TakeOverParameters(const std::wstring& text) {
 
 HRESULT CDTMBase::_GetChannels(IUnknown** channels) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_GetChannels";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!channels)
         return E_POINTER;
     *channels = nullptr;
@@ -804,7 +808,7 @@ HRESULT CDTMBase::_GetActiveXGuid(BSTR functionCall, BSTR* classId) {
 
 HRESULT CDTMBase::_OnChildParameterChanged(BSTR systemTag) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_OnChildParameterChanged";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     try {
         Callback_OnChildParameterChanged(BstrText(systemTag));
     }
@@ -813,13 +817,13 @@ HRESULT CDTMBase::_OnChildParameterChanged(BSTR systemTag) {
 }
 
 HRESULT CDTMBase::_OnParameterChanged(BSTR, BSTR) {
-    Log(5, ZELMAR_LOCATION(L"CDTMBase::_OnParameterChanged"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::_OnParameterChanged"));
     return S_OK;
 }
 
 HRESULT CDTMBase::_OnLockDataSet(BSTR systemTag, BSTR) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_OnLockDataSet";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     try {
         GetPersistenceManager().SetLockedByOther(true, BstrText(systemTag));
     }
@@ -829,7 +833,7 @@ HRESULT CDTMBase::_OnLockDataSet(BSTR systemTag, BSTR) {
 
 HRESULT CDTMBase::_OnUnlockDataSet(BSTR systemTag, BSTR, VARIANT_BOOL* result) {
     static constexpr const wchar_t* kMethod = L"CDTMBase::_OnUnlockDataSet";
-    Log(5, ZELMAR_LOCATION(kMethod));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(kMethod));
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;

@@ -34,14 +34,15 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/LogLevel.h"
 #include "framework/topology/IChannelOwner.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/threading/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -277,7 +278,7 @@ private:
     // The implementation object; CBaseException 528 while there is none.
     CDTMBaseImpl& Impl() const;
     // One record with the DTM's log context.
-    void Log(int level, const std::wstring& location, const std::wstring& message = {},
+    void Log(LogLevel level, const std::wstring& location, const std::wstring& message = {},
              const std::wstring& extra = {});
     // The common frame of the FDT calls with a VARIANT_BOOL result: entry
     // record, E_POINTER for a null result, FALSE until `body` answers true,
@@ -314,9 +315,9 @@ private:
     CMessageDecoupler* m_decoupler = nullptr; // guarded by m_callLock once the release posted its close
     // Held briefly and around no call out of the DTM but logging and the
     // creation of a decoupler window; no other lock of the DTM is taken under it.
-    std::mutex m_callLock;
-    int m_openCalls = 0;                  // guarded by m_callLock
-    bool m_lastStepWaiting = false;       // guarded by m_callLock
+    Mutex m_callLock;
+    int m_openCalls ZELMAR_GUARDED_BY(m_callLock) = 0;
+    bool m_lastStepWaiting ZELMAR_GUARDED_BY(m_callLock) = false;
     std::atomic<bool> m_releasing{false}; // a release call runs
     ChannelOwner m_channelOwner{*this};
     CBaseServices m_baseServices{*this};

@@ -70,7 +70,7 @@ const std::wstring CDTMBaseImpl::kEmptyTopologyScan =
 CDTMBaseImpl::CDTMBaseImpl() = default;
 
 CDTMBaseImpl::~CDTMBaseImpl() {
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"");
     {
         CriticalSectionGuard guard(m_textLock);
         m_versionExtender.reset();
@@ -131,7 +131,7 @@ void CDTMBaseImpl::SelfRegistration(const void* module) {
 }
 
 void CDTMBaseImpl::Terminate() {
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"), L"");
     m_onlineStateObserver.Terminate();
     SetContainer(nullptr);
     m_stateMachine.GetStateTracker().UnregisterAll();
@@ -139,7 +139,7 @@ void CDTMBaseImpl::Terminate() {
     std::int32_t count = g_initializationCount.load();
     do {
         if (count == 0) {
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
                 L"Imbalance between Initialize and Terminate detected!");
             break;
         }
@@ -149,7 +149,7 @@ void CDTMBaseImpl::Terminate() {
         GetLanguageSupport().Clear();
     }
     if (g_borrowingCount.load() != 0)
-        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
+        Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
             L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
 
     // The frame may still hold channels and the communication interface; none
@@ -230,7 +230,7 @@ void CDTMBaseImpl::SetUserInfo(const std::wstring& xml) {
 }
 
 void CDTMBaseImpl::SetDeviceType(CDeviceType& deviceType) {
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"");
     m_deviceType = deviceType;
 }
 
@@ -245,13 +245,13 @@ void CDTMBaseImpl::SetFdtVersion(std::int32_t index) {
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2_1>(this);
         } else {
             if (index != 0)
-                Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+                Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
                     L"Unknown Fdt Version, fall back to 1.2");
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2>(this);
         }
         running = FdtVersionToString(m_versionExtender->GetVersionIndex());
     }
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"), L"Running in " + running);
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"), L"Running in " + running);
 }
 
 void CDTMBaseImpl::SetLanguage(const std::wstring& language) {
@@ -521,13 +521,13 @@ std::wstring CDTMBaseImpl::GetLanguage() {
 // ---------------------------------------------------------------------------
 // Logging and frame calls
 
-void CDTMBaseImpl::Log(int level, const std::wstring& location, const std::wstring& message,
+void CDTMBaseImpl::Log(LogLevel level, const std::wstring& location, const std::wstring& message,
                        const std::wstring& extra) {
     GetLogger().Log(level, GetLogContext(), location, message, extra);
 }
 
 void CDTMBaseImpl::LogFrameFailure(const std::wstring& location, const wchar_t* text, HRESULT result) {
-    Log(1, location, text, Decimal(result));
+    Log(LogLevel::Error, location, text, Decimal(result));
 }
 
 template <class I, class Call>
@@ -580,7 +580,8 @@ bool CDTMBaseImpl::SignalSaveRequest() {
         }
         accepted = answer == VARIANT_TRUE;
         if (!accepted)
-            Log(1, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest was not accepted!");
+            Log(LogLevel::Error, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"),
+                L"SaveRequest was not accepted!");
     });
     return accepted;
 }
@@ -824,7 +825,7 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
         const HRESULT result = activeX->CloseActiveXControlRequest(Bstr(invokeId).Get(), &answer);
         accepted = IsYes(result, answer);
         if (!accepted)
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
                 L"IFdtActiveX::CloseActiveXControlRequest failed!", Decimal(result));
     });
     return accepted;
@@ -851,9 +852,10 @@ bool CDTMBaseImpl::CallDataSetLock(const DataSetLockCall& call) {
         done = IsYes(result, answer);
     });
     if (done)
-        Log(5, FormatLocation(call.operation, __FILE__, __LINE__), call.success, GetSystemTag());
+        Log(LogLevel::LibraryTrace, FormatLocation(call.operation, __FILE__, __LINE__), call.success,
+            GetSystemTag());
     else
-        Log(2, FormatLocation(call.operation, __FILE__, __LINE__), call.failure);
+        Log(LogLevel::Warning, FormatLocation(call.operation, __FILE__, __LINE__), call.failure);
     return done;
 }
 
@@ -870,7 +872,7 @@ bool CDTMBaseImpl::UnlockDataSet() {
 }
 
 ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag) {
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"");
     ++g_borrowingCount;
     ComPtr<IUnknown> dtm;
     try {
@@ -880,7 +882,8 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
             return {};
         if (FAILED(topology->GetDtmForSystemTag(Bstr(systemTag).Get(), dtm.Put()))) {
             dtm = nullptr;
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!");
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"),
+                L"SystemTag not found!");
         }
     } catch (...) {
         return {};
@@ -889,7 +892,7 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
 }
 
 bool CDTMBaseImpl::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
-    Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"");
     --g_borrowingCount;
     bool released = false;
     try {
@@ -903,7 +906,8 @@ bool CDTMBaseImpl::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
         released = false;
     }
     if (!released)
-        Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!");
+        Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
+            L"ReleaseDTMForSystemTag failed!");
     return released;
 }
 
@@ -914,7 +918,7 @@ std::wstring CDTMBaseImpl::UserDialog(const std::wstring& userMessage) {
         const auto dialog = FromContainer<IFdtDialog>();
         Bstr text;
         if (!dialog || FAILED(dialog->UserDialog(SystemTag().Get(), Bstr(userMessage).Get(), text.Put()))) {
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!");
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!");
             return;
         }
         answer = text.Str();
@@ -950,8 +954,8 @@ bool CDTMBaseImpl::IsProtocolRequired(const std::wstring& childSystemTag, const 
         CDeviceType deviceType(answer.Str(), this);
         const XmlDocument protocols = GetXMLLoader().LoadFromString(deviceType.ExtractRequiredProtocols(),
                                                                     true, GetFdtNamespaceManager());
-        Log(5, ZELMAR_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"), L"Required protocols of the child DTM",
-            protocols.Xml());
+        Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"),
+            L"Required protocols of the child DTM", protocols.Xml());
         for (const XmlNode& busCategory : protocols.SelectNodes(L"//fdt:BusCategory/@busCategory")) {
             if (CStringUtilities::Compare(busCategory.Text(), protocolId, true)) {
                 required = true;
@@ -970,15 +974,15 @@ void CDTMBaseImpl::GetLinkedDTMs(const std::wstring& first, const std::wstring& 
         const auto topology = FromContainer<IFdtTopology>();
         VerifyCondition(EFrameFeature::IFdtTopology);
         if (!topology) {
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
                 L"Container application does not suppoert IFdtTopology");
             return;
         }
         Bstr answer;
         const HRESULT result = topology->GetChildNodes(Bstr(first).Get(), Bstr(second).Get(), answer.Put());
         if (FAILED(result)) {
-            Log(2, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
-                Decimal(result));
+            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+                L"IFdtContainer::GetChildNodes failed!", Decimal(result));
             return;
         }
         const XmlDocument document =

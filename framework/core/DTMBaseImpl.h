@@ -31,6 +31,7 @@
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/LogLevel.h"
 #include "framework/topology/LinkedDTMList.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -204,7 +205,7 @@ private:
     // The system tag as the frame receives it: null before it was set.
     Bstr SystemTag();
     // One record at the level with the location and the log context.
-    void Log(int level, const std::wstring& location, const std::wstring& message,
+    void Log(LogLevel level, const std::wstring& location, const std::wstring& message,
              const std::wstring& extra = {});
     void LogFrameFailure(const std::wstring& location, const wchar_t* text, HRESULT result);
     // Calls the frame when it offers the interface; a failing result is

@@ -128,17 +128,21 @@ CUIManager::CUIManager() : m_queue(1) {}
 
 CUIManager::~CUIManager() {
     {
-        CriticalSectionGuard guard(m_lock);
+        MutexLock guard(m_lock);
         m_closing = true;
     }
     if (m_queue.IsRunning()) {
         RemoveNotifications(0);
         m_queue.Stop(CurrentApartment() != nullptr);
     }
-    CriticalSectionGuard guard(m_lock);
-    for (const auto& control : m_controls)
+    std::vector<std::unique_ptr<_RegisteredUserControl>> controls;
+    {
+        MutexLock guard(m_lock);
+        controls.swap(m_controls);
+    }
+    // Outside the lock: a control's last release may call back into the manager.
+    for (const auto& control : controls)
         control->RevokeInterface();
-    m_controls.clear();
 }
 
 void CUIManager::Initialize(IContainerServices* containerServices, IDTMNotification* notification) {
@@ -152,7 +156,7 @@ void CUIManager::RegisterControl(const std::wstring& controlName, const std::wst
     auto record = std::make_unique<_RegisteredUserControl>();
     record->Initialize(controlName, invokeId, control);
     {
-        CriticalSectionGuard guard(m_lock);
+        MutexLock guard(m_lock);
         m_controls.push_back(std::move(record));
         ++m_openControls;
     }
@@ -162,7 +166,7 @@ void CUIManager::RegisterControl(const std::wstring& controlName, const std::wst
 }
 
 void CUIManager::UnregisterControl(const std::wstring& invokeId) {
-    CriticalSectionGuard guard(m_lock);
+    MutexLock guard(m_lock);
     const auto found = std::find_if(m_controls.begin(), m_controls.end(), [&](const auto& control) {
         return CStringUtilities::Compare(control->m_invokeId, invokeId, true);
     });
@@ -193,10 +197,11 @@ void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control)
             m_notification->SingalApplicationClosed(invokeId);
     }
     ZELMAR_CATCH_AND_LOG(L"", L"") {
-        CriticalSectionGuard guard(m_lock);
+        MutexLock guard(m_lock);
         --m_openControls;
     }
-    GetLogger().Log(5, invokeId, ZELMAR_LOCATION(L"CUIManager::DestroyControl"), L"ActiveX is released", L"");
+    GetLogger().Log(LogLevel::LibraryTrace, invokeId, ZELMAR_LOCATION(L"CUIManager::DestroyControl"),
+                    L"ActiveX is released", L"");
 }
 
 void CUIManager::RemoveNotifications(DWORD cookie) {
@@ -209,7 +214,7 @@ void CUIManager::RemoveNotifications(DWORD cookie) {
 }
 
 void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) {
-    CriticalSectionGuard guard(m_lock);
+    MutexLock guard(m_lock);
     if (m_closing)
         return;
     if (const _RegisteredUserControl* control = FindControl(controlName))
@@ -217,7 +222,7 @@ void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, cons
 }
 
 void CUIManager::NotifyAll(std::int32_t kind, const std::wstring& text) {
-    CriticalSectionGuard guard(m_lock);
+    MutexLock guard(m_lock);
     if (m_closing)
         return;
     for (const auto& control : m_controls)
@@ -238,7 +243,6 @@ void CUIManager::ExecuteNotification(_Notification* notification) {
 }
 
 _RegisteredUserControl* CUIManager::FindControl(const std::wstring& controlName) {
-    CriticalSectionGuard guard(m_lock);
     for (const auto& control : m_controls) {
         if (control->m_controlName == controlName)
             return control.get();
@@ -247,16 +251,17 @@ _RegisteredUserControl* CUIManager::FindControl(const std::wstring& controlName)
 }
 
 bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
+    MutexLock guard(m_lock);
     return FindControl(controlName) != nullptr;
 }
 
 bool CUIManager::HasOpenControls() {
-    CriticalSectionGuard guard(m_lock);
+    MutexLock guard(m_lock);
     return m_openControls != 0;
 }
 
 std::vector<std::wstring> CUIManager::GetInvokeIds() {
-    CriticalSectionGuard guard(m_lock);
+    MutexLock guard(m_lock);
     std::vector<std::wstring> invokeIds;
     for (const auto& control : m_controls)
         invokeIds.push_back(control->m_invokeId);
@@ -285,8 +290,8 @@ bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
 
 void CUIManager::CloseAll() {
     if (!HasOpenControls()) {
-        GetLogger().Log(5, L"", ZELMAR_LOCATION(L"CUIManager::CloseAll"), L"No ActiveX control is left open!",
-                        L"");
+        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CUIManager::CloseAll"),
+                        L"No ActiveX control is left open!", L"");
         return;
     }
     if (m_containerServices) {
@@ -300,7 +305,7 @@ void CUIManager::CloseAll() {
 void CUIManager::PrepareToRelease() {
     {
         // Under the lock, so that no Notify that read the flag clear can queue after the removal below.
-        CriticalSectionGuard guard(m_lock);
+        MutexLock guard(m_lock);
         if (m_closing)
             return;
         m_closing = true;

@@ -5,7 +5,7 @@
 // one control or to all of them on a notification thread of its own, asks the
 // frame to open a control for a function or to close one, and closes every
 // open control when the DTM is prepared for release.
-// Thread: any. m_lock (manager lock, re-entrant) guards the records, the
+// Thread: any. m_lock (manager lock) guards the records, the
 // open-control count and the closing flag's changes; it is taken before the
 // queue's locks. The notification thread never takes it. Deliveries reach a
 // control in its own apartment through the global interface table.
@@ -14,7 +14,7 @@
 #include "DeviceModel/parameters/IUIManager.h"
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmdata/IUIManagerServices.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,7 +68,7 @@ private:
     void DestroyControl(std::unique_ptr<_RegisteredUserControl> control);
     // Cookie 0 removes every pending notification.
     void RemoveNotifications(DWORD cookie);
-    _RegisteredUserControl* FindControl(const std::wstring& controlName);
+    _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
     std::vector<std::wstring> GetInvokeIds();
     void Post(DWORD cookie, std::int32_t kind, const std::wstring& text);
     void ExecuteNotification(_Notification* notification);
@@ -76,9 +76,10 @@ private:
     IContainerServices* m_containerServices = nullptr; // not owned
     IDTMNotification* m_notification = nullptr;        // not owned
 
-    CriticalSection m_lock;
-    std::vector<std::unique_ptr<_RegisteredUserControl>> m_controls; // guarded by m_lock, registration order
-    std::int32_t m_openControls = 0;                                 // guarded by m_lock
-    std::atomic<bool> m_closing{false};                              // set under m_lock
+    Mutex m_lock;
+    // In registration order.
+    std::vector<std::unique_ptr<_RegisteredUserControl>> m_controls ZELMAR_GUARDED_BY(m_lock);
+    std::int32_t m_openControls ZELMAR_GUARDED_BY(m_lock) = 0;
+    std::atomic<bool> m_closing{false}; // set under m_lock
     Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
 };

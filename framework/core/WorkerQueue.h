@@ -14,7 +14,7 @@
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "platform/threading/Apartment.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Mutex.h"
 #include "platform/threading/Thread.h"
 
 #include <atomic>
@@ -47,7 +47,7 @@ public:
     // have done that before.
     virtual ~CWorkerQueue() {
         if (IsRunning()) {
-            GetLogger().Log(1, L"", ZELMAR_LOCATION(L"CWorkerQueue::~CWorkerQueue"),
+            GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CWorkerQueue::~CWorkerQueue"),
                             L"Queue destroyed while its thread runs", L"");
             DeleteAll();
             Stop(CurrentApartment() != nullptr);
@@ -60,7 +60,7 @@ public:
     // Starts the worker unless it runs already; a second call changes
     // nothing. std::runtime_error when no thread can be started.
     void Start(Owner* owner, Handler handler) {
-        CriticalSectionGuard guard(m_threadLock);
+        MutexLock guard(m_threadLock);
         if (m_thread)
             return;
         m_owner = owner;
@@ -78,7 +78,7 @@ public:
     }
 
     bool IsRunning() {
-        CriticalSectionGuard guard(m_threadLock);
+        MutexLock guard(m_threadLock);
         return m_thread != nullptr;
     }
 
@@ -90,7 +90,7 @@ public:
     // Deletes the queued items the predicate matches and answers how many;
     // the item being handled is no longer queued.
     std::size_t RemoveIf(CPredicateBase<Item>& predicate) {
-        CriticalSectionGuard guard(m_queueLock);
+        MutexLock guard(m_queueLock);
         std::size_t removed = 0;
         for (auto it = m_items.begin(); it != m_items.end();) {
             if (predicate(it->get())) {
@@ -104,7 +104,7 @@ public:
     }
 
     std::size_t GetCount() {
-        CriticalSectionGuard guard(m_queueLock);
+        MutexLock guard(m_queueLock);
         return m_items.size();
     }
 
@@ -123,11 +123,11 @@ public:
     // is set. Refused (logged) on the worker thread, which would wait for
     // itself; a second caller while a stop is under way returns at once.
     void Stop(bool pump) {
-        CriticalSectionGuard guard(m_threadLock);
+        MutexLock guard(m_threadLock);
         if (!m_thread)
             return;
         if (m_threadId == GetCurrentThreadId()) {
-            GetLogger().Log(1, L"", ZELMAR_LOCATION(L"CWorkerQueue::Stop"),
+            GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CWorkerQueue::Stop"),
                             L"Stop on the worker thread refused", L"");
             return;
         }
@@ -145,7 +145,7 @@ public:
             WaitWithMessagePump(1, &thread, false, INFINITE);
         else
             WaitForSingleObject(thread, INFINITE);
-        CriticalSectionGuard relock(m_threadLock);
+        MutexLock relock(m_threadLock);
         ResetEvent(m_stopEvent);
         CloseHandle(m_thread);
         m_thread = nullptr;
@@ -157,7 +157,7 @@ public:
 protected:
     // The front item, unlinked; null when the list is empty.
     virtual std::unique_ptr<Item> GetNextItem() {
-        CriticalSectionGuard guard(m_queueLock);
+        MutexLock guard(m_queueLock);
         if (m_items.empty()) {
             ResetEvent(m_itemsEvent);
             return nullptr;
@@ -171,10 +171,10 @@ protected:
 
 private:
     bool Push(std::unique_ptr<Item>&& item, bool front) {
-        CriticalSectionGuard threadGuard(m_threadLock);
+        MutexLock threadGuard(m_threadLock);
         if (!item || !m_thread || !m_running)
             return false;
-        CriticalSectionGuard queueGuard(m_queueLock);
+        MutexLock queueGuard(m_queueLock);
         if (front)
             m_items.push_front(std::move(item));
         else
@@ -189,7 +189,7 @@ private:
     }
 
     void DeleteAll() {
-        CriticalSectionGuard guard(m_queueLock);
+        MutexLock guard(m_queueLock);
         m_items.clear();
     }
 
@@ -231,15 +231,15 @@ private:
     Owner* m_owner = nullptr;
     Handler m_handler = nullptr;
 
-    CriticalSection m_threadLock;
-    HANDLE m_thread = nullptr; // guarded by m_threadLock
-    DWORD m_threadId = 0;      // guarded by m_threadLock
-    bool m_stopping = false;   // guarded by m_threadLock
+    Mutex m_threadLock;
+    HANDLE m_thread ZELMAR_GUARDED_BY(m_threadLock) = nullptr;
+    DWORD m_threadId ZELMAR_GUARDED_BY(m_threadLock) = 0;
+    bool m_stopping ZELMAR_GUARDED_BY(m_threadLock) = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
 
-    CriticalSection m_queueLock;
-    std::list<std::unique_ptr<Item>> m_items; // guarded by m_queueLock
+    Mutex m_queueLock;
+    std::list<std::unique_ptr<Item>> m_items ZELMAR_GUARDED_BY(m_queueLock);
 
     const HANDLE m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     const HANDLE m_itemsEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);

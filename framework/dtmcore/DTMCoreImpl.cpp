@@ -196,7 +196,8 @@ void CDTMCoreImpl::Callback_SetLanguage(const std::wstring& language) {
         if (failure.GetCode() != ErrorCode::kLanguageNotSupported)
             failure.Rethrow(ZELMAR_LOCATION(kLocation));
         LoadLanguage(kFallbackLanguage);
-        GetLogger().Log(1, Callback_GetLogContext(), ZELMAR_LOCATION(kLocation), failure.GetText(), L"");
+        GetLogger().Log(LogLevel::Error, Callback_GetLogContext(), ZELMAR_LOCATION(kLocation),
+                        failure.GetText(), L"");
         changed = true;
     }
     if (changed)

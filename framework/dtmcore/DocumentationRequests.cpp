@@ -91,7 +91,8 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
         const std::wstring call = BstrText(functionCall);
         const std::int32_t functionId = CheckedFunctionId(call);
         if (IsMethodWaiting()) {
-            GetLogger().Log(2, m_core.Callback_GetLogContext(), ZELMAR_LOCATION(kGetDocumentation),
+            GetLogger().Log(LogLevel::Warning, m_core.Callback_GetLogContext(),
+                            ZELMAR_LOCATION(kGetDocumentation),
                             L"A device method waits for the user; no documentation now", L"");
         } else {
             auto job = std::make_shared<Job>(call, functionId);
@@ -101,15 +102,15 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
                 WaitWithMessagePump(1, &job->done, false, INFINITE);
                 result = job->result;
             } else {
-                GetLogger().Log(2, m_core.Callback_GetLogContext(), ZELMAR_LOCATION(kGetDocumentation),
-                                L"The worker takes no request", L"");
+                GetLogger().Log(LogLevel::Warning, m_core.Callback_GetLogContext(),
+                                ZELMAR_LOCATION(kGetDocumentation), L"The worker takes no request", L"");
             }
         }
     }
     ZELMAR_CATCH_AND_STORE(kGetDocumentation, failure)
     if (failure.HasError())
-        GetLogger().Log(1, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
-                        failure.GetDetails());
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
     *documentation = Bstr(result).Detach();
     return S_OK;
 }

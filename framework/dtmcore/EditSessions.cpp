@@ -69,7 +69,7 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
         if (!stopping)
             m_core.StartWorkerUnlessRunning();
         if (m_core.IsShuttingDown()) {
-            GetLogger().Log(5, m_core.Callback_GetLogContext(),
+            GetLogger().Log(LogLevel::LibraryTrace, m_core.Callback_GetLogContext(),
                             ZELMAR_LOCATION(L"CDTMCoreImpl::_ManageEditSession - shutting down!!!"), L"",
                             L"");
             return S_OK;
@@ -318,8 +318,8 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
     }
     ZELMAR_CATCH_AND_STORE(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView", failure)
     if (failure.HasError()) {
-        GetLogger().Log(1, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
-                        failure.GetDetails());
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
             NotifyWriteFailed(exchange->parameterId, failure);
     }

@@ -156,7 +156,7 @@ void CDTMParameterDocumentImpl::FillTemplate() {
         if (!m_owner)
             return;
         IDTMStatus& status = m_owner->GetStatus();
-        GetLogger().Log(5, status.GetLogContext(),
+        GetLogger().Log(LogLevel::LibraryTrace, status.GetLogContext(),
                         ZELMAR_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), L"", L"");
         if (!m_document)
             throw CBaseException(ZELMAR_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"),

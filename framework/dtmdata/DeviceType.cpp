@@ -47,9 +47,6 @@ constexpr const wchar_t* kProtocolsOpening =
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
 constexpr const wchar_t* kProtocolsClosing = L"</fdt:BusCategories></FDT>";
 
-constexpr int kLibraryTrace = 5;
-constexpr int kError = 1;
-
 std::wstring Attribute(const XmlNode& node, const wchar_t* name) {
     return CXMLUtilities::GetAttributeValue(node, L"", name, false);
 }
@@ -90,7 +87,7 @@ void CDeviceType::RequireElement(const wchar_t* operation) const {
 
 void CDeviceType::ReadFromXML(const std::wstring& text) {
     try {
-        GetLogger().Log(kLibraryTrace, L"", ZELMAR_LOCATION(L"CDeviceType::LoadFromXML"), L"", L"");
+        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CDeviceType::LoadFromXML"), L"", L"");
         XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetFdtNamespaceManager());
         const XmlNode element = document.SelectSingleNode(L"//fdt:DtmDeviceType");
         if (!element)
@@ -519,7 +516,7 @@ void CDeviceType::AddSupportedDataSetFormat(const std::wstring& dataSetId, std::
     RequireElement(operation);
     const XmlNode formats = m_element.SelectSingleNode(L".//fdt:DataSetFormats");
     if (!formats) {
-        GetLogger().Log(kError, L"", ZELMAR_LOCATION(operation),
+        GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(operation),
                         L"You should call CDeviceType::AddCurrentDataSetFormat first.", L"");
         return;
     }

@@ -116,7 +116,7 @@ void COnlineStateObserver::UseIDtmEvents2(EDTMState previous, EDTMState current,
 }
 
 void COnlineStateObserver::LogFailure(std::int32_t result, const wchar_t* function) {
-    GetLogger().Log(1, m_status->GetLogContext(), ZELMAR_LOCATION(function), L"Failed!",
+    GetLogger().Log(LogLevel::Error, m_status->GetLogContext(), ZELMAR_LOCATION(function), L"Failed!",
                     std::to_wstring(result));
 }
 
@@ -132,7 +132,8 @@ std::wstring COnlineStateObserver::MakeTransitionDocument(EDTMState previous, ED
     CXMLUtilities::SetNodeValue(document.Node(), L"//CurrentState/@fdt:dtmStateMachine",
                                 GetStateMachineText(current));
     const std::wstring text = document.Xml();
-    GetLogger().Log(5, L"", ZELMAR_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"), text, L"");
+    GetLogger().Log(LogLevel::LibraryTrace, L"",
+                    ZELMAR_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"), text, L"");
     return text;
 }
 

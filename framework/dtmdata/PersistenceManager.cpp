@@ -34,7 +34,7 @@ CPersistenceManager::CPersistenceManager() : m_frameCallDone(CreateEvent(nullptr
 
 CPersistenceManager::~CPersistenceManager() {
     if (GetLockCount() > 0)
-        GetLogger().Log(1, L"", ZELMAR_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
+        GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
                         L"Missing UnlockDataSet!", L"");
     if (m_frameCallDone)
         CloseHandle(m_frameCallDone);
@@ -94,7 +94,7 @@ bool CPersistenceManager::IsLocked() {
 bool CPersistenceManager::WaitForFrameCall(std::unique_lock<std::mutex>& guard) {
     while (m_frameCallUnderWay) {
         if (m_frameCallThread == GetCurrentThreadId()) {
-            GetLogger().Log(2, L"", ZELMAR_LOCATION(L"CPersistenceManager::WaitForFrameCall"),
+            GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CPersistenceManager::WaitForFrameCall"),
                             L"Data-set lock asked for while this thread locks or unlocks at the frame", L"");
             return false;
         }
@@ -161,7 +161,7 @@ bool CPersistenceManager::UnlockDataSet() {
 void CPersistenceManager::SetLockedByOther(bool lockedByOther, const std::wstring& systemTag) {
     const std::wstring ownTag = m_status ? m_status->GetSystemTag() : std::wstring();
     if (!systemTag.empty() && systemTag != ownTag) {
-        GetLogger().Log(2, L"", ZELMAR_LOCATION(L"CPersistenceManager::SetLockedByOther"),
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CPersistenceManager::SetLockedByOther"),
                         L"Data-set lock event for another DTM ignored", systemTag);
         return;
     }

@@ -14,8 +14,6 @@
 #include <string_view>
 
 namespace {
-constexpr int kInformation = 3;
-constexpr int kWarning = 2;
 
 constexpr const wchar_t* kParameterDocument = L"ParameterDocument";
 constexpr const wchar_t* kInformationDocument = L"InformationDocument";
@@ -95,7 +93,7 @@ std::wstring CXMLTagFilterBase::LogContext() const {
 }
 
 void CXMLTagFilterBase::RemoveXMLAttribute(const XmlNode& element, const std::wstring& name,
-                                           const wchar_t* documentKind, int level) const {
+                                           const wchar_t* documentKind, LogLevel level) const {
     try {
         CXMLUtilities::RemoveXMLAttribute(element, name);
         GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::RemoveXMLAttribute"),
@@ -106,7 +104,8 @@ void CXMLTagFilterBase::RemoveXMLAttribute(const XmlNode& element, const std::ws
     ZELMAR_CATCH_AND_LOG(L"CXMLTagFilterBase::RemoveXMLAttribute", LogContext())
 }
 
-void CXMLTagFilterBase::RemoveXMLElement(const XmlNode& node, const wchar_t* documentKind, int level) const {
+void CXMLTagFilterBase::RemoveXMLElement(const XmlNode& node, const wchar_t* documentKind,
+                                         LogLevel level) const {
     try {
         CXMLUtilities::RemoveXMLElement(node);
         GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::RemoveXMLElement"),
@@ -116,7 +115,7 @@ void CXMLTagFilterBase::RemoveXMLElement(const XmlNode& node, const wchar_t* doc
 }
 
 void CXMLTagFilterBase::ReplaceXMLElement(const XmlNode& oldNode, const XmlNode& newNode,
-                                          const wchar_t* documentKind, int level) const {
+                                          const wchar_t* documentKind, LogLevel level) const {
     try {
         CXMLUtilities::ReplaceXMLElement(oldNode, newNode);
         GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::ReplaceXMLElement"),
@@ -130,7 +129,7 @@ void CXMLTagFilterBase::ReplaceXMLElement(const XmlNode& oldNode, const XmlNode&
 // ---- CXMLTagFilter_1_2 ----
 
 void CXMLTagFilter_1_2::RemoveAll(const XmlNode& from, const wchar_t* query, const wchar_t* documentKind,
-                                  int level) const {
+                                  LogLevel level) const {
     for (const XmlNode& node : from.SelectNodes(query))
         RemoveXMLElement(node, documentKind, level);
 }
@@ -138,7 +137,7 @@ void CXMLTagFilter_1_2::RemoveAll(const XmlNode& from, const wchar_t* query, con
 void CXMLTagFilter_1_2::RemoveFirst(const XmlNode& from, const wchar_t* query,
                                     const wchar_t* documentKind) const {
     if (const XmlNode node = from.SelectSingleNode(query))
-        RemoveXMLElement(node, documentKind, kInformation);
+        RemoveXMLElement(node, documentKind, LogLevel::Information);
 }
 
 void CXMLTagFilter_1_2::Rewrite(std::wstring& xml, const wchar_t* function,
@@ -160,16 +159,17 @@ void CXMLTagFilter_1_2::FilterParameterDocument(std::wstring& xml) {
         xml, L"CXMLTagFilter_1_2::FilterParameterDocument",
         [&](const XmlNode& root) {
             RemoveXMLAttribute(root.SelectSingleNode(L"//FDT"), L"fdt:modifiedInDevice", kParameterDocument,
-                               kInformation);
+                               LogLevel::Information);
             FilterDtmDeviceType(root.SelectSingleNode(L"//FDT/fdt:DtmDeviceType"));
-            RemoveAll(root, L"//fdt:ChannelInformation", kParameterDocument, kInformation);
+            RemoveAll(root, L"//fdt:ChannelInformation", kParameterDocument, LogLevel::Information);
             FilterBusInformation(root);
-            RemoveAll(root, L"//fdt:SemanticInformation", kParameterDocument, kInformation);
-            RemoveAll(root, L"(//fdt:LowerRawValue|//fdt:UpperRawValue)", kParameterDocument, kInformation);
+            RemoveAll(root, L"//fdt:SemanticInformation", kParameterDocument, LogLevel::Information);
+            RemoveAll(root, L"(//fdt:LowerRawValue|//fdt:UpperRawValue)", kParameterDocument,
+                      LogLevel::Information);
             RemoveAll(root,
                       L"(//fdt:LowerRange/fdt:StringData|//fdt:LowerRange/fdt:TimeData|"
                       L"//fdt:UpperRange/fdt:StringData|//fdt:UpperRange/fdt:TimeData)",
-                      kParameterDocument, kInformation);
+                      kParameterDocument, LogLevel::Information);
         },
         &CXMLTagFilterBase::FilterParameterDocument);
 }
@@ -178,13 +178,13 @@ void CXMLTagFilter_1_2::FilterBusInformation(const XmlNode& document) {
     // FDT 1.2 allows one bus information with one address form.
     const XmlNodeList busInformations = document.SelectNodes(L"//DtmDevice/BusInformation");
     for (std::size_t i = 1; i < busInformations.Length(); ++i)
-        RemoveXMLElement(busInformations.Item(i), kParameterDocument, kWarning);
+        RemoveXMLElement(busInformations.Item(i), kParameterDocument, LogLevel::Warning);
     for (const XmlNode& busInformation : document.SelectNodes(L"//BusInformation")) {
-        RemoveXMLAttribute(busInformation, L"fdt:busCategory", kParameterDocument, kInformation);
+        RemoveXMLAttribute(busInformation, L"fdt:busCategory", kParameterDocument, LogLevel::Information);
         RemoveFirst(busInformation, L"fdt:BusRedundancy", kParameterDocument);
         const XmlNodeList forms = busInformation.SelectNodes(L"(SlaveAddress|MasterSlaveBus|UserDefinedBus)");
         for (std::size_t i = 1; i < forms.Length(); ++i)
-            RemoveXMLElement(forms.Item(i), kParameterDocument, kWarning);
+            RemoveXMLElement(forms.Item(i), kParameterDocument, LogLevel::Warning);
     }
 }
 
@@ -194,8 +194,8 @@ void CXMLTagFilter_1_2::FilterInformationDocument(std::wstring& xml) {
         [&](const XmlNode& root) {
             RemoveFirst(root, L"//DtmSchemaPaths", kInformationDocument);
             const XmlNode version = root.SelectSingleNode(L"//FDTVersion");
-            RemoveXMLAttribute(version, L"release", kInformationDocument, kInformation);
-            RemoveXMLAttribute(version, L"build", kInformationDocument, kInformation);
+            RemoveXMLAttribute(version, L"release", kInformationDocument, LogLevel::Information);
+            RemoveXMLAttribute(version, L"build", kInformationDocument, LogLevel::Information);
             for (const XmlNode& deviceType : root.SelectNodes(L"//DtmDeviceTypes/fdt:DtmDeviceType"))
                 FilterDtmDeviceType(deviceType);
         },
@@ -207,16 +207,16 @@ void CXMLTagFilter_1_2::FilterFunctionsDocument(std::wstring& xml) {
         xml, L"CXMLTagFilter_1_2::FilterFunctionsDocument",
         [&](const XmlNode& root) {
             RemoveXMLAttribute(root.SelectSingleNode(L"//FDT"), L"defaultFunctionId", kFunctionsDocument,
-                               kInformation);
+                               LogLevel::Information);
             for (const XmlNode& functions : root.SelectNodes(L"(//Functions|//StandardFunctions)"))
-                RemoveXMLAttribute(functions, L"moduleId", kFunctionsDocument, kInformation);
+                RemoveXMLAttribute(functions, L"moduleId", kFunctionsDocument, LogLevel::Information);
             ConvertStandardFunctions(root, L"//StandardFunctions", L"Functions", false);
             ConvertStandardFunctions(root, L"//StandardFunction", L"Function", true);
             for (const XmlNode& id :
                  root.SelectNodes(L"//Function/appId:FDTApplicationIds/appId:ApplicationId")) {
                 if (IsOneOf(kKeptStandardFunctions,
                             CXMLUtilities::GetAttributeValue(id, L"", L"applicationId", false)))
-                    RemoveXMLElement(id, kFunctionsDocument, kWarning);
+                    RemoveXMLElement(id, kFunctionsDocument, LogLevel::Warning);
             }
         },
         &CXMLTagFilterBase::FilterFunctionsDocument);
@@ -233,15 +233,16 @@ void CXMLTagFilter_1_2::ConvertStandardFunctions(const XmlNode& document, const 
             continue;
         const XmlNode copy = CXMLUtilities::CloneNode(function, newName);
         CXMLUtilities::SetAttributeValue(copy, L".", L"label", id);
-        RemoveXMLElement(copy.SelectSingleNode(L"./appId:ApplicationId"), kFunctionsDocument, kWarning);
+        RemoveXMLElement(copy.SelectSingleNode(L"./appId:ApplicationId"), kFunctionsDocument,
+                         LogLevel::Warning);
         for (const auto& [standardName, plainName] : kFlags) {
             const std::optional<std::wstring> value = copy.GetAttribute(standardName);
             if (!withFlags || !value)
                 continue;
             CXMLUtilities::SetAttributeValue(copy, L".", plainName, *value);
-            RemoveXMLAttribute(copy, standardName, kFunctionsDocument, kWarning);
+            RemoveXMLAttribute(copy, standardName, kFunctionsDocument, LogLevel::Warning);
         }
-        ReplaceXMLElement(function, copy, kFunctionsDocument, kWarning);
+        ReplaceXMLElement(function, copy, kFunctionsDocument, LogLevel::Warning);
     }
 }
 
@@ -249,17 +250,18 @@ void CXMLTagFilter_1_2::FilterDtmDeviceType(const XmlNode& deviceType) {
     if (!deviceType)
         return;
     try {
-        RemoveXMLAttribute(deviceType, L"deviceTypeInformationPath", kDeviceTypeElement, kInformation);
+        RemoveXMLAttribute(deviceType, L"deviceTypeInformationPath", kDeviceTypeElement,
+                           LogLevel::Information);
         if (IsOneOf(kClassificationIds121,
                     CXMLUtilities::GetAttributeValue(deviceType, L"", L"classificationId", false)))
-            RemoveXMLAttribute(deviceType, L"classificationId", kDeviceTypeElement, kInformation);
-        RemoveXMLAttribute(deviceType, L"dtmDevTypeID", kDeviceTypeElement, kInformation);
-        RemoveXMLAttribute(deviceType, L"dtmDevTypeIDVersion", kDeviceTypeElement, kInformation);
+            RemoveXMLAttribute(deviceType, L"classificationId", kDeviceTypeElement, LogLevel::Information);
+        RemoveXMLAttribute(deviceType, L"dtmDevTypeID", kDeviceTypeElement, LogLevel::Information);
+        RemoveXMLAttribute(deviceType, L"dtmDevTypeIDVersion", kDeviceTypeElement, LogLevel::Information);
         RemoveAll(deviceType, L".//fdt:BusCategories/fdt:BusCategory/fdt:PhysicalLayer", kDeviceTypeElement,
-                  kInformation);
+                  LogLevel::Information);
         FilterDeviceIcons(deviceType);
         RemoveFirst(deviceType, L".//fdt:DtmDocuments", kDeviceTypeElement);
-        RemoveAll(deviceType, L".//fdt:DeviceBitmap", kDeviceTypeElement, kInformation);
+        RemoveAll(deviceType, L".//fdt:DeviceBitmap", kDeviceTypeElement, LogLevel::Information);
         RemoveFirst(deviceType, L".//fdt:ClassificationIds", kDeviceTypeElement);
         RemoveFirst(deviceType, L".//fdt:DataSetFormats", kDeviceTypeElement);
         RemoveFirst(deviceType, L"(.//fdt:DeviceTypeVariants|.//fdt:DeviceTypeVariant)", kDeviceTypeElement);
@@ -278,8 +280,8 @@ void CXMLTagFilter_1_2::FilterDeviceIcons(const XmlNode& deviceType) {
     });
     const XmlNode kept = stateless != icons.end() ? *stateless : icons.Item(0);
     if (stateless == icons.end())
-        RemoveXMLAttribute(kept, L"deviceGraphicState", kDeviceTypeElement, kInformation);
+        RemoveXMLAttribute(kept, L"deviceGraphicState", kDeviceTypeElement, LogLevel::Information);
     for (const XmlNode& icon : icons)
         if (!(icon == kept))
-            RemoveXMLElement(icon, kDeviceTypeElement, kInformation);
+            RemoveXMLElement(icon, kDeviceTypeElement, LogLevel::Information);
 }

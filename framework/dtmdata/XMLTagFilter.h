@@ -12,6 +12,7 @@
 // and skipped; a text that cannot be read comes back unchanged.
 // Thread: the thread of the FDT call; no state but the status. Owner: the
 // FDT version adapter; the status (source of the log context) is not owned.
+#include "framework/foundation/LogLevel.h"
 #include "platform/xml/XmlNode.h"
 
 #include <functional>
@@ -34,10 +35,10 @@ protected:
     // Each change logs one record at the level, naming the document kind; a
     // failure is logged at level 1 and costs only this change.
     void RemoveXMLAttribute(const XmlNode& element, const std::wstring& name, const wchar_t* documentKind,
-                            int level) const;
-    void RemoveXMLElement(const XmlNode& node, const wchar_t* documentKind, int level) const;
+                            LogLevel level) const;
+    void RemoveXMLElement(const XmlNode& node, const wchar_t* documentKind, LogLevel level) const;
     void ReplaceXMLElement(const XmlNode& oldNode, const XmlNode& newNode, const wchar_t* documentKind,
-                           int level) const;
+                           LogLevel level) const;
     std::wstring LogContext() const;
 
     IDTMStatus* m_status; // not owned, may be null
@@ -84,7 +85,8 @@ private:
     // elements of the new name; `withFlags` also renames the two flags.
     void ConvertStandardFunctions(const XmlNode& document, const wchar_t* query, const wchar_t* newName,
                                   bool withFlags);
-    void RemoveAll(const XmlNode& from, const wchar_t* query, const wchar_t* documentKind, int level) const;
+    void RemoveAll(const XmlNode& from, const wchar_t* query, const wchar_t* documentKind,
+                   LogLevel level) const;
     void RemoveFirst(const XmlNode& from, const wchar_t* query, const wchar_t* documentKind) const;
 
     CXMLTagFilter_1_2_1 m_next;

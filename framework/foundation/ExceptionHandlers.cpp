@@ -9,7 +9,6 @@
 #include <exception>
 
 namespace {
-constexpr int kErrorLevel = 1;
 
 // Calls handle with the exception being handled, told apart into the six
 // kinds (a thrown text as std::wstring, anything else without argument).
@@ -61,7 +60,7 @@ struct Logging {
     const std::wstring& context;
 
     void Write(const std::wstring& location, const std::wstring& message, const std::wstring& extra) const {
-        GetLogger().Log(kErrorLevel, context, location, message, extra);
+        GetLogger().Log(LogLevel::Error, context, location, message, extra);
     }
     void operator()(const CBaseException& error) const {
         Write(error.GetLocation(), error.GetText(), error.GetDetails());

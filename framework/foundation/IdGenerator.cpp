@@ -21,7 +21,8 @@ std::uint32_t CIdGenerator::GetId() {
         next = overflow ? 1 : last + 1;
     } while (!g_lastId.compare_exchange_weak(last, next));
     if (overflow)
-        GetLogger().Log(2, L"", ZELMAR_LOCATION(L"CIdGenerator::GetId"), L"Id overflow -> 0", L"");
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CIdGenerator::GetId"), L"Id overflow -> 0",
+                        L"");
     return next;
 }
 

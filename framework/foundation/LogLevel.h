@@ -3,15 +3,17 @@
 
 #include <string_view>
 
-// The logger's levels.
-enum ELogLevel : int {
-    LOG_LEVEL_ERROR = 1,
-    LOG_LEVEL_WARNING = 2,
-    LOG_LEVEL_INFO = 3,
-    LOG_LEVEL_TRACE = 4,
-    LOG_LEVEL_LIBRARY_TRACE = 5,
+// The one scale of log levels, framework and device model alike. A smaller
+// level is more severe; the numbers are those of the configuration and of the
+// written record ("Level: 1").
+enum class LogLevel : int {
+    Error = 1,
+    Warning = 2,
+    Information = 3,
+    Trace = 4,
+    LibraryTrace = 5,
 };
 
 // StringToLogLevel sets a level from its exact (case-sensitive) name; any
-// other text gives LOG_LEVEL_ERROR. Never fails.
+// other text gives LogLevel::Error. Never fails.
 static_assert(sizeof(int) == sizeof(std::int32_t), "levels are read as 32-bit codes");

@@ -44,7 +44,7 @@ bool CDefaultLogger::Configure(const std::wstring& configuration) {
     if (m_configured || !settings)
         return m_configured;
     // The level is taken even when the file could not be opened.
-    const int level = settings->request.level.value_or(m_level.load());
+    const LogLevel level = settings->request.level.value_or(m_level.load());
     if (!settings->usable) {
         m_level = level;
         return false;
@@ -81,7 +81,7 @@ std::unique_ptr<CLoggerHold> CDefaultLogger::Hold(const std::wstring& configurat
     return std::make_unique<Holder>(*this, id);
 }
 
-void CDefaultLogger::Apply(Settings* opened, const Request& request, int level) {
+void CDefaultLogger::Apply(Settings* opened, const Request& request, LogLevel level) {
     if (opened != nullptr) {
         m_file = std::move(opened->file);
         m_path = request.path;
@@ -148,21 +148,21 @@ CDefaultLogger::Settings CDefaultLogger::Open(Request request, bool truncate) {
     return settings;
 }
 
-std::optional<int> CDefaultLogger::ReadLogLevel(const XmlDocument& document) {
+std::optional<LogLevel> CDefaultLogger::ReadLogLevel(const XmlDocument& document) {
     const XmlNode levelNode = document.SelectSingleNode(L"//Configuration/@logLevel");
     if (!levelNode)
         return std::nullopt;
     const std::wstring text = levelNode.Text();
-    int level = LOG_LEVEL_ERROR;
+    std::int32_t level = static_cast<std::int32_t>(LogLevel::Error);
     StringToLogLevel(text, level);
     try {
         const int number = CConversions::to_uchar(text.c_str(), 10);
-        if (number >= LOG_LEVEL_ERROR && number <= LOG_LEVEL_LIBRARY_TRACE)
+        if (number >= static_cast<int>(LogLevel::Error) && number <= static_cast<int>(LogLevel::LibraryTrace))
             level = number;
     } catch (...) {
         // Not a number: the level by name stays.
     }
-    return level;
+    return static_cast<LogLevel>(level);
 }
 
 std::wstring CDefaultLogger::BuildConfiguration(const std::wstring& outFile, const std::wstring& truncate,
@@ -176,13 +176,13 @@ std::wstring CDefaultLogger::BuildConfiguration(const std::wstring& outFile, con
     return document.Xml();
 }
 
-bool CDefaultLogger::Log(int level, const std::wstring& context, const std::wstring& location,
+bool CDefaultLogger::Log(LogLevel level, const std::wstring& context, const std::wstring& location,
                          const std::wstring& message, const std::wstring& extra) {
-    if (!m_configured || level > m_level)
+    if (!m_configured || level > m_level.load())
         return false;
     CriticalSectionGuard guard(m_lock);
     try {
-        std::wstring record = L"Level: " + std::to_wstring(level);
+        std::wstring record = L"Level: " + std::to_wstring(static_cast<int>(level));
         if (!context.empty())
             record += L", " + context;
         record += L"\n" + location + L"\n" + message + L"\n" + extra + L"\n";

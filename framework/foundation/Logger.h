@@ -13,6 +13,7 @@
 // before the lock is taken: the XML layer logs under its own locks, and no
 // slow call may hold up the writers. Owner: the process (GetLogger); tests
 // make their own.
+#include "framework/foundation/LogLevel.h"
 #include "platform/system/SystemTime.h"
 #include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
@@ -36,7 +37,7 @@ public:
     // Writes a free text whatever the level; true when written.
     virtual bool LogText(const std::wstring& text) = 0;
     // Writes one record; true when written.
-    virtual bool Log(int level, const std::wstring& context, const std::wstring& location,
+    virtual bool Log(LogLevel level, const std::wstring& context, const std::wstring& location,
                      const std::wstring& message, const std::wstring& extra) = 0;
     // Applies the configuration unless one was applied before; answers
     // whether the logger is configured.
@@ -51,10 +52,10 @@ public:
 
 class CDefaultLogger : public CLogger {
 public:
-    static constexpr int kDefaultLevel = 2;
+    static constexpr LogLevel kDefaultLevel = LogLevel::Warning;
 
     bool LogText(const std::wstring& text) override;
-    bool Log(int level, const std::wstring& context, const std::wstring& location,
+    bool Log(LogLevel level, const std::wstring& context, const std::wstring& location,
              const std::wstring& message, const std::wstring& extra) override;
     bool Configure(const std::wstring& configuration) override;
     std::unique_ptr<CLoggerHold> Hold(const std::wstring& configuration) override;
@@ -71,7 +72,7 @@ private:
     struct Request {
         std::optional<std::string> path; // none: the debug output
         bool truncate = false;
-        std::optional<int> level;
+        std::optional<LogLevel> level;
     };
     // A request with its file opened, ready to be put in force.
     struct Settings {
@@ -87,9 +88,9 @@ private:
 
     static Request ReadRequest(const std::wstring& configuration);
     static Settings Open(Request request, bool truncate);
-    static std::optional<int> ReadLogLevel(const XmlDocument& document);
+    static std::optional<LogLevel> ReadLogLevel(const XmlDocument& document);
     // Under the lock: the file (when one was opened) and the level go in force.
-    void Apply(Settings* opened, const Request& request, int level);
+    void Apply(Settings* opened, const Request& request, LogLevel level);
     // Under the lock: the id and request that rule once a hold ends (the
     // newest held, else Configure's); none when neither is left.
     std::optional<HeldRequest> Ruling() const;
@@ -102,7 +103,7 @@ private:
     std::vector<HeldRequest> m_held;         // oldest first
     std::uint64_t m_nextHold = kConfigureId + 1;
     std::atomic<bool> m_configured{false};
-    std::atomic<int> m_level{kDefaultLevel};
+    std::atomic<LogLevel> m_level{kDefaultLevel};
     CriticalSection m_lock;
 };
 

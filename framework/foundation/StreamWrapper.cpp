@@ -290,10 +290,10 @@ void CStreamWrapper::FindInitialReadPosition() {
     const ULONGLONG position = Seek(0, STREAM_SEEK_CUR, kMethod);
     if (position == 0)
         return;
-    GetLogger().Log(2, L"", ZELMAR_LOCATION(kMethod), L"Stream pointer is not 0!", L"");
+    GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(kMethod), L"Stream pointer is not 0!", L"");
     const ULONGLONG end = Seek(0, STREAM_SEEK_END, kMethod);
     if (position == end) {
-        GetLogger().Log(2, L"", ZELMAR_LOCATION(kMethod),
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(kMethod),
                         L"Stream pointer was at the end of the stream. Set pointer to 0!", L"");
         Seek(0, STREAM_SEEK_SET, kMethod);
         return;

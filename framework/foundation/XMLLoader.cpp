@@ -11,8 +11,6 @@
 #include <filesystem>
 
 namespace {
-constexpr int kErrorLevel = 1;
-constexpr int kWarningLevel = 2;
 
 std::wstring Hex(HRESULT value) {
     wchar_t text[16];
@@ -72,7 +70,7 @@ XmlDocument CXMLLoaderImpl::CreateDOMDocument(bool validate) {
     if (m_schemaCache) {
         document.SetSchemas(m_schemaCache);
     } else {
-        GetLogger().Log(kWarningLevel, L"", ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"),
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"),
                         L"XML validation not possible. Schema cache is not available yet!", L"");
         document.SetValidateOnParse(false);
     }
@@ -140,7 +138,7 @@ bool CXMLLoaderImpl::IsValid(const std::wstring& place, const std::wstring& xml,
     const CBaseException error = TryLoad(xml, validate, location);
     if (!error.HasError())
         return true;
-    GetLogger().Log(kWarningLevel, L"", location, error.GetText(), ValidationFailure(place, error));
+    GetLogger().Log(LogLevel::Warning, L"", location, error.GetText(), ValidationFailure(place, error));
     return false;
 }
 
@@ -200,7 +198,7 @@ bool CXMLLoaderImpl::AddSchema(const std::wstring& path) {
         return true;
     } catch (...) {
         const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(L"CXMLLoaderImpl::AddSchema"));
-        GetLogger().Log(kErrorLevel, L"", error.GetLocation(), error.GetText(), error.GetDetails());
+        GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
         GetLogger().LogText(path);
         return false;
     }

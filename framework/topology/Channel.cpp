@@ -137,7 +137,7 @@ std::wstring CChannel::LogContext() const {
 }
 
 void CChannel::LogWarning(const wchar_t* location, const wchar_t* message, const std::wstring& extra) const {
-    GetLogger().Log(2, LogContext(), ZELMAR_LOCATION(location), message, extra);
+    GetLogger().Log(LogLevel::Warning, LogContext(), ZELMAR_LOCATION(location), message, extra);
 }
 
 void CChannel::VerifyCondition(EDTMCondition condition) const {

@@ -1,5 +1,8 @@
 #include "platform/system/TextConversion.h"
 
+#include <unicode/ustring.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -7,26 +10,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsScalar(char32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (!IsScalar(c))
-        c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 sequence at text[i], advancing i; rejects overlong forms.
@@ -73,19 +56,72 @@ template <class From, class To> std::size_t CopyAsciiPrefix(const From* from, st
         to[i] = static_cast<To>(from[i]);
     return i;
 }
+
+// ICU counts in int32_t: longer texts go through in pieces. A piece of UTF-16
+// never ends between the two halves of a pair.
+constexpr std::size_t kPiece = 1u << 24;
+
+std::size_t PieceEnd(std::wstring_view, std::size_t begin) {
+    return begin + kPiece;
+}
+std::size_t PieceEnd(std::u16string_view text, std::size_t begin) {
+    const std::size_t end = std::min(text.size(), begin + kPiece);
+    return end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF ? end - 1 : end;
+}
+
+// Converts the text piece by piece with `convert(out, capacity, &length,
+// in, inLength, &status)`, each piece into at most `perUnit` units a unit.
+template <class Out, class In, class Convert>
+void ConvertInPieces(Out& out, In text, std::size_t perUnit, Convert convert) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.size(), PieceEnd(text, begin));
+        const std::size_t at = out.size();
+        out.resize(at + (end - begin) * perUnit);
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        convert(out.data() + at, static_cast<int32_t>(out.size() - at), &length, text.data() + begin,
+                static_cast<int32_t>(end - begin), &status);
+        out.resize(at + (U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0));
+        begin = end;
+    }
+}
+
+std::u16string ToUtf16(std::wstring_view text) {
+    std::u16string out;
+    ConvertInPieces(out, text, 2,
+                    [](char16_t* to, int32_t capacity, int32_t* length, const wchar_t* from, int32_t size,
+                       UErrorCode* status) {
+                        u_strFromUTF32WithSub(to, capacity, length, reinterpret_cast<const UChar32*>(from),
+                                              size, kReplacement, nullptr, status);
+                    });
+    return out;
+}
 } // namespace
 
+// ICU goes from wchar_t to UTF-8 only through UTF-16, in two passes; the
+// leading ASCII, which most documents are all of, is copied first. 64 KB
+// document (tests/benchmarks/TextConversionBenchmark.cpp, -O2): all ASCII
+// 27 us against 118 us for ICU alone; with text outside ASCII on every line
+// 181 us against 118 us.
 std::string WideToUtf8(std::wstring_view text) {
     std::string out(text.size(), '\0');
     const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
     if (ascii == text.size())
         return out;
     out.resize(ascii);
-    for (wchar_t c : text.substr(ascii))
-        AppendUtf8(out, static_cast<char32_t>(c));
+    const std::u16string units = ToUtf16(text.substr(ascii));
+    ConvertInPieces(out, std::u16string_view(units), 3,
+                    [](char* to, int32_t capacity, int32_t* length, const char16_t* from, int32_t size,
+                       UErrorCode* status) {
+                        u_strToUTF8WithSub(to, capacity, length, from, size, kReplacement, nullptr, status);
+                    });
     return out;
 }
 
+// Our own decoder stays: it is faster than ICU's route through UTF-16 (the
+// same document: all ASCII 24 us against 92 us, text outside ASCII on every
+// line 61 us against 103 us), and it reads an overlong form as one
+// replacement character where ICU gives one for each byte.
 std::wstring Utf8ToWide(std::string_view text) {
     std::wstring out(text.size(), L'\0');
     const std::size_t ascii =
@@ -99,38 +135,17 @@ std::wstring Utf8ToWide(std::string_view text) {
 }
 
 std::u16string WideToUtf16(std::wstring_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t w : text) {
-        auto c = static_cast<char32_t>(w);
-        if (!IsScalar(c))
-            c = kReplacement;
-        if (c < 0x10000) {
-            out += static_cast<char16_t>(c);
-        } else {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
-    }
-    return out;
+    return ToUtf16(text);
 }
 
 std::wstring Utf16ToWide(std::u16string_view text) {
     std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out += static_cast<wchar_t>(kReplacement);
-        } else {
-            out += static_cast<wchar_t>(u);
-        }
-    }
+    ConvertInPieces(out, text, 1,
+                    [](wchar_t* to, int32_t capacity, int32_t* length, const char16_t* from, int32_t size,
+                       UErrorCode* status) {
+                        u_strToUTF32WithSub(reinterpret_cast<UChar32*>(to), capacity, length, from, size,
+                                            kReplacement, nullptr, status);
+                    });
     return out;
 }
 

@@ -24,7 +24,7 @@
 namespace test {
 
 struct LogRecord {
-    std::int32_t level;
+    LogLevel level;
     std::wstring title;
     std::wstring detail;
     bool operator==(const LogRecord&) const = default;
@@ -33,13 +33,15 @@ struct LogRecord {
 // Any thread may log; read the records once the writers are done.
 class RecordingLogger : public IDeviceModelLogger {
 public:
-    void Log(std::int32_t level, const std::wstring& title, const std::wstring& detail) override {
+    void Log(LogLevel level, const std::wstring& title, const std::wstring& detail) override {
         std::lock_guard lock(m_lock);
         records.push_back({level, title, detail});
     }
-    void LogInfo(const std::wstring& title, const std::wstring& detail) override { Log(2, title, detail); }
+    void LogInfo(const std::wstring& title, const std::wstring& detail) override {
+        Log(LogLevel::Information, title, detail);
+    }
     // How many records have the level and the title.
-    std::size_t Count(std::int32_t level, const std::wstring& title) const {
+    std::size_t Count(LogLevel level, const std::wstring& title) const {
         std::lock_guard lock(m_lock);
         return static_cast<std::size_t>(
             std::count_if(records.begin(), records.end(),

@@ -25,8 +25,8 @@ TEST_F(DeviceMethodRegistry, HoldsTheSeventeenMethodsWithTheirKeys) {
     for (std::int32_t id = 20000; id <= 20040; ++id)
         if (m_operations.GetMethod(id))
             ids.insert(id);
-    EXPECT_EQ(ids, (std::set<std::int32_t>{20002, 20009, 20010, 20011, 20012, 20013, 20014, 20015, 20016, 20017,
-                                           20018, 20019, 20020, 20021, 20024, 20029, 20030}));
+    EXPECT_EQ(ids, (std::set<std::int32_t>{20002, 20009, 20010, 20011, 20012, 20013, 20014, 20015, 20016,
+                                           20017, 20018, 20019, 20020, 20021, 20024, 20029, 20030}));
     const struct {
         std::int32_t id;
         const wchar_t* name;
@@ -52,21 +52,25 @@ TEST_F(DeviceMethodRegistry, HoldsTheSeventeenMethodsWithTheirKeys) {
 TEST_F(DeviceMethodRegistry, EveryKeyHasAnEnglishTextAndDictionaryTextsFitTheirPages) {
     for (const dtm::MethodRow& row : dtm::MethodTable()) {
         if (row.id != dtm::kLongTagPreWrite) {
-            EXPECT_TRUE(GetLanguageSupport().HasText(row.label)) << testing::PrintToString(std::wstring(row.label));
+            EXPECT_TRUE(GetLanguageSupport().HasText(row.label))
+                << testing::PrintToString(std::wstring(row.label));
         }
         if (row.help) {
-            EXPECT_TRUE(GetLanguageSupport().HasText(row.help)) << testing::PrintToString(std::wstring(row.help));
+            EXPECT_TRUE(GetLanguageSupport().HasText(row.help))
+                << testing::PrintToString(std::wstring(row.help));
         }
     }
     for (const wchar_t* key :
          {L"remove_loop_from_auto", L"this_will_affect_snsr_cal", L"loop_may_be_returned_to_auto",
-          L"return_fld_dev_to_orig_otpt", L"choose_analog_output_level", L"choices_4_20_other_end", L"loop_output",
-          L"fld_dev_otpt_fixed", L"abort_last_error", L"connect_reference_meter", L"setting_fld_dev_4_ma",
-          L"setting_fld_dev_20_ma", L"enter_meter_value", L"fld_dev_otpt_equal_ref_meter", L"yes_no"}) {
+          L"return_fld_dev_to_orig_otpt", L"choose_analog_output_level", L"choices_4_20_other_end",
+          L"loop_output", L"fld_dev_otpt_fixed", L"abort_last_error", L"connect_reference_meter",
+          L"setting_fld_dev_4_ma", L"setting_fld_dev_20_ma", L"enter_meter_value",
+          L"fld_dev_otpt_equal_ref_meter", L"yes_no"}) {
         EXPECT_TRUE(GetLanguageSupport().HasText(key)) << testing::PrintToString(std::wstring(key));
         EXPECT_LE(GetLanguageText(key).size(), 60u) << testing::PrintToString(std::wstring(key));
     }
-    EXPECT_EQ(GetLanguageText(L"choices_4_20_other_end").find(L";End"), GetLanguageText(L"choices_4_20_other_end").size() - 4);
+    EXPECT_EQ(GetLanguageText(L"choices_4_20_other_end").find(L";End"),
+              GetLanguageText(L"choices_4_20_other_end").size() - 4);
     EXPECT_EQ(GetLanguageText(L"yes_no").substr(0, 4), GetLanguageText(L"yes") + L";");
 }
 
@@ -90,12 +94,13 @@ TEST_F(DeviceMethodRegistry, EveryMethodBehindAButtonHasAHelpText) {
 }
 
 TEST_F(DeviceMethodRegistry, WithoutMethodStoreNothingIsRegisteredAndOneErrorLogged) {
-    CHARTMethodEnvironment bare{&m_bundle, &m_device.m_parameters, &m_device.m_service, &m_device.m_common, nullptr};
+    CHARTMethodEnvironment bare{&m_bundle, &m_device.m_parameters, &m_device.m_service, &m_device.m_common,
+                                nullptr};
     LogCapture log(L"1");
     CMethodInitializer(&bare).Initialize();
     const auto records = log.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, 1);
+    EXPECT_EQ(records[0].level, LogLevel::Error);
     EXPECT_TRUE(log.Contains(L"CMethodInitializer::Initialize"));
     EXPECT_TRUE(log.Contains(L"No Method Store available"));
 }

@@ -93,7 +93,8 @@ protected:
     }
 
     // The navigation ids of the written layout, in document order.
-    Ids NavigationIds(const CUserInfo& user, const Tree& tree, const wchar_t* query = L"//NavigationArea//Entry") {
+    Ids NavigationIds(const CUserInfo& user, const Tree& tree,
+                      const wchar_t* query = L"//NavigationArea//Entry") {
         Ids ids;
         for (const XmlNode& entry : Layout(user, tree).SelectNodes(query))
             ids.push_back(IdOf(entry, L"assignedApplicationViewId"));
@@ -102,8 +103,8 @@ protected:
 
     // The controls of a menu's view, its title caption first.
     std::vector<XmlNode> MenuControls(const CUserInfo& user, const Tree& tree, std::int32_t menuId) {
-        const XmlDocument menu =
-            Parse(m_model->GetUIService()->GetMenuLayoutDescription(&user, tree.progId, tree.parameterSet, menuId));
+        const XmlDocument menu = Parse(
+            m_model->GetUIService()->GetMenuLayoutDescription(&user, tree.progId, tree.parameterSet, menuId));
         std::vector<XmlNode> controls;
         for (const XmlNode& control :
              menu.SelectNodes(L"//GenericView[@viewId='" + std::to_wstring(menuId) + L"']/*"))
@@ -182,18 +183,18 @@ TEST_F(MenuTrees, EveryMenuViewShowsItsEntriesWithTheirLabelsAndStates) {
     }
     EXPECT_EQ(menus, 39);
     EXPECT_EQ(parameters, 140);
-    EXPECT_EQ(captions, (std::vector<std::wstring>{L"", L"Actual values", L"", L"", L"", L"", L"", L"", L""}));
+    EXPECT_EQ(captions,
+              (std::vector<std::wstring>{L"", L"Actual values", L"", L"", L"", L"", L"", L"", L""}));
     // Every method but the five without button, each bound to its registered method.
-    EXPECT_EQ(buttons, (std::vector<std::wstring>{L"menu_span", L"menu_zero", L"sensor_a_upper_sensor_trim",
-                                                  L"sensor_a_lower_sensor_trim", L"m_set_pv_zero",
-                                                  L"user_loop_test", L"transmitter_dac_trim",
-                                                  L"reset_factory_trim_method", L"reset_device",
-                                                  L"reset_device_flag", L"toggle_write_protect",
-                                                  L"change_protect_code"}));
-    EXPECT_EQ(disabled, (std::vector<std::wstring>{
-                            L"50002:17", L"50002:15", L"50004:16", L"50007:34", L"50007:35", L"50007:15",
-                            L"50007:16", L"50008:74", L"50008:73", L"50008:15", L"50008:16", L"50009:16",
-                            L"50012:36", L"50023:73", L"50023:74", L"50032:38"}));
+    EXPECT_EQ(buttons,
+              (std::vector<std::wstring>{
+                  L"menu_span", L"menu_zero", L"sensor_a_upper_sensor_trim", L"sensor_a_lower_sensor_trim",
+                  L"m_set_pv_zero", L"user_loop_test", L"transmitter_dac_trim", L"reset_factory_trim_method",
+                  L"reset_device", L"reset_device_flag", L"toggle_write_protect", L"change_protect_code"}));
+    EXPECT_EQ(disabled, (std::vector<std::wstring>{L"50002:17", L"50002:15", L"50004:16", L"50007:34",
+                                                   L"50007:35", L"50007:15", L"50007:16", L"50008:74",
+                                                   L"50008:73", L"50008:15", L"50008:16", L"50009:16",
+                                                   L"50012:36", L"50023:73", L"50023:74", L"50032:38"}));
     // Labels come from the language file.
     EXPECT_EQ(labels[50001], L"Online Parameterization");
     EXPECT_EQ(labels[dtm::kPvChartMenuId], L"PV Chart");
@@ -210,7 +211,8 @@ TEST_F(MenuTrees, TheChartViewsAndTheCurrentTrimPoints) {
         std::int32_t id;
         std::int32_t parent;
         const wchar_t* label;
-    } charts[] = {{dtm::kPvChartMenuId, 50002, L"PV Chart"}, {dtm::kCurrentChartMenuId, 50004, L"Current Chart"}};
+    } charts[] = {{dtm::kPvChartMenuId, 50002, L"PV Chart"},
+                  {dtm::kCurrentChartMenuId, 50004, L"Current Chart"}};
     for (const auto& chart : charts) {
         const XmlNode entry = online.SelectSingleNode(L"//Entry[@assignedApplicationViewId='" +
                                                       std::to_wstring(chart.id) + L"']");
@@ -226,7 +228,8 @@ TEST_F(MenuTrees, TheChartViewsAndTheCurrentTrimPoints) {
         const XmlDocument data =
             Parse(m_model->GetUIService()->GetViewData(user.get(), tree.progId, tree.parameterSet, menu));
         for (const wchar_t* tag : {L"76", L"77"}) {
-            const XmlNode control = data.SelectSingleNode(std::wstring(L"//ControlData[@tag='") + tag + L"']");
+            const XmlNode control =
+                data.SelectSingleNode(std::wstring(L"//ControlData[@tag='") + tag + L"']");
             EXPECT_EQ(Attribute(control, L"enabled"), L"0") << menu << " " << WideToUtf8(tag);
         }
         for (const XmlNode& control : MenuControls(*user, tree, menu)) {
@@ -267,7 +270,7 @@ TEST(MenuInitializer, WithoutBuilderItLogsOneErrorAndReturns) {
     CMenuInitializer(nullptr).Initialize();
     const std::vector<LogCapture::Record> records = log.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records.front().level, 1);
+    EXPECT_EQ(records.front().level, LogLevel::Error);
     EXPECT_TRUE(log.Contains(L"CMenuInitializer::Initialize (")) << WideToUtf8(log.Text());
 }
 

@@ -152,7 +152,7 @@ TEST(ParameterDictionary, ASecondRunReportsEveryIdAsDuplicate) {
     GetLanguageSupport().SetText(L"PARAMETER_ID_DUPLICATE", L"Id %d is taken");
     set.Fill();
     // The data set logs errors at its own level 0.
-    EXPECT_EQ(set.m_common.logger.Count(0, L"Access violation!"), 2u * 156u);
+    EXPECT_EQ(set.m_common.logger.Count(LogLevel::Error, L"Access violation!"), 2u * 156u);
     EXPECT_EQ(set.m_common.logger.records.back().detail, L"Id 42001 is taken");
     EXPECT_EQ(set.Primitive(14).GetUInt8(), 12);
 }

@@ -17,11 +17,11 @@ class LogCapture {
 public:
     // One record: its level and its message line.
     struct Record {
-        int level;
+        LogLevel level;
         std::wstring message;
         friend bool operator==(const Record&, const Record&) = default;
         friend void PrintTo(const Record& record, std::ostream* out) {
-            *out << record.level << " " << WideToUtf8(record.message);
+            *out << static_cast<int>(record.level) << " " << WideToUtf8(record.message);
         }
     };
 
@@ -42,7 +42,7 @@ public:
             if (location == std::wstring::npos)
                 break;
             const std::size_t message = text.find(L'\n', location + 1);
-            records.push_back({std::stoi(text.substr(at + kLevel.size(), 1)),
+            records.push_back({static_cast<LogLevel>(std::stoi(text.substr(at + kLevel.size(), 1))),
                                text.substr(location + 1, message - location - 1)});
         }
         return records;

@@ -1,5 +1,7 @@
 #include "platform/windowing/pictures/GlyphPainter.h"
 
+#include "platform/threading/Mutex.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -50,11 +51,13 @@ std::string FontFile(FcConfig* configuration, const FaceChoice& choice) {
 } // namespace
 
 struct GlyphPainter::Fonts {
-    std::mutex lock;
-    FT_Library library = nullptr; // lock
-    FT_Face regular = nullptr;    // lock
-    FT_Face bold = nullptr;       // lock
-    FT_Face fixed = nullptr;      // lock
+    Mutex lock;
+    // Set once by the constructor; the library and faces they point to change
+    // with every glyph drawn, under the lock.
+    FT_Library library ZELMAR_PT_GUARDED_BY(lock) = nullptr;
+    FT_Face regular ZELMAR_PT_GUARDED_BY(lock) = nullptr;
+    FT_Face bold ZELMAR_PT_GUARDED_BY(lock) = nullptr;
+    FT_Face fixed ZELMAR_PT_GUARDED_BY(lock) = nullptr;
 
     Fonts() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -99,7 +102,7 @@ bool GlyphPainter::Draw(const GlyphCell& cell, std::vector<unsigned char>& cover
         coverage.size() != static_cast<std::size_t>(cell.width) * cell.height) {
         return false;
     }
-    std::lock_guard lock(m_fonts->lock);
+    MutexLock lock(m_fonts->lock);
     FT_Face face = cell.fixedPitch ? m_fonts->fixed : cell.bold ? m_fonts->bold : m_fonts->regular;
     if (!face)
         face = m_fonts->regular;

@@ -247,7 +247,7 @@ TEST_F(CommandAssemblerTest, AnIndexedItemThatReachesNoValueFailsTheTransaction)
     EXPECT_TRUE(test::CaughtFrom([&] {
                     m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"01"));
                 }).HasError());
-    EXPECT_EQ(m_common.logger.Count(0, L"Indexed command item not resolved"), 2u);
+    EXPECT_EQ(m_common.logger.Count(LogLevel::Error, L"Indexed command item not resolved"), 2u);
     // Invalidating skips what it cannot reach.
     m_assembler->InvalidateResponse({1, 0});
     EXPECT_TRUE(m_ui.Texts(100).empty());

@@ -106,7 +106,7 @@ TEST(CommandStore, TheFirstCommandOfANumberWinsAndNamesAreRegisteredBesideParame
     EXPECT_EQ(store.GetCommand(48), first);
     EXPECT_EQ(first->GetTransaction(1), nullptr);
     ASSERT_EQ(common.logger.records.size(), 1u);
-    EXPECT_EQ(common.logger.records[0].level, 0);
+    EXPECT_EQ(common.logger.records[0].level, LogLevel::Error);
 
     // A name registered already is not registered again under another id.
     EXPECT_TRUE(store.AddCommand(std::make_unique<CCommand>(L"48"), 49));

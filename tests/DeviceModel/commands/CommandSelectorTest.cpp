@@ -50,7 +50,7 @@ TEST_F(CommandSelectorTest, AMissingCommandIsLoggedAndThrown) {
         test::CaughtFrom([&] { m_selector.GetCommandIdentifierForParameter(6, false); });
     EXPECT_EQ(failure.GetText(), L"No read command");
     EXPECT_EQ(m_common.logger.records.back(),
-              (test::LogRecord{0, L"No command to read parameter with ID 6", L""}));
+              (test::LogRecord{LogLevel::Error, L"No command to read parameter with ID 6", L""}));
 
     try {
         m_selector.GetCommandIdentifiers(7, true);

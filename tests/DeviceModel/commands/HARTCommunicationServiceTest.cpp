@@ -205,7 +205,8 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
 TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
     // No command writes the pressure.
     EXPECT_TRUE(Fails([&] { Service().WriteParameter(test::kPressureValue, true); }));
-    EXPECT_EQ(m_device.m_common.logger.Count(0, L"No command to write parameter with ID 21"), 1u);
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"No command to write parameter with ID 21"),
+              1u);
     EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot write Pressure"});
     // An id the data set does not have.
     EXPECT_TRUE(Fails([&] { Service().ReadParameter(99); }));
@@ -228,7 +229,7 @@ TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
     test::RecordingOperations throwing(true, true);
     Service().SetOperations(&throwing);
     EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
-    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Error executing action"), 1u);
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Error executing action"), 1u);
     m_device.Primitive(test::kPressureValue).SetPreReadAction(0);
     EXPECT_FALSE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
     EXPECT_EQ(Sent(), Commands{1});
@@ -251,17 +252,19 @@ TEST_F(HartServiceEndToEnd, CommandRequestsNameOnlyCommandsOfTheTable) {
     };
     std::size_t sent = 0;
     for (const Case& c : cases) {
-        const std::size_t logged = m_device.m_common.logger.Count(0, L"Command request refused");
+        const std::size_t logged =
+            m_device.m_common.logger.Count(LogLevel::Error, L"Command request refused");
         const CommunicationRequest request(CommunicationRequest::kCommand, c.text, L"");
         EXPECT_EQ(Fails([&] { Service().HandleCommunicationRequest(&request); }), c.refused);
-        EXPECT_EQ(m_device.m_common.logger.Count(0, L"Command request refused"), logged + c.refused);
+        EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Command request refused"),
+                  logged + c.refused);
         const Commands all = Sent();
         EXPECT_EQ(Commands(all.begin() + static_cast<long>(sent), all.end()), c.sent);
         sent = all.size();
     }
     const CommunicationRequest unknown(7, 0, L"");
     Service().HandleCommunicationRequest(&unknown);
-    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Unknown request"), 1u);
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Unknown request"), 1u);
 }
 
 // Commands 1 and 2 cannot answer busy (their response-code sets lack it), so
@@ -276,11 +279,13 @@ TEST_F(HartServiceEndToEnd, BusyElevenTimesThenTheTwelfthAttemptSucceeds) {
     EXPECT_EQ(Sent(), Commands(12, 1));
     EXPECT_EQ(Gaps(), std::vector<std::uint64_t>(11, 200));
     const auto& logger = m_device.m_common.logger;
+    EXPECT_EQ(logger.Count(
+                  LogLevel::Warning,
+                  L"HART Command 1, Transaction 0 failed because the device is busy. Retry to communicate."),
+              11u);
     EXPECT_EQ(
-        logger.Count(
-            1, L"HART Command 1, Transaction 0 failed because the device is busy. Retry to communicate."),
-        11u);
-    EXPECT_EQ(logger.Count(1, L"HART Command 1, Transaction 0: Retry of communication successful."), 1u);
+        logger.Count(LogLevel::Warning, L"HART Command 1, Transaction 0: Retry of communication successful."),
+        1u);
     EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
     EXPECT_TRUE(P(test::kPressureValue).IsAvailable());
     // Each execution analyses its own reply: one success, eleven busy, no dialog.
@@ -298,7 +303,7 @@ TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {
     EXPECT_EQ(Sent(), Commands(12, 1));
     EXPECT_EQ(Gaps(), std::vector<std::uint64_t>(11, 200));
     EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Command 1, transaction 0: device busy"});
-    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Command 1, transaction 0: device busy"), 1u);
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Command 1, transaction 0: device busy"), 1u);
 
     // The next execution has all its retries again.
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1);
@@ -393,7 +398,7 @@ TEST_F(HartServiceEndToEnd, ResponseCodesAreReportedByTheirClass) {
             EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCode"), std::to_wstring(c.code));
             EXPECT_EQ(fixtures::TextAt(infos[0], L"//@responseCodeType"), c.type);
         } else {
-            EXPECT_EQ(device.m_common.logger.Count(1, L"Unknown response code received"), 1u);
+            EXPECT_EQ(device.m_common.logger.Count(LogLevel::Warning, L"Unknown response code received"), 1u);
         }
         ASSERT_EQ(device.m_container.m_messages.size(), c.dialog ? 1u : 0u) << int(c.code);
         if (c.dialog) {
@@ -486,7 +491,7 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFi
     ASSERT_TRUE(Service().GetCommunicationOptimizer()->NeedsCommand(test::kLoopCurrent));
     HARTResponseStatus status;
     EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
-    EXPECT_EQ(m_device.m_common.logger.Count(0, L"Error reading from device."), 1u);
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Error reading from device."), 1u);
     EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device communication error"});
     EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(m_device.PendingReads().empty());

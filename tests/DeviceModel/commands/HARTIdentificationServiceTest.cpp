@@ -70,7 +70,7 @@ TEST_F(HARTIdentificationServiceTest, AShortReplyIsFalseWithOneErrorRecordAndAnE
         EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
         const auto records = log.Records();
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].level, 1);
+        EXPECT_EQ(records[0].level, LogLevel::Error);
         EXPECT_TRUE(log.Contains(L"CHARTIdentificationService::IsExpectedDeviceTypeConnected"));
         EXPECT_TRUE(log.Contains(L"Invalid index"));
     }

@@ -126,7 +126,7 @@ TEST_F(MethodFrame, AMethodThatLeadsBackToItselfIsNotRunAgain) {
     Run(first, L"");
     EXPECT_EQ(first.runs, 1);
     EXPECT_EQ(second->runs, 1);
-    EXPECT_EQ(m_device.m_common.logger.Count(0,
+    EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error,
                                              L"Possible endless recursion in Method Layer. The Method is not "
                                              L"executed!"),
               1u);
@@ -164,7 +164,7 @@ TEST_F(MethodFrame, LocalVariablesLiveForOneRunAndKeepTheirNames) {
     Run(method, L"");
     const auto& logger = m_device.m_common.logger;
     // The refused id, the unknown name, and the first run's variable looked up in the second.
-    EXPECT_EQ(logger.Count(0, L"Access violation!"), 3u);
+    EXPECT_EQ(logger.Count(LogLevel::Error, L"Access violation!"), 3u);
     EXPECT_EQ(method.GetLocalVariables(), nullptr);
 }
 

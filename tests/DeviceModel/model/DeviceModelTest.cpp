@@ -93,7 +93,7 @@ protected:
     }
 
     // The messages of the log records at the level that contain one of the texts, in order.
-    static std::vector<std::wstring> Records(const LogCapture& log, int level,
+    static std::vector<std::wstring> Records(const LogCapture& log, LogLevel level,
                                              const std::vector<std::wstring>& texts) {
         std::vector<std::wstring> found;
         for (const LogCapture::Record& record : log.Records())
@@ -113,7 +113,7 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
         CHARTDeviceModel model(&m_description);
         m_base.Start(model);
 
-        EXPECT_EQ(Records(log, 3, kStartupRecords), kStartupRecords);
+        EXPECT_EQ(Records(log, LogLevel::Information, kStartupRecords), kStartupRecords);
         EXPECT_EQ(m_description.runs,
                   (std::vector<std::wstring>{L"methods", L"online parameters", L"offline parameters",
                                              L"commands", L"transfer lists", L"device model services"}));
@@ -153,7 +153,7 @@ TEST_F(DeviceModelTest, StartsInTheFixedOrderAndHandsOutItsServices) {
     }
     // The device methods go before the logger they use on their way out.
     const std::wstring removed = test::TestDeviceDescription::kMethodRemoved;
-    EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", removed}),
+    EXPECT_EQ(Records(log, LogLevel::Information, {L"Shutting down Device Model ...", removed}),
               (std::vector<std::wstring>{L"Shutting down Device Model ...", removed, removed}));
 }
 
@@ -207,14 +207,15 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
             EXPECT_EQ(description.runs, runs);
             EXPECT_EQ(description.menuBuilders.size(), c.menus ? 1u : 0u);
             EXPECT_EQ(base.m_notification.Errors(), c.signals);
-            EXPECT_EQ(Records(log, 3, kStartupRecords), kStartupRecords);
+            EXPECT_EQ(Records(log, LogLevel::Information, kStartupRecords), kStartupRecords);
         }
         // Latest first: the UI service, then the device methods, then the documentation service.
         std::vector<std::wstring> removals = {L"Shutting down Device Model ..."};
         if (c.uiService)
             removals.push_back(ui);
         removals.insert(removals.end(), {methodRemoved, methodRemoved, documentation});
-        EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ...", ui, methodRemoved, documentation}),
+        EXPECT_EQ(Records(log, LogLevel::Information,
+                          {L"Shutting down Device Model ...", ui, methodRemoved, documentation}),
                   removals);
     }
 }
@@ -250,11 +251,13 @@ TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillD
             EXPECT_NE(error.GetLocation().find(L"CDeviceModelBase::Initialize"), std::wstring::npos);
             EXPECT_EQ(description.runs, c.ran) << c.failing;
             EXPECT_EQ(base.m_notification.Errors(), c.signals) << c.failing;
-            EXPECT_EQ(Records(log, 1, {L"Could not create Device Model"}).size(), 1u) << c.failing;
+            EXPECT_EQ(Records(log, LogLevel::Error, {L"Could not create Device Model"}).size(), 1u)
+                << c.failing;
             // Nothing after the failing step was created.
             EXPECT_EQ(model.GetOnlineConsistencyService(), nullptr);
         }
-        EXPECT_EQ(Records(log, 3, {L"Shutting down Device Model ..."}).size(), 1u) << c.failing;
+        EXPECT_EQ(Records(log, LogLevel::Information, {L"Shutting down Device Model ..."}).size(), 1u)
+            << c.failing;
     }
 }
 
@@ -273,9 +276,10 @@ TEST_F(DeviceModelTest, WithoutDTMBaseOrBundleNothingStartsAndNothingIsSignalled
     EXPECT_EQ(noBundle.GetDetails(), L"m_pBaseLibraryInterfaces is NULL");
     EXPECT_TRUE(m_base.m_notification.Errors().empty());
     EXPECT_TRUE(m_description.runs.empty());
-    EXPECT_EQ(
-        Records(log, 3, {L"because pDTMBase is NULL!", L"because m_pBaseLibraryInterfaces is NULL!"}).size(),
-        2u);
+    EXPECT_EQ(Records(log, LogLevel::Information,
+                      {L"because pDTMBase is NULL!", L"because m_pBaseLibraryInterfaces is NULL!"})
+                  .size(),
+              2u);
 }
 
 TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByte) {

@@ -41,15 +41,11 @@ TEST(LookupServiceTest, FirstRegistrationWinsInEachDirection) {
     }
 }
 
-TEST(DeviceModelLoggerTest, MapsLevelsOntoTheProcessLogger) {
-    const std::pair<std::int32_t, int> levels[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {-1, 4}};
-    for (auto [deviceModelLevel, loggerLevel] : levels) {
-        EXPECT_EQ(loggerLevel, CDeviceModelLogger::ToLoggerLevel(deviceModelLevel)) << deviceModelLevel;
-    }
+TEST(DeviceModelLoggerTest, OwnsItsLoggerAndLookup) {
     CCommonServices services;
     ASSERT_NE(nullptr, services.GetLogger());
     ASSERT_NE(nullptr, services.GetLookupService());
-    services.GetLogger()->Log(0, L"title", L"detail"); // silent until configured, never fails
+    services.GetLogger()->Log(LogLevel::Error, L"title", L"detail"); // silent until configured, never fails
 }
 
 TEST(ResolveIndexValueTest, TakesTheSourceOrItsCurrentValue) {
@@ -105,7 +101,10 @@ TEST(DeviceModelLoggingTest, FailuresThatGoNoFurtherAreLogged) {
     ASSERT_TRUE(GetLogger().Configure(CDefaultLogger::BuildConfiguration(file.wstring(), L"1", L"4")));
     {
         CCommonServices services;
-        services.GetLogger()->Log(0, L"Access violation!", L"detail text");
+        services.GetLogger()->Log(LogLevel::Error, L"Access violation!", L"detail text");
+        services.GetLogger()->Log(LogLevel::Warning, L"warning", L"");
+        services.GetLogger()->Log(LogLevel::Trace, L"trace", L"");
+        services.GetLogger()->Log(LogLevel::LibraryTrace, L"above the level", L"");
 
         CVirtualMemory dataSet(nullptr, &services, L"WorkingVM", false);
         int evaluations = 0;
@@ -125,6 +124,8 @@ TEST(DeviceModelLoggingTest, FailuresThatGoNoFurtherAreLogged) {
     const char* expected[] = {
         "Level: 3, >>DeviceModel<<\n\nDevice Model Logger created.\n",
         "Level: 1, >>DeviceModel<<\n\nAccess violation!\ndetail text\n",
+        "Level: 2, >>DeviceModel<<\n\nwarning\n",
+        "Level: 4, >>DeviceModel<<\n\ntrace\n",
         "Level: 1\nCParameterInitializerCustom::Initialize()",
         "description incomplete",
         "Level: 1\nCPrimitiveParameter::ExecutePostEditAction",
@@ -137,6 +138,7 @@ TEST(DeviceModelLoggingTest, FailuresThatGoNoFurtherAreLogged) {
         ASSERT_NE(std::string::npos, found) << part << "\nin\n" << log;
         position = found;
     }
+    EXPECT_EQ(std::string::npos, log.find("above the level"));
 }
 
 } // namespace

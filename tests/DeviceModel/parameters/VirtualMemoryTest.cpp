@@ -63,8 +63,8 @@ TEST_F(VirtualMemoryTest, DuplicateIdsAreLoggedReplacedAndCounted) {
 
     EXPECT_EQ(&second, m_dataSet.GetParameter(1));
     const std::vector<LogRecord> expected = {
-        {0, L"Access violation!", L"##PARAMETER_ID_DUPLICATE"},
-        {1, L"Parameter with unknwon address used. Is this is a local varisble in a method?",
+        {LogLevel::Error, L"Access violation!", L"##PARAMETER_ID_DUPLICATE"},
+        {LogLevel::Warning, L"Parameter with unknwon address used. Is this is a local varisble in a method?",
          L"##PARAMETER_ID_DUPLICATE"},
     };
     EXPECT_EQ(expected, m_services.logger.records);
@@ -95,7 +95,7 @@ TEST_F(VirtualMemoryTest, LookupsLogAndFailByKind) {
 
     EXPECT_EQ(nullptr, m_dataSet.GetParameter(9));
     ASSERT_EQ(1u, m_services.logger.records.size());
-    EXPECT_EQ((LogRecord{0, L"Access violation!", L"##PARAMETER_ID_NOT_FOUND"}),
+    EXPECT_EQ((LogRecord{LogLevel::Error, L"Access violation!", L"##PARAMETER_ID_NOT_FOUND"}),
               m_services.logger.records[0]);
 
     struct Case {

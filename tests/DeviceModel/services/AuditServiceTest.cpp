@@ -24,7 +24,9 @@ protected:
         m_frame.SetAuditTrail(true);
         m_service.Enable();
     }
-    std::size_t Errors(const std::wstring& message) const { return m_common.logger.Count(0, message); }
+    std::size_t Errors(const std::wstring& message) const {
+        return m_common.logger.Count(LogLevel::Error, message);
+    }
     std::size_t Records() const { return m_common.logger.records.size(); }
 
     test::RecordingNotification m_frame;
@@ -163,8 +165,8 @@ TEST_F(AuditServiceTest, EveryFailureOfTheFrameIsOneErrorRecordAndNothingIsThrow
     service.LogEvent(L"thrown", false);
     service.LogStandardEvent(L"thrown too");
     EXPECT_EQ(m_common.logger.records,
-              (std::vector<test::LogRecord>{{0, L"Fail to log audit event.", L""},
-                                            {0, L"Fail to log standard audit event.", L""}}));
+              (std::vector<test::LogRecord>{{LogLevel::Error, L"Fail to log audit event.", L""},
+                                            {LogLevel::Error, L"Fail to log standard audit event.", L""}}));
 
     // A send the frame refuses is a failure as well.
     m_common.logger.records.clear();

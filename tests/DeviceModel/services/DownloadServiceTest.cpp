@@ -68,7 +68,7 @@ TEST_F(DownloadServiceTest, AValueTheDeviceRefusesFailsTheDownload) {
 
     EXPECT_EQ(m_model.Sent(), (Commands{0, 6}));
     EXPECT_EQ(m_model.m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{0});
-    EXPECT_EQ(m_model.m_device.m_common.logger.Count(0, L"Error during download"), 1u);
+    EXPECT_EQ(m_model.m_device.m_common.logger.Count(LogLevel::Error, L"Error during download"), 1u);
     EXPECT_EQ(m_model.m_device.m_common.logger.records.back().detail, L"Cannot write p30");
     // The frame's progress display ends with the failure.
     EXPECT_EQ(m_model.Percentages(), (Percentages{0, 100}));

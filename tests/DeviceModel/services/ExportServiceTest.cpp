@@ -101,8 +101,9 @@ TEST_F(ExportServiceTest, EachValueTypeIsWrittenFromTheOfflineDataSet) {
     m_service.ExportVariables(&m_document);
 
     EXPECT_EQ(m_parameters.GetCurrentId(), 2u);
-    EXPECT_EQ(Attribute(m_document.DocumentElement(), L"DtmDevice/ExportedVariables/fdt:DtmVariables", L"name"),
-              L"DTM Variables");
+    EXPECT_EQ(
+        Attribute(m_document.DocumentElement(), L"DtmDevice/ExportedVariables/fdt:DtmVariables", L"name"),
+        L"DTM Variables");
     struct Case {
         const wchar_t* name;
         const wchar_t* path;
@@ -122,12 +123,16 @@ TEST_F(ExportServiceTest, EachValueTypeIsWrittenFromTheOfflineDataSet) {
         {L"Mode", L"fdt:Value/fdt:Variant", L"dataType", L"enumerator"},
         {L"Mode", L"fdt:Value/fdt:Variant/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry", L"name",
          L"MODE_OFF"},
-        {L"Mode", L"fdt:Value/fdt:Variant/fdt:EnumeratorVariable/fdt:EnumeratorEntries/fdt:EnumeratorEntry[@index='1']",
+        {L"Mode",
+         L"fdt:Value/fdt:Variant/fdt:EnumeratorVariable/fdt:EnumeratorEntries/"
+         L"fdt:EnumeratorEntry[@index='1']",
          L"name", L"MODE_ON"},
         {L"Status", L"fdt:Value/fdt:Variant", L"dataType", L"bitEnumerator"},
         {L"Status", L"fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:BitVariable/fdt:EnumeratorEntry",
          L"name", L"BIT_FOUR"},
-        {L"Status", L"fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:EnumeratorEntries/fdt:EnumeratorEntry[@name='BIT_FOUR']",
+        {L"Status",
+         L"fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:EnumeratorEntries/"
+         L"fdt:EnumeratorEntry[@name='BIT_FOUR']",
          L"index", L"4"},
         {L"Tag", L"fdt:Value/fdt:Variant/fdt:StringData", L"string", L"PT-1"},
         {L"Tag", L"fdt:Value/fdt:Variant", L"dataType", L"ascii"},
@@ -191,8 +196,10 @@ TEST_F(ExportServiceTest, ImportAppliesExportedValuesToTheOfflineDataSetWithAnAu
     Set(m_offline, kLevel, L"3");
     Set(m_offline, kTag, L"OLD");
     m_service.ExportVariables(&m_document);
-    m_document.SelectSingleNode(L"//fdt:DtmVariable[@name='Level']//fdt:NumberData").SetAttribute(L"number", L"42");
-    m_document.SelectSingleNode(L"//fdt:DtmVariable[@name='Tag']//fdt:StringData").SetAttribute(L"string", L"NEW");
+    m_document.SelectSingleNode(L"//fdt:DtmVariable[@name='Level']//fdt:NumberData")
+        .SetAttribute(L"number", L"42");
+    m_document.SelectSingleNode(L"//fdt:DtmVariable[@name='Tag']//fdt:StringData")
+        .SetAttribute(L"string", L"NEW");
     for (const XmlNode& status : m_document.SelectNodes(L"//fdt:StatusInformation"))
         status.SetAttribute(L"writeAccess", L"1");
 
@@ -229,14 +236,16 @@ TEST_F(ExportServiceTest, ImportSkipsAndRefusesVariablesOneByOne) {
     for (const Case& c : cases) {
         const std::wstring status =
             c.status ? std::wstring(L"<fdt:StatusInformation ") + c.status + L"/>" : std::wstring();
-        const std::wstring value = std::wstring(L"<fdt:Value><fdt:Variant><fdt:NumberData number='") + c.value +
-                                   L"'/><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index='" +
-                                   c.value + L"'/></fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:Value>";
+        const std::wstring value =
+            std::wstring(L"<fdt:Value><fdt:Variant><fdt:NumberData number='") + c.value +
+            L"'/><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index='" + c.value +
+            L"'/></fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:Value>";
         XmlDocument document;
-        ASSERT_TRUE(document.LoadXml(std::wstring(L"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDevice>"
-                                                  L"<ExportedVariables><fdt:DtmVariables><fdt:DtmVariable name='") +
-                                     c.name + L"'>" + value + status +
-                                     L"</fdt:DtmVariable></fdt:DtmVariables></ExportedVariables></DtmDevice></FDT>"));
+        ASSERT_TRUE(
+            document.LoadXml(std::wstring(L"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDevice>"
+                                          L"<ExportedVariables><fdt:DtmVariables><fdt:DtmVariable name='") +
+                             c.name + L"'>" + value + status +
+                             L"</fdt:DtmVariable></fdt:DtmVariables></ExportedVariables></DtmDevice></FDT>"));
         const std::size_t before = m_notification.Errors().size();
         m_service.ImportVariables(&document);
         const std::vector<std::wstring> errors = m_notification.Errors();
@@ -248,7 +257,7 @@ TEST_F(ExportServiceTest, ImportSkipsAndRefusesVariablesOneByOne) {
         }
         EXPECT_EQ(Value(m_offline, kLevel), L"0");
     }
-    EXPECT_EQ(m_services.logger.Count(0, L"Error setting enum parameter"), 1u);
+    EXPECT_EQ(m_services.logger.Count(LogLevel::Error, L"Error setting enum parameter"), 1u);
 }
 
 } // namespace

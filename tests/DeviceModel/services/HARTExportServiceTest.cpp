@@ -176,7 +176,9 @@ TEST_F(HARTExportServiceTest, DataTypeAndSignalTypeFollowTheParameter) {
     EXPECT_EQ(Read(L"Bits_Id", L"/FDT/FDTChannel", L"fdt:dataType"), L"dtmSpecific");
     EXPECT_EQ(Read(L"Bits_Id", L"/FDT/FDTChannel", L"byteLength"), L"0");
     EXPECT_EQ(Read(L"Bits_Id", L"/FDT/FDTChannel", L"fdt:signalType"), L"output");
-    EXPECT_EQ(m_services.logger.Count(1, L"No signal type defined for the process channel parameter."), 1u);
+    EXPECT_EQ(m_services.logger.Count(LogLevel::Warning,
+                                      L"No signal type defined for the process channel parameter."),
+              1u);
 }
 
 TEST_F(HARTExportServiceTest, RebuildGivesTheSameChannelsOnceEach) {
@@ -201,12 +203,12 @@ TEST_F(HARTExportServiceTest, AWriteOnlyParameterIsNeverAChannelNorNamedInOne) {
     EXPECT_EQ(Read(L"P2_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"31");
     EXPECT_EQ(Read(L"P2_Id", L"//WriteCommand/Request/fdt:ChannelReference", L"idref"), L"P2_Id");
     EXPECT_EQ(Count(L"P2_Id", L"//WriteCommand/Request/fdt:ChannelReference"), 1u);
-    EXPECT_EQ(m_services.logger.Count(1,
+    EXPECT_EQ(m_services.logger.Count(LogLevel::Warning,
                                       L"A parameter the device does not report is not offered as a process "
                                       L"channel."),
               1u);
     for (const test::LogRecord& record : m_services.logger.records)
-        EXPECT_NE(record.level, 0) << WideToUtf8(record.title);
+        EXPECT_NE(record.level, LogLevel::Error) << WideToUtf8(record.title);
 }
 
 TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
@@ -225,7 +227,7 @@ TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
     EXPECT_EQ(Read(L"P6_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"41");
     EXPECT_EQ(Count(L"P6_Id", L"//Reply"), 0u);
     EXPECT_TRUE(m_channels.channels.contains(L"P1_Id"));
-    EXPECT_EQ(m_services.logger.Count(1,
+    EXPECT_EQ(m_services.logger.Count(LogLevel::Warning,
                                       L"Process channel command not in the command table; its parameters are "
                                       L"left out."),
               2u);

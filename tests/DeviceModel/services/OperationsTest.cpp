@@ -22,7 +22,7 @@ protected:
         m_ui.respond = [this](const std::wstring& answer) { m_operations.RespondToMethod(answer); };
         m_ui.cancel = [this] { m_operations.CancelMethod(); };
     }
-    std::size_t Logged(std::int32_t level, const std::wstring& title) const {
+    std::size_t Logged(LogLevel level, const std::wstring& title) const {
         return m_device.m_common.logger.Count(level, title);
     }
 
@@ -46,8 +46,10 @@ TEST_F(OperationsTest, ASecondMethodIsRefusedWhileOneRuns) {
     EXPECT_TRUE(running);
     EXPECT_FALSE(freeOfAbortMethods);
     EXPECT_EQ(inner.runs, 0);
-    EXPECT_EQ(Logged(1, L"Possible endless recursion in Method Layer. The Method is not executed!"), 1u);
-    EXPECT_EQ(Logged(0, L"Possible Corruption in Method Layer."), 1u);
+    EXPECT_EQ(
+        Logged(LogLevel::Warning, L"Possible endless recursion in Method Layer. The Method is not executed!"),
+        1u);
+    EXPECT_EQ(Logged(LogLevel::Error, L"Possible Corruption in Method Layer."), 1u);
     EXPECT_FALSE(m_operations.IsMethodRunning());
 }
 
@@ -56,7 +58,7 @@ TEST_F(OperationsTest, OfTwoCallersAtOnceOnlyOneRuns) {
     const std::wstring refused = L"Possible Corruption in Method Layer.";
     // The start page is answered only once the other caller was refused.
     m_ui.Script({[&](ScriptedUserInterface& ui, const std::wstring& page) {
-        EXPECT_TRUE(test::WaitUntil([&] { return Logged(0, refused) == 1; }));
+        EXPECT_TRUE(test::WaitUntil([&] { return Logged(LogLevel::Error, refused) == 1; }));
         ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
     }});
     std::atomic<int> results{0};
@@ -66,7 +68,7 @@ TEST_F(OperationsTest, OfTwoCallersAtOnceOnlyOneRuns) {
     }
     EXPECT_EQ(results, 2);
     EXPECT_EQ(method.runs, 1);
-    EXPECT_EQ(Logged(0, refused), 1u);
+    EXPECT_EQ(Logged(LogLevel::Error, refused), 1u);
     EXPECT_FALSE(m_operations.IsMethodRunning());
 }
 
@@ -75,8 +77,8 @@ TEST_F(OperationsTest, WhileIdleNothingIsCancelledOrAnswered) {
     EXPECT_FALSE(m_operations.RespondToMethod(L"<MethodPage/>"));
     EXPECT_FALSE(m_operations.IsMethodRunning());
     EXPECT_TRUE(m_operations.IsFreeOfAbortMethods());
-    EXPECT_EQ(Logged(1, L"Corruption in Method Layer"), 1u);
-    EXPECT_EQ(Logged(0, L"There was a response for a method which is not running"), 1u);
+    EXPECT_EQ(Logged(LogLevel::Warning, L"Corruption in Method Layer"), 1u);
+    EXPECT_EQ(Logged(LogLevel::Error, L"There was a response for a method which is not running"), 1u);
 
     EXPECT_TRUE(m_operations.CallMethod(99, kCaller)); // nothing to run
     EXPECT_EQ(m_operations.GetMethod(99), nullptr);

@@ -105,7 +105,9 @@ protected:
         return L"<?xml version='1.0'?><DeviceModel" + attribute + L"><OnlineData>" + online +
                L"</OnlineData><OfflineData>" + offline + L"</OfflineData><AdditionalData/></DeviceModel>";
     }
-    static std::vector<test::LogRecord> OneError(const std::wstring& title) { return {{0, title, L""}}; }
+    static std::vector<test::LogRecord> OneError(const std::wstring& title) {
+        return {{LogLevel::Error, title, L""}};
+    }
     // Forgets the reports so far.
     void StartCase() {
         m_seenSignals = m_notification.Errors().size();
@@ -120,7 +122,7 @@ protected:
     std::vector<test::LogRecord> Errors() const {
         std::vector<test::LogRecord> errors;
         for (const test::LogRecord& record : m_services.logger.records)
-            if (record.level == 0)
+            if (record.level == LogLevel::Error)
                 errors.push_back(record);
         return errors;
     }
@@ -260,7 +262,7 @@ TEST_F(PersistenceServiceTest, HostileDocumentsChangeNothing) {
         EXPECT_TRUE(m_service.IsDirty());
         EXPECT_EQ(Signals(), std::vector<std::wstring>{kLoadFailedText});
         EXPECT_EQ(Errors(), OneError(kLoadFailed));
-        EXPECT_EQ(m_services.logger.Count(1, kPadded), 0u);
+        EXPECT_EQ(m_services.logger.Count(LogLevel::Warning, kPadded), 0u);
     }
 }
 
@@ -299,7 +301,7 @@ TEST_F(PersistenceServiceTest, ShortDataIsPaddedWithZerosToTheDataSetsSize) {
     m_service.ReadFromXML(Document(L"1", L"AABB", L""));
     EXPECT_EQ(BytesOf(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(BytesOf(m_offline), Bytes(kOfflineSize, 0));
-    EXPECT_EQ(m_services.logger.Count(1, kPadded), 2u);
+    EXPECT_EQ(m_services.logger.Count(LogLevel::Warning, kPadded), 2u);
     EXPECT_TRUE(Signals().empty());
 
     // A later write must not bring back bytes from before the load.

@@ -41,7 +41,7 @@ protected:
         return Upload().PerformUploadFromDevice(&aborted);
     }
     std::size_t UploadErrors() const {
-        return m_model.m_device.m_common.logger.Count(0, L"Error during upload");
+        return m_model.m_device.m_common.logger.Count(LogLevel::Error, L"Error during upload");
     }
     // The offline data set's values as the frame would store them, read
     // under the data sets' lock on this thread (not the upload's).

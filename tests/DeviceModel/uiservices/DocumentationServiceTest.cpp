@@ -195,7 +195,7 @@ TEST_F(DocumentationServiceTest, ReadyMadeDocumentsAndPrintRequests) {
     EXPECT_TRUE(m_service.RegisterUserDocumentation(30, L"<not valid"));
     EXPECT_FALSE(m_service.RegisterUserDocumentation(30, L"<FDT/>"));
     EXPECT_EQ(m_service.GetDocumentation(30, false), L"<not valid");
-    EXPECT_EQ(m_common.logger.Count(0, L"Failed to validate user documentation XML"), 1u);
+    EXPECT_EQ(m_common.logger.Count(LogLevel::Error, L"Failed to validate user documentation XML"), 1u);
     EXPECT_TRUE(m_service.RemoveUserDocumentation(30));
     EXPECT_FALSE(m_service.RemoveUserDocumentation(30));
     EXPECT_EQ(m_service.GetDocumentation(30, false), L"");
@@ -208,7 +208,7 @@ TEST_F(DocumentationServiceTest, ReadyMadeDocumentsAndPrintRequests) {
     m_service.RequestPrinting(10);
     m_service.RequestPrinting(99);
     EXPECT_EQ(m_dtm.Prints(), std::vector<std::int32_t>{kOfflineFunction});
-    EXPECT_EQ(m_common.logger.Count(0, L"Error requesting printing."), 2u);
+    EXPECT_EQ(m_common.logger.Count(LogLevel::Error, L"Error requesting printing."), 2u);
 }
 
 TEST_F(DocumentationServiceTest, WithoutUIServiceALayoutDocumentationFailsToTheFrame) {

@@ -9,9 +9,9 @@
 #include "fixtures/TempFolder.h"
 #include "framework/FrameworkDoubles.h"
 #include "framework/InstalledSchemas.h"
+#include "framework/foundation/AutoLock.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
-#include "framework/foundation/AutoLock.h"
 
 #include <thread>
 
@@ -93,9 +93,9 @@ TEST_F(BaseServiceTest, EngineeringValuesAnswerWithTheirErrorTexts) {
     EXPECT_EQ(Value(m_offline, test::kPressure).substr(0, 3), L"1.5");
     EXPECT_EQ(Value(m_online, test::kCount), L"300");
     EXPECT_EQ(Value(m_offline, test::kCount), L"0");
-    EXPECT_EQ(m_common.logger.Count(0, L"No such parameter"), 1u);
+    EXPECT_EQ(m_common.logger.Count(LogLevel::Error, L"No such parameter"), 1u);
     EXPECT_NE(std::find(m_common.logger.records.begin(), m_common.logger.records.end(),
-                        test::LogRecord{0, L"No such parameter", L"ParameterID: 99"}),
+                        test::LogRecord{LogLevel::Error, L"No such parameter", L"ParameterID: 99"}),
               m_common.logger.records.end());
 }
 
@@ -119,7 +119,9 @@ TEST_F(BaseServiceTest, AnAcceptedValueStaysAcceptedWhenItsAuditEventCannotBeBui
     EXPECT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"12"), L"");
     EXPECT_EQ(Value(m_offline, test::kCount), L"12");
     EXPECT_TRUE(m_audit.events.empty());
-    EXPECT_EQ(m_common.logger.Count(0, L"The audit event of an accepted value could not be kept"), 1u);
+    EXPECT_EQ(
+        m_common.logger.Count(LogLevel::Error, L"The audit event of an accepted value could not be kept"),
+        1u);
 }
 
 TEST_F(BaseServiceTest, DescriptionsComeFromTheNamedDataSetWithTheirKind) {

@@ -464,7 +464,9 @@ TEST_F(FrameworkObject, EachEventSignalMakesOneFrameCallAndLogsAFailure) {
             EXPECT_EQ(events[i].second, c.second);
         }
         const auto records = log.Records();
-        EXPECT_EQ(std::count(records.begin(), records.end(), LogCapture::Record{1, c.failureText}), 1);
+        EXPECT_EQ(
+            std::count(records.begin(), records.end(), LogCapture::Record{LogLevel::Error, c.failureText}),
+            1);
     }
     EXPECT_TRUE(log.Contains(L"-2147467259"));
 }
@@ -513,7 +515,7 @@ TEST_F(FrameworkObject, SaveRequestsAndTransactionsCountOnlyMinusOne) {
         const auto records = log.Records();
         ASSERT_EQ(records.size(), logged + (c.logged ? 1 : 0));
         if (c.logged) {
-            EXPECT_EQ(records.back(), (LogCapture::Record{1, c.logged}));
+            EXPECT_EQ(records.back(), (LogCapture::Record{LogLevel::Error, c.logged}));
         }
     }
     m_frame.Container().Offer(FrameService::AuditTrail, false);

@@ -213,7 +213,7 @@ protected:
 using MinimalDtm = DtmOnFrame<MinimalDtmCore>;
 using FrameworkDtm = DtmOnFrame<HookedDtmCore>;
 
-bool Logged(const LogCapture& capture, int level, const std::wstring& message) {
+bool Logged(const LogCapture& capture, LogLevel level, const std::wstring& message) {
     const auto records = capture.Records();
     return std::find(records.begin(), records.end(), LogCapture::Record{level, message}) != records.end();
 }
@@ -320,7 +320,7 @@ TEST_F(FrameworkDtm, Environment2SelectsTheFrameVersionOrRefusesIt) {
         const EDTMState start = c.existing ? EDTMState::ExistingCreated : EDTMState::NewCreated;
         ForceState(start);
         EXPECT_EQ(Environment2(c.document), c.result);
-        EXPECT_EQ(Logged(Capture(), 1, L"Unsupported FDT version"), c.fdtVersion < 0);
+        EXPECT_EQ(Logged(Capture(), LogLevel::Error, L"Unsupported FDT version"), c.fdtVersion < 0);
         if (c.fdtVersion < 0) {
             EXPECT_EQ(State(), start);
             continue;
@@ -352,7 +352,7 @@ TEST_F(FrameworkDtm, ARefusedDeviceTypeIsReportedOnceAndAnAcceptedOneStillFollow
     const auto errors = Events(L"OnErrorMessage");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].second, L"Device type not supported");
-    EXPECT_TRUE(Logged(Capture(), 1, L"Device type was not accepted!"));
+    EXPECT_TRUE(Logged(Capture(), LogLevel::Error, L"Device type was not accepted!"));
     EXPECT_EQ(m_log->Calls(L"Initialize"), 0);
     OnFrame([&] { EXPECT_FALSE(m_core->GetDeviceType().HasDescription()); });
 
@@ -386,7 +386,7 @@ TEST_F(FrameworkDtm, CallsOutsideTheirStatesAreRefusedWithoutEffect) {
     EXPECT_FALSE(HasCommunication());
     EXPECT_EQ(m_log->Calls(L"SetCommunication"), 0);
     EXPECT_EQ(State(), EDTMState::Running);
-    EXPECT_TRUE(Logged(Capture(), 1, L"Operation rejected by the state machine"));
+    EXPECT_TRUE(Logged(Capture(), LogLevel::Error, L"Operation rejected by the state machine"));
 }
 
 TEST_F(FrameworkDtm, NullArgumentsAreRefused) {
@@ -500,7 +500,7 @@ TEST_F(FrameworkDtm, DeletionWaitsForTheOpenControls) {
     Configure();
     RegisterControl(L"7");
     EXPECT_EQ(Release(&IDtm::PrepareToDelete), L"FALSE");
-    EXPECT_TRUE(Logged(Capture(), 1, L"DTM has open view(s)"));
+    EXPECT_TRUE(Logged(Capture(), LogLevel::Error, L"DTM has open view(s)"));
     EXPECT_EQ(State(), EDTMState::Configured);
     OnFrame([&] { m_core->GetUIManager().UnregisterControl(L"7"); });
     EXPECT_EQ(Release(&IDtm::PrepareToDelete), L"TRUE");
@@ -523,7 +523,7 @@ TEST_F(FrameworkDtm, ReleaseIsRefusedOutsideItsStatesAndWhileBusy) {
     EXPECT_EQ(State(), EDTMState::Configured);
     EXPECT_EQ(m_log->Calls(L"PrepareToRelease"), 0);
     EXPECT_EQ(m_log->Calls(L"PrepareToReleaseCommunication"), 0);
-    EXPECT_TRUE(Logged(Capture(), 1, L"DTM is busy"));
+    EXPECT_TRUE(Logged(Capture(), LogLevel::Error, L"DTM is busy"));
     OnFrame([&] { m_core->SetBusy(false); });
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
 }
@@ -610,7 +610,7 @@ TEST_F(FrameworkDtm, AfterTheLastStepEveryCallFailsSafelyAndTheLastReleaseEndsIt
         m_core->OnDecoupledMessage(CMessageDecoupler::kDecoupledMessage,
                                    ReleaseDecoupledText(std::make_unique<std::wstring>(L"7")), 0);
     });
-    EXPECT_TRUE(Logged(Capture(), 1, L"Class is not initialized"));
+    EXPECT_TRUE(Logged(Capture(), LogLevel::Error, L"Class is not initialized"));
     EXPECT_EQ(CDTMBaseImpl::GetInitializationCount(), m_initializedBefore);
 
     OnFrame([&] { m_dtm = nullptr; });

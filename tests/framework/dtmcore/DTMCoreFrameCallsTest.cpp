@@ -7,13 +7,13 @@
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/DTMStateTypes.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "platform/com/Stream.h"
 #include "platform/fdt/IDtm2.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmInformation.h"
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/fdt/IFdtEvents.h"
-#include "platform/com/Stream.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/system/RegistryKey.h"
 
@@ -36,13 +36,14 @@ std::wstring FunctionCall(const std::wstring& functionId) {
 
 // Whether one record at the level holds the text anywhere, in its locations
 // as in its message.
-bool LoggedAt(const LogCapture& capture, int level, const std::wstring& text) {
+bool LoggedAt(const LogCapture& capture, LogLevel level, const std::wstring& text) {
     static const std::wstring kLevel = L"Level: ";
     const std::wstring all = capture.Text();
     for (std::size_t at = all.find(kLevel); at != std::wstring::npos;) {
         const std::size_t next = all.find(kLevel, at + 1);
         const std::wstring record = all.substr(at, next - at);
-        if (record.compare(kLevel.size(), 1, std::to_wstring(level)) == 0 && record.find(text) != std::wstring::npos)
+        if (record.compare(kLevel.size(), 1, std::to_wstring(static_cast<int>(level))) == 0 &&
+            record.find(text) != std::wstring::npos)
             return true;
         at = next;
     }
@@ -54,7 +55,8 @@ std::wstring DeviceTypeWithProtocol(const std::wstring& name) {
     return L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
            L"<fdt:DtmDeviceType><fdt:VersionInformation name='" +
            name +
-           L"' vendor='Test' version='1' date='2020-01-01'/><fdt:BusCategories><fdt:BusCategory busCategory='" +
+           L"' vendor='Test' version='1' date='2020-01-01'/><fdt:BusCategories><fdt:BusCategory "
+           L"busCategory='" +
            kProtocol + L"'/></fdt:BusCategories></fdt:DtmDeviceType></FDT>";
 }
 
@@ -69,8 +71,8 @@ std::wstring Parameters(const std::wstring& tag, const std::wstring& address,
                     L"</fdt:DtmVariables></ExportedVariables>";
     return L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
            L"<DtmDevice fdt:tag='" +
-           tag + L"'><BusInformation><SlaveAddress slaveAddress='" + address + L"'/></BusInformation>" + variables +
-           L"</DtmDevice></FDT>";
+           tag + L"'><BusInformation><SlaveAddress slaveAddress='" + address + L"'/></BusInformation>" +
+           variables + L"</DtmDevice></FDT>";
 }
 
 class DtmCoreFrameCalls : public DtmCoreOnFrame {
@@ -128,7 +130,7 @@ protected:
     std::wstring Identification(const std::wstring& deviceType, const std::wstring& protocol) {
         return Text([&](BSTR* text) {
             return Get<IDtmInformation2>().GetDeviceIdentificationInformation(Bstr(deviceType).Get(),
-                                                                               Bstr(protocol).Get(), text);
+                                                                              Bstr(protocol).Get(), text);
         });
     }
     HRESULT LockEvent(bool lock, const wchar_t* systemTag) {
@@ -272,7 +274,8 @@ TEST_F(DtmCoreFrameCalls, StoresThePrivateDialogFlagAndTheGuiLabel) {
         VARIANT_BOOL enabled;
         bool stored;
     };
-    for (const Case c : {Case{VARIANT_TRUE, true}, Case{1, false}, Case{VARIANT_TRUE, true}, Case{0, false}}) {
+    for (const Case c :
+         {Case{VARIANT_TRUE, true}, Case{1, false}, Case{VARIANT_TRUE, true}, Case{0, false}}) {
         EXPECT_EQ(Flag<IDtm>([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return dtm.PrivateDialogEnabled(c.enabled, result);
                   }),
@@ -305,8 +308,8 @@ TEST_F(DtmCoreFrameCalls, TellsTheFrameWhyAnIdentificationIsMissingOrDoubtful) {
     };
     const Case cases[] = {
         {"protocol not offered", ours, L"{0}", false, L"", L"<null>", L"Protocol is not supported"},
-        {"device type not ours", DeviceTypeWithProtocol(L"Unknown transmitter"), kProtocol, false, L"", L"<null>",
-         L"Device type not supported"},
+        {"device type not ours", DeviceTypeWithProtocol(L"Unknown transmitter"), kProtocol, false, L"",
+         L"<null>", L"Device type not supported"},
         {"no protocol schema", ours, kProtocol, false, L"", answer, L"Protocol specific schema not found"},
         {"invalid identification", ours, kProtocol, true, L"<Identification", L"<Identification",
          L"Invalid XML format"},
@@ -321,14 +324,15 @@ TEST_F(DtmCoreFrameCalls, TellsTheFrameWhyAnIdentificationIsMissingOrDoubtful) {
         const std::vector<std::wstring> messages = ErrorMessages();
         ASSERT_EQ(messages.size(), before + (c.message.empty() ? 0 : 1)) << c.name;
         if (!c.message.empty()) {
-            EXPECT_NE(messages.back().find(c.message), std::wstring::npos) << c.name << " " << messages.back();
+            EXPECT_NE(messages.back().find(c.message), std::wstring::npos)
+                << c.name << " " << messages.back();
         }
     }
-    EXPECT_TRUE(LoggedAt(capture, 2, L"Invalid XML format")) << capture.Text();
+    EXPECT_TRUE(LoggedAt(capture, LogLevel::Warning, L"Invalid XML format")) << capture.Text();
     EXPECT_FALSE(capture.Contains(L"Protocol is not supported")) << capture.Text();
     EXPECT_EQ(WithNullResult([&] {
-                  return Get<IDtmInformation2>().GetDeviceIdentificationInformation(Bstr(ours).Get(),
-                                                                                     Bstr(kProtocol).Get(), nullptr);
+                  return Get<IDtmInformation2>().GetDeviceIdentificationInformation(
+                      Bstr(ours).Get(), Bstr(kProtocol).Get(), nullptr);
               }),
               E_POINTER);
 }
@@ -346,7 +350,8 @@ TEST_F(DtmCoreFrameCalls, ReturnsTheParameterDocumentOnlyWhereItIsAllowed) {
     EXPECT_NE(document.find(L"x-schema:DTMParameterSchema.xml"), std::wstring::npos) << document;
     EXPECT_NE(document.find(L"slaveAddress=\"0\""), std::wstring::npos) << document;
     EXPECT_TRUE(capture.Contains(L"Returned parameter document")) << capture.Text();
-    EXPECT_EQ(WithNullResult([&] { return Get<IDtmParameter>().GetParameters(nullptr, nullptr); }), E_POINTER);
+    EXPECT_EQ(WithNullResult([&] { return Get<IDtmParameter>().GetParameters(nullptr, nullptr); }),
+              E_POINTER);
 }
 
 TEST_F(DtmCoreFrameCalls, TakesOverAParameterDocumentUnderTheDataSetLock) {
@@ -369,19 +374,20 @@ TEST_F(DtmCoreFrameCalls, TakesOverAParameterDocumentUnderTheDataSetLock) {
         {"not well-formed", L"<FDT", L"-1", L"FALSE", L"", 0, L"", L"Invalid XML format"},
         {"lock refused", Parameters(tag, L"0"), L"0", L"FALSE", L"Lock", 0, L"", L""},
         {"empty", L"", L"-1", L"FALSE", L"Lock Unlock", 0, L"", L"Invalid XML format"},
-        {"other namespace", L"<FDT xmlns='x-schema:DTMInformationSchema.xml'/>", L"-1", L"FALSE", L"Lock Unlock", 0,
-         L"", L"Invalid XML format"},
-        {"unknown variable", Parameters(tag, L"0", {L"PV", L"SV"}), L"-1", L"FALSE", L"Lock Unlock", 0, unknown,
-         L"Unknown Parameter"},
-        {"query in a name", Parameters(tag, L"0", {L"x' or '1'='1"}), L"-1", L"FALSE", L"Lock Unlock", 0, unknown,
-         L"Unknown Parameter"},
+        {"other namespace", L"<FDT xmlns='x-schema:DTMInformationSchema.xml'/>", L"-1", L"FALSE",
+         L"Lock Unlock", 0, L"", L"Invalid XML format"},
+        {"unknown variable", Parameters(tag, L"0", {L"PV", L"SV"}), L"-1", L"FALSE", L"Lock Unlock", 0,
+         unknown, L"Unknown Parameter"},
+        {"query in a name", Parameters(tag, L"0", {L"x' or '1'='1"}), L"-1", L"FALSE", L"Lock Unlock", 0,
+         unknown, L"Unknown Parameter"},
         // The hook stores tag and address again, so the last unlock asks
         // for a save; the data-set state stays.
-        {"quote in a name", Parameters(tag, L"0", {L"PV", L"it's"}), L"-1", L"TRUE", L"Lock Save Unlock", 0, L"",
-         L""},
+        {"quote in a name", Parameters(tag, L"0", {L"PV", L"it's"}), L"-1", L"TRUE", L"Lock Save Unlock", 0,
+         L"", L""},
         {"nothing changed", Parameters(tag, L"0"), L"-1", L"TRUE", L"Lock Save Unlock", 0, L"", L""},
         // A change: a save request under the call's lock, and again at its last unlock.
-        {"new tag", Parameters(L"PT-101", L"0", {L"PV"}), L"-1", L"TRUE", L"Lock Save Save Unlock", 1, L"", L""},
+        {"new tag", Parameters(L"PT-101", L"0", {L"PV"}), L"-1", L"TRUE", L"Lock Save Save Unlock", 1, L"",
+         L""},
         {"new address", Parameters(L"PT-101", L"7"), L"-1", L"TRUE", L"Lock Save Save Unlock", 1, L"", L""},
     };
     for (const Case& c : cases) {
@@ -410,7 +416,8 @@ TEST_F(DtmCoreFrameCalls, TakesOverAParameterDocumentUnderTheDataSetLock) {
     }
     m_frame->Container().Script(L"LockDataSet", S_OK, L"-1");
     EXPECT_EQ(WithNullResult([&] {
-                  return Get<IDtmParameter>().SetParameters(nullptr, Bstr(Parameters(tag, L"0")).Get(), nullptr);
+                  return Get<IDtmParameter>().SetParameters(nullptr, Bstr(Parameters(tag, L"0")).Get(),
+                                                            nullptr);
               }),
               E_POINTER);
 }
@@ -420,7 +427,7 @@ TEST_F(DtmCoreFrameCalls, RefusesAParameterDocumentOfAnObserverBeforeAnythingEls
     ASSERT_TRUE(Create());
     Run();
     EXPECT_EQ(SetParameters(Parameters(L"PT-1", L"0")), L"FALSE");
-    EXPECT_TRUE(LoggedAt(capture, 2, L"User level = observer")) << capture.Text();
+    EXPECT_TRUE(LoggedAt(capture, LogLevel::Warning, L"User level = observer")) << capture.Text();
     EXPECT_FALSE(capture.Contains(L"Operation rejected by the state machine")) << capture.Text();
     EXPECT_EQ(DataSetCalls(), L"");
 }
@@ -531,7 +538,8 @@ TEST_F(DtmCoreFrameCalls, NamesTheUserInterfaceOfEachFunction) {
     EXPECT_EQ(progId(L"x"), L"<null>");
     EXPECT_TRUE(capture.Contains(L"Function not found")) << capture.Text();
     EXPECT_EQ(WithNullResult([&] {
-                  return Get<IDtmActiveXInformation>().GetActiveXGuid(Bstr(FunctionCall(L"2")).Get(), nullptr);
+                  return Get<IDtmActiveXInformation>().GetActiveXGuid(Bstr(FunctionCall(L"2")).Get(),
+                                                                      nullptr);
               }),
               E_POINTER);
 }

@@ -18,10 +18,10 @@
 
 namespace {
 
+using test::CoreParameterDocument;
 using test::CorePartsLog;
 using test::DtmCoreOnFrame;
 using test::Logged;
-using test::CoreParameterDocument;
 
 std::string Settings(const std::string& entries) {
     return "<?xml version='1.0'?><configuration><appSettings>" + entries + "</appSettings></configuration>";
@@ -46,15 +46,18 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
     const Case cases[] = {
         {"no file", std::nullopt, L"", L"", L"", 10000},
         {"not well-formed", "<configuration><add key='Logger'", L"", L"", L"", 10000},
-        {"all entries", Settings(logger + interval("2500") + "<add key='ProtectCodeProposal' value='01-02-03-04'/>"),
-         L"3", L"Logs\\dtm.log", L"1", 2500, L"01-02-03-04"},
-        {"largest interval", Settings(logger + interval("4294967295")), L"3", L"Logs\\dtm.log", L"1", 4294967295u},
-        {"no Truncate", Settings("<add key='Logger' LogLevel='3' LogFilename='a.log'/>" + interval("5")), L"3",
-         L"a.log", L"", 10000},
+        {"all entries",
+         Settings(logger + interval("2500") + "<add key='ProtectCodeProposal' value='01-02-03-04'/>"), L"3",
+         L"Logs\\dtm.log", L"1", 2500, L"01-02-03-04"},
+        {"largest interval", Settings(logger + interval("4294967295")), L"3", L"Logs\\dtm.log", L"1",
+         4294967295u},
+        {"no Truncate", Settings("<add key='Logger' LogLevel='3' LogFilename='a.log'/>" + interval("5")),
+         L"3", L"a.log", L"", 10000},
         {"negative interval", Settings(logger + interval("-1")), L"3", L"Logs\\dtm.log", L"1", 10000},
         {"letter in interval", Settings(logger + interval("1a")), L"3", L"Logs\\dtm.log", L"1", 10000},
         {"empty interval", Settings(logger + interval("")), L"3", L"Logs\\dtm.log", L"1", 10000},
-        {"interval too large", Settings(logger + interval("4294967296")), L"3", L"Logs\\dtm.log", L"1", 10000},
+        {"interval too large", Settings(logger + interval("4294967296")), L"3", L"Logs\\dtm.log", L"1",
+         10000},
         {"empty proposal", Settings("<add key='ProtectCodeProposal' value=''/>"), L"", L"", L"", 10000, L""},
         {"reply time-out", Settings("<add key='ReplyTimeout' Milliseconds='8000'/>"), L"", L"", L"", 10000,
          L"", 8000},
@@ -84,8 +87,9 @@ TEST_F(DtmCoreOnFrame, LogsIntoADataFolderNamedWithApostropheAndAmpersand) {
     TempFolder data;
     const std::filesystem::path folder = data.Path() / "it's & co";
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    m_install.Write("XML/DTMSettings.xml",
-                    Settings("<add key='Logger' LogLevel='5' LogFilename='Logs\\dtm &amp; co.log' Truncate='1'/>"));
+    m_install.Write(
+        "XML/DTMSettings.xml",
+        Settings("<add key='Logger' LogLevel='5' LogFilename='Logs\\dtm &amp; co.log' Truncate='1'/>"));
     ASSERT_TRUE(Create());
     unsetenv("XDG_DATA_HOME");
     const std::string records =
@@ -117,7 +121,7 @@ TEST_F(DtmCoreOnFrame, LoadsAnotherLanguageAndFallsBackToEnglishForAnUnlistedOne
     ASSERT_TRUE(controls->WaitForCalls(2));
     const std::wstring changed = L"C 1 <DTMInfo languageChanged='1'/>";
     EXPECT_EQ(controls->Notifications(), (std::vector<std::wstring>{changed, changed}));
-    EXPECT_TRUE(Logged(capture, 1, L"Language is not supported")) << capture.Text();
+    EXPECT_TRUE(Logged(capture, LogLevel::Error, L"Language is not supported")) << capture.Text();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +178,8 @@ TEST_F(DtmCoreOnFrame, TakesTagAndPollingAddressFromTheParameterDocument) {
     EXPECT_EQ(context, L"PT-15");
     const std::vector<std::wstring> calls = m_parts->Calls();
     const std::vector<std::wstring> tail(calls.end() - 4, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::wstring>{L"PollingAddress 15", L"Import", L"PollingAddress 15", L"Import"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::wstring>{L"PollingAddress 15", L"Import", L"PollingAddress 15", L"Import"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -248,8 +253,9 @@ TEST_F(DtmCoreOnFrame, SetsItemsFromDecimalTextsOnly) {
             try {
                 outcome = m_core->Callback_SetItem(c.name, c.value) ? L"accepted" : L"refused";
             } catch (const CBaseException& error) {
-                outcome = error.GetCode() == ErrorCode::kItemNotFound ? L"Item was not found in the collection"
-                                                                      : error.GetText();
+                outcome = error.GetCode() == ErrorCode::kItemNotFound
+                              ? L"Item was not found in the collection"
+                              : error.GetText();
             } catch (const std::exception& error) {
                 outcome = Utf8ToWide(error.what());
             }
@@ -334,7 +340,7 @@ TEST_F(DtmCoreQueue, IsBusyUntilTheReleaseThreadSignals) {
     ASSERT_TRUE(m_parts->WaitFor(L"cancel"));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"FALSE");
-    EXPECT_TRUE(Logged(capture, 1, L"busy")) << capture.Text();
+    EXPECT_TRUE(Logged(capture, LogLevel::Error, L"busy")) << capture.Text();
     // Nor may a new communication start before the last one is released.
     EXPECT_EQ(SetCommunication(), L"FALSE");
     // The frame sees the shutdown's progress meanwhile.

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -37,7 +37,7 @@ inline std::wstring CoreDeviceType(const std::wstring& name = kCoreDeviceTypeNam
            name + L"' vendor='Test' version='1' date='2020-01-01'/></fdt:DtmDeviceType></FDT>";
 }
 
-inline bool Logged(const LogCapture& capture, int level, const std::wstring& part) {
+inline bool Logged(const LogCapture& capture, LogLevel level, const std::wstring& part) {
     return std::ranges::any_of(capture.Records(), [&](const LogCapture::Record& record) {
         return record.level == level && record.message.find(part) != std::wstring::npos;
     });
@@ -54,7 +54,8 @@ public:
     std::wstring GetTag() override { return m_tag; }
     void SetTag(const std::wstring&) override {}
     std::wstring GetXML() override {
-        return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address + L"'/></BusInformation></FDT>";
+        return L"<FDT><BusInformation><SlaveAddress slaveAddress='" + m_address +
+               L"'/></BusInformation></FDT>";
     }
     void SetBusInformation(const CBusInformation&) override {}
     void ApplyTo(CBusInformation&) override {}
@@ -123,8 +124,8 @@ protected:
     // into m_controls under its ProgID and lives until the test ends.
     fixtures::ScriptedUserInterface& UserInterface(const std::wstring& progId = L"ZelmarOnlineUI.UICtrl") {
         OnFrame([&] {
-            m_interfaces.push_back(
-                std::make_unique<fixtures::ScriptedUserInterface>(m_object.As<IUnknown>(), m_controls, progId));
+            m_interfaces.push_back(std::make_unique<fixtures::ScriptedUserInterface>(m_object.As<IUnknown>(),
+                                                                                     m_controls, progId));
         });
         return *m_interfaces.back();
     }
@@ -155,7 +156,8 @@ protected:
         return answer;
     }
     std::wstring InitNew(const std::wstring& deviceType = CoreDeviceType()) {
-        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
+        return Ask(
+            [&](IDtm& dtm, VARIANT_BOOL* result) { return dtm.InitNew(Bstr(deviceType).Get(), result); });
     }
     // The new-instance start sequence up to Running: the frame has passed no user information.
     void Run(const std::wstring& deviceType = CoreDeviceType()) {
@@ -186,10 +188,11 @@ protected:
     }
     bool WaitForEvent(const std::wstring& method) {
         const auto seen = [&] {
-            return std::ranges::any_of(m_frame->Events(),
-                                       [&](const fixtures::FrameEvent& event) { return event.method == method; });
+            return std::ranges::any_of(
+                m_frame->Events(), [&](const fixtures::FrameEvent& event) { return event.method == method; });
         };
-        for (std::size_t count = m_frame->Events().size() + 1; !seen() && m_frame->WaitForEvents(count); ++count) {
+        for (std::size_t count = m_frame->Events().size() + 1; !seen() && m_frame->WaitForEvents(count);
+             ++count) {
         }
         return seen();
     }

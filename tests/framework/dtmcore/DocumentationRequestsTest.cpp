@@ -35,7 +35,7 @@ TEST_F(DocumentationRequests, BuildTheDocumentOnTheWorkerWithOnlineValuesOnlyFor
     {
         const LogCapture capture;
         EXPECT_EQ(Documentation(FunctionCall(L"2")), L"") << "refused before the configuration";
-        EXPECT_TRUE(Logged(capture, 1, L"")) << capture.Text();
+        EXPECT_TRUE(Logged(capture, LogLevel::Error, L"")) << capture.Text();
     }
     Configure();
     EXPECT_EQ(Documentation(FunctionCall(L"10")), L"") << "the about function is not printable";
@@ -69,7 +69,7 @@ TEST_F(DocumentationRequests, AnswerAtOnceWhileADeviceMethodWaitsForTheUser) {
     fixtures::ScriptedUserInterface& ui = UserInterface();
     HoldWorker(ui);
     EXPECT_EQ(Documentation(FunctionCall(L"2")), L"");
-    EXPECT_TRUE(Logged(capture, 2, L"waits for the user")) << capture.Text();
+    EXPECT_TRUE(Logged(capture, LogLevel::Warning, L"waits for the user")) << capture.Text();
     EXPECT_EQ(FromInterface([&] { return ui.CancelMethod(); }), L"TRUE");
     test::TestOperations& operations = Operations();
     for (int round = 0; round < 500 && operations.IsMethodRunning(); ++round)
@@ -92,8 +92,8 @@ TEST_F(DocumentationRequests, KeepEachCallsRequestAndResultWhenASecondArrivesThr
     const std::wstring second = FunctionCall(L"2") + L"<!-- the second call -->";
     DWORD cookie = 0;
     OnFrame([&] {
-        ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(
-                      m_object.As<IDtmDocumentation>().Get(), IidOf<IDtmDocumentation>(), &cookie),
+        ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(m_object.As<IDtmDocumentation>().Get(),
+                                                                      IidOf<IDtmDocumentation>(), &cookie),
                   S_OK);
     });
     std::wstring outer;
@@ -106,7 +106,8 @@ TEST_F(DocumentationRequests, KeepEachCallsRequestAndResultWhenASecondArrivesThr
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         {
             ComPtr<IDtmDocumentation> proxy;
-            GetGlobalInterfaceTable().GetInterfaceFromGlobal(cookie, IidOf<IDtmDocumentation>(), proxy.PutVoid());
+            GetGlobalInterfaceTable().GetInterfaceFromGlobal(cookie, IidOf<IDtmDocumentation>(),
+                                                             proxy.PutVoid());
             Bstr text;
             if (proxy)
                 proxy->GetDocumentation(Bstr(second).Get(), text.Put());

@@ -38,33 +38,37 @@ std::wstring InDeviceTypes(const std::wstring& deviceType) {
                        L"</DtmDeviceTypes>");
 }
 
-Record Attribute(int level, const std::wstring& name, const std::wstring& node, const std::wstring& kind) {
+Record Attribute(LogLevel level, const std::wstring& name, const std::wstring& node,
+                 const std::wstring& kind) {
     return {level, L"Removed attribute \"" + name + L"\" from node \"" + node + L"\" in " + kind};
 }
-Record Element(int level, const std::wstring& name, const std::wstring& kind) {
+Record Element(LogLevel level, const std::wstring& name, const std::wstring& kind) {
     return {level, L"Removed element \"" + name + L"\" from " + kind};
 }
 Record Replaced(const std::wstring& from, const std::wstring& to) {
-    return {2, L"Replaced element \"" + from + L"\" with \"" + to + L"\" from FunctionsDocument"};
+    return {LogLevel::Warning,
+            L"Replaced element \"" + from + L"\" with \"" + to + L"\" from FunctionsDocument"};
 }
 
 // What every parameter document logs: the two removals that are logged also
 // when there is nothing to remove.
 Records ParameterBaseline(int busInformations = 0) {
-    Records records = {Attribute(3, L"fdt:modifiedInDevice", L"FDT", L"ParameterDocument")};
+    Records records = {
+        Attribute(LogLevel::Information, L"fdt:modifiedInDevice", L"FDT", L"ParameterDocument")};
     for (int i = 0; i < busInformations; ++i)
-        records.push_back(Attribute(3, L"fdt:busCategory", L"BusInformation", L"ParameterDocument"));
+        records.push_back(
+            Attribute(LogLevel::Information, L"fdt:busCategory", L"BusInformation", L"ParameterDocument"));
     return records;
 }
 const std::wstring kDeviceTypeKind = L"fdt:DtmDeviceType";
 Records DeviceTypeBaseline() {
-    return {Attribute(3, L"deviceTypeInformationPath", kDeviceTypeKind, kDeviceTypeKind),
-            Attribute(3, L"dtmDevTypeID", kDeviceTypeKind, kDeviceTypeKind),
-            Attribute(3, L"dtmDevTypeIDVersion", kDeviceTypeKind, kDeviceTypeKind)};
+    return {Attribute(LogLevel::Information, L"deviceTypeInformationPath", kDeviceTypeKind, kDeviceTypeKind),
+            Attribute(LogLevel::Information, L"dtmDevTypeID", kDeviceTypeKind, kDeviceTypeKind),
+            Attribute(LogLevel::Information, L"dtmDevTypeIDVersion", kDeviceTypeKind, kDeviceTypeKind)};
 }
 Records InformationBaseline() {
-    return {Attribute(3, L"release", L"FDTVersion", L"InformationDocument"),
-            Attribute(3, L"build", L"FDTVersion", L"InformationDocument")};
+    return {Attribute(LogLevel::Information, L"release", L"FDTVersion", L"InformationDocument"),
+            Attribute(LogLevel::Information, L"build", L"FDTVersion", L"InformationDocument")};
 }
 // The device type's records as the information document logs them.
 Records WithDeviceType(Records deviceType) {
@@ -85,7 +89,7 @@ Records Concat(Records first, const Records& second) {
     return first;
 }
 Records FunctionsBaseline() {
-    return {Attribute(3, L"defaultFunctionId", L"FDT", L"FunctionsDocument")};
+    return {Attribute(LogLevel::Information, L"defaultFunctionId", L"FDT", L"FunctionsDocument")};
 }
 
 enum class Kind { kParameter, kInformation, kFunctions };
@@ -131,38 +135,43 @@ std::vector<FilterCase> Cases() {
              L"</fdt:ChannelReferences></DtmDevice>"),
          Parameters(L"<DtmDevice><fdt:ChannelReferences><fdt:ChannelReference idref='a'/>"
                     L"</fdt:ChannelReferences></DtmDevice>"),
-         Concat(ParameterBaseline(), {Element(3, L"fdt:ChannelInformation", L"ParameterDocument")})},
+         Concat(ParameterBaseline(),
+                {Element(LogLevel::Information, L"fdt:ChannelInformation", L"ParameterDocument")})},
         {"a second bus information goes", Kind::kParameter,
          Parameters(L"<DtmDevice><BusInformation>" + slave +
                     L"</BusInformation><BusInformation>"
                     L"<SlaveAddress address='4'/></BusInformation></DtmDevice>"),
          Parameters(L"<DtmDevice><BusInformation>" + slave + L"</BusInformation></DtmDevice>"),
-         Concat(ParameterBaseline(),
-                {Element(2, L"BusInformation", L"ParameterDocument"),
-                 Attribute(3, L"fdt:busCategory", L"BusInformation", L"ParameterDocument")})},
+         Concat(ParameterBaseline(), {Element(LogLevel::Warning, L"BusInformation", L"ParameterDocument"),
+                                      Attribute(LogLevel::Information, L"fdt:busCategory", L"BusInformation",
+                                                L"ParameterDocument")})},
         {"bus category, redundancy and a second address form go", Kind::kParameter,
          Parameters(L"<DtmDevice><BusInformation fdt:busCategory='x'>" + slave +
                     L"<MasterSlaveBus/><fdt:BusRedundancy/></BusInformation></DtmDevice>"),
          Parameters(L"<DtmDevice><BusInformation>" + slave + L"</BusInformation></DtmDevice>"),
-         Concat(ParameterBaseline(1), {Element(3, L"fdt:BusRedundancy", L"ParameterDocument"),
-                                       Element(2, L"MasterSlaveBus", L"ParameterDocument")})},
+         Concat(ParameterBaseline(1),
+                {Element(LogLevel::Information, L"fdt:BusRedundancy", L"ParameterDocument"),
+                 Element(LogLevel::Warning, L"MasterSlaveBus", L"ParameterDocument")})},
         {"semantic information goes", Kind::kParameter,
          Parameters(
              L"<DtmDevice><ExportedVariables><fdt:SemanticInformation/></ExportedVariables></DtmDevice>"),
          Parameters(L"<DtmDevice><ExportedVariables/></DtmDevice>"),
-         Concat(ParameterBaseline(), {Element(3, L"fdt:SemanticInformation", L"ParameterDocument")})},
+         Concat(ParameterBaseline(),
+                {Element(LogLevel::Information, L"fdt:SemanticInformation", L"ParameterDocument")})},
         {"raw values go", Kind::kParameter,
          Parameters(L"<DtmDevice><v><fdt:LowerRawValue/><fdt:UpperRawValue/></v></DtmDevice>"),
          Parameters(L"<DtmDevice><v/></DtmDevice>"),
-         Concat(ParameterBaseline(), {Element(3, L"fdt:LowerRawValue", L"ParameterDocument"),
-                                      Element(3, L"fdt:UpperRawValue", L"ParameterDocument")})},
+         Concat(ParameterBaseline(),
+                {Element(LogLevel::Information, L"fdt:LowerRawValue", L"ParameterDocument"),
+                 Element(LogLevel::Information, L"fdt:UpperRawValue", L"ParameterDocument")})},
         {"text and time ranges go", Kind::kParameter,
          Parameters(L"<DtmDevice><fdt:LowerRange><fdt:StringData/><fdt:NumberData/></fdt:LowerRange>"
                     L"<fdt:UpperRange><fdt:TimeData/></fdt:UpperRange></DtmDevice>"),
          Parameters(
              L"<DtmDevice><fdt:LowerRange><fdt:NumberData/></fdt:LowerRange><fdt:UpperRange/></DtmDevice>"),
-         Concat(ParameterBaseline(), {Element(3, L"fdt:StringData", L"ParameterDocument"),
-                                      Element(3, L"fdt:TimeData", L"ParameterDocument")})},
+         Concat(ParameterBaseline(),
+                {Element(LogLevel::Information, L"fdt:StringData", L"ParameterDocument"),
+                 Element(LogLevel::Information, L"fdt:TimeData", L"ParameterDocument")})},
         {"the parameter document's device type is filtered", Kind::kParameter,
          Parameters(L"<fdt:DtmDeviceType dtmDevTypeID='x'/><DtmDevice/>"),
          Parameters(L"<fdt:DtmDeviceType/><DtmDevice/>"), Concat(ParameterBaseline(), DeviceTypeBaseline())},
@@ -170,7 +179,8 @@ std::vector<FilterCase> Cases() {
          Information(L"<FDTVersion major='1' minor='2' release='1' build='0'/><DtmSchemaPaths>"
                      L"<DtmSchemaPath fdt:path='p'/></DtmSchemaPaths>"),
          Information(L"<FDTVersion major='1' minor='2'/>"),
-         Concat({Element(3, L"DtmSchemaPaths", L"InformationDocument")}, InformationBaseline())},
+         Concat({Element(LogLevel::Information, L"DtmSchemaPaths", L"InformationDocument")},
+                InformationBaseline())},
         {"path and identifiers go", Kind::kInformation,
          InDeviceTypes(
              L"<fdt:DtmDeviceType deviceTypeInformationPath='p' dtmDevTypeID='i' dtmDevTypeIDVersion='1' "
@@ -179,55 +189,58 @@ std::vector<FilterCase> Cases() {
         {"an FDT 1.2.1 classification goes", Kind::kInformation,
          InDeviceTypes(L"<fdt:DtmDeviceType classificationId='controlValve'/>"),
          InDeviceTypes(L"<fdt:DtmDeviceType/>"),
-         WithDeviceType({Attribute(3, L"classificationId", kDeviceTypeKind, kDeviceTypeKind)})},
+         WithDeviceType(
+             {Attribute(LogLevel::Information, L"classificationId", kDeviceTypeKind, kDeviceTypeKind)})},
         {"physical layers go", Kind::kInformation,
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:BusCategories><fdt:BusCategory busCategory='b'>"
                        L"<fdt:PhysicalLayer/></fdt:BusCategory></fdt:BusCategories></fdt:DtmDeviceType>"),
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:BusCategories><fdt:BusCategory busCategory='b'/>"
                        L"</fdt:BusCategories></fdt:DtmDeviceType>"),
-         WithDeviceType({Element(3, L"fdt:PhysicalLayer", kDeviceTypeKind)})},
+         WithDeviceType({Element(LogLevel::Information, L"fdt:PhysicalLayer", kDeviceTypeKind)})},
         {"the icon without graphic state stays", Kind::kInformation,
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:DeviceIcon path='1' deviceGraphicState='s'/>"
                        L"<fdt:DeviceIcon path='2'/><fdt:DeviceIcon path='3' deviceGraphicState='t'/>"
                        L"</fdt:DtmDeviceType>"),
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:DeviceIcon path='2'/></fdt:DtmDeviceType>"),
-         WithDeviceType({Element(3, L"fdt:DeviceIcon", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceIcon", kDeviceTypeKind)})},
+         WithDeviceType({Element(LogLevel::Information, L"fdt:DeviceIcon", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:DeviceIcon", kDeviceTypeKind)})},
         {"else the first icon stays without its state", Kind::kInformation,
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:DeviceIcon path='1' deviceGraphicState='s'/>"
                        L"<fdt:DeviceIcon path='2' deviceGraphicState='t'/>"
                        L"<fdt:DeviceIcon path='3' deviceGraphicState='u'/></fdt:DtmDeviceType>"),
          InDeviceTypes(L"<fdt:DtmDeviceType><fdt:DeviceIcon path='1'/></fdt:DtmDeviceType>"),
-         WithDeviceType({Attribute(3, L"deviceGraphicState", L"fdt:DeviceIcon", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceIcon", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceIcon", kDeviceTypeKind)})},
+         WithDeviceType(
+             {Attribute(LogLevel::Information, L"deviceGraphicState", L"fdt:DeviceIcon", kDeviceTypeKind),
+              Element(LogLevel::Information, L"fdt:DeviceIcon", kDeviceTypeKind),
+              Element(LogLevel::Information, L"fdt:DeviceIcon", kDeviceTypeKind)})},
         {"documents, bitmaps, classifications, formats and variants go", Kind::kInformation,
          InDeviceTypes(L"<fdt:DtmDeviceType>" + icon +
                        L"<fdt:DtmDocuments/><fdt:DeviceBitmap/><fdt:DeviceBitmap/><fdt:ClassificationIds/>"
                        L"<fdt:DataSetFormats/><fdt:DeviceTypeVariants/></fdt:DtmDeviceType>"),
          InDeviceTypes(L"<fdt:DtmDeviceType>" + icon + L"</fdt:DtmDeviceType>"),
-         WithDeviceType({Element(3, L"fdt:DtmDocuments", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceBitmap", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceBitmap", kDeviceTypeKind),
-                         Element(3, L"fdt:ClassificationIds", kDeviceTypeKind),
-                         Element(3, L"fdt:DataSetFormats", kDeviceTypeKind),
-                         Element(3, L"fdt:DeviceTypeVariants", kDeviceTypeKind)})},
+         WithDeviceType({Element(LogLevel::Information, L"fdt:DtmDocuments", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:DeviceBitmap", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:DeviceBitmap", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:ClassificationIds", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:DataSetFormats", kDeviceTypeKind),
+                         Element(LogLevel::Information, L"fdt:DeviceTypeVariants", kDeviceTypeKind)})},
         {"default function and module ids go", Kind::kFunctions,
          Functions(L"<Functions moduleId='m'/><StandardFunctions moduleId='n'/>", L" defaultFunctionId='2'"),
          Functions(L"<Functions/><StandardFunctions/>"),
          Concat(FunctionsBaseline(),
-                {Attribute(3, L"moduleId", L"Functions", L"FunctionsDocument"),
-                 Attribute(3, L"moduleId", L"StandardFunctions", L"FunctionsDocument")})},
+                {Attribute(LogLevel::Information, L"moduleId", L"Functions", L"FunctionsDocument"),
+                 Attribute(LogLevel::Information, L"moduleId", L"StandardFunctions", L"FunctionsDocument")})},
         {"kept standard-function groups become function groups", Kind::kFunctions,
          Functions(L"<StandardFunctions><appId:ApplicationId applicationId='fdtIdentify'/><Function/>"
                    L"</StandardFunctions><StandardFunctions><appId:ApplicationId applicationId='fdtOther'/>"
                    L"</StandardFunctions>"),
          Functions(L"<Functions label='fdtIdentify'><Function/></Functions><StandardFunctions>"
                    L"<appId:ApplicationId applicationId='fdtOther'/></StandardFunctions>"),
-         Concat(FunctionsBaseline(), {Attribute(3, L"moduleId", L"StandardFunctions", L"FunctionsDocument"),
-                                      Attribute(3, L"moduleId", L"StandardFunctions", L"FunctionsDocument"),
-                                      Element(2, L"appId:ApplicationId", L"FunctionsDocument"),
-                                      Replaced(L"StandardFunctions", L"Functions")})},
+         Concat(FunctionsBaseline(),
+                {Attribute(LogLevel::Information, L"moduleId", L"StandardFunctions", L"FunctionsDocument"),
+                 Attribute(LogLevel::Information, L"moduleId", L"StandardFunctions", L"FunctionsDocument"),
+                 Element(LogLevel::Warning, L"appId:ApplicationId", L"FunctionsDocument"),
+                 Replaced(L"StandardFunctions", L"Functions")})},
         {"kept standard functions become functions with plain flags", Kind::kFunctions,
          Functions(L"<Functions><StandardFunction functionId='3' printableStandardFunction='1' "
                    L"resizableStandardFunction='0'><appId:ApplicationId applicationId='fdtCalibration'/>"
@@ -236,20 +249,22 @@ std::vector<FilterCase> Cases() {
          Functions(L"<Functions><Function functionId='3' label='fdtCalibration' printable='1' resizable='0'/>"
                    L"<StandardFunction functionId='4'><appId:ApplicationId "
                    L"applicationId='fdtOnlineParameterize'/></StandardFunction></Functions>"),
-         Concat(FunctionsBaseline(),
-                {Attribute(3, L"moduleId", L"Functions", L"FunctionsDocument"),
-                 Element(2, L"appId:ApplicationId", L"FunctionsDocument"),
-                 Attribute(2, L"printableStandardFunction", L"Function", L"FunctionsDocument"),
-                 Attribute(2, L"resizableStandardFunction", L"Function", L"FunctionsDocument"),
-                 Replaced(L"StandardFunction", L"Function")})},
+         Concat(
+             FunctionsBaseline(),
+             {Attribute(LogLevel::Information, L"moduleId", L"Functions", L"FunctionsDocument"),
+              Element(LogLevel::Warning, L"appId:ApplicationId", L"FunctionsDocument"),
+              Attribute(LogLevel::Warning, L"printableStandardFunction", L"Function", L"FunctionsDocument"),
+              Attribute(LogLevel::Warning, L"resizableStandardFunction", L"Function", L"FunctionsDocument"),
+              Replaced(L"StandardFunction", L"Function")})},
         {"kept application ids of functions go", Kind::kFunctions,
          Functions(L"<Functions><Function><appId:FDTApplicationIds><appId:ApplicationId "
                    L"applicationId='fdtMainOperation'/><appId:ApplicationId applicationId='fdtOther'/>"
                    L"</appId:FDTApplicationIds></Function></Functions>"),
          Functions(L"<Functions><Function><appId:FDTApplicationIds><appId:ApplicationId "
                    L"applicationId='fdtOther'/></appId:FDTApplicationIds></Function></Functions>"),
-         Concat(FunctionsBaseline(), {Attribute(3, L"moduleId", L"Functions", L"FunctionsDocument"),
-                                      Element(2, L"appId:ApplicationId", L"FunctionsDocument")})},
+         Concat(FunctionsBaseline(),
+                {Attribute(LogLevel::Information, L"moduleId", L"Functions", L"FunctionsDocument"),
+                 Element(LogLevel::Warning, L"appId:ApplicationId", L"FunctionsDocument")})},
     };
 }
 
@@ -292,7 +307,7 @@ TEST(XMLTagFilter, TextThatIsNotXmlComesBackUnchanged) {
     const Records records = log.Records();
     EXPECT_EQ(records.size(), 9u);
     for (const Record& record : records)
-        EXPECT_EQ(record.level, 1);
+        EXPECT_EQ(record.level, LogLevel::Error);
 }
 
 TEST(XMLTagFilter, AFailingChangeCostsOnlyThatChange) {
@@ -309,7 +324,7 @@ TEST(XMLTagFilter, AFailingChangeCostsOnlyThatChange) {
         << WideToUtf8(text);
     int errors = 0;
     for (const Record& record : log.Records())
-        errors += record.level == 1;
+        errors += record.level == LogLevel::Error;
     EXPECT_EQ(errors, 2);
     EXPECT_TRUE(log.Contains(L"Removed element \"fdt:DeviceBitmap\" from fdt:DtmDeviceType"));
     EXPECT_TRUE(log.Contains(L"stub-tag")); // the status's log context

@@ -25,7 +25,7 @@ std::wstring FileConfiguration(const std::wstring& path, const std::wstring& tru
 TEST(Logger, WritesNothingBeforeConfiguration) {
     ScopedDebugOutputCapture capture;
     CDefaultLogger logger;
-    EXPECT_FALSE(logger.Log(1, L"", L"loc", L"msg", L""));
+    EXPECT_FALSE(logger.Log(LogLevel::Error, L"", L"loc", L"msg", L""));
     EXPECT_FALSE(logger.LogText(L"text"));
     EXPECT_EQ(capture.Text(), L"");
 }
@@ -35,8 +35,8 @@ TEST(Logger, RecordHasTimeThreadLevelContextAndFourLines) {
     const std::wstring path = folder.File("dtm.log");
     CDefaultLogger logger;
     ASSERT_TRUE(logger.Configure(FileConfiguration(path)));
-    EXPECT_TRUE(logger.Log(1, L"TAG-1", L"C::M (f.cpp:1)", L"message", L"extra"));
-    EXPECT_TRUE(logger.Log(2, L"", L"loc", L"second", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Error, L"TAG-1", L"C::M (f.cpp:1)", L"message", L"extra"));
+    EXPECT_TRUE(logger.Log(LogLevel::Warning, L"", L"loc", L"second", L""));
 
     const std::string text = TempFolder::Read(path);
     const std::regex record(R"(\[\d{4}-\d{2}-\d{2} [ \d]\d:\d{2}:\d{2}\.\d{3}\] \[TID=\d+\] Level: 1, TAG-1
@@ -56,9 +56,9 @@ TEST(Logger, LevelThresholdFiltersRecordsButNotFreeText) {
     const std::wstring path = folder.File("dtm.log");
     CDefaultLogger logger;
     ASSERT_TRUE(logger.Configure(FileConfiguration(path)));
-    EXPECT_TRUE(logger.Log(1, L"", L"", L"one", L""));
-    EXPECT_TRUE(logger.Log(2, L"", L"", L"two", L""));
-    EXPECT_FALSE(logger.Log(3, L"", L"", L"three", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Error, L"", L"", L"one", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Warning, L"", L"", L"two", L""));
+    EXPECT_FALSE(logger.Log(LogLevel::Information, L"", L"", L"three", L""));
     EXPECT_TRUE(logger.LogText(L"free text"));
     const std::string text = TempFolder::Read(path);
     EXPECT_NE(text.find("one"), std::string::npos);
@@ -87,7 +87,7 @@ TEST(Logger, LevelFromNameOrNumber) {
         CDefaultLogger logger;
         ASSERT_TRUE(logger.Configure(c.configuration));
         for (int level = 1; level <= 5; ++level)
-            EXPECT_EQ(logger.Log(level, L"", L"", L"", L""), level <= c.writtenUpTo);
+            EXPECT_EQ(logger.Log(static_cast<LogLevel>(level), L"", L"", L"", L""), level <= c.writtenUpTo);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(Logger, WithoutFileWritesToDebugOutput) {
     ScopedDebugOutputCapture capture;
     CDefaultLogger logger;
     ASSERT_TRUE(logger.Configure(L"<Configuration truncate='1' logLevel='LOG_LEVEL_ERROR'/>"));
-    EXPECT_TRUE(logger.Log(1, L"ctx", L"loc", L"msg", L"ext"));
+    EXPECT_TRUE(logger.Log(LogLevel::Error, L"ctx", L"loc", L"msg", L"ext"));
     EXPECT_NE(capture.Text().find(L"Level: 1, ctx\nloc\nmsg\next\n"), std::wstring::npos);
 }
 
@@ -104,13 +104,13 @@ TEST(Logger, FailedConfigurationCanBeRetriedButSuccessIsFinal) {
     CDefaultLogger logger;
     EXPECT_FALSE(logger.Configure(L"<Configuration"));
     EXPECT_FALSE(logger.Configure(FileConfiguration(folder.File("missing/dtm.log"))));
-    EXPECT_FALSE(logger.Log(1, L"", L"", L"dropped", L""));
+    EXPECT_FALSE(logger.Log(LogLevel::Error, L"", L"", L"dropped", L""));
 
     const std::wstring first = folder.File("first.log");
     const std::wstring second = folder.File("second.log");
     ASSERT_TRUE(logger.Configure(FileConfiguration(first)));
     EXPECT_TRUE(logger.Configure(FileConfiguration(second, L"1", L"LOG_LEVEL_ERROR")));
-    EXPECT_TRUE(logger.Log(2, L"", L"", L"still level two", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Warning, L"", L"", L"still level two", L""));
     EXPECT_NE(TempFolder::Read(first).find("still level two"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(WideToUtf8(second)));
 }
@@ -128,17 +128,17 @@ TEST(Logger, TheNewestHoldRulesAndTheOneBeforeRulesAgainWhenItEnds) {
     {
         const std::unique_ptr<CLoggerHold> hold = logger.Hold(FileConfiguration(second, L"1", L"3"));
         ASSERT_NE(hold, nullptr);
-        EXPECT_TRUE(logger.Log(3, L"", L"", L"to second", L""));
+        EXPECT_TRUE(logger.Log(LogLevel::Information, L"", L"", L"to second", L""));
         {
             const auto sameFile = logger.Hold(L"<Configuration outFile='" + second + L"' truncate='1'/>");
             ASSERT_NE(sameFile, nullptr);
-            EXPECT_FALSE(logger.Log(3, L"", L"", L"above the default level", L""));
-            EXPECT_TRUE(logger.Log(2, L"", L"", L"same file", L""));
+            EXPECT_FALSE(logger.Log(LogLevel::Information, L"", L"", L"above the default level", L""));
+            EXPECT_TRUE(logger.Log(LogLevel::Warning, L"", L"", L"same file", L""));
         }
-        EXPECT_TRUE(logger.Log(3, L"", L"", L"second again", L""));
+        EXPECT_TRUE(logger.Log(LogLevel::Information, L"", L"", L"second again", L""));
     }
-    EXPECT_FALSE(logger.Log(2, L"", L"", L"dropped", L""));
-    EXPECT_TRUE(logger.Log(1, L"", L"", L"to first", L""));
+    EXPECT_FALSE(logger.Log(LogLevel::Warning, L"", L"", L"dropped", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Error, L"", L"", L"to first", L""));
     const std::string firstText = TempFolder::Read(first);
     const std::string secondText = TempFolder::Read(second);
     for (const char* record : {"to second", "same file", "second again"})
@@ -148,7 +148,7 @@ TEST(Logger, TheNewestHoldRulesAndTheOneBeforeRulesAgainWhenItEnds) {
     // What cannot be read or opened holds nothing and changes nothing.
     EXPECT_EQ(logger.Hold(L"<Configuration"), nullptr);
     EXPECT_EQ(logger.Hold(FileConfiguration(folder.File("missing/dtm.log"))), nullptr);
-    EXPECT_TRUE(logger.Log(1, L"", L"", L"first still", L""));
+    EXPECT_TRUE(logger.Log(LogLevel::Error, L"", L"", L"first still", L""));
     EXPECT_NE(TempFolder::Read(first).find("first still"), std::string::npos);
 }
 
@@ -197,7 +197,7 @@ TEST(Logger, RecordsOfConcurrentThreadsDoNotInterleave) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&logger, t] {
             for (int i = 0; i < 50; ++i)
-                logger.Log(1, L"", L"L" + std::to_wstring(t), L"M", L"E");
+                logger.Log(LogLevel::Error, L"", L"L" + std::to_wstring(t), L"M", L"E");
         });
     for (auto& thread : threads)
         thread.join();
