@@ -7,6 +7,7 @@
 #include "DtmSpecific/CommandTable.h"
 #include "DtmSpecific/GuardedInitialize.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ constexpr std::int32_t kNoIndexArray = -1;
 } // namespace
 
 void CCommandInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(L"CCommandInitializer::Initialize"), [this] {
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCCommandInitializer_Initialize), [this] {
         for (const dtm::CommandRow& row : dtm::CommandTable())
             AddCommand(row);
     });

@@ -5,11 +5,12 @@
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/ServiceTables.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <stdexcept>
 
 void CCommunicationServiceInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(L"CCommunicationServiceInitializer::Initialize"), [this] {
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCCommunicationServiceInitializer_Initialize), [this] {
         IUploadService* upload = GetUploadService();
         IDownloadService* download = GetDownloadService();
         if (upload == nullptr || download == nullptr)

@@ -16,6 +16,7 @@
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/ServiceTables.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 template <class TDeviceModel, class TExportService>
 class CDeviceModelServicesInitializerOf : public IInitializer {
@@ -23,10 +24,11 @@ public:
     explicit CDeviceModelServicesInitializerOf(TDeviceModel* deviceModel) : m_deviceModel(deviceModel) {}
 
     void Initialize() override {
-        RunGuardedInitialize(ZELMAR_LOCATION(L"CDeviceModelServicesInitializer::Initialize"), [this] {
-            SetIdentity();
-            BuildProcessChannels();
-        });
+        RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCDeviceModelServicesInitializer_Initialize),
+                             [this] {
+                                 SetIdentity();
+                                 BuildProcessChannels();
+                             });
     }
 
 private:
@@ -49,4 +51,5 @@ private:
     TDeviceModel* m_deviceModel; // not owned
 };
 
-using CDeviceModelServicesInitializer = CDeviceModelServicesInitializerOf<CHARTDeviceModel, CHARTExportService>;
+using CDeviceModelServicesInitializer =
+    CDeviceModelServicesInitializerOf<CHARTDeviceModel, CHARTExportService>;

@@ -4,6 +4,7 @@
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/MenuTable.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <stdexcept>
 
@@ -53,7 +54,7 @@ void DescribeEntries(IMenuBuilder& builder, const dtm::MenuTreeRow& tree, const 
 } // namespace
 
 void CMenuInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(L"CMenuInitializer::Initialize"), [this] {
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCMenuInitializer_Initialize), [this] {
         if (m_menuBuilder == nullptr)
             throw std::invalid_argument("No menu builder available");
         for (const dtm::MenuTreeRow& tree : dtm::MenuTrees()) {

@@ -5,11 +5,12 @@
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/MethodTable.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <memory>
 
 void CMethodInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(L"CMethodInitializer::Initialize"), [this] {
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCMethodInitializer_Initialize), [this] {
         for (const dtm::MethodRow& row : dtm::MethodTable()) {
             auto method = std::make_unique<CDeviceMethod>(m_environment, row.id, row.name, L"", row.body);
             method->SetLabel(row.label);

@@ -10,6 +10,7 @@
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/ParameterTable.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,8 @@ void AddEntries(CParameterBase& parameter, const ParameterRow& row) {
 } // namespace
 
 void CParameterInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(L"CParameterInitializer::Initialize"), [this] { Fill(); });
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCParameterInitializer_Initialize),
+                         [this] { Fill(); });
 }
 
 void CParameterInitializer::Fill() {

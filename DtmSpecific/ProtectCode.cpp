@@ -1,6 +1,7 @@
 #include "DtmSpecific/ProtectCode.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 
 #include <cwctype>
@@ -86,7 +87,7 @@ std::wstring ProtectCodeProposal() {
         return setting;
     // The setting's text is not logged: it may be a real code.
     GetLogger().Log(
-        LogLevel::Error, L"", ZELMAR_LOCATION(L"ProtectCodeProposal"),
+        LogLevel::Error, L"", ZELMAR_LOCATION(LocationText::kProtectCodeProposal),
         L"The protect code proposal of the settings is not a protect code; the entry starts empty.",
         L"Setting " + std::wstring(kProtectCodeProposalKey) + L", " + std::to_wstring(setting.size()) +
             L" characters");

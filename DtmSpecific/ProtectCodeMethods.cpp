@@ -9,6 +9,7 @@
 #include "DtmSpecific/ProtectCode.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 
 namespace dtm {
@@ -86,7 +87,8 @@ void ChangeProtectCodeBody(CDeviceMethod& m) {
     try {
         m.Send(kChangeCode);
     } catch (...) {
-        failure = ConvertCurrentException(ZELMAR_LOCATION(L"CMethod_change_protect_code::DoExecute"));
+        failure =
+            ConvertCurrentException(ZELMAR_LOCATION(LocationText::kCMethod_change_protect_code_DoExecute));
     }
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());

@@ -22,6 +22,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/CallCounter.h"
 #include "framework/foundation/SchemaVersion.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/system/Types.h"
 
 #include <atomic>
@@ -100,8 +101,7 @@ public:
     // Obtains the ownership; throws CBaseException when it is not obtained in time.
     CAutoHARTAccessRelease(CHartAccessSynchron& access, DWORD timeoutMs) : m_access(access) {
         if (!m_access.ObtainOwnership(timeoutMs))
-            throw CBaseException(ZELMAR_LOCATION(L"CAutoHARTAccessRelease::CAutoHARTAccessRelease"),
-                                 L"Timeout on Device Access object occured.", L"");
+            throw CBaseException(ZELMAR_HERE(), L"Timeout on Device Access object occured.", L"");
         m_held = true;
     }
     virtual ~CAutoHARTAccessRelease() {

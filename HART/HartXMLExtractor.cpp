@@ -3,6 +3,8 @@
 #include "framework/communication/CommunicationErrorDocument.h"
 #include "framework/communication/XmlDocuments.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
 
@@ -45,8 +47,7 @@ int HexDigit(wchar_t c) {
 }
 
 [[noreturn]] void FailReplyBytes(const wchar_t* reason) {
-    throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetResponseData"),
-                         ErrorCode::kInvalidCommunicationData, reason);
+    throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData, reason);
 }
 
 // The device's bytes: digits only, two per byte, either case; no sign or blank.
@@ -83,14 +84,14 @@ void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
 
 const XmlDocument& CHartXMLExtractor::Document() const {
     if (!m_document)
-        throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCHartXMLExtractor_GetNode),
+                             ErrorCode::kClassNotInitialized, {});
     return *m_document;
 }
 
 void CHartXMLExtractor::FailMissing(const wchar_t* query) {
-    throw CBaseException(ZELMAR_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::kMissingXmlAttribute,
-                         query);
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCHartXMLExtractor_GetNode),
+                         ErrorCode::kMissingXmlAttribute, query);
 }
 
 bool CHartXMLExtractor::IsCommunicationError() const {

@@ -1,6 +1,7 @@
 #include "DeviceModel/commands/Command.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/system/SafeFormat.h"
 
 CTransaction* CCommand::GetTransaction(std::int32_t number) const {
@@ -12,8 +13,7 @@ CTransaction& CCommand::RequireTransaction(std::int32_t number) const {
     if (CTransaction* transaction = GetTransaction(number))
         return *transaction;
     // A configuration error of the command table: refuse the item, never guess a transaction.
-    throw CBaseException(ZELMAR_LOCATION(L"CCommand::RequireTransaction"),
-                         SafeFormat(L"Command %s has no transaction %d", m_name, number), L"");
+    throw CBaseException(ZELMAR_HERE(), SafeFormat(L"Command %s has no transaction %d", m_name, number), L"");
 }
 
 void CCommand::StoreTransaction(std::unique_ptr<CTransaction> transaction) {

@@ -13,6 +13,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
 
@@ -57,7 +58,7 @@ CPrimitiveParameter* AsPrimitive(CParameterBase* parameter) {
 
 void RequireMaskable(CPrimitiveParameter& parameter, std::uint32_t size) {
     if (size > kMaxMaskedSize)
-        throw CBaseException(ZELMAR_LOCATION(L"CCommandDataBase::RequireMaskable"),
+        throw CBaseException(ZELMAR_HERE(),
                              SafeFormat(L"Parameter %d is too wide for a bit mask", parameter.GetId()), L"");
 }
 } // namespace
@@ -65,8 +66,7 @@ void RequireMaskable(CPrimitiveParameter& parameter, std::uint32_t size) {
 IVirtualMemory& CCommandDataBase::DataSet() const {
     IVirtualMemory* dataSet = m_parameters ? m_parameters->GetCurrentMemory() : nullptr;
     if (dataSet == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"CCommandDataBase::DataSet"), ErrorCode::kClassNotInitialized,
-                             L"No current data set");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No current data set");
     return *dataSet;
 }
 
@@ -103,8 +103,7 @@ CPrimitiveParameter& CCommandDataBase::ResolveItem(IVirtualMemory& dataSet,
         const std::wstring detail = SafeFormat(
             L"The index list of parameter %d reaches no primitive parameter", item.GetParameterId());
         LogError(L"Indexed command item not resolved", detail);
-        throw CBaseException(ZELMAR_LOCATION(L"CCommandDataBase::ItemParameter"),
-                             ErrorCode::kUnknownParameter, detail);
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnknownParameter, detail);
     }
     return *primitive;
 }
@@ -229,8 +228,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
             optimizer->Remove(item->GetParameterId());
     }
     if (tooShort)
-        throw CBaseException(ZELMAR_LOCATION(L"CCommandDataDisassembler::Disassemble"),
-                             ErrorCode::kInvalidCommunicationData,
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData,
                              SafeFormat(L"The reply holds %u bytes, its items need %u",
                                         static_cast<std::uint32_t>(bytes.size()), offset + groupLength));
 }

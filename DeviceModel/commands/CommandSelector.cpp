@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/system/TextConversion.h"
 
@@ -36,7 +37,7 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(std::int32
                                                                       bool write) const {
     if (const auto* identifiers = Find(parameterId, write))
         return identifiers->front();
-    throw CBaseException(ZELMAR_LOCATION(L"CCommandSelector::GetCommandIdentifierForParameter"),
+    throw CBaseException(ZELMAR_HERE(),
                          ReportMissing(parameterId, write, L"No command to %s parameter with ID %d"), L"");
 }
 

@@ -3,6 +3,7 @@
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/SourceLocation.h"
 
 namespace {
 std::uint32_t Key(std::int32_t parameterId) {
@@ -16,8 +17,7 @@ const CTransaction::Items* CCommunicationOptimizer::ReadCommandItems(std::int32_
     const CCommandIdentifier identifier = m_selector->GetCommandIdentifierForParameter(parameterId, false);
     const CTransaction* transaction = m_assembler->GetTransaction(identifier);
     if (!transaction)
-        throw CBaseException(ZELMAR_LOCATION(L"CCommunicationOptimizer::ReadCommandItems"),
-                             ErrorCode::kItemNotFound, L"read command without transaction");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kItemNotFound, L"read command without transaction");
     return &transaction->GetResponseItems();
 }
 

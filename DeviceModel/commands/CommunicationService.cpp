@@ -17,6 +17,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 
 namespace {
@@ -45,8 +46,7 @@ CCommunicationService::~CCommunicationService() = default;
 IVirtualMemory& CCommunicationService::CurrentDataSet() const {
     IVirtualMemory* dataSet = m_parameters ? m_parameters->GetCurrentMemory() : nullptr;
     if (dataSet == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"CCommunicationService::CurrentDataSet"),
-                             ErrorCode::kClassNotInitialized, L"No current data set");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No current data set");
     return *dataSet;
 }
 
@@ -300,6 +300,5 @@ void CCommunicationService::SignalSyncronizerCommunicationError(const CBaseExcep
     if (m_optimizer)
         m_optimizer->Clear();
     SetIsCommunicating(false);
-    throw CBaseException(ZELMAR_LOCATION(L"CCommunicationService::SignalSyncronizerCommunicationError"),
-                         L"Error during communication with synchronizer!", L"");
+    throw CBaseException(ZELMAR_HERE(), L"Error during communication with synchronizer!", L"");
 }

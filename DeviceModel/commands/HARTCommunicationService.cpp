@@ -17,6 +17,7 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
@@ -86,12 +87,11 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     const std::wstring request =
         m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
     if (m_access == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"),
-                             ErrorCode::kClassNotInitialized, L"No HART access object");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No HART access object");
     // A HART command number is one byte: anything else would go out as another command.
     if (identifier.GetCommandNumber() < 0 || identifier.GetCommandNumber() > 255)
         throw CBaseException(
-            ZELMAR_LOCATION(L"CHARTCommunicationService::ExchangeAndStore"), ErrorCode::kInvalidArgument,
+            ZELMAR_HERE(), ErrorCode::kInvalidArgument,
             SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
     const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
     if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request, status, offered)) {
@@ -409,14 +409,12 @@ void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& comm
         identifier = helper.GetIdentifier();
         // A user interface may name only commands of the device's table.
         if (m_assembler->GetTransaction(identifier) == nullptr)
-            throw CBaseException(ZELMAR_LOCATION(L"CHARTCommunicationService::ExecuteRequestedCommand"),
-                                 ErrorCode::kItemNotFound,
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kItemNotFound,
                                  SafeFormat(L"Command %d, transaction %d is not defined",
                                             identifier.GetCommandNumber(),
                                             identifier.GetTransactionNumber()));
     } catch (...) {
-        const CBaseException error = ConvertCurrentException(
-            ZELMAR_LOCATION(L"CHARTCommunicationService::HandleCommunicationRequest"));
+        const CBaseException error = ConvertCurrentException(ZELMAR_HERE());
         Log(LogLevel::Error, L"Command request refused", error.Format(L"%s %m %d"));
         throw error;
     }

@@ -11,6 +11,7 @@
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/XMLLoader.h"
 #include "ui/text/Conversions.h"
 
@@ -180,7 +181,7 @@ std::wstring CBuiltInEmbedVarBase::ResolveKey(const std::wstring& key) const {
 
 std::wstring CBuiltInEmbedVarBase::ParameterText(std::uint32_t index) const {
     if (!m_environment)
-        throw CBaseException(ZELMAR_LOCATION(L"CBuiltInPutMessage::ExpandMessage"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCBuiltInPutMessage_ExpandMessage),
                              ErrorCode::kClassNotInitialized, L"");
     if (index >= m_ids.size())
         throw invalid_message_exception();

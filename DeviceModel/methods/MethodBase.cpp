@@ -13,6 +13,8 @@
 #include "DeviceModel/parameters/IUIManager.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 
 #include <algorithm>
 
@@ -69,7 +71,7 @@ void CMethodBase::RemoveAbortMethod(std::int32_t methodId) {
         m_abortMethodCount = m_abortMethods.size();
     } catch (...) {
         const CBaseException error =
-            ConvertCurrentException(ZELMAR_LOCATION(L"CMethodBase::RemoveAbortMethod"));
+            ConvertCurrentException(ZELMAR_LOCATION(LocationText::kCMethodBase_RemoveAbortMethod));
         LogError(L"RemoveAbortMethod failed.", error.GetText());
     }
 }
@@ -106,14 +108,13 @@ void CMethodBase::HandleResponse(const std::wstring& answer) {
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
     IParameters* parameters = m_environment->GetParameters();
     if (!parameters)
-        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectDataSet"), ErrorCode::kClassNotInitialized,
-                             L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     IVirtualMemory* dataSet = m_dataSetSelector == 1   ? parameters->GetMemory(kOnlineParameters)
                               : m_dataSetSelector == 0 ? parameters->GetMemory(kOfflineParameters)
                                                        : parameters->GetCurrentMemory();
     auto* target = dynamic_cast<CVirtualMemory*>(dataSet);
     if (!target)
-        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectDataSet"), ErrorCode::kItemNotFound, L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kItemNotFound, L"");
     return target;
 }
 
@@ -126,7 +127,7 @@ void CMethodBase::SelectWorkingCopy() {
     // this system asks for one.
     m_workingCopy.reset();
     m_source = ChooseSourceDataSet();
-    throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::SelectWorkingCopy"), ErrorCode::kNotSupported, L"");
+    throw CBaseException(ZELMAR_HERE(), ErrorCode::kNotSupported, L"");
 }
 
 void CMethodBase::ShowStartNote() {
@@ -150,7 +151,7 @@ void CMethodBase::RunAbortMethods() {
         }
     } catch (...) {
         const CBaseException error =
-            ConvertCurrentException(ZELMAR_LOCATION(L"CMethodBase::RunAbortMethods"));
+            ConvertCurrentException(ZELMAR_LOCATION(LocationText::kCMethodBase_RunAbortMethods));
         LogError(L"There is an exception while processing abort method list.", error.GetText());
     }
     m_runningAbortMethod = nullptr;
@@ -181,7 +182,7 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
     if (!m_library)
-        throw CBaseException(ZELMAR_LOCATION(L"CMethodBase::Execute"), ErrorCode::kClassNotInitialized, L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     m_parent = parent;
     m_callerId = parent ? parent->GetCaller() : callerId;
     const bool abortMethodRun = m_abortMethodRun;

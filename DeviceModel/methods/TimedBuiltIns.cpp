@@ -3,6 +3,7 @@
 #include "DeviceModel/methods/BuiltInLibraryBase.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/threading/MultimediaTimer.h"
 
 namespace {
@@ -17,8 +18,7 @@ public:
         : m_id(timeSetEvent(CTimedBuiltIn::kTickMs, CTimedBuiltIn::kResolutionMs, event,
                             TIME_PERIODIC | TIME_CALLBACK_EVENT_SET)) {
         if (m_id == 0)
-            throw CBaseException(ZELMAR_LOCATION(L"CTimedBuiltIn::Process"), ErrorCode::kThreadCreationFailed,
-                                 L"timer");
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kThreadCreationFailed, L"timer");
     }
     ~TimerScope() { timeKillEvent(m_id); }
     TimerScope(const TimerScope&) = delete;

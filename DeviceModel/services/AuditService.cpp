@@ -5,6 +5,8 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 
 namespace {
 constexpr const wchar_t* kDisabledMessage = L"Fail to log audit trail event: service not started yet.";
@@ -93,7 +95,7 @@ std::size_t CAuditService::GetCachedEventCount() const {
 
 void CAuditService::EnsureAuditTransactionStarted() const {
     if (!m_started || m_notification == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"CAuditService::EnsureAuditTransactionStarted"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCAuditService_EnsureAuditTransactionStarted),
                              ErrorCode::kNotSpecified, GetLanguageText(L"AUDIT_TRAIL_NOT_STARTED"));
 }
 
@@ -122,8 +124,7 @@ void CAuditService::FlushCachedEvents(bool send) {
 
 void CAuditService::Send(const std::wstring& document) const {
     if (!m_notification->SignalAuditTrailEvent(document))
-        throw CBaseException(ZELMAR_LOCATION(L"CAuditService::Send"),
-                             L"The frame did not take the audit event.", L"");
+        throw CBaseException(ZELMAR_HERE(), L"The frame did not take the audit event.", L"");
 }
 
 void CAuditService::LogError(const std::wstring& message, const std::wstring& detail) const {

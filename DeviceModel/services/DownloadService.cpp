@@ -13,6 +13,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/UserDialog.h"
 
 CDownloadService::CDownloadService(const CUpDownLoadEnvironment& environment)
@@ -114,7 +115,7 @@ void CDownloadService::CheckValuesToSend() const {
                                                             GetLanguageText(numeric->GetLabel()));
             m_steps.LogError(L"Error during download", message + L" (" + m_steps.NameOf(id) + L")");
             m_steps.SignalError(message);
-            throw CBaseException(ZELMAR_LOCATION(L"CDownloadService::CheckValuesToSend"), message, L"");
+            throw CBaseException(ZELMAR_HERE(), message, L"");
         }
     }
 }

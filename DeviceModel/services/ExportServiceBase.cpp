@@ -18,6 +18,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/text/Conversions.h"
@@ -219,8 +220,7 @@ void CExportServiceBase::WriteVariables(XmlDocument& document, IVirtualMemory& d
     if (!exported) {
         const XmlNode device = document.SelectSingleNode(L"/FDT/DtmDevice");
         if (!device)
-            throw CBaseException(ZELMAR_LOCATION(L"CExportServiceBase::ExportVariables"),
-                                 ErrorCode::kXmlElementNotFound, L"/FDT/DtmDevice");
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kXmlElementNotFound, L"/FDT/DtmDevice");
         exported = device.AppendChild(
             document.CreateElementNs(L"ExportedVariables", document.DocumentElement().NamespaceUri()));
     }
@@ -322,8 +322,7 @@ void CExportServiceBase::ImportVariable(const XmlNode& variable, IVirtualMemory&
         const std::wstring name = CXMLUtilities::GetAttributeValue(variable, L".", L"name", true);
         INameLookup* lookup = m_commonServices != nullptr ? m_commonServices->GetLookupService() : nullptr;
         if (lookup == nullptr)
-            throw CBaseException(ZELMAR_LOCATION(L"CExportServiceBase::ImportVariable"),
-                                 ErrorCode::kNotSpecified, L"no name lookup");
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kNotSpecified, L"no name lookup");
         const std::int32_t id = lookup->GetIDForName(name);
         // Only what export publishes may come back.
         CParameterBase* parameter =

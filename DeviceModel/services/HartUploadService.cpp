@@ -3,6 +3,7 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/commands/HARTIdentificationService.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/system/SafeFormat.h"
 
 namespace {
@@ -84,7 +85,7 @@ void CHartUploadService::ProcessCommandList(std::uint32_t count, std::uint32_t t
 void CHartUploadService::ExecuteReadCommand(const CCommandIdentifier& command) {
     auto* hart = dynamic_cast<CHARTCommunicationService*>(m_steps.Environment().m_communication);
     if (hart == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"CHartUploadService::ExecuteReadCommand"),
-                             ErrorCode::kClassNotInitialized, L"No HART communication service");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized,
+                             L"No HART communication service");
     hart->ThrowIfFailed(hart->ExecuteCommand(command), command, L"CHartUploadService::ExecuteReadCommand");
 }

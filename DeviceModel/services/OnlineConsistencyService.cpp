@@ -8,6 +8,8 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 
 namespace {
 constexpr std::int32_t kRelatedParameters = 0;
@@ -55,8 +57,8 @@ bool COnlineConsistencyService::CreateConsistentOnlineDataSet() {
 
 void COnlineConsistencyService::Read() {
     if (m_onlineDataSet == nullptr || m_communication == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(L"COnlineConsistencyService::Read"),
-                             ErrorCode::kClassNotInitialized, L"No online data set or communication service");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized,
+                             L"No online data set or communication service");
     m_ids = m_selection == kRelatedParameters ? m_onlineDataSet->GetEvaluatedIds()
                                               : m_onlineDataSet->GetReadableIds();
     const auto total = static_cast<std::uint32_t>(m_ids.size());
@@ -82,7 +84,7 @@ void COnlineConsistencyService::ReadParameters(const std::vector<std::int32_t>& 
     for (std::int32_t id : ids) {
         if (m_abort) {
             ResetConsistency();
-            throw CBaseException(ZELMAR_LOCATION(L"COnlineConsistencyService::ReadParameters"),
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCOnlineConsistencyService_ReadParameters),
                                  L"Online Consistency Aborted", L"");
         }
         m_communication->ReadParameter(id);

@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/INameLookup.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/SourceLocation.h"
 
 namespace {} // namespace
 
@@ -61,8 +62,7 @@ std::int32_t COperations::IdForName(const std::wstring& name) const {
     ICommonServices* services = m_environment->GetCommonServices();
     INameLookup* lookup = services ? services->GetLookupService() : nullptr;
     if (!lookup)
-        throw CBaseException(ZELMAR_LOCATION(L"COperations::IdForName"), ErrorCode::kClassNotInitialized,
-                             L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     return lookup->GetIDForName(name);
 }
 

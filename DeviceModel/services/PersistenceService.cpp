@@ -16,6 +16,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "ui/text/Conversions.h"
@@ -236,8 +237,7 @@ std::vector<BYTE> CPersistenceService::FitToDataSet(const std::vector<BYTE>& byt
     const std::wstring counts = CConversions::to_string(static_cast<std::uint64_t>(bytes.size())) + L" of " +
                                 CConversions::to_string(static_cast<std::uint64_t>(size)) + L" bytes";
     if (bytes.size() > size)
-        throw CBaseException(ZELMAR_LOCATION(L"CPersistenceService::ReadData"),
-                             ErrorCode::kUnexpectedFileContent,
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedFileContent,
                              std::wstring(element) + L" longer than its data set: " + counts);
     if (bytes.size() == size)
         return bytes;
@@ -312,8 +312,7 @@ void CPersistenceService::RefuseNewInvalidValues(const IVirtualMemory& dataSet,
                                     CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +
                                     value.reason;
         Log(LogLevel::Error, L"Device Model data holds a value its parameter refuses.", detail);
-        throw CBaseException(ZELMAR_LOCATION(L"CPersistenceService::ReadData"),
-                             ErrorCode::kUnexpectedFileContent, detail);
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedFileContent, detail);
     }
 }
 

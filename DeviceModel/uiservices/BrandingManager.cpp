@@ -3,6 +3,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FilePaths.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 
@@ -58,8 +59,8 @@ XmlNode CBrandingManager::GetDTMInformation() const {
         for (const XmlNode& deviceType : m_document->SelectNodes(L"//SupportedDeviceTypes/DeviceType")) {
             const XmlNode description = deviceType.SelectSingleNode(L"./DeviceTypeInfoXML/fdt:DtmDeviceType");
             if (!description)
-                throw CBaseException(ZELMAR_LOCATION(L"CBrandingManager::GetDTMInformation"),
-                                     ErrorCode::kInvalidXPath, L"DeviceTypeInfoXML/fdt:DtmDeviceType");
+                throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidXPath,
+                                     L"DeviceTypeInfoXML/fdt:DtmDeviceType");
             deviceTypes.AppendChild(result.ImportNode(description, true));
         }
     }

@@ -17,6 +17,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/system/SafeFormat.h"
@@ -212,7 +213,7 @@ std::wstring CDocumentationService::GetDocumentation(std::int32_t functionId, bo
             WalkSections(documentation, *model);
         result = documentation.GetXML();
     } catch (...) {
-        LogCurrentException(ZELMAR_LOCATION(L"CDocumentationService::GetDocumentation"));
+        LogCurrentException(ZELMAR_HERE());
         if (m_dtm)
             m_dtm->SignalError(GetLanguageText(L"DOCUMENTATION_SERVICE_CONSTRUCTING_ERROR"));
     }
@@ -341,7 +342,7 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
         }
         return true;
     } catch (...) {
-        LogCurrentException(ZELMAR_LOCATION(L"CDocumentationService::UploadParametersForOnlinePrinting"));
+        LogCurrentException(ZELMAR_HERE());
         if (m_dtm)
             m_dtm->SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT"));
     }

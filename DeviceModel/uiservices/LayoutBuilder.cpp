@@ -3,6 +3,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/Translator.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
@@ -11,7 +12,7 @@ void CLayoutBuilder::Initialize(const std::wstring& path) {
     try {
         XmlDocument document = GetXMLLoader().LoadFromFile(path, true, GetNullNamespaceManager());
         if (!document.DocumentElement())
-            throw CBaseException(ZELMAR_LOCATION(L"CLayoutBuilder::Initialize"),
+            throw CBaseException(ZELMAR_HERE(),
                                  GetLanguageText(L"ID_ERROR_NOPUILAYOUTFILE") + L" (" + path + L")", L"");
         m_document = std::move(document);
     }

@@ -6,6 +6,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 
 using namespace CommunicationXml;
@@ -74,8 +75,7 @@ DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShar
         if (!proxy) {
             // Without a sink nothing can keep the thread waiting for its release.
             destroyed->store(true);
-            throw CBaseException(ZELMAR_LOCATION(L"CommunicationThreadProc"), ErrorCode::kCannotCreateObject,
-                                 {});
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kCannotCreateObject, {});
         }
         ComPtr<IFdtCommunicationEvents> events;
         ThrowIfFailed(proxy.As(events));

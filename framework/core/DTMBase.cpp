@@ -7,9 +7,11 @@
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FilePaths.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageDecoupler.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "framework/topology/Channel.h"
@@ -49,7 +51,8 @@ CBaseException InvalidArgument(const wchar_t* method, const wchar_t* argument) {
 CDTMBase::CDTMBase() = default;
 
 CDTMBase::~CDTMBase() {
-    GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CDTMBase::~CDTMBase"), L"", L"");
+    GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(LocationText::kCDTMBase_DestroyCDTMBase),
+                    L"", L"");
     // An object destroyed without the release sequence still gives back what
     // the implementation object holds, and its decoupler must not reach it.
     if (m_impl)
@@ -66,8 +69,7 @@ CMessageDecoupler* CDTMBase::CreateDecoupler() {
     auto* decoupler = new CMessageDecoupler();
     if (!decoupler->Create(this)) {
         decoupler->Detach();
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::CreateDecoupler"),
-                             ErrorCode::kComObjectCreationFailed, L"CMessageDecoupler");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kComObjectCreationFailed, L"CMessageDecoupler");
     }
     return decoupler;
 }
@@ -89,12 +91,12 @@ bool CDTMBase::Initialize(const void* module, IDtm* self) {
         m_impl->SetLanguage(kLanguage);
     }
     ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::Initialize"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(LocationText::kCDTMBase_Initialize));
     return initialized;
 }
 
 void CDTMBase::Terminate() {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::Terminate"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(LocationText::kCDTMBase_Terminate));
     try {
         if (m_impl) {
             m_impl->Terminate();
@@ -117,7 +119,7 @@ void CDTMBase::ReleaseSelfReference() {
 
 CDTMBaseImpl& CDTMBase::Impl() const {
     if (!m_impl)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::Impl"), ErrorCode::kClassNotInitialized, {});
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
     return *m_impl;
 }
 
@@ -200,7 +202,8 @@ std::int32_t CDTMBase::ReadFdtVersion(BSTR document) {
     for (const FdtVersion& known : kFdtVersions)
         if (known.major == version[0] && known.minor == version[1] && known.release == version[2])
             return known.index;
-    throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::_Environment2"), ErrorCode::kUnsupportedFdtVersion, {});
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBase__Environment2),
+                         ErrorCode::kUnsupportedFdtVersion, {});
 }
 
 HRESULT CDTMBase::_Environment2(BSTR systemTag, IFdtContainer* container, BSTR fdtVersion,
@@ -224,11 +227,11 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
         const std::wstring text = BstrText(deviceType);
         CDeviceType offered(text, this);
         if (!Callback_AcceptDeviceType(offered)) {
-            const CBaseException refused(ZELMAR_LOCATION(L"CDTMBase::_InitNew"),
+            const CBaseException refused(ZELMAR_LOCATION(LocationText::kCDTMBase__InitNew),
                                          ErrorCode::kDeviceTypeNotSupported, {});
             impl.SignalError(refused.GetText());
-            Log(LogLevel::Error, ZELMAR_LOCATION(L"CDTMBase::_InitNew"), L"Device type was not accepted!",
-                text);
+            Log(LogLevel::Error, ZELMAR_LOCATION(LocationText::kCDTMBase__InitNew),
+                L"Device type was not accepted!", text);
             return false;
         }
         // A load that failed after reading its device type has set the DTM up
@@ -525,7 +528,8 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result) {
         if (!Callback_PrepareToDelete())
             return false;
         if (impl.GetUIManager().HasOpenControls())
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::PrepareToDelete"), ErrorCode::kOpenViews, {});
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBase_PrepareToDelete),
+                                 ErrorCode::kOpenViews, {});
         impl.SetState(EDTMState::Destroyed, false, L"");
         return true;
     });
@@ -584,7 +588,8 @@ void CheckExportedVariables(const XmlDocument& received, const std::optional<Xml
             continue;
         notification.SignalError(
             L"Error: Unknown exported variable detected in parameters document. Reject!");
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::kUnknownParameter,
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBase__SetParameters),
+                             ErrorCode::kUnknownParameter,
                              L"Unknown exported parameter detected in Parameter Document.");
     }
 }
@@ -817,7 +822,7 @@ HRESULT CDTMBase::_OnChildParameterChanged(BSTR systemTag) {
 }
 
 HRESULT CDTMBase::_OnParameterChanged(BSTR, BSTR) {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBase::_OnParameterChanged"));
+    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(LocationText::kCDTMBase__OnParameterChanged));
     return S_OK;
 }
 

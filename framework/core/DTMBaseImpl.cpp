@@ -5,14 +5,15 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/FilePaths.h"
 #include "framework/foundation/GIT.h"
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageDecoupler.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLNodeIterator.h"
 #include "framework/topology/Channel.h"
@@ -32,6 +33,7 @@
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
+#include "ui/text/FdtEnumerations.h"
 #include "ui/text/StringUtilities.h"
 
 namespace {
@@ -70,7 +72,7 @@ const std::wstring CDTMBaseImpl::kEmptyTopologyScan =
 CDTMBaseImpl::CDTMBaseImpl() = default;
 
 CDTMBaseImpl::~CDTMBaseImpl() {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
     {
         CriticalSectionGuard guard(m_textLock);
         m_versionExtender.reset();
@@ -97,7 +99,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMParameterDocumentO
         m_channelDictionary = dictionary;
     }
     if (!dictionary)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::Initialize"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_Initialize),
                              ErrorCode::kComObjectCreationFailed, L"CChannelDictionary");
 
     m_persistenceManager.Initialize(this, this, this, callback, &m_deviceType);
@@ -126,12 +128,12 @@ void CDTMBaseImpl::SelfRegistration(const void* module) {
     }
     ZELMAR_CATCH_AND_LOG(L"", GetLogContext())
     if (FAILED(result))
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::SelfRegistration"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_SelfRegistration),
                              ErrorCode::kComObjectCreationFailed, {});
 }
 
 void CDTMBaseImpl::Terminate() {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
     m_onlineStateObserver.Terminate();
     SetContainer(nullptr);
     m_stateMachine.GetStateTracker().UnregisterAll();
@@ -139,8 +141,7 @@ void CDTMBaseImpl::Terminate() {
     std::int32_t count = g_initializationCount.load();
     do {
         if (count == 0) {
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
-                L"Imbalance between Initialize and Terminate detected!");
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"Imbalance between Initialize and Terminate detected!");
             break;
         }
     } while (!g_initializationCount.compare_exchange_weak(count, count - 1));
@@ -149,7 +150,7 @@ void CDTMBaseImpl::Terminate() {
         GetLanguageSupport().Clear();
     }
     if (g_borrowingCount.load() != 0)
-        Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::Terminate"),
+        Log(LogLevel::Warning, ZELMAR_HERE(),
             L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
 
     // The frame may still hold channels and the communication interface; none
@@ -202,7 +203,7 @@ void CDTMBaseImpl::SetContainer(IFdtContainer* container) {
 
     Bstr path;
     if (FAILED(container->GetXMLSchemaPath(path.Put())) || path.Length() == 0)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::SetContainer"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_SetContainer),
                              ErrorCode::kSchemaPathNotAvailable, {});
     {
         CriticalSectionGuard guard(m_textLock);
@@ -230,7 +231,7 @@ void CDTMBaseImpl::SetUserInfo(const std::wstring& xml) {
 }
 
 void CDTMBaseImpl::SetDeviceType(CDeviceType& deviceType) {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
     m_deviceType = deviceType;
 }
 
@@ -245,13 +246,12 @@ void CDTMBaseImpl::SetFdtVersion(std::int32_t index) {
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2_1>(this);
         } else {
             if (index != 0)
-                Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
-                    L"Unknown Fdt Version, fall back to 1.2");
+                Log(LogLevel::Warning, ZELMAR_HERE(), L"Unknown Fdt Version, fall back to 1.2");
             m_versionExtender = std::make_unique<CFdtVersionExtender_1_2>(this);
         }
         running = FdtVersionToString(m_versionExtender->GetVersionIndex());
     }
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::SetFdtVersion"), L"Running in " + running);
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"Running in " + running);
 }
 
 void CDTMBaseImpl::SetLanguage(const std::wstring& language) {
@@ -306,7 +306,7 @@ ComPtr<IUnknown> CDTMBaseImpl::FindChannelByName(const std::wstring& name) {
     ComPtr<IUnknown> channel;
     const HRESULT result = dictionary ? dictionary->GetItem(Variant(name), channel.Put()) : E_POINTER;
     if (FAILED(result) || !channel)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::FindChannelByName"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_FindChannelByName),
                              ErrorCode::kChannelObjectNotFound, {});
     return channel;
 }
@@ -439,7 +439,7 @@ std::int32_t CDTMBaseImpl::GetDataSetState() {
 void CDTMBaseImpl::VerifyCondition(EDTMCondition condition) {
     if (m_stateMachine.IsConditionAllowed(condition))
         return;
-    throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::VerifyCondition"),
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_VerifyCondition),
                          ErrorCode::kRejectedByStateMachine,
                          CDTMStateMachine::GetConditionName(condition) + L" [State:" +
                              CDTMStateMachine::GetStateName(GetState()) + L"]");
@@ -454,7 +454,7 @@ void CDTMBaseImpl::VerifyCondition(EFrameFeature feature) {
             return;
         name = m_versionExtender->GetFeatureName(feature);
     }
-    throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::VerifyCondition (outgoing)"),
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_VerifyCondition_outgoing),
                          ErrorCode::kRejectedByStateMachine,
                          name + L" [State:" + CDTMStateMachine::GetStateName(GetState()) + L"]");
 }
@@ -485,7 +485,7 @@ Bstr CDTMBaseImpl::SystemTag() {
 std::wstring CDTMBaseImpl::GetVersionInfo() {
     IDTMBaseCallback* callback = m_callback.load();
     if (!callback)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::GetVersionInfo"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_GetVersionInfo),
                              ErrorCode::kClassNotInitialized, {});
     return callback->Callback_GetVersionInfo();
 }
@@ -560,9 +560,9 @@ void CDTMBaseImpl::SignalEvents(const std::wstring& location, const wchar_t* fai
 // IDTMNotification
 
 void CDTMBaseImpl::SignalParameterChanged() {
-    SignalEvents(
-        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), L"OnParameterChanged failed!",
-        [&](IDtmEvents& events) { return events.OnParameterChanged(SystemTag().Get(), Bstr(L"").Get()); });
+    SignalEvents(ZELMAR_HERE(), L"OnParameterChanged failed!", [&](IDtmEvents& events) {
+        return events.OnParameterChanged(SystemTag().Get(), Bstr(L"").Get());
+    });
 }
 
 bool CDTMBaseImpl::SignalSaveRequest() {
@@ -574,37 +574,35 @@ bool CDTMBaseImpl::SignalSaveRequest() {
         VARIANT_BOOL answer = VARIANT_FALSE;
         const HRESULT result = container->SaveRequest(SystemTag().Get(), &answer);
         if (FAILED(result)) {
-            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest failed!",
-                            result);
+            LogFrameFailure(ZELMAR_HERE(), L"SaveRequest failed!", result);
             return;
         }
         accepted = answer == VARIANT_TRUE;
         if (!accepted)
-            Log(LogLevel::Error, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"),
-                L"SaveRequest was not accepted!");
+            Log(LogLevel::Error, ZELMAR_HERE(), L"SaveRequest was not accepted!");
     });
     return accepted;
 }
 
 void CDTMBaseImpl::SignalFunctionChanged() {
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), L"OnFunctionChanged failed!",
+    SignalEvents(ZELMAR_HERE(), L"OnFunctionChanged failed!",
                  [&](IDtmEvents& events) { return events.OnFunctionChanged(SystemTag().Get()); });
 }
 
 void CDTMBaseImpl::SignalFunctionFinished(std::wstring invokeId, bool success) {
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
-                 L"OnInvokedFunctionFinished failed!", [&](IDtmEvents& events) {
-                     return events.OnInvokedFunctionFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                 });
+    SignalEvents(ZELMAR_HERE(), L"OnInvokedFunctionFinished failed!", [&](IDtmEvents& events) {
+        return events.OnInvokedFunctionFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+    });
 }
 
 void CDTMBaseImpl::SingalApplicationClosed(std::wstring invokeId) {
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), L"OnApplicationClosed failed!",
+    SignalEvents(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_SingalApplicationClosed),
+                 L"OnApplicationClosed failed!",
                  [&](IDtmEvents& events) { return events.OnApplicationClosed(Bstr(invokeId).Get()); });
 }
 
 void CDTMBaseImpl::SignalPreparedToRelease() {
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), L"OnPreparedToRelease failed!",
+    SignalEvents(ZELMAR_HERE(), L"OnPreparedToRelease failed!",
                  [&](IDtmEvents& events) { return events.OnPreparedToRelease(SystemTag().Get()); });
 }
 
@@ -624,13 +622,12 @@ void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring respon
             return events.OnScanResponse(id.Get(), Bstr(response).Get());
         };
         if (topologyScan) {
-            CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
-                      L"OnScanResponse failed!", onScanResponse);
+            CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_HERE(), L"OnScanResponse failed!",
+                      onScanResponse);
             return;
         }
         if (const auto scanEvents = Frame<IDtmScanEvents>(kScanEvents)) {
-            CallFrame(scanEvents, ZELMAR_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
-                      L"OnScanResponse failed!", onScanResponse);
+            CallFrame(scanEvents, ZELMAR_HERE(), L"OnScanResponse failed!", onScanResponse);
             return;
         }
         if (GetFdtVersion() != 0)
@@ -641,33 +638,29 @@ void CDTMBaseImpl::SignalScanResponse(std::wstring invokeId, std::wstring respon
 }
 
 void CDTMBaseImpl::SignalError(std::wstring message) {
-    SignalEvents(
-        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalError"), L"OnErrorMessage failed!",
-        [&](IDtmEvents& events) { return events.OnErrorMessage(SystemTag().Get(), Bstr(message).Get()); });
+    SignalEvents(ZELMAR_HERE(), L"OnErrorMessage failed!", [&](IDtmEvents& events) {
+        return events.OnErrorMessage(SystemTag().Get(), Bstr(message).Get());
+    });
 }
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online) {
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), L"OnOnlineStateChanged failed!",
-                 [&](IDtmEvents& events) {
-                     return events.OnOnlineStateChanged(SystemTag().Get(), ToVariantBool(online));
-                 });
+    SignalEvents(ZELMAR_HERE(), L"OnOnlineStateChanged failed!", [&](IDtmEvents& events) {
+        return events.OnOnlineStateChanged(SystemTag().Get(), ToVariantBool(online));
+    });
 }
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication() {
     Guarded([&] {
-        CallFrame(Frame<IDtmEvents>(kDtmEvents),
-                  ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"),
-                  L"OnPreparedToReleaseCommunication failed!", [&](IDtmEvents& events) {
-                      return events.OnPreparedToReleaseCommunication(SystemTag().Get());
-                  });
+        CallFrame(
+            Frame<IDtmEvents>(kDtmEvents), ZELMAR_HERE(), L"OnPreparedToReleaseCommunication failed!",
+            [&](IDtmEvents& events) { return events.OnPreparedToReleaseCommunication(SystemTag().Get()); });
     });
 }
 
 void CDTMBaseImpl::SignalProgress(const std::wstring& title, std::int16_t percentage, bool show) {
-    SignalEvents(
-        ZELMAR_LOCATION(L"CDTMBaseImpl::SignalProgress"), L"OnProgress failed!", [&](IDtmEvents& events) {
-            return events.OnProgress(SystemTag().Get(), Bstr(title).Get(), percentage, ToVariantBool(show));
-        });
+    SignalEvents(ZELMAR_HERE(), L"OnProgress failed!", [&](IDtmEvents& events) {
+        return events.OnProgress(SystemTag().Get(), Bstr(title).Get(), percentage, ToVariantBool(show));
+    });
 }
 
 void CDTMBaseImpl::MarkAllDataLoaded(bool success) {
@@ -681,26 +674,23 @@ void CDTMBaseImpl::MarkAllDataLoaded(bool success) {
 
 void CDTMBaseImpl::SignalUploadFinished(const std::wstring& invokeId, bool success) {
     MarkAllDataLoaded(success);
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalUploadFinished"), L"OnUploadFinished failed!",
-                 [&](IDtmEvents& events) {
-                     return events.OnUploadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                 });
+    SignalEvents(ZELMAR_HERE(), L"OnUploadFinished failed!", [&](IDtmEvents& events) {
+        return events.OnUploadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+    });
 }
 
 void CDTMBaseImpl::SignalDownloadFinished(const std::wstring& invokeId, bool success) {
     MarkAllDataLoaded(success);
-    SignalEvents(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalDownloadFinished"), L"OnDownloadFinished failed!",
-                 [&](IDtmEvents& events) {
-                     return events.OnDownloadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
-                 });
+    SignalEvents(ZELMAR_HERE(), L"OnDownloadFinished failed!", [&](IDtmEvents& events) {
+        return events.OnDownloadFinished(Bstr(invokeId).Get(), ToVariantBool(success));
+    });
 }
 
 void CDTMBaseImpl::SignalPrint(std::int32_t functionId, bool check) {
     Guarded([&] {
         // Built first: a function that may not be printed ends here, frame or not.
         const Bstr functionCall(m_functionManager.CreatePrintFunctionCall(functionId, check, 0, 0));
-        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_LOCATION(L"CDTMBaseImpl::SignalPrint"),
-                  L"OnPrint failed!",
+        CallFrame(Frame<IDtmEvents>(kDtmEvents), ZELMAR_HERE(), L"OnPrint failed!",
                   [&](IDtmEvents& events) { return events.OnPrint(SystemTag().Get(), functionCall.Get()); });
     });
 }
@@ -716,7 +706,7 @@ bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start) {
                                      : auditTrail->OnEndTransaction(SystemTag().Get(), &answer);
         accepted = IsYes(result, answer);
         if (!accepted)
-            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"),
+            LogFrameFailure(ZELMAR_HERE(),
                             start ? L"OnStartTransaction failed!" : L"OnEndTransaction failed!", result);
     });
     return accepted;
@@ -732,7 +722,7 @@ bool CDTMBaseImpl::SignalAuditTrailEvent(const std::wstring& document) {
         // A refused event is logged and reported, so that the audit service keeps it.
         const HRESULT result = auditTrail->OnAuditTrailEvent(SystemTag().Get(), Bstr(document).Get());
         if (FAILED(result)) {
-            LogFrameFailure(ZELMAR_LOCATION(L"CDTMBaseImpl::SignalAuditTrailEvent"),
+            LogFrameFailure(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_SignalAuditTrailEvent),
                             L"OnAuditTrailEvent failed!", result);
             return;
         }
@@ -825,8 +815,8 @@ bool CDTMBaseImpl::CloseActiveXRequest(const std::wstring& invokeId, bool decoup
         const HRESULT result = activeX->CloseActiveXControlRequest(Bstr(invokeId).Get(), &answer);
         accepted = IsYes(result, answer);
         if (!accepted)
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
-                L"IFdtActiveX::CloseActiveXControlRequest failed!", Decimal(result));
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"IFdtActiveX::CloseActiveXControlRequest failed!",
+                Decimal(result));
     });
     return accepted;
 }
@@ -872,7 +862,7 @@ bool CDTMBaseImpl::UnlockDataSet() {
 }
 
 ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag) {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
     ++g_borrowingCount;
     ComPtr<IUnknown> dtm;
     try {
@@ -882,8 +872,7 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
             return {};
         if (FAILED(topology->GetDtmForSystemTag(Bstr(systemTag).Get(), dtm.Put()))) {
             dtm = nullptr;
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"),
-                L"SystemTag not found!");
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"SystemTag not found!");
         }
     } catch (...) {
         return {};
@@ -892,7 +881,7 @@ ComPtr<IUnknown> CDTMBaseImpl::GetDTMForSystemTag(const std::wstring& systemTag)
 }
 
 bool CDTMBaseImpl::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
-    Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"");
+    Log(LogLevel::LibraryTrace, ZELMAR_HERE(), L"");
     --g_borrowingCount;
     bool released = false;
     try {
@@ -906,8 +895,7 @@ bool CDTMBaseImpl::ReleaseDTMForSystemTag(const std::wstring& systemTag) {
         released = false;
     }
     if (!released)
-        Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
-            L"ReleaseDTMForSystemTag failed!");
+        Log(LogLevel::Warning, ZELMAR_HERE(), L"ReleaseDTMForSystemTag failed!");
     return released;
 }
 
@@ -918,7 +906,7 @@ std::wstring CDTMBaseImpl::UserDialog(const std::wstring& userMessage) {
         const auto dialog = FromContainer<IFdtDialog>();
         Bstr text;
         if (!dialog || FAILED(dialog->UserDialog(SystemTag().Get(), Bstr(userMessage).Get(), text.Put()))) {
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!");
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"UserDialog failed!");
             return;
         }
         answer = text.Str();
@@ -954,7 +942,7 @@ bool CDTMBaseImpl::IsProtocolRequired(const std::wstring& childSystemTag, const 
         CDeviceType deviceType(answer.Str(), this);
         const XmlDocument protocols = GetXMLLoader().LoadFromString(deviceType.ExtractRequiredProtocols(),
                                                                     true, GetFdtNamespaceManager());
-        Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"),
+        Log(LogLevel::LibraryTrace, ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_IsProtocolRequired),
             L"Required protocols of the child DTM", protocols.Xml());
         for (const XmlNode& busCategory : protocols.SelectNodes(L"//fdt:BusCategory/@busCategory")) {
             if (CStringUtilities::Compare(busCategory.Text(), protocolId, true)) {
@@ -974,15 +962,13 @@ void CDTMBaseImpl::GetLinkedDTMs(const std::wstring& first, const std::wstring& 
         const auto topology = FromContainer<IFdtTopology>();
         VerifyCondition(EFrameFeature::IFdtTopology);
         if (!topology) {
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
-                L"Container application does not suppoert IFdtTopology");
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"Container application does not suppoert IFdtTopology");
             return;
         }
         Bstr answer;
         const HRESULT result = topology->GetChildNodes(Bstr(first).Get(), Bstr(second).Get(), answer.Put());
         if (FAILED(result)) {
-            Log(LogLevel::Warning, ZELMAR_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
-                L"IFdtContainer::GetChildNodes failed!", Decimal(result));
+            Log(LogLevel::Warning, ZELMAR_HERE(), L"IFdtContainer::GetChildNodes failed!", Decimal(result));
             return;
         }
         const XmlDocument document =
@@ -996,8 +982,7 @@ ComPtr<IFdtTopology> CDTMBaseImpl::RequireTopology() {
     VerifyCondition(EFrameFeature::IFdtTopology);
     auto topology = FromContainer<IFdtTopology>();
     if (!topology)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::RequireTopology"),
-                             ErrorCode::kInterfaceNotSupported, L"IFdtTopology");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInterfaceNotSupported, L"IFdtTopology");
     return topology;
 }
 
@@ -1019,7 +1004,8 @@ void CDTMBaseImpl::GetChildren(const std::wstring& channel, std::vector<std::wst
         Bstr answer;
         const HRESULT result = topology->GetChildNodes(SystemTag().Get(), Bstr(path).Get(), answer.Put());
         if (FAILED(result))
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::GetChildren"), ErrorCode::kFrameCallFailed,
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_GetChildren),
+                                 ErrorCode::kFrameCallFailed,
                                  L"IFdtTopology::GetChildren hr=" + Decimal(result));
         AppendSystemTags(answer.Str(), systemTags);
     }
@@ -1033,7 +1019,8 @@ void CDTMBaseImpl::DeleteChild(const std::wstring& channel, const std::wstring& 
         VARIANT_BOOL deleted = VARIANT_FALSE;
         const HRESULT result = topology->DeleteChild(Bstr(childSystemTag).Get(), Bstr(path).Get(), &deleted);
         if (FAILED(result) || deleted == VARIANT_FALSE)
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::DeleteChild"), ErrorCode::kFrameCallFailed,
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_DeleteChild),
+                                 ErrorCode::kFrameCallFailed,
                                  L"IFdtTopology::DeleteChild hr=" + Decimal(result));
     }
     ZELMAR_CATCH_AND_RETHROW(L"CDTMBaseImpl::DeleteChild")
@@ -1047,7 +1034,8 @@ std::wstring CDTMBaseImpl::CreateChild(const std::wstring& channel, const std::w
         const HRESULT result =
             topology->CreateChild(Bstr(childDescription).Get(), Bstr(path).Get(), answer.Put());
         if (FAILED(result))
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMBaseImpl::CreateChild"), ErrorCode::kFrameCallFailed,
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBaseImpl_CreateChild),
+                                 ErrorCode::kFrameCallFailed,
                                  L"IFdtTopology::CreateChild hr=" + Decimal(result));
         return answer.Str();
     }

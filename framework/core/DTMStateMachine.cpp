@@ -1,6 +1,7 @@
 #include "framework/core/DTMStateMachine.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 
 #include <array>
 #include <string_view>
@@ -116,7 +117,8 @@ void CDTMStateMachine::SetState(EDTMState state, bool skipCheck, const std::wstr
     CriticalSectionGuard guard(m_lock);
     const EDTMState previous = m_state.load();
     if (!skipCheck && !IsTransitionAllowed(previous, state))
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMBase::SetState"), ErrorCode::kInvalidStateTransition,
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMBase_SetState),
+                             ErrorCode::kInvalidStateTransition,
                              GetStateName(previous) + L" -> " + GetStateName(state));
     if (state == previous)
         return;

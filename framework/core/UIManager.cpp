@@ -7,6 +7,7 @@
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDecoupledFunctionObject.h"
 #include "framework/foundation/InvokeDecoupler.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/NamespaceManager.h"
@@ -200,8 +201,8 @@ void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control)
         MutexLock guard(m_lock);
         --m_openControls;
     }
-    GetLogger().Log(LogLevel::LibraryTrace, invokeId, ZELMAR_LOCATION(L"CUIManager::DestroyControl"),
-                    L"ActiveX is released", L"");
+    GetLogger().Log(LogLevel::LibraryTrace, invokeId,
+                    ZELMAR_LOCATION(LocationText::kCUIManager_DestroyControl), L"ActiveX is released", L"");
 }
 
 void CUIManager::RemoveNotifications(DWORD cookie) {
@@ -290,7 +291,7 @@ bool CUIManager::CloseActiveXRequest(const std::wstring& invokeId) {
 
 void CUIManager::CloseAll() {
     if (!HasOpenControls()) {
-        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CUIManager::CloseAll"),
+        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(LocationText::kCUIManager_CloseAll),
                         L"No ActiveX control is left open!", L"");
         return;
     }

@@ -11,8 +11,10 @@
 // Owner: the owner object, as a member. The queue owns the items it took and
 // deletes each once handled or removed.
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Mutex.h"
 #include "platform/threading/Thread.h"
@@ -47,8 +49,8 @@ public:
     // have done that before.
     virtual ~CWorkerQueue() {
         if (IsRunning()) {
-            GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CWorkerQueue::~CWorkerQueue"),
-                            L"Queue destroyed while its thread runs", L"");
+            GetLogger().Log(LogLevel::Error, L"", ZELMAR_HERE(), L"Queue destroyed while its thread runs",
+                            L"");
             DeleteAll();
             Stop(CurrentApartment() != nullptr);
         }
@@ -127,7 +129,7 @@ public:
         if (!m_thread)
             return;
         if (m_threadId == GetCurrentThreadId()) {
-            GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CWorkerQueue::Stop"),
+            GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(LocationText::kCWorkerQueue_Stop),
                             L"Stop on the worker thread refused", L"");
             return;
         }

@@ -18,10 +18,12 @@
 #include "framework/foundation/FilePaths.h"
 #include "framework/foundation/FileSystemHelpers.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/ProgressTicker.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/ComError.h"
@@ -367,8 +369,7 @@ bool CDTMCoreImpl::Callback_PrepareToReleaseCommunication(bool& pending) {
     });
     if (!thread || thread == INVALID_HANDLE_VALUE) {
         SetBusy(false);
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_PrepareToReleaseCommunication"),
-                             L"The release thread could not be started", L"");
+        throw CBaseException(ZELMAR_HERE(), L"The release thread could not be started", L"");
     }
     m_releaseThreads.push_back(thread);
     pending = true;
@@ -671,5 +672,6 @@ bool CDTMCoreImpl::Callback_SetItem(const std::wstring& name, const VARIANT& val
             m_deviceModel->RequestPrint(static_cast<std::int32_t>(functionId));
         return true;
     }
-    throw CBaseException(ZELMAR_LOCATION(L"CDTMCoreImpl::Callback_SetItem"), ErrorCode::kItemNotFound, L"");
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMCoreImpl_Callback_SetItem),
+                         ErrorCode::kItemNotFound, L"");
 }

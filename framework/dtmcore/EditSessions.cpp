@@ -23,8 +23,10 @@
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/BstrText.h"
@@ -42,7 +44,8 @@ constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
     if (!service)
-        throw CBaseException(ZELMAR_LOCATION(L"CEditSessions"), ErrorCode::kClassNotInitialized, name);
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCEditSessions), ErrorCode::kClassNotInitialized,
+                             name);
     return *service;
 }
 
@@ -70,8 +73,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
             m_core.StartWorkerUnlessRunning();
         if (m_core.IsShuttingDown()) {
             GetLogger().Log(LogLevel::LibraryTrace, m_core.Callback_GetLogContext(),
-                            ZELMAR_LOCATION(L"CDTMCoreImpl::_ManageEditSession - shutting down!!!"), L"",
-                            L"");
+                            ZELMAR_LOCATION(LocationText::kCDTMCoreImpl__ManageEditSession_shutting_down),
+                            L"", L"");
             return S_OK;
         }
         const std::wstring text = BstrText(data);
@@ -402,8 +405,7 @@ void CEditSessions::KeepUserDocumentation(const std::wstring& data) {
         CXMLUtilities::GetAttributeValue(document.Node(), L"//UserDocumentation", L"functionId", true));
     const XmlNode text = document.SelectSingleNode(L"//UserDocumentation/DocumentationData");
     if (!text)
-        throw CBaseException(ZELMAR_LOCATION(L"CEditSessions::KeepUserDocumentation"),
-                             ErrorCode::kInvalidArgument, L"DocumentationData");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument, L"DocumentationData");
     IDocumentationService& documentation =
         Require(m_core.GetDeviceModel()->GetDocumentationService(), L"documentation service");
     // The latest text replaces an earlier one of the function.

@@ -14,6 +14,7 @@
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/com/BstrText.h"
 #include "platform/threading/CriticalSection.h"
 #include "ui/text/TransferOutcome.h"
@@ -223,7 +224,7 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
                 outcome.succeeded = service->perform(&outcome.aborted);
             }
     } catch (...) {
-        LogCurrentException(ZELMAR_LOCATION(L"CDTMCoreImpl::Transfer"), m_core.Callback_GetLogContext());
+        LogCurrentException(ZELMAR_HERE(), m_core.Callback_GetLogContext());
         outcome.succeeded = false;
     }
     return outcome;

@@ -8,6 +8,7 @@
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/BstrText.h"
@@ -32,8 +33,7 @@ IUIService& CParameterAccess::UIService() {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IUIService* service = model ? model->GetUIService() : nullptr;
     if (!service)
-        throw CBaseException(ZELMAR_LOCATION(L"CParameterAccess::UIService"), ErrorCode::kClassNotInitialized,
-                             L"UI service");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"UI service");
     return *service;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/Translator.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
@@ -58,8 +59,7 @@ void CDTMInformationDocumentImpl::Translate() {
 
 std::wstring CDTMInformationDocumentImpl::GetXML() {
     if (!m_document)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMInformationDocumentImpl::GetXML"),
-                             ErrorCode::kClassNotInitialized, std::wstring());
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, std::wstring());
     return m_document->Xml();
 }
 
@@ -131,8 +131,7 @@ void CDTMInformationDocumentImpl::GetFdtVersion(std::uint32_t& major, std::uint3
     try {
         const XmlNode root = Root();
         if (!root)
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMInformationDocumentImpl::GetFdtVersion"),
-                                 ErrorCode::kInvalidArgument, std::wstring());
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument, std::wstring());
         major = ReadVersionNumber(root, L"//FDTVersion/@major");
         minor = ReadVersionNumber(root, L"//FDTVersion/@minor");
         if (!IsFdt121Frame())
@@ -172,8 +171,7 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const std::wstring& busCategory,
                                               {L"FDTVersion", L"fdt:VersionInformation"});
             paths = m_document->SelectSingleNode(L"//DtmSchemaPaths");
             if (!paths)
-                throw CBaseException(ZELMAR_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"),
-                                     ErrorCode::kInvalidXmlFormat, std::wstring());
+                throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidXmlFormat, std::wstring());
         }
         // Placed first, so that the attributes' fdt prefix binds in the tree.
         const XmlNode entry = m_document->CreateElementNs(L"DtmSchemaPath", namespaceUri);

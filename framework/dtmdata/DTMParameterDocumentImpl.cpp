@@ -7,10 +7,10 @@
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/Translator.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
@@ -20,6 +20,7 @@
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/FdtEnumerations.h"
 
 #include <array>
 
@@ -156,11 +157,9 @@ void CDTMParameterDocumentImpl::FillTemplate() {
         if (!m_owner)
             return;
         IDTMStatus& status = m_owner->GetStatus();
-        GetLogger().Log(LogLevel::LibraryTrace, status.GetLogContext(),
-                        ZELMAR_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), L"", L"");
+        GetLogger().Log(LogLevel::LibraryTrace, status.GetLogContext(), ZELMAR_HERE(), L"", L"");
         if (!m_document)
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"),
-                                 ErrorCode::kClassNotInitialized, std::wstring());
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, std::wstring());
         FillTag();
         FillStorageState();
         SetDataSetState(status.GetDataSetState());

@@ -1,8 +1,8 @@
 #include "framework/dtmdata/DeviceType.h"
 
 #include "framework/foundation/ExceptionHandlers.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/XMLComparer.h"
 #include "framework/foundation/XMLLoader.h"
@@ -12,6 +12,7 @@
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextConversion.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/FdtEnumerations.h"
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
@@ -87,12 +88,13 @@ void CDeviceType::RequireElement(const wchar_t* operation) const {
 
 void CDeviceType::ReadFromXML(const std::wstring& text) {
     try {
-        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(L"CDeviceType::LoadFromXML"), L"", L"");
+        GetLogger().Log(LogLevel::LibraryTrace, L"", ZELMAR_LOCATION(LocationText::kCDeviceType_LoadFromXML),
+                        L"", L"");
         XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetFdtNamespaceManager());
         const XmlNode element = document.SelectSingleNode(L"//fdt:DtmDeviceType");
         if (!element)
-            throw CBaseException(ZELMAR_LOCATION(L"CDeviceType::ReadFromXML"), ErrorCode::kInvalidXmlFormat,
-                                 text);
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDeviceType_ReadFromXML),
+                                 ErrorCode::kInvalidXmlFormat, text);
         m_document = std::move(document);
         m_element = element;
         m_modified = false;

@@ -3,15 +3,17 @@
 #include "framework/dtmdata/FunctionActiveX.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDTMNotification.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/Translator.h"
 #include "framework/foundation/XMLElementWriter.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "ui/text/FdtEnumerations.h"
 
 #include <algorithm>
 #include <string_view>
@@ -94,8 +96,7 @@ IFunction* CFunctionManagerImpl::FindFunction(std::int32_t functionId) const {
 
 void CFunctionManagerImpl::RegisterFunction(std::unique_ptr<IFunction> function) {
     if (!function)
-        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::RegisterFunction"),
-                             ErrorCode::kInvalidArgument, L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument, L"");
     const std::int32_t id = function->GetId();
     RequireNewId(id, L"CFunctionManagerImpl::RegisterFunction");
     if (auto* base = dynamic_cast<CFunctionBase*>(function.get()))
@@ -176,8 +177,7 @@ IFunction& CFunctionManagerImpl::AddStandardFunction(std::int32_t functionId, st
     RequireNewId(functionId, L"CFunctionManagerImpl::AddStandardFunction");
     // A standard function without application id would be written as a plain one.
     if (applicationId == 0)
-        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::AddStandardFunction"),
-                             ErrorCode::kInvalidArgument, L"application id 0");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument, L"application id 0");
     WriteFunctionElement({L"StandardFunction", functionId, printable, true, applicationId},
                          L"CFunctionManagerImpl::AddStandardFunction");
     return RegisterBuilt(std::make_unique<CFunctionActiveX>(functionId, progId, m_uiManager), availability,
@@ -199,8 +199,7 @@ std::int32_t CFunctionManagerImpl::GetOperationPhase(const std::wstring& operati
 
 void CFunctionManagerImpl::UpdateFunctionStatus(std::int32_t operationPhase) {
     if (!m_document)
-        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::UpdateFunctionStatus"),
-                             ErrorCode::kClassNotInitialized, L"");
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     for (const auto& [id, function] : m_functions) {
         for (const XmlNode& element : m_document->SelectNodes(ElementsOfFunction(id))) {
             SetExistingFlag(element, L"Status/@enabled", function->IsEnabled(operationPhase));
@@ -215,7 +214,7 @@ void CFunctionManagerImpl::UpdateFunctionStatus(std::int32_t operationPhase) {
 std::wstring CFunctionManagerImpl::GetXML(const std::wstring& operationState) {
     try {
         if (!m_document)
-            throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::GetXML"),
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCFunctionManagerImpl_GetXML),
                                  ErrorCode::kClassNotInitialized, L"");
         const std::int32_t phase = GetOperationPhase(operationState);
         UpdateFunctionStatus(phase);
@@ -263,7 +262,7 @@ void CFunctionManagerImpl::CheckFunctionAvailable(std::int32_t functionId, bool 
     }
     ZELMAR_CATCH_AND_LOG(L"CFunctionManagerImpl::CheckFunctionAvailable", L"")
     if (!available)
-        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCFunctionManagerImpl_CheckFunctionAvailable),
                              ErrorCode::kFunctionNotFound, std::to_wstring(functionId));
 }
 
@@ -296,7 +295,7 @@ void CFunctionManagerImpl::ExecuteFunction(const std::wstring& invokeId, const s
         IFunction* function = FindFunction(id);
         // User interfaces are opened by the frame, never executed here.
         if (dynamic_cast<IFunctionActiveXInfo*>(function))
-            throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::ExecuteFunction"),
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCFunctionManagerImpl_ExecuteFunction),
                                  ErrorCode::kFunctionNotFound,
                                  std::to_wstring(id) + L" (is user interface!)");
         if (auto* command = dynamic_cast<IFunctionCommand*>(function)) {
@@ -338,7 +337,7 @@ std::wstring CFunctionManagerImpl::FindActiveXClassId(const std::wstring& functi
     const std::wstring progId = ProgIdOf(functionCall, L"CFunctionManagerImpl::FindActiveXClassId");
     CLSID classId{};
     if (FAILED(CLSIDFromProgID(progId.c_str(), &classId)))
-        throw CBaseException(ZELMAR_LOCATION(L"CFunctionManagerImpl::FindActiveXClassId"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCFunctionManagerImpl_FindActiveXClassId),
                              ErrorCode::kInvalidActiveXProgId, progId);
     const std::wstring text = StringFromCLSID(classId);
     return text.substr(1, text.size() - 2);

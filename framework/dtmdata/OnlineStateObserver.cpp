@@ -5,6 +5,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
@@ -133,7 +134,7 @@ std::wstring COnlineStateObserver::MakeTransitionDocument(EDTMState previous, ED
                                 GetStateMachineText(current));
     const std::wstring text = document.Xml();
     GetLogger().Log(LogLevel::LibraryTrace, L"",
-                    ZELMAR_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"), text, L"");
+                    ZELMAR_LOCATION(LocationText::kCOnlineStateObserver_MakeTransitionDocument), text, L"");
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/foundation/IPersistence.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
+#include "framework/foundation/SourceLocation.h"
 #include "platform/threading/Thread.h"
 
 #include <algorithm>
@@ -34,8 +35,7 @@ CPersistenceManager::CPersistenceManager() : m_frameCallDone(CreateEvent(nullptr
 
 CPersistenceManager::~CPersistenceManager() {
     if (GetLockCount() > 0)
-        GetLogger().Log(LogLevel::Error, L"", ZELMAR_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
-                        L"Missing UnlockDataSet!", L"");
+        GetLogger().Log(LogLevel::Error, L"", ZELMAR_HERE(), L"Missing UnlockDataSet!", L"");
     if (m_frameCallDone)
         CloseHandle(m_frameCallDone);
 }
@@ -94,7 +94,7 @@ bool CPersistenceManager::IsLocked() {
 bool CPersistenceManager::WaitForFrameCall(std::unique_lock<std::mutex>& guard) {
     while (m_frameCallUnderWay) {
         if (m_frameCallThread == GetCurrentThreadId()) {
-            GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CPersistenceManager::WaitForFrameCall"),
+            GetLogger().Log(LogLevel::Warning, L"", ZELMAR_HERE(),
                             L"Data-set lock asked for while this thread locks or unlocks at the frame", L"");
             return false;
         }
@@ -161,8 +161,8 @@ bool CPersistenceManager::UnlockDataSet() {
 void CPersistenceManager::SetLockedByOther(bool lockedByOther, const std::wstring& systemTag) {
     const std::wstring ownTag = m_status ? m_status->GetSystemTag() : std::wstring();
     if (!systemTag.empty() && systemTag != ownTag) {
-        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CPersistenceManager::SetLockedByOther"),
-                        L"Data-set lock event for another DTM ignored", systemTag);
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_HERE(), L"Data-set lock event for another DTM ignored",
+                        systemTag);
         return;
     }
     std::lock_guard guard(m_lock);

@@ -5,6 +5,7 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 
@@ -96,7 +97,7 @@ void CXMLTagFilterBase::RemoveXMLAttribute(const XmlNode& element, const std::ws
                                            const wchar_t* documentKind, LogLevel level) const {
     try {
         CXMLUtilities::RemoveXMLAttribute(element, name);
-        GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::RemoveXMLAttribute"),
+        GetLogger().Log(level, LogContext(), ZELMAR_HERE(),
                         L"Removed attribute " + Quoted(name) + L" from node " + Quoted(element.Name()) +
                             L" in " + documentKind,
                         L"");
@@ -108,7 +109,7 @@ void CXMLTagFilterBase::RemoveXMLElement(const XmlNode& node, const wchar_t* doc
                                          LogLevel level) const {
     try {
         CXMLUtilities::RemoveXMLElement(node);
-        GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::RemoveXMLElement"),
+        GetLogger().Log(level, LogContext(), ZELMAR_HERE(),
                         L"Removed element " + Quoted(node.Name()) + L" from " + documentKind, L"");
     }
     ZELMAR_CATCH_AND_LOG(L"CXMLTagFilterBase::RemoveXMLElement", LogContext())
@@ -118,7 +119,7 @@ void CXMLTagFilterBase::ReplaceXMLElement(const XmlNode& oldNode, const XmlNode&
                                           const wchar_t* documentKind, LogLevel level) const {
     try {
         CXMLUtilities::ReplaceXMLElement(oldNode, newNode);
-        GetLogger().Log(level, LogContext(), ZELMAR_LOCATION(L"CXMLTagFilterBase::ReplaceXMLElement"),
+        GetLogger().Log(level, LogContext(), ZELMAR_HERE(),
                         L"Replaced element " + Quoted(oldNode.Name()) + L" with " + Quoted(newNode.Name()) +
                             L" from " + documentKind,
                         L"");

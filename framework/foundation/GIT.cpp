@@ -1,6 +1,7 @@
 #include "framework/foundation/GIT.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "platform/com/ComError.h"
 
 CGIT::CGIT() {
@@ -34,8 +35,8 @@ DWORD CGIT::RegisterInterface(IUnknown* object, REFIID iid) {
     IGlobalInterfaceTable* table = RequireTable();
     DWORD cookie = 0;
     if (FAILED(table->RegisterInterfaceInGlobal(object, iid, &cookie)))
-        throw CBaseException(ZELMAR_LOCATION(L"CGIT::RegisterInterface"), ErrorCode::kGitRegistrationFailed,
-                             L"");
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCGIT_RegisterInterface),
+                             ErrorCode::kGitRegistrationFailed, L"");
     return cookie;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/foundation/IdGenerator.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "platform/com/Guid.h"
 
@@ -21,8 +22,8 @@ std::uint32_t CIdGenerator::GetId() {
         next = overflow ? 1 : last + 1;
     } while (!g_lastId.compare_exchange_weak(last, next));
     if (overflow)
-        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CIdGenerator::GetId"), L"Id overflow -> 0",
-                        L"");
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(LocationText::kCIdGenerator_GetId),
+                        L"Id overflow -> 0", L"");
     return next;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/XMLLoader.h"
 
 #include <algorithm>
@@ -35,7 +36,8 @@ void CLanguageSupportImpl::SetLanguageFromFile(const std::wstring& path, const s
     try {
         CXMLLoaderImpl loader;
         const XmlDocument document = loader.LoadFromFile(path, true, GetNullNamespaceManager());
-        LoadLanguage(document, lcid, keepExisting, ZELMAR_LOCATION(L"CLanguageSupportImpl::SetLanguage"));
+        LoadLanguage(document, lcid, keepExisting,
+                     ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguage));
         m_currentFile = path;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CLanguageSupportImpl::SetLanguageFromFile")
@@ -48,7 +50,7 @@ void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const 
         CXMLLoaderImpl loader;
         const XmlDocument document = loader.LoadFromString(xml, false, GetNullNamespaceManager());
         LoadLanguage(document, lcid, keepExisting,
-                     ZELMAR_LOCATION(L"CLanguageSupportImpl::SetLanguageFromString"));
+                     ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguageFromString));
         m_currentFile.clear();
     }
     ZELMAR_CATCH_AND_RETHROW(L"CLanguageSupportImpl::SetLanguageFromString")

@@ -2,6 +2,7 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LocationTexts.h"
 #include "ui/text/Conversions.h"
 
 #include <algorithm>
@@ -51,8 +52,8 @@ void SchemaVersion::Parse(std::wstring_view text) {
     try {
         const auto firstDot = text.find(L'.');
         if (firstDot == std::wstring_view::npos)
-            throw CBaseException(ZELMAR_LOCATION(L"SchemaVersion::Parse"), ErrorCode::kSchemaVersionError,
-                                 L"");
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kSchemaVersion_Parse),
+                                 ErrorCode::kSchemaVersionError, L"");
         major = CConversions::to_long(std::wstring(text.substr(0, firstDot)).c_str(), 10);
         const auto tail = text.substr(text.rfind(L'.') + 1);
         std::int32_t* const fields[] = {&minor, &release, &build};

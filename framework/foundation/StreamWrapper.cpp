@@ -1,6 +1,7 @@
 #include "framework/foundation/StreamWrapper.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
@@ -310,7 +311,7 @@ bool CStreamWrapper::HasExactStoredForm(const VARIANT& value) {
 ComPtr<IStream> CStreamWrapper::CreateMemoryStream() {
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !stream)
-        throw CBaseException(ZELMAR_LOCATION(L"CStreamWrapper::CreateMemoryStream"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCStreamWrapper_CreateMemoryStream),
                              ErrorCode::kComObjectCreationFailed, L"IStream");
     return stream;
 }

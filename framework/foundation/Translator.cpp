@@ -2,10 +2,11 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/LocationTexts.h"
 
 void CTranslator::TranslateAttributeValues(const XmlNode& node) const {
     if (!node)
-        throw CBaseException(ZELMAR_LOCATION(L"CTranslator::TranslateAttributeValues"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCTranslator_TranslateAttributeValues),
                              ErrorCode::kInvalidArgument, std::wstring());
     // The query is absolute: the whole document is translated, not only the
     // node's subtree.

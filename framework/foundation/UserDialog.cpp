@@ -2,11 +2,12 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "ui/text/FdtEnumerations.h"
 
 namespace {
 constexpr wchar_t kMessageTemplate[] =
@@ -40,7 +41,7 @@ std::wstring FillMessage(const wchar_t* messageTemplate, std::int32_t messageTyp
                                     MessageButtonToString(buttons->defaultButton));
     }
     std::wstring xml = document.Xml();
-    GetXMLLoader().Validate(ZELMAR_LOCATION(L"CUserDialog::ShowDialog"), xml, true);
+    GetXMLLoader().Validate(ZELMAR_LOCATION(LocationText::kCUserDialog_ShowDialog), xml, true);
     return xml;
 }
 } // namespace
@@ -51,8 +52,8 @@ std::int32_t CUserDialog::ShowDialog(std::int32_t messageType, const std::wstrin
     const Buttons choice{buttons, defaultButton};
     try {
         if (!m_containerServices)
-            throw CBaseException(ZELMAR_LOCATION(L"CUserDialog::ShowDialog"), ErrorCode::kClassNotInitialized,
-                                 {});
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCUserDialog_ShowDialog),
+                                 ErrorCode::kClassNotInitialized, {});
         const std::wstring answer =
             m_containerServices->UserDialog(FillMessage(kMessageTemplate, messageType, title, text, &choice));
         const XmlDocument document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
@@ -67,7 +68,7 @@ std::int32_t CUserDialog::ShowDialog(std::int32_t messageType, const std::wstrin
 
 void CUserDialog::ShowDialog(std::int32_t messageType, const std::wstring& title, const std::wstring& text) {
     if (!m_containerServices)
-        throw CBaseException(ZELMAR_LOCATION(L"CUserDialog::ShowDialog"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCUserDialog_ShowDialog),
+                             ErrorCode::kClassNotInitialized, {});
     m_containerServices->UserDialog(FillMessage(kInformationTemplate, messageType, title, text, nullptr));
 }

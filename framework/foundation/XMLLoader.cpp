@@ -3,6 +3,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FilePaths.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "platform/system/CaseFolding.h"
 #include "platform/system/TextConversion.h"
@@ -52,7 +53,7 @@ XmlDocument NewDocument() {
     try {
         return XmlDocument();
     } catch (...) {
-        throw CBaseException(ZELMAR_LOCATION(L"CXMLLoaderImpl::CreateDOMDocument"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_CreateDOMDocument),
                              ErrorCode::kComObjectCreationFailed, L"CLSID_DOMDocument30");
     }
 }
@@ -70,7 +71,7 @@ XmlDocument CXMLLoaderImpl::CreateDOMDocument(bool validate) {
     if (m_schemaCache) {
         document.SetSchemas(m_schemaCache);
     } else {
-        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"),
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_LoadFromString),
                         L"XML validation not possible. Schema cache is not available yet!", L"");
         document.SetValidateOnParse(false);
     }
@@ -134,7 +135,7 @@ CBaseException CXMLLoaderImpl::TryLoad(const std::wstring& xml, bool validate, c
 
 bool CXMLLoaderImpl::IsValid(const std::wstring& place, const std::wstring& xml, bool validate) {
     CriticalSectionGuard guard(m_lock);
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLLoaderImpl::IsValid");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_IsValid);
     const CBaseException error = TryLoad(xml, validate, location);
     if (!error.HasError())
         return true;
@@ -144,7 +145,7 @@ bool CXMLLoaderImpl::IsValid(const std::wstring& place, const std::wstring& xml,
 
 void CXMLLoaderImpl::Validate(const std::wstring& place, const std::wstring& xml, bool validate) {
     CriticalSectionGuard guard(m_lock);
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLLoaderImpl::Validate");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_Validate);
     const CBaseException error = TryLoad(xml, validate, location);
     if (error.HasError())
         throw CBaseException(location, ErrorCode::kInvalidXmlFormat, ValidationFailure(place, error));
@@ -197,7 +198,8 @@ bool CXMLLoaderImpl::AddSchema(const std::wstring& path) {
         m_schemaCache->Add(namespaceUri, path);
         return true;
     } catch (...) {
-        const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(L"CXMLLoaderImpl::AddSchema"));
+        const CBaseException error =
+            ConvertCurrentException(ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_AddSchema));
         GetLogger().Log(LogLevel::Error, L"", error.GetLocation(), error.GetText(), error.GetDetails());
         GetLogger().LogText(path);
         return false;
@@ -208,8 +210,8 @@ void CXMLLoaderImpl::CheckNamespace(const XmlDocument& document, const std::wstr
     for (const auto& used : document.Namespaces())
         if (used == namespaceUri)
             return;
-    throw CBaseException(ZELMAR_LOCATION(L"CXMLLoaderImpl::CheckNamespace"), ErrorCode::kInvalidXmlFormat,
-                         namespaceUri);
+    throw CBaseException(ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_CheckNamespace),
+                         ErrorCode::kInvalidXmlFormat, namespaceUri);
 }
 
 CXMLLoaderImpl& GetXMLLoader() {

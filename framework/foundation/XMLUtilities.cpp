@@ -1,6 +1,7 @@
 #include "framework/foundation/XMLUtilities.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "platform/com/ComError.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -31,7 +32,7 @@ bool HasName(const XmlNode& node, const std::vector<std::wstring>& names) {
 } // namespace
 
 std::wstring CXMLUtilities::GetNodeValue(const XmlNode& node, const std::wstring& xpath, bool required) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::GetNodeValue");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_GetNodeValue);
     if (!node)
         ThrowInvalidArgument(location);
     if (const XmlNode target = node.SelectSingleNode(xpath))
@@ -42,7 +43,7 @@ std::wstring CXMLUtilities::GetNodeValue(const XmlNode& node, const std::wstring
 }
 
 Variant CXMLUtilities::GetNodeValueVariant(const XmlNode& node, const std::wstring& xpath, bool required) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::GetNodeValueVariant");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_GetNodeValueVariant);
     if (!node)
         ThrowInvalidArgument(location);
     if (const XmlNode target = node.SelectSingleNode(xpath))
@@ -61,7 +62,7 @@ void CXMLUtilities::SetNodeValue(const XmlNode& node, const std::wstring& xpath,
 
 std::wstring CXMLUtilities::GetAttributeValue(const XmlNode& node, const std::wstring& xpath,
                                               const std::wstring& name, bool required) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::GetAttributeValue");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_GetAttributeValue);
     if (!node)
         ThrowInvalidArgument(location);
     const XmlNode target = SelectTarget(node, xpath);
@@ -81,7 +82,7 @@ std::wstring CXMLUtilities::GetAttributeValue(const XmlNode& node, const std::ws
 void CXMLUtilities::SetAttributeValue(const XmlNode& node, const std::wstring& xpath,
                                       const std::wstring& name, const std::wstring& text) {
     if (!node)
-        ThrowInvalidArgument(ZELMAR_LOCATION(L"CXMLUtilities::SetAttributeValue"));
+        ThrowInvalidArgument(ZELMAR_LOCATION(LocationText::kCXMLUtilities_SetAttributeValue));
     const XmlDocument document = node.OwnerDocument();
     const XmlNode target = SelectTarget(node, xpath);
     if (!target)
@@ -130,7 +131,7 @@ void CXMLUtilities::InsertChildInOrder(const XmlNode& parent, const XmlNode& chi
 }
 
 void CXMLUtilities::RemoveXMLAttribute(const XmlNode& element, const std::wstring& name) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::RemoveXMLAttribute");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_RemoveXMLAttribute);
     if (!element || element.Type() != XmlNodeType::Element)
         ThrowInvalidArgument(location);
     try {
@@ -141,21 +142,21 @@ void CXMLUtilities::RemoveXMLAttribute(const XmlNode& element, const std::wstrin
 }
 
 void CXMLUtilities::RemoveXMLElement(const XmlNode& node) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::RemoveXMLElement");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_RemoveXMLElement);
     const XmlNode parent = node ? node.Parent() : XmlNode();
     if (!parent || !parent.RemoveChild(node))
         ThrowInvalidArgument(location);
 }
 
 void CXMLUtilities::ReplaceXMLElement(const XmlNode& oldNode, const XmlNode& newNode) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::ReplaceXMLElement");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_ReplaceXMLElement);
     const XmlNode parent = oldNode ? oldNode.Parent() : XmlNode();
     if (!newNode || !parent || !parent.ReplaceChild(newNode, oldNode))
         ThrowInvalidArgument(location);
 }
 
 XmlNode CXMLUtilities::CloneNode(const XmlNode& source, const std::wstring& name) {
-    const std::wstring location = ZELMAR_LOCATION(L"CXMLUtilities::CloneNode");
+    const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLUtilities_CloneNode);
     if (!source)
         ThrowInvalidArgument(location);
     const XmlDocument document = source.OwnerDocument();

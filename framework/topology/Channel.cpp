@@ -5,8 +5,10 @@
 #include "framework/foundation/IContainerServices.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDTMStatus.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/Repository.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "framework/topology/ChannelTextMemo.h"
@@ -142,8 +144,7 @@ void CChannel::LogWarning(const wchar_t* location, const wchar_t* message, const
 
 void CChannel::VerifyCondition(EDTMCondition condition) const {
     if (!m_owner)
-        throw CBaseException(ZELMAR_LOCATION(L"CChannel::VerifyCondition"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
     m_owner->GetStatus().VerifyCondition(condition);
 }
 
@@ -155,8 +156,7 @@ std::wstring CChannel::MakePropertyKey(const std::wstring& name) const {
 
 std::wstring CChannel::StoredProperty(const std::wstring& name) const {
     if (!m_owner)
-        throw CBaseException(ZELMAR_LOCATION(L"CChannel::StoredProperty"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
     const Variant value = m_owner->GetRepository().Get(MakePropertyKey(name));
     if (value.vt == VT_BSTR)
         return BstrText(value.bstrVal);
@@ -173,8 +173,7 @@ std::optional<std::wstring> CChannel::FindStoredProperty(const std::wstring& nam
 
 void CChannel::StoreProperty(const std::wstring& name, const std::wstring& value) {
     if (!m_owner)
-        throw CBaseException(ZELMAR_LOCATION(L"CChannel::StoreProperty"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
     m_owner->GetRepository().Set(MakePropertyKey(name), Variant(value));
 }
 
@@ -245,10 +244,10 @@ XmlDocument CChannel::LoadDefaultDocument() const {
 XmlDocument CChannel::ValidateChannelParameters(const std::wstring& text, bool validate) const {
     XmlDocument document = GetXMLLoader().LoadFromString(text, validate, GetNullNamespaceManager());
     if (!document.DocumentElement())
-        throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
                              ErrorCode::kInvalidXmlFormat, text);
     if (const std::wstring tag = Value(document, kTagQuery); tag.find(L'/') != std::wstring::npos)
-        throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
                              ErrorCode::kInvalidTagCharacter, tag);
     return document;
 }
@@ -409,7 +408,7 @@ HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols) {
         const std::wstring text = ProtocolsDocument().Xml();
         // The text goes out also when it does not validate.
         *protocols = Copy(text);
-        GetXMLLoader().Validate(ZELMAR_LOCATION(L"CChannel::GetSupportedProtocolsXML"), text, true);
+        GetXMLLoader().Validate(ZELMAR_HERE(), text, true);
         return S_OK;
     });
 }
@@ -458,19 +457,16 @@ HRESULT CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters, V
         Serve(L"CChannel::SetChannelParameters", EDTMCondition::IFdtChannel, accepted, [&] {
             locked = m_owner->LockDataSet();
             if (!locked)
-                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                     ErrorCode::kDataSetCannotBeLocked, {});
+                throw CBaseException(ZELMAR_HERE(), ErrorCode::kDataSetCannotBeLocked, {});
             const std::wstring text = BstrText(parameters), protocol = BstrText(protocolId);
             const XmlDocument document = ValidateChannelParameters(text, true);
             if (Value(document, kIdQuery) != m_channelId)
-                throw CBaseException(ZELMAR_LOCATION(L"CChannel::ValidateChannelParameters"),
+                throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
                                      ErrorCode::kInvalidXmlFormat, text);
             if (m_channelCallback && !m_channelCallback->SetChannelParameters(m_channelId, protocol, text))
-                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                     ErrorCode::kChannelParametersNotAccepted, m_channelId);
+                throw CBaseException(ZELMAR_HERE(), ErrorCode::kChannelParametersNotAccepted, m_channelId);
             if (!IsProtocolSupported(protocol))
-                throw CBaseException(ZELMAR_LOCATION(L"CChannel::SetChannelParameters"),
-                                     ErrorCode::kProtocolNotSupported, protocol);
+                throw CBaseException(ZELMAR_HERE(), ErrorCode::kProtocolNotSupported, protocol);
             StoreProperties(document);
             m_owner->GetNotification().SignalSaveRequest();
             *accepted = VARIANT_TRUE;

@@ -5,6 +5,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/IDtmParameter.h"
 
@@ -22,7 +23,8 @@ ComPtr<IUnknown> CDTMProxy::LoadDTM() {
     if (!m_child)
         m_child = m_containerServices.GetDTMForSystemTag(m_systemTag);
     if (!m_child)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::LoadDTM"), ErrorCode::kDtmNotInTopology, {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMProxy_LoadDTM), ErrorCode::kDtmNotInTopology,
+                             {});
     return m_child;
 }
 
@@ -53,7 +55,7 @@ void CDTMProxy::SetParameterDocument(const std::wstring& document) {
     Bstr path(L"FDT"), text(document);
     VARIANT_BOOL accepted = VARIANT_FALSE;
     if (FAILED(parameters->SetParameters(path.Get(), text.Get(), &accepted)) || accepted != VARIANT_TRUE)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetParameterDocument"),
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMProxy_SetParameterDocument),
                              ErrorCode::kParameterDocumentNotAccepted, {});
 }
 
@@ -68,8 +70,8 @@ void PutBusInformation(const XmlDocument& document, const XmlNode& busInformatio
     }
     const XmlNode device = document.SelectSingleNode(L"//DtmDevice");
     if (!device)
-        throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::kXmlElementNotFound,
-                             L"//DtmDevice");
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMProxy_SetBusInformation),
+                             ErrorCode::kXmlElementNotFound, L"//DtmDevice");
     device.InsertBefore(busInformation, CommunicationXml::SelectIfDeclared(
                                             document, L"fdt", L"//DtmDevice/fdt:ChannelReferences"));
 }
@@ -84,7 +86,7 @@ void CDTMProxy::SetBusInformation(const CBusInformation& busInformation) {
         const auto kept = busInformation.Clone();
         kept->Parse(GetParameterDocument().Xml());
         if (!kept->IsEqual(busInformation))
-            throw CBaseException(ZELMAR_LOCATION(L"CDTMProxy::SetBusInformation"),
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCDTMProxy_SetBusInformation),
                                  ErrorCode::kParameterDocumentNotAccepted, {});
     }
     ZELMAR_CATCH_AND_RETHROW(L"CDTMProxy::SetBusInformation")

@@ -1,6 +1,7 @@
 #include "framework/topology/DtmDeviceList.h"
 
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/XMLLoader.h"
 
 void CDtmDeviceList::LoadXML(const std::wstring& text) {
@@ -16,14 +17,15 @@ void CDtmDeviceList::LoadXML(const std::wstring& text) {
 
 void CDtmDeviceList::AddDtmDevice(std::unique_ptr<CDtmDevice> device) {
     if (!device)
-        throw CBaseException(ZELMAR_LOCATION(L"CDtmDeviceList::AddDtmDevice"), ErrorCode::kInvalidArgument,
-                             {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDtmDeviceList_AddDtmDevice),
+                             ErrorCode::kInvalidArgument, {});
     m_devices.push_back(std::move(device));
 }
 
 std::wstring CDtmDeviceList::GetXML() const {
     if (!m_document)
-        throw CBaseException(ZELMAR_LOCATION(L"CDtmDeviceList::GetXML"), ErrorCode::kClassNotInitialized, {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCDtmDeviceList_GetXML),
+                             ErrorCode::kClassNotInitialized, {});
     return m_document->Xml();
 }
 

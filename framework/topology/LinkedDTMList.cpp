@@ -3,6 +3,8 @@
 #include "framework/communication/XmlDocuments.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IContainerServices.h"
+#include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "framework/topology/BusInformationFactory.h"
 #include "framework/topology/DTMProxy.h"
@@ -36,8 +38,7 @@ bool CLinkedDTMImpl::Load() {
 
 void CLinkedDTMImpl::SetBusInformation(const std::wstring& busInformation) {
     if (!m_busInformation || !m_containerServices)
-        throw CBaseException(ZELMAR_LOCATION(L"CLinkedDTMImpl::SetBusInformation"),
-                             ErrorCode::kClassNotInitialized, {});
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, {});
     CDTMProxy child(*m_containerServices, m_systemTag);
     const auto copy = m_busInformation->Clone();
     copy->Parse(busInformation);
@@ -51,7 +52,8 @@ std::wstring CLinkedDTMImpl::GetBusInformation() {
 
 CLinkedDTM& CLinkedDTMListImpl::GetAt(std::int32_t index) {
     if (index >= GetCount())
-        throw CBaseException(ZELMAR_LOCATION(L"CLinkedDTMListImpl::GetAt"), ErrorCode::kInvalidIndex, {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCLinkedDTMListImpl_GetAt),
+                             ErrorCode::kInvalidIndex, {});
     if (index < 0)
         throw std::out_of_range("CLinkedDTMListImpl::GetAt");
     return *m_linked[static_cast<std::size_t>(index)];
@@ -60,15 +62,15 @@ CLinkedDTM& CLinkedDTMListImpl::GetAt(std::int32_t index) {
 void CLinkedDTMListImpl::Refresh(const std::wstring& first, const std::wstring& second,
                                  const std::wstring& protocolId) {
     if (!m_containerServices)
-        throw CBaseException(ZELMAR_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorCode::kClassNotInitialized,
-                             {});
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCLinkedDTMListImpl_Refresh),
+                             ErrorCode::kClassNotInitialized, {});
     Clear();
     std::vector<std::wstring> systemTags;
     m_containerServices->GetLinkedDTMs(first, second, systemTags);
     for (const std::wstring& systemTag : systemTags) {
         auto busInformation = CreateBusInformation(protocolId);
         if (!busInformation)
-            throw CBaseException(ZELMAR_LOCATION(L"CLinkedDTMListImpl::Refresh"),
+            throw CBaseException(ZELMAR_LOCATION(LocationText::kCLinkedDTMListImpl_Refresh),
                                  ErrorCode::kProtocolNotSupported, protocolId);
         auto linked = std::make_unique<CLinkedDTMImpl>();
         if (linked->Initialize(systemTag, std::move(busInformation), *m_containerServices))
