@@ -32,11 +32,12 @@ protected:
     void Tick() { m_clock.Advance(1000); }
     // A second of the manual clock, again while the worker shows no new page:
     // asleep as it hands a page over, it takes its next deadline only after
-    // that, and a tick before it is not one it waits for.
+    // that, and a tick before it is not one it waits for. A page answered at
+    // once may end the method before the worker is seen asleep.
     bool TickUntilPages(std::size_t count) {
         for (int tick = 0; tick < 5; ++tick) {
             Tick();
-            if (test::WaitUntil([&] { return Pages().size() == count && m_worker->IsAsleep(); },
+            if (test::WaitUntil([&] { return Pages().size() == count && (m_worker->IsAsleep() || m_ended); },
                                 std::chrono::seconds(2)))
                 return true;
         }
