@@ -6,6 +6,7 @@
 #include "platform/windowing/controls/StatusBarControl.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -48,7 +49,12 @@ protected:
         OnFrame([&] {
             const std::int32_t id =
                 Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
-            value = Model()->GetParameters()->GetMemory(2)->GetPrimitiveParameter(id)->GetFloat();
+            IVirtualMemory* online = Model()->GetParameters()->GetMemory(2);
+            // A read-back on the worker may still be storing the device's answer.
+            std::optional<CriticalSectionGuard> guard;
+            if (CRITICAL_SECTION* lock = online->GetLock())
+                guard.emplace(*lock);
+            value = online->GetPrimitiveParameter(id)->GetFloat();
         });
         return value;
     }
