@@ -135,8 +135,9 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
     if (const auto value = controlData.GetAttribute(L"value"); value && m_committing) {
         m_valueDuringCommit = value;
     } else if (value && !m_keepsRefusedText) {
-        SetWindowText(edit, *value);
-        ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+        const bool typing = ::SendMessage(edit, EM_GETMODIFY, 0, 0) == 1;
+        if (!typing || m_shownValue != *value)
+            ShowValue(edit, *value);
     }
     if (!m_keepsRefusedText)
         ReadSemanticError(controlData);
@@ -152,6 +153,12 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
         SetStringLength(CConversions::to_long(length->c_str(), 10));
     ShowControl(ReadVisible(controlData));
     UpdateStateIcon();
+}
+
+void CFdtTextControl::ShowValue(HWND edit, const std::wstring& value) {
+    SetWindowText(edit, value);
+    ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+    m_shownValue = value;
 }
 
 void CFdtTextControl::UpdateEditState() {
@@ -187,8 +194,7 @@ void CFdtTextControl::RaiseSetEvent() {
     m_keepsRefusedText = !valid || event.HasError();
     if (const auto value = std::exchange(m_valueDuringCommit, std::nullopt); value && !m_keepsRefusedText) {
         CBlockEvents block(m_eventsBlocked);
-        SetWindowText(edit, *value);
-        ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
+        ShowValue(edit, *value);
     }
     if (event.HasError())
         UpdateStateIcon();

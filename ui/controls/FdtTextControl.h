@@ -66,6 +66,7 @@ private:
     void Commit();
     void TruncateToLimit();
     void ApplyControlData(const XmlNode& controlData);
+    void ShowValue(HWND edit, const std::wstring& value);
 
     std::unique_ptr<IValidator> m_validator;
     std::wstring m_validationMessage;
@@ -80,6 +81,9 @@ private:
     // While the model handles a commit, and the value its refresh gave meanwhile.
     bool m_committing = false;
     std::optional<std::wstring> m_valueDuringCommit;
+    // The model's value last shown: a refresh that brings it again leaves
+    // what the user is typing over it.
+    std::optional<std::wstring> m_shownValue;
     LONG m_stringLimit = -1;
 };
 
