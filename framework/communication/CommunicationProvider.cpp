@@ -29,6 +29,16 @@ constexpr const wchar_t* kNoCommunicationReference = L"00000000-0000-0000-0000-0
     throw CBaseException(ZELMAR_LOCATION(function), code, std::move(details));
 }
 
+// Runs the handling of a frame notification: a failure is logged under the
+// notification's name and goes no further, since the frame that sent it has
+// no answer to take it.
+template <typename Handling> void Deliver(const wchar_t* notification, Handling&& handle) {
+    try {
+        handle();
+    }
+    ZELMAR_CATCH_AND_LOG(notification, {})
+}
+
 } // namespace
 
 struct CCommunicationProvider::ThreadShared {
@@ -377,48 +387,32 @@ ComPtr<IFdtCommunication> CCommunicationProvider::GetFrameCommunication() {
 // ---- notifications (communication thread) ----
 
 void CCommunicationProvider::NotifyAbort(const std::wstring& communicationReference) {
-    try {
-        {
-            std::lock_guard lock(m_providerLock);
-            if (!m_initialised)
-                return;
-        }
-        HandleAbort(communicationReference);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyAbort", {})
+    Deliver(L"CCommunicationProvider::NotifyAbort", [&] { HandleAbort(communicationReference); });
 }
 
 void CCommunicationProvider::NotifyConnectResponse(const std::wstring& invokeId,
                                                    const std::wstring& response) {
-    try {
-        HandleConnectResponseWithoutVersion(invokeId, response);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyConnectResponse", {})
+    Deliver(L"CCommunicationProvider::NotifyConnectResponse",
+            [&] { HandleConnectResponseWithoutVersion(invokeId, response); });
 }
 
 void CCommunicationProvider::NotifyDisconnectResponse(const std::wstring& invokeId,
                                                       const std::wstring& response) {
-    try {
-        HandleDisconnectResponse(invokeId, response);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyDisconnectResponse", {})
+    Deliver(L"CCommunicationProvider::NotifyDisconnectResponse",
+            [&] { HandleDisconnectResponse(invokeId, response); });
 }
 
 void CCommunicationProvider::NotifyTransactionResponse(const std::wstring& invokeId,
                                                        const std::wstring& response) {
-    try {
-        HandleTransactionResponse(invokeId, response);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyTransactionResponse", {})
+    Deliver(L"CCommunicationProvider::NotifyTransactionResponse",
+            [&] { HandleTransactionResponse(invokeId, response); });
 }
 
 void CCommunicationProvider::NotifyConnectResponse2(const std::wstring& invokeId,
                                                     const std::wstring& connectAnswer,
                                                     const std::wstring& response) {
-    try {
-        HandleConnectResponse(invokeId, connectAnswer, response);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::NotifyConnectResponse2", {})
+    Deliver(L"CCommunicationProvider::NotifyConnectResponse2",
+            [&] { HandleConnectResponse(invokeId, connectAnswer, response); });
 }
 
 void CCommunicationProvider::HandleAbort(const std::wstring& communicationReference) {
