@@ -84,9 +84,12 @@ void ApplyLocation(const XmlNode& element, CFdtControlBase& control) {
         control.SetPosition(location.x, location.y);
 }
 
-void BuildText(const XmlNode& element, CFdtTextControl& control) {
+// The steps that the controls showing an editable value with its unit take
+// alike, before the settings of their own.
+template <class ValueControl>
+void BuildValueControl(const XmlNode& element, ValueControl& control, LONG smallest) {
     const bool enabled = CFdtControlFactory::GetEnabled(element);
-    ApplySize(element, control, 0);
+    ApplySize(element, control, smallest);
     ApplyLabelLines(element, control);
     control.Create();
     control.EnableValue(enabled);
@@ -94,6 +97,10 @@ void BuildText(const XmlNode& element, CFdtTextControl& control) {
     ApplyLabelAndTag(element, control);
     control.SetUnit(CFdtControlFactory::GetUnit(element));
     ApplyLocation(element, control);
+}
+
+void BuildText(const XmlNode& element, CFdtTextControl& control) {
+    BuildValueControl(element, control, 0);
     if (const LONG length = CFdtControlFactory::GetStringLength(element); length > 0)
         control.SetStringLength(length);
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));
@@ -110,15 +117,7 @@ void BuildStaticText(const XmlNode& element, CFdtStaticTextControl& control) {
 }
 
 void BuildComboBox(const XmlNode& element, CFdtComboBoxControl& control) {
-    const bool enabled = CFdtControlFactory::GetEnabled(element);
-    ApplySize(element, control, 1);
-    ApplyLabelLines(element, control);
-    control.Create();
-    control.EnableValue(enabled);
-    control.SetReadOnly(!enabled);
-    ApplyLabelAndTag(element, control);
-    control.SetUnit(CFdtControlFactory::GetUnit(element));
-    ApplyLocation(element, control);
+    BuildValueControl(element, control, 1);
     control.SetChoices(CFdtControlFactory::GetChoices(element));
     control.SetGroupType(CFdtControlFactory::GetGroupType(element));
 }
@@ -173,7 +172,8 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
         if (entry.recipe == Recipe::Text) {
             std::unique_ptr<CFdtTextControl> control =
                 name == L"FdtPackedAsciiControl"
-                    ? std::make_unique<CFdtPackedAsciiControl>(GetControlId(element), view, controller, tooltips)
+                    ? std::make_unique<CFdtPackedAsciiControl>(GetControlId(element), view, controller,
+                                                               tooltips)
                     : std::make_unique<CFdtTextControl>(GetControlId(element), view, controller, tooltips);
             BuildText(element, *control);
             return control;
@@ -190,7 +190,8 @@ std::unique_ptr<IFdtControl> CFdtControlFactory::CreateControl(const XmlNode& el
             return control;
         }
         if (entry.recipe == Recipe::BitEnum) {
-            auto control = std::make_unique<CFdtBitEnumControl>(GetControlId(element), view, controller, tooltips);
+            auto control =
+                std::make_unique<CFdtBitEnumControl>(GetControlId(element), view, controller, tooltips);
             control->SetBits(GetBits(element));
             BuildBits(element, *control);
             return control;
