@@ -35,12 +35,7 @@ public:
             if (!item)
                 return -1;
             Tab tab;
-            if ((item->mask & TCIF_TEXT) && item->pszText)
-                tab.text = item->pszText;
-            if (item->mask & TCIF_IMAGE)
-                tab.image = item->iImage;
-            if (item->mask & TCIF_PARAM)
-                tab.data = item->lParam;
+            tab.Take(*item);
             const auto index = std::min<std::size_t>(wParam, m_tabs.size());
             m_tabs.insert(m_tabs.begin() + static_cast<std::ptrdiff_t>(index), tab);
             if (m_selected < 0)
@@ -105,13 +100,7 @@ public:
             const auto* item = reinterpret_cast<const TCITEMW*>(lParam);
             if (!item || wParam >= m_tabs.size())
                 return FALSE;
-            Tab& tab = m_tabs[wParam];
-            if ((item->mask & TCIF_TEXT) && item->pszText)
-                tab.text = item->pszText;
-            if (item->mask & TCIF_IMAGE)
-                tab.image = item->iImage;
-            if (item->mask & TCIF_PARAM)
-                tab.data = item->lParam;
+            m_tabs[wParam].Take(*item);
             Redraw();
             return TRUE;
         }
@@ -144,6 +133,16 @@ private:
         std::wstring text;
         int image = -1;
         LPARAM data = 0;
+
+        // The fields the item's mask names; a missing text leaves the text.
+        void Take(const TCITEMW& item) {
+            if ((item.mask & TCIF_TEXT) && item.pszText)
+                text = item.pszText;
+            if (item.mask & TCIF_IMAGE)
+                image = item.iImage;
+            if (item.mask & TCIF_PARAM)
+                data = item.lParam;
+        }
     };
 
     bool Vertical() const { return (Style() & TCS_VERTICAL) != 0; }
