@@ -242,6 +242,8 @@ LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             ::DestroyWindow(hwnd);
         return 0;
     }
+    if (IsControlColorMessage(message))
+        return ControlColor(message, reinterpret_cast<HDC>(wParam));
     switch (message) {
     case WM_NCCREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -307,14 +309,6 @@ LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_ERASEBKGND:
         return EraseBackground(*state, reinterpret_cast<HDC>(wParam));
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        return ControlColor(message, reinterpret_cast<HDC>(wParam));
     case WM_KEYDOWN:
         if (wParam == VK_F1)
             RequestHelp(hwnd);

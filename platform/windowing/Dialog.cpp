@@ -21,22 +21,8 @@ struct PendingDialog {
 thread_local PendingDialog* t_pending = nullptr;
 
 bool AnswersDirectly(UINT message) {
-    switch (message) {
-    case WM_INITDIALOG:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-        return true;
-    default:
-        return false;
-    }
+    return IsControlColorMessage(message) || message == WM_INITDIALOG || message == WM_COMPAREITEM ||
+           message == WM_VKEYTOITEM || message == WM_CHARTOITEM;
 }
 
 // The window's own styles decide, so that a dialog still hidden during

@@ -7,6 +7,8 @@ namespace {
 
 // The child a notification came from, or null when it is not a notification.
 HWND SenderOf(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsControlColorMessage(message))
+        return reinterpret_cast<HWND>(lParam);
     switch (message) {
     case WM_COMMAND:
         return reinterpret_cast<HWND>(lParam);
@@ -31,13 +33,6 @@ HWND SenderOf(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHARTOITEM:
     case WM_HSCROLL:
     case WM_VSCROLL:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
         return reinterpret_cast<HWND>(lParam);
     default:
         return nullptr;

@@ -224,6 +224,11 @@ inline constexpr UINT OCM_VSCROLL = OCM__BASE + WM_VSCROLL;
 inline constexpr UINT OCM_PARENTNOTIFY = OCM__BASE + WM_PARENTNOTIFY;
 inline constexpr UINT OCM_NOTIFY = OCM__BASE + WM_NOTIFY;
 
+// The WM_CTLCOLOR family, in which a control asks its parent for its colours.
+constexpr bool IsControlColorMessage(UINT message) {
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
