@@ -260,6 +260,62 @@ HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment
     return hr;
 }
 
+namespace {
+
+// The IID of the interface a VARIANT of type `vt` holds; null for other values.
+const IID* HeldIid(VARTYPE vt) {
+    switch (vt) {
+    case VT_UNKNOWN:
+        return &IID_IUnknown;
+    case VT_DISPATCH:
+        return &IID_IDispatch;
+    default:
+        return nullptr;
+    }
+}
+
+IUnknown* Held(const VARIANT& value) {
+    return value.vt == VT_DISPATCH ? value.pdispVal : value.punkVal;
+}
+
+// Stores `object`, an interface of the IID HeldIid gives, in place of the held one.
+void Hold(VARIANT& value, void* object) {
+    if (value.vt == VT_DISPATCH) {
+        value.pdispVal = static_cast<IDispatch*>(object);
+    } else {
+        value.punkVal = static_cast<IUnknown*>(object);
+    }
+}
+
+} // namespace
+
+HRESULT MarshalPassedVariant(VARIANT& value, IUnknown** crossed) {
+    *crossed = nullptr;
+    const IID* iid = HeldIid(value.vt);
+    if (!iid || !Held(value))
+        return S_OK;
+    void* marshalled = nullptr;
+    if (const HRESULT hr = MarshalPassedInterface(Held(value), *iid, &marshalled); FAILED(hr))
+        return hr;
+    Hold(value, marshalled);
+    *crossed = Held(value);
+    return S_OK;
+}
+
+HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment) {
+    const IID* iid = HeldIid(filled.vt);
+    if (!iid || !Held(filled) || apartment->IsCurrent())
+        return S_OK;
+    void* marshalled = nullptr;
+    const HRESULT hr = MarshalReturnedInterface(Held(filled), apartment, *iid, &marshalled);
+    if (FAILED(hr)) {
+        VariantInit(&filled);
+        return hr;
+    }
+    Hold(filled, marshalled);
+    return S_OK;
+}
+
 IGlobalInterfaceTable& GetGlobalInterfaceTable() {
     // Never destroyed: objects still registered at exit are not released into
     // libraries that may already be unloaded.

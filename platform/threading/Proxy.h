@@ -18,12 +18,14 @@
 // target as a proxy into the caller's apartment (or, when it already is a
 // proxy, into its object's own apartment), so that the target never calls
 // the caller's objects on the wrong thread; an interface without a proxy
-// fails the call with E_NOINTERFACE before it runs. Interfaces inside a
-// VARIANT are not wrapped (cross them through the global interface table).
-// An interface the call hands back (an out parameter `I**`) reaches the
-// caller as a proxy of its own, or not at all when its interface has none.
+// fails the call with E_NOINTERFACE before it runs. An interface the call
+// hands back (an out parameter `I**`) reaches the caller as a proxy of its
+// own, or not at all when its interface has none. An interface inside a
+// VARIANT (VT_UNKNOWN, VT_DISPATCH) crosses the same way: a VARIANT passed
+// by value on the way in, a `VARIANT*`, which is a result, on the way back.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
+#include "platform/com/Variant.h"
 #include "platform/threading/Apartment.h"
 
 #include <atomic>
@@ -78,6 +80,17 @@ protected:
 // reference, which this takes over) to the calling thread, as MarshalInterface does.
 HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result);
 
+// The interface `value` holds (VT_UNKNOWN, VT_DISPATCH), passed by the calling
+// thread into another apartment, replaced in `value` by what
+// MarshalPassedInterface gives for it; `crossed` then holds that one
+// reference (null when `value` holds no interface). On failure `value` is unchanged.
+HRESULT MarshalPassedVariant(VARIANT& value, IUnknown** crossed);
+
+// The interface `filled` holds, which a call in `apartment` gave back (one
+// reference, taken over), replaced by what MarshalReturnedInterface gives the
+// calling thread for it; on failure `filled` is left VT_EMPTY.
+HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment);
+
 namespace proxy_detail {
 
 // A complete interface type, and a class only declared where the proxy is
@@ -102,21 +115,32 @@ private:
     T m_value;
 };
 
-// An interface passed in reaches the target's apartment as a proxy.
-template <class I>
-requires ComInterface<I>
-class Argument<I*> {
+// The reference that an argument's crossing made, let go of when the call is over.
+template <class I> class CrossedReference {
 public:
-    explicit Argument(I* passed) : m_passed(passed) {}
-    Argument(Argument&& other) noexcept
-        : m_passed(other.m_passed), m_crossed(std::exchange(other.m_crossed, nullptr)) {}
-    Argument(const Argument&) = delete;
-    Argument& operator=(const Argument&) = delete;
-    Argument& operator=(Argument&&) = delete;
-    ~Argument() {
+    CrossedReference() = default;
+    CrossedReference(CrossedReference&& other) noexcept
+        : m_crossed(std::exchange(other.m_crossed, nullptr)) {}
+    CrossedReference(const CrossedReference&) = delete;
+    CrossedReference& operator=(const CrossedReference&) = delete;
+    CrossedReference& operator=(CrossedReference&&) = delete;
+    ~CrossedReference() {
         if (m_crossed)
             m_crossed->Release();
     }
+
+protected:
+    I* m_crossed = nullptr; // one reference
+};
+
+// An interface passed in reaches the target's apartment as a proxy.
+template <class I>
+requires ComInterface<I>
+class Argument<I*> : CrossedReference<I> {
+    using CrossedReference<I>::m_crossed;
+
+public:
+    explicit Argument(I* passed) : m_passed(passed) {}
 
     // On the caller's thread, before the call travels.
     HRESULT Cross(const ApartmentRef& target) {
@@ -129,7 +153,6 @@ public:
 
 private:
     I* const m_passed;
-    I* m_crossed = nullptr; // one reference
 };
 
 // An interface handed back becomes the caller's proxy of it; an opaque one
@@ -157,6 +180,52 @@ public:
 
 private:
     I** const m_result;
+};
+
+// A VARIANT passed in: the interface it holds reaches the target as a proxy;
+// any other value travels as it is (a BSTR stays the caller's, which waits).
+template <> class Argument<VARIANT> : CrossedReference<IUnknown> {
+public:
+    explicit Argument(const VARIANT& passed) : m_value(passed) {}
+
+    HRESULT Cross(const ApartmentRef& target) {
+        return target->IsCurrent() ? S_OK : MarshalPassedVariant(m_value, &m_crossed);
+    }
+    VARIANT Get() const { return m_value; }
+    HRESULT Return(const ApartmentRef&) { return S_OK; }
+
+private:
+    VARIANT m_value; // a shallow copy, owning only m_crossed
+};
+
+// A VARIANT result: the target fills one of the call's own, starting empty,
+// which then becomes the caller's with its interface crossed back. The
+// caller's VARIANT is overwritten, never read, as a callee does with an out
+// VARIANT, so that no interface of the caller reaches the target through it.
+template <> class Argument<VARIANT*> {
+public:
+    explicit Argument(VARIANT* result) : m_result(result) { VariantInit(&m_filled); }
+    Argument(Argument&& other) noexcept : m_result(other.m_result), m_filled(other.m_filled) {
+        VariantInit(&other.m_filled);
+    }
+    Argument(const Argument&) = delete;
+    Argument& operator=(const Argument&) = delete;
+    Argument& operator=(Argument&&) = delete;
+    ~Argument() { VariantClear(&m_filled); }
+
+    HRESULT Cross(const ApartmentRef&) { return S_OK; }
+    VARIANT* Get() const { return m_result ? &m_filled : nullptr; }
+    HRESULT Return(const ApartmentRef& apartment) {
+        if (!m_result)
+            return S_OK;
+        const HRESULT hr = MarshalReturnedVariant(m_filled, apartment);
+        *m_result = std::exchange(m_filled, VARIANT{});
+        return hr;
+    }
+
+private:
+    VARIANT* const m_result;
+    mutable VARIANT m_filled; // written by the target during the call
 };
 
 template <auto method> struct MethodOf;

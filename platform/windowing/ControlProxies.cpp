@@ -1,7 +1,9 @@
 // Proxies of the interfaces a control hands to its frame (its embedding and
 // error-information interfaces, besides the FDT ones), and of the frame's
-// client site that the control asks back. Registered when the runtime library
-// loads. The published slots that take opaque pointers pass them as they are.
+// client site and the other interfaces a container hands the control.
+// Registered when the runtime library loads. Of the published slots whose
+// types are only declared, a pointer to data passes as it is and an
+// interface handed back is refused.
 #include "platform/com/ErrorInfo.h"
 #include "platform/threading/Proxy.h"
 #include "platform/windowing/OleInterfaces.h"
@@ -67,13 +69,31 @@ public:
     ZELMAR_PROXY_METHOD(IOleInPlaceObject, ReactivateAndUndo, 0)
 };
 
+// What a container hands the object: only their IUnknown slots are declared,
+// so a proxy has nothing more to carry.
+class MonikerProxy final : public Proxy<IMoniker> {
+public:
+    using Proxy::Proxy;
+};
+
+class DataObjectProxy final : public Proxy<IDataObject> {
+public:
+    using Proxy::Proxy;
+};
+
+class AdviseSinkProxy final : public Proxy<IAdviseSink> {
+public:
+    using Proxy::Proxy;
+};
+
 class SupportErrorInfoProxy final : public Proxy<ISupportErrorInfo> {
 public:
     using Proxy::Proxy;
     ZELMAR_PROXY_METHOD(ISupportErrorInfo, InterfaceSupportsErrorInfo, 1)
 };
 
-const bool kRegistered = RegisterProxies<OleClientSiteProxy, OleObjectProxy, OleWindowProxy,
-                                         OleInPlaceObjectProxy, SupportErrorInfoProxy>();
+const bool kRegistered =
+    RegisterProxies<OleClientSiteProxy, OleObjectProxy, OleWindowProxy, OleInPlaceObjectProxy, MonikerProxy,
+                    DataObjectProxy, AdviseSinkProxy, SupportErrorInfoProxy>();
 
 } // namespace

@@ -6,10 +6,32 @@
 #include "platform/com/Unknown.h"
 #include "platform/windowing/WindowTypes.h"
 
-struct IMoniker;
+// What a container hands the object: interfaces this system never calls, and
+// so declares without methods, but which a call from another apartment must
+// still carry as proxies (the raw pointer would run their calls on the
+// wrong thread).
+struct IMoniker : IUnknown {
+    static constexpr IID kIid = MakeGuid("0000000F-0000-0000-C000-000000000046");
+
+protected:
+    ~IMoniker() = default;
+};
+
+struct IDataObject : IUnknown {
+    static constexpr IID kIid = MakeGuid("0000010E-0000-0000-C000-000000000046");
+
+protected:
+    ~IDataObject() = default;
+};
+
+struct IAdviseSink : IUnknown {
+    static constexpr IID kIid = MakeGuid("0000010F-0000-0000-C000-000000000046");
+
+protected:
+    ~IAdviseSink() = default;
+};
+
 struct IOleContainer;
-struct IDataObject;
-struct IAdviseSink;
 struct IEnumOLEVERB;
 struct IEnumSTATDATA;
 struct LOGPALETTE;

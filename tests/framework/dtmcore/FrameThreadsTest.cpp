@@ -5,6 +5,7 @@
 
 #include "fixtures/DtmScenario.h"
 #include "fixtures/ScriptedStream.h"
+#include "platform/com/CountingObject.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/fdt/IDtm2.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
@@ -218,6 +219,50 @@ TEST_F(FrameThreads, InterfacesAnotherFrameThreadPassesAreCalledOnlyInTheirOwnAp
             EXPECT_EQ(event.first + L" " + event.second, L"U-2 true");
         }
     }
+}
+
+// An object another frame thread hands the DTM inside a VARIANT reaches it as
+// a proxy: the DTM answers as it does on its own thread (it copies the value,
+// then finds it no number and no channel key), and never calls the object
+// outside the thread that made it.
+TEST_F(FrameThreads, AnObjectInAVariantReachesTheDtmOnlyAsAProxy) {
+    const auto hand = [](IDtm& dtm) {
+        Texts answers;
+        CountingObject object;
+        const Variant held(static_cast<IDispatch*>(&object));
+        const ComPtr<IDtm> self(&dtm);
+        VARIANT_BOOL accepted = VARIANT_TRUE;
+        const HRESULT set =
+            self.As<IDTMBaseServices>()->SetItem(Bstr(L"PrintRequest").Get(), held, &accepted);
+        answers.push_back(fixtures::FlagAnswer(set, accepted));
+        ComPtr<IUnknown> collection;
+        ComPtr<IUnknown> item;
+        if (SUCCEEDED(self.As<IDtmChannel>()->GetChannels(collection.Put())) && collection)
+            answers.push_back(
+                fixtures::ResultAnswer(collection.As<IChannelDictionary>()->GetItem(held, item.Put())));
+        answers.push_back(std::to_wstring(object.CallsElsewhere()) + L" calls elsewhere");
+        answers.push_back(std::to_wstring(object.References()) + L" references");
+        return answers;
+    };
+    Texts own;
+    OnFrame([&] { own = hand(*m_dtm.Get()); });
+    Texts other;
+    std::thread thread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            ComPtr<IDtm> dtm;
+            EXPECT_EQ(GetGlobalInterfaceTable().GetInterfaceFromGlobal(m_cookie, IDtm::kIid, dtm.PutVoid()),
+                      S_OK);
+            if (dtm)
+                other = hand(*dtm.Get());
+        }
+        CoUninitialize();
+    });
+    thread.join();
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_EQ(own[2], L"0 calls elsewhere");
+    EXPECT_EQ(own[3], L"1 references");
+    EXPECT_EQ(other, own);
 }
 
 // Every interface the DTM answers a frame or its controls, asked of the

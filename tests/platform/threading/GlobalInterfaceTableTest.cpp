@@ -1,14 +1,19 @@
 #include "platform/threading/GlobalInterfaceTable.h"
 #include "platform/com/Activation.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/DispatchImpl.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Variant.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Proxy.h"
 #include "platform/threading/Thread.h"
+#include "platform/windowing/OleInterfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,6 +34,13 @@ struct ICalculator : IUnknown {
     virtual HRESULT AskThreadOf(ICalculator* other, DWORD* threadId) = 0;
     // Takes an interface nobody wrote a proxy for.
     virtual HRESULT Take(struct IUnproxied* object) = 0;
+    // Asks the calculator a VARIANT holds, on this calculator's own thread,
+    // which thread runs its calls.
+    virtual HRESULT AskThreadOfHeld(VARIANT held, DWORD* threadId) = 0;
+    // Hands back the calculator itself in a VARIANT of `type`, VT_UNKNOWN or VT_DISPATCH.
+    virtual HRESULT ShareHeld(VARTYPE type, VARIANT* held) = 0;
+    // Hands back a new embedded object of this calculator's apartment.
+    virtual HRESULT Embed(IOleObject** object) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -46,6 +58,9 @@ public:
     ZELMAR_PROXY_METHOD(ICalculator, ShareUnproxied, 1)
     ZELMAR_PROXY_METHOD(ICalculator, AskThreadOf, 2)
     ZELMAR_PROXY_METHOD(ICalculator, Take, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, AskThreadOfHeld, 2)
+    ZELMAR_PROXY_METHOD(ICalculator, ShareHeld, 2)
+    ZELMAR_PROXY_METHOD(ICalculator, Embed, 1)
 };
 
 // An interface nobody wrote a proxy for.
@@ -58,9 +73,70 @@ protected:
 
 std::atomic<int> g_liveCalculators{0};
 std::atomic<int> g_taken{0};
+// The thread that ran the calls of the object an embedded object was handed last.
+std::atomic<DWORD> g_embeddedAsked{0};
 
-// Lives in the apartment that created it and refuses calls on any other thread.
-class Calculator final : public ICalculator, public IUnproxied {
+// Asks `held`, a calculator, which thread runs its calls.
+HRESULT AskWhichThread(IUnknown* held, DWORD* threadId) {
+    ComPtr<ICalculator> calculator;
+    const HRESULT hr = held ? held->QueryInterface(IidOf<ICalculator>(), calculator.PutVoid()) : E_POINTER;
+    return FAILED(hr) ? hr : calculator->ThreadOf(threadId);
+}
+
+IUnknown* Held(const VARIANT& held) {
+    return held.vt == VT_DISPATCH ? held.pdispVal : held.vt == VT_UNKNOWN ? held.punkVal : nullptr;
+}
+
+// An embedded object that asks each calculator a container hands it which
+// thread runs its calls. Lives in the apartment that created it.
+class EmbeddedObject final : public ComObject<EmbeddedObject, IOleObject> {
+public:
+    HRESULT SetClientSite(IOleClientSite*) override { return E_NOTIMPL; }
+    HRESULT GetClientSite(IOleClientSite**) override { return E_NOTIMPL; }
+    HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return E_NOTIMPL; }
+    HRESULT Close(DWORD) override { return E_NOTIMPL; }
+    HRESULT SetMoniker(DWORD, IMoniker* moniker) override { return Ask(moniker); }
+    HRESULT GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT InitFromData(IDataObject* data, BOOL, DWORD) override { return Ask(data); }
+    HRESULT GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+    HRESULT DoVerb(LONG, MSG*, IOleClientSite*, LONG, HWND, const RECT*) override { return E_NOTIMPL; }
+    HRESULT EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+    HRESULT Update() override { return E_NOTIMPL; }
+    HRESULT IsUpToDate() override { return E_NOTIMPL; }
+    HRESULT GetUserClassID(CLSID*) override { return E_NOTIMPL; }
+    HRESULT GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
+    HRESULT SetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+    HRESULT GetExtent(DWORD, SIZE*) override { return E_NOTIMPL; }
+    HRESULT Advise(IAdviseSink* sink, DWORD*) override { return Ask(sink); }
+    HRESULT Unadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    HRESULT GetMiscStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
+    HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+private:
+    ~EmbeddedObject() override = default;
+
+    HRESULT Ask(IUnknown* held) const {
+        if (GetCurrentThreadId() != m_owner)
+            return RPC_E_WRONG_THREAD;
+        DWORD threadId = 0;
+        const HRESULT hr = AskWhichThread(held, &threadId);
+        g_embeddedAsked = threadId;
+        return hr;
+    }
+
+    const DWORD m_owner = GetCurrentThreadId();
+};
+
+// Lives in the apartment that created it and refuses calls on any other
+// thread. A dispatch object too, and each interface a container hands an
+// embedded object, so that it can be carried as any of them.
+class Calculator final : public ICalculator,
+                         public IUnproxied,
+                         public DispatchImpl<IDispatch>,
+                         public IMoniker,
+                         public IDataObject,
+                         public IAdviseSink {
 public:
     static ComPtr<ICalculator> Create() { return ComPtr<ICalculator>(new Calculator); }
 
@@ -70,6 +146,14 @@ public:
             *object = static_cast<ICalculator*>(this);
         } else if (iid == IidOf<IUnproxied>()) {
             *object = static_cast<IUnproxied*>(this);
+        } else if (iid == IID_IDispatch) {
+            *object = static_cast<IDispatch*>(this);
+        } else if (iid == IidOf<IMoniker>()) {
+            *object = static_cast<IMoniker*>(this);
+        } else if (iid == IidOf<IDataObject>()) {
+            *object = static_cast<IDataObject*>(this);
+        } else if (iid == IidOf<IAdviseSink>()) {
+            *object = static_cast<IAdviseSink*>(this);
         } else {
             return E_NOINTERFACE;
         }
@@ -136,6 +220,22 @@ public:
     HRESULT Take(IUnproxied*) override {
         ++g_taken;
         return S_OK;
+    }
+    HRESULT AskThreadOfHeld(VARIANT held, DWORD* threadId) override {
+        if (GetCurrentThreadId() != m_owner)
+            return RPC_E_WRONG_THREAD;
+        return AskWhichThread(Held(held), threadId);
+    }
+    HRESULT ShareHeld(VARTYPE type, VARIANT* held) override {
+        VariantInit(held);
+        held->vt = type;
+        return QueryInterface(type == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                              type == VT_DISPATCH ? reinterpret_cast<void**>(&held->pdispVal)
+                                                  : reinterpret_cast<void**>(&held->punkVal));
+    }
+    HRESULT Embed(IOleObject** object) override {
+        *object = CreateComObject<EmbeddedObject>().Detach();
+        return *object ? S_OK : E_OUTOFMEMORY;
     }
 
 private:
@@ -339,6 +439,67 @@ TEST(GlobalInterfaceTable, AnInterfacePassedInReachesTheCalleeAsAProxy) {
         EXPECT_EQ(g_taken, taken + 1);
     }
     EXPECT_EQ(g_liveCalculators, 0) << "the proxy of the passed object let go of it";
+}
+
+// Interfaces inside VARIANTs, and those a container hands an embedded object,
+// cross as any interface argument does: the callee's calls on what it is
+// passed run in the caller's apartment, and a call on what it hands back runs
+// in its own.
+TEST(GlobalInterfaceTable, InterfacesInVariantsAndEmbeddingSlotsCrossBothWays) {
+    {
+        ServerThread server;
+        ScopedCom com;
+        const auto calculator = Fetch(server.Cookie());
+        ComPtr<IOleObject> embedded;
+        ASSERT_EQ(calculator->Embed(embedded.Put()), S_OK);
+        ASSERT_TRUE(embedded);
+        const auto own = Calculator::Create();
+        auto* const object = static_cast<Calculator*>(own.Get());
+        const auto embeddedAsked = [](HRESULT hr, DWORD* threadId) {
+            *threadId = g_embeddedAsked.exchange(0);
+            return hr;
+        };
+        const auto shared = [&](VARTYPE type, DWORD* threadId) {
+            Variant held;
+            const HRESULT hr = calculator->ShareHeld(type, &held);
+            return FAILED(hr) ? hr : held.vt != type ? E_UNEXPECTED : AskWhichThread(Held(held), threadId);
+        };
+        const DWORD caller = GetCurrentThreadId();
+        const struct {
+            const char* name;
+            std::function<HRESULT(DWORD*)> call;
+            DWORD runsOn;
+        } cases[] = {
+            {"VT_UNKNOWN passed",
+             [&](DWORD* t) {
+                 return calculator->AskThreadOfHeld(Variant(static_cast<IUnknown*>(own.Get())), t);
+             },
+             caller},
+            {"VT_DISPATCH passed",
+             [&](DWORD* t) {
+                 return calculator->AskThreadOfHeld(Variant(static_cast<IDispatch*>(object)), t);
+             },
+             caller},
+            {"SetMoniker", [&](DWORD* t) { return embeddedAsked(embedded->SetMoniker(0, object), t); },
+             caller},
+            {"InitFromData",
+             [&](DWORD* t) { return embeddedAsked(embedded->InitFromData(object, TRUE, 0), t); }, caller},
+            {"Advise",
+             [&](DWORD* t) {
+                 DWORD connection = 0;
+                 return embeddedAsked(embedded->Advise(object, &connection), t);
+             },
+             caller},
+            {"VT_UNKNOWN handed back", [&](DWORD* t) { return shared(VT_UNKNOWN, t); }, server.ThreadId()},
+            {"VT_DISPATCH handed back", [&](DWORD* t) { return shared(VT_DISPATCH, t); }, server.ThreadId()},
+        };
+        for (const auto& c : cases) {
+            DWORD threadId = 0;
+            EXPECT_EQ(c.call(&threadId), S_OK) << c.name;
+            EXPECT_EQ(threadId, c.runsOn) << c.name;
+        }
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "every proxy let go of its object";
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {
