@@ -139,7 +139,9 @@ private:
     void StartThread();
     void StopThread();
     ComPtr<IFdtCommunicationEvents> GetEventsSink();
+    // The frame's communication interface for the calling thread; Fetch asks the DTM for it anew.
     ComPtr<IFdtCommunication> GetFrameCommunication();
+    ComPtr<IFdtCommunication> FetchFrameCommunication();
 
     void SetOnline();
     void SetCommunicationSet();
@@ -182,6 +184,7 @@ private:
     std::recursive_mutex m_requestLock;
     std::map<std::wstring, std::unique_ptr<_PendingRequest>> m_pendingRequests;
     ConnectionState m_connectionState = ConnectionState::NotConnected;
+    // The frame's interface kept for the thread that attached the communication.
     ComPtr<IFdtCommunication> m_cachedFrameCommunication;
     DWORD m_optimisationThreadId = 0;
     // Not owned: the DTM's status and frame interfaces.
