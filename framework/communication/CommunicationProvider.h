@@ -13,8 +13,8 @@
 // waits for its answer holds a call (EnterCall) across both, so that the
 // provider cannot go in between.
 //
-// Threads: requests and waits run on the DTM's worker threads, never on the
-// communication thread; the Handle operations run on the communication thread.
+// Threads: requests and waits run on the DTM's worker threads, never on the communication
+// thread; the Handle operations run on it, HandleTransactionResponse on the frame's thread.
 // Locks, taken only in this order when nested:
 //   m_providerLock  guards m_initialised, m_connectionState, m_communicationReference,
 //                   m_parentFdtVersion, m_status, m_interfaceAccess, the optimisation
