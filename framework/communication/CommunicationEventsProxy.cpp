@@ -10,7 +10,7 @@ void CommunicationEventsTarget::Attach(_IFdtCommunicationEvents* events, _IFdtCo
 
 CCommunicationEventsProxy::CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
                                                      std::shared_ptr<std::atomic<bool>> destroyed)
-    : m_target(std::move(target)), m_destroyed(std::move(destroyed)) {}
+    : m_home(CurrentApartment()), m_target(std::move(target)), m_destroyed(std::move(destroyed)) {}
 
 CCommunicationEventsProxy::~CCommunicationEventsProxy() {
     m_destroyed->store(true);
@@ -22,29 +22,35 @@ std::span<const InterfaceEntry<CCommunicationEventsProxy>> CCommunicationEventsP
         InterfaceOf<Self, IFdtCommunicationEvents, DispatchImpl<IFdtCommunicationEvents>>(),
         InterfaceOf<Self, IDispatch, DispatchImpl<IFdtCommunicationEvents>>(),
         InterfaceOf<Self, IFdtCommunicationEvents2, DispatchImpl<IFdtCommunicationEvents2>>(),
+        InterfaceOf<Self, IAgileObject>(),
     };
     return kMap;
 }
 
+template <class Forward> HRESULT CCommunicationEventsProxy::AtHome(Forward forward) {
+    const auto call = [&] {
+        m_target->With(forward);
+        return S_OK;
+    };
+    return m_home ? m_home->Invoke(call) : call();
+}
+
 HRESULT CCommunicationEventsProxy::OnAbort(BSTR communicationReference) {
-    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+    return AtHome([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
         events.NotifyAbort(BstrText(communicationReference));
     });
-    return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse(BSTR invokeId, BSTR response) {
-    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+    return AtHome([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
         events.NotifyConnectResponse(BstrText(invokeId), BstrText(response));
     });
-    return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnDisconnectResponse(BSTR invokeId, BSTR response) {
-    m_target->With([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
+    return AtHome([&](_IFdtCommunicationEvents& events, _IFdtCommunicationEvents2&) {
         events.NotifyDisconnectResponse(BstrText(invokeId), BstrText(response));
     });
-    return S_OK;
 }
 
 HRESULT CCommunicationEventsProxy::OnTransactionResponse(BSTR invokeId, BSTR response) {
@@ -55,8 +61,7 @@ HRESULT CCommunicationEventsProxy::OnTransactionResponse(BSTR invokeId, BSTR res
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse2(BSTR invokeId, BSTR connectAnswer, BSTR response) {
-    m_target->With([&](_IFdtCommunicationEvents&, _IFdtCommunicationEvents2& events2) {
+    return AtHome([&](_IFdtCommunicationEvents&, _IFdtCommunicationEvents2& events2) {
         events2.NotifyConnectResponse2(BstrText(invokeId), BstrText(connectAnswer), BstrText(response));
     });
-    return S_OK;
 }

@@ -7,14 +7,20 @@
 // The provider and the proxy share a CommunicationEventsTarget: the provider
 // detaches it (under its lock) before it goes, so a notification that is
 // being forwarded finishes first and a later one reaches nothing.
-// Thread: lives on the provider's communication thread (single-threaded
-// apartment); the target's m_lock guards its two pointers.
+// Thread: made on the provider's communication thread (single-threaded
+// apartment), but agile: the frame calls it on its own thread. A transaction
+// answer is forwarded there, since it only hands the answer to the waiting
+// caller (a trip through the communication thread would cost two hand-offs
+// per transaction); every other notification changes the connection and runs
+// on the communication thread, the caller waiting as for a proxy. The
+// target's m_lock guards its two pointers.
 // Owner: reference-counted; the global interface table and the frame hold it.
 #include "framework/communication/CommunicationEvents.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/threading/Mutex.h"
+#include "platform/threading/Proxy.h"
 
 #include <atomic>
 #include <memory>
@@ -39,9 +45,10 @@ private:
 
 class CCommunicationEventsProxy final
     : public ComObject<CCommunicationEventsProxy, DispatchImpl<IFdtCommunicationEvents>,
-                       DispatchImpl<IFdtCommunicationEvents2>> {
+                       DispatchImpl<IFdtCommunicationEvents2>, IAgileObject> {
 public:
-    // `destroyed` is set when the last reference goes.
+    // `destroyed` is set when the last reference goes. Made on the thread the
+    // connection notifications run on.
     CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
                               std::shared_ptr<std::atomic<bool>> destroyed);
 
@@ -56,6 +63,10 @@ public:
 private:
     ~CCommunicationEventsProxy() override;
 
+    // Runs `forward` on the home thread and answers as a proxy would.
+    template <class Forward> HRESULT AtHome(Forward forward);
+
+    const ApartmentRef m_home; // the communication thread's apartment
     const std::shared_ptr<CommunicationEventsTarget> m_target;
     const std::shared_ptr<std::atomic<bool>> m_destroyed;
 };

@@ -379,6 +379,17 @@ IDTMStatus* CCommunicationProvider::BoundStatus() {
 
 ComPtr<IFdtCommunication> CCommunicationProvider::GetFrameCommunication() {
     std::lock_guard lock(m_providerLock);
+    // The thread that attached the communication keeps the interface it
+    // fetched then: its transactions cost no fetch and no release, each of
+    // which is a trip to the frame's thread. Other threads fetch their own,
+    // as an interface may be bound to the thread that fetched it.
+    if (m_cachedFrameCommunication && m_optimisationThreadId == GetCurrentThreadId())
+        return m_cachedFrameCommunication;
+    return FetchFrameCommunication();
+}
+
+ComPtr<IFdtCommunication> CCommunicationProvider::FetchFrameCommunication() {
+    std::lock_guard lock(m_providerLock);
     if (!m_interfaceAccess)
         return nullptr;
     return ComPtr<IFdtCommunication>::Adopt(m_interfaceAccess->GetFdtCommunication());
@@ -631,7 +642,7 @@ void CCommunicationProvider::ForgetRequest(const std::wstring& invokeId) {
 // ---- optimisation ----
 
 void CCommunicationProvider::StartOptimization() {
-    auto frame = GetFrameCommunication();
+    auto frame = FetchFrameCommunication();
     std::lock_guard lock(m_providerLock);
     if (frame != m_cachedFrameCommunication)
         m_cachedFrameCommunication = std::move(frame);

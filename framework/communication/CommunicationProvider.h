@@ -13,8 +13,8 @@
 // waits for its answer holds a call (EnterCall) across both, so that the
 // provider cannot go in between.
 //
-// Threads: requests and waits run on the DTM's worker threads, never on the
-// communication thread; the Handle operations run on the communication thread.
+// Threads: requests and waits run on the DTM's worker threads, never on the communication
+// thread; the Handle operations run on it, HandleTransactionResponse on the frame's thread.
 // Locks, taken only in this order when nested:
 //   m_providerLock  guards m_initialised, m_connectionState, m_communicationReference,
 //                   m_parentFdtVersion, m_status, m_interfaceAccess, the optimisation
@@ -139,7 +139,9 @@ private:
     void StartThread();
     void StopThread();
     ComPtr<IFdtCommunicationEvents> GetEventsSink();
+    // The frame's communication interface for the calling thread; Fetch asks the DTM for it anew.
     ComPtr<IFdtCommunication> GetFrameCommunication();
+    ComPtr<IFdtCommunication> FetchFrameCommunication();
 
     void SetOnline();
     void SetCommunicationSet();
@@ -182,6 +184,7 @@ private:
     std::recursive_mutex m_requestLock;
     std::map<std::wstring, std::unique_ptr<_PendingRequest>> m_pendingRequests;
     ConnectionState m_connectionState = ConnectionState::NotConnected;
+    // The frame's interface kept for the thread that attached the communication.
     ComPtr<IFdtCommunication> m_cachedFrameCommunication;
     DWORD m_optimisationThreadId = 0;
     // Not owned: the DTM's status and frame interfaces.

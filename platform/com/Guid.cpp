@@ -1,10 +1,59 @@
 #include "platform/com/Guid.h"
 
-#include <uuid/uuid.h>
+#include <pthread.h>
+#include <sys/random.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <system_error>
 
 namespace {
+// Bumped in a forked child: a batch drawn before the fork belongs to the parent.
+std::atomic<unsigned> g_forkGeneration{0};
+[[maybe_unused]] const bool g_forkWatched =
+    pthread_atfork(nullptr, nullptr, [] { g_forkGeneration.fetch_add(1, std::memory_order_relaxed); }) == 0;
+
+void FillFromKernel(std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t got = getrandom(bytes, count, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+        bytes += got;
+        count -= static_cast<std::size_t>(got);
+    }
+}
+
+// The random bytes of new GUIDs come from the kernel's generator: invoke ids
+// of different threads and processes must neither collide nor be guessable,
+// which a seeded generator of our own cannot promise. One system call fills
+// the thread's next 16 GUIDs; drawing each alone (or through libuuid, six
+// calls a GUID) was a large part of a HART transaction's system calls.
+std::array<std::uint8_t, 16> NextRandomBytes() {
+    struct Batch {
+        std::array<std::uint8_t, 16 * 16> bytes{};
+        std::size_t used = sizeof bytes;
+        unsigned generation = 0;
+    };
+    thread_local Batch batch;
+    const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (batch.used == batch.bytes.size() || batch.generation != generation) {
+        FillFromKernel(batch.bytes.data(), batch.bytes.size());
+        batch.used = 0;
+        batch.generation = generation;
+    }
+    std::array<std::uint8_t, 16> next{};
+    std::memcpy(next.data(), batch.bytes.data() + batch.used, next.size());
+    // Handed-out bytes do not stay behind in memory.
+    std::memset(batch.bytes.data() + batch.used, 0, next.size());
+    batch.used += next.size();
+    return next;
+}
+
 std::wstring Format(REFGUID g, bool braces, bool upper) {
     const char* fmt = upper ? "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X"
                             : "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
@@ -30,10 +79,10 @@ std::wstring GuidToRpcString(REFGUID guid) {
 }
 
 GUID NewGuid() {
-    // A version-4 GUID from the system's random source: invoke ids of
-    // different threads and processes must not collide.
-    uuid_t bytes;
-    uuid_generate_random(bytes);
+    // Version 4 (random), variant of RFC 4122.
+    auto bytes = NextRandomBytes();
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
     const auto field = [&bytes](int first, int count) {
         std::uint32_t value = 0;
         for (int i = first; i < first + count; ++i)

@@ -46,6 +46,15 @@ private:
     std::map<IID, ProxyFactory> m_factories ZELMAR_GUARDED_BY(m_lock);
 };
 
+// Asked on a thread that holds the object, so asking is allowed.
+bool IsAgile(IUnknown* object) {
+    void* agile = nullptr;
+    if (FAILED(object->QueryInterface(IAgileObject::kIid, &agile)) || !agile)
+        return false;
+    static_cast<IAgileObject*>(agile)->Release();
+    return true;
+}
+
 ProxyRegistry& Registry() {
     // Never destroyed: threads may still fetch interfaces during static destruction.
     alignas(ProxyRegistry) static unsigned char storage[sizeof(ProxyRegistry)];
@@ -98,7 +107,9 @@ public:
         void* registered = nullptr;
         if (const HRESULT hr = object->QueryInterface(iid, &registered); FAILED(hr))
             return hr;
-        auto entry = std::make_shared<Entry>(static_cast<IUnknown*>(registered), CurrentApartment());
+        // An agile object belongs to no apartment: every thread gets the object itself.
+        auto entry = std::make_shared<Entry>(static_cast<IUnknown*>(registered),
+                                             IsAgile(object) ? nullptr : CurrentApartment());
         const MutexLock lock(m_lock);
         do {
             *cookie = m_nextCookie++;
@@ -245,7 +256,7 @@ HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result) {
         return hr;
     }
     const ApartmentRef home = CurrentApartment();
-    if (!home)
+    if (!home || IsAgile(object))
         return object->QueryInterface(iid, result);
     return MakeProxy(object, home, iid, result, &iid);
 }

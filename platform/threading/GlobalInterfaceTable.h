@@ -4,6 +4,7 @@
 // it (or when it was registered outside a single-threaded apartment), the
 // object itself comes back; fetched in another apartment, a proxy whose calls
 // run on the registering thread, or E_NOINTERFACE when its interface has none.
+// An agile object (IAgileObject, Proxy.h) comes back as itself on every thread.
 #include "platform/com/Unknown.h"
 
 struct IGlobalInterfaceTable : IUnknown {

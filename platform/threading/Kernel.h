@@ -14,9 +14,8 @@
 // their waiters, queues notify their owner, and a manual clock that moves
 // notifies every thread. A sleeping thread's wake-up goes out once the
 // notifier releases the kernel lock, so that the woken thread does not at
-// once block on the lock its waker still holds. Before it sleeps, a thread
-// watches its signal for 50 us (WakeSignal.cpp says why); a thread that waits
-// longer costs no processor time until it is woken.
+// once block on the lock its waker still holds. Nothing spins (WakeSignal.cpp
+// says why): a thread that waits costs no processor time until it is woken.
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 #include "platform/threading/ThreadAnnotations.h"

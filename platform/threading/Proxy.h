@@ -55,11 +55,24 @@ ProxyFactory FindProxyFactory(REFIID iid);
 HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
                          const IID* objectIid = nullptr);
 
+// Marks an object that may be called on any thread: it guards its own state
+// and itself sends to its home thread what must run there. It crosses
+// apartments as itself, never wrapped in a proxy: registered in the global
+// interface table or passed into a call, every thread gets the object.
+// Asked for through QueryInterface on a thread that holds the object.
+struct IAgileObject : IUnknown {
+    static constexpr IID kIid = MakeGuid("8E3A61D2-47C5-4B0F-A1D9-2C6B5E7F9034");
+
+protected:
+    ~IAgileObject() = default;
+};
+
 // Hands `object`, which the calling thread passes as an argument of a call
 // into another apartment, to that call as interface `iid`: a proxy into the
 // calling thread's apartment, or into the object's own apartment when
 // `object` is itself a proxy (the passing thread may be gone when the proxy
-// is used); the object itself from a thread outside any apartment.
+// is used); the object itself from a thread outside any apartment, and an
+// agile object itself from every thread.
 HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result);
 
 // What every proxy tells of the object behind it, asked for through

@@ -9,19 +9,6 @@
 namespace kernel {
 namespace {
 
-// How long a thread watches its count before it sleeps. One HART transaction
-// is about five hand-offs; on a quiet machine (Release, median of 3 runs) no
-// watch gave 75 us wall and 97 us of process CPU per transaction, 20 us 55 us
-// and 133 us, 50 us 40 us and 118 us (before the futex: 44 us and 125 us).
-constexpr std::chrono::microseconds kWatch{50};
-
-// Tells the core that this thread only watches a word.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t),
               "the futex word is the counter itself");
 
@@ -49,15 +36,11 @@ void WakeSignal::SleepWhile(std::uint32_t seen, std::optional<std::chrono::nanos
         relative.tv_sec = static_cast<time_t>(seconds.count());
         relative.tv_nsec = static_cast<long>((*timeout - seconds).count());
     }
-    // A hand-off answered within the watch costs neither side a sleep and a
-    // wake-up; longer waits block. Not marked as sleeping while it watches, so
-    // a notifier makes no system call.
-    const auto watchEnd = std::chrono::steady_clock::now() + kWatch;
-    while (std::chrono::steady_clock::now() < watchEnd) {
-        if (m_count.load(std::memory_order_acquire) != seen)
-            return;
-        CpuRelax();
-    }
+    // No watching before the sleep: a watcher burns its processor for as long
+    // as it watches, and on a busy machine it takes the time of the very thread
+    // it waits for. A HART transaction of two hand-offs (Release, median of 3
+    // runs, 8 cores at load 16) cost 28 us wall and 24 us of process CPU
+    // without a watch, 37 us and 36 us with 5 us, 126 us and 115 us with 50 us.
     m_sleeping.store(true, std::memory_order_seq_cst);
     // The kernel compares the word with `seen` before it sleeps: a Notify in
     // between makes the call return at once.

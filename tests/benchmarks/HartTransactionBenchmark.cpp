@@ -4,7 +4,8 @@
 // with a prepared document, so that its own work stays out of the figure; the
 // hand-offs between the threads stay in. Wall time is the median; CPU time is
 // the calling thread's, process_cpu_us that of all threads per transaction
-// (threads that watch for work burn it there). HartDocuments is the document
+// (threads that watch for work burn it there), switches how often a thread of
+// the process gave up the processor per transaction. HartDocuments is the document
 // work of one command alone.
 #include "HART/HartAccessSynchron.h"
 #include "fixtures/SimulatedFrame.h"
@@ -17,14 +18,21 @@
 
 namespace {
 
-// CPU time of every thread of the process so far.
-double ProcessCpuMicroseconds() {
+// CPU time of every thread of the process so far, and how often its threads
+// gave up the processor (each sleep and wake-up of a hand-off counts).
+struct ProcessUsage {
+    double cpuMicroseconds = 0;
+    double switches = 0;
+};
+
+ProcessUsage ReadProcessUsage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto micros = [](const timeval& time) {
         return time.tv_sec * 1e6 + static_cast<double>(time.tv_usec);
     };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
+    return {micros(usage.ru_utime) + micros(usage.ru_stime),
+            static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
 }
 
 constexpr const wchar_t* kPreparedAnswer =
@@ -40,6 +48,8 @@ void HartTransaction(benchmark::State& state) {
     status.m_frame = [&frame] { return frame.GetCommunication(); };
     CCommunicationProvider provider;
     provider.Initialize(&status, nullptr);
+    // As the DTM's worker does when the frame attaches the communication.
+    provider.StartOptimization();
     CHartAccessSynchron access;
     access.SetCommunicationProvider(&provider);
     access.SetConnectParameters(L"PT-101", 0, L"");
@@ -47,15 +57,18 @@ void HartTransaction(benchmark::State& state) {
     frame.PrepareTransactionAnswer(kPreparedAnswer);
 
     HARTResponseStatus reply;
-    const double cpuBefore = ProcessCpuMicroseconds();
+    const ProcessUsage before = ReadProcessUsage();
     for (auto _ : state) {
         if (!access.ObtainOwnership(10000))
             state.SkipWithError("device lock not obtained");
         CAutoHARTAccessRelease release(access);
         benchmark::DoNotOptimize(access.DataExchange(0, reply, L""));
     }
-    state.counters["process_cpu_us"] =
-        benchmark::Counter(ProcessCpuMicroseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
+    const ProcessUsage after = ReadProcessUsage();
+    state.counters["process_cpu_us"] = benchmark::Counter(after.cpuMicroseconds - before.cpuMicroseconds,
+                                                          benchmark::Counter::kAvgIterations);
+    state.counters["switches"] =
+        benchmark::Counter(after.switches - before.switches, benchmark::Counter::kAvgIterations);
     provider.Terminate();
 }
 

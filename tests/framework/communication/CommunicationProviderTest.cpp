@@ -179,6 +179,71 @@ TEST_F(CommunicationProviderTest, GuardsBeforeTheFrameIsCalled) {
     EXPECT_EQ(CodeOf([&] { m_provider.Abort(L"<a/>"); }), 528);
 }
 
+constexpr const wchar_t* kTransactionAnswer = L"<FDT><DataExchangeResponse/></FDT>";
+
+// Sends a transaction and waits for its answer.
+void Transact(CCommunicationProvider& provider, const std::wstring& invokeId) {
+    provider.TransactionRequest(invokeId, L"<request/>", false);
+    _PendingRequest record;
+    ASSERT_EQ(provider.WaitForResponse(invokeId, record, 10000), WaitResult::WaitResponse);
+    EXPECT_EQ(record.GetResponse(), kTransactionAnswer);
+}
+
+// A transaction asks the DTM for the frame's interface, and lets go of it, only
+// on a thread other than the one that attached the communication.
+TEST_F(CommunicationProviderTest, TheAttachingThreadFetchesTheFramesInterfaceOnce) {
+    std::atomic<int> fetches{0};
+    m_status.m_frame = [this, &fetches] {
+        ++fetches;
+        return m_frame.GetCommunication();
+    };
+    m_provider.StartOptimization();
+    m_provider.ConnectRequest(L"connect", kFdtHartProtocolId, L"<request/>");
+    _PendingRequest connected;
+    ASSERT_EQ(Wait(L"connect", connected, 10000), WaitResult::WaitResponse);
+    m_frame.PrepareTransactionAnswer(kTransactionAnswer);
+    for (const wchar_t* invokeId : {L"t1", L"t2", L"t3"})
+        Transact(m_provider, invokeId);
+    EXPECT_EQ(fetches, 1);
+
+    std::thread([this] { Transact(m_provider, L"other"); }).join();
+    EXPECT_EQ(fetches, 2);
+    m_provider.EndOptimization();
+    Transact(m_provider, L"t4");
+    EXPECT_EQ(fetches, 3);
+}
+
+// Records the thread each kind of answer is handled on.
+class ThreadRecordingProvider final : public CCommunicationProvider {
+public:
+    void HandleTransactionResponse(const std::wstring& invokeId, const std::wstring& response) override {
+        m_transactionThread = GetCurrentThreadId();
+        CCommunicationProvider::HandleTransactionResponse(invokeId, response);
+    }
+    void HandleConnectResponse(const std::wstring& invokeId, const std::wstring& connectAnswer,
+                               const std::wstring& response) override {
+        m_connectThread = GetCurrentThreadId();
+        CCommunicationProvider::HandleConnectResponse(invokeId, connectAnswer, response);
+    }
+    std::atomic<DWORD> m_transactionThread{0};
+    std::atomic<DWORD> m_connectThread{0};
+};
+
+// A transaction answer goes from the frame's thread straight to the waiting
+// caller; answers that change the connection still run on the communication thread.
+TEST_F(CommunicationProviderTest, TransactionAnswersSkipTheCommunicationThread) {
+    ThreadRecordingProvider provider;
+    provider.Initialize(&m_status, nullptr);
+    provider.ConnectRequest(L"connect", kFdtHartProtocolId, L"<request/>");
+    _PendingRequest connected;
+    ASSERT_EQ(provider.WaitForResponse(L"connect", connected, 10000), WaitResult::WaitResponse);
+    m_frame.PrepareTransactionAnswer(kTransactionAnswer);
+    Transact(provider, L"t");
+    EXPECT_EQ(provider.m_connectThread, provider.GetThreadId());
+    EXPECT_EQ(provider.m_transactionThread, m_frame.ThreadId());
+    provider.Terminate();
+}
+
 TEST_F(CommunicationProviderTest, InitialiseAgainReusesTheThread) {
     const DWORD thread = m_provider.GetThreadId();
     EXPECT_NE(thread, 0u);

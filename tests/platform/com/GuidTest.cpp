@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
 namespace {
 struct TextCase {
     const wchar_t* text;
@@ -39,5 +44,35 @@ TEST(Guid, NewGuidsAreVersion4AndDistinct) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.Data3 & 0xF000, 0x4000);
     EXPECT_EQ(ParseGuid(GuidToRpcString(a)), a);
+    // Across several batches of random bytes: every one new, every one of the variant.
+    std::set<GUID> seen;
+    for (int i = 0; i < 100; ++i) {
+        const GUID g = NewGuid();
+        EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
+        EXPECT_TRUE(seen.insert(g).second);
+    }
+}
+
+// Random bytes the parent drew before a fork must not reach the child too:
+// both would hand out the same invoke ids.
+TEST(Guid, AForkedChildDrawsGuidsOfItsOwn) {
+    NewGuid(); // the parent now holds unused random bytes
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const GUID drawn = NewGuid();
+        const bool written = write(channel[1], &drawn, sizeof drawn) == static_cast<ssize_t>(sizeof drawn);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    GUID childs{};
+    const bool read = ::read(channel[0], &childs, sizeof childs) == static_cast<ssize_t>(sizeof childs);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(childs, NewGuid());
 }
 } // namespace

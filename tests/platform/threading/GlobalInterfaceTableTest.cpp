@@ -248,6 +248,29 @@ private:
     long m_calls = 0;
 };
 
+// Callable on any thread: it only tells which thread calls it.
+class AgileCalculator final : public ComObject<AgileCalculator, ICalculator, IAgileObject> {
+public:
+    HRESULT Add(LONG, LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT ThreadOf(DWORD* threadId) override {
+        *threadId = GetCurrentThreadId();
+        return S_OK;
+    }
+    HRESULT SetPeer(DWORD) override { return E_NOTIMPL; }
+    HRESULT Bounce(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT Fail(BSTR) override { return E_NOTIMPL; }
+    HRESULT Share(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT ShareUnproxied(IUnproxied**) override { return E_NOTIMPL; }
+    HRESULT AskThreadOf(ICalculator*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT Take(IUnproxied*) override { return E_NOTIMPL; }
+    HRESULT AskThreadOfHeld(VARIANT, DWORD*) override { return E_NOTIMPL; }
+    HRESULT ShareHeld(VARTYPE, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Embed(IOleObject**) override { return E_NOTIMPL; }
+
+private:
+    ~AgileCalculator() override = default;
+};
+
 const bool kProxyRegistered = (RegisterProxy<CalculatorProxy>(), true);
 
 IGlobalInterfaceTable& Git() {
@@ -500,6 +523,37 @@ TEST(GlobalInterfaceTable, InterfacesInVariantsAndEmbeddingSlotsCrossBothWays) {
         }
     }
     EXPECT_EQ(g_liveCalculators, 0) << "every proxy let go of its object";
+}
+
+// An agile object is neither wrapped nor sent home: fetched or passed in, it
+// runs every call on the calling thread.
+TEST(GlobalInterfaceTable, AnAgileObjectCrossesApartmentsAsItself) {
+    ServerThread server;
+    ScopedCom com(COINIT_APARTMENTTHREADED);
+    const ComPtr<ICalculator> agile(CreateComObject<AgileCalculator>().Get());
+    const DWORD cookie = Register(agile);
+    HANDLE other = StartThread([&] {
+        ScopedCom otherCom(COINIT_APARTMENTTHREADED);
+        const auto fetched = Fetch(cookie);
+        EXPECT_EQ(fetched.Get(), agile.Get());
+        DWORD threadId = 0;
+        EXPECT_EQ(fetched->ThreadOf(&threadId), S_OK);
+        EXPECT_EQ(threadId, GetCurrentThreadId());
+        return DWORD(0);
+    });
+    // Serves the calls a proxy would send back here meanwhile.
+    while (MsgWaitForMultipleObjects(1, &other, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    CloseHandle(other);
+
+    const auto calculator = Fetch(server.Cookie());
+    DWORD threadId = 0;
+    EXPECT_EQ(calculator->AskThreadOf(agile.Get(), &threadId), S_OK);
+    EXPECT_EQ(threadId, server.ThreadId());
+    EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {
