@@ -18,6 +18,7 @@
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
 #include "platform/xml/XmlEscape.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -298,13 +299,14 @@ std::wstring CHARTExportService::MakeCommandElement(const wchar_t* element, std:
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
             codes += L"<fdt:EnumeratorEntry";
-            AppendAttribute(codes, L"index", std::to_wstring(code));
+            AppendAttribute(codes, L"index", CConversions::to_string(code));
             AppendAttribute(codes, L"name", GetLanguageText(entry->GetDescriptionKey()));
             codes += L"/>";
         }
     }
     std::wstring xml = std::wstring(L"<") + element;
-    AppendAttribute(xml, L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
+    AppendAttribute(xml, L"commandNumber",
+                    CConversions::to_string(static_cast<std::uint32_t>(commandNumber)));
     const std::wstring children =
         ElementOf(L"Request", request) + ElementOf(L"Reply", reply) + ElementOf(L"ResponseCodes", codes);
     if (children.empty())
