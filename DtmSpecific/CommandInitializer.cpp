@@ -9,54 +9,89 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LocationTexts.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr std::int32_t kNoIndexArray = -1;
 
-} // namespace
+using dtm::CommandRow;
 
-void CCommandInitializer::Initialize() {
-    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCCommandInitializer_Initialize), [this] {
-        for (const dtm::CommandRow& row : dtm::CommandTable())
-            AddCommand(row);
-    });
+// A write command's request parameters are written by it, a read command's reply parameters read.
+bool Learns(const CommandRow& row, const dtm::ItemRow& item, bool request) {
+    return item.parameter >= 0 && item.selected &&
+           row.role == (request ? dtm::SelectorRole::Write : dtm::SelectorRole::Read);
 }
 
-void CCommandInitializer::AddCommand(const dtm::CommandRow& row) {
-    auto command = std::make_unique<CHARTCommand>(row.number);
-    for (const dtm::TransactionRow& transaction : row.transactions) {
-        if (transaction.number != 0)
-            command->AddTransaction(transaction.number);
-        AddItems(*command, row, transaction.number, transaction.request, true);
-        AddItems(*command, row, transaction.number, transaction.response, false);
-    }
-    // The codes go in before the hand-over, after which the store owns the command.
-    for (const dtm::ResponseCodeRow& code : row.responseCodes)
-        command->AddResponseCode(
-            std::make_unique<CHARTResponseCode>(code.code, code.responseClass, code.description, L""));
-    GetCommandAssembler()->AddCommand(std::move(command), row.number);
-}
-
-void CCommandInitializer::AddItems(CHARTCommand& command, const dtm::CommandRow& row,
-                                   std::int32_t transaction, const std::vector<dtm::ItemRow>& items,
-                                   bool request) {
-    // A write command's request parameters are written by it, a read command's reply parameters read.
-    const bool learns = row.role == (request ? dtm::SelectorRole::Write : dtm::SelectorRole::Read);
+void AddItems(CHARTCommand& command, std::int32_t transaction, const std::vector<dtm::ItemRow>& items,
+              bool request) {
     for (const dtm::ItemRow& item : items) {
         if (item.parameter < 0) {
             if (request)
                 command.AddRequestConstant(item.constant, transaction);
             else
                 command.AddResponseConstant(item.constant, transaction);
-            continue;
-        }
-        if (request)
+        } else if (request) {
             command.AddRequestParameter(item.parameter, transaction, item.mask, kNoIndexArray);
-        else
+        } else {
             command.AddResponseParameter(item.parameter, transaction, item.mask, kNoIndexArray);
-        if (learns && item.selected)
-            GetCommandSelector()->AddCommandIdentifier(item.parameter, row.number, transaction, request);
+        }
     }
+}
+
+std::unique_ptr<CHARTCommand> BuildCommand(const CommandRow& row) {
+    auto command = std::make_unique<CHARTCommand>(row.number);
+    for (const dtm::TransactionRow& transaction : row.transactions) {
+        if (transaction.number != 0)
+            command->AddTransaction(transaction.number);
+        AddItems(*command, transaction.number, transaction.request, true);
+        AddItems(*command, transaction.number, transaction.response, false);
+    }
+    for (const dtm::ResponseCodeRow& code : row.responseCodes)
+        command->AddResponseCode(
+            std::make_unique<CHARTResponseCode>(code.code, code.responseClass, code.description, L""));
+    return command;
+}
+
+// The table's commands, built once per process and shared read-only by every
+// DTM. The list stops before a row that cannot be built: each DTM builds that
+// row itself and fails on it.
+const std::vector<std::shared_ptr<const CCommand>>& SharedCommands() {
+    static const std::vector<std::shared_ptr<const CCommand>> commands = [] {
+        std::vector<std::shared_ptr<const CCommand>> built;
+        built.reserve(dtm::CommandTable().size());
+        try {
+            for (const CommandRow& row : dtm::CommandTable())
+                built.push_back(BuildCommand(row));
+        } catch (...) {
+        }
+        return built;
+    }();
+    return commands;
+}
+
+} // namespace
+
+void CCommandInitializer::Initialize() {
+    RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCCommandInitializer_Initialize), [this] {
+        const std::vector<CommandRow>& table = dtm::CommandTable();
+        const std::vector<std::shared_ptr<const CCommand>>& shared = SharedCommands();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::shared_ptr<const CCommand> command = i < shared.size() ? shared[i] : BuildCommand(table[i]);
+            Learn(table[i]);
+            GetCommandAssembler()->AddCommand(std::move(command), table[i].number);
+        }
+    });
+}
+
+void CCommandInitializer::Learn(const CommandRow& row) {
+    for (const dtm::TransactionRow& transaction : row.transactions)
+        for (const bool request : {true, false})
+            for (const dtm::ItemRow& item : request ? transaction.request : transaction.response)
+                if (Learns(row, item, request))
+                    GetCommandSelector()->AddCommandIdentifier(item.parameter, row.number, transaction.number,
+                                                               request);
 }

@@ -1,21 +1,17 @@
 #pragma once
 // CCommandInitializer: the transmitter's HART command table. Initialize
-// creates every command with its transactions and items, tells the command
-// selector which command reads or writes each parameter, attaches each
-// command's response codes and hands the command to the command assembler.
+// tells the command selector which command reads or writes each parameter
+// and hands each command, with its transactions, items and response codes,
+// to the command assembler. The commands are built once per process and
+// shared read-only by every DTM.
 // A failure ends the table, is logged and goes no further; the commands
 // registered until then stay.
 // Thread: the one that builds the device model. Owner: the device model's
 // start-up; the assembler and selector are borrowed.
 #include "DeviceModel/commands/CommandInitializerBase.h"
 
-#include <cstdint>
-#include <vector>
-
-class CHARTCommand;
 namespace dtm {
 struct CommandRow;
-struct ItemRow;
 } // namespace dtm
 
 class CCommandInitializer : public CCommandInitializerBase {
@@ -26,7 +22,5 @@ public:
     void Initialize() override;
 
 private:
-    void AddCommand(const dtm::CommandRow& row);
-    void AddItems(CHARTCommand& command, const dtm::CommandRow& row, std::int32_t transaction,
-                  const std::vector<dtm::ItemRow>& items, bool request);
+    void Learn(const dtm::CommandRow& row);
 };

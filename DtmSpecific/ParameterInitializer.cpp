@@ -12,6 +12,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LocationTexts.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -31,17 +32,38 @@ template <class T> T& Held(IVirtualMemory& dataSet, std::int32_t id) {
     return *parameter;
 }
 
+CPossibleEnumValueList::Shared BuildEntries(const ParameterRow& row) {
+    if (row.kind != RowKind::Enumeration && row.kind != RowKind::BitEnumeration)
+        return nullptr;
+    auto entries = std::make_shared<CPossibleEnumValueList::Entries>();
+    entries->reserve(row.entries.size());
+    for (const dtm::EntryRow& entry : row.entries)
+        entries->push_back(std::make_unique<CPossibleEnumValue>(entry.value, entry.label, entry.help));
+    return entries;
+}
+
+// The entries of an enumeration or bit enumeration row, built once per
+// process: every data set of every DTM shares them read-only.
+const CPossibleEnumValueList::Shared& SharedEntries(const ParameterRow& row) {
+    static const std::vector<CPossibleEnumValueList::Shared> lists = [] {
+        std::vector<CPossibleEnumValueList::Shared> built;
+        built.reserve(dtm::ValueParameterTable().size());
+        for (const ParameterRow& tableRow : dtm::ValueParameterTable())
+            built.push_back(BuildEntries(tableRow));
+        return built;
+    }();
+    const std::vector<ParameterRow>& table = dtm::ValueParameterTable();
+    return lists.at(static_cast<std::size_t>(&row - table.data()));
+}
+
 void AddEntries(CParameterBase& parameter, const ParameterRow& row) {
     if (row.kind == RowKind::Enumeration) {
         auto& enumeration = dynamic_cast<CEnumParameter&>(parameter);
-        for (const dtm::EntryRow& entry : row.entries)
-            enumeration.AddPossibleValue(entry.value, entry.label, entry.help);
+        enumeration.ShareEntries(SharedEntries(row));
         if (row.defaultValue)
             enumeration.SetDefaultValue(static_cast<std::uint32_t>(*row.defaultValue));
     } else if (row.kind == RowKind::BitEnumeration) {
-        auto& bits = dynamic_cast<CBitEnumParameter&>(parameter);
-        for (const dtm::EntryRow& entry : row.entries)
-            bits.AddBit(entry.value, entry.label, entry.help);
+        dynamic_cast<CBitEnumParameter&>(parameter).ShareEntries(SharedEntries(row));
     } else if (row.kind == RowKind::Numeric) {
         auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
         if (row.format)

@@ -4,6 +4,7 @@
 #include "ui/text/Conversions.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace dtm {
@@ -245,7 +246,8 @@ ParameterRow CurvePoint(std::int32_t id, const std::wstring& name) {
 
 std::vector<ParameterRow> BuildValueParameters() {
     const std::optional<double> none;
-    std::vector<ParameterRow> rows = {
+    // An array, whose rows are moved out below: a list initialiser would copy every row and entry.
+    ParameterRow listed[] = {
         Enum(4, L"manufacturer_id", L"manufacturer_id", L"manufacturer_id_code_help", Rule({188}), none,
              kRead),
         Enum(5, L"device_type", L"device_type", L"manufacturers_device_type_help", Rule({122, 123, 125, 127}),
@@ -469,6 +471,8 @@ std::vector<ParameterRow> BuildValueParameters() {
         Numeric(145, L"dummy_integer", EInt32, L"dummy_integer_Label", kNotSet, kNotSet, 0, kInt32, kNoUnit,
                 kRead),
     };
+    std::vector<ParameterRow> rows(std::make_move_iterator(std::begin(listed)),
+                                   std::make_move_iterator(std::end(listed)));
     for (int n = 20; n >= 0; --n)
         rows.push_back(CurvePoint(123 - n, L"x" + std::to_wstring(n)));
     for (int n = 20; n >= 0; --n)

@@ -7,6 +7,7 @@
 #include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ std::uint8_t ToByte(const XmlNode& node) {
     return converted.bVal;
 }
 
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 [[noreturn]] void FailReplyBytes(const wchar_t* reason) {
     throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData, reason);
 }
@@ -57,8 +48,8 @@ std::vector<std::uint8_t> DecodeReplyBytes(const std::wstring& text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = CConversions::hex_digit(text[i]);
+        const int low = CConversions::hex_digit(text[i + 1]);
         if (high < 0 || low < 0)
             FailReplyBytes(L"The reply's byteArray holds a character that is no hexadecimal digit");
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

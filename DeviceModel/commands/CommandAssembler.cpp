@@ -16,7 +16,7 @@ CCommandAssembler::CCommandAssembler(ICommunication* service, ICommonServices* c
 
 CCommandAssembler::~CCommandAssembler() = default;
 
-bool CCommandAssembler::AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber) {
+bool CCommandAssembler::AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber) {
     return m_commandStore->AddCommand(std::move(command), commandNumber);
 }
 

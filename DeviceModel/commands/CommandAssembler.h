@@ -27,8 +27,8 @@ public:
     CCommandAssembler& operator=(const CCommandAssembler&) = delete;
 
     // The store's first-wins rule: false when the number is taken.
-    bool AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber);
-    CCommand* GetCommand(std::int32_t commandNumber) const {
+    bool AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber);
+    const CCommand* GetCommand(std::int32_t commandNumber) const {
         return m_commandStore->GetCommand(commandNumber);
     }
     // Null when the command or its transaction is unknown.

@@ -14,7 +14,7 @@ std::int32_t CCommandStore::NameIdOf(std::int32_t commandNumber) {
     return commandNumber < 29999 ? commandNumber + kCommandIdOffset : commandNumber;
 }
 
-bool CCommandStore::AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber) {
+bool CCommandStore::AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber) {
     if (!command)
         return false;
     if (m_commands.contains(commandNumber)) {
@@ -35,7 +35,7 @@ void CCommandStore::RegisterName(const CCommand& command, std::int32_t commandNu
         lookup->AddName(NameIdOf(commandNumber), command.GetName());
 }
 
-CCommand* CCommandStore::GetCommand(std::int32_t commandNumber) const {
+const CCommand* CCommandStore::GetCommand(std::int32_t commandNumber) const {
     const auto found = m_commands.find(commandNumber);
     return found == m_commands.end() ? nullptr : found->second.get();
 }

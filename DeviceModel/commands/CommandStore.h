@@ -4,7 +4,8 @@
 // the name lookup under the number plus 30000 (below 29999) beside the
 // parameter ids.
 // Thread: filled at start-up, read-only afterwards. Owner: the command
-// assembler; owns the commands.
+// assembler; shares the commands, which never change once stored: one
+// built from a description may be stored by many DTMs on many threads.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,9 +25,9 @@ public:
 
     // False (with an error record) when the number is taken: the first
     // command stays and the refused one is destroyed.
-    virtual bool AddCommand(std::unique_ptr<CCommand> command, std::int32_t commandNumber);
+    virtual bool AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber);
     // Null for an unknown number.
-    virtual CCommand* GetCommand(std::int32_t commandNumber) const;
+    virtual const CCommand* GetCommand(std::int32_t commandNumber) const;
     // The registered name stays in the name lookup.
     virtual void RemoveCommand(std::int32_t commandNumber);
 
@@ -36,6 +37,6 @@ public:
 private:
     void RegisterName(const CCommand& command, std::int32_t commandNumber);
 
-    std::map<std::int32_t, std::unique_ptr<CCommand>> m_commands;
+    std::map<std::int32_t, std::shared_ptr<const CCommand>> m_commands;
     ICommonServices* m_commonServices; // not owned; may be null
 };

@@ -46,9 +46,7 @@ void CBitEnumParameter::AddBit(std::uint32_t mask, const std::wstring& labelKey,
 }
 
 void CBitEnumParameter::SetBitStatus(std::uint32_t mask, std::int32_t statusClass) {
-    if (auto* bit = Entries().Find(mask)) {
-        bit->SetStatusClass(statusClass);
-    }
+    Entries().SetStatusClass(mask, statusClass);
 }
 
 std::uint32_t CBitEnumParameter::GetBitValueAt(std::uint32_t index) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "DeviceModel/parameters/PossibleEnumValue.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
@@ -19,6 +20,8 @@ public:
     // of the class's width and what StoreParsedValue refuses.
     bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
     virtual void SetDefaultValue(std::uint32_t value);
+    // Entries or bits built once and shared with the parameters of other data sets.
+    void ShareEntries(CPossibleEnumValueList::Shared entries) { m_entries.Share(std::move(entries)); }
 
 protected:
     CEnumeratedParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,

@@ -3,9 +3,19 @@
 #include "framework/foundation/BaseException.h"
 #include "platform/system/SafeFormat.h"
 
+namespace {
+// Room for a transmitter's parameters and commands without rehashing.
+constexpr std::size_t kExpectedNames = 256;
+} // namespace
+
+CLookupService::CLookupService() {
+    m_idsByName.reserve(kExpectedNames);
+    m_namesById.reserve(kExpectedNames);
+}
+
 std::wstring CLookupService::GetNameForID(std::int32_t id) const {
     const auto found = m_namesById.find(id);
-    return found == m_namesById.end() ? SafeFormat(L"No name for %d", id) : found->second;
+    return found == m_namesById.end() ? SafeFormat(L"No name for %d", id) : *found->second;
 }
 
 std::int32_t CLookupService::GetIDForName(const std::wstring& name) const {
@@ -18,6 +28,6 @@ std::int32_t CLookupService::GetIDForName(const std::wstring& name) const {
 }
 
 void CLookupService::AddName(std::int32_t id, const std::wstring& name) {
-    m_namesById.try_emplace(id, name);
-    m_idsByName.try_emplace(name, id);
+    const auto stored = m_idsByName.try_emplace(name, id).first;
+    m_namesById.try_emplace(id, &stored->first);
 }

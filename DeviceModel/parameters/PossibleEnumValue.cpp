@@ -4,18 +4,45 @@
 
 void CPossibleEnumValueList::Add(std::uint32_t value, const std::wstring& labelKey,
                                  const std::wstring& helpKey) {
-    m_entries.push_back(std::make_unique<CPossibleEnumValue>(value, labelKey, helpKey));
+    Writable().push_back(std::make_unique<CPossibleEnumValue>(value, labelKey, helpKey));
+}
+
+void CPossibleEnumValueList::Share(Shared entries) {
+    m_entries = entries ? std::move(entries) : std::make_shared<const Entries>();
+    m_own = nullptr;
+}
+
+void CPossibleEnumValueList::Clear() {
+    Share(nullptr);
+}
+
+void CPossibleEnumValueList::SetStatusClass(std::uint32_t value, std::int32_t statusClass) {
+    const std::uint32_t index = IndexOf(value);
+    if (index < Count())
+        Writable()[index]->SetStatusClass(statusClass);
+}
+
+CPossibleEnumValueList::Entries& CPossibleEnumValueList::Writable() {
+    if (m_own == nullptr) {
+        auto own = std::make_shared<Entries>();
+        own->reserve(m_entries->size());
+        for (const auto& entry : *m_entries)
+            own->push_back(std::make_unique<CPossibleEnumValue>(*entry));
+        m_own = own.get();
+        m_entries = std::move(own);
+    }
+    return *m_own;
 }
 
 std::uint32_t CPossibleEnumValueList::IndexOf(std::uint32_t value) const {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+    const auto found = std::find_if(m_entries->begin(), m_entries->end(),
                                     [value](const auto& entry) { return entry->GetValue() == value; });
-    return static_cast<std::uint32_t>(found - m_entries.begin());
+    return static_cast<std::uint32_t>(found - m_entries->begin());
 }
 
-CPossibleEnumValue* CPossibleEnumValueList::Find(std::uint32_t value) const {
+const CPossibleEnumValue* CPossibleEnumValueList::Find(std::uint32_t value) const {
     const std::uint32_t index = IndexOf(value);
-    return index < m_entries.size() ? m_entries[index].get() : nullptr;
+    return index < m_entries->size() ? (*m_entries)[index].get() : nullptr;
 }
 
 std::wstring CPossibleEnumValueList::LabelKeyOf(std::uint32_t value) const {

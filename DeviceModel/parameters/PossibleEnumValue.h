@@ -3,6 +3,9 @@
 // bit enumeration (its mask), with the language keys of its label and help
 // text and, for bits, the status class shown for a set bit.
 // CPossibleEnumValueList: the entries of one parameter, in the order of adding.
+// A list built once from a description can be shared read-only by the
+// parameters of many data sets (on any thread); a shared list is copied
+// before it is changed.
 // Owner: the parameter whose list holds it.
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,8 @@ public:
 
     CPossibleEnumValue(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey)
         : m_value(value), m_helpKey(helpKey), m_labelKey(labelKey) {}
+    CPossibleEnumValue(const CPossibleEnumValue&) = default;
+    CPossibleEnumValue& operator=(const CPossibleEnumValue&) = default;
     virtual ~CPossibleEnumValue() = default;
 
     std::uint32_t GetValue() const { return m_value; }
@@ -34,14 +39,20 @@ private:
 class CPossibleEnumValueList {
 public:
     using Entries = std::vector<std::unique_ptr<CPossibleEnumValue>>;
+    // Entries that never change again.
+    using Shared = std::shared_ptr<const Entries>;
 
     // Equal values are not checked.
     void Add(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey);
-    void Clear() { m_entries.clear(); }
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_entries.size()); }
-    const Entries& GetEntries() const { return m_entries; }
+    // Takes the shared entries in place of the list's own.
+    void Share(Shared entries);
+    void Clear();
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_entries->size()); }
+    const Entries& GetEntries() const { return *m_entries; }
     // The first entry with exactly this value; null when none.
-    CPossibleEnumValue* Find(std::uint32_t value) const;
+    const CPossibleEnumValue* Find(std::uint32_t value) const;
+    // Sets the status class of the first entry with exactly this value, if any.
+    void SetStatusClass(std::uint32_t value, std::int32_t statusClass);
     // The index of the first entry with this value; Count() when none.
     std::uint32_t IndexOf(std::uint32_t value) const;
     // Label or help key of the first entry with the value; kUnknownValue when none.
@@ -49,13 +60,18 @@ public:
     std::wstring HelpKeyOf(std::uint32_t value) const;
     // False, leaving value as it was, when the index is not below Count().
     template <class T> bool ValueAt(std::uint32_t index, T& value) const {
-        if (index >= m_entries.size()) {
+        if (index >= m_entries->size()) {
             return false;
         }
-        value = static_cast<T>(m_entries[index]->GetValue());
+        value = static_cast<T>((*m_entries)[index]->GetValue());
         return true;
     }
 
 private:
-    Entries m_entries;
+    // The list's own entries, copied from shared ones first.
+    Entries& Writable();
+
+    Shared m_entries = std::make_shared<const Entries>();
+    // m_entries when the list owns them; null while they are shared.
+    Entries* m_own = nullptr;
 };

@@ -20,13 +20,18 @@ void CValueWrapper::ReserveBytes(std::uint32_t byteCount) {
     CBinaryBuffer& committed = CommittedBuffer();
     const std::uint32_t offset = committed.GetLength();
     // Written, not only grown: bytes left over past the length may not be zero.
-    const std::vector<BYTE> zeros(byteCount, 0);
-    committed.Write(zeros.data(), byteCount, offset);
+    // Values are short; only a long one needs zeros of its own.
+    static constexpr BYTE kShortZeros[64] = {};
+    std::vector<BYTE> longZeros;
+    if (byteCount > sizeof(kShortZeros))
+        longZeros.resize(byteCount, 0);
+    const BYTE* zeros = longZeros.empty() ? kShortZeros : longZeros.data();
+    committed.Write(zeros, byteCount, offset);
     // A parameter created during an edit session needs its bytes in the edit
     // copy too, or the commit would cut them off and the next value would
     // reuse them.
     if (CBinaryBuffer& current = CurrentBuffer(); &current != &committed) {
-        current.Write(zeros.data(), byteCount, offset);
+        current.Write(zeros, byteCount, offset);
     }
     SetOffset(offset);
 }

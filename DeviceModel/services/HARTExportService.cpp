@@ -18,6 +18,7 @@
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
 #include "platform/xml/XmlEscape.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void CHARTExportService::ClearProcessChannels() {
     m_exported.clear();
     m_processed.clear();
     m_usedCommands.clear();
+    m_commandElements.clear();
     if (m_channels == nullptr)
         return;
     if (const ComPtr<IChannelDictionary> dictionary = m_channels->GetChannelDictionary())
@@ -242,8 +244,8 @@ std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& p
                                                           std::int32_t writeCommand) {
     const std::wstring name = parameter.GetName();
     const auto [dataType, byteLength] = ChannelType(parameter.GetValueType());
-    const std::wstring read = CommandElement(L"ReadCommand", readCommand);
-    const std::wstring write = CommandElement(L"WriteCommand", writeCommand);
+    const std::wstring& read = CommandElement(false, readCommand);
+    const std::wstring& write = CommandElement(true, writeCommand);
     std::wstring xml = kChannelHead;
     AppendAttribute(xml, L"name", name + L"_ProcessChannel");
     xml += kChannelDate;
@@ -257,7 +259,14 @@ std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& p
     return xml;
 }
 
-std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int32_t commandNumber) {
+const std::wstring& CHARTExportService::CommandElement(bool write, std::int32_t commandNumber) {
+    const auto [found, added] = m_commandElements.try_emplace({write, commandNumber});
+    if (added)
+        found->second = MakeCommandElement(write ? L"WriteCommand" : L"ReadCommand", commandNumber);
+    return found->second;
+}
+
+std::wstring CHARTExportService::MakeCommandElement(const wchar_t* element, std::int32_t commandNumber) {
     if (commandNumber == kNoCommand)
         return {};
     const CCommand* stored = m_commandAssembler->GetCommand(commandNumber);
@@ -290,13 +299,14 @@ std::wstring CHARTExportService::CommandElement(const wchar_t* element, std::int
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
             codes += L"<fdt:EnumeratorEntry";
-            AppendAttribute(codes, L"index", std::to_wstring(code));
+            AppendAttribute(codes, L"index", CConversions::to_string(code));
             AppendAttribute(codes, L"name", GetLanguageText(entry->GetDescriptionKey()));
             codes += L"/>";
         }
     }
     std::wstring xml = std::wstring(L"<") + element;
-    AppendAttribute(xml, L"commandNumber", std::to_wstring(static_cast<std::uint32_t>(commandNumber)));
+    AppendAttribute(xml, L"commandNumber",
+                    CConversions::to_string(static_cast<std::uint32_t>(commandNumber)));
     const std::wstring children =
         ElementOf(L"Request", request) + ElementOf(L"Reply", reply) + ElementOf(L"ResponseCodes", codes);
     if (children.empty())

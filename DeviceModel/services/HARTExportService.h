@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceModel/services/ExportServiceBase.h"
@@ -54,7 +55,9 @@ private:
     std::wstring BuildChannelParameterXML(CPrimitiveParameter& parameter, std::int32_t readCommand,
                                           std::int32_t writeCommand);
     // The command's element of the channel document; empty without a command.
-    std::wstring CommandElement(const wchar_t* element, std::int32_t commandNumber);
+    // Made once per command and kind in a build: the channels a command reads share it.
+    const std::wstring& CommandElement(bool write, std::int32_t commandNumber);
+    std::wstring MakeCommandElement(const wchar_t* element, std::int32_t commandNumber);
     std::wstring GetSignalType(const CPrimitiveParameter& parameter) const;
 
     IChannelAdministration* m_channels;    // not owned; may be null
@@ -64,4 +67,5 @@ private:
     std::set<std::int32_t> m_exported; // the registered parameters that get a channel
     std::set<std::int32_t> m_processed;
     std::set<std::int32_t> m_usedCommands;
+    std::map<std::pair<bool, std::int32_t>, std::wstring> m_commandElements; // by write flag and command
 };

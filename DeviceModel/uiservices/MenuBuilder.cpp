@@ -12,7 +12,7 @@
 #include "DeviceModel/uiservices/UpdaterBase.h"
 #include "framework/dtmdata/UserInfo.h"
 #include "framework/foundation/Translator.h"
-#include "platform/system/SafeFormat.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -360,7 +360,7 @@ void CMenuBuilder::BeginSubMenu(const std::wstring& label, const std::wstring& n
     m_currentMenu = added;
     ICommonServices* common = GetCommonServices();
     if (INameLookup* lookup = common ? common->GetLookupService() : nullptr)
-        lookup->AddName(id, name.empty() ? SafeFormat(L"MenuItem%d", id) : name);
+        lookup->AddName(id, name.empty() ? L"MenuItem" + CConversions::to_string(id) : name);
 }
 
 IMenuItem* CMenuBuilder::EndSubMenu() {

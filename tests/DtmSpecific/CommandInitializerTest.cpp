@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,7 +214,7 @@ TEST_F(CommandTable, ResponseCodesClassifyEachCommandsReplies) {
     std::size_t commands = 0;
     std::size_t codes = 0;
     for (std::int32_t number = 0; number < 256; ++number) {
-        CCommand* command = m_assembler.GetCommand(number);
+        const CCommand* command = m_assembler.GetCommand(number);
         if (command == nullptr)
             continue;
         ++commands;
@@ -222,6 +224,39 @@ TEST_F(CommandTable, ResponseCodesClassifyEachCommandsReplies) {
     }
     EXPECT_EQ(commands, 47u);
     EXPECT_EQ(codes, 220u);
+}
+
+// Every DTM stores the commands built once for the process: a second table,
+// filled on another thread, holds the very same commands and learns the same
+// selector entries of its own.
+TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
+    test::TransmitterDataSet set{true};
+    CParameters parameters;
+    CCommandAssembler assembler{nullptr, &set.m_common, &parameters};
+    CCommandSelector selector{&set.m_common};
+    std::thread([&] { CCommandInitializer(&assembler, &selector).Initialize(); }).join();
+
+    std::size_t shared = 0;
+    for (std::int32_t number = 0; number < 256; ++number) {
+        EXPECT_EQ(assembler.GetCommand(number), m_assembler.GetCommand(number)) << number;
+        shared += m_assembler.GetCommand(number) != nullptr;
+    }
+    EXPECT_EQ(shared, 47u);
+    const auto numbers = [](const std::vector<CCommandIdentifier>& identifiers) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        for (const CCommandIdentifier& identifier : identifiers)
+            pairs.emplace_back(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
+        return pairs;
+    };
+    for (std::int32_t id = 4; id <= 150; ++id)
+        for (const bool write : {false, true}) {
+            std::vector<CCommandIdentifier> own;
+            try {
+                own = selector.GetCommandIdentifiers(id, write);
+            } catch (...) {
+            }
+            EXPECT_EQ(numbers(own), numbers(Entries(id, write))) << id << (write ? " write" : " read");
+        }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -239,6 +241,36 @@ TEST(EnumerationTables, BitsFollowTheirNumbering) {
 }
 
 // Device variables, related parameters, actions.
+// The entries come from one list per enumeration, built once for the process
+// and shared by every data set, also by one filled on another thread. A data
+// set that changes its entries (an added value, a bit's status) changes only
+// its own.
+TEST(EnumerationTables, DataSetsShareTheirEntriesUntilOneChangesThem) {
+    TransmitterDataSet first;
+    std::unique_ptr<TransmitterDataSet> second;
+    std::thread([&] { second = std::make_unique<TransmitterDataSet>(); }).join();
+    const auto bits = [](TransmitterDataSet& set, std::int32_t id) -> CBitEnumParameter& {
+        return dynamic_cast<CBitEnumParameter&>(set.Primitive(id));
+    };
+    for (std::int32_t id : {4, 5, 14, 37, 62, 72})
+        EXPECT_EQ(&first.Enumeration(id).GetPossibleValues(), &second->Enumeration(id).GetPossibleValues())
+            << id;
+    for (std::int32_t id : {12, 45, 50, 52, 54})
+        EXPECT_EQ(&bits(first, id).GetBits(), &bits(*second, id).GetBits()) << id;
+
+    first.Enumeration(5).AddPossibleValue(200, L"added_label", L"added_help");
+    bits(first, 54).SetBitStatus(0x04, 3);
+    EXPECT_EQ(first.Enumeration(5).GetPossibleValueCount(), 5u);
+    EXPECT_EQ(first.Enumeration(5).GetLabelForValue(200), L"added_label");
+    EXPECT_EQ(first.Enumeration(5).GetLabelForValue(127), L"device_type_127_EnumDescr");
+    EXPECT_EQ(bits(first, 54).GetBitStatus(0x04), 3);
+    EXPECT_EQ(second->Enumeration(5).GetPossibleValueCount(), 4u);
+    EXPECT_EQ(second->Enumeration(5).GetLabelForValue(200), L"UNKNOWN_VALUE");
+    EXPECT_EQ(bits(*second, 54).GetBitStatus(0x04), 0);
+    EXPECT_EQ(bits(*second, 54).GetBits()[2]->GetLabelKey(), L"fld_dev_stat18_3");
+    EXPECT_EQ(TransmitterDataSet().Enumeration(5).GetPossibleValueCount(), 4u);
+}
+
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {
     TransmitterDataSet set;
     auto& press = dynamic_cast<CStandardCollectionParameter&>(*set.m_dataSet.GetParameter(41000));

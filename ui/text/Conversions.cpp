@@ -284,6 +284,14 @@ std::unique_ptr<BYTE[]> CConversions::to_byte_array(std::wstring_view text, ULON
     const std::size_t count = digits.size() / 2;
     auto bytes = std::make_unique<BYTE[]>(count);
     for (std::size_t i = 0; i < count; ++i) {
+        // Two plain digits, by far the common case, need no C parser; what
+        // else it takes (a sign, a blank) still goes through it.
+        const int high = hex_digit(digits[2 * i]);
+        const int low = hex_digit(digits[2 * i + 1]);
+        if (high >= 0 && low >= 0) {
+            bytes[i] = static_cast<BYTE>(high * 16 + low);
+            continue;
+        }
         const wchar_t pair[3] = {digits[2 * i], digits[2 * i + 1], L'\0'};
         wchar_t* end = nullptr;
         const long value = wcstol_l(pair, &end, 16, ClassicLocale());
@@ -293,6 +301,16 @@ std::unique_ptr<BYTE[]> CConversions::to_byte_array(std::wstring_view text, ULON
     }
     length = static_cast<ULONG>(count);
     return bytes;
+}
+
+int CConversions::hex_digit(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
 }
 
 std::wstring CConversions::remove_blanks(std::wstring_view text) {

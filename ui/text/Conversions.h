@@ -77,5 +77,7 @@ public:
 
     // Hexadecimal text to bytes (the caller owns them); no array and length 0 for an empty text.
     static std::unique_ptr<BYTE[]> to_byte_array(std::wstring_view text, ULONG& length, bool removeBlanks);
+    // The value of one hexadecimal digit of either case; -1 for any other character.
+    static int hex_digit(wchar_t c);
     static std::wstring remove_blanks(std::wstring_view text);
 };

@@ -99,7 +99,7 @@ TEST(CommandStore, TheFirstCommandOfANumberWinsAndNamesAreRegisteredBesideParame
         EXPECT_EQ(CCommandStore::NameIdOf(c.number), c.nameId);
     }
 
-    CCommand* first = store.GetCommand(48);
+    const CCommand* first = store.GetCommand(48);
     auto second = std::make_unique<CHARTCommand>(48);
     second->AddTransaction(0);
     EXPECT_FALSE(store.AddCommand(std::move(second), 48));
