@@ -87,6 +87,6 @@ private:
     HANDLE m_responseEvent;                      // auto-reset
     HANDLE m_cancelEvent;                        // auto-reset
     CriticalSection m_lock;
-    CBuiltInUIBase* m_current = nullptr; // guarded by m_lock
-    bool m_answerTaken = false;          // guarded by m_lock: the waiting page has its answer
+    CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
+    bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer
 };
