@@ -59,10 +59,8 @@ public:
 
     const std::wstring& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::wstring& key) { m_captionKey = key; }
-    const std::wstring& GetCallerId() const { return m_callerId; }
     CMethodEnvironment* GetEnvironment() const { return m_environment; }
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
-    ILocalVariableAccess* GetLocalVariableAccess() const { return m_variables; }
     IBuiltInMasks* GetMasks() const { return m_masks; }
 
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
