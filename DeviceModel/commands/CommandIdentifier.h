@@ -24,17 +24,12 @@ public:
     CCommandIdentifier& operator=(const CCommandIdentifier&) = default;
 
     std::int32_t GetCommandNumber() const { return m_commandNumber; }
-    void SetCommandNumber(std::int32_t number) { m_commandNumber = number; }
     std::int32_t GetTransactionNumber() const { return m_transactionNumber; }
-    void SetTransactionNumber(std::int32_t number) { m_transactionNumber = number; }
 
     const std::vector<ValuePair>& GetReadValues() const { return m_readValues; }
     const std::vector<ValuePair>& GetWriteValues() const { return m_writeValues; }
     void AddReadValue(std::int32_t parameterId, std::int32_t value) {
         m_readValues.push_back({parameterId, value});
-    }
-    void AddWriteValue(std::int32_t parameterId, std::int32_t value) {
-        m_writeValues.push_back({parameterId, value});
     }
 
 private:

@@ -59,10 +59,8 @@ public:
 
     const std::wstring& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::wstring& key) { m_captionKey = key; }
-    const std::wstring& GetCallerId() const { return m_callerId; }
     CMethodEnvironment* GetEnvironment() const { return m_environment; }
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
-    ILocalVariableAccess* GetLocalVariableAccess() const { return m_variables; }
     IBuiltInMasks* GetMasks() const { return m_masks; }
 
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
@@ -87,6 +85,6 @@ private:
     HANDLE m_responseEvent;                      // auto-reset
     HANDLE m_cancelEvent;                        // auto-reset
     CriticalSection m_lock;
-    CBuiltInUIBase* m_current = nullptr; // guarded by m_lock
-    bool m_answerTaken = false;          // guarded by m_lock: the waiting page has its answer
+    CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
+    bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer
 };

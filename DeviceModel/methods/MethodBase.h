@@ -63,7 +63,6 @@ public:
     // The method_abort built-in.
     [[noreturn]] static void MethodAbort();
 
-    CBuiltInLibraryBase* GetLibrary() const { return m_library; }
     CMethodEnvironment* GetEnvironment() const { return m_environment; }
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
     // Null outside a run of the body.

@@ -155,14 +155,6 @@ void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
     last->SetNext(std::move(range));
 }
 
-std::size_t CNumericOptions::GetRangeCount() const {
-    std::size_t count = 0;
-    for (auto* range = m_ranges.get(); range != nullptr; range = range->GetNext()) {
-        ++count;
-    }
-    return count;
-}
-
 CNumericRange* CNumericOptions::GetRangeAt(std::size_t index) const {
     auto* range = m_ranges.get();
     for (; range != nullptr && index > 0; --index) {

@@ -54,7 +54,6 @@ public:
     CNumericRange* GetRanges() const { return m_ranges.get(); }
     void SetRanges(std::unique_ptr<CNumericRange> ranges) { m_ranges = std::move(ranges); }
     void AppendRange(std::unique_ptr<CNumericRange> range);
-    std::size_t GetRangeCount() const;
     // Null when the list is shorter.
     CNumericRange* GetRangeAt(std::size_t index) const;
 

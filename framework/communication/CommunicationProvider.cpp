@@ -56,7 +56,7 @@ CCommunicationProvider::CCommunicationProvider()
 CCommunicationProvider::~CCommunicationProvider() {
     {
         // Nothing reaches the DTM or the frame any more, whoever is still inside.
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         m_initialised = false;
         m_status = nullptr;
         m_interfaceAccess = nullptr;
@@ -165,7 +165,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
         if (!status)
             Fail(L"CCommunicationProvider::Initialize", ErrorCode::kInvalidArgument, L"poDTMStatus == NULL");
         {
-            std::lock_guard lock(m_providerLock);
+            CriticalSectionGuard lock(m_providerLock);
             m_status = status;
             m_interfaceAccess =
                 interfaceAccess ? interfaceAccess : dynamic_cast<IFdtInterfaceAccess*>(status);
@@ -174,7 +174,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
         }
         StartThread();
         m_waitList.SetEnabled(true);
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         m_initialised = true;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CCommunicationProvider::Initialize")
@@ -182,7 +182,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
 
 void CCommunicationProvider::Terminate() {
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         if (!m_initialised)
             return;
         m_initialised = false;
@@ -194,7 +194,7 @@ void CCommunicationProvider::Terminate() {
     m_waitList.SetEnabled(false);
     ClearRequests();
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         m_status = nullptr;
     }
     EndOptimization();
@@ -204,7 +204,7 @@ void CCommunicationProvider::AbortConnection() {
     std::wstring document;
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         if (m_communicationReference.empty())
             return;
         document = L"<?xml version='1.0' ?><FDT>\t<Abort communicationReference='" +
@@ -216,7 +216,7 @@ void CCommunicationProvider::AbortConnection() {
         Bstr text(document);
         frame->Abort(text.Get());
     }
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     SetCommunicationSet();
 }
 
@@ -231,7 +231,7 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rol
     } catch (const ComError& error) {
         hr = error.Error();
     }
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
         return;
     rollback();
@@ -262,7 +262,7 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
     const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, ReferenceNeed::None);
         SetGoingOnline();
         AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
@@ -274,7 +274,7 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
             Bstr id(invokeId), protocol(protocolId), text(request);
             return frame->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
         },
-        [&] {
+        [&]() ZELMAR_REQUIRES(m_providerLock) {
             ForgetRequest(invokeId);
             SetCommunicationSet();
         });
@@ -285,7 +285,7 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
     const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest,
                              ReferenceNeed::Present);
         SetGoingOffline();
@@ -297,7 +297,7 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
             Bstr id(invokeId), text(request);
             return frame->DisconnectRequest(id.Get(), text.Get(), accepted);
         },
-        [&] {
+        [&]() ZELMAR_REQUIRES(m_providerLock) {
             ForgetRequest(invokeId);
             if (m_connectionState == ConnectionState::Disconnecting)
                 SetOnline();
@@ -310,7 +310,7 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
     const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest,
                              ReferenceNeed::Present);
         AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
@@ -321,7 +321,7 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
             Bstr id(invokeId), text(request);
             return frame->TransactionRequest(id.Get(), text.Get(), accepted);
         },
-        [&] { ForgetRequest(invokeId); });
+        [&]() ZELMAR_REQUIRES(m_providerLock) { ForgetRequest(invokeId); });
 }
 
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
@@ -329,13 +329,13 @@ void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_Abort, ReferenceNeed::Any);
         AbortPendingRequests();
     }
     Bstr text(abortDocument);
     frame->Abort(text.Get());
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     SetCommunicationSet();
 }
 
@@ -344,7 +344,7 @@ std::wstring CCommunicationProvider::GetSupportedProtocols() {
     const CCallCounter::Scope call(m_calls);
     ComPtr<IFdtCommunication> frame;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
                              ReferenceNeed::Any);
     }
@@ -373,12 +373,11 @@ void CCommunicationProvider::SequenceEnd() {
 }
 
 IDTMStatus* CCommunicationProvider::BoundStatus() {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     return m_status;
 }
 
 ComPtr<IFdtCommunication> CCommunicationProvider::GetFrameCommunication() {
-    std::lock_guard lock(m_providerLock);
     // The thread that attached the communication keeps the interface it
     // fetched then: its transactions cost no fetch and no release, each of
     // which is a trip to the frame's thread. Other threads fetch their own,
@@ -389,7 +388,6 @@ ComPtr<IFdtCommunication> CCommunicationProvider::GetFrameCommunication() {
 }
 
 ComPtr<IFdtCommunication> CCommunicationProvider::FetchFrameCommunication() {
-    std::lock_guard lock(m_providerLock);
     if (!m_interfaceAccess)
         return nullptr;
     return ComPtr<IFdtCommunication>::Adopt(m_interfaceAccess->GetFdtCommunication());
@@ -427,7 +425,7 @@ void CCommunicationProvider::NotifyConnectResponse2(const std::wstring& invokeId
 }
 
 void CCommunicationProvider::HandleAbort(const std::wstring& communicationReference) {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     if (!m_initialised || communicationReference != m_communicationReference)
         return;
     SetAborted();
@@ -455,11 +453,10 @@ void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
     // Terminate runs either wholly before (the answer is dropped) or wholly after
     // (it aborts the connection made here): a late answer cannot leave a
     // terminated provider connected.
-    std::lock_guard providerLock(m_providerLock);
+    CriticalSectionGuard providerLock(m_providerLock);
     if (!m_initialised)
         return;
-    std::lock_guard requestLock(m_requestLock);
-    auto request = TakePendingRequest(invokeId, false);
+    auto request = TakeAnsweredRequest(invokeId);
     if (!request)
         return;
     m_parentFdtVersion = parentVersion;
@@ -469,31 +466,28 @@ void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
         m_communicationReference = reference;
         SetOnline();
     }
-    request->SetResponse(response);
-    m_waitList.Complete(std::move(request));
+    CompleteAnsweredRequest(std::move(request), response);
 }
 
 void CCommunicationProvider::HandleDisconnectResponse(const std::wstring& invokeId,
                                                       const std::wstring& response) {
     const bool communicationError = HasCommunicationError(response);
-    std::lock_guard providerLock(m_providerLock);
+    CriticalSectionGuard providerLock(m_providerLock);
     if (!m_initialised)
         return;
-    std::lock_guard requestLock(m_requestLock);
-    auto request = TakePendingRequest(invokeId, false);
+    auto request = TakeAnsweredRequest(invokeId);
     if (!request)
         return;
     if (!communicationError)
         SetCommunicationSet();
     else if (m_connectionState == ConnectionState::Disconnecting)
         SetOnline();
-    request->SetResponse(response);
-    m_waitList.Complete(std::move(request));
+    CompleteAnsweredRequest(std::move(request), response);
 }
 
 void CCommunicationProvider::HandleTransactionResponse(const std::wstring& invokeId,
                                                        const std::wstring& response) {
-    std::lock_guard requestLock(m_requestLock);
+    MutexLock requestLock(m_requestLock);
     auto request = TakePendingRequest(invokeId, true);
     if (!request)
         return;
@@ -505,7 +499,6 @@ void CCommunicationProvider::HandleTransactionResponse(const std::wstring& invok
 
 void CCommunicationProvider::ChangeState(EDTMState dtmState, ConnectionState connectionState,
                                          const std::wstring& reason) {
-    std::lock_guard lock(m_providerLock);
     // A terminated provider no longer reaches the DTM, but keeps its own state right.
     if (m_status)
         m_status->SetState(dtmState, false, reason);
@@ -517,7 +510,6 @@ void CCommunicationProvider::SetOnline() {
 }
 
 void CCommunicationProvider::SetCommunicationSet() {
-    std::lock_guard lock(m_providerLock);
     ChangeState(EDTMState::CommunicationSet, ConnectionState::NotConnected, {});
     m_communicationReference.clear();
 }
@@ -531,7 +523,6 @@ void CCommunicationProvider::SetGoingOffline() {
 }
 
 void CCommunicationProvider::SetAborted() {
-    std::lock_guard lock(m_providerLock);
     const std::wstring tag = m_status ? m_status->GetLogContext() : std::wstring();
     ChangeState(EDTMState::CommunicationSet, ConnectionState::ConnectionAborted,
                 CreateCommunicationErrorDocument(1, tag, L"", L""));
@@ -539,22 +530,22 @@ void CCommunicationProvider::SetAborted() {
 }
 
 bool CCommunicationProvider::IsConnected() {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     return m_initialised && m_status && m_status->GetState() == EDTMState::Online;
 }
 
 ConnectionState CCommunicationProvider::GetConnectionState() {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     return m_connectionState;
 }
 
 std::wstring CCommunicationProvider::GetCommunicationReference() {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     return m_communicationReference;
 }
 
 SchemaVersion CCommunicationProvider::GetParentFdtVersion() {
-    std::lock_guard lock(m_providerLock);
+    CriticalSectionGuard lock(m_providerLock);
     return m_parentFdtVersion;
 }
 
@@ -562,13 +553,12 @@ SchemaVersion CCommunicationProvider::GetParentFdtVersion() {
 
 void CCommunicationProvider::AddPendingRequest(RequestKind kind, const std::wstring& invokeId,
                                                const std::wstring& request, bool keep) {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     m_pendingRequests[invokeId] = std::make_unique<_PendingRequest>(kind, invokeId, request, keep);
 }
 
 std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(const std::wstring& invokeId,
                                                                             bool copyIfKept) {
-    std::lock_guard lock(m_requestLock);
     const auto found = m_pendingRequests.find(invokeId);
     if (found == m_pendingRequests.end())
         return nullptr;
@@ -579,22 +569,20 @@ std::unique_ptr<_PendingRequest> CCommunicationProvider::TakePendingRequest(cons
     return request;
 }
 
-void CCommunicationProvider::RemovePendingRequest(const std::wstring& invokeId) {
-    // The state rollback needs the provider lock, which comes first in the lock order.
-    std::lock_guard providerLock(m_providerLock);
-    std::lock_guard lock(m_requestLock);
-    auto request = TakePendingRequest(invokeId, false);
-    if (!request || !m_status)
-        return;
-    const EDTMState state = m_status->GetState();
-    if (request->GetKind() == RequestKind::ConnectKind && state == EDTMState::GoingOnline)
-        SetCommunicationSet();
-    if (request->GetKind() == RequestKind::DisconnectKind && state == EDTMState::GoingOffline)
-        SetOnline();
+std::unique_ptr<_PendingRequest> CCommunicationProvider::TakeAnsweredRequest(const std::wstring& invokeId) {
+    MutexLock lock(m_requestLock);
+    return TakePendingRequest(invokeId, false);
+}
+
+void CCommunicationProvider::CompleteAnsweredRequest(std::unique_ptr<_PendingRequest> request,
+                                                     const std::wstring& response) {
+    request->SetResponse(response);
+    MutexLock lock(m_requestLock);
+    m_waitList.Complete(std::move(request));
 }
 
 void CCommunicationProvider::AbortPendingRequests() {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     for (auto& [invokeId, request] : m_pendingRequests) {
         request->MarkAborted();
         m_waitList.Complete(std::move(request));
@@ -603,7 +591,7 @@ void CCommunicationProvider::AbortPendingRequests() {
 }
 
 void CCommunicationProvider::ClearPendingRequests() {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     m_pendingRequests.clear();
 }
 
@@ -613,8 +601,8 @@ void CCommunicationProvider::ClearRequests() {
 }
 
 bool CCommunicationProvider::IsKeptRequest(const std::wstring& invokeId) {
-    std::lock_guard providerLock(m_providerLock);
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard providerLock(m_providerLock);
+    MutexLock lock(m_requestLock);
     const auto found = m_pendingRequests.find(invokeId);
     return found != m_pendingRequests.end() && found->second->IsKept();
 }
@@ -626,24 +614,36 @@ WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId,
     const WaitResult result = m_waitList.Wait(record, timeoutMs);
     // A busy wait belongs to another caller of the same invoke id, whose request stays.
     const bool unanswered = result == WaitResult::WaitTimedOut || result == WaitResult::WaitStopped;
-    if (unanswered && !invokeId.empty() && !IsKeptRequest(invokeId))
+    if (unanswered && !invokeId.empty() && !IsKeptRequest(invokeId)) {
+        CriticalSectionGuard lock(m_providerLock);
         ForgetRequest(invokeId);
+    }
     return result;
 }
 
 void CCommunicationProvider::ForgetRequest(const std::wstring& invokeId) {
-    std::lock_guard providerLock(m_providerLock);
-    std::lock_guard requestLock(m_requestLock);
-    RemovePendingRequest(invokeId);
-    // An answer taken from the map before the removal was parked under the same lock.
-    m_waitList.DiscardParkedResponse(invokeId);
+    std::unique_ptr<_PendingRequest> request;
+    {
+        MutexLock lock(m_requestLock);
+        request = TakePendingRequest(invokeId, false);
+        // An answer taken from the map before the removal was parked under the same lock.
+        m_waitList.DiscardParkedResponse(invokeId);
+    }
+    // The state goes back with the request lock left: observers run here.
+    if (!request || !m_status)
+        return;
+    const EDTMState state = m_status->GetState();
+    if (request->GetKind() == RequestKind::ConnectKind && state == EDTMState::GoingOnline)
+        SetCommunicationSet();
+    if (request->GetKind() == RequestKind::DisconnectKind && state == EDTMState::GoingOffline)
+        SetOnline();
 }
 
 // ---- optimisation ----
 
 void CCommunicationProvider::StartOptimization() {
+    CriticalSectionGuard lock(m_providerLock);
     auto frame = FetchFrameCommunication();
-    std::lock_guard lock(m_providerLock);
     if (frame != m_cachedFrameCommunication)
         m_cachedFrameCommunication = std::move(frame);
     m_optimisationThreadId = GetCurrentThreadId();
@@ -652,7 +652,7 @@ void CCommunicationProvider::StartOptimization() {
 void CCommunicationProvider::EndOptimization() {
     ComPtr<IFdtCommunication> released;
     {
-        std::lock_guard lock(m_providerLock);
+        CriticalSectionGuard lock(m_providerLock);
         if (!m_cachedFrameCommunication && m_optimisationThreadId == 0)
             return;
         released = std::move(m_cachedFrameCommunication);

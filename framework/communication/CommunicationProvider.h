@@ -16,15 +16,18 @@
 // Threads: requests and waits run on the DTM's worker threads, never on the communication
 // thread; the Handle operations run on it, HandleTransactionResponse on the frame's thread.
 // Locks, taken only in this order when nested:
-//   m_providerLock  guards m_initialised, m_connectionState, m_communicationReference,
+//   m_providerLock  (re-entrant: a state change runs the DTM's observers, which
+//                   call the frame; what they call back on this thread must not
+//                   block) guards m_initialised, m_connectionState, m_communicationReference,
 //                   m_parentFdtVersion, m_status, m_interfaceAccess, the optimisation
 //                   members and every SetState;
 //   m_requestLock   guards m_pendingRequests; an answer is taken from the map and
-//                   handed to the wait list under it, so a forgotten request can
-//                   leave no parked answer behind;
+//                   handed to the wait list under it (or under m_providerLock, which
+//                   forgetting a request also holds), so a forgotten request can
+//                   leave no parked answer behind; nothing is called out under it;
 //   the wait list's own lock.
-// The call counter's lock is taken alone. No lock is held while the
-// frame is called. The access mutex is independent.
+// The call counter's lock is taken alone. No lock is held while a request
+// goes to the frame. The access mutex is independent.
 // Owner: the DTM core, one per DTM.
 #include "framework/communication/CommunicationEvents.h"
 #include "framework/communication/IOptimizable.h"
@@ -34,6 +37,8 @@
 #include "framework/foundation/DTMStateTypes.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/com/ComPtr.h"
+#include "platform/threading/CriticalSection.h"
+#include "platform/threading/Mutex.h"
 #include "platform/threading/Synchronization.h"
 
 #include <condition_variable>
@@ -140,26 +145,36 @@ private:
     void StopThread();
     ComPtr<IFdtCommunicationEvents> GetEventsSink();
     // The frame's communication interface for the calling thread; Fetch asks the DTM for it anew.
-    ComPtr<IFdtCommunication> GetFrameCommunication();
-    ComPtr<IFdtCommunication> FetchFrameCommunication();
+    ComPtr<IFdtCommunication> GetFrameCommunication() ZELMAR_REQUIRES(m_providerLock);
+    ComPtr<IFdtCommunication> FetchFrameCommunication() ZELMAR_REQUIRES(m_providerLock);
 
-    void SetOnline();
-    void SetCommunicationSet();
-    void SetGoingOnline();
-    void SetGoingOffline();
-    void SetAborted();
-    void ChangeState(EDTMState dtmState, ConnectionState connectionState, const std::wstring& reason);
+    void SetOnline() ZELMAR_REQUIRES(m_providerLock);
+    void SetCommunicationSet() ZELMAR_REQUIRES(m_providerLock);
+    void SetGoingOnline() ZELMAR_REQUIRES(m_providerLock);
+    void SetGoingOffline() ZELMAR_REQUIRES(m_providerLock);
+    void SetAborted() ZELMAR_REQUIRES(m_providerLock);
+    void ChangeState(EDTMState dtmState, ConnectionState connectionState, const std::wstring& reason)
+        ZELMAR_REQUIRES(m_providerLock);
     IDTMStatus* BoundStatus();
     SchemaVersion ReadParentFdtVersion(const std::wstring& connectAnswer);
 
     void AddPendingRequest(RequestKind kind, const std::wstring& invokeId, const std::wstring& request,
-                           bool keep);
-    std::unique_ptr<_PendingRequest> TakePendingRequest(const std::wstring& invokeId, bool copyIfKept);
-    void RemovePendingRequest(const std::wstring& invokeId);
-    // Removes the request and drops its parked answer at once.
-    void ForgetRequest(const std::wstring& invokeId);
-    void AbortPendingRequests();
-    void ClearPendingRequests();
+                           bool keep) ZELMAR_EXCLUDES(m_requestLock);
+    std::unique_ptr<_PendingRequest> TakePendingRequest(const std::wstring& invokeId, bool copyIfKept)
+        ZELMAR_REQUIRES(m_requestLock);
+    // The answer to a connect or disconnect: taken and handed on under the
+    // request lock each, with the state changed in between under the provider
+    // lock alone.
+    std::unique_ptr<_PendingRequest> TakeAnsweredRequest(const std::wstring& invokeId)
+        ZELMAR_REQUIRES(m_providerLock) ZELMAR_EXCLUDES(m_requestLock);
+    void CompleteAnsweredRequest(std::unique_ptr<_PendingRequest> request, const std::wstring& response)
+        ZELMAR_REQUIRES(m_providerLock) ZELMAR_EXCLUDES(m_requestLock);
+    // Removes the request and drops its parked answer at once, then rolls the
+    // state back that the request had moved.
+    void ForgetRequest(const std::wstring& invokeId) ZELMAR_REQUIRES(m_providerLock)
+        ZELMAR_EXCLUDES(m_requestLock);
+    void AbortPendingRequests() ZELMAR_EXCLUDES(m_requestLock);
+    void ClearPendingRequests() ZELMAR_EXCLUDES(m_requestLock);
     bool IsKeptRequest(const std::wstring& invokeId);
     void AbortConnection();
 
@@ -169,29 +184,30 @@ private:
     // condition for the call, the reference, a frame to send to. Returns the
     // frame's communication interface; the caller holds m_providerLock.
     ComPtr<IFdtCommunication> CheckRequest(const wchar_t* location, EDTMCondition condition,
-                                           ReferenceNeed reference);
+                                           ReferenceNeed reference) ZELMAR_REQUIRES(m_providerLock);
 
-    // Runs the frame call and, when it failed or was refused, the rollback,
-    // then raises 567 or 549.
+    // Runs the frame call and, when it failed or was refused, the rollback
+    // (under m_providerLock), then raises 567 or 549.
     template <class Call, class Rollback>
     void SendToFrame(const wchar_t* location, Call call, Rollback rollback);
 
-    bool m_initialised = false;
+    CriticalSection m_providerLock;
+    bool m_initialised ZELMAR_GUARDED_BY(m_providerLock) = false;
     HANDLE m_threadHandle = nullptr;
     DWORD m_threadId = 0;
-    std::recursive_mutex m_providerLock;
     HANDLE m_accessMutex = nullptr;
-    std::recursive_mutex m_requestLock;
-    std::map<std::wstring, std::unique_ptr<_PendingRequest>> m_pendingRequests;
-    ConnectionState m_connectionState = ConnectionState::NotConnected;
+    Mutex m_requestLock;
+    std::map<std::wstring, std::unique_ptr<_PendingRequest>>
+        m_pendingRequests ZELMAR_GUARDED_BY(m_requestLock);
+    ConnectionState m_connectionState ZELMAR_GUARDED_BY(m_providerLock) = ConnectionState::NotConnected;
     // The frame's interface kept for the thread that attached the communication.
-    ComPtr<IFdtCommunication> m_cachedFrameCommunication;
-    DWORD m_optimisationThreadId = 0;
+    ComPtr<IFdtCommunication> m_cachedFrameCommunication ZELMAR_GUARDED_BY(m_providerLock);
+    DWORD m_optimisationThreadId ZELMAR_GUARDED_BY(m_providerLock) = 0;
     // Not owned: the DTM's status and frame interfaces.
-    IDTMStatus* m_status = nullptr;
-    IFdtInterfaceAccess* m_interfaceAccess = nullptr;
-    std::wstring m_communicationReference;
-    SchemaVersion m_parentFdtVersion;
+    IDTMStatus* m_status ZELMAR_GUARDED_BY(m_providerLock) = nullptr;
+    IFdtInterfaceAccess* m_interfaceAccess ZELMAR_GUARDED_BY(m_providerLock) = nullptr;
+    std::wstring m_communicationReference ZELMAR_GUARDED_BY(m_providerLock);
+    SchemaVersion m_parentFdtVersion ZELMAR_GUARDED_BY(m_providerLock);
     CResponseWaitList m_waitList;
     // What the communication thread shares with the provider: the events
     // target, the sink's cookie and the ready event.

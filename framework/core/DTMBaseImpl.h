@@ -243,22 +243,23 @@ private:
     CDTMParameterDocumentImpl m_parameterDocument;
     CFunctionManagerImpl m_functionManager;
     CDTMStateMachine m_stateMachine;
-    std::optional<std::wstring> m_systemTag; // guarded by m_textLock; none before the frame gave one
-    std::wstring m_cachedInformation;        // guarded by m_textLock
+    std::optional<std::wstring> m_systemTag ZELMAR_GUARDED_BY(m_textLock); // none before the frame gave one
+    std::wstring m_cachedInformation ZELMAR_GUARDED_BY(m_textLock);
     std::atomic<bool> m_privateDialogEnabled{false};
     CUIManager m_uiManager;
     CUserInfo m_userInfo;
-    ComPtr<IChannelDictionary> m_channelDictionary; // guarded by m_textLock; used outside it through a copy
+    ComPtr<IChannelDictionary>
+        m_channelDictionary ZELMAR_GUARDED_BY(m_textLock); // used outside it through a copy
     std::atomic<bool> m_busy{false};
     std::atomic<IDTMBaseCallback*> m_callback{nullptr}; // not owned
     CLinkedDTMListImpl m_linkedDTMs;
-    std::wstring m_schemaPath; // guarded by m_textLock
+    std::wstring m_schemaPath ZELMAR_GUARDED_BY(m_textLock);
     std::atomic<std::int32_t> m_dataSetState{0};
     std::atomic<bool> m_communicating{false};
-    std::unique_ptr<CFdtVersionExtenderBase> m_versionExtender; // guarded by m_textLock
-    std::wstring m_systemGuiLabel;                              // guarded by m_textLock
+    std::unique_ptr<CFdtVersionExtenderBase> m_versionExtender ZELMAR_GUARDED_BY(m_textLock);
+    std::wstring m_systemGuiLabel ZELMAR_GUARDED_BY(m_textLock);
     std::atomic<bool> m_modifiedInDevice{false};
     COnlineStateObserver m_onlineStateObserver;
-    std::wstring m_language;                              // guarded by m_textLock
+    std::wstring m_language ZELMAR_GUARDED_BY(m_textLock);
     std::atomic<CMessageDecoupler*> m_decoupler{nullptr}; // not owned
 };

@@ -180,7 +180,6 @@ public:
     const std::wstring& GetProtectCodeProposal() const { return m_protectCodeProposal; }
     // The reply time-out of the settings; 0 while the HART access keeps its default.
     std::uint32_t GetReplyTimeout() const { return m_replyTimeout; }
-    const std::wstring& GetInstallFolder() const { return m_installFolder; }
     const std::wstring& GetLogLevel() const { return m_logLevel; }
     const std::wstring& GetLogFileName() const { return m_logFileName; }
     const std::wstring& GetTruncate() const { return m_truncate; }

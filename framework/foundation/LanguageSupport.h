@@ -53,12 +53,12 @@ public:
 
 private:
     void LoadLanguage(const XmlDocument& document, const std::wstring& lcid, bool keepExisting,
-                      const std::wstring& location);
+                      const std::wstring& location) ZELMAR_REQUIRES(m_lock);
 
-    std::wstring m_currentFile;
-    std::wstring m_currentLanguage;
-    std::map<std::wstring, std::wstring> m_texts;
-    std::wstring m_missingPrefix = L"##";
+    std::wstring m_currentFile ZELMAR_GUARDED_BY(m_lock);
+    std::wstring m_currentLanguage ZELMAR_GUARDED_BY(m_lock);
+    std::map<std::wstring, std::wstring> m_texts ZELMAR_GUARDED_BY(m_lock);
+    std::wstring m_missingPrefix ZELMAR_GUARDED_BY(m_lock) = L"##";
     mutable CriticalSection m_lock;
 };
 

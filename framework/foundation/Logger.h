@@ -90,18 +90,18 @@ private:
     static Settings Open(Request request, bool truncate);
     static std::optional<LogLevel> ReadLogLevel(const XmlDocument& document);
     // Under the lock: the file (when one was opened) and the level go in force.
-    void Apply(Settings* opened, const Request& request, LogLevel level);
+    void Apply(Settings* opened, const Request& request, LogLevel level) ZELMAR_REQUIRES(m_lock);
     // Under the lock: the id and request that rule once a hold ends (the
     // newest held, else Configure's); none when neither is left.
-    std::optional<HeldRequest> Ruling() const;
+    std::optional<HeldRequest> Ruling() const ZELMAR_REQUIRES(m_lock);
     void Release(std::uint64_t id);
-    bool WriteRecord(const std::wstring& text);
+    bool WriteRecord(const std::wstring& text) ZELMAR_REQUIRES(m_lock);
 
-    std::ofstream m_file;
-    std::optional<std::string> m_path;       // of m_file; none: the debug output
-    std::optional<Request> m_processRequest; // what Configure applied
-    std::vector<HeldRequest> m_held;         // oldest first
-    std::uint64_t m_nextHold = kConfigureId + 1;
+    std::ofstream m_file ZELMAR_GUARDED_BY(m_lock);
+    std::optional<std::string> m_path ZELMAR_GUARDED_BY(m_lock);       // of m_file; none: the debug output
+    std::optional<Request> m_processRequest ZELMAR_GUARDED_BY(m_lock); // what Configure applied
+    std::vector<HeldRequest> m_held ZELMAR_GUARDED_BY(m_lock);         // oldest first
+    std::uint64_t m_nextHold ZELMAR_GUARDED_BY(m_lock) = kConfigureId + 1;
     std::atomic<bool> m_configured{false};
     std::atomic<LogLevel> m_level{kDefaultLevel};
     CriticalSection m_lock;

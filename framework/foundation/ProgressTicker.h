@@ -83,13 +83,13 @@ private:
     void CloseEvents();
 
     CriticalSection m_lock;
-    IDTMNotification* m_sink = nullptr; // not owned
-    std::function<void()> m_completion;
-    DWORD m_duration = 0xFFFFFFFF;
-    DWORD m_interval = 0;
-    SHORT m_percentStep = 0;
-    std::wstring m_text;
-    bool m_show = true;
+    IDTMNotification* m_sink ZELMAR_GUARDED_BY(m_lock) = nullptr; // not owned
+    std::function<void()> m_completion ZELMAR_GUARDED_BY(m_lock);
+    DWORD m_duration ZELMAR_GUARDED_BY(m_lock) = 0xFFFFFFFF;
+    DWORD m_interval ZELMAR_GUARDED_BY(m_lock) = 0;
+    SHORT m_percentStep ZELMAR_GUARDED_BY(m_lock) = 0;
+    std::wstring m_text ZELMAR_GUARDED_BY(m_lock);
+    bool m_show ZELMAR_GUARDED_BY(m_lock) = true;
     std::atomic<int> m_state{kNotInitialized};
 
     HANDLE m_startEvent = nullptr;

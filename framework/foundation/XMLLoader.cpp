@@ -107,7 +107,6 @@ void CXMLLoaderImpl::FailLoad(const XmlDocument& document, const std::wstring& l
 }
 
 void CXMLLoaderImpl::BuildParseErrorText(const XmlDocument& document) {
-    CriticalSectionGuard guard(m_lock);
     m_lastErrorText.clear();
     const XmlParseError& error = document.ParseError();
     std::wstring text = L"Error #: " + Hex(error.errorCode);

@@ -64,17 +64,18 @@ private:
     template <class LoadInto>
     XmlDocument Load(const wchar_t* function, bool validate, const INamespaceManager& manager,
                      LoadInto loadInto);
-    XmlDocument CreateDOMDocument(bool validate);
+    XmlDocument CreateDOMDocument(bool validate) ZELMAR_REQUIRES(m_lock);
     // Fills m_lastErrorText from the document's parse error and throws 526.
-    [[noreturn]] void FailLoad(const XmlDocument& document, const std::wstring& location);
-    void BuildParseErrorText(const XmlDocument& document);
+    [[noreturn]] void FailLoad(const XmlDocument& document, const std::wstring& location)
+        ZELMAR_REQUIRES(m_lock);
+    void BuildParseErrorText(const XmlDocument& document) ZELMAR_REQUIRES(m_lock);
     // The failure of a trial load as the handler chain converts it; no
     // failure gives an exception without error.
     CBaseException TryLoad(const std::wstring& xml, bool validate, const std::wstring& location);
-    bool AddSchema(const std::wstring& path);
+    bool AddSchema(const std::wstring& path) ZELMAR_REQUIRES(m_lock);
 
-    std::wstring m_lastErrorText;
-    std::shared_ptr<XmlSchemaCache> m_schemaCache;
+    std::wstring m_lastErrorText ZELMAR_GUARDED_BY(m_lock);
+    std::shared_ptr<XmlSchemaCache> m_schemaCache ZELMAR_GUARDED_BY(m_lock);
     mutable CriticalSection m_lock;
 };
 

@@ -23,7 +23,6 @@ public:
     void Close();
 
     HKEY Get() const { return m_key; }
-    bool IsOpen() const { return m_key != nullptr; }
 
     // An empty name addresses the default value.
     LSTATUS SetString(std::wstring_view name, std::wstring_view value);

@@ -86,8 +86,6 @@ protected:
     virtual void OnFinalMessage(HWND /*hwnd*/) {}
     // The handling the map passes a message on to.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // The message being handled now (null outside a handler).
-    const MSG* CurrentMessage() const { return m_current; }
 
 private:
     LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -95,6 +93,6 @@ private:
 
     std::shared_ptr<windowing::ProcedureThunk> m_thunk;
     WNDPROC m_defaultProcedure;
-    const MSG* m_current = nullptr;
+    const MSG* m_current = nullptr; // the message being handled now; null outside a handler
     windowing::MessageDepth m_depth;
 };

@@ -462,12 +462,6 @@ XmlNode XmlNode::NextSibling() const {
     return Wrap(SkipHidden(m_node->next, true));
 }
 
-XmlNode XmlNode::PreviousSibling() const {
-    if (!m_node || Type() == XmlNodeType::Attribute || Type() == XmlNodeType::Document)
-        return {};
-    return Wrap(SkipHidden(m_node->prev, false));
-}
-
 XmlNodeList XmlNode::ChildNodes() const {
     std::vector<XmlNode> nodes;
     for (XmlNode child = FirstChild(); child; child = child.NextSibling()) {

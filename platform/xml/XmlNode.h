@@ -97,7 +97,6 @@ public:
     XmlNode FirstChild() const;
     XmlNode LastChild() const;
     XmlNode NextSibling() const;
-    XmlNode PreviousSibling() const;
     XmlNodeList ChildNodes() const;
     bool HasChildNodes() const { return static_cast<bool>(FirstChild()); }
 

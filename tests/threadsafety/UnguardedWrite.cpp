@@ -1,6 +1,8 @@
-// Planted on purpose: a guarded member written without its lock. The
+// Planted on purpose: guarded members written without their lock, one under
+// a plain mutex and one under a (re-entrant) critical section. The
 // threadsafety test builds this file with the project's flags and expects
-// the analysis to report the write; it is no part of any program.
+// the analysis to report both writes; it is no part of any program.
+#include "platform/threading/CriticalSection.h"
 #include "platform/threading/Mutex.h"
 
 class Counter {
@@ -16,8 +18,23 @@ private:
     int m_count ZELMAR_GUARDED_BY(m_lock) = 0;
 };
 
+class Journal {
+public:
+    void Clear() { m_entries = 0; }
+    int Read() {
+        CriticalSectionGuard guard(m_section);
+        return m_entries;
+    }
+
+private:
+    CriticalSection m_section;
+    int m_entries ZELMAR_GUARDED_BY(m_section) = 0;
+};
+
 int PlantedUnguardedWrite() {
     Counter counter;
     counter.Increment();
-    return counter.Read();
+    Journal journal;
+    journal.Clear();
+    return counter.Read() + journal.Read();
 }

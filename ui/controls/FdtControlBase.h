@@ -81,9 +81,6 @@ public:
 
     int LabelWidth() const { return m_labelWidth; }
     int LabelHeight() const { return m_labelHeight; }
-    int ControlWidth() const { return m_controlWidth; }
-    int ControlHeight() const { return m_controlHeight; }
-    ULONG LabelLines() const { return m_labelLines; }
 
 protected:
     struct RowGeometry {

@@ -78,7 +78,6 @@ public:
     CToolbarArea& ToolbarArea() { return m_toolbarArea; }
     CTextProvider& Texts() { return m_texts; }
     bool IsDataSetLocked() const { return m_dataSetLocked; }
-    const std::wstring& ControlName() const { return m_controlName; }
 
 protected:
     void SetControlName(std::wstring name) { m_controlName = std::move(name); }

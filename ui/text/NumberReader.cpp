@@ -198,10 +198,6 @@ NumberReading CNumberReader::ReadWithDecimalComma(std::wstring_view text, Number
     return ReadNumber(text, type, true);
 }
 
-bool CNumberReader::IsInteger(NumberType type) {
-    return LimitsOf(type).integer;
-}
-
 bool CNumberReader::IsUnsigned(NumberType type) {
     return LimitsOf(type).isUnsigned;
 }

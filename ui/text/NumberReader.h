@@ -49,7 +49,6 @@ public:
     // takes the locale's comma, as the graph limits do).
     static NumberReading ReadWithDecimalComma(std::wstring_view text, NumberType type);
 
-    static bool IsInteger(NumberType type);
     static bool IsUnsigned(NumberType type);
     // The type's own limits.
     static double Minimum(NumberType type);

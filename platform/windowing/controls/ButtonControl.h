@@ -25,8 +25,6 @@ inline constexpr DWORD BS_NOTIFY = 0x4000;
 class ButtonControl : public Window {
 public:
     using Window::Window;
-    UINT GetCheck() const { return static_cast<UINT>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(UINT check) { SendMessage(BM_SETCHECK, check); }
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
     void Click() { SendMessage(BM_CLICK); }
 };

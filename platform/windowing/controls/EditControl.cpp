@@ -9,14 +9,6 @@
 #include <cwctype>
 #include <optional>
 
-void EditControl::GetSel(int& start, int& end) const {
-    DWORD from = 0;
-    DWORD to = 0;
-    SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-    start = static_cast<int>(from);
-    end = static_cast<int>(to);
-}
-
 namespace windowing {
 namespace {
 

@@ -36,17 +36,10 @@ class EditControl : public Window {
 public:
     using Window::Window;
     void SetSel(int start, int end) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
-    void GetSel(int& start, int& end) const;
-    void ReplaceSel(const wchar_t* text, BOOL canUndo = FALSE) {
-        SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
-    }
     void LimitText(UINT limit) { SendMessage(EM_LIMITTEXT, limit); }
-    UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
     BOOL GetModify() const { return SendMessage(EM_GETMODIFY) ? TRUE : FALSE; }
-    void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
     BOOL SetReadOnly(BOOL readOnly = TRUE) { return SendMessage(EM_SETREADONLY, readOnly) ? TRUE : FALSE; }
     BOOL Undo() { return SendMessage(EM_UNDO) ? TRUE : FALSE; }
-    BOOL CanUndo() const { return SendMessage(EM_CANUNDO) ? TRUE : FALSE; }
     void Copy() { SendMessage(WM_COPY); }
     void Cut() { SendMessage(WM_CUT); }
     void Paste() { SendMessage(WM_PASTE); }

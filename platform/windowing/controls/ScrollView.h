@@ -22,8 +22,6 @@ public:
     SIZE GetScrollSize() const { return m_size; }
     void SetScrollOffset(HWND hwnd, int x, int y, bool redraw = true);
     POINT GetScrollOffset() const { return m_offset; }
-    void SetScrollLine(int width, int height) { m_line = {width, height}; }
-    void SetScrollPage(int width, int height) { m_page = {width, height}; }
 
 private:
     void UpdateBars(HWND hwnd);

@@ -65,12 +65,6 @@ bool SplitterWindow::SetSinglePaneMode(int pane) {
     return true;
 }
 
-DWORD SplitterWindow::SetSplitterExtendedStyle(DWORD style, DWORD mask) {
-    const DWORD previous = m_extendedStyle;
-    m_extendedStyle = mask ? (m_extendedStyle & ~mask) | (style & mask) : style;
-    return previous;
-}
-
 void SplitterWindow::UpdateSplitterLayout() {
     if (!m_hWnd)
         return;

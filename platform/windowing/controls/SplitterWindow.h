@@ -28,13 +28,8 @@ public:
     int GetSplitterPos() const { return m_position; }
     bool SetSinglePaneMode(int pane = SPLIT_PANE_NONE);
     int GetSinglePaneMode() const { return m_singlePane; }
-    DWORD SetSplitterExtendedStyle(DWORD style, DWORD mask = 0);
-    DWORD GetSplitterExtendedStyle() const { return m_extendedStyle; }
     void SetFullDrag(bool fullDrag) { m_fullDrag = fullDrag; }
-    bool GetFullDrag() const { return m_fullDrag; }
     int GetBarWidth() const { return m_barWidth; }
-    // While a drag without full drag runs: where the bar would go; else -1.
-    int GetTrackedPos() const { return m_dragging ? m_tracked : -1; }
     void UpdateSplitterLayout();
 
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,

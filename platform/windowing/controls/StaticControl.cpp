@@ -8,10 +8,6 @@ HBITMAP StaticControl::SetBitmap(HBITMAP bitmap) {
         SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
 }
 
-HBITMAP StaticControl::GetBitmap() const {
-    return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
-}
-
 namespace windowing {
 namespace {
 

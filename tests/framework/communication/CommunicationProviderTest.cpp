@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -342,6 +343,53 @@ TEST_F(CommunicationProviderTest, DestroyingTheProviderWakesAWaitingCallerFirst)
         std::this_thread::sleep_for(1ms);
     provider.reset();
     EXPECT_EQ(waiting.get(), WaitResult::WaitStopped);
+}
+
+// Calls back into the provider from every state change, as the DTM's observers
+// may through the frame: an answer and a question, on the changing thread.
+class CallingBackStatus : public test::RecordingDTMStatus {
+public:
+    std::function<void()> m_callBack;
+
+    void SetState(EDTMState state, bool skipCheck, const std::wstring& reason) override {
+        RecordingDTMStatus::SetState(state, skipCheck, reason);
+        if (m_callBack)
+            m_callBack();
+    }
+};
+
+TEST_F(CommunicationProviderTest, ObserversOfAStateChangeMayCallBackOnTheSameThread) {
+    CallingBackStatus status;
+    status.m_frame = [this] { return m_frame.GetCommunication(); };
+    CCommunicationProvider provider;
+    provider.Initialize(&status, nullptr);
+    int callBacks = 0;
+    status.m_callBack = [&] {
+        provider.NotifyTransactionResponse(L"other", L"<FDT/>");
+        provider.GetConnectionState();
+        ++callBacks;
+    };
+
+    // An answer moves the state on; an abort, a refusal and a wait that ends
+    // unanswered move it back.
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    provider.ConnectRequest(L"c", kFdtHartProtocolId, L"<r/>");
+    provider.NotifyConnectResponse(L"c", L"<FDT><R communicationReference='a'/></FDT>");
+    EXPECT_EQ(status.GetState(), EDTMState::Online);
+    provider.Abort(L"<Abort/>");
+    EXPECT_EQ(status.GetState(), EDTMState::CommunicationSet);
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::Refuse);
+    EXPECT_EQ(CodeOf([&] { provider.ConnectRequest(L"refused", kFdtHartProtocolId, L"<r/>"); }), 567);
+    EXPECT_EQ(status.GetState(), EDTMState::CommunicationSet);
+    m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer);
+    provider.ConnectRequest(L"late", kFdtHartProtocolId, L"<r/>");
+    _PendingRequest record;
+    EXPECT_EQ(provider.WaitForResponse(L"late", record, 0), WaitResult::WaitTimedOut);
+    EXPECT_EQ(status.GetState(), EDTMState::CommunicationSet);
+    EXPECT_GE(callBacks, 7);
+
+    status.m_callBack = nullptr;
+    provider.Terminate();
 }
 
 } // namespace

@@ -438,29 +438,37 @@ TEST(Clock, WaitsAndTimersKeepTheirRemainingTimeWhenTheClockIsReplaced) {
     KillTimer(nullptr, timer);
 }
 
+// Enters the section twice and leaves it early, twice: re-entry is what the
+// thread-safety analysis cannot model, so this is checked at run time only.
+template <class TryFromOtherThread>
+void NestAndUnlockEarly(CriticalSection& section,
+                        TryFromOtherThread tryFromOtherThread) ZELMAR_NO_THREAD_SAFETY_ANALYSIS {
+    CriticalSectionGuard outer(section);
+    {
+        CriticalSectionGuard inner(section);
+        EXPECT_FALSE(tryFromOtherThread());
+    }
+    EXPECT_FALSE(tryFromOtherThread());
+    outer.Unlock();
+    EXPECT_TRUE(tryFromOtherThread());
+    outer.Unlock();
+}
+
 TEST(CriticalSection, RecursiveWithEarlyUnlock) {
     CriticalSection section;
     std::atomic<bool> free{false};
     const auto tryFromOtherThread = [&] {
         RunThread([&] {
-            free = section.TryEnter();
-            if (free)
+            free = false;
+            if (section.TryEnter()) {
+                free = true;
                 section.Leave();
+            }
             return DWORD(0);
         });
         return free.load();
     };
-    {
-        CriticalSectionGuard outer(section);
-        {
-            CriticalSectionGuard inner(section);
-            EXPECT_FALSE(tryFromOtherThread());
-        }
-        EXPECT_FALSE(tryFromOtherThread());
-        outer.Unlock();
-        EXPECT_TRUE(tryFromOtherThread());
-        outer.Unlock();
-    }
+    NestAndUnlockEarly(section, tryFromOtherThread);
     EXPECT_TRUE(tryFromOtherThread());
 }
 
