@@ -316,6 +316,15 @@ HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment) {
     return S_OK;
 }
 
+void ReleaseReturnedVariant(VARIANT& filled, const ApartmentRef& apartment) {
+    if (IUnknown* held = HeldIid(filled.vt) ? Held(filled) : nullptr) {
+        apartment->Release(held);
+        VariantInit(&filled);
+        return;
+    }
+    VariantClear(&filled);
+}
+
 IGlobalInterfaceTable& GetGlobalInterfaceTable() {
     // Never destroyed: objects still registered at exit are not released into
     // libraries that may already be unloaded.

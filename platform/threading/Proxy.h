@@ -91,6 +91,10 @@ HRESULT MarshalPassedVariant(VARIANT& value, IUnknown** crossed);
 // calling thread for it; on failure `filled` is left VT_EMPTY.
 HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment);
 
+// Lets go of what `filled`, given back by a call in `apartment`, holds (an
+// interface there) and leaves it VT_EMPTY.
+void ReleaseReturnedVariant(VARIANT& filled, const ApartmentRef& apartment);
+
 namespace proxy_detail {
 
 // A complete interface type, and a class only declared where the proxy is
@@ -109,7 +113,7 @@ public:
     explicit Argument(T value) : m_value(value) {}
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     T Get() const { return m_value; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     T m_value;
@@ -149,7 +153,7 @@ public:
         return MarshalPassedInterface(m_passed, IidOf<I>(), reinterpret_cast<void**>(&m_crossed));
     }
     I* Get() const { return m_crossed ? m_crossed : m_passed; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     I* const m_passed;
@@ -164,10 +168,15 @@ public:
     explicit Argument(I** result) : m_result(result) {}
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     I** Get() const { return m_result; }
-    HRESULT Return(const ApartmentRef& apartment) {
+    HRESULT Return(const ApartmentRef& apartment, HRESULT result) {
         if (!m_result || !*m_result || apartment->IsCurrent())
             return S_OK;
         I* returned = std::exchange(*m_result, nullptr);
+        if (FAILED(result)) {
+            // The caller of a failed call releases nothing it finds.
+            apartment->Release(reinterpret_cast<IUnknown*>(returned));
+            return S_OK;
+        }
         if constexpr (ComInterface<I>) {
             return MarshalReturnedInterface(returned, apartment, IidOf<I>(),
                                             reinterpret_cast<void**>(m_result));
@@ -192,7 +201,7 @@ public:
         return target->IsCurrent() ? S_OK : MarshalPassedVariant(m_value, &m_crossed);
     }
     VARIANT Get() const { return m_value; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     VARIANT m_value; // a shallow copy, owning only m_crossed
@@ -215,9 +224,12 @@ public:
 
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     VARIANT* Get() const { return m_result ? &m_filled : nullptr; }
-    HRESULT Return(const ApartmentRef& apartment) {
+    HRESULT Return(const ApartmentRef& apartment, HRESULT result) {
         if (!m_result)
             return S_OK;
+        // The caller of a failed call releases nothing it finds.
+        if (FAILED(result) && !apartment->IsCurrent())
+            ReleaseReturnedVariant(m_filled, apartment);
         const HRESULT hr = MarshalReturnedVariant(m_filled, apartment);
         *m_result = std::exchange(m_filled, VARIANT{});
         return hr;
@@ -321,10 +333,11 @@ protected:
             return std::apply([&](const auto&... argument) { return (target->*method)(argument.Get()...); },
                               arguments);
         });
-        // Every handed-back interface crosses (or is let go of), even after one failed.
+        // Every handed-back interface crosses (or is let go of), even after one failed;
+        // a failed call hands none back.
         HRESULT crossed = S_OK;
         const auto cross = [&](auto& argument) {
-            if (const HRESULT hr = argument.Return(m_apartment); FAILED(hr) && SUCCEEDED(crossed))
+            if (const HRESULT hr = argument.Return(m_apartment, result); FAILED(hr) && SUCCEEDED(crossed))
                 crossed = hr;
         };
         std::apply([&](auto&... argument) { (cross(argument), ...); }, arguments);

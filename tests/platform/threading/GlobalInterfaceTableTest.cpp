@@ -41,6 +41,9 @@ struct ICalculator : IUnknown {
     virtual HRESULT ShareHeld(VARTYPE type, VARIANT* held) = 0;
     // Hands back a new embedded object of this calculator's apartment.
     virtual HRESULT Embed(IOleObject** object) = 0;
+    // Hands back a copy of `held` in `echo`, the interface it holds in
+    // `object`, and `result`.
+    virtual HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -61,6 +64,7 @@ public:
     ZELMAR_PROXY_METHOD(ICalculator, AskThreadOfHeld, 2)
     ZELMAR_PROXY_METHOD(ICalculator, ShareHeld, 2)
     ZELMAR_PROXY_METHOD(ICalculator, Embed, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, Echo, 4)
 };
 
 // An interface nobody wrote a proxy for.
@@ -236,6 +240,14 @@ public:
     HRESULT Embed(IOleObject** object) override {
         *object = CreateComObject<EmbeddedObject>().Detach();
         return *object ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) override {
+        VariantInit(echo);
+        *object = Held(held);
+        if (*object)
+            (*object)->AddRef();
+        const HRESULT copied = VariantCopy(echo, &held);
+        return FAILED(copied) ? copied : result;
     }
 
 private:
@@ -500,6 +512,61 @@ TEST(GlobalInterfaceTable, InterfacesInVariantsAndEmbeddingSlotsCrossBothWays) {
         }
     }
     EXPECT_EQ(g_liveCalculators, 0) << "every proxy let go of its object";
+}
+
+// Whatever a VARIANT holds, and however the call ends, each reference that
+// crosses is let go of once: a failed call hands nothing back, since its
+// caller releases nothing.
+TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
+    {
+        ServerThread server;
+        ScopedCom com;
+        const auto calculator = Fetch(server.Cookie());
+        const auto own = Calculator::Create();
+        IUnknown* const object = own.Get();
+        auto* const dispatch = static_cast<IDispatch*>(static_cast<Calculator*>(own.Get()));
+        const auto with = [](VARTYPE type, IUnknown* held) {
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = type;
+            value.punkVal = held;
+            return value;
+        };
+        const struct {
+            const char* name;
+            VARIANT passed;
+            HRESULT result;
+            VARTYPE echoed;
+            bool runsHere; // a call on what comes back runs on this thread
+        } cases[] = {
+            {"empty", with(VT_EMPTY, nullptr), S_OK, VT_EMPTY, false},
+            {"null", with(VT_NULL, nullptr), S_OK, VT_NULL, false},
+            {"no object", with(VT_UNKNOWN, nullptr), S_OK, VT_UNKNOWN, false},
+            {"odd type", with(VARTYPE(0x7FF0), nullptr), S_OK, VARTYPE(0x7FF0), false},
+            {"unknown", with(VT_UNKNOWN, object), S_OK, VT_UNKNOWN, true},
+            {"dispatch", with(VT_DISPATCH, dispatch), S_OK, VT_DISPATCH, true},
+            {"unknown, failed", with(VT_UNKNOWN, object), E_FAIL, VT_EMPTY, false},
+            {"dispatch, failed", with(VT_DISPATCH, dispatch), DISP_E_TYPEMISMATCH, VT_EMPTY, false},
+        };
+        for (const auto& c : cases) {
+            // Left over from before: the call neither reads nor releases it.
+            VARIANT echo;
+            VariantInit(&echo);
+            echo.vt = VT_UNKNOWN;
+            echo.punkVal = object;
+            ComPtr<IUnknown> echoedObject;
+            EXPECT_EQ(calculator->Echo(c.passed, c.result, &echo, echoedObject.Put()), c.result) << c.name;
+            EXPECT_EQ(echo.vt, c.echoed) << c.name;
+            EXPECT_EQ(echoedObject != nullptr, c.runsHere) << c.name;
+            DWORD threadId = 0;
+            if (c.runsHere) {
+                EXPECT_EQ(AskWhichThread(Held(echo), &threadId), S_OK) << c.name;
+                EXPECT_EQ(threadId, GetCurrentThreadId()) << c.name;
+            }
+            VariantClear(&echo);
+        }
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "every reference that crossed was let go of once";
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {
