@@ -537,16 +537,16 @@ TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
             VARIANT passed;
             HRESULT result;
             VARTYPE echoed;
-            bool runsHere; // a call on what comes back runs on this thread
+            IUnknown* comesBack; // the caller's own object comes back as itself, no proxy of a proxy
         } cases[] = {
-            {"empty", with(VT_EMPTY, nullptr), S_OK, VT_EMPTY, false},
-            {"null", with(VT_NULL, nullptr), S_OK, VT_NULL, false},
-            {"no object", with(VT_UNKNOWN, nullptr), S_OK, VT_UNKNOWN, false},
-            {"odd type", with(VARTYPE(0x7FF0), nullptr), S_OK, VARTYPE(0x7FF0), false},
-            {"unknown", with(VT_UNKNOWN, object), S_OK, VT_UNKNOWN, true},
-            {"dispatch", with(VT_DISPATCH, dispatch), S_OK, VT_DISPATCH, true},
-            {"unknown, failed", with(VT_UNKNOWN, object), E_FAIL, VT_EMPTY, false},
-            {"dispatch, failed", with(VT_DISPATCH, dispatch), DISP_E_TYPEMISMATCH, VT_EMPTY, false},
+            {"empty", with(VT_EMPTY, nullptr), S_OK, VT_EMPTY, nullptr},
+            {"null", with(VT_NULL, nullptr), S_OK, VT_NULL, nullptr},
+            {"no object", with(VT_UNKNOWN, nullptr), S_OK, VT_UNKNOWN, nullptr},
+            {"odd type", with(VARTYPE(0x7FF0), nullptr), S_OK, VARTYPE(0x7FF0), nullptr},
+            {"unknown", with(VT_UNKNOWN, object), S_OK, VT_UNKNOWN, object},
+            {"dispatch", with(VT_DISPATCH, dispatch), S_OK, VT_DISPATCH, dispatch},
+            {"unknown, failed", with(VT_UNKNOWN, object), E_FAIL, VT_EMPTY, nullptr},
+            {"dispatch, failed", with(VT_DISPATCH, dispatch), DISP_E_TYPEMISMATCH, VT_EMPTY, nullptr},
         };
         for (const auto& c : cases) {
             // Left over from before: the call neither reads nor releases it.
@@ -557,13 +557,24 @@ TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
             ComPtr<IUnknown> echoedObject;
             EXPECT_EQ(calculator->Echo(c.passed, c.result, &echo, echoedObject.Put()), c.result) << c.name;
             EXPECT_EQ(echo.vt, c.echoed) << c.name;
-            EXPECT_EQ(echoedObject != nullptr, c.runsHere) << c.name;
-            DWORD threadId = 0;
-            if (c.runsHere) {
-                EXPECT_EQ(AskWhichThread(Held(echo), &threadId), S_OK) << c.name;
-                EXPECT_EQ(threadId, GetCurrentThreadId()) << c.name;
-            }
+            EXPECT_EQ(Held(echo), c.comesBack) << c.name;
+            EXPECT_EQ(echoedObject.Get(), c.comesBack ? object : nullptr) << c.name;
             VariantClear(&echo);
+        }
+
+        // A proxy passed through goes on working when the apartment it went through has ended.
+        ServerThread other;
+        const auto remote = Fetch(other.Cookie());
+        Variant echo;
+        ComPtr<IUnknown> echoedObject;
+        ASSERT_EQ(
+            calculator->Echo(Variant(static_cast<IUnknown*>(remote.Get())), S_OK, &echo, echoedObject.Put()),
+            S_OK);
+        server.Stop();
+        for (IUnknown* passedThrough : {Held(echo), echoedObject.Get()}) {
+            DWORD threadId = 0;
+            EXPECT_EQ(AskWhichThread(passedThrough, &threadId), S_OK);
+            EXPECT_EQ(threadId, other.ThreadId());
         }
     }
     EXPECT_EQ(g_liveCalculators, 0) << "every reference that crossed was let go of once";
