@@ -261,8 +261,23 @@ HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result) {
     return MakeProxy(object, home, iid, result, &iid);
 }
 
-HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result) {
-    const HRESULT hr = MarshalInterface(object, apartment, iid, result, &iid);
+void SettleReturnedInterface(IUnknown*& object, ReturnedHome& home) {
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(ProxyOrigin::kIid, &found)) || !found)
+        return;
+    const auto* origin = static_cast<const ProxyOrigin*>(found);
+    IUnknown* behind = origin->OriginObject();
+    behind->AddRef();
+    home.apartment = origin->OriginApartment();
+    home.iid = origin->OriginIid();
+    object->Release(); // the reference the question added to the same proxy
+    object->Release(); // the one handed back
+    object = behind;
+}
+
+HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                                 const IID* objectIid) {
+    const HRESULT hr = MarshalInterface(object, apartment, iid, result, objectIid ? objectIid : &iid);
     if (object && apartment) {
         apartment->Release(object);
     } else if (object) {
@@ -313,18 +328,36 @@ HRESULT MarshalPassedVariant(VARIANT& value, IUnknown** crossed) {
     return S_OK;
 }
 
-HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment) {
+HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment, const ReturnedHome& home) {
     const IID* iid = HeldIid(filled.vt);
     if (!iid || !Held(filled) || apartment->IsCurrent())
         return S_OK;
     void* marshalled = nullptr;
-    const HRESULT hr = MarshalReturnedInterface(Held(filled), apartment, *iid, &marshalled);
+    const HRESULT hr =
+        MarshalReturnedInterface(Held(filled), home.Or(apartment), *iid, &marshalled, &home.IidOr(*iid));
     if (FAILED(hr)) {
         VariantInit(&filled);
         return hr;
     }
     Hold(filled, marshalled);
     return S_OK;
+}
+
+void SettleReturnedVariant(VARIANT& filled, ReturnedHome& home) {
+    IUnknown* held = HeldIid(filled.vt) ? Held(filled) : nullptr;
+    if (!held)
+        return;
+    SettleReturnedInterface(held, home);
+    Hold(filled, held);
+}
+
+void ReleaseReturnedVariant(VARIANT& filled, const ApartmentRef& apartment) {
+    if (IUnknown* held = HeldIid(filled.vt) ? Held(filled) : nullptr) {
+        apartment->Release(held);
+        VariantInit(&filled);
+        return;
+    }
+    VariantClear(&filled);
 }
 
 IGlobalInterfaceTable& GetGlobalInterfaceTable() {

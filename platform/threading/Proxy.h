@@ -89,9 +89,27 @@ protected:
     ~ProxyOrigin() = default;
 };
 
+// Where an interface that a call handed back lives: the callee's apartment,
+// unless it was a proxy, which gives way on the callee's thread to the object
+// behind it, so that the caller reaches that object directly (its own one
+// too), never through the callee's apartment, which may be busy or gone.
+struct ReturnedHome {
+    ApartmentRef apartment; // null: the callee's
+    IID iid{};              // the interface the object behind the proxy is
+
+    const ApartmentRef& Or(const ApartmentRef& callee) const { return apartment ? apartment : callee; }
+    const IID& IidOr(const IID& handed) const { return apartment ? iid : handed; }
+};
+
+// On the callee's thread: `object` (one reference), when a proxy, becomes the
+// object behind it (one reference), and `home` says where that lives.
+void SettleReturnedInterface(IUnknown*& object, ReturnedHome& home);
+
 // Hands an interface that a call in `apartment` gave back (`object`, one
-// reference, which this takes over) to the calling thread, as MarshalInterface does.
-HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result);
+// reference, which this takes over; interface `objectIid`, else `iid`) to the
+// calling thread, as MarshalInterface does.
+HRESULT MarshalReturnedInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
+                                 const IID* objectIid = nullptr);
 
 // The interface `value` holds (VT_UNKNOWN, VT_DISPATCH), passed by the calling
 // thread into another apartment, replaced in `value` by what
@@ -102,7 +120,13 @@ HRESULT MarshalPassedVariant(VARIANT& value, IUnknown** crossed);
 // The interface `filled` holds, which a call in `apartment` gave back (one
 // reference, taken over), replaced by what MarshalReturnedInterface gives the
 // calling thread for it; on failure `filled` is left VT_EMPTY.
-HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment);
+HRESULT MarshalReturnedVariant(VARIANT& filled, const ApartmentRef& apartment, const ReturnedHome& home);
+// SettleReturnedInterface for the interface `filled` holds.
+void SettleReturnedVariant(VARIANT& filled, ReturnedHome& home);
+
+// Lets go of what `filled`, given back by a call in `apartment`, holds (an
+// interface there) and leaves it VT_EMPTY.
+void ReleaseReturnedVariant(VARIANT& filled, const ApartmentRef& apartment);
 
 namespace proxy_detail {
 
@@ -122,7 +146,7 @@ public:
     explicit Argument(T value) : m_value(value) {}
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     T Get() const { return m_value; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     T m_value;
@@ -162,7 +186,7 @@ public:
         return MarshalPassedInterface(m_passed, IidOf<I>(), reinterpret_cast<void**>(&m_crossed));
     }
     I* Get() const { return m_crossed ? m_crossed : m_passed; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     I* const m_passed;
@@ -177,22 +201,40 @@ public:
     explicit Argument(I** result) : m_result(result) {}
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     I** Get() const { return m_result; }
-    HRESULT Return(const ApartmentRef& apartment) {
-        if (!m_result || !*m_result || apartment->IsCurrent())
-            return S_OK;
-        I* returned = std::exchange(*m_result, nullptr);
+    // On the callee's thread; *m_result then holds the object of m_home until Return.
+    void Settle() {
         if constexpr (ComInterface<I>) {
-            return MarshalReturnedInterface(returned, apartment, IidOf<I>(),
-                                            reinterpret_cast<void**>(m_result));
+            if (!m_result || !*m_result)
+                return;
+            IUnknown* returned = *m_result;
+            SettleReturnedInterface(returned, m_home);
+            *m_result = reinterpret_cast<I*>(returned);
+        }
+    }
+    HRESULT Return(const ApartmentRef& callee, HRESULT result) {
+        if (!m_result || !*m_result || callee->IsCurrent())
+            return S_OK;
+        // Every interface begins with the IUnknown slots.
+        auto* returned = reinterpret_cast<IUnknown*>(std::exchange(*m_result, nullptr));
+        const ApartmentRef& home = m_home.Or(callee);
+        if (FAILED(result)) {
+            // The caller of a failed call releases nothing it finds.
+            home->Release(returned);
+            return S_OK;
+        }
+        if constexpr (ComInterface<I>) {
+            const IID& objectIid = m_home.IidOr(IidOf<I>());
+            return MarshalReturnedInterface(returned, home, IidOf<I>(), reinterpret_cast<void**>(m_result),
+                                            &objectIid);
         } else {
-            // Every interface begins with the IUnknown slots.
-            apartment->Release(reinterpret_cast<IUnknown*>(returned));
+            home->Release(returned);
             return E_NOINTERFACE;
         }
     }
 
 private:
     I** const m_result;
+    ReturnedHome m_home;
 };
 
 // A VARIANT passed in: the interface it holds reaches the target as a proxy;
@@ -205,7 +247,7 @@ public:
         return target->IsCurrent() ? S_OK : MarshalPassedVariant(m_value, &m_crossed);
     }
     VARIANT Get() const { return m_value; }
-    HRESULT Return(const ApartmentRef&) { return S_OK; }
+    HRESULT Return(const ApartmentRef&, HRESULT) { return S_OK; }
 
 private:
     VARIANT m_value; // a shallow copy, owning only m_crossed
@@ -228,10 +270,14 @@ public:
 
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
     VARIANT* Get() const { return m_result ? &m_filled : nullptr; }
-    HRESULT Return(const ApartmentRef& apartment) {
+    void Settle() { SettleReturnedVariant(m_filled, m_home); }
+    HRESULT Return(const ApartmentRef& callee, HRESULT result) {
         if (!m_result)
             return S_OK;
-        const HRESULT hr = MarshalReturnedVariant(m_filled, apartment);
+        // The caller of a failed call releases nothing it finds.
+        if (FAILED(result) && !callee->IsCurrent())
+            ReleaseReturnedVariant(m_filled, m_home.Or(callee));
+        const HRESULT hr = MarshalReturnedVariant(m_filled, callee, m_home);
         *m_result = std::exchange(m_filled, VARIANT{});
         return hr;
     }
@@ -239,7 +285,14 @@ public:
 private:
     VARIANT* const m_result;
     mutable VARIANT m_filled; // written by the target during the call
+    ReturnedHome m_home;
 };
+
+// Settles what an argument hands back, on the callee's thread after the call.
+template <class A> void Settle(A& argument) {
+    if constexpr (requires { argument.Settle(); })
+        argument.Settle();
+}
 
 template <auto method> struct MethodOf;
 template <class Owner, class... Params, HRESULT (Owner::*method)(Params...)> struct MethodOf<method> {
@@ -330,14 +383,19 @@ protected:
         std::apply([&](auto&... argument) { (pass(argument), ...); }, arguments);
         if (FAILED(passed))
             return passed;
+        const bool crossing = !m_apartment->IsCurrent();
         const HRESULT result = m_apartment->Invoke([&]() -> HRESULT {
-            return std::apply([&](const auto&... argument) { return (target->*method)(argument.Get()...); },
-                              arguments);
+            const HRESULT called = std::apply(
+                [&](const auto&... argument) { return (target->*method)(argument.Get()...); }, arguments);
+            if (crossing)
+                std::apply([](auto&... argument) { (proxy_detail::Settle(argument), ...); }, arguments);
+            return called;
         });
-        // Every handed-back interface crosses (or is let go of), even after one failed.
+        // Every handed-back interface crosses (or is let go of), even after one failed;
+        // a failed call hands none back.
         HRESULT crossed = S_OK;
         const auto cross = [&](auto& argument) {
-            if (const HRESULT hr = argument.Return(m_apartment); FAILED(hr) && SUCCEEDED(crossed))
+            if (const HRESULT hr = argument.Return(m_apartment, result); FAILED(hr) && SUCCEEDED(crossed))
                 crossed = hr;
         };
         std::apply([&](auto&... argument) { (cross(argument), ...); }, arguments);

@@ -105,7 +105,10 @@ void CFdtTextControl::TruncateToLimit() {
     const std::wstring text = GetWindowText(edit);
     if (m_stringLimit < 0 || text.size() <= static_cast<std::size_t>(m_stringLimit))
         return;
+    // What the user was typing stays theirs to commit, cut to the limit.
+    const LRESULT typing = ::SendMessage(edit, EM_GETMODIFY, 0, 0);
     SetWindowText(edit, text.substr(0, static_cast<std::size_t>(m_stringLimit)));
+    ::SendMessage(edit, EM_SETMODIFY, static_cast<WPARAM>(typing), 0);
     ::SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(m_stringLimit), m_stringLimit);
     ::SendMessage(edit, EM_SCROLLCARET, 0, 0);
 }
@@ -192,6 +195,9 @@ void CFdtTextControl::RaiseSetEvent() {
         return;
     m_committing = false;
     m_keepsRefusedText = !valid || event.HasError();
+    // A taken text is what the field shows of the model until a refresh brings another.
+    if (!m_keepsRefusedText)
+        m_shownValue = text;
     if (const auto value = std::exchange(m_valueDuringCommit, std::nullopt); value && !m_keepsRefusedText) {
         CBlockEvents block(m_eventsBlocked);
         ShowValue(edit, *value);

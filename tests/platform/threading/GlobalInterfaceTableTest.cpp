@@ -41,6 +41,9 @@ struct ICalculator : IUnknown {
     virtual HRESULT ShareHeld(VARTYPE type, VARIANT* held) = 0;
     // Hands back a new embedded object of this calculator's apartment.
     virtual HRESULT Embed(IOleObject** object) = 0;
+    // Hands back a copy of `held` in `echo`, the interface it holds in
+    // `object`, and `result`.
+    virtual HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) = 0;
 
 protected:
     ~ICalculator() = default;
@@ -61,6 +64,7 @@ public:
     ZELMAR_PROXY_METHOD(ICalculator, AskThreadOfHeld, 2)
     ZELMAR_PROXY_METHOD(ICalculator, ShareHeld, 2)
     ZELMAR_PROXY_METHOD(ICalculator, Embed, 1)
+    ZELMAR_PROXY_METHOD(ICalculator, Echo, 4)
 };
 
 // An interface nobody wrote a proxy for.
@@ -237,6 +241,14 @@ public:
         *object = CreateComObject<EmbeddedObject>().Detach();
         return *object ? S_OK : E_OUTOFMEMORY;
     }
+    HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) override {
+        VariantInit(echo);
+        *object = Held(held);
+        if (*object)
+            (*object)->AddRef();
+        const HRESULT copied = VariantCopy(echo, &held);
+        return FAILED(copied) ? copied : result;
+    }
 
 private:
     Calculator() { ++g_liveCalculators; }
@@ -266,6 +278,7 @@ public:
     HRESULT AskThreadOfHeld(VARIANT, DWORD*) override { return E_NOTIMPL; }
     HRESULT ShareHeld(VARTYPE, VARIANT*) override { return E_NOTIMPL; }
     HRESULT Embed(IOleObject**) override { return E_NOTIMPL; }
+    HRESULT Echo(VARIANT, HRESULT, VARIANT*, IUnknown**) override { return E_NOTIMPL; }
 
 private:
     ~AgileCalculator() override = default;
@@ -554,6 +567,72 @@ TEST(GlobalInterfaceTable, AnAgileObjectCrossesApartmentsAsItself) {
     EXPECT_EQ(calculator->AskThreadOf(agile.Get(), &threadId), S_OK);
     EXPECT_EQ(threadId, server.ThreadId());
     EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
+}
+
+// Whatever a VARIANT holds, and however the call ends, each reference that
+// crosses is let go of once: a failed call hands nothing back, since its
+// caller releases nothing.
+TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
+    {
+        ServerThread server;
+        ScopedCom com;
+        const auto calculator = Fetch(server.Cookie());
+        const auto own = Calculator::Create();
+        IUnknown* const object = own.Get();
+        auto* const dispatch = static_cast<IDispatch*>(static_cast<Calculator*>(own.Get()));
+        const auto with = [](VARTYPE type, IUnknown* held) {
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = type;
+            value.punkVal = held;
+            return value;
+        };
+        const struct {
+            const char* name;
+            VARIANT passed;
+            HRESULT result;
+            VARTYPE echoed;
+            IUnknown* comesBack; // the caller's own object comes back as itself, no proxy of a proxy
+        } cases[] = {
+            {"empty", with(VT_EMPTY, nullptr), S_OK, VT_EMPTY, nullptr},
+            {"null", with(VT_NULL, nullptr), S_OK, VT_NULL, nullptr},
+            {"no object", with(VT_UNKNOWN, nullptr), S_OK, VT_UNKNOWN, nullptr},
+            {"odd type", with(VARTYPE(0x7FF0), nullptr), S_OK, VARTYPE(0x7FF0), nullptr},
+            {"unknown", with(VT_UNKNOWN, object), S_OK, VT_UNKNOWN, object},
+            {"dispatch", with(VT_DISPATCH, dispatch), S_OK, VT_DISPATCH, dispatch},
+            {"unknown, failed", with(VT_UNKNOWN, object), E_FAIL, VT_EMPTY, nullptr},
+            {"dispatch, failed", with(VT_DISPATCH, dispatch), DISP_E_TYPEMISMATCH, VT_EMPTY, nullptr},
+        };
+        for (const auto& c : cases) {
+            // Left over from before: the call neither reads nor releases it.
+            VARIANT echo;
+            VariantInit(&echo);
+            echo.vt = VT_UNKNOWN;
+            echo.punkVal = object;
+            ComPtr<IUnknown> echoedObject;
+            EXPECT_EQ(calculator->Echo(c.passed, c.result, &echo, echoedObject.Put()), c.result) << c.name;
+            EXPECT_EQ(echo.vt, c.echoed) << c.name;
+            EXPECT_EQ(Held(echo), c.comesBack) << c.name;
+            EXPECT_EQ(echoedObject.Get(), c.comesBack ? object : nullptr) << c.name;
+            VariantClear(&echo);
+        }
+
+        // A proxy passed through goes on working when the apartment it went through has ended.
+        ServerThread other;
+        const auto remote = Fetch(other.Cookie());
+        Variant echo;
+        ComPtr<IUnknown> echoedObject;
+        ASSERT_EQ(
+            calculator->Echo(Variant(static_cast<IUnknown*>(remote.Get())), S_OK, &echo, echoedObject.Put()),
+            S_OK);
+        server.Stop();
+        for (IUnknown* passedThrough : {Held(echo), echoedObject.Get()}) {
+            DWORD threadId = 0;
+            EXPECT_EQ(AskWhichThread(passedThrough, &threadId), S_OK);
+            EXPECT_EQ(threadId, other.ThreadId());
+        }
+    }
+    EXPECT_EQ(g_liveCalculators, 0) << "every reference that crossed was let go of once";
 }
 
 TEST(GlobalInterfaceTable, ErrorInformationComesBackWithTheCall) {

@@ -63,6 +63,18 @@ TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
           {Act::Enter}},
          {},
          L"8"},
+        // A taken commit is what the field shows, as a value the model brought is.
+        {text,
+         {{Act::Type, L"1"}, {Act::Enter}, {Act::Type, L"2"}, {Act::Data, L"<ControlData value='1'/>"},
+          {Act::Enter}},
+         {L"text 7 1", L"text 7 12"},
+         L"12"},
+        // A shorter limit cuts what is being typed, which stays to be committed.
+        {text,
+         {{Act::Data, L"<ControlData value=''/>"}, {Act::Type, L"12345"},
+          {Act::Data, L"<ControlData value='' stringLength='3'/>"}, {Act::Enter}},
+         {L"text 7 123"},
+         L"123"},
         {text,
          {{Act::Data, L"<ControlData value='12345678' stringLength='5'/>"}, {Act::Type, L"x"}, {Act::Enter}},
          {},
