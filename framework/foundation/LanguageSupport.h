@@ -2,6 +2,10 @@
 // The text table of the current language: every user-visible text of the
 // component is looked up here by key. A key without text answers the missing
 // prefix ("##" by default) followed by the key.
+// The texts of a language file are kept, per LCID, while the file's bytes
+// stay the same: a DTM made after the last one emptied the table finds its
+// language again without parsing the file. A table is never changed once
+// made (a change copies it), so the table and the kept ones share entries.
 // Thread: any. m_lock (re-entrant) guards every member; a lookup that arrives
 // during a load waits for the whole load. Owner: the process
 // (GetLanguageSupport).
@@ -11,6 +15,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,13 +57,26 @@ public:
     void SetText(const std::wstring& key, const std::wstring& text) override;
 
 private:
-    void LoadLanguage(const XmlDocument& document, const std::wstring& lcid, bool keepExisting,
-                      const std::wstring& location) ZELMAR_REQUIRES(m_lock);
+    using Texts = std::map<std::wstring, std::wstring>;
+
+    // The texts of the LCID in the document; throws 520 when it lists no such language.
+    static std::shared_ptr<const Texts> ReadLanguage(const XmlDocument& document, const std::wstring& lcid,
+                                                     const std::wstring& location);
+    // The texts of the LCID in the file, parsed once for the file's bytes.
+    std::shared_ptr<const Texts> FileLanguage(const std::wstring& path, const std::wstring& lcid)
+        ZELMAR_REQUIRES(m_lock);
+    // The table becomes the texts (or the texts over what it holds) in one step.
+    void Take(std::shared_ptr<const Texts> texts, const std::wstring& lcid, bool keepExisting)
+        ZELMAR_REQUIRES(m_lock);
 
     std::wstring m_currentFile ZELMAR_GUARDED_BY(m_lock);
     std::wstring m_currentLanguage ZELMAR_GUARDED_BY(m_lock);
-    std::map<std::wstring, std::wstring> m_texts ZELMAR_GUARDED_BY(m_lock);
+    std::shared_ptr<const Texts> m_texts ZELMAR_GUARDED_BY(m_lock) = std::make_shared<const Texts>();
     std::wstring m_missingPrefix ZELMAR_GUARDED_BY(m_lock) = L"##";
+    // The last language file read: its path, its bytes and its texts per LCID.
+    std::wstring m_keptFile ZELMAR_GUARDED_BY(m_lock);
+    std::string m_keptBytes ZELMAR_GUARDED_BY(m_lock);
+    std::map<std::wstring, std::shared_ptr<const Texts>> m_keptLanguages ZELMAR_GUARDED_BY(m_lock);
     mutable CriticalSection m_lock;
 };
 

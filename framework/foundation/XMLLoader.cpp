@@ -6,7 +6,9 @@
 #include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
 #include "platform/system/CaseFolding.h"
+#include "platform/system/RegularFile.h"
 #include "platform/system/TextConversion.h"
+#include "platform/xml/XmlInputLimits.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -183,6 +185,9 @@ bool CXMLLoaderImpl::BuildSchemaCache(const std::wstring& folder) {
             return false;
         }
     }
+    // Only the schemas of the folder in use stay kept.
+    std::erase_if(m_compiledSchemas,
+                  [&](const auto& kept) { return !std::ranges::count(files, kept.first); });
     bool added = false;
     for (const auto& path : files)
         added = AddSchema(path) || added;
@@ -194,7 +199,15 @@ bool CXMLLoaderImpl::AddSchema(const std::wstring& path) {
     if (m_schemaCache->Get(namespaceUri))
         return false;
     try {
+        RegularFileContent file = ReadRegularFile(path, XmlInputLimits::kMaxBytes);
+        const auto kept = m_compiledSchemas.find(path);
+        if (file.read && kept != m_compiledSchemas.end() && kept->second.bytes == file.bytes) {
+            m_schemaCache->Put(namespaceUri, kept->second.schema);
+            return true;
+        }
         m_schemaCache->Add(namespaceUri, path);
+        if (file.read)
+            m_compiledSchemas[path] = {std::move(file.bytes), m_schemaCache->Get(namespaceUri)};
         return true;
     } catch (...) {
         const CBaseException error =

@@ -5,8 +5,12 @@
 // failure into CBaseException 526 with a readable parse-error text, and hands
 // the document to a namespace manager for the prefixes of later queries.
 // No load ever reads an external entity, a DTD or anything from the network.
-// Thread: any. m_lock (re-entrant) serialises loads, the last error text and
-// the schema cache pointer; a returned document belongs to the caller.
+// The schemas compiled for the cache stay kept, by file, while the file's
+// bytes stay the same: a cache built again after its release (when the last
+// DTM of the process went) takes them without compiling them again.
+// Thread: any. m_lock (re-entrant) serialises loads, the last error text,
+// the schema cache pointer and the kept schemas; a returned document belongs
+// to the caller.
 // Owner: the process for the shared loader (GetXMLLoader); the language
 // support and the logger make private ones.
 #include "framework/foundation/BaseException.h"
@@ -15,6 +19,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSchemaCache.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,8 +79,15 @@ private:
     CBaseException TryLoad(const std::wstring& xml, bool validate, const std::wstring& location);
     bool AddSchema(const std::wstring& path) ZELMAR_REQUIRES(m_lock);
 
+    // A schema file as last compiled: its bytes and the schema made of them.
+    struct CompiledSchema {
+        std::string bytes;
+        std::shared_ptr<const XdrSchema> schema;
+    };
+
     std::wstring m_lastErrorText ZELMAR_GUARDED_BY(m_lock);
     std::shared_ptr<XmlSchemaCache> m_schemaCache ZELMAR_GUARDED_BY(m_lock);
+    std::map<std::wstring, CompiledSchema> m_compiledSchemas ZELMAR_GUARDED_BY(m_lock);
     mutable CriticalSection m_lock;
 };
 

@@ -33,7 +33,10 @@ void XmlSchemaCache::AddText(std::wstring_view namespaceUri, std::wstring_view t
 }
 
 void XmlSchemaCache::Register(std::wstring_view namespaceUri, const XmlDocument& document) {
-    auto schema = XdrSchema::Compile(document, std::wstring(namespaceUri));
+    Put(namespaceUri, XdrSchema::Compile(document, std::wstring(namespaceUri)));
+}
+
+void XmlSchemaCache::Put(std::wstring_view namespaceUri, std::shared_ptr<const XdrSchema> schema) {
     std::lock_guard guard(m_lock);
     const auto found = std::find_if(m_schemas.begin(), m_schemas.end(),
                                     [&](const auto& entry) { return entry.first == namespaceUri; });

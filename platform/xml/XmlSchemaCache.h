@@ -26,6 +26,8 @@ public:
     void Add(std::wstring_view namespaceUri, const std::wstring& path);
     // The same from the schema's text.
     void AddText(std::wstring_view namespaceUri, std::wstring_view text);
+    // Registers a schema compiled before (Get of this or another cache).
+    void Put(std::wstring_view namespaceUri, std::shared_ptr<const XdrSchema> schema);
     void Remove(std::wstring_view namespaceUri);
 
     // Null when the namespace has no schema.

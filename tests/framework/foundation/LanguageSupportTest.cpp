@@ -86,6 +86,30 @@ TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
     EXPECT_EQ(m_texts.GetText(L"HELLO"), L"changed");
 }
 
+TEST_F(LanguageSupportTest, AFileReadBeforeGivesItsTextsAgainUntilItChanges) {
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    m_texts.SetText(L"HELLO", L"changed");
+    m_texts.Clear();
+    // What was read is kept as read: a change made to the table is not.
+    m_texts.SetLanguageFromFile(m_file, L"1033", true);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hello");
+    EXPECT_EQ(m_texts.GetText(L"DUP"), L"second");
+    m_texts.SetLanguageFromFile(m_file, L"1031", true);
+    EXPECT_EQ(m_texts.GetText(L"ONLY_EN"), L"English only");
+
+    std::string changed = kLanguageFile;
+    changed.replace(changed.find("Hallo"), 5, "Servus");
+    m_folder.Write("NLS/Language.xml", changed);
+    m_texts.Clear();
+    m_texts.SetLanguageFromFile(m_file, L"1031", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Servus");
+    m_folder.Write("NLS/Language.xml", "not xml at all");
+    m_texts.Clear();
+    EXPECT_EQ(CaughtFrom([&] { m_texts.SetLanguageFromFile(m_file, L"1031", false); }).GetCode(),
+              ErrorCode::kInvalidXmlFormat);
+    EXPECT_EQ(m_texts.GetLanguage(), L"");
+}
+
 TEST_F(LanguageSupportTest, UnlistedOrMalformedLcidIsNotSupportedAndKeepsTheTable) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     for (const std::wstring lcid :

@@ -201,6 +201,22 @@ TEST_F(SchemaCacheTest, ExistingCacheIsKeptAndOnlyCompletedReleaseStartsANewOne)
     EXPECT_NO_THROW(m_loader.LoadFromString(kValidGreeting, true, GetNullNamespaceManager()));
 }
 
+TEST_F(SchemaCacheTest, ACacheBuiltAgainTakesTheSchemasCompiledBeforeUntilTheirFileChanges) {
+    m_folder.Write("Greeting.xml", kGreetingSchema);
+    m_folder.Write("Other.xml", kGreetingSchema);
+    ASSERT_TRUE(m_loader.BuildSchemaCache(Folder()));
+    const auto compiled = m_loader.GetSchemaCache()->Get(L"x-schema:Greeting.xml");
+    m_loader.ReleaseSchemaCache();
+    ASSERT_TRUE(m_loader.BuildSchemaCache(Folder()));
+    EXPECT_EQ(m_loader.GetSchemaCache()->Get(L"x-schema:Greeting.xml"), compiled);
+
+    m_folder.Write("Greeting.xml", kStrictGreetingSchema);
+    m_loader.ReleaseSchemaCache();
+    ASSERT_TRUE(m_loader.BuildSchemaCache(Folder()));
+    EXPECT_NE(m_loader.GetSchemaCache()->Get(L"x-schema:Greeting.xml"), compiled);
+    EXPECT_THROW(m_loader.LoadFromString(kValidGreeting, true, GetNullNamespaceManager()), CBaseException);
+}
+
 TEST(XMLLoader, CheckNamespaceComparesExactly) {
     CXMLLoaderImpl loader;
     const XmlDocument document = loader.LoadFromString(
