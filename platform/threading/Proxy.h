@@ -20,9 +20,11 @@
 // the caller's objects on the wrong thread; an interface without a proxy
 // fails the call with E_NOINTERFACE before it runs. An interface the call
 // hands back (an out parameter `I**`) reaches the caller as a proxy of its
-// own, or not at all when its interface has none. An interface inside a
-// VARIANT (VT_UNKNOWN, VT_DISPATCH) crosses the same way: a VARIANT passed
-// by value on the way in, a `VARIANT*`, which is a result, on the way back.
+// own (the object itself when it was a proxy into the caller's apartment),
+// or not at all when its interface has none. An interface inside a VARIANT
+// (VT_UNKNOWN, VT_DISPATCH) crosses the same way: a VARIANT passed by value
+// on the way in, a `VARIANT*`, which is a result, on the way back. A failed
+// call hands nothing back: its caller releases nothing it finds.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
 #include "platform/com/Variant.h"
