@@ -61,6 +61,13 @@ function(zelmar_generate_enumerations target table header)
     if(text MATCHES ";" OR text MATCHES "\\[" OR text MATCHES "]" OR text MATCHES "\\\\")
         message(FATAL_ERROR "${table}: no line may hold ; [ ] or a backslash")
     endif()
+    # A carriage return ends a line for the compiler, inside a word too: only
+    # one before a line feed is taken, as part of the line end.
+    string(ASCII 13 cr)
+    string(REPLACE "${cr}\n" "\n" text "${text}")
+    if(text MATCHES "${cr}")
+        message(FATAL_ERROR "${table}: a carriage return stands inside a line")
+    endif()
     string(REPLACE "\n" ";" lines "${text}")
 
     set(out "// Made from ${source} when configuring: change the table there.\n#pragma once\n")

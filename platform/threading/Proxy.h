@@ -20,9 +20,11 @@
 // the caller's objects on the wrong thread; an interface without a proxy
 // fails the call with E_NOINTERFACE before it runs. An interface the call
 // hands back (an out parameter `I**`) reaches the caller as a proxy of its
-// own, or not at all when its interface has none. An interface inside a
-// VARIANT (VT_UNKNOWN, VT_DISPATCH) crosses the same way: a VARIANT passed
-// by value on the way in, a `VARIANT*`, which is a result, on the way back.
+// own (the object itself when it was a proxy into the caller's apartment),
+// or not at all when its interface has none. An interface inside a VARIANT
+// (VT_UNKNOWN, VT_DISPATCH) crosses the same way: a VARIANT passed by value
+// on the way in, a `VARIANT*`, which is a result, on the way back. A failed
+// call hands nothing back: its caller releases nothing it finds.
 //
 // Thread: any. Owner: its references (ComPtr); it deletes itself at the last Release.
 #include "platform/com/Variant.h"
@@ -193,29 +195,46 @@ private:
 };
 
 // An interface handed back becomes the caller's proxy of it; an opaque one
-// cannot cross and is let go of at home.
+// cannot cross and is let go of at home. The callee fills a slot of the
+// call's own, starting null, which then becomes the caller's: the caller's
+// pointer is overwritten, never read nor released, as a callee does with an
+// out pointer, and is null after a failed call.
 template <class I>
 requires ComInterface<I> || OpaqueClass<I>
 class Argument<I**> {
 public:
     explicit Argument(I** result) : m_result(result) {}
+    Argument(Argument&& other) noexcept
+        : m_result(other.m_result), m_filled(std::exchange(other.m_filled, nullptr)) {}
+    Argument(const Argument&) = delete;
+    Argument& operator=(const Argument&) = delete;
+    Argument& operator=(Argument&&) = delete;
+
     HRESULT Cross(const ApartmentRef&) { return S_OK; }
-    I** Get() const { return m_result; }
-    // On the callee's thread; *m_result then holds the object of m_home until Return.
+    I** Get() const { return m_result ? &m_filled : nullptr; }
+    // On the callee's thread; m_filled then holds the object of m_home until Return.
     void Settle() {
         if constexpr (ComInterface<I>) {
-            if (!m_result || !*m_result)
+            if (!m_filled)
                 return;
-            IUnknown* returned = *m_result;
+            IUnknown* returned = m_filled;
             SettleReturnedInterface(returned, m_home);
-            *m_result = reinterpret_cast<I*>(returned);
+            m_filled = reinterpret_cast<I*>(returned);
         }
     }
     HRESULT Return(const ApartmentRef& callee, HRESULT result) {
-        if (!m_result || !*m_result || callee->IsCurrent())
+        if (!m_result)
             return S_OK;
+        *m_result = nullptr;
+        I* const filled = std::exchange(m_filled, nullptr);
+        if (!filled)
+            return S_OK;
+        if (callee->IsCurrent()) {
+            *m_result = filled;
+            return S_OK;
+        }
         // Every interface begins with the IUnknown slots.
-        auto* returned = reinterpret_cast<IUnknown*>(std::exchange(*m_result, nullptr));
+        auto* returned = reinterpret_cast<IUnknown*>(filled);
         const ApartmentRef& home = m_home.Or(callee);
         if (FAILED(result)) {
             // The caller of a failed call releases nothing it finds.
@@ -234,6 +253,7 @@ public:
 
 private:
     I** const m_result;
+    mutable I* m_filled = nullptr; // written by the target during the call
     ReturnedHome m_home;
 };
 
@@ -381,10 +401,9 @@ protected:
                 passed = argument.Cross(m_apartment);
         };
         std::apply([&](auto&... argument) { (pass(argument), ...); }, arguments);
-        if (FAILED(passed))
-            return passed;
         const bool crossing = !m_apartment->IsCurrent();
-        const HRESULT result = m_apartment->Invoke([&]() -> HRESULT {
+        // A call that never ran leaves its results empty too.
+        const HRESULT result = FAILED(passed) ? passed : m_apartment->Invoke([&]() -> HRESULT {
             const HRESULT called = std::apply(
                 [&](const auto&... argument) { return (target->*method)(argument.Get()...); }, arguments);
             if (crossing)

@@ -42,7 +42,7 @@ struct ICalculator : IUnknown {
     // Hands back a new embedded object of this calculator's apartment.
     virtual HRESULT Embed(IOleObject** object) = 0;
     // Hands back a copy of `held` in `echo`, the interface it holds in
-    // `object`, and `result`.
+    // `object`, and `result`; with E_ABORT at once, touching nothing.
     virtual HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) = 0;
 
 protected:
@@ -242,6 +242,8 @@ public:
         return *object ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT Echo(VARIANT held, HRESULT result, VARIANT* echo, IUnknown** object) override {
+        if (result == E_ABORT)
+            return result;
         VariantInit(echo);
         *object = Held(held);
         if (*object)
@@ -580,6 +582,10 @@ TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
         const auto own = Calculator::Create();
         IUnknown* const object = own.Get();
         auto* const dispatch = static_cast<IDispatch*>(static_cast<Calculator*>(own.Get()));
+        const auto leftOver = Calculator::Create();
+        ServerThread ended;
+        const auto gone = Fetch(ended.Cookie());
+        ended.Stop();
         const auto with = [](VARTYPE type, IUnknown* held) {
             VARIANT value;
             VariantInit(&value);
@@ -598,24 +604,27 @@ TEST(GlobalInterfaceTable, VariantsCrossAndComeBackWithoutLeakOnEveryPath) {
             {"null", with(VT_NULL, nullptr), S_OK, VT_NULL, nullptr},
             {"no object", with(VT_UNKNOWN, nullptr), S_OK, VT_UNKNOWN, nullptr},
             {"odd type", with(VARTYPE(0x7FF0), nullptr), S_OK, VARTYPE(0x7FF0), nullptr},
+            {"failed, touching nothing", with(VT_UNKNOWN, object), E_ABORT, VT_EMPTY, nullptr},
             {"unknown", with(VT_UNKNOWN, object), S_OK, VT_UNKNOWN, object},
             {"dispatch", with(VT_DISPATCH, dispatch), S_OK, VT_DISPATCH, dispatch},
             {"unknown, failed", with(VT_UNKNOWN, object), E_FAIL, VT_EMPTY, nullptr},
             {"dispatch, failed", with(VT_DISPATCH, dispatch), DISP_E_TYPEMISMATCH, VT_EMPTY, nullptr},
+            {"never ran", with(VT_UNKNOWN, gone.Get()), RPC_E_DISCONNECTED, VT_EMPTY, nullptr},
         };
         for (const auto& c : cases) {
-            // Left over from before: the call neither reads nor releases it.
-            VARIANT echo;
-            VariantInit(&echo);
-            echo.vt = VT_UNKNOWN;
-            echo.punkVal = object;
-            ComPtr<IUnknown> echoedObject;
-            EXPECT_EQ(calculator->Echo(c.passed, c.result, &echo, echoedObject.Put()), c.result) << c.name;
+            // Left over from before: the call neither reads nor releases them.
+            VARIANT echo = with(VT_UNKNOWN, leftOver.Get());
+            IUnknown* echoedObject = leftOver.Get();
+            EXPECT_EQ(calculator->Echo(c.passed, c.result, &echo, &echoedObject), c.result) << c.name;
             EXPECT_EQ(echo.vt, c.echoed) << c.name;
             EXPECT_EQ(Held(echo), c.comesBack) << c.name;
-            EXPECT_EQ(echoedObject.Get(), c.comesBack ? object : nullptr) << c.name;
+            EXPECT_EQ(echoedObject, c.comesBack ? object : nullptr) << c.name;
             VariantClear(&echo);
+            if (echoedObject)
+                echoedObject->Release();
         }
+        leftOver->AddRef();
+        EXPECT_EQ(leftOver->Release(), 1u) << "what the caller's results held was neither read nor released";
 
         // A proxy passed through goes on working when the apartment it went through has ended.
         ServerThread other;

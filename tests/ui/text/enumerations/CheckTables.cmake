@@ -33,6 +33,7 @@ set(cases
     "a converter name reused" "${head}  1 \"one\"\ntable U\nreader ReadT 0\n  2 \"two\"\n"
         "refused: T.txt:6: name ReadT comes twice"
     "a quote inside a word" "${head}  1 \"o\"ne\"\n" "refused: not a reader, writer or row"
+    "a carriage return inside a word" "${head}  1 \"o\rne\"\n" "refused: a carriage return stands inside a line"
     "CRLF line ends" "table T\r\nreader ReadT 0\r\n  1 \"one\"\r\n" "row: {1, L\"one\"},\n}"
     "no final newline" "${head}  1 \"one\"" "row: {1, L\"one\"},"
     "a non-ASCII word" "${head}  1 \"Größe µ\"\n" "row: {1, L\"Größe µ\"},"
