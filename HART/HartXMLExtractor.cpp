@@ -30,8 +30,9 @@ const CNamespaceManager& AnswerNamespaces() {
     return namespaces;
 }
 
-std::uint8_t ToByte(const XmlNode& node) {
-    const Variant typed = node.TypedValue();
+// As the untyped attribute's value converts.
+std::uint8_t ToByte(const std::wstring& text) {
+    const Variant typed(text);
     Variant converted;
     ThrowIfFailed(VariantChangeType(&converted, &typed, 0, VT_UI1), L"HART status is no 8-bit number");
     return converted.bVal;
@@ -66,14 +67,23 @@ bool IsNamed(const XmlNode& node, const wchar_t* name) {
 
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
-        m_document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
-        m_answerNodes.reset();
+        if (auto fields = HartAnswerScanner::Scan(answer)) {
+            m_document.reset();
+            m_scannedAnswer = answer;
+            m_fields = std::move(fields);
+        } else {
+            m_document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
+            m_scannedAnswer.clear();
+            m_fields.reset();
+        }
         m_namespacesApplied = false;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CHartXMLExtractor::LoadXML")
 }
 
 const XmlDocument& CHartXMLExtractor::Document() const {
+    if (!m_document && !m_scannedAnswer.empty())
+        m_document = GetXMLLoader().LoadFromString(m_scannedAnswer, false, GetNullNamespaceManager());
     if (!m_document)
         throw CBaseException(ZELMAR_LOCATION(LocationText::kCHartXMLExtractor_GetNode),
                              ErrorCode::kClassNotInitialized, {});
@@ -86,6 +96,9 @@ void CHartXMLExtractor::FailMissing(const wchar_t* query) {
 }
 
 bool CHartXMLExtractor::IsCommunicationError() const {
+    // The scan takes no answer with a CommunicationError element.
+    if (!m_scannedAnswer.empty())
+        return false;
     return IsCommunicationErrorDocument(Document());
 }
 
@@ -101,46 +114,51 @@ XmlNode CHartXMLExtractor::GetNode(const std::wstring& query, bool required) con
     return node;
 }
 
-const CHartXMLExtractor::AnswerNodes& CHartXMLExtractor::FindAnswerNodes() const {
-    if (m_answerNodes)
-        return *m_answerNodes;
-    AnswerNodes found;
+const HartAnswerFields& CHartXMLExtractor::Fields() const {
+    if (m_fields)
+        return *m_fields;
+    XmlNode byteArray, deviceStatus, value;
+    HartAnswerFields found;
     CommunicationXml::ForEachElement(Document(), [&](const XmlNode& element) {
-        if (!found.byteArray)
-            found.byteArray = element.GetAttributeNode(L"byteArray");
-        if (!found.deviceStatus && IsNamed(element, L"Status"))
-            found.deviceStatus = element.GetAttributeNode(L"deviceStatus");
+        if (!byteArray)
+            byteArray = element.GetAttributeNode(L"byteArray");
+        if (!deviceStatus && IsNamed(element, L"Status"))
+            deviceStatus = element.GetAttributeNode(L"deviceStatus");
         const XmlNode parent = element.Parent();
         if (parent && IsNamed(parent, L"Status")) {
             found.communicationStatus = found.communicationStatus || IsNamed(element, L"CommunicationStatus");
             found.commandResponse = found.commandResponse || IsNamed(element, L"CommandResponse");
-            if (!found.value)
-                found.value = element.GetAttributeNode(L"value");
+            if (!value)
+                value = element.GetAttributeNode(L"value");
         }
         return true;
     });
-    return m_answerNodes.emplace(std::move(found));
+    const auto text = [](const XmlNode& node) { return node ? std::optional(node.Text()) : std::nullopt; };
+    found.byteArray = text(byteArray);
+    found.deviceStatus = text(deviceStatus);
+    found.value = text(value);
+    return m_fields.emplace(std::move(found));
 }
 
 std::vector<std::uint8_t> CHartXMLExtractor::GetResponseData() const {
-    return DecodeReplyBytes(CommunicationXml::NodeText(FindAnswerNodes().byteArray));
+    return DecodeReplyBytes(Fields().byteArray.value_or(std::wstring()));
 }
 
 HARTResponseStatus CHartXMLExtractor::GetResponseStatus() const {
-    const AnswerNodes& nodes = FindAnswerNodes();
-    if (!nodes.deviceStatus)
+    const HartAnswerFields& fields = Fields();
+    if (!fields.deviceStatus)
         FailMissing(L"//Status/@deviceStatus");
     HARTResponseStatus status;
-    status.deviceStatus = ToByte(nodes.deviceStatus);
-    if (nodes.communicationStatus) {
+    status.deviceStatus = ToByte(*fields.deviceStatus);
+    if (fields.communicationStatus) {
         status.kind = HARTResponseStatus::kCommunicationStatus;
     } else {
-        if (!nodes.commandResponse)
+        if (!fields.commandResponse)
             FailMissing(L"//Status/CommandResponse");
         status.kind = HARTResponseStatus::kCommandResponse;
     }
-    if (!nodes.value)
+    if (!fields.value)
         FailMissing(L"//Status/*/@value");
-    status.value = ToByte(nodes.value);
+    status.value = ToByte(*fields.value);
     return status;
 }

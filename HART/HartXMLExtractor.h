@@ -1,13 +1,15 @@
 #pragma once
 // CHartXMLExtractor: reads the frame's answer to a HART data exchange: the
 // reply bytes, taken from their hexadecimal text here where the answer enters,
-// and the reply status. It keeps the document
-// of the last successful load; a failed load keeps the previous one. The
-// answer is parsed once: the CommunicationError check and both reads walk
-// that one document, without compiling a query.
+// and the reply status. It keeps the answer of the last successful load; a
+// failed load keeps the previous one. An answer in the plain form frames send
+// is read in one pass over its text, and parsed only when a query asks for
+// its document; any other is parsed once, and the CommunicationError check
+// and both reads walk that one document, without compiling a query.
 // Thread: no lock; each exchange loads its answer into an extractor of its
 // own. Owner: the HART device access, for one exchange.
 #include "HART/HARTResponseStatus.h"
+#include "HART/HartAnswerScanner.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <cstdint>
@@ -34,23 +36,15 @@ public:
     HARTResponseStatus GetResponseStatus() const;
 
 private:
-    // The nodes the two reads need, as "//@byteArray", "//Status/@deviceStatus",
-    // "//Status/CommunicationStatus", "//Status/CommandResponse" and
-    // "//Status/*/@value" select them.
-    struct AnswerNodes {
-        XmlNode byteArray;
-        XmlNode deviceStatus;
-        bool communicationStatus = false;
-        bool commandResponse = false;
-        XmlNode value;
-    };
     const XmlDocument& Document() const;
-    // Found by one walk when first asked, then kept with the document.
-    const AnswerNodes& FindAnswerNodes() const;
+    // Read by the scan at the load, or by one walk of the document when first asked.
+    const HartAnswerFields& Fields() const;
     [[noreturn]] static void FailMissing(const wchar_t* query);
 
-    std::optional<XmlDocument> m_document;
-    mutable std::optional<AnswerNodes> m_answerNodes;
+    // A scanned answer is parsed when a query first needs its document.
+    mutable std::optional<XmlDocument> m_document;
+    std::wstring m_scannedAnswer;
+    mutable std::optional<HartAnswerFields> m_fields;
     // The answer prefixes are set on the document when a query first needs them.
     mutable bool m_namespacesApplied = false;
 };

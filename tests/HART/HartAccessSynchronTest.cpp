@@ -1,6 +1,7 @@
 // End to end: the HART device access and the communication provider against
 // the simulated frame application and transmitter.
 #include "HART/HartAccessSynchron.h"
+#include "HART/HartAnswerScanner.h"
 
 #include "fixtures/DocumentText.h"
 #include "fixtures/SimulatedFrame.h"
@@ -129,6 +130,10 @@ TEST_F(HartAccessEndToEnd, BusyAndCommunicationStatusRepliesReachTheCaller) {
     EXPECT_TRUE(m_access.DataExchange(1, status, L"").empty());
     EXPECT_EQ(status.kind, HARTResponseStatus::kCommunicationStatus);
     EXPECT_EQ(status.value, 0x88);
+    // The frame's answers are in the form read in one pass, without a document.
+    for (const auto& answer : m_frame.Answers())
+        if (answer.request == FrameRequest::Transaction)
+            EXPECT_TRUE(HartAnswerScanner::Scan(answer.document)) << answer.document;
 }
 
 TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunicationSet) {
