@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Far above any answer; beyond them the document reading and its bounds decide.
 constexpr std::size_t kMaxLength = 1 << 20;
 constexpr std::size_t kMaxName = 256;
@@ -58,17 +60,15 @@ bool IsPlainNamespaceName(std::wstring_view uri) {
     return true;
 }
 
-std::wstring_view PrefixOf(std::wstring_view name) {
-    const std::size_t colon = name.find(L':');
-    return colon == std::wstring_view::npos ? std::wstring_view() : name.substr(0, colon);
-}
-std::wstring_view LocalNameOf(std::wstring_view name) {
-    const std::size_t colon = name.find(L':');
-    return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
-}
+// A name as written, with its parts; the prefix is empty without a colon.
+struct Name {
+    std::wstring_view text;
+    std::wstring_view prefix;
+    std::wstring_view local;
+};
 
 struct Attribute {
-    std::wstring_view name;
+    Name name;
     std::wstring_view value;
 };
 
@@ -84,7 +84,7 @@ public:
             return false;
         while (m_depth > 0) {
             SkipSpace();
-            if (!(At(L"</") ? EndTag() : StartTag()))
+            if (!(At(L"</"sv) ? EndTag() : StartTag()))
                 return false;
         }
         SkipSpace();
@@ -94,7 +94,17 @@ public:
     HartAnswerFields& Fields() { return m_fields; }
 
 private:
-    bool At(std::wstring_view literal) const { return m_text.substr(m_position).starts_with(literal); }
+    bool At(wchar_t c) const { return m_position < m_text.size() && m_text[m_position] == c; }
+    bool At(std::wstring_view literal) const {
+        return m_text.size() - m_position >= literal.size() &&
+               m_text.compare(m_position, literal.size(), literal) == 0;
+    }
+    bool Take(wchar_t c) {
+        if (!At(c))
+            return false;
+        ++m_position;
+        return true;
+    }
     bool Take(std::wstring_view literal) {
         if (!At(literal))
             return false;
@@ -109,7 +119,7 @@ private:
     }
     bool Equals() {
         SkipSpace();
-        if (!Take(L"="))
+        if (!Take(L'='))
             return false;
         SkipSpace();
         return true;
@@ -117,12 +127,12 @@ private:
 
     // "<?xml version='1.0'?>" with an optional encoding, which text handed over decoded does not use.
     bool Declaration() {
-        if (!Take(L"<?xml"))
+        if (!Take(L"<?xml"sv))
             return true;
         std::wstring_view version;
-        if (!SkipSpace() || !Take(L"version") || !Equals() || !Quoted(version) || version != L"1.0")
+        if (!SkipSpace() || !Take(L"version"sv) || !Equals() || !Quoted(version) || version != L"1.0"sv)
             return false;
-        if (SkipSpace() && Take(L"encoding")) {
+        if (SkipSpace() && Take(L"encoding"sv)) {
             std::wstring_view encoding;
             if (!Equals() || !Quoted(encoding) || encoding.empty() || !IsLetter(encoding[0]))
                 return false;
@@ -131,26 +141,29 @@ private:
                     return false;
             SkipSpace();
         }
-        return Take(L"?>");
+        return Take(L"?>"sv);
     }
 
     // A name with at most one colon, with a name on either side.
-    bool QualifiedName(std::wstring_view& name) {
+    bool QualifiedName(Name& name) {
         const std::size_t start = m_position;
-        bool colon = false;
+        std::size_t colon = 0;
         bool partStart = true;
         for (; m_position < m_text.size(); ++m_position) {
             const wchar_t c = m_text[m_position];
-            if (c == L':' && !colon && !partStart) {
-                colon = partStart = true;
+            if (c == L':' && colon == 0 && !partStart) {
+                colon = m_position;
+                partStart = true;
             } else if (partStart ? IsNameStart(c) : IsNameChar(c)) {
                 partStart = false;
             } else {
                 break;
             }
         }
-        name = m_text.substr(start, m_position - start);
-        return !partStart && name.size() <= kMaxName;
+        name.text = m_text.substr(start, m_position - start);
+        name.prefix = colon == 0 ? std::wstring_view() : m_text.substr(start, colon - start);
+        name.local = colon == 0 ? name.text : m_text.substr(colon + 1, m_position - colon - 1);
+        return !partStart && name.text.size() <= kMaxName;
     }
 
     bool Quoted(std::wstring_view& value) {
@@ -170,14 +183,14 @@ private:
     }
 
     bool StartTag() {
-        std::wstring_view name;
-        if (!Take(L"<") || !QualifiedName(name))
+        Name name;
+        if (!Take(L'<') || !QualifiedName(name))
             return false;
         std::array<Attribute, kMaxAttributes> attributes;
         std::size_t count = 0;
         for (;;) {
             const bool spaced = SkipSpace();
-            if (At(L"/>") || At(L">"))
+            if (At(L"/>"sv) || At(L'>'))
                 break;
             if (!spaced || count == kMaxAttributes || !QualifiedName(attributes[count].name) || !Equals() ||
                 !Quoted(attributes[count].value))
@@ -187,24 +200,24 @@ private:
         const std::span<const Attribute> own(attributes.data(), count);
         if (!Declare(own) || !Names(name, own))
             return false;
-        Read(name, own);
-        if (Take(L"/>")) {
+        Read(name.text, own);
+        if (Take(L"/>"sv)) {
             Undeclare();
             return true;
         }
-        Take(L">");
+        Take(L'>');
         if (m_depth == kMaxDepth)
             return false;
-        m_open[m_depth++] = name;
+        m_open[m_depth++] = name.text;
         return true;
     }
 
     bool EndTag() {
-        std::wstring_view name;
-        if (!Take(L"</") || !QualifiedName(name) || name != m_open[m_depth - 1])
+        Name name;
+        if (!Take(L"</"sv) || !QualifiedName(name) || name.text != m_open[m_depth - 1])
             return false;
         SkipSpace();
-        if (!Take(L">"))
+        if (!Take(L'>'))
             return false;
         --m_depth;
         Undeclare();
@@ -214,12 +227,12 @@ private:
     // The element's namespace declarations, in scope for it and its content.
     bool Declare(std::span<const Attribute> attributes) {
         for (const Attribute& attribute : attributes) {
-            if (attribute.name == L"xmlns") {
+            if (attribute.name.text == L"xmlns"sv) {
                 if (!attribute.value.empty() && !IsPlainNamespaceName(attribute.value))
                     return false;
-            } else if (PrefixOf(attribute.name) == L"xmlns") {
-                const std::wstring_view prefix = LocalNameOf(attribute.name);
-                if (prefix.starts_with(L"xml") || m_declared == kMaxDeclarations ||
+            } else if (attribute.name.prefix == L"xmlns"sv) {
+                const std::wstring_view prefix = attribute.name.local;
+                if (prefix.starts_with(L"xml"sv) || m_declared == kMaxDeclarations ||
                     !IsPlainNamespaceName(attribute.value))
                     return false;
                 m_declarations[m_declared++] = {prefix, m_depth};
@@ -241,19 +254,18 @@ private:
 
     // Every prefix declared, no attribute twice (also not by namespace), and
     // no CommunicationError element, which the document reading reports.
-    bool Names(std::wstring_view element, std::span<const Attribute> attributes) const {
-        const std::wstring_view prefix = PrefixOf(element);
-        if ((!prefix.empty() && !IsDeclared(prefix)) || LocalNameOf(element) == L"CommunicationError")
+    bool Names(const Name& element, std::span<const Attribute> attributes) const {
+        if ((!element.prefix.empty() && !IsDeclared(element.prefix)) ||
+            element.local == L"CommunicationError"sv)
             return false;
         for (std::size_t i = 0; i < attributes.size(); ++i) {
-            const std::wstring_view name = attributes[i].name;
-            const std::wstring_view own = PrefixOf(name);
-            if (!own.empty() && own != L"xmlns" && !IsDeclared(own))
+            const Name& name = attributes[i].name;
+            if (!name.prefix.empty() && name.prefix != L"xmlns"sv && !IsDeclared(name.prefix))
                 return false;
             for (std::size_t j = 0; j < i; ++j) {
-                const std::wstring_view other = attributes[j].name;
-                if (other == name ||
-                    (!own.empty() && !PrefixOf(other).empty() && LocalNameOf(other) == LocalNameOf(name)))
+                const Name& other = attributes[j].name;
+                if (other.text == name.text ||
+                    (!name.prefix.empty() && !other.prefix.empty() && other.local == name.local))
                     return false;
             }
         }
@@ -262,22 +274,23 @@ private:
 
     static std::optional<std::wstring> Find(std::span<const Attribute> attributes, std::wstring_view name) {
         for (const Attribute& attribute : attributes)
-            if (attribute.name == name)
+            if (attribute.name.text == name)
                 return std::wstring(attribute.value);
         return std::nullopt;
     }
 
     void Read(std::wstring_view element, std::span<const Attribute> attributes) {
+        // Names as written, prefix included.
         if (!m_fields.byteArray)
-            m_fields.byteArray = Find(attributes, L"byteArray");
-        if (!m_fields.deviceStatus && element == L"Status")
-            m_fields.deviceStatus = Find(attributes, L"deviceStatus");
-        if (m_depth == 0 || m_open[m_depth - 1] != L"Status")
+            m_fields.byteArray = Find(attributes, L"byteArray"sv);
+        if (!m_fields.deviceStatus && element == L"Status"sv)
+            m_fields.deviceStatus = Find(attributes, L"deviceStatus"sv);
+        if (m_depth == 0 || m_open[m_depth - 1] != L"Status"sv)
             return;
-        m_fields.communicationStatus = m_fields.communicationStatus || element == L"CommunicationStatus";
-        m_fields.commandResponse = m_fields.commandResponse || element == L"CommandResponse";
+        m_fields.communicationStatus = m_fields.communicationStatus || element == L"CommunicationStatus"sv;
+        m_fields.commandResponse = m_fields.commandResponse || element == L"CommandResponse"sv;
         if (!m_fields.value)
-            m_fields.value = Find(attributes, L"value");
+            m_fields.value = Find(attributes, L"value"sv);
     }
 
     struct Declared {

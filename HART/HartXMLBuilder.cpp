@@ -6,32 +6,50 @@ namespace {
 
 // The requests are written as the XML platform writes the filled-in templates,
 // without parsing a template for each one: values are escaped, the rest is fixed.
-constexpr const wchar_t* kDocumentStart =
+constexpr std::wstring_view kDocumentStart =
     L"<?xml version=\"1.0\"?>\n<FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
     L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
-constexpr const wchar_t* kDocumentEnd = L"</FDT>";
+constexpr std::wstring_view kDocumentEnd = L"</FDT>";
 
-std::wstring Attribute(const wchar_t* name, std::wstring_view value) {
-    return std::wstring(L" ") + name + L"=\"" + EscapeXmlAttribute(value) + L"\"";
+// Appended in place: a transaction's request is written without a copy per value.
+void AppendAttribute(std::wstring& request, std::wstring_view name, std::wstring_view value) {
+    request += L' ';
+    request += name;
+    request += L"=\"";
+    AppendEscapedXml(request, value, XmlEscapeContext::Attribute);
+    request += L'"';
+}
+
+std::wstring StartDocument(std::size_t valueLength) {
+    std::wstring request;
+    request.reserve(256 + valueLength);
+    request += kDocumentStart;
+    return request;
 }
 
 // An element without children carrying the reference alone.
-std::wstring ReferenceRequest(const wchar_t* element, const std::wstring& communicationReference) {
-    return kDocumentStart + (L"<" + std::wstring(element)) +
-           Attribute(L"communicationReference", communicationReference) + L"/>" + kDocumentEnd;
+std::wstring ReferenceRequest(std::wstring_view element, const std::wstring& communicationReference) {
+    std::wstring request = StartDocument(communicationReference.size());
+    request += L'<';
+    request += element;
+    AppendAttribute(request, L"communicationReference", communicationReference);
+    request += L"/>";
+    return request += kDocumentEnd;
 }
 
 } // namespace
 
 std::wstring CHartXMLBuilder::BuildConnectRequest(const std::wstring& tag, std::uint8_t shortAddress,
                                                   const std::wstring& systemTag) const {
-    std::wstring request = kDocumentStart;
-    request += L"<ConnectRequest" + Attribute(L"fdt:tag", tag);
+    std::wstring request = StartDocument(tag.size() + systemTag.size());
+    request += L"<ConnectRequest";
+    AppendAttribute(request, L"fdt:tag", tag);
     if (m_schemaVersion.Compare(1, 2, 1, 0) >= 0 && !systemTag.empty())
-        request += Attribute(L"fdt:systemTag", systemTag);
-    request += L"><ShortAddress" + Attribute(L"shortAddress", std::to_wstring(shortAddress)) +
-               L"/></ConnectRequest>";
-    return request + kDocumentEnd;
+        AppendAttribute(request, L"fdt:systemTag", systemTag);
+    request += L"><ShortAddress";
+    AppendAttribute(request, L"shortAddress", std::to_wstring(shortAddress));
+    request += L"/></ConnectRequest>";
+    return request += kDocumentEnd;
 }
 
 std::wstring CHartXMLBuilder::BuildDisconnectRequest(const std::wstring& communicationReference) const {
@@ -41,14 +59,18 @@ std::wstring CHartXMLBuilder::BuildDisconnectRequest(const std::wstring& communi
 std::wstring CHartXMLBuilder::BuildDataExchangeRequest(std::uint8_t commandNumber,
                                                        const std::wstring& communicationReference,
                                                        const std::wstring& requestData) const {
-    std::wstring request = kDocumentStart;
-    request += L"<DataExchangeRequest" + Attribute(L"commandNumber", std::to_wstring(commandNumber)) +
-               Attribute(L"communicationReference", communicationReference);
-    if (requestData.empty())
-        return request + L"/>" + kDocumentEnd;
-    request +=
-        L"><fdt:CommunicationData" + Attribute(L"byteArray", requestData) + L"/></DataExchangeRequest>";
-    return request + kDocumentEnd;
+    std::wstring request = StartDocument(communicationReference.size() + requestData.size());
+    request += L"<DataExchangeRequest";
+    AppendAttribute(request, L"commandNumber", std::to_wstring(commandNumber));
+    AppendAttribute(request, L"communicationReference", communicationReference);
+    if (requestData.empty()) {
+        request += L"/>";
+    } else {
+        request += L"><fdt:CommunicationData";
+        AppendAttribute(request, L"byteArray", requestData);
+        request += L"/></DataExchangeRequest>";
+    }
+    return request += kDocumentEnd;
 }
 
 std::wstring CHartXMLBuilder::BuildAbortRequest(const std::wstring& communicationReference) const {

@@ -9,6 +9,8 @@
 #include "platform/com/ComError.h"
 #include "ui/text/Conversions.h"
 
+#include <algorithm>
+
 namespace {
 
 // The prefixes every answer is read with.
@@ -30,8 +32,17 @@ const CNamespaceManager& AnswerNamespaces() {
     return namespaces;
 }
 
-// As the untyped attribute's value converts.
+// As the untyped attribute's value converts; plain decimal digits, as every
+// answer carries them, read without a variant.
 std::uint8_t ToByte(const std::wstring& text) {
+    if (!text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        int value = 0;
+        for (const wchar_t c : text)
+            value = value * 10 + (c - L'0');
+        if (value <= 0xFF)
+            return static_cast<std::uint8_t>(value);
+    }
     const Variant typed(text);
     Variant converted;
     ThrowIfFailed(VariantChangeType(&converted, &typed, 0, VT_UI1), L"HART status is no 8-bit number");

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -54,15 +53,31 @@ std::array<std::uint8_t, 16> NextRandomBytes() {
     return next;
 }
 
+// Written digit by digit: a formatted print took a tenth of a HART transaction.
 std::wstring Format(REFGUID g, bool braces, bool upper) {
-    const char* fmt = upper ? "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X"
-                            : "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, fmt, unsigned(g.Data1), unsigned(g.Data2), unsigned(g.Data3),
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                  g.Data4[7]);
-    std::wstring text(buffer, buffer + 36);
-    return braces ? L"{" + text + L"}" : text;
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::wstring text;
+    text.reserve(38);
+    if (braces)
+        text += L'{';
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int shift = bytes * 8 - 4; shift >= 0; shift -= 4)
+            text += static_cast<wchar_t>(digits[(value >> shift) & 0xF]);
+    };
+    put(g.Data1, 4);
+    text += L'-';
+    put(g.Data2, 2);
+    text += L'-';
+    put(g.Data3, 2);
+    text += L'-';
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2)
+            text += L'-';
+        put(g.Data4[i], 1);
+    }
+    if (braces)
+        text += L'}';
+    return text;
 }
 } // namespace
 

@@ -37,16 +37,7 @@ std::string_view Escaped(char32_t c, XmlEscapeContext context) {
 std::wstring Escape(std::wstring_view text, XmlEscapeContext context) {
     std::wstring out;
     out.reserve(text.size());
-    for (const wchar_t c : text) {
-        const std::string_view escaped = Escaped(static_cast<char32_t>(c), context);
-        if (escaped.empty()) {
-            out += c;
-        } else if (escaped == kReplacementUtf8) {
-            out += L'\uFFFD';
-        } else {
-            out.append(escaped.begin(), escaped.end());
-        }
-    }
+    AppendEscapedXml(out, text, context);
     return out;
 }
 } // namespace
@@ -70,6 +61,19 @@ std::wstring EscapeXmlText(std::wstring_view text) {
 
 std::wstring EscapeXmlAttribute(std::wstring_view text) {
     return Escape(text, XmlEscapeContext::Attribute);
+}
+
+void AppendEscapedXml(std::wstring& out, std::wstring_view text, XmlEscapeContext context) {
+    for (const wchar_t c : text) {
+        const std::string_view escaped = Escaped(static_cast<char32_t>(c), context);
+        if (escaped.empty()) {
+            out += c;
+        } else if (escaped == kReplacementUtf8) {
+            out += L'\uFFFD';
+        } else {
+            out.append(escaped.begin(), escaped.end());
+        }
+    }
 }
 
 void AppendEscapedXml(std::string& out, std::string_view utf8, XmlEscapeContext context) {

@@ -24,6 +24,9 @@ bool IsXmlCharacter(char32_t c);
 // Whether every character of the text may stand in an XML document.
 bool IsXmlText(std::wstring_view text);
 
+// The same escaping, appended to the output: a document written by hand
+// takes its values without a copy each.
+void AppendEscapedXml(std::wstring& out, std::wstring_view text, XmlEscapeContext context);
 // The same escaping on UTF-8 text, appended to the output; for the layer's
 // writer, whose text comes from libxml2 and so holds only XML characters
 // (a stray control byte still becomes U+FFFD).
