@@ -186,7 +186,7 @@ private:
         Name name;
         if (!Take(L'<') || !QualifiedName(name))
             return false;
-        std::array<Attribute, kMaxAttributes> attributes;
+        std::array<Attribute, kMaxAttributes>& attributes = m_attributes;
         std::size_t count = 0;
         for (;;) {
             const bool spaced = SkipSpace();
@@ -303,6 +303,8 @@ private:
     std::array<std::wstring_view, kMaxDepth> m_open;
     std::size_t m_depth = 0;
     std::array<Declared, kMaxDeclarations> m_declarations;
+    // The attributes of the start tag being read; a member, so that each tag does not clear its own.
+    std::array<Attribute, kMaxAttributes> m_attributes;
     std::size_t m_declared = 0;
     HartAnswerFields m_fields;
 };
