@@ -2,6 +2,8 @@
 
 #include "platform/xml/XmlEscape.h"
 
+#include <iterator>
+
 namespace {
 
 // The requests are written as the XML platform writes the filled-in templates,
@@ -18,6 +20,17 @@ void AppendAttribute(std::wstring& request, std::wstring_view name, std::wstring
     request += L"=\"";
     AppendEscapedXml(request, value, XmlEscapeContext::Attribute);
     request += L'"';
+}
+
+// A byte in decimal, as the templates' numbers are written.
+std::wstring Decimal(std::uint8_t value) {
+    wchar_t digits[3];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        value = static_cast<std::uint8_t>(value / 10);
+    } while (value != 0);
+    return std::wstring(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
 }
 
 std::wstring StartDocument(std::size_t valueLength) {
@@ -47,7 +60,7 @@ std::wstring CHartXMLBuilder::BuildConnectRequest(const std::wstring& tag, std::
     if (m_schemaVersion.Compare(1, 2, 1, 0) >= 0 && !systemTag.empty())
         AppendAttribute(request, L"fdt:systemTag", systemTag);
     request += L"><ShortAddress";
-    AppendAttribute(request, L"shortAddress", std::to_wstring(shortAddress));
+    AppendAttribute(request, L"shortAddress", Decimal(shortAddress));
     request += L"/></ConnectRequest>";
     return request += kDocumentEnd;
 }
@@ -61,7 +74,7 @@ std::wstring CHartXMLBuilder::BuildDataExchangeRequest(std::uint8_t commandNumbe
                                                        const std::wstring& requestData) const {
     std::wstring request = StartDocument(communicationReference.size() + requestData.size());
     request += L"<DataExchangeRequest";
-    AppendAttribute(request, L"commandNumber", std::to_wstring(commandNumber));
+    AppendAttribute(request, L"commandNumber", Decimal(commandNumber));
     AppendAttribute(request, L"communicationReference", communicationReference);
     if (requestData.empty()) {
         request += L"/>";

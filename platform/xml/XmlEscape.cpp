@@ -64,16 +64,23 @@ std::wstring EscapeXmlAttribute(std::wstring_view text) {
 }
 
 void AppendEscapedXml(std::wstring& out, std::wstring_view text, XmlEscapeContext context) {
-    for (const wchar_t c : text) {
+    // Runs of characters that stay as they are go over in one append.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= 0x20 && c < 0x7F && c != L'&' && c != L'<' && c != L'>' && c != L'"' && c != L'\'')
+            continue;
         const std::string_view escaped = Escaped(static_cast<char32_t>(c), context);
-        if (escaped.empty()) {
-            out += c;
-        } else if (escaped == kReplacementUtf8) {
+        if (escaped.empty())
+            continue;
+        out.append(text, plain, i - plain);
+        if (escaped == kReplacementUtf8)
             out += L'\uFFFD';
-        } else {
+        else
             out.append(escaped.begin(), escaped.end());
-        }
+        plain = i + 1;
     }
+    out.append(text, plain, text.size() - plain);
 }
 
 void AppendEscapedXml(std::string& out, std::string_view utf8, XmlEscapeContext context) {
