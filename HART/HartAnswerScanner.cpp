@@ -311,7 +311,7 @@ private:
 
 } // namespace
 
-std::optional<HartAnswerFields> HartAnswerScanner::Scan(std::wstring_view answer) {
+std::optional<HartAnswerFields> CHartAnswerScanner::Scan(std::wstring_view answer) {
     AnswerText scan(answer);
     if (!scan.Document())
         return std::nullopt;

@@ -1,5 +1,5 @@
 #pragma once
-// HartAnswerScanner: reads the fields of a data-exchange answer in one pass
+// CHartAnswerScanner: reads the fields of a data-exchange answer in one pass
 // over its text, without building a document, for the answers frames send:
 // an optional version declaration, elements with ASCII names, attribute
 // values the parser keeps as written (no entity, no character it would
@@ -24,7 +24,7 @@ struct HartAnswerFields {
     std::optional<std::wstring> value;
 };
 
-class HartAnswerScanner {
+class CHartAnswerScanner {
 public:
     // None when the answer is not in the plain form.
     static std::optional<HartAnswerFields> Scan(std::wstring_view answer);

@@ -78,7 +78,7 @@ bool IsNamed(const XmlNode& node, const wchar_t* name) {
 
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
-        if (auto fields = HartAnswerScanner::Scan(answer)) {
+        if (auto fields = CHartAnswerScanner::Scan(answer)) {
             m_document.reset();
             m_scannedAnswer = answer;
             m_fields = std::move(fields);

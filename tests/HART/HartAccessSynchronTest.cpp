@@ -131,9 +131,11 @@ TEST_F(HartAccessEndToEnd, BusyAndCommunicationStatusRepliesReachTheCaller) {
     EXPECT_EQ(status.kind, HARTResponseStatus::kCommunicationStatus);
     EXPECT_EQ(status.value, 0x88);
     // The frame's answers are in the form read in one pass, without a document.
-    for (const auto& answer : m_frame.Answers())
-        if (answer.request == FrameRequest::Transaction)
-            EXPECT_TRUE(HartAnswerScanner::Scan(answer.document)) << answer.document;
+    for (const auto& answer : m_frame.Answers()) {
+        if (answer.request == FrameRequest::Transaction) {
+            EXPECT_TRUE(CHartAnswerScanner::Scan(answer.document)) << answer.document;
+        }
+    }
 }
 
 TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunicationSet) {

@@ -26,7 +26,7 @@ std::optional<std::wstring> Selected(const XmlDocument& document, const wchar_t*
 
 // Fails the test when the scan takes the answer and reads it otherwise than the document.
 void ExpectScanAgreesWithTheDocument(const std::wstring& answer) {
-    const auto fields = HartAnswerScanner::Scan(answer);
+    const auto fields = CHartAnswerScanner::Scan(answer);
     if (!fields)
         return;
     XmlDocument document;
@@ -45,7 +45,7 @@ void ExpectScanAgreesWithTheDocument(const std::wstring& answer) {
 }
 
 TEST(HartAnswerScannerTest, TakesThePlainAnswerWithItsFields) {
-    const auto fields = HartAnswerScanner::Scan(kPlainAnswer);
+    const auto fields = CHartAnswerScanner::Scan(kPlainAnswer);
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->byteArray, L"FE7F05");
     EXPECT_EQ(fields->deviceStatus, L"16");
@@ -100,7 +100,7 @@ TEST(HartAnswerScannerTest, TakesOnlyWhatTheDocumentReadsAlike) {
         {L"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HartAnswerScanner::Scan(c.answer).has_value(), c.taken) << c.answer;
+        EXPECT_EQ(CHartAnswerScanner::Scan(c.answer).has_value(), c.taken) << c.answer;
         ExpectScanAgreesWithTheDocument(c.answer);
     }
 }
@@ -132,7 +132,7 @@ TEST(HartAnswerScannerTest, DeepOrWideAnswersAreLeftToTheDocument) {
         wide += L" a" + std::to_wstring(i) + L"='1'";
     wide += L"/>";
     for (const std::wstring& answer : {deep, wide}) {
-        EXPECT_FALSE(HartAnswerScanner::Scan(answer)) << answer;
+        EXPECT_FALSE(CHartAnswerScanner::Scan(answer)) << answer;
         XmlDocument document;
         EXPECT_TRUE(document.LoadXml(answer)) << answer;
     }
