@@ -79,8 +79,10 @@ bool IsNamed(const XmlNode& node, const wchar_t* name) {
 void CHartXMLExtractor::LoadXML(const std::wstring& answer) {
     try {
         if (auto fields = CHartAnswerScanner::Scan(answer)) {
+            // Copied before anything changes: a copy that fails keeps the previous answer.
+            std::wstring kept = answer;
             m_document.reset();
-            m_scannedAnswer = answer;
+            m_scannedAnswer = std::move(kept);
             m_fields = std::move(fields);
         } else {
             m_document = GetXMLLoader().LoadFromString(answer, false, GetNullNamespaceManager());
