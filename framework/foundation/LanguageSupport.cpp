@@ -79,10 +79,20 @@ public:
     std::shared_ptr<const LanguageTexts> Texts(const std::wstring& lcid, const std::wstring& location) const {
         if (!m_code)
             throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
-        auto texts = std::make_shared<LanguageTexts>();
+        std::vector<const Locale*> chosen;
         for (const Locale& locale : m_locales) {
             if (locale.code == *m_code)
-                texts->insert_or_assign(Utf8ToWide(locale.key), Utf8ToWide(Trimmed(locale.text)));
+                chosen.push_back(&locale);
+        }
+        // In key order the table grows at its end, without searching; UTF-8
+        // sorts as the wide keys do. A later entry of a key wins.
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const Locale* a, const Locale* b) { return a->key < b->key; });
+        auto texts = std::make_shared<LanguageTexts>();
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            if (i + 1 == chosen.size() || chosen[i + 1]->key != chosen[i]->key)
+                texts->emplace_hint(texts->end(), Utf8ToWide(chosen[i]->key),
+                                    Utf8ToWide(Trimmed(chosen[i]->text)));
         }
         return texts;
     }
