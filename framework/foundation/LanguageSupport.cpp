@@ -5,29 +5,118 @@
 #include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/system/RegularFile.h"
+#include "platform/system/TextConversion.h"
+#include "platform/xml/XmlElementReader.h"
 #include "platform/xml/XmlInputLimits.h"
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
+using LanguageTexts = std::map<std::wstring, std::wstring>;
+
 bool IsDecimal(const std::wstring& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-// The code of the first language listed for the LCID. The attributes are
-// compared here rather than spliced into a query, so no file content or
-// caller text can change what is selected.
-std::optional<std::wstring> FindLanguageCode(const XmlDocument& document, const std::wstring& lcid) {
-    for (const XmlNode& language : document.SelectNodes(L"//languages/language")) {
-        if (language.GetAttribute(L"lcid") != lcid)
-            continue;
-        if (auto code = language.GetAttribute(L"code"))
-            return code;
-    }
-    return std::nullopt;
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
+
+// Picks the texts of one language out of a language file as it is read: the
+// code of the first "language" below "languages" that lists the LCID with a
+// code, and for each "locale" element of that code whose parent has a key,
+// in document order, the key and the element's whole text (a later one of a
+// key wins). Names and attributes are compared, never spliced into a query,
+// so no file content or caller text can change what is selected. Until the
+// code is known the locales of every code are kept; then only its own.
+class LanguageFileReader final : public XmlElementReader::Handler {
+public:
+    explicit LanguageFileReader(const std::wstring& lcid)
+        : m_lcid(IsDecimal(lcid) ? std::optional<std::string>(WideToUtf8(lcid)) : std::nullopt) {}
+
+    void StartElement(const XmlElementReader::Element& element) override {
+        const Open* parent = m_open.empty() ? nullptr : &m_open.back();
+        if (parent && parent->isLanguages && m_lcid && !m_code && element.HasName("language") &&
+            element.Attribute("lcid") == *m_lcid) {
+            if (const auto code = element.Attribute("code"))
+                m_code = std::string(*code);
+        }
+        bool collects = false;
+        if (parent && parent->key && element.HasName("locale")) {
+            const auto code = element.Attribute("code");
+            if (code && (!m_code || *code == *m_code)) {
+                m_locales.push_back({*parent->key, std::string(*code), {}});
+                m_collecting.push_back(m_locales.size() - 1);
+                collects = true;
+            }
+        }
+        const auto key = element.Attribute("key");
+        m_open.push_back(
+            {element.HasName("languages"), key ? std::optional<std::string>(*key) : std::nullopt, collects});
+    }
+
+    void EndElement() override {
+        if (m_open.back().collects)
+            m_collecting.pop_back();
+        m_open.pop_back();
+    }
+
+    // The text of a locale is all the text inside it.
+    void Text(std::string_view utf8) override {
+        for (const std::size_t locale : m_collecting)
+            m_locales[locale].text += utf8;
+    }
+
+    // Throws 520 when the file lists no such language; each text is
+    // converted once.
+    std::shared_ptr<const LanguageTexts> Texts(const std::wstring& lcid, const std::wstring& location) const {
+        if (!m_code)
+            throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
+        std::vector<const Locale*> chosen;
+        for (const Locale& locale : m_locales) {
+            if (locale.code == *m_code)
+                chosen.push_back(&locale);
+        }
+        // In key order the table grows at its end, without searching; UTF-8
+        // sorts as the wide keys do. A later entry of a key wins.
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const Locale* a, const Locale* b) { return a->key < b->key; });
+        auto texts = std::make_shared<LanguageTexts>();
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            if (i + 1 == chosen.size() || chosen[i + 1]->key != chosen[i]->key)
+                texts->emplace_hint(texts->end(), Utf8ToWide(chosen[i]->key),
+                                    Utf8ToWide(Trimmed(chosen[i]->text)));
+        }
+        return texts;
+    }
+
+private:
+    struct Locale {
+        std::string key;
+        std::string code;
+        std::string text;
+    };
+    struct Open {
+        bool isLanguages;
+        std::optional<std::string> key;
+        bool collects;
+    };
+
+    // Only a decimal number names a language.
+    const std::optional<std::string> m_lcid;
+    std::optional<std::string> m_code;
+    std::vector<Locale> m_locales;
+    std::vector<Open> m_open;
+    // The locales open at this point, indexes into m_locales.
+    std::vector<std::size_t> m_collecting;
+};
 } // namespace
 
 void CLanguageSupportImpl::SetLanguageFromFile(const std::wstring& path, const std::wstring& lcid,
@@ -47,9 +136,9 @@ void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const 
     CriticalSectionGuard guard(m_lock);
     try {
         CXMLLoaderImpl loader;
-        const XmlDocument document = loader.LoadFromString(xml, false, GetNullNamespaceManager());
-        Take(ReadLanguage(document, lcid,
-                          ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguageFromString)),
+        LanguageFileReader reader(lcid);
+        loader.LoadFromString(xml, false, reader);
+        Take(reader.Texts(lcid, ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguageFromString)),
              lcid, keepExisting);
         m_currentFile.clear();
     }
@@ -58,43 +147,25 @@ void CLanguageSupportImpl::SetLanguageFromString(const std::wstring& xml, const 
 
 std::shared_ptr<const CLanguageSupportImpl::Texts>
 CLanguageSupportImpl::FileLanguage(const std::wstring& path, const std::wstring& lcid) {
-    // An unreadable file is not kept; the loader below reports it.
+    // An unreadable file is not kept; the loader reports it.
     RegularFileContent file = ReadRegularFile(path, XmlInputLimits::kMaxBytes);
-    if (!file.read || path != m_keptFile || file.bytes != m_keptBytes) {
+    if (file.read && path == m_keptFile && file.bytes == m_keptBytes) {
+        if (const auto kept = m_keptLanguages.find(lcid); kept != m_keptLanguages.end())
+            return kept->second;
+    } else {
         m_keptFile.clear();
+        m_keptBytes.clear();
         m_keptLanguages.clear();
-        m_keptBytes = std::move(file.bytes);
-    } else if (const auto kept = m_keptLanguages.find(lcid); kept != m_keptLanguages.end()) {
-        return kept->second;
     }
     CXMLLoaderImpl loader;
-    const XmlDocument document = loader.LoadFromFile(path, true, GetNullNamespaceManager());
+    LanguageFileReader reader(lcid);
+    loader.LoadFromFile(path, file, true, reader);
     std::shared_ptr<const Texts> texts =
-        ReadLanguage(document, lcid, ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguage));
+        reader.Texts(lcid, ZELMAR_LOCATION(LocationText::kCLanguageSupportImpl_SetLanguage));
     if (file.read) {
         m_keptFile = path;
+        m_keptBytes = std::move(file.bytes);
         m_keptLanguages[lcid] = texts;
-    }
-    return texts;
-}
-
-std::shared_ptr<const CLanguageSupportImpl::Texts>
-CLanguageSupportImpl::ReadLanguage(const XmlDocument& document, const std::wstring& lcid,
-                                   const std::wstring& location) {
-    // The LCID comes from the frame; only a decimal number names a language.
-    const auto code = IsDecimal(lcid) ? FindLanguageCode(document, lcid) : std::nullopt;
-    if (!code)
-        throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
-    auto texts = std::make_shared<Texts>();
-    for (const XmlNode& locale : document.SelectNodes(L"//locale")) {
-        if (locale.GetAttribute(L"code") != *code)
-            continue;
-        // Later entries of a key win; a locale outside a keyed entry is ignored.
-        const XmlNode entry = locale.Parent();
-        if (!entry || entry.Type() != XmlNodeType::Element)
-            continue;
-        if (const auto key = entry.GetAttribute(L"key"))
-            (*texts)[*key] = locale.Text();
     }
     return texts;
 }

@@ -12,7 +12,6 @@
 #include "platform/system/SafeFormat.h"
 #include "platform/system/Types.h"
 #include "platform/threading/CriticalSection.h"
-#include "platform/xml/XmlDocument.h"
 
 #include <map>
 #include <memory>
@@ -59,9 +58,6 @@ public:
 private:
     using Texts = std::map<std::wstring, std::wstring>;
 
-    // The texts of the LCID in the document; throws 520 when it lists no such language.
-    static std::shared_ptr<const Texts> ReadLanguage(const XmlDocument& document, const std::wstring& lcid,
-                                                     const std::wstring& location);
     // The texts of the LCID in the file, parsed once for the file's bytes.
     std::shared_ptr<const Texts> FileLanguage(const std::wstring& path, const std::wstring& lcid)
         ZELMAR_REQUIRES(m_lock);

@@ -66,18 +66,39 @@ XmlDocument CXMLLoaderImpl::CreateDOMDocument(bool validate) {
     // External entities and DTDs are never resolved, validating or not: a
     // document's text must not make the component read other files.
     document.SetResolveExternals(false);
-    if (!validate) {
-        document.SetValidateOnParse(false);
-        return document;
-    }
-    if (m_schemaCache) {
+    if (CanValidate(validate))
         document.SetSchemas(m_schemaCache);
-    } else {
-        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_LoadFromString),
-                        L"XML validation not possible. Schema cache is not available yet!", L"");
+    else
         document.SetValidateOnParse(false);
-    }
     return document;
+}
+
+bool CXMLLoaderImpl::CanValidate(bool validate) const {
+    if (!validate)
+        return false;
+    if (m_schemaCache)
+        return true;
+    GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_LoadFromString),
+                    L"XML validation not possible. Schema cache is not available yet!", L"");
+    return false;
+}
+
+void CXMLLoaderImpl::LoadFromFile(const std::wstring& path, const RegularFileContent& file, bool validate,
+                                  XmlElementReader::Handler& handler) {
+    CriticalSectionGuard guard(m_lock);
+    if (CanValidate(validate))
+        LoadFromFile(path, true, GetNullNamespaceManager());
+    if (auto error = XmlElementReader::ReadFile(file, path, handler))
+        FailLoad(*error, ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromFile"));
+}
+
+void CXMLLoaderImpl::LoadFromString(const std::wstring& xml, bool validate,
+                                    XmlElementReader::Handler& handler) {
+    CriticalSectionGuard guard(m_lock);
+    if (CanValidate(validate))
+        LoadFromString(xml, true, GetNullNamespaceManager());
+    if (auto error = XmlElementReader::ReadText(xml, handler))
+        FailLoad(*error, ZELMAR_LOCATION(L"CXMLLoaderImpl::LoadFromString"));
 }
 
 XmlDocument CXMLLoaderImpl::LoadFromString(const std::wstring& xml, bool validate,
@@ -98,19 +119,18 @@ XmlDocument CXMLLoaderImpl::Load(const wchar_t* function, bool validate, const I
     CriticalSectionGuard guard(m_lock);
     XmlDocument document = CreateDOMDocument(validate);
     if (!loadInto(document))
-        FailLoad(document, ZELMAR_LOCATION(function));
+        FailLoad(document.ParseError(), ZELMAR_LOCATION(function));
     manager.Apply(document);
     return document;
 }
 
-void CXMLLoaderImpl::FailLoad(const XmlDocument& document, const std::wstring& location) {
-    BuildParseErrorText(document);
+void CXMLLoaderImpl::FailLoad(const XmlParseError& error, const std::wstring& location) {
+    BuildParseErrorText(error);
     throw CBaseException(location, ErrorCode::kInvalidXmlFormat, m_lastErrorText);
 }
 
-void CXMLLoaderImpl::BuildParseErrorText(const XmlDocument& document) {
+void CXMLLoaderImpl::BuildParseErrorText(const XmlParseError& error) {
     m_lastErrorText.clear();
-    const XmlParseError& error = document.ParseError();
     std::wstring text = L"Error #: " + Hex(error.errorCode);
     text += L"\n Line #: " + std::to_wstring(error.line);
     text += L"\n LinePos #: " + std::to_wstring(error.linePos);

@@ -15,8 +15,10 @@
 // support and the logger make private ones.
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "platform/system/RegularFile.h"
 #include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlElementReader.h"
 #include "platform/xml/XmlSchemaCache.h"
 
 #include <map>
@@ -55,6 +57,13 @@ public:
                              const INamespaceManager& manager) override;
     XmlDocument LoadFromString(const std::wstring& xml, bool validate,
                                const INamespaceManager& manager) override;
+    // The same loads read into a handler, without a tree, for a large
+    // document read once; they fail as the loads above do. The file's
+    // content is the one read from the path. Validation needs the tree:
+    // asked for with a schema cache, the document is loaded once as a tree.
+    void LoadFromFile(const std::wstring& path, const RegularFileContent& file, bool validate,
+                      XmlElementReader::Handler& handler);
+    void LoadFromString(const std::wstring& xml, bool validate, XmlElementReader::Handler& handler);
     std::wstring GetLastErrorText() const override;
     void ReleaseSchemaCache() override;
     std::shared_ptr<XmlSchemaCache> GetSchemaCache() const override;
@@ -70,10 +79,13 @@ private:
     XmlDocument Load(const wchar_t* function, bool validate, const INamespaceManager& manager,
                      LoadInto loadInto);
     XmlDocument CreateDOMDocument(bool validate) ZELMAR_REQUIRES(m_lock);
-    // Fills m_lastErrorText from the document's parse error and throws 526.
-    [[noreturn]] void FailLoad(const XmlDocument& document, const std::wstring& location)
+    // Whether a load asked to validate can; without a schema cache it logs
+    // that it checks well-formedness only.
+    bool CanValidate(bool validate) const ZELMAR_REQUIRES(m_lock);
+    // Fills m_lastErrorText from the parse error and throws 526.
+    [[noreturn]] void FailLoad(const XmlParseError& error, const std::wstring& location)
         ZELMAR_REQUIRES(m_lock);
-    void BuildParseErrorText(const XmlDocument& document) ZELMAR_REQUIRES(m_lock);
+    void BuildParseErrorText(const XmlParseError& error) ZELMAR_REQUIRES(m_lock);
     // The failure of a trial load as the handler chain converts it; no
     // failure gives an exception without error.
     CBaseException TryLoad(const std::wstring& xml, bool validate, const std::wstring& location);

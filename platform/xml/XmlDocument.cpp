@@ -8,6 +8,7 @@
 #include "platform/xml/XmlDocumentState.h"
 #include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInputLimits.h"
+#include "platform/xml/XmlParserContext.h"
 #include "platform/xml/XmlSchemaCache.h"
 #include "platform/xml/XmlSerializer.h"
 
@@ -18,80 +19,6 @@
 #include <set>
 
 namespace {
-// The first error a parse reports; libxml2 goes on after many errors.
-struct ParseFailure {
-    bool reported = false;
-    int code = 0;
-    int line = 0;
-    int column = 0;
-    std::string message;
-};
-thread_local ParseFailure* t_failure = nullptr;
-
-void OnParserError(void*, xmlErrorPtr error) {
-    if (!t_failure || !error || t_failure->reported || error->level < XML_ERR_ERROR)
-        return;
-    t_failure->reported = true;
-    t_failure->code = error->code;
-    t_failure->line = error->line;
-    t_failure->column = error->int2;
-    t_failure->message = error->message ? error->message : "";
-    while (!t_failure->message.empty() &&
-           (t_failure->message.back() == '\n' || t_failure->message.back() == ' ')) {
-        t_failure->message.pop_back();
-    }
-}
-
-// Documents of the system need no document type: declarations that would
-// expand text or add attributes to every element are refused before they act.
-void RefuseDeclaration(void* context, const char* message) {
-    auto* parser = static_cast<xmlParserCtxt*>(context);
-    if (t_failure && !t_failure->reported) {
-        t_failure->reported = true;
-        t_failure->code = XML_ERR_USER_STOP;
-        t_failure->line = parser->input ? parser->input->line : 0;
-        t_failure->column = parser->input ? parser->input->col : 0;
-        t_failure->message = message;
-    }
-    xmlStopParser(parser);
-}
-void OnEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    RefuseDeclaration(context, "Entity declarations are not accepted");
-}
-void OnUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
-                                 const xmlChar*) {
-    RefuseDeclaration(context, "Entity declarations are not accepted");
-}
-void OnAttributeDeclaration(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
-                            xmlEnumeration* values) {
-    xmlFreeEnumeration(values);
-    RefuseDeclaration(context, "Attribute-list declarations are not accepted");
-}
-
-class ParserContext {
-public:
-    ParserContext() : m_context(xmlNewParserCtxt()) {
-        if (!m_context)
-            throw ComError(E_OUTOFMEMORY, L"out of memory", L"XmlDocument");
-        m_context->sax->serror = OnParserError;
-        m_context->sax->entityDecl = OnEntityDeclaration;
-        m_context->sax->unparsedEntityDecl = OnUnparsedEntityDeclaration;
-        m_context->sax->attributeDecl = OnAttributeDeclaration;
-    }
-    ParserContext(const ParserContext&) = delete;
-    ParserContext& operator=(const ParserContext&) = delete;
-    ~ParserContext() {
-        if (m_context->myDoc)
-            xmlFreeDoc(m_context->myDoc);
-        xmlFreeParserCtxt(m_context);
-    }
-    xmlParserCtxt* operator->() const { return m_context; }
-    xmlParserCtxt* Get() const { return m_context; }
-
-private:
-    xmlParserCtxt* m_context;
-};
-
 bool IsBlank(const xmlChar* text) {
     for (; text && *text; ++text) {
         if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
@@ -144,28 +71,6 @@ bool StartsWithDeclaration(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     return text.starts_with("<?xml") && text.size() > 5 && std::strchr(" \t\r\n", text[5]) != nullptr;
-}
-
-// Fills line text and position in file from the source text.
-void Locate(XmlParseError& error, std::wstring_view source) {
-    if (error.line <= 0)
-        return;
-    std::size_t start = 0;
-    for (LONG line = 1; line < error.line; ++line) {
-        const std::size_t next = source.find(L'\n', start);
-        if (next == std::wstring_view::npos)
-            return;
-        start = next + 1;
-    }
-    std::size_t end = source.find(L'\n', start);
-    if (end == std::wstring_view::npos)
-        end = source.size();
-    std::wstring_view line = source.substr(start, end - start);
-    if (!line.empty() && line.back() == L'\r')
-        line.remove_suffix(1);
-    error.srcText = std::wstring(line);
-    const std::size_t column = error.linePos > 0 ? static_cast<std::size_t>(error.linePos - 1) : 0;
-    error.filePos = static_cast<LONG>(std::min(start + column, source.size()));
 }
 
 // Parses "xmlns:p='uri' xmlns:q=\"uri\" ..."; nullopt when the text is not
@@ -239,29 +144,9 @@ void CollectNamespaces(const xmlNode* node, std::vector<std::wstring>& uris, std
 // Parses the text into a tree in the form the system expects; null with the
 // error filled in when the text is not a well-formed document.
 xmlDoc* ReadTree(const std::string& utf8, const std::wstring& url, XmlParseError& error) {
-    ParserContext context;
-    ParseFailure failure;
-    t_failure = &failure;
-    // Text handed over as a string is already decoded: its encoding
-    // declaration is ignored. A file is decoded by its declaration.
-    int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
-    if (url.empty())
-        options |= XML_PARSE_IGNORE_ENC;
-    const std::string urlText = ToXmlText(url);
-    xmlDoc* doc =
-        xmlCtxtReadMemory(context.Get(), utf8.data(), static_cast<int>(utf8.size()),
-                          url.empty() ? nullptr : urlText.c_str(), url.empty() ? "UTF-8" : nullptr, options);
-    t_failure = nullptr;
-    context->myDoc = nullptr;
-    if (!doc || !context->wellFormed || !context->nsWellFormed || failure.code != 0) {
-        if (doc)
-            xmlFreeDoc(doc);
-        error.errorCode = kXmlSyntaxError | (failure.code & 0xFFF);
-        error.line = failure.line;
-        error.linePos = failure.column;
-        error.reason = failure.reported ? Utf8ToWide(failure.message) : L"The document is not well-formed.";
+    xmlDoc* doc = XmlParserContext().Read(utf8, url, error);
+    if (!doc)
         return nullptr;
-    }
     Sanitize(reinterpret_cast<xmlNode*>(doc), false);
     if (!xmlDocGetRootElement(doc)) {
         xmlFreeDoc(doc);
@@ -341,10 +226,7 @@ bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const
     }
     if (!parsed) {
         error.url = url;
-        if (error.line > 0) {
-            const std::wstring decoded = source.empty() ? Utf8ToWide(utf8) : std::wstring();
-            Locate(error, source.empty() ? std::wstring_view(decoded) : source);
-        }
+        LocateParseError(error, utf8, source);
         Fail(std::move(error));
         return false;
     }

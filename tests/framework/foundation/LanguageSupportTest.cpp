@@ -110,6 +110,30 @@ TEST_F(LanguageSupportTest, AFileReadBeforeGivesItsTextsAgainUntilItChanges) {
     EXPECT_EQ(m_texts.GetLanguage(), L"");
 }
 
+// A language listed after its texts, texts split by comments and CDATA,
+// white space kept where asked, a locale inside a locale.
+TEST_F(LanguageSupportTest, TextsAreTheSameWhereverTheLanguagesAreListed) {
+    const std::string file = R"(<Texts>
+  <entry key="SPLIT"><locale code="de"> a<!-- x --> <![CDATA[ <b> ]]>c </locale></entry>
+  <entry key="KEPT" xml:space="preserve"><locale code="de">[<x> </x>|<y>&#32;</y>]</locale></entry>
+  <entry key="OUTER"><locale code="de" key="INNER">out <locale code="de">in</locale></locale></entry>
+  <entry key="OTHER"><locale code="en">other</locale><p:locale xmlns:p="urn:p" code="de">p</p:locale></entry>
+  <languages><language lcid="1031"/><language lcid="1031" code="de"/><language lcid="1031" code="en"/></languages>
+</Texts>)";
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile);
+        if (fromFile)
+            m_texts.SetLanguageFromFile(m_folder.Write("late.xml", file), L"1031", false);
+        else
+            m_texts.SetLanguageFromString(Utf8ToWide(file), L"1031", false);
+        EXPECT_EQ(m_texts.GetText(L"SPLIT"), L"a <b> c");
+        EXPECT_EQ(m_texts.GetText(L"KEPT"), L"[ | ]");
+        EXPECT_EQ(m_texts.GetText(L"OUTER"), L"out in");
+        EXPECT_EQ(m_texts.GetText(L"INNER"), L"in");
+        EXPECT_FALSE(m_texts.HasText(L"OTHER"));
+    }
+}
+
 TEST_F(LanguageSupportTest, UnlistedOrMalformedLcidIsNotSupportedAndKeepsTheTable) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     for (const std::wstring lcid :
