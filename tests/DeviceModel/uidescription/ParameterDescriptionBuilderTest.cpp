@@ -11,6 +11,7 @@
 #include "framework/foundation/LanguageSupport.h"
 
 #include "platform/system/TextConversion.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
