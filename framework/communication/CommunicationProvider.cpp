@@ -256,23 +256,40 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
     return frame;
 }
 
+class ZELMAR_SCOPED_CAPABILITY CCommunicationProvider::RequestScope {
+public:
+    RequestScope(CCommunicationProvider& provider, const wchar_t* location, EDTMCondition condition,
+                 ReferenceNeed reference) ZELMAR_ACQUIRE(provider.m_providerLock)
+        : m_call(provider.m_calls), m_lock(provider.m_providerLock),
+          m_frame(provider.CheckRequest(location, condition, reference)) {}
+    ~RequestScope() ZELMAR_RELEASE() = default;
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+    // Leaves the provider lock before the request goes to the frame; the call stays counted.
+    void Unlock() ZELMAR_RELEASE() ZELMAR_NO_THREAD_SAFETY_ANALYSIS { m_lock.Unlock(); }
+    IFdtCommunication* Frame() const { return m_frame.Get(); }
+
+private:
+    const CCallCounter::Scope m_call;
+    CriticalSectionGuard m_lock;
+    const ComPtr<IFdtCommunication> m_frame;
+};
+
 void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                             const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, ReferenceNeed::None);
-        SetGoingOnline();
-        AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_ConnectRequest,
+                       ReferenceNeed::None);
+    SetGoingOnline();
+    AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
+    scope.Unlock();
     SendToFrame(
         kLocation,
         [&](VARIANT_BOOL* accepted) {
             const auto sink = GetEventsSink();
             Bstr id(invokeId), protocol(protocolId), text(request);
-            return frame->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
+            return scope.Frame()->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
         },
         [&]() ZELMAR_REQUIRES(m_providerLock) {
             ForgetRequest(invokeId);
@@ -282,20 +299,16 @@ void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const 
 
 void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, const std::wstring& request) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::DisconnectRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest,
-                             ReferenceNeed::Present);
-        SetGoingOffline();
-        AddPendingRequest(RequestKind::DisconnectKind, invokeId, request, false);
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest,
+                       ReferenceNeed::Present);
+    SetGoingOffline();
+    AddPendingRequest(RequestKind::DisconnectKind, invokeId, request, false);
+    scope.Unlock();
     SendToFrame(
         kLocation,
         [&](VARIANT_BOOL* accepted) {
             Bstr id(invokeId), text(request);
-            return frame->DisconnectRequest(id.Get(), text.Get(), accepted);
+            return scope.Frame()->DisconnectRequest(id.Get(), text.Get(), accepted);
         },
         [&]() ZELMAR_REQUIRES(m_providerLock) {
             ForgetRequest(invokeId);
@@ -307,49 +320,37 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
 void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, const std::wstring& request,
                                                 bool keep) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::TransactionRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest,
-                             ReferenceNeed::Present);
-        AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_TransactionRequest,
+                       ReferenceNeed::Present);
+    AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
+    scope.Unlock();
     SendToFrame(
         kLocation,
         [&](VARIANT_BOOL* accepted) {
             Bstr id(invokeId), text(request);
-            return frame->TransactionRequest(id.Get(), text.Get(), accepted);
+            return scope.Frame()->TransactionRequest(id.Get(), text.Get(), accepted);
         },
         [&]() ZELMAR_REQUIRES(m_providerLock) { ForgetRequest(invokeId); });
 }
 
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::Abort";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_Abort, ReferenceNeed::Any);
-        AbortPendingRequests();
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_Abort, ReferenceNeed::Any);
+    AbortPendingRequests();
+    scope.Unlock();
     Bstr text(abortDocument);
-    frame->Abort(text.Get());
+    scope.Frame()->Abort(text.Get());
     CriticalSectionGuard lock(m_providerLock);
     SetCommunicationSet();
 }
 
 std::wstring CCommunicationProvider::GetSupportedProtocols() {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::GetSupportedProtocols";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
-                             ReferenceNeed::Any);
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
+                       ReferenceNeed::Any);
+    scope.Unlock();
     Bstr protocols;
-    if (const HRESULT hr = frame->GetSupportedProtocols(protocols.Put()); FAILED(hr))
+    if (const HRESULT hr = scope.Frame()->GetSupportedProtocols(protocols.Put()); FAILED(hr))
         Fail(kLocation, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
     return protocols.Str();
 }

@@ -185,6 +185,9 @@ private:
     // frame's communication interface; the caller holds m_providerLock.
     ComPtr<IFdtCommunication> CheckRequest(const wchar_t* location, EDTMCondition condition,
                                            ReferenceNeed reference) ZELMAR_REQUIRES(m_providerLock);
+    // A request's stay in the provider: the call counted, the provider lock
+    // held across CheckRequest until Unlock, and the frame it returned.
+    class RequestScope;
 
     // Runs the frame call and, when it failed or was refused, the rollback
     // (under m_providerLock), then raises 567 or 549.
