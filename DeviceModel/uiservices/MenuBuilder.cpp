@@ -95,7 +95,7 @@ const CMenuBuilder::MenuTree* CMenuBuilder::FindMenuTree(const std::wstring& pro
 
 std::wstring CMenuBuilder::GetLayoutDescription(const CUserInfo* user, const std::wstring& progId,
                                                 std::int32_t parameterSetId) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     const Request request{DataSetOf(parameterSetId), GetUserLevelMask(user)};
     XmlDocument document;
     document.LoadXml(kLayoutTemplate);
@@ -167,7 +167,7 @@ IMenuItem* CMenuBuilder::FindMenuById(std::uint32_t mask, IMenuItem* item, std::
 
 std::wstring CMenuBuilder::GetMenuLayoutDescription(const CUserInfo* user, const std::wstring& progId,
                                                     std::int32_t parameterSetId, std::int32_t menuId) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     const Request request{DataSetOf(parameterSetId), GetUserLevelMask(user)};
     const MenuTree* tree = FindMenuTree(progId);
     if (!tree)

@@ -34,7 +34,7 @@ CUIService::~CUIService() = default;
 
 std::wstring CUIService::GetLayoutDescription(const CUserInfo*, const std::wstring& progId,
                                               std::int32_t parameterSetId) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     if (!m_layoutBuilder) {
         LogError(L"Error in CUIService::GetLayoutDescription - there is no layout builder available", L"");
         return CLayoutBuilder::kEmptyLayout;

@@ -24,5 +24,5 @@ public:
                                           std::int32_t parameterSetId, std::int32_t menuId) override;
 
 private:
-    std::unique_ptr<ILayoutBuilder> m_layoutBuilder;
+    std::unique_ptr<ILayoutBuilder> m_layoutBuilder ZELMAR_GUARDED_BY(m_requestLock);
 };

@@ -55,6 +55,7 @@ CUIServiceBase::~CUIServiceBase() {
 }
 
 void CUIServiceBase::DestroyBuilders() {
+    CriticalSectionGuard lock(m_requestLock);
     m_descriptionBuilder.reset();
     m_viewBuilder.reset();
 }
@@ -75,7 +76,7 @@ void CUIServiceBase::LogError(const std::wstring& message, const std::wstring& d
 }
 
 std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std::wstring& controlList) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());
     if (!m_viewBuilder) {
         LogError(kNoViewBuilder, L"");
@@ -86,7 +87,7 @@ std::wstring CUIServiceBase::GetViewData(std::int32_t parameterSetId, const std:
 }
 
 bool CUIServiceBase::HasPreEditAction(std::int32_t parameterSetId, const std::wstring& controlList) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());
     if (!m_viewBuilder) {
         LogError(kNoViewBuilder, L"");
@@ -98,7 +99,7 @@ bool CUIServiceBase::HasPreEditAction(std::int32_t parameterSetId, const std::ws
 
 std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstring& progId,
                                          std::int32_t parameterSetId, std::int32_t viewId) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());
     if (!m_viewBuilder) {
         LogError(kNoViewBuilder, L"");
@@ -110,7 +111,7 @@ std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstri
 }
 
 std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());
     if (!m_descriptionBuilder) {
         LogError(kNoDescriptionBuilder, L"");
@@ -122,7 +123,7 @@ std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId
 
 std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId,
                                                      std::int32_t* kind) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());
     if (!kind) {
         LogError(kNullKind, L"");
@@ -187,7 +188,7 @@ void CUIServiceBase::KeepAuditEvent(CParameterBase& parameter, const std::wstrin
 }
 
 void CUIServiceBase::SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder> builder) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     m_descriptionBuilder.reset();
     if (m_viewBuilder)
         m_descriptionBuilder = std::move(builder);
@@ -242,7 +243,7 @@ void CUIServiceBase::ExecutePostEditAction(std::int32_t parameterSetId, std::int
 }
 
 void CUIServiceBase::SetMaxValueAge(std::int32_t seconds) {
-    std::lock_guard lock(m_requestLock);
+    CriticalSectionGuard lock(m_requestLock);
     if (m_descriptionBuilder)
         m_descriptionBuilder->SetMaxValueAge(seconds);
 }

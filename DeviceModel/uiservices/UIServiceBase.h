@@ -5,15 +5,15 @@
 // Thread: requests that use the builders (view data, descriptions, layouts)
 // are serialised by m_requestLock, since the documentation service asks for
 // layouts from the worker thread while the frame's thread asks for view
-// data. Those that read values (view data, descriptions) also take the data
-// sets' lock after it, since the worker stores the device's replies under it.
-// Engineering values take the data sets' lock. Edit actions run device
-// methods, which may wait for the user, so they take neither.
+// data. The lock is re-entrant: view data for a menu asks the derived service
+// for the menu's layout, which takes it again. Those that read values (view
+// data, descriptions) also take the data sets' lock after it, since the
+// worker stores the device's replies under it. Engineering values take the
+// data sets' lock. Edit actions run device methods, which may wait for the
+// user, so they take neither.
 // Owner: the device model; every constructor argument is borrowed.
-#include <mutex>
-
 #include "DeviceModel/uiservices/IUIService.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/xml/XmlNode.h"
 
 class CParameterBase;
@@ -70,7 +70,7 @@ protected:
     IOperations* GetOperations() const { return m_operations; }
     CBrandingManager* GetBrandingManager() const { return m_brandingManager; }
 
-    std::recursive_mutex m_requestLock;
+    CriticalSection m_requestLock;
 
 private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
@@ -80,8 +80,8 @@ private:
     CRITICAL_SECTION* ValuesLock() const;
 
     IParameters* m_parameterSets; // not owned
-    std::unique_ptr<IViewBuilder> m_viewBuilder;
-    std::unique_ptr<IParameterDescriptionBuilder> m_descriptionBuilder;
+    std::unique_ptr<IViewBuilder> m_viewBuilder ZELMAR_GUARDED_BY(m_requestLock);
+    std::unique_ptr<IParameterDescriptionBuilder> m_descriptionBuilder ZELMAR_GUARDED_BY(m_requestLock);
     ICommunication* m_communication;               // not owned
     ICommonServices* m_commonServices;             // not owned
     IDocumentationService* m_documentation;        // not owned

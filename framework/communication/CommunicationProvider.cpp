@@ -223,7 +223,8 @@ void CCommunicationProvider::AbortConnection() {
 // ---- requests ----
 
 template <class Call, class Rollback>
-void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rollback rollback) {
+void CCommunicationProvider::SendToFrame(const wchar_t* location, const std::wstring& invokeId, Call call,
+                                         Rollback rollback) {
     VARIANT_BOOL accepted = VARIANT_FALSE;
     HRESULT hr = S_OK;
     try {
@@ -234,6 +235,7 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, Call call, Rol
     CriticalSectionGuard lock(m_providerLock);
     if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
         return;
+    ForgetRequest(invokeId);
     rollback();
     if (SUCCEEDED(hr))
         Fail(location, ErrorCode::kRequestDenied);
@@ -256,49 +258,68 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
     return frame;
 }
 
+class ZELMAR_SCOPED_CAPABILITY CCommunicationProvider::RequestScope {
+public:
+    RequestScope(CCommunicationProvider& provider, const wchar_t* location, EDTMCondition condition,
+                 ReferenceNeed reference) ZELMAR_ACQUIRE(provider.m_providerLock)
+        : m_provider(provider), m_location(location), m_call(provider.m_calls),
+          m_lock(provider.m_providerLock), m_frame(provider.CheckRequest(location, condition, reference)) {}
+    ~RequestScope() ZELMAR_RELEASE() = default;
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+    // Leaves the provider lock before the request goes to the frame; the call stays counted.
+    void Unlock() ZELMAR_RELEASE() ZELMAR_NO_THREAD_SAFETY_ANALYSIS { m_lock.Unlock(); }
+    IFdtCommunication& Frame() const { return *m_frame; }
+
+    // Keeps the request for its answer, leaves the provider lock and hands the
+    // request to the frame with `call`. When the frame fails or refuses it, the
+    // request is forgotten and `rollback` runs, both under the provider lock.
+    // The analysis cannot see the scope leave the lock; the rollback is
+    // checked where it is written.
+    template <class Call, class Rollback>
+    void Send(RequestKind kind, const std::wstring& invokeId, const std::wstring& request, bool keep,
+              Call call, Rollback rollback) ZELMAR_RELEASE() ZELMAR_NO_THREAD_SAFETY_ANALYSIS {
+        m_provider.AddPendingRequest(kind, invokeId, request, keep);
+        Unlock();
+        m_provider.SendToFrame(
+            m_location, invokeId, [&](VARIANT_BOOL* accepted) { return call(*m_frame, accepted); }, rollback);
+    }
+
+private:
+    CCommunicationProvider& m_provider;
+    const wchar_t* const m_location;
+    const CCallCounter::Scope m_call;
+    CriticalSectionGuard m_lock;
+    const ComPtr<IFdtCommunication> m_frame;
+};
+
 void CCommunicationProvider::ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                             const std::wstring& request) {
-    constexpr const wchar_t* kLocation = L"CCommunicationProvider::ConnectRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_ConnectRequest, ReferenceNeed::None);
-        SetGoingOnline();
-        AddPendingRequest(RequestKind::ConnectKind, invokeId, request, false);
-    }
-    SendToFrame(
-        kLocation,
-        [&](VARIANT_BOOL* accepted) {
+    RequestScope scope(*this, L"CCommunicationProvider::ConnectRequest",
+                       EDTMCondition::IFdtCommunication_ConnectRequest, ReferenceNeed::None);
+    SetGoingOnline();
+    scope.Send(
+        RequestKind::ConnectKind, invokeId, request, false,
+        [&](IFdtCommunication& frame, VARIANT_BOOL* accepted) {
             const auto sink = GetEventsSink();
             Bstr id(invokeId), protocol(protocolId), text(request);
-            return frame->ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
+            return frame.ConnectRequest(sink.Get(), id.Get(), protocol.Get(), text.Get(), accepted);
         },
-        [&]() ZELMAR_REQUIRES(m_providerLock) {
-            ForgetRequest(invokeId);
-            SetCommunicationSet();
-        });
+        [&]() ZELMAR_REQUIRES(m_providerLock) { SetCommunicationSet(); });
 }
 
 void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, const std::wstring& request) {
-    constexpr const wchar_t* kLocation = L"CCommunicationProvider::DisconnectRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_DisconnectRequest,
-                             ReferenceNeed::Present);
-        SetGoingOffline();
-        AddPendingRequest(RequestKind::DisconnectKind, invokeId, request, false);
-    }
-    SendToFrame(
-        kLocation,
-        [&](VARIANT_BOOL* accepted) {
+    RequestScope scope(*this, L"CCommunicationProvider::DisconnectRequest",
+                       EDTMCondition::IFdtCommunication_DisconnectRequest, ReferenceNeed::Present);
+    SetGoingOffline();
+    scope.Send(
+        RequestKind::DisconnectKind, invokeId, request, false,
+        [&](IFdtCommunication& frame, VARIANT_BOOL* accepted) {
             Bstr id(invokeId), text(request);
-            return frame->DisconnectRequest(id.Get(), text.Get(), accepted);
+            return frame.DisconnectRequest(id.Get(), text.Get(), accepted);
         },
         [&]() ZELMAR_REQUIRES(m_providerLock) {
-            ForgetRequest(invokeId);
             if (m_connectionState == ConnectionState::Disconnecting)
                 SetOnline();
         });
@@ -306,50 +327,35 @@ void CCommunicationProvider::DisconnectRequest(const std::wstring& invokeId, con
 
 void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, const std::wstring& request,
                                                 bool keep) {
-    constexpr const wchar_t* kLocation = L"CCommunicationProvider::TransactionRequest";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_TransactionRequest,
-                             ReferenceNeed::Present);
-        AddPendingRequest(RequestKind::TransactionKind, invokeId, request, keep);
-    }
-    SendToFrame(
-        kLocation,
-        [&](VARIANT_BOOL* accepted) {
+    RequestScope scope(*this, L"CCommunicationProvider::TransactionRequest",
+                       EDTMCondition::IFdtCommunication_TransactionRequest, ReferenceNeed::Present);
+    scope.Send(
+        RequestKind::TransactionKind, invokeId, request, keep,
+        [&](IFdtCommunication& frame, VARIANT_BOOL* accepted) {
             Bstr id(invokeId), text(request);
-            return frame->TransactionRequest(id.Get(), text.Get(), accepted);
+            return frame.TransactionRequest(id.Get(), text.Get(), accepted);
         },
-        [&]() ZELMAR_REQUIRES(m_providerLock) { ForgetRequest(invokeId); });
+        [] {});
 }
 
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
-    constexpr const wchar_t* kLocation = L"CCommunicationProvider::Abort";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_Abort, ReferenceNeed::Any);
-        AbortPendingRequests();
-    }
+    RequestScope scope(*this, L"CCommunicationProvider::Abort", EDTMCondition::IFdtCommunication_Abort,
+                       ReferenceNeed::Any);
+    AbortPendingRequests();
+    scope.Unlock();
     Bstr text(abortDocument);
-    frame->Abort(text.Get());
+    scope.Frame().Abort(text.Get());
     CriticalSectionGuard lock(m_providerLock);
     SetCommunicationSet();
 }
 
 std::wstring CCommunicationProvider::GetSupportedProtocols() {
     constexpr const wchar_t* kLocation = L"CCommunicationProvider::GetSupportedProtocols";
-    const CCallCounter::Scope call(m_calls);
-    ComPtr<IFdtCommunication> frame;
-    {
-        CriticalSectionGuard lock(m_providerLock);
-        frame = CheckRequest(kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
-                             ReferenceNeed::Any);
-    }
+    RequestScope scope(*this, kLocation, EDTMCondition::IFdtCommunication_GetSupportedProtocols,
+                       ReferenceNeed::Any);
+    scope.Unlock();
     Bstr protocols;
-    if (const HRESULT hr = frame->GetSupportedProtocols(protocols.Put()); FAILED(hr))
+    if (const HRESULT hr = scope.Frame().GetSupportedProtocols(protocols.Put()); FAILED(hr))
         Fail(kLocation, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
     return protocols.Str();
 }

@@ -185,11 +185,14 @@ private:
     // frame's communication interface; the caller holds m_providerLock.
     ComPtr<IFdtCommunication> CheckRequest(const wchar_t* location, EDTMCondition condition,
                                            ReferenceNeed reference) ZELMAR_REQUIRES(m_providerLock);
+    // A request's stay in the provider: the call counted, the provider lock
+    // held across CheckRequest until Unlock, and the frame it returned.
+    class RequestScope;
 
-    // Runs the frame call and, when it failed or was refused, the rollback
-    // (under m_providerLock), then raises 567 or 549.
+    // Runs the frame call and, when it failed or was refused, forgets the
+    // request and runs the rollback (under m_providerLock), then raises 567 or 549.
     template <class Call, class Rollback>
-    void SendToFrame(const wchar_t* location, Call call, Rollback rollback);
+    void SendToFrame(const wchar_t* location, const std::wstring& invokeId, Call call, Rollback rollback);
 
     CriticalSection m_providerLock;
     bool m_initialised ZELMAR_GUARDED_BY(m_providerLock) = false;

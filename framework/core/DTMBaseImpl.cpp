@@ -1,6 +1,5 @@
 #include "framework/core/DTMBaseImpl.h"
 
-#include "framework/core/UINotification.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
@@ -14,6 +13,7 @@
 #include "framework/foundation/MessageDecoupler.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/SourceLocation.h"
+#include "framework/foundation/UINotification.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLNodeIterator.h"
 #include "framework/topology/Channel.h"
@@ -44,7 +44,6 @@ std::atomic<std::int32_t> g_borrowingCount{0};
 
 constexpr const wchar_t* kExplorerView = L"Ostrivan.ExplorerView";
 constexpr const wchar_t* kTopologyScanNamespace = L"x-schema:DTMTopologyScanSchema.xml";
-constexpr std::int32_t kStatusNotification = 1;
 
 // A VARIANT_BOOL answer counts as yes only after a successful call and when
 // it is exactly VARIANT_TRUE.
@@ -311,11 +310,6 @@ ComPtr<IUnknown> CDTMBaseImpl::FindChannelByName(const std::wstring& name) {
     return channel;
 }
 
-void CDTMBaseImpl::RemoveAllChannels() {
-    if (const auto administration = ChannelAdministration())
-        administration->RemoveAll();
-}
-
 void CDTMBaseImpl::ReleaseChannelDictionary() {
     ComPtr<IChannelDictionary> dictionary;
     {
@@ -385,7 +379,7 @@ void CDTMBaseImpl::SetState(EDTMState state, bool skipCheck, const std::wstring&
 }
 
 void CDTMBaseImpl::AnnounceStatus(const std::wstring& snippet) {
-    m_uiManager.NotifyAll(kStatusNotification, snippet);
+    m_uiManager.NotifyAll(DTMInfo::kNotificationKind, snippet);
 }
 
 void CDTMBaseImpl::SetDataSetState(std::int32_t state) {

@@ -35,7 +35,7 @@
 #include "framework/topology/LinkedDTMList.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 #include <array>
 #include <atomic>
@@ -109,8 +109,6 @@ public:
     void AddChannel(const std::wstring& name, ComPtr<IUnknown> channel);
     // The channel stored under the name; CBaseException 582 when there is none.
     ComPtr<IUnknown> FindChannelByName(const std::wstring& name);
-    // Empties the dictionary.
-    void RemoveAllChannels();
 
     // The process-wide counts of initialised DTM objects and of DTMs borrowed
     // by system tag and not given back.

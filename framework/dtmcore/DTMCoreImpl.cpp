@@ -24,6 +24,7 @@
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/ProgressTicker.h"
 #include "framework/foundation/SourceLocation.h"
+#include "framework/foundation/UINotification.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/ComError.h"
@@ -44,9 +45,7 @@ constexpr const wchar_t* kBrandingFile = L".\\XML\\DTMInfo.xml";
 constexpr const wchar_t* kLanguageFile = L".\\NLS\\Language.xml";
 constexpr const wchar_t* kLogFolder = L"Varnex\\DTMlogging";
 constexpr const wchar_t* kFallbackLanguage = L"1033";
-constexpr const wchar_t* kLanguageChanged = L"<DTMInfo languageChanged='1'/>";
 constexpr const wchar_t* kAboutProgId = L"Tamsel.UICtrl";
-constexpr std::int32_t kStatusNotification = 1;
 constexpr std::int32_t kOfflineDataSet = 1;
 constexpr std::int32_t kOnlineDataSet = 2;
 constexpr std::int32_t kMaxValueAge = 10;
@@ -203,7 +202,7 @@ void CDTMCoreImpl::Callback_SetLanguage(const std::wstring& language) {
         changed = true;
     }
     if (changed)
-        GetUIManager().NotifyAll(kStatusNotification, kLanguageChanged);
+        GetUIManager().NotifyAll(DTMInfo::kNotificationKind, DTMInfo::LanguageChanged());
 }
 
 bool CDTMCoreImpl::IsSameDevice(const CDeviceType& known, const CDeviceType& offered) {

@@ -7,13 +7,13 @@
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
+#include "framework/foundation/UINotification.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtmEvents.h"
 
 namespace {
-constexpr std::int32_t kStatusNotification = 1;
 
 constexpr const wchar_t* kTransitionTemplate =
     L"<FDT xmlns='x-schema:DTMStateSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >\t"
@@ -78,10 +78,9 @@ void COnlineStateObserver::OnStateChanged(EDTMState previous, EDTMState current,
             UseIDtmEvents(previous, current);
     }
     const bool aborted = current == EDTMState::CommunicationSet && !reason.empty();
-    const std::wstring text = aborted ? std::wstring(L"<DTMInfo state='Aborted' />")
-                                      : L"<DTMInfo state='" + std::wstring(GetStateName(current)) + L"' />";
+    const std::wstring text = aborted ? DTMInfo::AbortedState() : DTMInfo::State(current);
     if (m_uiManager)
-        m_uiManager->NotifyAll(kStatusNotification, text);
+        m_uiManager->NotifyAll(DTMInfo::kNotificationKind, text);
 }
 
 void COnlineStateObserver::UseIDtmEvents(EDTMState previous, EDTMState current) {

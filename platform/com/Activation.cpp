@@ -4,7 +4,9 @@
 #include "platform/com/InProcessServer.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/system/Clock.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/system/Mutex.h"
 #include "platform/system/Paths.h"
 #include "platform/system/RegistryKey.h"
 #include "platform/system/RegistryWriteBatch.h"
@@ -15,7 +17,6 @@
 #include <link.h>
 #include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -96,8 +97,10 @@ struct LoadedServer {
 // (and a library's own threads may still be leaving it), so an unused library
 // is not unloaded at once: only when a later call finds it still unused after
 // the unload delay, and it has not been asked for a class object meanwhile.
-// Thread: any; m_mutex guards m_servers. It is recursive because a server may
-// activate another class while it is asked for its class object.
+// Thread: any; m_lock guards m_servers. It is re-entrant because the code of
+// a library runs under it (its load-time initialisers and DllGetClassObject),
+// and that code may activate another class. No library of this tree does; a
+// plain lock would turn one that does into a hang.
 class ServerTable {
 public:
     static ServerTable& Instance() {
@@ -113,7 +116,7 @@ public:
     }
 
     HRESULT GetClassObject(const std::wstring& path, REFCLSID clsid, REFIID iid, void** object) {
-        std::lock_guard lock(m_mutex);
+        CriticalSectionGuard lock(m_lock);
         LoadedServer* server = nullptr;
         if (const HRESULT hr = Find(path, server); FAILED(hr))
             return hr;
@@ -122,7 +125,7 @@ public:
     }
 
     void FreeUnused(std::uint64_t delay) {
-        std::lock_guard lock(m_mutex);
+        CriticalSectionGuard lock(m_lock);
         const std::uint64_t now = ClockTime();
         std::erase_if(m_servers, [&](LoadedServer& server) {
             if (server.canUnloadNow() != S_OK) {
@@ -138,7 +141,7 @@ public:
     }
 
 private:
-    HRESULT Find(const std::wstring& path, LoadedServer*& found) {
+    HRESULT Find(const std::wstring& path, LoadedServer*& found) ZELMAR_REQUIRES(m_lock) {
         for (auto& server : m_servers) {
             if (server.path == path) {
                 found = &server;
@@ -159,12 +162,12 @@ private:
         return S_OK;
     }
 
-    std::recursive_mutex m_mutex;
-    std::list<LoadedServer> m_servers; // stable addresses while the lock is held
+    CriticalSection m_lock;
+    std::list<LoadedServer> m_servers ZELMAR_GUARDED_BY(m_lock); // stable addresses while the lock is held
 };
 
 // Class objects that the process registered itself.
-// Thread: any; m_mutex guards the members.
+// Thread: any; m_lock guards the members.
 class ClassObjectTable {
 public:
     static ClassObjectTable& Instance() {
@@ -173,7 +176,7 @@ public:
     }
 
     DWORD Add(REFCLSID clsid, IUnknown* classObject) {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_lock);
         const DWORD cookie = ++m_lastCookie;
         m_entries.emplace(cookie, Entry{clsid, ComPtr<IUnknown>(classObject)});
         return cookie;
@@ -181,7 +184,7 @@ public:
 
     bool Remove(DWORD cookie) {
         ComPtr<IUnknown> released; // released after the lock is left
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_lock);
         const auto found = m_entries.find(cookie);
         if (found == m_entries.end())
             return false;
@@ -192,7 +195,7 @@ public:
 
     // The most recent registration for the CLSID.
     ComPtr<IUnknown> Find(REFCLSID clsid) {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_lock);
         for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
             if (entry->second.clsid == clsid)
                 return entry->second.classObject;
@@ -205,9 +208,9 @@ private:
         CLSID clsid;
         ComPtr<IUnknown> classObject;
     };
-    std::mutex m_mutex;
-    DWORD m_lastCookie = 0;
-    std::map<DWORD, Entry> m_entries;
+    Mutex m_lock;
+    DWORD m_lastCookie ZELMAR_GUARDED_BY(m_lock) = 0;
+    std::map<DWORD, Entry> m_entries ZELMAR_GUARDED_BY(m_lock);
 };
 
 HRESULT FromRegistryStatus(LSTATUS status, HRESULT whenMissing) {

@@ -48,26 +48,4 @@ UINT SysStringLen(BSTR text) {
     return text ? static_cast<UINT>(HeaderOf(text)->length) : 0;
 }
 
-BOOL SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
-    if (!target)
-        return FALSE;
-    BSTR copy = SysAllocStringLen(text, length);
-    if (!copy)
-        return FALSE;
-    SysFreeString(*target);
-    *target = copy;
-    return TRUE;
-}
-
-BOOL SysReAllocString(BSTR* target, const OLECHAR* text) {
-    if (!text) {
-        if (!target)
-            return FALSE;
-        SysFreeString(*target);
-        *target = nullptr;
-        return TRUE;
-    }
-    return SysReAllocStringLen(target, text, static_cast<UINT>(std::wcslen(text)));
-}
-
 Bstr::Bstr(std::wstring_view text) : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}

@@ -13,9 +13,6 @@ BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
-// Replaces *target with a copy of the text; FALSE when out of memory.
-BOOL SysReAllocString(BSTR* target, const OLECHAR* text);
-BOOL SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length);
 
 // Owning BSTR; can be null.
 class Bstr {

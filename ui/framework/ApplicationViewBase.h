@@ -56,7 +56,6 @@ public:
     // The size tooltips are registered with; the record this layer defines.
     static constexpr UINT kToolInfoSize = sizeof(TOOLINFOW);
     HWND GetToolTipWindow() const { return m_toolTip; }
-    UINT GetToolInfoSize() const { return m_toolInfoSize; }
 
     void ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               bool& handled) override;

@@ -35,15 +35,6 @@ public:
             return Move(static_cast<int>(wParam));
         case PBM_DELTAPOS:
             return Move(m_position + static_cast<int>(wParam));
-        case PBM_SETSTEP:
-            return std::exchange(m_step, static_cast<int>(wParam));
-        case PBM_STEPIT: {
-            // Stepping past the end starts again at the beginning.
-            int next = m_position + m_step;
-            if (next > m_high)
-                next = m_low + (next - m_high);
-            return Move(next);
-        }
         case PBM_GETPOS:
             return m_position;
         default:
@@ -88,7 +79,6 @@ private:
     int m_low = 0;
     int m_high = 100;
     int m_position = 0;
-    int m_step = 10;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The progress bar class ("msctls_progress32"): a range, a position and a step.
+// The progress bar class ("msctls_progress32"): a range and a position.
 #include "platform/windowing/Window.h"
 
 inline constexpr const wchar_t* kProgressBarClass = L"msctls_progress32";
@@ -10,8 +10,6 @@ inline constexpr DWORD PBS_VERTICAL = 0x04;
 inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;
 inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
-inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
-inline constexpr UINT PBM_STEPIT = WM_USER + 5;
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 inline constexpr UINT PBM_GETRANGE = WM_USER + 7;
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
@@ -29,6 +27,4 @@ public:
         return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position)));
     }
     int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-    int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
-    int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };

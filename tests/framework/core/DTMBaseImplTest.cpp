@@ -12,7 +12,6 @@
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/ErrorCodes.h"
-#include "ui/text/FdtEnumerations.h"
 #include "framework/foundation/IDecoupledMessages.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/MessageDecoupler.h"
@@ -32,6 +31,7 @@
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
+#include "ui/text/FdtEnumerations.h"
 
 #include <gtest/gtest.h>
 
@@ -872,9 +872,6 @@ TEST_F(FrameworkTopology, TheDictionaryFindsChannelsByNameAndPosition) {
     LONG count = 0;
     ASSERT_EQ(dictionary->GetCount(&count), S_OK);
     EXPECT_EQ(count, 1);
-    m_impl->RemoveAllChannels();
-    ASSERT_EQ(dictionary->GetCount(&count), S_OK);
-    EXPECT_EQ(count, 0);
 }
 
 TEST_F(FrameworkTopology, TerminateDetachesTheChannelsAndRevokesEveryFrameEntry) {

@@ -26,12 +26,9 @@ TEST(Bstr, KeepsEmbeddedZerosThroughEveryCopy) {
     EXPECT_EQ(copy.Str(), text);
     EXPECT_NE(copy.Get(), original.Get());
 
-    BSTR raw = SysAllocStringLen(text.data(), 4);
-    ASSERT_TRUE(SysReAllocStringLen(&raw, L"xy\0z", 4));
+    BSTR raw = SysAllocStringLen(L"xy\0z", 4);
     EXPECT_EQ(std::wstring(raw, SysStringLen(raw)), std::wstring(L"xy\0z", 4));
-    ASSERT_TRUE(SysReAllocString(&raw, nullptr));
-    EXPECT_EQ(raw, nullptr);
-    EXPECT_FALSE(SysReAllocString(nullptr, L"a"));
+    SysFreeString(raw);
 
     // A length without text gives zeroed characters.
     Bstr zeros = Bstr::Adopt(SysAllocStringLen(nullptr, 3));

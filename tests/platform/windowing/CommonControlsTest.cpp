@@ -6,7 +6,6 @@
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/ImageList.h"
 #include "platform/windowing/InputSimulation.h"
-#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/MessageMap.h"
 #include "platform/windowing/WindowDump.h"
@@ -16,6 +15,7 @@
 #include "platform/windowing/controls/IpAddressControl.h"
 #include "platform/windowing/controls/ProgressBarControl.h"
 #include "platform/windowing/controls/ScrollView.h"
+#include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/controls/SplitterWindow.h"
 #include "platform/windowing/controls/StatusBarControl.h"
 #include "platform/windowing/controls/TabControl.h"
@@ -385,17 +385,13 @@ TEST(StatusBars, PanesKeepTextIconAndTipText) {
     DestroyIcon(icon);
 }
 
-TEST(ProgressBars, RangePositionAndSteps) {
+TEST(ProgressBars, RangeAndPosition) {
     Host host;
     ProgressBarControl bar(host.Add(kProgressBarClass, 0, {0, 0, 100, 20}));
     SendMessage(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 10));
     EXPECT_EQ(bar.SetPos(4), 0);
     EXPECT_EQ(bar.SetPos(40), 4);
     EXPECT_EQ(bar.GetPos(), 10) << "kept in the range";
-    bar.SetStep(3);
-    bar.SetPos(5);
-    bar.StepIt();
-    EXPECT_EQ(bar.GetPos(), 8);
 }
 
 TEST(DatePickers, SettingTheDateIsSilentPickingItNotifies) {

@@ -161,7 +161,6 @@ TEST(ApplicationViewTooltips, AreBalloonsFromBrowserVersionFiveOn) {
         view.Create(frame.Hwnd());
         const DWORD style = Window(view.GetToolTipWindow()).GetStyle();
         EXPECT_EQ((style & TTS_BALLOON) != 0, c.balloon) << (c.version ? c.version : L"(none)");
-        EXPECT_EQ(view.GetToolInfoSize(), CApplicationViewBase::kToolInfoSize);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "framework/core/UINotification.h"
+#include "framework/foundation/UINotification.h"
 
 #include <gtest/gtest.h>
 

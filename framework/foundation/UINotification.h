@@ -9,6 +9,9 @@
 #include <string>
 
 namespace DTMInfo {
+// The notification kind that carries these texts.
+inline constexpr std::int32_t kNotificationKind = static_cast<std::int32_t>(UINotificationCode::DTMStatus);
+
 // `stateName`: "default", "validModified", "invalidModified" or "allDataLoaded".
 std::wstring DataSetState(const std::wstring& stateName);
 std::wstring IsCommunicating(bool communicating);

@@ -1,6 +1,4 @@
-#include "framework/core/UINotification.h"
-
-#include "framework/core/DTMStateMachine.h"
+#include "framework/foundation/UINotification.h"
 
 namespace {
 std::wstring Snippet(const wchar_t* attribute, const std::wstring& value) {
@@ -30,7 +28,7 @@ std::wstring ModifiedInDevice(bool modified) {
 }
 
 std::wstring State(EDTMState state) {
-    return Snippet(L"state", CDTMStateMachine::GetStateName(state));
+    return Snippet(L"state", GetStateName(state));
 }
 
 std::wstring AbortedState() {
