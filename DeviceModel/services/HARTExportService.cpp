@@ -73,7 +73,13 @@ std::pair<std::wstring, std::wstring> ChannelType(std::int32_t valueType) {
 void AppendAttribute(std::wstring& xml, const wchar_t* name, const std::wstring& value) {
     if (!IsXmlText(value))
         throw std::invalid_argument("a channel attribute holds a character XML cannot carry");
-    xml.append(L" ").append(name).append(L"=\"").append(EscapeXmlAttribute(value)).append(L"\"");
+    xml.append(L" ").append(name).append(L"=\"");
+    // Names, numbers and most texts hold nothing to escape: they go in as they are.
+    if (value.find_first_of(L"&<>\"'\t\n\r") == std::wstring::npos)
+        xml.append(value);
+    else
+        xml.append(EscapeXmlAttribute(value));
+    xml.append(L"\"");
 }
 
 // `<name>children</name>`, or nothing without children.
