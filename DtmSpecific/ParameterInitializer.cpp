@@ -161,13 +161,14 @@ void CParameterInitializer::CreateValueParameter(CParameterFactory& factory, con
     AddEntries(made, row);
     // Before range and factor exist: an initial value is never checked or scaled.
     parameter.ApplyDefaultValue();
+    // The table lives as long as the process: its keys are shared, not copied.
     if (row.label)
-        parameter.SetLabel(*row.label);
+        parameter.ShareLabel(*row.label);
     if (row.help)
-        parameter.SetHelp(*row.help);
+        parameter.ShareHelp(*row.help);
     if (CNumericParameter* numeric = made.numeric) {
         if (row.unit)
-            numeric->SetUnit(*row.unit);
+            numeric->ShareUnit(*row.unit);
         else if (row.unitRelation != dtm::kNoUnitRelation)
             numeric->SetUnitRelation(dataSet.GetPrimitiveParameter(row.unitRelation));
         numeric->SetMinimum(row.minimum, 0);

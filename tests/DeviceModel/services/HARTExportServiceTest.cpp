@@ -213,6 +213,19 @@ TEST_F(HARTExportServiceTest, AWriteOnlyParameterIsNeverAChannelNorNamedInOne) {
         EXPECT_NE(record.level, LogLevel::Error) << WideToUtf8(record.title);
 }
 
+// A text XML cannot carry makes no channel; a character that only needs
+// escaping is no such text.
+TEST_F(HARTExportServiceTest, AChannelWhoseTextXmlCannotCarryIsNotMade) {
+    Register({kA});
+    for (const wchar_t* text : {L"bad \x01", L"bad \xFFFE", L"bad \xD800", L"good \xE000 \x10000"}) {
+        GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", text);
+        const bool good = text[0] == L'g';
+        EXPECT_EQ(m_service.BuildProcessChannels(), good) << static_cast<std::uint32_t>(text[4]);
+        EXPECT_EQ(m_channels.channels.contains(L"P1_Id"), good);
+        m_channels.channels.clear();
+    }
+}
+
 TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
     CHARTExportService empty(&m_parameters, nullptr, &m_services, &m_notification, &m_channels, &m_table);
     EXPECT_FALSE(empty.BuildProcessChannels());
