@@ -73,25 +73,41 @@ const std::vector<std::shared_ptr<const CCommand>>& SharedCommands() {
     return commands;
 }
 
+void Learn(CCommandSelector& selector, const CommandRow& row) {
+    for (const dtm::TransactionRow& transaction : row.transactions)
+        for (const bool request : {true, false})
+            for (const dtm::ItemRow& item : request ? transaction.request : transaction.response)
+                if (Learns(row, item, request))
+                    selector.AddCommandIdentifier(item.parameter, row.number, transaction.number, request);
+}
+
+// What a selector learns from the whole table, once per process and shared
+// read-only by every DTM whose table builds whole.
+const CCommandSelector::SharedLearnt& SharedLearnt() {
+    static const CCommandSelector::SharedLearnt learnt = [] {
+        CCommandSelector selector(nullptr);
+        for (const CommandRow& row : dtm::CommandTable())
+            Learn(selector, row);
+        return selector.GetLearnt();
+    }();
+    return learnt;
+}
+
 } // namespace
 
 void CCommandInitializer::Initialize() {
     RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCCommandInitializer_Initialize), [this] {
         const std::vector<CommandRow>& table = dtm::CommandTable();
         const std::vector<std::shared_ptr<const CCommand>>& shared = SharedCommands();
+        CCommandSelector& selector = *GetCommandSelector();
+        const bool learntBefore = shared.size() == table.size() && selector.IsEmpty();
+        if (learntBefore)
+            selector.Share(SharedLearnt());
         for (std::size_t i = 0; i < table.size(); ++i) {
             std::shared_ptr<const CCommand> command = i < shared.size() ? shared[i] : BuildCommand(table[i]);
-            Learn(table[i]);
+            if (!learntBefore)
+                Learn(selector, table[i]);
             GetCommandAssembler()->AddCommand(std::move(command), table[i].number);
         }
     });
-}
-
-void CCommandInitializer::Learn(const CommandRow& row) {
-    for (const dtm::TransactionRow& transaction : row.transactions)
-        for (const bool request : {true, false})
-            for (const dtm::ItemRow& item : request ? transaction.request : transaction.response)
-                if (Learns(row, item, request))
-                    GetCommandSelector()->AddCommandIdentifier(item.parameter, row.number, transaction.number,
-                                                               request);
 }

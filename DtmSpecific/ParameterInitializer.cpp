@@ -1,12 +1,15 @@
 #include "DtmSpecific/ParameterInitializer.h"
 
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/DateParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DeviceModel/parameters/StringParameter.h"
 #include "DtmSpecific/GuardedInitialize.h"
 #include "DtmSpecific/ParameterTable.h"
 #include "framework/foundation/BaseException.h"
@@ -56,20 +59,62 @@ const CPossibleEnumValueList::Shared& SharedEntries(const ParameterRow& row) {
     return lists.at(static_cast<std::size_t>(&row - table.data()));
 }
 
-void AddEntries(CParameterBase& parameter, const ParameterRow& row) {
-    if (row.kind == RowKind::Enumeration) {
-        auto& enumeration = dynamic_cast<CEnumParameter&>(parameter);
-        enumeration.ShareEntries(SharedEntries(row));
+// The parameter a row made, with the class its kind stands for.
+struct Made {
+    CPrimitiveParameter* parameter = nullptr;
+    CEnumParameter* enumeration = nullptr;
+    CBitEnumParameter* bits = nullptr;
+    CNumericParameter* numeric = nullptr;
+};
+
+// A value type without class makes nothing: the data set then reports the
+// id and gives what it holds under it, if anything.
+Made Existing(IVirtualMemory& dataSet, const ParameterRow& row) {
+    Made made;
+    made.parameter = dataSet.GetPrimitiveParameter(row.id);
+    if (row.kind == RowKind::Enumeration)
+        made.enumeration = &dynamic_cast<CEnumParameter&>(*made.parameter);
+    else if (row.kind == RowKind::BitEnumeration)
+        made.bits = &dynamic_cast<CBitEnumParameter&>(*made.parameter);
+    else if (row.kind == RowKind::Numeric)
+        made.numeric = &dynamic_cast<CNumericParameter&>(*made.parameter);
+    return made;
+}
+
+Made Make(CParameterFactory& factory, IVirtualMemory& dataSet, const ParameterRow& row) {
+    Made made;
+    switch (row.kind) {
+    case RowKind::Enumeration:
+        made.parameter = made.enumeration = factory.CreateEnumParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::BitEnumeration:
+        made.parameter = made.bits = factory.CreateBitEnumParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::Numeric:
+        made.parameter = made.numeric = factory.CreateNumericParameter(row.id, row.name, row.valueType);
+        break;
+    case RowKind::Text:
+        made.parameter = factory.CreateStringParameter(row.id, row.name, row.valueType, row.length);
+        break;
+    case RowKind::Date:
+        made.parameter = factory.CreateDateParameter(row.id, row.name);
+        break;
+    }
+    return made.parameter != nullptr ? made : Existing(dataSet, row);
+}
+
+void AddEntries(const Made& made, const ParameterRow& row) {
+    if (made.enumeration != nullptr) {
+        made.enumeration->ShareEntries(SharedEntries(row));
         if (row.defaultValue)
-            enumeration.SetDefaultValue(static_cast<std::uint32_t>(*row.defaultValue));
-    } else if (row.kind == RowKind::BitEnumeration) {
-        dynamic_cast<CBitEnumParameter&>(parameter).ShareEntries(SharedEntries(row));
-    } else if (row.kind == RowKind::Numeric) {
-        auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
+            made.enumeration->SetDefaultValue(static_cast<std::uint32_t>(*row.defaultValue));
+    } else if (made.bits != nullptr) {
+        made.bits->ShareEntries(SharedEntries(row));
+    } else if (made.numeric != nullptr) {
         if (row.format)
-            numeric.GetOptions().SetDisplayFormat(*row.format);
+            made.numeric->GetOptions().SetDisplayFormat(*row.format);
         if (row.defaultValue)
-            numeric.SetDefaultValue(*row.defaultValue);
+            made.numeric->SetDefaultValue(*row.defaultValue);
     }
 }
 
@@ -82,50 +127,53 @@ void CParameterInitializer::Initialize() {
 
 void CParameterInitializer::Fill() {
     CParameterFactory factory(GetDataSet(), GetCommonServices());
+    ReserveValueBytes();
     for (const ParameterRow& row : dtm::ValueParameterTable())
         CreateValueParameter(factory, row);
+    RememberValueBytes();
     AddRelatedParameters();
     CreateCollections(factory);
     CreateIndexArrays(factory);
     SetActions();
 }
 
-void CParameterInitializer::CreateValueParameter(CParameterFactory& factory, const ParameterRow& row) {
-    switch (row.kind) {
-    case RowKind::Enumeration:
-        factory.CreateEnumParameter(row.id, row.name, row.valueType);
-        break;
-    case RowKind::BitEnumeration:
-        factory.CreateBitEnumParameter(row.id, row.name, row.valueType);
-        break;
-    case RowKind::Numeric:
-        factory.CreateNumericParameter(row.id, row.name, row.valueType);
-        break;
-    case RowKind::Text:
-        factory.CreateStringParameter(row.id, row.name, row.valueType, row.length);
-        break;
-    case RowKind::Date:
-        factory.CreateDateParameter(row.id, row.name);
-        break;
+// Every fill lays the same values out: the bytes one took are reserved for
+// the next at once, instead of the buffer growing value by value.
+std::atomic<std::uint32_t> CParameterInitializer::s_valueBytes{0};
+
+void CParameterInitializer::ReserveValueBytes() {
+    if (CBinaryBuffer* buffer = GetDataSet()->GetBuffer(false)) {
+        m_firstValueByte = buffer->GetLength();
+        buffer->Reserve(m_firstValueByte + s_valueBytes.load(std::memory_order_relaxed));
     }
+}
+
+void CParameterInitializer::RememberValueBytes() {
+    if (CBinaryBuffer* buffer = GetDataSet()->GetBuffer(false);
+        buffer && buffer->GetLength() >= m_firstValueByte)
+        s_valueBytes.store(buffer->GetLength() - m_firstValueByte, std::memory_order_relaxed);
+}
+
+void CParameterInitializer::CreateValueParameter(CParameterFactory& factory, const ParameterRow& row) {
     IVirtualMemory& dataSet = *GetDataSet();
-    CPrimitiveParameter& parameter = *dataSet.GetPrimitiveParameter(row.id);
-    AddEntries(parameter, row);
+    const Made made = Make(factory, dataSet, row);
+    CPrimitiveParameter& parameter = *made.parameter;
+    AddEntries(made, row);
     // Before range and factor exist: an initial value is never checked or scaled.
     parameter.ApplyDefaultValue();
+    // The table lives as long as the process: its keys are shared, not copied.
     if (row.label)
-        parameter.SetLabel(*row.label);
+        parameter.ShareLabel(*row.label);
     if (row.help)
-        parameter.SetHelp(*row.help);
-    if (row.kind == RowKind::Numeric) {
-        auto& numeric = dynamic_cast<CNumericParameter&>(parameter);
+        parameter.ShareHelp(*row.help);
+    if (CNumericParameter* numeric = made.numeric) {
         if (row.unit)
-            numeric.SetUnit(*row.unit);
+            numeric->ShareUnit(*row.unit);
         else if (row.unitRelation != dtm::kNoUnitRelation)
-            numeric.SetUnitRelation(dataSet.GetPrimitiveParameter(row.unitRelation));
-        numeric.SetMinimum(row.minimum, 0);
-        numeric.SetMaximum(row.maximum, 0);
-        numeric.SetFactor(row.factor);
+            numeric->SetUnitRelation(dataSet.GetPrimitiveParameter(row.unitRelation));
+        numeric->SetMinimum(row.minimum, 0);
+        numeric->SetMaximum(row.maximum, 0);
+        numeric->SetFactor(row.factor);
     }
     if (row.dynamic)
         parameter.SetDynamic(true);

@@ -10,6 +10,9 @@
 #include "DeviceModel/parameters/ParameterInitializerBase.h"
 #include "DeviceModel/parameters/ParameterInitializerCustom.h"
 
+#include <atomic>
+#include <cstdint>
+
 class CParameterFactory;
 namespace dtm {
 struct ParameterRow;
@@ -24,11 +27,17 @@ public:
 
 private:
     void Fill();
+    void ReserveValueBytes();
+    void RememberValueBytes();
     void CreateValueParameter(CParameterFactory& factory, const dtm::ParameterRow& row);
     void AddRelatedParameters();
     void CreateCollections(CParameterFactory& factory);
     void CreateIndexArrays(CParameterFactory& factory);
     void SetActions();
+
+    // The value bytes of the last fill in this process.
+    static std::atomic<std::uint32_t> s_valueBytes;
+    std::uint32_t m_firstValueByte = 0;
 };
 
 using CParameterInitializerCustom = CParameterInitializerCustomOf<CParameterInitializer>;

@@ -14,12 +14,37 @@ namespace {}
 
 void CCommandSelector::AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                                             std::int32_t transactionNumber, bool write) {
-    (write ? m_writeEntries : m_readEntries)[parameterId].emplace_back(commandNumber, transactionNumber);
-    (write ? m_writeCommands : m_readCommands).insert(commandNumber);
+    Learnt& learnt = Writable();
+    (write ? learnt.writeEntries : learnt.readEntries)[parameterId].emplace_back(commandNumber,
+                                                                                 transactionNumber);
+    (write ? learnt.writeCommands : learnt.readCommands).insert(commandNumber);
+}
+
+void CCommandSelector::Share(SharedLearnt learnt) {
+    m_learnt = learnt ? std::move(learnt) : std::make_shared<const Learnt>();
+    m_own = nullptr;
+}
+
+CCommandSelector::SharedLearnt CCommandSelector::GetLearnt() {
+    m_own = nullptr;
+    return m_learnt;
+}
+
+bool CCommandSelector::IsEmpty() const {
+    return m_learnt->readEntries.empty() && m_learnt->writeEntries.empty();
+}
+
+CCommandSelector::Learnt& CCommandSelector::Writable() {
+    if (m_own == nullptr) {
+        auto own = std::make_shared<Learnt>(*m_learnt);
+        m_own = own.get();
+        m_learnt = std::move(own);
+    }
+    return *m_own;
 }
 
 const std::vector<CCommandIdentifier>* CCommandSelector::Find(std::int32_t parameterId, bool write) const {
-    const Entries& entries = write ? m_writeEntries : m_readEntries;
+    const Entries& entries = write ? m_learnt->writeEntries : m_learnt->readEntries;
     const auto found = entries.find(parameterId);
     return found == entries.end() || found->second.empty() ? nullptr : &found->second;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // CCommandSelector: which commands read and which write a parameter, in the
 // order the command table registered them; the first registered one is the
-// one used.
-// Thread: filled at start-up, read-only afterwards (any thread). Owner: the
-// communication service.
+// one used. Selectors filled from one table may share what they learnt
+// read-only; a change copies it first.
+// Thread: filled at start-up, read-only afterwards (any thread); a shared
+// Learnt never changes. Owner: the communication service.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,15 @@ class ICommonServices;
 
 class CCommandSelector {
 public:
+    using Entries = std::map<std::int32_t, std::vector<CCommandIdentifier>>;
+    struct Learnt {
+        Entries readEntries;
+        Entries writeEntries;
+        std::set<std::int32_t> readCommands;
+        std::set<std::int32_t> writeCommands;
+    };
+    using SharedLearnt = std::shared_ptr<const Learnt>;
+
     explicit CCommandSelector(ICommonServices* commonServices) : m_commonServices(commonServices) {}
     virtual ~CCommandSelector() = default;
     CCommandSelector(const CCommandSelector&) = delete;
@@ -23,11 +34,21 @@ public:
 
     void AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                               std::int32_t transactionNumber, bool write);
-    bool HasReadCommand(std::int32_t parameterId) const { return m_readEntries.contains(parameterId); }
-    bool HasWriteCommand(std::int32_t parameterId) const { return m_writeEntries.contains(parameterId); }
+    // Takes what another selector learnt in place of its own.
+    void Share(SharedLearnt learnt);
+    // What it learnt, to share from now on: its next change copies it first.
+    SharedLearnt GetLearnt();
+    bool IsEmpty() const;
+    bool HasReadCommand(std::int32_t parameterId) const {
+        return m_learnt->readEntries.contains(parameterId);
+    }
+    bool HasWriteCommand(std::int32_t parameterId) const {
+        return m_learnt->writeEntries.contains(parameterId);
+    }
     // Whether the command reads some parameter and writes none.
     bool OnlyReads(std::int32_t commandNumber) const {
-        return m_readCommands.contains(commandNumber) && !m_writeCommands.contains(commandNumber);
+        return m_learnt->readCommands.contains(commandNumber) &&
+               !m_learnt->writeCommands.contains(commandNumber);
     }
     // The first identifier registered; without one the failure is logged
     // and thrown as CBaseException.
@@ -40,15 +61,14 @@ public:
     std::vector<CCommandIdentifier> FindCommandIdentifiers(std::int32_t parameterId, bool write) const;
 
 private:
-    using Entries = std::map<std::int32_t, std::vector<CCommandIdentifier>>;
-
+    // Its own Learnt, copied from a shared one first.
+    Learnt& Writable();
     const std::vector<CCommandIdentifier>* Find(std::int32_t parameterId, bool write) const;
     // Logs the missing command; returns the language text of the failure.
     std::wstring ReportMissing(std::int32_t parameterId, bool write, const wchar_t* format) const;
 
-    Entries m_readEntries;
-    Entries m_writeEntries;
-    std::set<std::int32_t> m_readCommands;
-    std::set<std::int32_t> m_writeCommands;
+    SharedLearnt m_learnt = std::make_shared<const Learnt>();
+    // m_learnt while the selector owns it alone; null while it is shared.
+    Learnt* m_own = nullptr;
     ICommonServices* m_commonServices; // not owned; may be null
 };

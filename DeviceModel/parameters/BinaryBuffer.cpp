@@ -12,6 +12,17 @@ namespace {
 constexpr std::int32_t kInt24Max = 0x7FFFFF;
 constexpr std::uint32_t kUInt24Max = 0xFFFFFF;
 constexpr std::int32_t kInt24Span = 0x1000000;
+
+// A block that cannot grow fails with the buffer's own error.
+template <class Growth> void Grow(Growth growth) {
+    try {
+        growth();
+    } catch (const std::bad_alloc&) {
+        throw CBufferAllocationError();
+    } catch (const std::length_error&) {
+        throw CBufferAllocationError();
+    }
+}
 } // namespace
 
 CBinaryBuffer::CBinaryBuffer(const CBinaryBuffer& other)
@@ -43,15 +54,13 @@ void CBinaryBuffer::EnsureSize(std::uint32_t byteCount) {
     if (byteCount <= m_capacity) {
         return;
     }
-    try {
-        m_block.resize(byteCount);
-    } catch (const std::bad_alloc&) {
-        throw CBufferAllocationError();
-    } catch (const std::length_error&) {
-        throw CBufferAllocationError();
-    }
+    Grow([&] { m_block.resize(byteCount); });
     std::fill(m_block.begin() + m_length, m_block.end(), BYTE{0});
     m_capacity = byteCount;
+}
+
+void CBinaryBuffer::Reserve(std::uint32_t byteCount) {
+    Grow([&] { m_block.reserve(byteCount); });
 }
 
 std::uint32_t CBinaryBuffer::Read(std::uint32_t offset, BYTE* destination, std::uint32_t count) const {

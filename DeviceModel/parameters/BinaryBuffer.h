@@ -30,6 +30,9 @@ public:
     // Grows the block to exactly byteCount bytes when larger than the
     // capacity; new bytes from the used length on are zero. Never shrinks.
     void EnsureSize(std::uint32_t byteCount);
+    // Room for byteCount bytes, so that growing up to them takes no new
+    // block; length, capacity and content stay as they are.
+    void Reserve(std::uint32_t byteCount);
     // Copies up to count bytes starting at offset; returns how many were copied.
     // An offset at or past the used length throws std::runtime_error.
     std::uint32_t Read(std::uint32_t offset, BYTE* destination, std::uint32_t count) const;

@@ -4,8 +4,8 @@
 #include "platform/system/SafeFormat.h"
 
 namespace {
-// Room for a transmitter's parameters and commands without rehashing.
-constexpr std::size_t kExpectedNames = 256;
+// Room for a transmitter's parameters, commands, methods and menu items without rehashing.
+constexpr std::size_t kExpectedNames = 512;
 } // namespace
 
 CLookupService::CLookupService() {

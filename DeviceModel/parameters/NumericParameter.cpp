@@ -132,6 +132,26 @@ std::wstring FormatIntegerValue(double value, const std::wstring& format, bool i
     return SafeFormat(format, WholeNumber(value, isSigned));
 }
 
+// Whether the default's text (CConversions::to_string, "%.18g") would read
+// whole as the type: the default is applied as that text would be, without
+// writing and parsing it. The 18 digits give the double back exactly; an
+// integer type takes neither a point, an exponent (from 1e18 on) nor, when
+// unsigned, a sign.
+bool ReadsAsDefault(double value, NumberType type) {
+    if (!std::isfinite(value))
+        return false;
+    switch (type) {
+    case NumberType::Float:
+        return std::fabs(value) <= 3.4028234663852886e38 &&
+               (value == 0.0 || static_cast<float>(value) != 0.0f);
+    case NumberType::Double:
+        return true;
+    default:
+        return value == std::trunc(value) && std::fabs(value) < 1e18 &&
+               !(CNumberReader::IsUnsigned(type) && std::signbit(value));
+    }
+}
+
 } // namespace
 
 void CNumericOptions::SetDisplayFormat(const std::wstring& format) {
@@ -220,9 +240,17 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
         errorText = GetOutOfRangeText();
         return false;
     }
-    const double storedValue = EngineeringToStored(reading.value);
+    if (!reading.ok()) {
+        errorText = GetInvalidFormatText();
+        return false;
+    }
+    return StoreEngineering(reading.value, errorText);
+}
+
+bool CNumericParameter::StoreEngineering(double engineeringValue, std::wstring& errorText) {
+    const double storedValue = EngineeringToStored(engineeringValue);
     // A finite number that scaling turns into none is no number either.
-    if (!reading.ok() || !std::isfinite(storedValue)) {
+    if (!std::isfinite(storedValue)) {
         errorText = GetInvalidFormatText();
         return false;
     }
@@ -252,9 +280,11 @@ NumberType CNumericParameter::EngineeringNumberType() const {
 }
 
 void CNumericParameter::ApplyDefaultValue() {
-    const auto text = CConversions::to_string(m_options->GetDefaultValue());
+    const double value = m_options->GetDefaultValue();
+    if (!ReadsAsDefault(value, EngineeringNumberType()))
+        return;
     std::wstring ignoredError;
-    SetFromEngineeringValue(text, ignoredError);
+    StoreEngineering(value, ignoredError);
 }
 
 void CNumericParameter::AddRange(std::unique_ptr<CNumericRange> range) {

@@ -82,7 +82,8 @@ public:
     // Parses, scales to stored units, checks the ranges and the natural range
     // of the type, then stores. Never stores a value the type cannot hold.
     bool SetFromEngineeringValue(const std::wstring& text, std::wstring& errorText) override;
-    // Applies the default engineering value through SetFromEngineeringValue.
+    // Applies the default engineering value as SetFromEngineeringValue would
+    // apply its text.
     void ApplyDefaultValue() override;
 
     virtual void AddRange(std::unique_ptr<CNumericRange> range);
@@ -142,6 +143,8 @@ protected:
     double NaturalMaximum() const;
 
 private:
+    // Scales a number read, checks the ranges and stores it.
+    bool StoreEngineering(double engineeringValue, std::wstring& errorText);
     bool IsWithinNaturalRange(double storedValue) const;
     // How a typed engineering value of this parameter is read.
     NumberType EngineeringNumberType() const;

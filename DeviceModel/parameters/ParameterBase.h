@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/IDisplayable.h"
 #include "DeviceModel/parameters/IRuntimeEvaluation.h"
 #include "DeviceModel/parameters/ITransmittable.h"
+#include "DeviceModel/parameters/KeyText.h"
 
 class CPrimitiveParameter;
 class IVirtualMemory;
@@ -22,8 +23,8 @@ public:
 
     std::int32_t GetKind() const override { return m_kind; }
     std::wstring GetAdditionalDescription() const override;
-    std::wstring GetHelp() const override { return m_helpKey; }
-    std::wstring GetLabel() const override { return m_labelKey; }
+    std::wstring GetHelp() const override { return m_helpKey.Get(); }
+    std::wstring GetLabel() const override { return m_labelKey.Get(); }
 
     // The parameter as one with a value of its own; null for the kinds without.
     virtual CPrimitiveParameter* AsPrimitive() { return nullptr; }
@@ -34,8 +35,11 @@ public:
     virtual CParameterBase* GetCollectionMember(std::int32_t key);
 
     std::wstring GetName() const { return m_name; }
-    void SetLabel(const std::wstring& key) { m_labelKey = key; }
-    void SetHelp(const std::wstring& key) { m_helpKey = key; }
+    void SetLabel(const std::wstring& key) { m_labelKey.Set(key); }
+    void SetHelp(const std::wstring& key) { m_helpKey.Set(key); }
+    // Keys of a table that lives as long as the process, kept by reference.
+    void ShareLabel(const std::wstring& key) { m_labelKey.Share(key); }
+    void ShareHelp(const std::wstring& key) { m_helpKey.Share(key); }
     std::int32_t GetId() const { return m_id; }
     IVirtualMemory* GetDataSet() const { return m_dataSet; }
     // Seconds since 1970-01-01 00:00:00 UTC.
@@ -64,7 +68,7 @@ private:
     std::int32_t m_kind;
     IVirtualMemory* m_dataSet; // not owned
     std::int32_t m_id;
-    std::wstring m_labelKey;
-    std::wstring m_helpKey;
+    CKeyText m_labelKey;
+    CKeyText m_helpKey;
     std::int64_t m_changeTime;
 };

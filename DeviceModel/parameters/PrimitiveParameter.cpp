@@ -82,8 +82,8 @@ bool CPrimitiveParameter::CheckValue(std::wstring& text) {
 }
 
 std::wstring CPrimitiveParameter::GetUnit() {
-    if (!m_unitKey.empty()) {
-        return ModelText(m_unitKey);
+    if (!m_unitKey.Get().empty()) {
+        return ModelText(m_unitKey.Get());
     }
     if (m_unitRelation == nullptr) {
         return L"";

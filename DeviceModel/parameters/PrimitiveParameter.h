@@ -41,7 +41,7 @@ public:
     // check; true when there were entries.
     virtual bool OnValueChanged();
     virtual bool OnValueReceived();
-    virtual std::wstring GetUnitKey() const { return m_unitKey; }
+    virtual std::wstring GetUnitKey() const { return m_unitKey.Get(); }
     // The label key of the entry that holds the current value, for an
     // enumeration; nothing for every other kind of value.
     virtual std::optional<std::wstring> GetEntryLabelKey() { return std::nullopt; }
@@ -77,7 +77,9 @@ public:
     bool IsVisible() const { return m_visible; }
     void SetDynamic(bool dynamic) { m_dynamic = dynamic; }
     bool IsDynamic() const { return m_dynamic; }
-    void SetUnit(const std::wstring& key) { m_unitKey = key; }
+    void SetUnit(const std::wstring& key) { m_unitKey.Set(key); }
+    // A unit key of a table that lives as long as the process, kept by reference.
+    void ShareUnit(const std::wstring& key) { m_unitKey.Share(key); }
     void SetUnitRelation(CPrimitiveParameter* relation) { m_unitRelation = relation; }
     CPrimitiveParameter* GetUnitRelation() const { return m_unitRelation; }
     void SetSignalType(std::int32_t signalType) { m_signalType = signalType; }
@@ -120,7 +122,7 @@ private:
     std::vector<CParameterBase*> m_relatedParameters; // not owned
     std::int32_t m_handling = kReadWrite;
     bool m_visible = true;
-    std::wstring m_unitKey;
+    CKeyText m_unitKey;
     CPrimitiveParameter* m_unitRelation = nullptr; // not owned
     std::int32_t m_signalType = 0;
     IOperations* m_methodExecutor = nullptr; // not owned

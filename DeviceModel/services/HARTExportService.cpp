@@ -68,12 +68,26 @@ std::pair<std::wstring, std::wstring> ChannelType(std::int32_t valueType) {
     return {L"dtmSpecific", L"0"};
 }
 
+// Whether the value goes into an attribute as it is: no character to escape
+// and none XML cannot carry. Names, numbers and most texts are.
+bool IsPlainAttribute(const std::wstring& value) {
+    return std::all_of(value.begin(), value.end(), [](wchar_t c) {
+        return c >= 0x20 && c < 0xD800 && c != L'&' && c != L'<' && c != L'>' && c != L'"' && c != L'\'';
+    });
+}
+
 // Appends ` name="value"`; a value XML cannot carry is refused, as a
 // document's setter refuses it.
 void AppendAttribute(std::wstring& xml, const wchar_t* name, const std::wstring& value) {
-    if (!IsXmlText(value))
+    const bool plain = IsPlainAttribute(value);
+    if (!plain && !IsXmlText(value))
         throw std::invalid_argument("a channel attribute holds a character XML cannot carry");
-    xml.append(L" ").append(name).append(L"=\"").append(EscapeXmlAttribute(value)).append(L"\"");
+    xml.append(L" ").append(name).append(L"=\"");
+    if (plain)
+        xml.append(value);
+    else
+        xml.append(EscapeXmlAttribute(value));
+    xml.append(L"\"");
 }
 
 // `<name>children</name>`, or nothing without children.

@@ -227,8 +227,8 @@ TEST_F(CommandTable, ResponseCodesClassifyEachCommandsReplies) {
 }
 
 // Every DTM stores the commands built once for the process: a second table,
-// filled on another thread, holds the very same commands and learns the same
-// selector entries of its own.
+// filled on another thread, holds the very same commands and the same
+// selector entries, shared until one selector learns more.
 TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
     test::TransmitterDataSet set{true};
     CParameters parameters;
@@ -257,6 +257,13 @@ TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
             }
             EXPECT_EQ(numbers(own), numbers(Entries(id, write))) << id << (write ? " write" : " read");
         }
+    EXPECT_EQ(selector.GetLearnt(), m_selector.GetLearnt());
+
+    const std::vector<CCommandIdentifier> before = Entries(4, true);
+    selector.AddCommandIdentifier(4, 200, 1, true);
+    EXPECT_EQ(numbers(selector.GetCommandIdentifiers(4, true)).back(), std::make_pair(200, 1));
+    EXPECT_EQ(numbers(Entries(4, true)), numbers(before));
+    EXPECT_NE(selector.GetLearnt(), m_selector.GetLearnt());
 }
 
 } // namespace

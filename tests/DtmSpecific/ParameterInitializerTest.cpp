@@ -1,6 +1,7 @@
 // The transmitter's parameter dictionary in a fresh data set: which
 // parameters exist, their initial values, texts, units and scaling, the
 // entries of the enumerations and the device-variable groups.
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/NumericParameter.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -269,6 +271,35 @@ TEST(EnumerationTables, DataSetsShareTheirEntriesUntilOneChangesThem) {
     EXPECT_EQ(bits(*second, 54).GetBitStatus(0x04), 0);
     EXPECT_EQ(bits(*second, 54).GetBits()[2]->GetLabelKey(), L"fld_dev_stat18_3");
     EXPECT_EQ(TransmitterDataSet().Enumeration(5).GetPossibleValueCount(), 4u);
+}
+
+// Two DTMs' data sets, one filled on another thread, start with the same
+// values in the same layout, and a value written in one never shows in the other.
+TEST(ParameterDictionary, DataSetsOfTwoDtmsStartAlikeAndChangeApart) {
+    TransmitterDataSet first;
+    std::unique_ptr<TransmitterDataSet> second;
+    std::thread([&] { second = std::make_unique<TransmitterDataSet>(); }).join();
+    const auto values = [](TransmitterDataSet& set) {
+        std::map<std::int32_t, std::wstring> shown;
+        for (std::int32_t id : ExpectedIds())
+            if (CPrimitiveParameter* primitive = set.m_dataSet.GetParameter(id)->AsPrimitive())
+                shown[id] = primitive->GetEngineeringValue();
+        return shown;
+    };
+    const CBinaryBuffer& firstBytes = *first.m_dataSet.GetBuffer(false);
+    const CBinaryBuffer& secondBytes = *second->m_dataSet.GetBuffer(false);
+    EXPECT_TRUE(firstBytes.IsEqual(secondBytes));
+    EXPECT_EQ(values(first), values(*second));
+    EXPECT_NE(firstBytes.GetData(), secondBytes.GetData());
+
+    const std::map<std::int32_t, std::wstring> before = values(*second);
+    for (std::int32_t id : ExpectedIds())
+        if (CPrimitiveParameter* primitive = first.m_dataSet.GetParameter(id)->AsPrimitive())
+            primitive->GetValueWrapper()->SetRawData(
+                std::vector<BYTE>(primitive->GetValueSize(), 0x5A).data());
+    EXPECT_NE(values(first), before);
+    EXPECT_EQ(values(*second), before);
+    EXPECT_FALSE(firstBytes.IsEqual(secondBytes));
 }
 
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {

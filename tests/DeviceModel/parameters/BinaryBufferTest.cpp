@@ -34,6 +34,24 @@ TEST(BinaryBufferTest, GrowsToExactlyTheRequestedSizeAndZeroesNewBytes) {
     }
 }
 
+// Room reserved changes nothing visible, and growing into it keeps the block.
+TEST(BinaryBufferTest, GrowingIntoReservedRoomKeepsTheBlock) {
+    CBinaryBuffer buffer;
+    const BYTE first[] = {7, 8};
+    buffer.Write(first, 2, 0);
+    buffer.Reserve(64);
+    EXPECT_EQ(2u, buffer.GetLength());
+    EXPECT_EQ(2u, buffer.GetCapacity());
+    EXPECT_EQ((std::vector<BYTE>{7, 8}), Bytes(buffer));
+    const BYTE* block = buffer.GetData();
+    for (std::uint32_t offset = 2; offset < 64; ++offset)
+        buffer.Write(first, 1, offset);
+    EXPECT_EQ(block, buffer.GetData());
+    EXPECT_EQ(64u, buffer.GetCapacity());
+    buffer.Reserve(8); // never shrinks
+    EXPECT_EQ(64u, buffer.GetLength());
+}
+
 TEST(BinaryBufferTest, AppendsReturnTheOldLengthAndWritesExtendIt) {
     CBinaryBuffer buffer;
     EXPECT_EQ(0u, buffer.AppendInt16());

@@ -12,6 +12,7 @@
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "fixtures/NumberCases.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "ui/text/Conversions.h"
 
 namespace {
 
@@ -465,6 +466,43 @@ TEST_F(NumericParameterTest, DefaultValueIsAnEngineeringValueCheckedAgainstTheRa
     parameter.ApplyDefaultValue();
     EXPECT_EQ(0.25f, parameter.GetValueWrapper()->GetFloat());
     EXPECT_EQ(1, m_changes);
+}
+
+// The default is applied as its text ("%.18g") would be typed: whatever the
+// text would do to the value (stored, refused for its form or its range),
+// the default does.
+TEST_F(NumericParameterTest, DefaultValueActsAsItsTextWould) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::int32_t types[] = {EUInt8, EUInt16, EUInt24, EUInt32, EInt8,
+                                  EInt16, EInt24,  EInt32,  EFloat,  EDouble};
+    const double defaults[] = {
+        0.0,   -0.0,  1.0,    -1.0,    0.5,          -2.5,          127.0,
+        128.0, 255.0, 256.0,  -129.0,  4294967295.0, 1e17,          1e18,
+        -1e18, 1e300, 3.5e38, -3.5e38, 1e-50,        -1e-50,        1e-310,
+        0.1,   inf,   -inf,   nan,     2147483647.0, -2147483648.0, 3.4028234663852886e38};
+    for (const std::int32_t type : types) {
+        for (const double factor : {1.0, 100.0}) {
+            for (const double value : defaults) {
+                auto& typed = Make(type);
+                typed.SetFactor(factor);
+                typed.SetDefaultValue(value);
+                typed.ApplyDefaultValue();
+                const std::vector<BYTE> applied(typed.GetRawValue(),
+                                                typed.GetRawValue() + typed.GetValueSize());
+                const int appliedChanges = m_changes;
+
+                auto& texted = Make(type);
+                texted.SetFactor(factor);
+                std::wstring ignored;
+                texted.SetFromEngineeringValue(CConversions::to_string(value), ignored);
+                const std::vector<BYTE> typedIn(texted.GetRawValue(),
+                                                texted.GetRawValue() + texted.GetValueSize());
+                EXPECT_EQ(applied, typedIn) << type << " " << factor << " " << value;
+                EXPECT_EQ(appliedChanges, m_changes) << type << " " << factor << " " << value;
+            }
+        }
+    }
 }
 
 TEST_F(NumericParameterTest, OptionsStartWithTheirDefaults) {

@@ -69,7 +69,7 @@ class HARTExportServiceTest : public ::testing::Test {
 protected:
     HARTExportServiceTest() {
         GetLanguageSupport().Clear();
-        GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", L"Access restricted");
+        GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", L"Access <restricted> & \"held\"\tnow");
         CParameterFactory factory(&m_online, nullptr);
         for (std::int32_t id = kA; id <= kRef; ++id)
             factory.CreateNumericParameter(id, L"P" + std::to_wstring(id), EUInt8)->SetSignalType(1);
@@ -155,10 +155,12 @@ TEST_F(HARTExportServiceTest, ChannelDocumentNamesCommandsReferencesAndResponseC
     // Of reply 3 (A, B, C and the referenced parameter) only A is a channel.
     EXPECT_EQ(Count(a, L"//ReadCommand/Reply/fdt:ChannelReference"), 1u);
     EXPECT_EQ(Read(a, L"//ReadCommand/Reply/fdt:ChannelReference", L"idref"), L"P1_Id");
-    // Response codes in ascending order, named by their language texts.
+    // Response codes in ascending order, named by their language texts, which read back as written.
     EXPECT_EQ(Read(a, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry", L"index"), L"5");
     EXPECT_EQ(Read(a, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry[@index='16']", L"name"),
-              L"Access restricted");
+              L"Access <restricted> & \"held\"\tnow");
+    EXPECT_EQ(Read(a, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry[@index='5']", L"name"),
+              L"##TOO_FEW_BYTES");
     // G's write candidates are 30 and 9; 9 is already used as a read command.
     EXPECT_EQ(Read(L"P7_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"9");
     // Reply 9 carries no channel of this DTM but G's own write command's; the collection gets no channel.
@@ -209,6 +211,19 @@ TEST_F(HARTExportServiceTest, AWriteOnlyParameterIsNeverAChannelNorNamedInOne) {
               1u);
     for (const test::LogRecord& record : m_services.logger.records)
         EXPECT_NE(record.level, LogLevel::Error) << WideToUtf8(record.title);
+}
+
+// A text XML cannot carry makes no channel; a character that only needs
+// escaping is no such text.
+TEST_F(HARTExportServiceTest, AChannelWhoseTextXmlCannotCarryIsNotMade) {
+    Register({kA});
+    for (const wchar_t* text : {L"bad \x01", L"bad \xFFFE", L"bad \xD800", L"good \xE000 \x10000"}) {
+        GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", text);
+        const bool good = text[0] == L'g';
+        EXPECT_EQ(m_service.BuildProcessChannels(), good) << static_cast<std::uint32_t>(text[4]);
+        EXPECT_EQ(m_channels.channels.contains(L"P1_Id"), good);
+        m_channels.channels.clear();
+    }
 }
 
 TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
