@@ -260,12 +260,8 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
     const std::vector<BYTE> offlineBytes =
         FitToDataSet(loaded.offline, offlineTarget, kOfflineElement, padded);
 
-    // What the data sets hold before the load may be refused by a typed write
-    // too (a value never set): the load may keep such a value, not bring one.
-    const std::vector<InvalidValue> heldOnline = InvalidValuesOf(*online);
-    const std::vector<InvalidValue> heldOffline = InvalidValuesOf(*offline);
     auto before = std::make_unique<Snapshot>(*m_parameters, *online, *offline);
-    try {
+    const auto apply = [&] {
         if (onlineTarget != nullptr)
             onlineTarget->SetData(onlineBytes.data(), static_cast<std::uint32_t>(onlineBytes.size()));
         online->EvaluateAll();
@@ -274,10 +270,23 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         offline->EvaluateAll();
         if (IParameterBufferAdministration* administration = offline->GetBufferAdministration())
             administration->CommitEdit();
+    };
+    try {
+        apply();
         const std::vector<InvalidValue> refusedOnline = InvalidValuesOf(*online);
         const std::vector<InvalidValue> refusedOffline = InvalidValuesOf(*offline);
-        RefuseNewInvalidValues(*online, refusedOnline, heldOnline, refusedOffline);
-        RefuseNewInvalidValues(*offline, refusedOffline, heldOffline, refusedOnline);
+        // A value both data sets refuse alike is let through whatever they
+        // held. Any other refused value is let through only when its data set
+        // held it before the load (a value never set): for that look the
+        // bytes of before are put back, and the load's again after it.
+        if (!AllHeldIn(refusedOnline, refusedOffline) || !AllHeldIn(refusedOffline, refusedOnline)) {
+            before->Restore();
+            const std::vector<InvalidValue> heldOnline = InvalidValuesOf(*online);
+            const std::vector<InvalidValue> heldOffline = InvalidValuesOf(*offline);
+            apply();
+            RefuseNewInvalidValues(*online, refusedOnline, heldOnline, refusedOffline);
+            RefuseNewInvalidValues(*offline, refusedOffline, heldOffline, refusedOnline);
+        }
     } catch (...) {
         before->Restore();
         throw;
@@ -286,6 +295,18 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         Log(LogLevel::Warning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
             detail);
     return before;
+}
+
+bool CPersistenceService::Holds(const std::vector<InvalidValue>& values, const InvalidValue& value) {
+    return std::any_of(values.begin(), values.end(), [&](const InvalidValue& candidate) {
+        return candidate.id == value.id && candidate.value == value.value;
+    });
+}
+
+bool CPersistenceService::AllHeldIn(const std::vector<InvalidValue>& values,
+                                    const std::vector<InvalidValue>& other) {
+    return std::all_of(values.begin(), values.end(),
+                       [&](const InvalidValue& value) { return Holds(other, value); });
 }
 
 std::vector<CPersistenceService::InvalidValue> CPersistenceService::InvalidValuesOf(IVirtualMemory& dataSet) {
@@ -297,16 +318,11 @@ void CPersistenceService::RefuseNewInvalidValues(const IVirtualMemory& dataSet,
                                                  const std::vector<InvalidValue>& refused,
                                                  const std::vector<InvalidValue>& held,
                                                  const std::vector<InvalidValue>& refusedByOther) {
-    const auto holds = [](const std::vector<InvalidValue>& values, const InvalidValue& value) {
-        return std::any_of(values.begin(), values.end(), [&](const InvalidValue& candidate) {
-            return candidate.id == value.id && candidate.value == value.value;
-        });
-    };
     // A device may answer what no typed write would take; an upload puts its
     // answer into both data sets, where both refuse it alike. A value that only
     // one set refuses was changed by something else.
     for (const InvalidValue& value : refused) {
-        if (holds(held, value) || holds(refusedByOther, value))
+        if (Holds(held, value) || Holds(refusedByOther, value))
             continue;
         const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +
                                     CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +

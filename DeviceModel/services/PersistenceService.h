@@ -75,13 +75,17 @@ private:
     void ReadAdditionalData(const LoadedData& loaded);
     using InvalidValue = IParameterBufferAdministration::InvalidValue;
     static std::vector<InvalidValue> InvalidValuesOf(IVirtualMemory& dataSet);
+    // Whether the list holds the value, by parameter id and value text.
+    static bool Holds(const std::vector<InvalidValue>& values, const InvalidValue& value);
+    static bool AllHeldIn(const std::vector<InvalidValue>& values, const std::vector<InvalidValue>& other);
     // Throws, after a log record naming it, for the first value of the data
     // set that its parameter refuses, unless the data set held that very
     // value before the load (a value never set) or the other data set holds
     // it too (a device's answer).
     // The lists are the data set's refused values now and before the load,
     // and the other data set's now: each list is made once, a walk over all
-    // parameters.
+    // parameters; the lists of before only when a value is refused in one
+    // data set alone.
     void RefuseNewInvalidValues(const IVirtualMemory& dataSet, const std::vector<InvalidValue>& refused,
                                 const std::vector<InvalidValue>& held,
                                 const std::vector<InvalidValue>& refusedByOther);

@@ -205,21 +205,11 @@ void CDTMCoreImpl::Callback_SetLanguage(const std::wstring& language) {
         GetUIManager().NotifyAll(DTMInfo::kNotificationKind, DTMInfo::LanguageChanged());
 }
 
-bool CDTMCoreImpl::IsSameDevice(const CDeviceType& known, const CDeviceType& offered) {
-    const auto identity =
-        [](const CDeviceType& type) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
-        try {
-            return std::pair(type.GetManufacturerId(), type.GetDeviceTypeId());
-        } catch (...) {
-            // Missing or unreadable: the description names no device.
-            return std::nullopt;
-        }
-    };
+bool CDTMCoreImpl::IsSameDevice(const std::optional<CKnownDeviceTypes::Identity>& expected,
+                                const std::optional<CKnownDeviceTypes::Identity>& named) {
     // The device's identity never changes between versions of this DTM: a
     // description that names another device is not one it wrote. A frame's
     // description may name none.
-    const auto expected = identity(known);
-    const auto named = identity(offered);
     return !expected || !named || named == expected;
 }
 
@@ -227,15 +217,10 @@ bool CDTMCoreImpl::Callback_AcceptDeviceType(CDeviceType& deviceType) {
     const std::wstring information = m_branding ? m_branding->GetDTMInformation() : std::wstring();
     if (information.empty())
         throw ComError(E_POINTER);
-    const std::unique_ptr<CDTMInformationDocument> document = CreateDTMInformationDocument();
-    document->LoadTemplate(information);
-    const std::wstring offered = deviceType.GetVerInfo_Name();
-    for (std::int32_t position = 0; position < document->GetDeviceTypeCount(); ++position) {
-        CDeviceType known;
-        if (document->GetDeviceType(position, known) && known.GetVerInfo_Name() == offered)
-            return IsSameDevice(known, deviceType);
-    }
-    return false;
+    const std::shared_ptr<const CKnownDeviceTypes> known = CKnownDeviceTypes::For(information);
+    known->RequireDocument();
+    const CKnownDeviceTypes::Known* type = known->Find(deviceType.GetVerInfo_Name());
+    return type && IsSameDevice(type->identity, CKnownDeviceTypes::IdentityOf(deviceType));
 }
 
 void CDTMCoreImpl::Callback_FillInformationDocument(CDTMInformationDocument& document) {

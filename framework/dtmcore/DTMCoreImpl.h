@@ -21,6 +21,7 @@
 #include "framework/dtmcore/DocumentationRequests.h"
 #include "framework/dtmcore/EditSessions.h"
 #include "framework/dtmcore/IdentityCheck.h"
+#include "framework/dtmcore/KnownDeviceTypes.h"
 #include "framework/dtmcore/OnlineTransfer.h"
 #include "framework/dtmcore/ParameterAccess.h"
 #include "framework/dtmcore/UserInteraction.h"
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,7 +221,8 @@ private:
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
     // Whether a stored description names the device of a known one.
-    static bool IsSameDevice(const CDeviceType& known, const CDeviceType& offered);
+    static bool IsSameDevice(const std::optional<CKnownDeviceTypes::Identity>& expected,
+                             const std::optional<CKnownDeviceTypes::Identity>& named);
 
     // First, so that it ends last: records of the members' destruction keep this DTM's settings.
     std::unique_ptr<CLoggerHold> m_logSettings;

@@ -179,6 +179,7 @@ void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::w
     }
     m_texts = std::move(texts);
     m_currentLanguage = lcid;
+    ++m_generation;
 }
 
 bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
@@ -210,6 +211,7 @@ std::wstring CLanguageSupportImpl::GetLanguage() const {
 void CLanguageSupportImpl::SetMissingPrefix(const std::wstring& prefix) {
     CriticalSectionGuard guard(m_lock);
     m_missingPrefix = prefix;
+    ++m_generation;
 }
 
 void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& text) {
@@ -218,6 +220,7 @@ void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& 
     auto changed = std::make_shared<Texts>(*m_texts);
     (*changed)[key] = text;
     m_texts = std::move(changed);
+    ++m_generation;
 }
 
 void CLanguageSupportImpl::Clear() {
@@ -225,6 +228,12 @@ void CLanguageSupportImpl::Clear() {
     m_texts = std::make_shared<const Texts>();
     m_currentFile.clear();
     m_currentLanguage.clear();
+    ++m_generation;
+}
+
+std::uint64_t CLanguageSupportImpl::GetGeneration() const {
+    CriticalSectionGuard guard(m_lock);
+    return m_generation;
 }
 
 CLanguageSupportImpl& GetLanguageSupport() {

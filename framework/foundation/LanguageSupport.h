@@ -13,6 +13,7 @@
 #include "platform/system/Types.h"
 #include "platform/threading/CriticalSection.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ public:
     void Clear() override;
     void SetMissingPrefix(const std::wstring& prefix) override;
     void SetText(const std::wstring& key, const std::wstring& text) override;
+    // Changes whenever a text the table answers may have changed (a load,
+    // a text set, the table emptied, another missing prefix): a result built
+    // from its texts stays good while the number stays the same.
+    std::uint64_t GetGeneration() const;
 
 private:
     using Texts = std::map<std::wstring, std::wstring>;
@@ -69,6 +74,7 @@ private:
     std::wstring m_currentLanguage ZELMAR_GUARDED_BY(m_lock);
     std::shared_ptr<const Texts> m_texts ZELMAR_GUARDED_BY(m_lock) = std::make_shared<const Texts>();
     std::wstring m_missingPrefix ZELMAR_GUARDED_BY(m_lock) = L"##";
+    std::uint64_t m_generation ZELMAR_GUARDED_BY(m_lock) = 0;
     // The last language file read: its path, its bytes and its texts per LCID.
     std::wstring m_keptFile ZELMAR_GUARDED_BY(m_lock);
     std::string m_keptBytes ZELMAR_GUARDED_BY(m_lock);

@@ -27,12 +27,16 @@ void CStringObject::ResetDirty() {
 
 void CStringObject::ReadFromXML(const std::wstring& text) {
     std::wstring value = text;
-    try {
-        const XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
-        if (const XmlNode element = document.SelectSingleNode(L"//StringObject"))
-            value = element.Text();
-    } catch (...) {
-        // Plain text that is not XML is the value itself.
+    // A text without an element is the value itself: parsing it could only fail.
+    if (text.find(L'<') != std::wstring::npos) {
+        try {
+            const XmlDocument document =
+                GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
+            if (const XmlNode element = document.SelectSingleNode(L"//StringObject"))
+                value = element.Text();
+        } catch (...) {
+            // Plain text that is not XML is the value itself.
+        }
     }
     const std::scoped_lock lock(m_mutex);
     m_value = std::move(value);

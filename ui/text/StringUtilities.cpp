@@ -7,6 +7,8 @@
 #include "ui/text/Conversions.h"
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -155,13 +157,17 @@ void CStringUtilities::WriteToStream(std::wstring_view text, IStream* stream) {
     WriteAll(stream, countBytes.data(), 4);
     if (byteCount == 0)
         return;
-    std::vector<BYTE> bytes;
-    bytes.reserve(byteCount);
-    for (char16_t unit : units) {
-        bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-        bytes.push_back(static_cast<BYTE>(unit >> 8));
+    // The stream holds the units little-endian: on such a host they are written as they lie.
+    if constexpr (std::endian::native == std::endian::little) {
+        WriteAll(stream, units.data(), byteCount);
+    } else {
+        std::vector<BYTE> bytes(byteCount);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            bytes[2 * i] = static_cast<BYTE>(units[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<BYTE>(units[i] >> 8);
+        }
+        WriteAll(stream, bytes.data(), byteCount);
     }
-    WriteAll(stream, bytes.data(), byteCount);
 }
 
 std::wstring CStringUtilities::ReadFromStream(IStream* stream) {
@@ -179,8 +185,14 @@ std::wstring CStringUtilities::ReadFromStream(IStream* stream) {
             chunk.resize(size);
             ReadAll(stream, chunk.data(), size);
             // Chunks are of even size; the last byte of an odd count has no partner and is dropped.
-            for (ULONG i = 0; i + 1 < size; i += 2)
-                units.push_back(static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8)));
+            const std::size_t first = units.size();
+            units.resize(first + size / 2);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(units.data() + first, chunk.data(), size / 2 * 2);
+            } else {
+                for (ULONG i = 0; i + 1 < size; i += 2)
+                    units[first + i / 2] = static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8));
+            }
             done += size;
         }
     } catch (const std::bad_alloc&) {

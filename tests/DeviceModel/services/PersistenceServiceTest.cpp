@@ -3,6 +3,7 @@
 #include "DeviceModel/services/PersistenceService.h"
 
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/services/IPersistentItem.h"
 #include "DeviceModel/services/Parameters.h"
@@ -294,6 +295,41 @@ TEST_F(PersistenceServiceTest, FailureWhileApplyingPutsBothDataSetsBack) {
         EXPECT_EQ(BytesOf(m_offline), offline);
         EXPECT_EQ(BytesOf(m_offline, true), edit) << "the open edit keeps its own bytes";
         EXPECT_TRUE(service.IsDirty());
+    }
+}
+
+// A value that its parameter refuses loads when its data set held it before
+// the load (a value never set) or the other data set refuses it alike (a
+// device's answer); any other refused value fails the load and changes nothing.
+TEST_F(PersistenceServiceTest, ARefusedValueLoadsOnlyWhenHeldBeforeOrRefusedAlikeByTheOtherDataSet) {
+    for (CVirtualMemory* dataSet : {&m_online, &m_offline})
+        dynamic_cast<CNumericParameter&>(*dataSet->GetPrimitiveParameter(3)).AddRange(0, 0x20);
+    const Bytes held = {0x10, 0x11, 0x12, 0x30, 0x14, 0x15, 0x16, 0x17};
+    const struct {
+        const char* name;
+        const wchar_t* online;
+        const wchar_t* offline;
+        bool loads;
+    } cases[] = {
+        {"held before in one data set", L"1011123014151617", L"01AB0203", true},
+        {"new in one data set", L"1011123114151617", L"01AB0203", false},
+        {"refused alike by both", L"1011124014151617", L"01AB0240", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        SetBytes(m_online, held);
+        SetBytes(m_offline, {0x01, 0xAB, 0x02, 0x03});
+        StartCase();
+        if (each.loads) {
+            EXPECT_NO_THROW(m_service.ReadFromXML(Document(L"1", each.online, each.offline)));
+            EXPECT_TRUE(Errors().empty());
+            continue;
+        }
+        EXPECT_ANY_THROW(m_service.ReadFromXML(Document(L"1", each.online, each.offline)));
+        EXPECT_EQ(BytesOf(m_online), held);
+        EXPECT_EQ(BytesOf(m_offline), (Bytes{0x01, 0xAB, 0x02, 0x03}));
+        ASSERT_FALSE(Errors().empty());
+        EXPECT_EQ(Errors().front().title, L"Device Model data holds a value its parameter refuses.");
     }
 }
 

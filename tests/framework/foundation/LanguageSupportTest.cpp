@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 constexpr const char* kLanguageFile = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -84,6 +87,28 @@ TEST_F(LanguageSupportTest, SameFileAndLanguageAgainDoesNothing) {
     EXPECT_NO_THROW(m_texts.SetLanguageFromFile(m_file, L"1033", true));
     EXPECT_NO_THROW(m_texts.SetLanguageFromFile(m_file, L"1033", false));
     EXPECT_EQ(m_texts.GetText(L"HELLO"), L"changed");
+}
+
+// Each change that can alter an answer gives a new generation; asking and
+// reading the current file and language again gives none.
+TEST_F(LanguageSupportTest, EveryChangeOfAnAnswerAndOnlySuchAChangeGivesANewGeneration) {
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"load", [&] { m_texts.SetLanguageFromFile(m_file, L"1033", false); }},
+        {"text", [&] { m_texts.SetText(L"HELLO", L"changed"); }},
+        {"prefix", [&] { m_texts.SetMissingPrefix(L"??"); }},
+        {"other language", [&] { m_texts.SetLanguageFromFile(m_file, L"1031", true); }},
+        {"clear", [&] { m_texts.Clear(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        const std::uint64_t before = m_texts.GetGeneration();
+        step();
+        EXPECT_NE(m_texts.GetGeneration(), before) << name;
+    }
+    m_texts.SetLanguageFromFile(m_file, L"1033", false);
+    const std::uint64_t loaded = m_texts.GetGeneration();
+    m_texts.SetLanguageFromFile(m_file, L"1033", true);
+    m_texts.GetText(L"HELLO");
+    EXPECT_EQ(m_texts.GetGeneration(), loaded);
 }
 
 TEST_F(LanguageSupportTest, AFileReadBeforeGivesItsTextsAgainUntilItChanges) {
