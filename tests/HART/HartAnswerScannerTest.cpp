@@ -63,6 +63,11 @@ TEST(HartAnswerScannerTest, TakesOnlyWhatTheDocumentReadsAlike) {
         {L"<FDT><Status deviceStatus='1'><CommunicationStatus value='2'/></Status></FDT>", true},
         {L"<?xml version='1.0' encoding='UTF-8' ?><FDT/>", true},
         {L"<?xml version='1.0' encoding='ISO-8859-1'?><FDT a='\u00e9\u4e2d\U0001F600'/>", true},
+        {L"<?xml version='1.0' encoding='UTF-16'?><FDT xmlns:p='a:b:c' p:a='1' b='>'/>", true},
+        {L"<?xml-stylesheet href='a'?><FDT/>", false},
+        {L"<FDT a='\x7f\x85\u2028'/>", false},
+        {L"<FDT><Status deviceStatus='1'/><p:Status xmlns:p='urn:a' deviceStatus='2' value='3'/></FDT>",
+         true},
         {L"<FDT xmlns='urn:a:b' xmlns:p='urn:c'><p:Status deviceStatus='1'/><Status\n\tdeviceStatus = \"2\" "
          L"/></FDT >\r\n",
          true},

@@ -131,6 +131,7 @@ TEST(HartXMLExtractorTest, ReadsStatusKindAndReplyBytes) {
         {L"<Status deviceStatus='0'><CommunicationStatus value='136'/></Status>", {0, 0, 136}},
         {L"<Status deviceStatus='255'><CommunicationStatus value='2'/><CommandResponse value='0'/></Status>",
          {255, 0, 2}},
+        {L"<Status deviceStatus='007'><CommandResponse value='0255'/></Status>", {7, 1, 255}},
     };
     for (const auto& c : cases) {
         CHartXMLExtractor extractor;
