@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -42,6 +43,11 @@ DtmHarness& DtmHarness::ForInput() {
 }
 
 DtmHarness::DtmHarness() : m_library(LibraryPath()) {
+    // The fuzzer keeps the coverage counters of every library it saw loaded
+    // and clears them before each input: the library stays loaded for the
+    // process, so that no registration or release unloads it under them.
+    if (!dlopen(WideToUtf8(m_library).c_str(), RTLD_NOW))
+        Fail("the library does not load");
     setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
     m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
     fixtures::DtmScenario first(*m_frame, m_transmitter, m_library);
