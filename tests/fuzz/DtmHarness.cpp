@@ -38,6 +38,7 @@ DtmHarness& DtmHarness::ForInput() {
     DtmHarness& harness = Instance();
     harness.m_frame->ForgetRecords();
     harness.m_notes.clear();
+    harness.m_wentOnline = false;
     harness.m_commandsBefore = harness.m_transmitter.ReceivedCommands().size();
     return harness;
 }
@@ -109,21 +110,24 @@ fixtures::DtmScenario& DtmHarness::Online() {
         return scenario.Upload(L"reset") == L"reset true";
     };
     ResetFrame();
-    if (!m_online || !AsUploaded()) {
-        if (!m_online || !uploads(*m_online)) {
-            ReleaseOnline();
-            ResetFrame();
-            m_online = Started();
-            if (!uploads(*m_online))
-                Fail("the DTM does not upload");
-            LetGoAtExit();
-        }
+    // An upload brings back the values the device holds, not the live values
+    // the DTM last read online: a DTM that differs even after one is started anew.
+    if (m_online && !AsUploaded() && !(uploads(*m_online) && AsUploaded())) {
+        ReleaseOnline();
+        ResetFrame();
+    }
+    if (!m_online) {
+        m_online = Started();
+        if (!uploads(*m_online))
+            Fail("the DTM does not upload");
         m_uploaded = m_online->Save();
+        LetGoAtExit();
     }
     // What the start-up and the reset did is no input's doing: a new DTM
     // connects on its first upload, one in use is connected already.
     m_frame->ForgetRecords();
     m_commandsBefore = m_transmitter.ReceivedCommands().size();
+    m_wentOnline = true;
     return *m_online;
 }
 
@@ -168,8 +172,14 @@ void DtmHarness::Release(std::unique_ptr<fixtures::DtmScenario> scenario) {
     scenario.reset();
 }
 
-std::string DtmHarness::Trace() const {
+std::string DtmHarness::Trace() {
     std::wstring trace;
+    // What the input left in the online DTM's data set shows in the next
+    // input's upload only when that one fails to reset it: show it here.
+    if (m_wentOnline && m_online) {
+        const std::vector<std::uint8_t> saved = m_online->Save();
+        trace += L"data set " + fixtures::ToHex(fixtures::Bytes(saved.begin(), saved.end())) + L"\n";
+    }
     for (const fixtures::FrameCall& call : m_frame->Calls())
         trace += L"call " + std::to_wstring(static_cast<int>(call.request)) + L" " + call.protocolId + L" " +
                  call.document + L"\n";

@@ -6,7 +6,8 @@
 // started DTMCore, which each input finds in one known state: the transmitter
 // as made, the frame's records empty and the data set as uploaded from it.
 // That state costs an upload only after an input that changed the data set
-// or the connection; a refused data set leaves a DTM as made for the next.
+// or the connection, and a new DTM only when the upload does not bring it
+// back; a refused data set leaves a DTM as made for the next.
 // Nothing waits a fixed time: every step returns when the DTM has answered,
 // and the DTM's own delays pass on a fast clock. Whether inputs stay
 // independent is checked by replaying a corpus both ways (Trace).
@@ -40,10 +41,10 @@ public:
     std::wstring LoadFresh(const std::vector<std::uint8_t>& bytes,
                            const std::function<void(fixtures::DtmScenario&)>& loaded);
     // The started DTMCore, online with the transmitter as made and its data
-    // set as uploaded from it: uploaded again when the input before left
-    // another saved data set or no connection. One that no longer uploads is
-    // let go and a new one started, so an input never sees what an earlier
-    // one left.
+    // set as its first upload left it: uploaded again when the input before
+    // left another saved data set or no connection. One that then still
+    // differs is let go and a new one started, so an input never sees what
+    // an earlier one left.
     fixtures::DtmScenario& Online();
     // The frame's call on the DTM, on the frame's thread; "TRUE", "FALSE" or the failure.
     std::wstring Call(fixtures::DtmScenario& scenario,
@@ -52,8 +53,9 @@ public:
     void Release(std::unique_ptr<fixtures::DtmScenario> scenario);
 
     // What the input did so far: the frame's calls and events, the
-    // transmitter's commands and the input's notes, one a line, without threads.
-    std::string Trace() const;
+    // transmitter's commands, the input's notes and the online DTM's data
+    // set when the input used it, one a line, without threads.
+    std::string Trace();
     void Note(const std::wstring& line) { m_notes += line + L"\n"; }
 
     fixtures::SimulatedFrame& Frame() { return *m_frame; }
@@ -66,7 +68,7 @@ private:
     std::unique_ptr<fixtures::DtmScenario> Started();
     // IPersistStreamInit::GetSizeMax; 0 when it fails.
     std::uint64_t PersistSize(fixtures::DtmScenario& scenario);
-    // The online DTM still connected and holding the data set its last reset
+    // The online DTM still connected and holding the data set its first
     // upload left, so that an input that changed nothing needs no upload.
     bool AsUploaded();
     // The frame and the transmitter as made, their records empty.
@@ -85,12 +87,13 @@ private:
     // The transmitter's commands before the input began.
     std::size_t m_commandsBefore = 0;
     std::wstring m_notes;
+    bool m_wentOnline = false;
     // A DTMCore as made, kept from a refused load, and the size a DTM as made persists.
     std::unique_ptr<fixtures::DtmScenario> m_spare;
     std::uint64_t m_sizeAsMade = 0;
     // Declared after the frame: let go before it.
     std::unique_ptr<fixtures::DtmScenario> m_online;
-    // The online DTM's data set as its last reset upload left it, saved.
+    // The online DTM's data set as its first upload left it, saved.
     std::vector<std::uint8_t> m_uploaded;
 };
 
