@@ -28,9 +28,11 @@ constexpr const wchar_t* kFunctionCall =
     L"xmlns:func='x-schema:DTMFunctionsSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
     L"xmlns:ops='xschema:FDTOperationPhaseSchema.xml' ><FDTFunctionCall func:functionId='0' /></FDT>";
 
-// For the notification thread to pause or the controls to close.
+// For the notification thread to pause or the controls to close. The pause
+// takes microseconds and every release waits for it: a long poll step would
+// be most of the release.
 constexpr std::chrono::milliseconds kWaitLimit{100};
-constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr std::chrono::milliseconds kPollInterval{1};
 
 // Pumps this thread's messages until `done` or until more than the limit passed.
 // A hand-over between threads is timed by the real clock: a replaced clock that

@@ -9,24 +9,26 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    DtmHarness& harness = DtmHarness::Instance();
-    auto scenario = harness.Fresh();
-    if (scenario->Load(std::vector<std::uint8_t>(data, data + size)) == L"S_OK") {
-        scenario->Environment2(fixtures::kFdt121);
-        scenario->Config();
-        const std::vector<std::uint8_t> saved = scenario->Save();
-        auto again = harness.Fresh();
-        const bool loaded = !saved.empty() && again->Load(saved) == L"S_OK";
-        if (loaded) {
-            again->Environment2(fixtures::kFdt121);
-            again->Config();
-        }
-        if (!loaded || again->Save() != saved) {
-            std::fprintf(stderr, "a data set that loaded does not save and load again\n");
-            std::abort();
-        }
-        harness.Release(std::move(again));
+    DtmHarness& harness = DtmHarness::ForInput();
+    const auto started = [](fixtures::DtmScenario& scenario) {
+        scenario.Environment2(fixtures::kFdt121);
+        scenario.Config();
+        return scenario.Save();
+    };
+    std::vector<std::uint8_t> saved;
+    const std::wstring answer =
+        harness.LoadFresh(std::vector<std::uint8_t>(data, data + size),
+                          [&](fixtures::DtmScenario& scenario) { saved = started(scenario); });
+    harness.Note(L"load " + answer + L", saved " + std::to_wstring(saved.size()) + L" bytes");
+    if (answer != L"S_OK")
+        return 0;
+    bool same = false;
+    const bool loaded = !saved.empty() && harness.LoadFresh(saved, [&](fixtures::DtmScenario& again) {
+        same = started(again) == saved;
+    }) == L"S_OK";
+    if (!loaded || !same) {
+        std::fprintf(stderr, "a data set that loaded does not save and load again\n");
+        std::abort();
     }
-    harness.Release(std::move(scenario));
     return 0;
 }

@@ -88,9 +88,10 @@ constexpr Entry kEntries[] = {Environment,           Environment2,         InitN
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    DtmHarness& harness = DtmHarness::ForInput();
     if (size == 0)
         return 0;
     const Entry entry = kEntries[data[0] % std::size(kEntries)];
-    entry(DtmHarness::Instance(), FuzzText(data + 1, size - 1));
+    entry(harness, FuzzText(data + 1, size - 1));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Rewrites the transmitter's HART replies from arbitrary bytes while a
-// started DTMCore reads the device (upload) and writes it back (download).
-// Each reply takes four bytes, its kind (bit 0: command response, else
+// started DTMCore reads the device (upload), writes it (download) or both,
+// as the first byte picks: one transfer is what most inputs need, and costs
+// half of two. Each reply then takes four bytes, its kind (bit 0: command response, else
 // communication status), the first and the second status byte and a length,
 // then that many data bytes. When the bytes run out the transmitter answers
 // as itself. Any answer is fine; a crash or a hang is a finding.
@@ -42,13 +43,19 @@ private:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    DtmHarness& harness = DtmHarness::Instance();
+    DtmHarness& harness = DtmHarness::ForInput();
+    if (size == 0)
+        return 0;
+    enum Transfers { kUpload = 0, kDownload = 1, kBoth = 2 };
+    const int transfers = data[0] % 3;
     fixtures::DtmScenario& scenario = harness.Online();
-    auto script = std::make_shared<ReplyScript>(data, size);
+    auto script = std::make_shared<ReplyScript>(data + 1, size - 1);
     harness.Transmitter().SetReplyFilter(
         [script](std::uint8_t, fixtures::HartReply& reply) { script->Rewrite(reply); });
-    scenario.Upload(L"U1");
-    scenario.Download(L"D1");
+    if (transfers != kDownload)
+        scenario.Upload(L"U1");
+    if (transfers != kUpload)
+        scenario.Download(L"D1");
     harness.Transmitter().SetReplyFilter({});
     return 0;
 }
