@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/threading/Synchronization.h"
 
 class CBuiltInUIBase;

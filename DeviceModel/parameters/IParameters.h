@@ -5,7 +5,7 @@
 // Thread: set up on the device model's thread; see the collection for its lock.
 #include <cstdint>
 
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 class IVirtualMemory;
 

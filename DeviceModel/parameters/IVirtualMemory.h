@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/CriticalSection.h"
 #include "platform/system/Types.h"
-#include "platform/threading/CriticalSection.h"
 
 class CBinaryBuffer;
 class CParameterBase;

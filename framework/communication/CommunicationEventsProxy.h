@@ -19,7 +19,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Proxy.h"
 
 #include <atomic>

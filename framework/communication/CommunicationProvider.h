@@ -37,8 +37,8 @@
 #include "framework/foundation/DTMStateTypes.h"
 #include "framework/foundation/SchemaVersion.h"
 #include "platform/com/ComPtr.h"
-#include "platform/threading/CriticalSection.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Synchronization.h"
 
 #include <condition_variable>

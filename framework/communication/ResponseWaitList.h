@@ -12,7 +12,7 @@
 // the waiter dispatches no messages, and a manual clock decides its time-out.
 // Owner: the communication provider.
 #include "framework/communication/PendingRequest.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Synchronization.h"
 
 #include <condition_variable>

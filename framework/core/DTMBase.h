@@ -38,7 +38,7 @@
 #include "framework/topology/IChannelOwner.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 
 #include <atomic>
 #include <cstdint>

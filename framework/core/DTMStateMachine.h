@@ -7,7 +7,7 @@
 // Owner: the DTM's framework object.
 #include "framework/core/StateTracker.h"
 #include "framework/foundation/DTMStateTypes.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 #include <atomic>
 #include <string>

@@ -14,7 +14,7 @@
 #include "DeviceModel/parameters/IUIManager.h"
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmdata/IUIManagerServices.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -15,8 +15,8 @@
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/SourceLocation.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Apartment.h"
-#include "platform/threading/Mutex.h"
 #include "platform/threading/Thread.h"
 
 #include <atomic>

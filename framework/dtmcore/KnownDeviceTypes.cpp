@@ -3,7 +3,7 @@
 #include "framework/dtmdata/DTMInformationDocument.h"
 #include "framework/dtmdata/DeviceType.h"
 #include "framework/foundation/LanguageSupport.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/SourceLocation.h"
 #include "platform/com/BstrText.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 #include "ui/text/TransferOutcome.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "framework/dtmdata/PersistenceManager.h"
 
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 #include <optional>
 #include <stdexcept>
@@ -54,8 +54,9 @@ CTransmitterDeviceModel::~CTransmitterDeviceModel() {
     m_model.reset();
 }
 
-void CTransmitterDeviceModel::Initialize(CDTMBase& dtm, CHartAccessSynchron& access, std::int32_t uiServiceKind,
-                                         CDeviceType&, const std::wstring& offlineProgId,
+void CTransmitterDeviceModel::Initialize(CDTMBase& dtm, CHartAccessSynchron& access,
+                                         std::int32_t uiServiceKind, CDeviceType&,
+                                         const std::wstring& offlineProgId,
                                          const std::wstring& onlineProgId) {
     if (m_model)
         throw std::logic_error("The device model is started once");
@@ -71,8 +72,8 @@ void CTransmitterDeviceModel::Initialize(CDTMBase& dtm, CHartAccessSynchron& acc
 
 void CTransmitterDeviceModel::RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId,
                                                     const std::wstring& title, const std::wstring& section) {
-    if (auto* documentation = dynamic_cast<CDocumentationService*>(m_model ? m_model->GetDocumentationService()
-                                                                           : nullptr))
+    if (auto* documentation =
+            dynamic_cast<CDocumentationService*>(m_model ? m_model->GetDocumentationService() : nullptr))
         documentation->AddDocumentation(functionId, parameterSetId, title, section);
 }
 
@@ -98,7 +99,8 @@ void CTransmitterDeviceModel::SetPollingAddress(std::uint8_t address) {
     if (!offline)
         throw std::runtime_error("No offline data set");
     CValueWrapper* value =
-        offline->GetPrimitiveParameter(CStandardHartParameterInitializer::kPollingAddressId)->GetValueWrapper();
+        offline->GetPrimitiveParameter(CStandardHartParameterInitializer::kPollingAddressId)
+            ->GetValueWrapper();
     if (!value || value->GetSize() != sizeof(address))
         throw std::runtime_error("The polling address is not one byte");
     bool changed = false;

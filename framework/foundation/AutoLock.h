@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 // CAutoLock: holds a critical section for one scope; Unlock leaves it early,
 // and only once.

@@ -9,9 +9,9 @@
 // Thread: any. m_lock (re-entrant) guards every member; a lookup that arrives
 // during a load waits for the whole load. Owner: the process
 // (GetLanguageSupport).
+#include "platform/system/CriticalSection.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/system/Types.h"
-#include "platform/threading/CriticalSection.h"
 
 #include <cstdint>
 #include <map>

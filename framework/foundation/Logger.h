@@ -14,8 +14,8 @@
 // slow call may hold up the writers. Owner: the process (GetLogger); tests
 // make their own.
 #include "framework/foundation/LogLevel.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/system/SystemTime.h"
-#include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <atomic>

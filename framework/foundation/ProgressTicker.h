@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/foundation/IDTMNotification.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/threading/Synchronization.h"
 
 #include <atomic>

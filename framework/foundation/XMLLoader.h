@@ -15,8 +15,8 @@
 // support and the logger make private ones.
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/system/RegularFile.h"
-#include "platform/threading/CriticalSection.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlElementReader.h"
 #include "platform/xml/XmlSchemaCache.h"

@@ -7,7 +7,7 @@
 // what that text says, so no DTM's state reaches another.
 // Thread: any; the memo has its own lock and its answers never change.
 // Owner: the process (TheChannelTextMemo).
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 
 #include <memory>
 #include <string>

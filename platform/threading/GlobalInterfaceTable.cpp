@@ -1,7 +1,7 @@
 #include "platform/threading/GlobalInterfaceTable.h"
 
 #include "platform/com/Activation.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Proxy.h"
 
 #include <map>

@@ -16,9 +16,9 @@
 // notifier releases the kernel lock, so that the woken thread does not at
 // once block on the lock its waker still holds. Nothing spins (WakeSignal.cpp
 // says why): a thread that waits costs no processor time until it is woken.
+#include "platform/system/ThreadAnnotations.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
-#include "platform/threading/ThreadAnnotations.h"
 #include "platform/threading/WakeSignal.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "platform/threading/MultimediaTimer.h"
 
 #include "platform/system/Clock.h"
+#include "platform/system/Mutex.h"
 #include "platform/threading/Kernel.h"
-#include "platform/threading/Mutex.h"
 #include "platform/threading/Thread.h"
 
 #include <map>

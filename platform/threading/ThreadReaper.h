@@ -8,8 +8,8 @@
 // ends too, so that no thread of the runtime outlives exit for nothing (a
 // thread sanitizer waits a second at exit for every process that has one).
 // Internal to the platform library: include it only from platform sources.
+#include "platform/system/Mutex.h"
 #include "platform/threading/Kernel.h"
-#include "platform/threading/Mutex.h"
 
 #include <condition_variable>
 #include <deque>

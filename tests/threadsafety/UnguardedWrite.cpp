@@ -2,8 +2,8 @@
 // a plain mutex and one under a (re-entrant) critical section. The
 // threadsafety test builds this file with the project's flags and expects
 // the analysis to report both writes; it is no part of any program.
-#include "platform/threading/CriticalSection.h"
-#include "platform/threading/Mutex.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Mutex.h"
 
 class Counter {
 public:

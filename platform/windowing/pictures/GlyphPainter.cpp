@@ -1,6 +1,6 @@
 #include "platform/windowing/pictures/GlyphPainter.h"
 
-#include "platform/threading/Mutex.h"
+#include "platform/system/Mutex.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

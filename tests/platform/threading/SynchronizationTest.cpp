@@ -2,7 +2,7 @@
 #include "fixtures/ThreadCount.h"
 #include "platform/com/HResult.h"
 #include "platform/system/Clock.h"
-#include "platform/threading/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 
