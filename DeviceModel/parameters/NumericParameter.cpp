@@ -163,6 +163,13 @@ void CNumericOptions::SetDisplayFormat(const std::wstring& format) {
     }
 }
 
+CNumericOptions::CNumericOptions(const CNumericOptions& other)
+    : m_displayFormat(other.m_displayFormat), m_editFormat(other.m_editFormat), m_offset(other.m_offset),
+      m_factor(other.m_factor), m_defaultValue(other.m_defaultValue) {
+    for (const CNumericRange* range = other.m_ranges.get(); range != nullptr; range = range->GetNext())
+        AppendRange(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
+}
+
 void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
     if (!m_ranges) {
         m_ranges = std::move(range);
@@ -189,6 +196,9 @@ CNumericParameter::CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, c
     SetValueType(valueType);
     SetName(name);
 }
+
+CNumericParameter::CNumericParameter(const CNumericParameter& other, IVirtualMemory* dataSet)
+    : CPrimitiveParameter(other, dataSet), m_options(std::make_unique<CNumericOptions>(*other.m_options)) {}
 
 CNumericParameter::~CNumericParameter() = default;
 
