@@ -126,11 +126,11 @@ public:
     virtual std::wstring GetInvalidFormatText();
 
     // The options exist from construction on.
-    CNumericOptions& EnsureOptions() { return *m_options; }
-    CNumericOptions& GetOptions() { return *m_options; }
-    const CNumericOptions& GetOptions() const { return *m_options; }
+    CNumericOptions& EnsureOptions() { return m_options; }
+    CNumericOptions& GetOptions() { return m_options; }
+    const CNumericOptions& GetOptions() const { return m_options; }
     // The engineering value applied by ApplyDefaultValue; the stored value is not touched.
-    void SetDefaultValue(double value) { m_options->SetDefaultValue(value); }
+    void SetDefaultValue(double value) { m_options.SetDefaultValue(value); }
     double GetEngineeringDouble();
     double EngineeringToStored(double engineeringValue) const;
     // Formats an engineering value with the display format of the options.
@@ -157,7 +157,7 @@ private:
     NumberType EngineeringNumberType() const;
     std::wstring NaturalBoundText(double bound) const;
 
-    std::unique_ptr<CNumericOptions> m_options;
+    CNumericOptions m_options;
 };
 
 // A numeric parameter stored through the wrapper TWrapper. Members are
