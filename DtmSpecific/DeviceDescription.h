@@ -22,6 +22,8 @@ public:
     std::unique_ptr<IInitializer> CreateParameterInitializer(IVirtualMemory* dataSet,
                                                              ICommonServices* commonServices,
                                                              IOperations* operations) override;
+    // The dictionary gives every data set the same parameters.
+    bool FillsDataSetsAlike() const override { return true; }
     std::unique_ptr<IInitializer> CreateCommandInitializer(CCommandAssembler* assembler,
                                                            CCommandSelector* selector) override;
     std::unique_ptr<IInitializer> CreateCommunicationServiceInitializer(IUploadService* upload,

@@ -252,16 +252,25 @@ void CDeviceModelBase::RunBaseInitializers() {
     // Names enter the lookup once, from the online data set.
     std::unique_ptr<IInitializer> online = m_description->CreateParameterInitializer(
         m_onlineDataSet.get(), m_commonServices.get(), m_operations.get());
-    std::unique_ptr<IInitializer> offline =
-        m_description->CreateParameterInitializer(m_offlineDataSet.get(), nullptr, m_operations.get());
     std::unique_ptr<IInitializer> communication =
         m_description->CreateCommunicationServiceInitializer(m_upload.get(), m_download.get());
-    for (IInitializer* initializer :
-         {online.get(), offline.get(), m_commandInitializer.get(), communication.get()})
+    RunInitializer(std::move(online));
+    FillOfflineDataSet();
+    for (IInitializer* initializer : {m_commandInitializer.get(), communication.get()})
         if (initializer != nullptr)
             initializer->Initialize();
     m_commandInitializer.reset();
     RunMenuInitializer();
+}
+
+void CDeviceModelBase::FillOfflineDataSet() {
+    // A copy costs a fraction of a second fill; evaluated as a fill ends.
+    if (m_description->FillsDataSetsAlike() && m_offlineDataSet->CopyParametersOf(*m_onlineDataSet)) {
+        m_offlineDataSet->EvaluateAll();
+        return;
+    }
+    RunInitializer(
+        m_description->CreateParameterInitializer(m_offlineDataSet.get(), nullptr, m_operations.get()));
 }
 
 void CDeviceModelBase::RunMenuInitializer() {

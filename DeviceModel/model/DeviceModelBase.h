@@ -85,8 +85,10 @@ protected:
     CBaseLibraryInterfaces* GetBundle() const { return m_bundle.get(); }
     IDeviceDescription* GetDescription() const { return m_description; }
     IVirtualMemory* GetOfflineDataSet() const;
-    void SetUpDownloadServices(std::unique_ptr<IUploadService> upload, std::unique_ptr<IDownloadService> download);
-    void SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> environment, std::unique_ptr<IOperations> operations);
+    void SetUpDownloadServices(std::unique_ptr<IUploadService> upload,
+                               std::unique_ptr<IDownloadService> download);
+    void SetMethodLayer(std::unique_ptr<CHARTMethodEnvironment> environment,
+                        std::unique_ptr<IOperations> operations);
     // Runs one of the description's initializers and deletes it; none is kept.
     static void RunInitializer(std::unique_ptr<IInitializer> initializer);
     // The parameter, command (when held) and communication-service
@@ -105,11 +107,13 @@ private:
     void CreateUIService(std::int32_t uiServiceKind, IDTMBaseAccess* dtmBase);
     UIServiceContext GetUIServiceContext(IDTMBaseAccess* dtmBase);
     void RunMenuInitializer();
+    void FillOfflineDataSet();
     void CreateExportService(IDTMBaseAccess* dtmBase);
     void OpenOfflineEditBuffer();
     void CreateOnlineConsistencyService();
     // Logs and signals a step's failure with the text of the key, then rethrows.
-    [[noreturn]] void ReportStepFailure(const wchar_t* location, const wchar_t* logText, const wchar_t* textKey);
+    [[noreturn]] void ReportStepFailure(const wchar_t* location, const wchar_t* logText,
+                                        const wchar_t* textKey);
     // Keeps created in slot and remembers to delete it before what was created earlier.
     template <class Slot, class Created> auto* Adopt(Slot& slot, Created created);
 

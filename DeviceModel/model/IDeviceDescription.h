@@ -27,10 +27,14 @@ public:
     virtual std::unique_ptr<IInitializer> CreateParameterInitializer(IVirtualMemory* dataSet,
                                                                      ICommonServices* commonServices,
                                                                      IOperations* operations) = 0;
+    // True when its parameter initializers fill every data set alike, names
+    // aside: the model then fills the online data set and starts the offline
+    // one as a copy of it instead of filling it a second time.
+    virtual bool FillsDataSetsAlike() const { return false; }
     virtual std::unique_ptr<IInitializer> CreateCommandInitializer(CCommandAssembler* assembler,
                                                                    CCommandSelector* selector) = 0;
-    virtual std::unique_ptr<IInitializer> CreateCommunicationServiceInitializer(IUploadService* upload,
-                                                                                IDownloadService* download) = 0;
+    virtual std::unique_ptr<IInitializer>
+    CreateCommunicationServiceInitializer(IUploadService* upload, IDownloadService* download) = 0;
     virtual std::unique_ptr<IInitializer> CreateMethodInitializer(CMethodEnvironment* environment) = 0;
     // Runs only when the UI service builds menus.
     virtual std::unique_ptr<IInitializer> CreateMenuInitializer(IMenuBuilder* menuBuilder) = 0;

@@ -50,6 +50,8 @@ public:
 
 protected:
     using CEnumeratedParameter::CEnumeratedParameter;
+    CBitEnumParameter(const CBitEnumParameter& other, IVirtualMemory* dataSet)
+        : CEnumeratedParameter(other, dataSet), m_controlKind(other.m_controlKind) {}
 
     bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) override;
 

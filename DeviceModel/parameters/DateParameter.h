@@ -20,6 +20,9 @@ public:
         static constexpr std::int32_t kLastYear = 2155;
 
         CDateValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId);
+        std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* dataSet) const override {
+            return CopyFor(*this, dataSet);
+        }
         void SetRawData(const BYTE* bytes, std::uint16_t index = kWholeValue) override;
         std::wstring GetString(std::uint16_t index = kWholeValue) override;
         // "YYYY-MM-DD" (blanks before each number allowed, anything after the
@@ -41,6 +44,11 @@ public:
     };
 
     CDateParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name);
+    CDateParameter(const CDateParameter& other, IVirtualMemory* dataSet)
+        : CPrimitiveParameter(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CDateParameter>(*this, dataSet);
+    }
 
     std::uint32_t GetValueSize() override;
     std::wstring GetEngineeringValue() override;

@@ -46,6 +46,8 @@ public:
 
 protected:
     using CEnumeratedParameter::CEnumeratedParameter;
+    CEnumParameter(const CEnumParameter& other, IVirtualMemory* dataSet)
+        : CEnumeratedParameter(other, dataSet) {}
 
     // Refuses a value without entry.
     bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) override;

@@ -26,6 +26,10 @@ public:
 protected:
     CEnumeratedParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                          std::int32_t valueType);
+    // The copy of other for dataSet; shared entries stay shared.
+    CEnumeratedParameter(const CEnumeratedParameter& other, IVirtualMemory* dataSet)
+        : CPrimitiveParameter(other, dataSet), m_defaultValue(other.m_defaultValue),
+          m_defaultSet(other.m_defaultSet), m_entries(other.m_entries) {}
 
     // Stores a value parsed from text; may throw, which refuses the text as invalid.
     virtual bool StoreParsedValue(std::uint32_t value, std::wstring& errorText) = 0;
@@ -45,5 +49,10 @@ public:
     CSizedEnumeration(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name)
         : TBase(dataSet, id, name, ValueType) {
         this->SetValueWrapper(std::make_unique<TWrapper>(dataSet, id));
+    }
+    // The copy of other for dataSet.
+    CSizedEnumeration(const CSizedEnumeration& other, IVirtualMemory* dataSet) : TBase(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CSizedEnumeration>(*this, dataSet);
     }
 };

@@ -19,6 +19,13 @@ struct ArrayElement : IndexedTarget {
 class CHARTIndexArray : public CValuelessParameter {
 public:
     CHARTIndexArray(IVirtualMemory* dataSet, const std::wstring& name, std::int32_t id);
+    // The copy of other for dataSet: its elements name parameters by id.
+    CHARTIndexArray(const CHARTIndexArray& other, IVirtualMemory* dataSet)
+        : CValuelessParameter(other, dataSet), m_elements(other.m_elements),
+          m_elementSize(other.m_elementSize) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CHARTIndexArray>(*this, dataSet);
+    }
 
     // The byte size of the element values: that of the first element
     // parameter with a size, or as set.

@@ -163,6 +163,13 @@ void CNumericOptions::SetDisplayFormat(const std::wstring& format) {
     }
 }
 
+CNumericOptions::CNumericOptions(const CNumericOptions& other)
+    : m_displayFormat(other.m_displayFormat), m_editFormat(other.m_editFormat), m_offset(other.m_offset),
+      m_factor(other.m_factor), m_defaultValue(other.m_defaultValue) {
+    for (const CNumericRange* range = other.m_ranges.get(); range != nullptr; range = range->GetNext())
+        AppendRange(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
+}
+
 void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
     if (!m_ranges) {
         m_ranges = std::move(range);
@@ -185,10 +192,13 @@ CNumericRange* CNumericOptions::GetRangeAt(std::size_t index) const {
 
 CNumericParameter::CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                                      std::int32_t valueType)
-    : CPrimitiveParameter(dataSet, id), m_options(std::make_unique<CNumericOptions>()) {
+    : CPrimitiveParameter(dataSet, id) {
     SetValueType(valueType);
     SetName(name);
 }
+
+CNumericParameter::CNumericParameter(const CNumericParameter& other, IVirtualMemory* dataSet)
+    : CPrimitiveParameter(other, dataSet), m_options(other.m_options) {}
 
 CNumericParameter::~CNumericParameter() = default;
 
@@ -197,15 +207,15 @@ std::uint32_t CNumericParameter::GetValueSize() {
 }
 
 double CNumericParameter::GetEngineeringDouble() {
-    return GetValueWrapper()->GetDouble() * m_options->GetFactor();
+    return GetValueWrapper()->GetDouble() * m_options.GetFactor();
 }
 
 double CNumericParameter::EngineeringToStored(double engineeringValue) const {
-    return (engineeringValue - m_options->GetOffset()) / m_options->GetFactor();
+    return (engineeringValue - m_options.GetOffset()) / m_options.GetFactor();
 }
 
 std::wstring CNumericParameter::FormatEngineering(double engineeringValue) const {
-    const std::wstring& format = m_options->GetDisplayFormat();
+    const std::wstring& format = m_options.GetDisplayFormat();
     if (IsFloating()) {
         return FormatFloatingValue(engineeringValue, format);
     }
@@ -273,14 +283,14 @@ NumberType CNumericParameter::EngineeringNumberType() const {
     // A scaled integer shows fractions; an unscaled one is typed whole (an
     // unsigned one without a sign), its width left to the range checks so
     // that they name the range.
-    const bool scaled = m_options->GetFactor() != 1.0 || m_options->GetOffset() != 0.0;
+    const bool scaled = m_options.GetFactor() != 1.0 || m_options.GetOffset() != 0.0;
     if (IsFloating() || scaled)
         return NumberType::Double;
     return IsSigned() ? NumberType::Int64 : NumberType::UInt64;
 }
 
 void CNumericParameter::ApplyDefaultValue() {
-    const double value = m_options->GetDefaultValue();
+    const double value = m_options.GetDefaultValue();
     if (!ReadsAsDefault(value, EngineeringNumberType()))
         return;
     std::wstring ignoredError;
@@ -355,7 +365,7 @@ bool CNumericParameter::HasDefaultRange() {
 }
 
 const CNumericRange* CNumericParameter::GetRanges() const {
-    return m_options->GetRanges();
+    return m_options.GetRanges();
 }
 
 void CNumericParameter::SetDisplayFormat(const std::wstring& format) {
@@ -403,7 +413,7 @@ std::wstring CNumericParameter::GetBoundText(double storedBound) const {
         return NaturalBoundText(NaturalMinimum());
     if (storedBound == CNumericRange::kNoBound)
         return NaturalBoundText(NaturalMaximum());
-    return FormatEngineering(storedBound * m_options->GetFactor());
+    return FormatEngineering(storedBound * m_options.GetFactor());
 }
 
 bool CNumericParameter::ValidateValue(std::wstring& text) {

@@ -45,6 +45,11 @@ private:
 // has to create them. Owner: the parameter.
 class CNumericOptions : public CParameterOptions {
 public:
+    CNumericOptions() = default;
+    // With a copy of the range list.
+    CNumericOptions(const CNumericOptions& other);
+    CNumericOptions& operator=(const CNumericOptions&) = delete;
+
     // Kept in lower case (conversion letters and all), the form in which it
     // is applied. Empty means the default format of the class family.
     void SetDisplayFormat(const std::wstring& format);
@@ -121,11 +126,11 @@ public:
     virtual std::wstring GetInvalidFormatText();
 
     // The options exist from construction on.
-    CNumericOptions& EnsureOptions() { return *m_options; }
-    CNumericOptions& GetOptions() { return *m_options; }
-    const CNumericOptions& GetOptions() const { return *m_options; }
+    CNumericOptions& EnsureOptions() { return m_options; }
+    CNumericOptions& GetOptions() { return m_options; }
+    const CNumericOptions& GetOptions() const { return m_options; }
     // The engineering value applied by ApplyDefaultValue; the stored value is not touched.
-    void SetDefaultValue(double value) { m_options->SetDefaultValue(value); }
+    void SetDefaultValue(double value) { m_options.SetDefaultValue(value); }
     double GetEngineeringDouble();
     double EngineeringToStored(double engineeringValue) const;
     // Formats an engineering value with the display format of the options.
@@ -134,6 +139,8 @@ public:
 protected:
     CNumericParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                       std::int32_t valueType);
+    // The copy of other for dataSet, with a copy of its options.
+    CNumericParameter(const CNumericParameter& other, IVirtualMemory* dataSet);
 
     // Writes a stored-unit value that lies within the natural range.
     virtual void StoreValue(double storedValue) = 0;
@@ -150,7 +157,7 @@ private:
     NumberType EngineeringNumberType() const;
     std::wstring NaturalBoundText(double bound) const;
 
-    std::unique_ptr<CNumericOptions> m_options;
+    CNumericOptions m_options;
 };
 
 // A numeric parameter stored through the wrapper TWrapper. Members are
@@ -158,6 +165,12 @@ private:
 template <class TWrapper> class CTypedNumericParameter : public CNumericParameter {
 public:
     CTypedNumericParameter(std::int32_t id, const std::wstring& name, IVirtualMemory* dataSet);
+    // The copy of other for dataSet.
+    CTypedNumericParameter(const CTypedNumericParameter& other, IVirtualMemory* dataSet)
+        : CNumericParameter(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CTypedNumericParameter>(*this, dataSet);
+    }
 
 protected:
     // Integers keep the low bits of the value truncated toward zero.
@@ -176,6 +189,9 @@ using CInt32Parameter = CTypedNumericParameter<CInt32ValueWrapper>;
 class CFloatParameter : public CTypedNumericParameter<CFloatValueWrapper> {
 public:
     using CTypedNumericParameter::CTypedNumericParameter;
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CFloatParameter>(*this, dataSet);
+    }
     // NaN and +infinity fail with the out-of-range text.
     bool ValidateValue(std::wstring& text) override;
 };
@@ -183,6 +199,9 @@ public:
 class CDoubleParameter : public CTypedNumericParameter<CDoubleValueWrapper> {
 public:
     using CTypedNumericParameter::CTypedNumericParameter;
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CDoubleParameter>(*this, dataSet);
+    }
     // NaN fails with the out-of-range text.
     bool ValidateValue(std::wstring& text) override;
 };

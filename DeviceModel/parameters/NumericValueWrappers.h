@@ -59,6 +59,9 @@ public:
     static constexpr EValueType kTypeCode = Format.typeCode;
 
     CNumericValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId);
+    std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* dataSet) const override {
+        return CopyFor(*this, dataSet);
+    }
 
     void SetRawData(const BYTE* bytes, std::uint16_t index = kWholeValue) override;
     std::wstring GetString(std::uint16_t index = kWholeValue) override;

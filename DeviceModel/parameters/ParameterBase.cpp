@@ -10,6 +10,10 @@
 CParameterBase::CParameterBase(std::int32_t kind, IVirtualMemory* dataSet, std::int32_t id)
     : m_kind(kind), m_dataSet(dataSet), m_id(id), m_changeTime(Now()) {}
 
+CParameterBase::CParameterBase(const CParameterBase& other, IVirtualMemory* dataSet)
+    : m_name(other.m_name), m_kind(other.m_kind), m_dataSet(dataSet), m_id(other.m_id),
+      m_labelKey(other.m_labelKey), m_helpKey(other.m_helpKey), m_changeTime(other.m_changeTime) {}
+
 CParameterBase::~CParameterBase() = default;
 
 std::int64_t CParameterBase::Now() {

@@ -4,6 +4,7 @@
 // that generated device methods use (whole value, chaining setters).
 // Thread: that of its data set's user. Owner: its data set (CVirtualMemory).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DeviceModel/parameters/IDisplayable.h"
@@ -20,6 +21,13 @@ public:
     ~CParameterBase() override;
     CParameterBase(const CParameterBase&) = delete;
     CParameterBase& operator=(const CParameterBase&) = delete;
+
+    // The parameter for another data set with the same layout: same class,
+    // id and settings, its value at the same place there. Relations to other
+    // parameters are bound once the whole set is copied (see
+    // CPrimitiveParameter::BindRelationsLike). Null for a class that cannot
+    // be copied; throws when a part of it cannot be.
+    virtual std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* /*dataSet*/) const { return nullptr; }
 
     std::int32_t GetKind() const override { return m_kind; }
     std::wstring GetAdditionalDescription() const override;
@@ -59,6 +67,8 @@ public:
     float GetFloat();
 
 protected:
+    // The copy of other for dataSet, as CloneFor makes it.
+    CParameterBase(const CParameterBase& other, IVirtualMemory* dataSet);
     void SetName(const std::wstring& name) { m_name = name; }
     // The wrapper or a failure without message when the parameter has none.
     CValueWrapper& RequireValueWrapper();

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+CPossibleEnumValueList::CPossibleEnumValueList(const CPossibleEnumValueList& other)
+    : m_entries(other.m_entries) {
+    if (other.m_own != nullptr)
+        CopyEntries(*other.m_own);
+}
+
 void CPossibleEnumValueList::Add(std::uint32_t value, const std::wstring& labelKey,
                                  const std::wstring& helpKey) {
     Writable().push_back(std::make_unique<CPossibleEnumValue>(value, labelKey, helpKey));
@@ -23,15 +29,18 @@ void CPossibleEnumValueList::SetStatusClass(std::uint32_t value, std::int32_t st
 }
 
 CPossibleEnumValueList::Entries& CPossibleEnumValueList::Writable() {
-    if (m_own == nullptr) {
-        auto own = std::make_shared<Entries>();
-        own->reserve(m_entries->size());
-        for (const auto& entry : *m_entries)
-            own->push_back(std::make_unique<CPossibleEnumValue>(*entry));
-        m_own = own.get();
-        m_entries = std::move(own);
-    }
+    if (m_own == nullptr)
+        CopyEntries(*m_entries);
     return *m_own;
+}
+
+void CPossibleEnumValueList::CopyEntries(const Entries& entries) {
+    auto own = std::make_shared<Entries>();
+    own->reserve(entries.size());
+    for (const auto& entry : entries)
+        own->push_back(std::make_unique<CPossibleEnumValue>(*entry));
+    m_own = own.get();
+    m_entries = std::move(own);
 }
 
 std::uint32_t CPossibleEnumValueList::IndexOf(std::uint32_t value) const {

@@ -42,6 +42,11 @@ public:
     // Entries that never change again.
     using Shared = std::shared_ptr<const Entries>;
 
+    CPossibleEnumValueList() = default;
+    // Shares shared entries; copies the list's own, which it goes on changing in place.
+    CPossibleEnumValueList(const CPossibleEnumValueList& other);
+    CPossibleEnumValueList& operator=(const CPossibleEnumValueList&) = delete;
+
     // Equal values are not checked.
     void Add(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey);
     // Takes the shared entries in place of the list's own.
@@ -70,6 +75,7 @@ public:
 private:
     // The list's own entries, copied from shared ones first.
     Entries& Writable();
+    void CopyEntries(const Entries& entries);
 
     Shared m_entries = std::make_shared<const Entries>();
     // m_entries when the list owns them; null while they are shared.

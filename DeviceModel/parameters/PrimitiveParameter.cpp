@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
@@ -14,7 +15,61 @@
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id)
     : CParameterBase(EPrimitive, dataSet, id) {}
 
+CPrimitiveParameter::CPrimitiveParameter(const CPrimitiveParameter& other, IVirtualMemory* dataSet)
+    : CParameterBase(other, dataSet), m_valueType(other.m_valueType), m_preEditAction(other.m_preEditAction),
+      m_postEditAction(other.m_postEditAction), m_preReadAction(other.m_preReadAction),
+      m_preWriteAction(other.m_preWriteAction), m_postReadAction(other.m_postReadAction),
+      m_postWriteAction(other.m_postWriteAction), m_dynamic(other.m_dynamic), m_handling(other.m_handling),
+      m_visible(other.m_visible), m_unitKey(other.m_unitKey), m_signalType(other.m_signalType),
+      m_methodExecutor(other.m_methodExecutor), m_available(other.m_available),
+      m_valueState(other.m_valueState) {
+    if (!other.m_valueWrapper)
+        return;
+    const CValueWrapper& theirs = *other.m_valueWrapper;
+    if (theirs.GetDataSet() != other.GetDataSet())
+        throw std::logic_error("A value of another data set cannot be copied");
+    m_valueWrapper = theirs.CloneFor(dataSet);
+    // A class derived from a copyable wrapper would come back as its base.
+    const CValueWrapper* made = m_valueWrapper.get();
+    if (made == nullptr || typeid(*made) != typeid(theirs))
+        throw std::logic_error("The value wrapper cannot be copied");
+}
+
 CPrimitiveParameter::~CPrimitiveParameter() = default;
+
+CParameterBase* CPrimitiveParameter::Counterpart(const CPrimitiveParameter& original,
+                                                 const CParameterBase& theirs) const {
+    IVirtualMemory* originals = original.GetDataSet();
+    const std::int32_t id = theirs.GetId();
+    if (originals == nullptr || theirs.GetDataSet() != originals || !originals->HasParameter(id) ||
+        originals->GetParameter(id) != &theirs || !GetDataSet()->HasParameter(id))
+        throw std::logic_error("A relation reaches a parameter outside its data set");
+    return GetDataSet()->GetParameter(id);
+}
+
+void CPrimitiveParameter::BindRelationsLike(const CPrimitiveParameter& original) {
+    m_unitRelation = nullptr;
+    if (original.m_unitRelation != nullptr) {
+        m_unitRelation = Counterpart(original, *original.m_unitRelation)->AsPrimitive();
+        if (m_unitRelation == nullptr)
+            throw std::logic_error("A unit relation without value");
+    }
+    m_relatedParameters.clear();
+    for (const CParameterBase* related : original.m_relatedParameters)
+        m_relatedParameters.push_back(related != nullptr ? Counterpart(original, *related) : nullptr);
+    m_evaluations.clear();
+    for (const auto& evaluation : original.m_evaluations) {
+        m_evaluations.push_back(evaluation->CloneFor(*this));
+        if (!m_evaluations.back())
+            throw std::logic_error("An evaluation cannot be copied");
+    }
+    m_check.reset();
+    if (original.m_check) {
+        m_check = original.m_check->Clone();
+        if (!m_check)
+            throw std::logic_error("A value check cannot be copied");
+    }
+}
 
 bool CPrimitiveParameter::SetRawValue(std::span<const BYTE> bytes) {
     const std::uint32_t size = GetValueSize();

@@ -94,17 +94,29 @@ public:
     bool HasEvaluations() const { return !m_evaluations.empty(); }
     // Runs the changed operation of every evaluation entry, nothing else.
     void Evaluate();
+    // Binds this copy of original (made by CloneFor) to what original's
+    // relations and evaluations reach in its data set: the parameters with
+    // the same ids in this one's, and copies of the evaluations and the value
+    // check. Throws std::logic_error when one of them cannot be copied or
+    // original reaches a parameter its data set does not hold under its id.
+    void BindRelationsLike(const CPrimitiveParameter& original);
 
     bool ExecutePreEditAction();
     bool ExecutePostEditAction();
 
 protected:
+    // The copy of other for dataSet with a copy of its value wrapper; without
+    // relations, evaluations and value check until BindRelationsLike.
+    // Throws std::logic_error when the wrapper cannot be copied.
+    CPrimitiveParameter(const CPrimitiveParameter& other, IVirtualMemory* dataSet);
     // Typed constructors set the code and create the wrapper, which reserves
     // the value's bytes in the data set.
     void SetValueType(std::int32_t valueType) { m_valueType = valueType; }
     void SetValueWrapper(std::unique_ptr<CValueWrapper> wrapper) { m_valueWrapper = std::move(wrapper); }
 
 private:
+    // The parameter of this one's data set under the id of one of original's.
+    CParameterBase* Counterpart(const CPrimitiveParameter& original, const CParameterBase& theirs) const;
     bool RunEvaluations(void (IParameterEvaluation::*operation)());
     bool ExecuteEditAction(std::int32_t methodId, const wchar_t* location);
 

@@ -16,6 +16,12 @@ class CStandardCollectionParameter : public CValuelessParameter {
 public:
     CStandardCollectionParameter(const std::wstring& name, std::int32_t kind, IVirtualMemory* dataSet,
                                  std::int32_t id);
+    // The copy of other for dataSet: its members name parameters by id.
+    CStandardCollectionParameter(const CStandardCollectionParameter& other, IVirtualMemory* dataSet)
+        : CValuelessParameter(other, dataSet), m_members(other.m_members) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CStandardCollectionParameter>(*this, dataSet);
+    }
 
     std::uint32_t GetValueSize() override { return 0; }
 

@@ -33,6 +33,9 @@ protected:
     // A negative length throws std::invalid_argument.
     CStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                      std::int32_t valueType, std::int32_t length);
+    // The copy of other for dataSet.
+    CStringParameter(const CStringParameter& other, IVirtualMemory* dataSet)
+        : CPrimitiveParameter(other, dataSet), m_length(other.m_length), m_defaultText(other.m_defaultText) {}
 
     // What the wrapper is given for a text: the text itself unless a class prepares it.
     virtual std::wstring PrepareText(const std::wstring& text) const { return text; }
@@ -76,6 +79,9 @@ public:
     public:
         CStringPackedAsciiValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId,
                                        std::uint32_t characters);
+        std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* dataSet) const override {
+            return CopyFor(*this, dataSet);
+        }
         // All-zero bytes read as "?" characters.
         std::wstring GetString(std::uint16_t index = kWholeValue) override;
         // Pads with blanks to the length and packs the low 6 bits of each
@@ -89,6 +95,11 @@ public:
     // A length that is not a multiple of 4 throws std::range_error.
     CStringPackedAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                                 std::int32_t length);
+    CStringPackedAsciiParameter(const CStringPackedAsciiParameter& other, IVirtualMemory* dataSet)
+        : CStringParameter(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CStringPackedAsciiParameter>(*this, dataSet);
+    }
     void SetDefaultValue(const std::wstring& text) override;
 
 protected:
@@ -103,6 +114,9 @@ public:
     class CStringAsciiValueWrapper : public CStringValueWrapper {
     public:
         CStringAsciiValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t characters);
+        std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* dataSet) const override {
+            return CopyFor(*this, dataSet);
+        }
         std::wstring GetString(std::uint16_t index = kWholeValue) override;
         // Zero-fills, then stores one byte per character; raises no change
         // notification. A text longer than the length throws std::length_error,
@@ -112,6 +126,11 @@ public:
 
     CStringAsciiParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                           std::int32_t length);
+    CStringAsciiParameter(const CStringAsciiParameter& other, IVirtualMemory* dataSet)
+        : CStringParameter(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CStringAsciiParameter>(*this, dataSet);
+    }
     // Stored without check.
     void SetDefaultValue(const std::wstring& text) override { StoreDefaultText(text); }
 
@@ -127,6 +146,9 @@ public:
     class CStringBitStringValueWrapper : public CStringValueWrapper {
     public:
         CStringBitStringValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::uint32_t bits);
+        std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* dataSet) const override {
+            return CopyFor(*this, dataSet);
+        }
         std::wstring GetString(std::uint16_t index = kWholeValue) override;
         // A text whose length differs from the bit count throws CParameterError.
         void SetString(const std::wstring& text, std::uint16_t index = kWholeValue) override;
@@ -138,6 +160,11 @@ public:
     // The default text starts as one "0" per bit.
     CStringBitStringParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,
                               std::int32_t bits);
+    CStringBitStringParameter(const CStringBitStringParameter& other, IVirtualMemory* dataSet)
+        : CStringParameter(other, dataSet) {}
+    std::unique_ptr<CParameterBase> CloneFor(IVirtualMemory* dataSet) const override {
+        return std::make_unique<CStringBitStringParameter>(*this, dataSet);
+    }
     void SetDefaultValue(const std::wstring& text) override;
 
 protected:

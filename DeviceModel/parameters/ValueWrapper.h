@@ -9,6 +9,7 @@
 // std::exception without message.
 // Thread: that of the data set's user. Owner: the parameter.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DeviceModel/parameters/ValueType.h"
@@ -22,8 +23,12 @@ public:
     static constexpr std::uint16_t kWholeValue = 0xFFFF;
 
     virtual ~CValueWrapper();
-    CValueWrapper(const CValueWrapper&) = delete;
     CValueWrapper& operator=(const CValueWrapper&) = delete;
+
+    // A wrapper of the same class for the value at the same place in another
+    // data set with the same layout; reserves nothing. Null for a class that
+    // cannot be copied.
+    virtual std::unique_ptr<CValueWrapper> CloneFor(IVirtualMemory* /*dataSet*/) const { return nullptr; }
 
     // The value's first byte in the committed buffer; valid until it grows.
     virtual const BYTE* GetRawData(std::uint16_t index = kWholeValue);
@@ -70,6 +75,15 @@ public:
 protected:
     // Sets the type code; the concrete constructor reserves the bytes.
     CValueWrapper(IVirtualMemory* dataSet, std::int32_t parameterId, std::int32_t typeCode);
+    // Only for CopyFor: a copy still points into the original's data set.
+    CValueWrapper(const CValueWrapper&) = default;
+    // CloneFor of a concrete class T: its copy, bound to the data set.
+    template <class T>
+    static std::unique_ptr<CValueWrapper> CopyFor(const T& wrapper, IVirtualMemory* dataSet) {
+        auto copy = std::make_unique<T>(wrapper);
+        static_cast<CValueWrapper&>(*copy).m_dataSet = dataSet;
+        return copy;
+    }
 
     // Appends byteCount zero bytes to the committed buffer and keeps their offset.
     void ReserveBytes(std::uint32_t byteCount);

@@ -21,4 +21,6 @@ public:
 
 protected:
     using CParameterBase::CParameterBase;
+    CValuelessParameter(const CValuelessParameter& other, IVirtualMemory* dataSet)
+        : CParameterBase(other, dataSet) {}
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
@@ -75,6 +76,49 @@ void CVirtualMemory::AddParameter(std::unique_ptr<CParameterBase> parameter, std
         entry = std::move(parameter);
     }
     ++m_count;
+}
+
+bool CVirtualMemory::CopyParametersOf(CVirtualMemory& source) {
+    const bool empty = m_parameters.empty() && m_replacedParameters.empty() && m_count == 0 && !m_editCopy &&
+                       m_stageThread.load() == 0 && m_committedBuffer != nullptr &&
+                       m_committedBuffer->GetLength() == 0;
+    // Replaced parameters are out of reach by id: a copy could not bind to them.
+    if (!empty || &source == this || source.m_committedBuffer == nullptr ||
+        !source.m_replacedParameters.empty())
+        return false;
+    try {
+        CopyParameters(source);
+        return true;
+    } catch (const std::exception&) {
+        m_parameters.clear();
+        m_count = 0;
+        *m_committedBuffer = CBinaryBuffer();
+        return false;
+    }
+}
+
+void CVirtualMemory::CopyParameters(CVirtualMemory& source) {
+    *m_committedBuffer = *source.m_committedBuffer;
+    for (const auto& [id, original] : source.m_parameters) {
+        // A parameter of another data set has its value in another layout.
+        if (original->GetDataSet() != &source)
+            throw std::logic_error("A parameter of another data set cannot be copied");
+        std::unique_ptr<CParameterBase> copy = original->CloneFor(this);
+        // A class derived from a copyable one would come back as its base.
+        const CParameterBase& theirs = *original;
+        const CParameterBase* made = copy.get();
+        if (made == nullptr || typeid(*made) != typeid(theirs))
+            throw std::logic_error("A parameter cannot be copied");
+        m_parameters.emplace_hint(m_parameters.end(), id, std::move(copy));
+    }
+    m_count = source.m_count;
+    // Relations need every parameter of the copy in place.
+    auto ours = m_parameters.begin();
+    for (const auto& entry : source.m_parameters) {
+        if (const CPrimitiveParameter* theirs = entry.second->AsPrimitive())
+            ours->second->AsPrimitive()->BindRelationsLike(*theirs);
+        ++ours;
+    }
 }
 
 bool CVirtualMemory::HasParameter(std::int32_t id) const {

@@ -82,7 +82,17 @@ public:
 
     ICommonServices* GetCommonServices() const { return m_commonServices; }
 
+    // Fills this data set, which must hold no parameter and no value yet,
+    // with copies of source's parameters bound to this one (CloneFor,
+    // BindRelationsLike) and with source's committed values, so that it
+    // starts as a fill from the same description would leave it, at a
+    // fraction of the cost. Names are not registered. False, leaving this
+    // data set as it was, when it is not empty or a parameter of source
+    // cannot be copied. source is only read, under the same rule as readers.
+    bool CopyParametersOf(CVirtualMemory& source);
+
 private:
+    void CopyParameters(CVirtualMemory& source);
     // Writes a failure record whose detail is the key's text formatted with the id.
     void LogFailure(LogLevel level, const wchar_t* title, const wchar_t* detailKey, std::int32_t id) const;
     const CBinaryBuffer* CurrentBuffer() const;

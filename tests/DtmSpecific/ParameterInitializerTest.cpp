@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DtmSpecific/TransmitterDataSet.h"
+#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -300,6 +302,68 @@ TEST(ParameterDictionary, DataSetsOfTwoDtmsStartAlikeAndChangeApart) {
     EXPECT_NE(values(first), before);
     EXPECT_EQ(values(*second), before);
     EXPECT_FALSE(firstBytes.IsEqual(secondBytes));
+}
+
+// What the user interfaces and the transfers see of every parameter of a data set.
+std::map<std::int32_t, std::wstring> Shown(CVirtualMemory& dataSet) {
+    std::map<std::int32_t, std::wstring> shown;
+    for (std::int32_t id : ExpectedIds()) {
+        CParameterBase& parameter = *dataSet.GetParameter(id);
+        std::wstring& text = shown[id];
+        text = Utf8ToWide(typeid(parameter).name()) + L"|" + parameter.GetName() + L"|" +
+               parameter.GetLabel() + L"|" + parameter.GetHelp();
+        if (auto* collection = dynamic_cast<CStandardCollectionParameter*>(&parameter))
+            text += L"|" + std::to_wstring(collection->GetMemberCount());
+        if (auto* array = dynamic_cast<CHARTIndexArray*>(&parameter))
+            text += L"|" + std::to_wstring(array->GetElementCount());
+        CPrimitiveParameter* primitive = parameter.AsPrimitive();
+        if (primitive == nullptr)
+            continue;
+        text += L"|" + primitive->GetEngineeringValue() + L"|" + primitive->GetUnit() + L"|" +
+                std::to_wstring(primitive->GetHandling()) + std::to_wstring(primitive->IsDynamic()) +
+                std::to_wstring(primitive->GetSignalType()) +
+                std::to_wstring(primitive->GetPreWriteAction()) +
+                std::to_wstring(primitive->GetPostReadAction());
+        for (const CParameterBase* related : primitive->GetRelatedParameters())
+            text += L"|r" + std::to_wstring(related->GetId());
+        if (auto* numeric = dynamic_cast<CNumericParameter*>(primitive))
+            text += L"|" + numeric->GetMinimumText() + L".." + numeric->GetMaximumText() + L"|" +
+                    numeric->GetOptions().GetDisplayFormat();
+        if (auto* enumeration = dynamic_cast<CEnumParameter*>(primitive))
+            for (const auto& entry : enumeration->GetPossibleValues())
+                text += L"|" + entry->GetLabelKey();
+        if (auto* bits = dynamic_cast<CBitEnumParameter*>(primitive))
+            for (const auto& bit : bits->GetBits())
+                text += L"|" + bit->GetLabelKey() + std::to_wstring(bit->GetStatusClass());
+    }
+    return shown;
+}
+
+// A data set copied, on another thread, from one the device model filled
+// shows what a second fill shows, shares the entry tables, and a value
+// written in either never shows in the other.
+TEST(ParameterDictionary, ACopyShowsWhatAFillShowsAndChangesApart) {
+    TransmitterDataSet filled(true);
+    TransmitterDataSet fresh(true);
+    CVirtualMemory copy(nullptr, nullptr, L"OfflineParameters", false);
+    bool copied = false;
+    std::thread([&] { copied = copy.CopyParametersOf(filled.m_dataSet); }).join();
+    ASSERT_TRUE(copied);
+
+    const std::map<std::int32_t, std::wstring> shown = Shown(fresh.m_dataSet);
+    EXPECT_EQ(Shown(copy), shown);
+    EXPECT_TRUE(copy.GetBuffer(false)->IsEqual(*fresh.m_dataSet.GetBuffer(false)));
+    EXPECT_EQ(&dynamic_cast<CEnumParameter&>(*copy.GetParameter(5)).GetPossibleValues(),
+              &filled.Enumeration(5).GetPossibleValues());
+
+    for (std::int32_t id : ExpectedIds())
+        if (CPrimitiveParameter* primitive = copy.GetParameter(id)->AsPrimitive())
+            primitive->GetValueWrapper()->SetRawData(
+                std::vector<BYTE>(primitive->GetValueSize(), 0x5A).data());
+    EXPECT_NE(Shown(copy), shown);
+    EXPECT_EQ(Shown(filled.m_dataSet), shown);
+    filled.Primitive(14).SetUInt8(7);
+    EXPECT_NE(Shown(filled.m_dataSet)[15], Shown(fresh.m_dataSet)[15]);
 }
 
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {

@@ -96,4 +96,27 @@ TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByt
               Bytes(fresh->GetParameters()->GetMemory(1)->GetBuffer(false)->GetLength(), 0));
 }
 
+// The offline data set starts as the online one in memory of its own: its
+// unit relations reach its own parameters, and a change in it never shows in
+// the online set or in the data sets of another model.
+TEST_F(TransmitterDeviceModel, OfflineDataSetStartsAsTheOnlineOneAndChangesApart) {
+    const std::unique_ptr<CHARTDeviceModel> model = Started();
+    const std::unique_ptr<CHARTDeviceModel> other = Started();
+    IVirtualMemory& offline = *model->GetParameters()->GetMemory(1);
+    IVirtualMemory& online = *model->GetParameters()->GetMemory(2);
+    const Bytes initial = BytesOf(online.GetBuffer(false));
+    EXPECT_EQ(BytesOf(offline.GetBuffer(false)), initial);
+    EXPECT_EQ(offline.GetPrimitiveParameter(15)->GetUnitRelation(), offline.GetPrimitiveParameter(14));
+    const std::wstring unit = online.GetPrimitiveParameter(15)->GetUnit();
+
+    offline.GetPrimitiveParameter(14)->SetUInt8(7);
+    offline.GetBufferAdministration()->CommitEdit();
+    EXPECT_NE(offline.GetPrimitiveParameter(15)->GetUnit(), unit);
+    EXPECT_EQ(online.GetPrimitiveParameter(15)->GetUnit(), unit);
+    EXPECT_EQ(BytesOf(online.GetBuffer(false)), initial);
+    for (std::uint32_t id : {1u, 2u})
+        EXPECT_EQ(BytesOf(other->GetParameters()->GetMemory(id)->GetBuffer(false)), initial) << id;
+    EXPECT_NE(BytesOf(offline.GetBuffer(false)), initial);
+}
+
 } // namespace

@@ -220,6 +220,25 @@ TEST_F(DeviceModelTest, TheUIAndDocumentationServicesAreCreatedAtTheirStepsAndDe
     }
 }
 
+// A description that fills its data sets alike has the offline one copied
+// from the online one: no second fill, the same values in memory of its own.
+TEST_F(DeviceModelTest, ADescriptionThatFillsAlikeHasItsOfflineDataSetCopied) {
+    m_description.fillsAlike = true;
+    CHARTDeviceModel model(&m_description);
+    m_base.Start(model);
+
+    EXPECT_EQ(m_description.runs, (std::vector<std::wstring>{L"methods", L"online parameters", L"commands",
+                                                             L"transfer lists", L"device model services"}));
+    IVirtualMemory& offline = *model.GetParameters()->GetMemory(CDeviceModelBase::kOfflineDataSet);
+    IVirtualMemory& online = *model.GetParameters()->GetMemory(CDeviceModelBase::kOnlineDataSet);
+    EXPECT_TRUE(offline.GetBuffer(false)->IsEqual(*online.GetBuffer(false)));
+    EXPECT_NE(offline.GetBuffer(false)->GetData(), online.GetBuffer(false)->GetData());
+    for (std::int32_t id : {test::kDdManufacturer, test::kDdPressure, test::kDdMessage}) {
+        EXPECT_NE(offline.GetParameter(id), online.GetParameter(id)) << id;
+        EXPECT_EQ(offline.GetParameter(id)->GetDataSet(), &offline) << id;
+    }
+}
+
 TEST_F(DeviceModelTest, AFailingStepEndsTheStartUpWithOneSignalAndTheModelStillDeletes) {
     struct Case {
         const wchar_t* failing;

@@ -89,9 +89,11 @@ public:
                                                              IOperations* operations) override {
         const wchar_t* name = common != nullptr ? L"online parameters" : L"offline parameters";
         return Step(name, [this, dataSet, common, operations] {
-            RunHARTParameterInitialization(dataSet, common, operations, [&] { FillParameters(*dataSet, common); });
+            RunHARTParameterInitialization(dataSet, common, operations,
+                                           [&] { FillParameters(*dataSet, common); });
         });
     }
+    bool FillsDataSetsAlike() const override { return fillsAlike; }
     std::unique_ptr<IInitializer> CreateCommandInitializer(CCommandAssembler* assembler,
                                                            CCommandSelector* selector) override {
         return Step(L"commands", [this, assembler, selector] { FillCommands(*assembler, *selector); });
@@ -118,7 +120,8 @@ public:
     }
     std::unique_ptr<IInitializer> CreateDeviceModelServicesInitializer(IDeviceModel* model) override {
         return Step(L"device model services", [model] {
-            if (auto* identification = dynamic_cast<CHARTIdentificationService*>(model->GetIdentificationService()))
+            if (auto* identification =
+                    dynamic_cast<CHARTIdentificationService*>(model->GetIdentificationService()))
                 identification->SetExpectedIdentity(kManufacturer, kDeviceTypeCode, kRevision);
             if (auto* channels = dynamic_cast<CHARTExportService*>(model->GetExportService())) {
                 for (std::int32_t id : kProcessChannels)
@@ -134,13 +137,16 @@ public:
     std::vector<std::wstring> runs;
     // The initializer of this name throws instead of running.
     std::wstring failing;
+    // Whether the model may copy the online data set for the offline one.
+    bool fillsAlike = false;
 
 private:
     // Logs its removal, as a method that cleans up after itself would.
     class Method : public CHARTMethodBase {
     public:
         Method(CMethodEnvironment* environment, std::int32_t id, const std::wstring& name)
-            : CHARTMethodBase(environment, id, name, L"", L"", false), m_common(environment->GetCommonServices()) {}
+            : CHARTMethodBase(environment, id, name, L"", L"", false),
+              m_common(environment->GetCommonServices()) {}
         ~Method() override { m_common->GetLogger()->LogInfo(kMethodRemoved, GetName()); }
 
     protected:
@@ -223,7 +229,8 @@ private:
         CParameterFactory factory(&dataSet, common);
         for (const ParameterRow& row : kCoreParameters) {
             if (row.valueType == EEnum8)
-                factory.CreateEnumParameter(row.id, row.name, row.valueType)->AddPossibleValue(7, L"bar", L"");
+                factory.CreateEnumParameter(row.id, row.name, row.valueType)
+                    ->AddPossibleValue(7, L"bar", L"");
             else if (row.valueType == EBitEnum8)
                 factory.CreateBitEnumParameter(row.id, row.name, row.valueType);
             else
@@ -235,7 +242,8 @@ private:
             const std::int32_t type = kFillerTypes[index % std::size(kFillerTypes)];
             const std::wstring name = L"filler_" + std::to_wstring(index);
             if (type == EEnum8)
-                factory.CreateEnumParameter(kFillerBase + index, name, type)->AddPossibleValue(0, L"none", L"");
+                factory.CreateEnumParameter(kFillerBase + index, name, type)
+                    ->AddPossibleValue(0, L"none", L"");
             else
                 factory.CreateNumericParameter(kFillerBase + index, name, type);
         }
@@ -245,13 +253,15 @@ private:
             CStandardCollectionParameter* collection =
                 factory.CreateCollection(next++, L"collection_" + std::to_wstring(index));
             for (std::int32_t key = 0; key < 3; ++key)
-                collection->AddMember(key, kFillerBase + (index * 3 + key) % m_size.valueParameters, L"", L"");
+                collection->AddMember(key, kFillerBase + (index * 3 + key) % m_size.valueParameters, L"",
+                                      L"");
         }
         for (std::int32_t index = 0; index < m_size.indexArrays; ++index) {
-            CHARTIndexArray* array = factory.CreateIndexArray(next++, L"index_array_" + std::to_wstring(index));
+            CHARTIndexArray* array =
+                factory.CreateIndexArray(next++, L"index_array_" + std::to_wstring(index));
             for (std::int32_t element = 0; element < 4; ++element)
-                array->AddElement(element, kFillerBase + (index * 4 + element) % m_size.valueParameters, element,
-                                  false, L"", L"");
+                array->AddElement(element, kFillerBase + (index * 4 + element) % m_size.valueParameters,
+                                  element, false, L"", L"");
         }
     }
 
@@ -269,7 +279,8 @@ private:
         static constexpr std::int32_t kCodes[] = {0, 5, 7, 8, 16, 32, 64, 65, 66, 67};
         for (std::int32_t index = 0; index < responseCodes; ++index)
             command->AddResponseCode(std::make_unique<CHARTResponseCode>(
-                kCodes[index % std::size(kCodes)] + 100 * (index / static_cast<std::int32_t>(std::size(kCodes))),
+                kCodes[index % std::size(kCodes)] +
+                    100 * (index / static_cast<std::int32_t>(std::size(kCodes))),
                 index == 0 ? 0 : 3, L"response_" + std::to_wstring(index), L""));
         assembler.AddCommand(std::move(command), row.number);
     }

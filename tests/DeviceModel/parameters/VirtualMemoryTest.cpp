@@ -4,11 +4,22 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/DateParameter.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/HARTIndexArray.h"
+#include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterError.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DeviceModel/parameters/StringParameter.h"
 #include "framework/foundation/AutoLock.h"
 
 namespace {
@@ -303,6 +314,135 @@ TEST_F(VirtualMemoryTest, IdListsAndOwnership) {
     m_dataSet.SetStoreId(1);
     EXPECT_EQ(1, m_dataSet.GetStoreId());
     EXPECT_EQ(&m_dataSet, static_cast<CVirtualMemory*>(m_dataSet.GetBufferAdministration()));
+}
+
+// Copies the value of its parameter into another parameter of the same data
+// set whenever it changes; its copy is bound to the copy's data set.
+class MirroringEvaluation : public IParameterEvaluation {
+public:
+    MirroringEvaluation(CPrimitiveParameter& source, CPrimitiveParameter& target)
+        : m_source(source), m_target(target) {}
+    void OnChanged() override { m_target.SetUInt8(m_source.GetUInt8()); }
+    void OnReceived() override { OnChanged(); }
+    std::unique_ptr<IParameterEvaluation> CloneFor(CPrimitiveParameter& parameter) const override {
+        return std::make_unique<MirroringEvaluation>(
+            parameter, *parameter.GetDataSet()->GetPrimitiveParameter(m_target.GetId()));
+    }
+
+private:
+    CPrimitiveParameter& m_source;
+    CPrimitiveParameter& m_target;
+};
+
+// One parameter of every copyable class, with a unit relation, a related
+// list, an evaluation reaching another parameter and a collection member.
+void FillCopySource(CVirtualMemory& dataSet) {
+    CParameterFactory factory(&dataSet, nullptr);
+    CEnumParameter& unit = *factory.CreateEnumParameter(1, L"unit", EEnum8);
+    unit.AddPossibleValue(12, L"kPa", L"");
+    unit.AddPossibleValue(7, L"bar", L"");
+    unit.SetDefaultValue(12);
+    unit.ApplyDefaultValue();
+    CNumericParameter& pressure = *factory.CreateNumericParameter(2, L"pressure", EFloat);
+    pressure.SetUnitRelation(&unit);
+    pressure.SetMaximum(10.0, 0);
+    pressure.SetFloat(2.5f);
+    unit.AddRelatedParameter(&pressure);
+    CNumericParameter& source = *factory.CreateNumericParameter(3, L"source", EUInt8);
+    CNumericParameter& mirror = *factory.CreateNumericParameter(4, L"mirror", EUInt8);
+    source.AddEvaluation(std::make_unique<MirroringEvaluation>(source, mirror));
+    factory.CreateCollection(5, L"group")->AddMember(0, 2, L"", L"");
+    std::wstring error;
+    factory.CreateStringParameter(6, L"tag", EPackedAscii, 8)->SetFromEngineeringValue(L"TAG", error);
+    factory.CreateDateParameter(7, L"date");
+    factory.CreateBitEnumParameter(8, L"status", EBitEnum8)->AddBit(0x01, L"bit", L"");
+    factory.CreateIndexArray(9, L"array")->AddElement(0, 5, -1, true, L"", L"");
+}
+
+TEST_F(VirtualMemoryTest, ACopyStartsAlikeAndItsRelationsActOnItselfOnly) {
+    FillCopySource(m_dataSet);
+    CVirtualMemory copy(nullptr, &m_services, L"Copy", false);
+    ASSERT_TRUE(copy.CopyParametersOf(m_dataSet));
+
+    EXPECT_TRUE(copy.GetBuffer(false)->IsEqual(*m_dataSet.GetBuffer(false)));
+    EXPECT_NE(copy.GetBuffer(false)->GetData(), m_dataSet.GetBuffer(false)->GetData());
+    for (std::int32_t id = 1; id <= 9; ++id) {
+        CParameterBase& ours = *copy.GetParameter(id);
+        CParameterBase& theirs = *m_dataSet.GetParameter(id);
+        EXPECT_NE(&ours, &theirs);
+        EXPECT_EQ(typeid(ours), typeid(theirs)) << id;
+        EXPECT_EQ(ours.GetDataSet(), &copy) << id;
+        EXPECT_EQ(ours.GetName(), theirs.GetName()) << id;
+        if (CPrimitiveParameter* primitive = ours.AsPrimitive()) {
+            EXPECT_EQ(primitive->GetValueWrapper()->GetDataSet(), &copy) << id;
+            EXPECT_EQ(primitive->GetEngineeringValue(), theirs.GetEngineeringValue()) << id;
+        }
+    }
+    EXPECT_EQ(copy.GetEvaluatedIds(), m_dataSet.GetEvaluatedIds());
+    CPrimitiveParameter& pressure = *copy.GetPrimitiveParameter(2);
+    EXPECT_EQ(pressure.GetUnitRelation(), copy.GetPrimitiveParameter(1));
+    EXPECT_EQ(copy.GetPrimitiveParameter(1)->GetRelatedParameters(), std::vector<CParameterBase*>{&pressure});
+    EXPECT_EQ(dynamic_cast<CStandardCollectionParameter&>(*copy.GetParameter(5)).GetMember(0), &pressure);
+    EXPECT_EQ(copy.GetParameter(9)->GetIndexedElement(0), copy.GetParameter(5));
+    std::wstring error;
+    EXPECT_FALSE(pressure.SetFromEngineeringValue(L"11", error));
+
+    // A change in either data set runs that set's evaluation on that set.
+    copy.GetPrimitiveParameter(3)->SetUInt8(9);
+    EXPECT_EQ(copy.GetPrimitiveParameter(4)->GetUInt8(), 9);
+    EXPECT_EQ(m_dataSet.GetPrimitiveParameter(4)->GetUInt8(), 0);
+    m_dataSet.GetPrimitiveParameter(3)->SetUInt8(4);
+    EXPECT_EQ(m_dataSet.GetPrimitiveParameter(4)->GetUInt8(), 4);
+    EXPECT_EQ(copy.GetPrimitiveParameter(4)->GetUInt8(), 9);
+    // The unit follows the relation of its own data set.
+    const std::wstring unitBefore = m_dataSet.GetPrimitiveParameter(2)->GetUnit();
+    copy.GetPrimitiveParameter(1)->SetUInt8(7);
+    EXPECT_EQ(pressure.GetUnit(), ModelText(L"bar"));
+    EXPECT_EQ(m_dataSet.GetPrimitiveParameter(2)->GetUnit(), unitBefore);
+    // Entries one data set goes on changing stay its own.
+    dynamic_cast<CEnumParameter&>(*m_dataSet.GetParameter(1)).AddPossibleValue(5, L"psi", L"");
+    EXPECT_EQ(dynamic_cast<CEnumParameter&>(*copy.GetParameter(1)).GetPossibleValueCount(), 2u);
+    EXPECT_TRUE(m_services.logger.records.empty());
+}
+
+TEST_F(VirtualMemoryTest, ACopyIsRefusedWholeWhenAPartCannotBeCopied) {
+    struct Case {
+        const char* what;
+        std::function<void(CVirtualMemory& source, CVirtualMemory& target)> arrange;
+    };
+    CVirtualMemory elsewhere(nullptr, nullptr, L"Elsewhere", false);
+    CPrimitiveParameter& foreign = AddPlain<CUInt8ValueWrapper>(elsewhere, 3, EUInt8);
+    const Case cases[] = {
+        {"target not empty",
+         [](CVirtualMemory&, CVirtualMemory& target) { AddPlain<CUInt8ValueWrapper>(target, 9, EUInt8); }},
+        {"class without copy",
+         [](CVirtualMemory& source, CVirtualMemory&) { AddPlain<CUInt8ValueWrapper>(source, 9, EUInt8); }},
+        {"evaluation without copy",
+         [](CVirtualMemory& source, CVirtualMemory&) {
+             static int counted = 0;
+             source.GetPrimitiveParameter(4)->AddEvaluation(
+                 std::make_unique<test::CountingEvaluation>(counted, counted));
+         }},
+        {"relation to another data set",
+         [&foreign](CVirtualMemory& source, CVirtualMemory&) {
+             source.GetPrimitiveParameter(4)->AddRelatedParameter(&foreign);
+         }},
+        {"replaced parameter",
+         [](CVirtualMemory& source, CVirtualMemory&) {
+             CParameterFactory(&source, nullptr).CreateDateParameter(7, L"again");
+         }},
+    };
+    for (const Case& c : cases) {
+        CVirtualMemory source(nullptr, nullptr, L"Source", false);
+        FillCopySource(source);
+        CVirtualMemory target(nullptr, nullptr, L"Target", false);
+        c.arrange(source, target);
+        const std::uint32_t bytes = target.GetBuffer(false)->GetLength();
+
+        EXPECT_FALSE(target.CopyParametersOf(source)) << c.what;
+        EXPECT_EQ(target.GetBuffer(false)->GetLength(), bytes) << c.what;
+        EXPECT_FALSE(target.HasParameter(1)) << c.what;
+    }
 }
 
 } // namespace
