@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommandAssembler.h"
@@ -11,6 +12,7 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/IChannelAdministration.h"
+#include "framework/foundation/IDeferredChannelDocument.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IFdtChannel.h"
@@ -25,9 +27,9 @@ namespace {
 constexpr LONG kProcessChannelKind = 4;
 constexpr wchar_t kHartBusCategory[] = L"036D1498-387B-11D4-86E1-00E0987270B9";
 
-// The channel document is written by hand: it is made once per process
-// channel at every start of the device model, and a parsed template with
-// queries cost most of that start.
+// The channel document is written by hand: a parsed template with queries
+// cost most of a start of the device model when every start made every
+// channel's document.
 constexpr wchar_t kChannelHead[] = L"<?xml version=\"1.0\"?>\n"
                                    L"<FDT xmlns=\"x-schema:FDTHARTChannelParameterSchema.xml\" "
                                    L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">"
@@ -76,12 +78,18 @@ bool IsPlainAttribute(const std::wstring& value) {
     });
 }
 
-// Appends ` name="value"`; a value XML cannot carry is refused, as a
-// document's setter refuses it.
-void AppendAttribute(std::wstring& xml, const wchar_t* name, const std::wstring& value) {
+// Answers whether the value goes in as it is; a value XML cannot carry is
+// refused, as a document's setter refuses it.
+bool RequireCarried(const std::wstring& value) {
     const bool plain = IsPlainAttribute(value);
     if (!plain && !IsXmlText(value))
         throw std::invalid_argument("a channel attribute holds a character XML cannot carry");
+    return plain;
+}
+
+// Appends ` name="value"`.
+void AppendAttribute(std::wstring& xml, const wchar_t* name, const std::wstring& value) {
+    const bool plain = RequireCarried(value);
     xml.append(L" ").append(name).append(L"=\"");
     if (plain)
         xml.append(value);
@@ -95,6 +103,79 @@ std::wstring ElementOf(const wchar_t* name, const std::wstring& children) {
     if (children.empty())
         return {};
     return std::wstring(L"<") + name + L">" + children + L"</" + name + L">";
+}
+
+} // namespace
+
+// What the element of a channel's read or write command says.
+struct ProcessCommandFacts {
+    const wchar_t* element;
+    std::wstring number;
+    // The ids of the channels that the request and the reply carry.
+    std::vector<std::wstring> request;
+    std::vector<std::wstring> reply;
+    // Index and name of each response code.
+    std::vector<std::pair<std::wstring, std::wstring>> codes;
+};
+
+// What a process channel's document says; every text in it is one XML can carry.
+struct ProcessChannelFacts {
+    std::wstring name;
+    std::wstring dataType;
+    std::wstring byteLength;
+    std::wstring signalType;
+    std::shared_ptr<const ProcessCommandFacts> read; // null without a command
+    std::shared_ptr<const ProcessCommandFacts> write;
+};
+
+namespace {
+
+std::wstring References(const std::vector<std::wstring>& ids) {
+    std::wstring list;
+    for (const std::wstring& id : ids) {
+        list += L"<fdt:ChannelReference";
+        AppendAttribute(list, L"idref", id);
+        list += L"/>";
+    }
+    return list;
+}
+
+// The command's element; empty without a command.
+std::wstring CommandElement(const ProcessCommandFacts* command) {
+    if (command == nullptr)
+        return {};
+    std::wstring codes;
+    for (const auto& [index, name] : command->codes) {
+        codes += L"<fdt:EnumeratorEntry";
+        AppendAttribute(codes, L"index", index);
+        AppendAttribute(codes, L"name", name);
+        codes += L"/>";
+    }
+    std::wstring xml = std::wstring(L"<") + command->element;
+    AppendAttribute(xml, L"commandNumber", command->number);
+    const std::wstring children = ElementOf(L"Request", References(command->request)) +
+                                  ElementOf(L"Reply", References(command->reply)) +
+                                  ElementOf(L"ResponseCodes", codes);
+    if (children.empty())
+        return xml + L"/>";
+    return xml + L">" + children + L"</" + command->element + L">";
+}
+
+std::wstring ChannelDocument(const ProcessChannelFacts& channel) {
+    std::wstring xml = kChannelHead;
+    AppendAttribute(xml, L"name", channel.name + L"_ProcessChannel");
+    xml += kChannelDate;
+    AppendAttribute(xml, L"fdt:tag", channel.name + L"_Tag");
+    AppendAttribute(xml, L"fdt:id", channel.name + L"_Id");
+    xml += L" protectedByChannelAssignment=\"0\"";
+    AppendAttribute(xml, L"fdt:dataType", channel.dataType);
+    AppendAttribute(xml, L"byteLength", channel.byteLength);
+    AppendAttribute(xml, L"fdt:signalType", channel.signalType);
+    xml.append(L">")
+        .append(CommandElement(channel.read.get()))
+        .append(CommandElement(channel.write.get()))
+        .append(kChannelTail);
+    return xml;
 }
 
 } // namespace
@@ -155,7 +236,7 @@ void CHARTExportService::ClearProcessChannels() {
     m_exported.clear();
     m_processed.clear();
     m_usedCommands.clear();
-    m_commandElements.clear();
+    m_commandFacts.clear();
     if (m_channels == nullptr)
         return;
     if (const ComPtr<IChannelDictionary> dictionary = m_channels->GetChannelDictionary())
@@ -241,10 +322,11 @@ bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int
         const auto configuration = channel.As<IChannelConfiguration>();
         if (!configuration)
             return false;
-        const std::wstring document = BuildChannelParameterXML(*parameter, readCommand, writeCommand);
+        auto facts = std::make_shared<const ProcessChannelFacts>(
+            ReadChannelFacts(*parameter, readCommand, writeCommand));
         if (FAILED(configuration->SetChannelId(Bstr(channelId).Get())) ||
             FAILED(configuration->AddSupportedProtocol(Bstr(kHartBusCategory).Get(), Bstr(L"HART").Get())) ||
-            FAILED(configuration->SetParameterXML(Bstr(document).Get())))
+            FAILED(SetDocument(*configuration.Get(), std::move(facts))))
             return false;
         m_channels->AddChannel(channelId, channel.As<IUnknown>());
         return true;
@@ -253,36 +335,58 @@ bool CHARTExportService::CreateProcessChannel(std::int32_t parameterId, std::int
     }
 }
 
-std::wstring CHARTExportService::BuildChannelParameterXML(CPrimitiveParameter& parameter,
-                                                          std::int32_t readCommand,
-                                                          std::int32_t writeCommand) {
-    const std::wstring name = parameter.GetName();
-    const auto [dataType, byteLength] = ChannelType(parameter.GetValueType());
-    const std::wstring& read = CommandElement(false, readCommand);
-    const std::wstring& write = CommandElement(true, writeCommand);
-    std::wstring xml = kChannelHead;
-    AppendAttribute(xml, L"name", name + L"_ProcessChannel");
-    xml += kChannelDate;
-    AppendAttribute(xml, L"fdt:tag", name + L"_Tag");
-    AppendAttribute(xml, L"fdt:id", name + L"_Id");
-    xml += L" protectedByChannelAssignment=\"0\"";
-    AppendAttribute(xml, L"fdt:dataType", dataType);
-    AppendAttribute(xml, L"byteLength", byteLength);
-    AppendAttribute(xml, L"fdt:signalType", GetSignalType(parameter));
-    xml.append(L">").append(read).append(write).append(kChannelTail);
-    return xml;
+std::size_t CHARTExportService::GetDocumentsMade() const {
+    return m_documentsMade->load();
 }
 
-const std::wstring& CHARTExportService::CommandElement(bool write, std::int32_t commandNumber) {
-    const auto [found, added] = m_commandElements.try_emplace({write, commandNumber});
-    if (added)
-        found->second = MakeCommandElement(write ? L"WriteCommand" : L"ReadCommand", commandNumber);
-    return found->second;
+HRESULT CHARTExportService::SetDocument(IChannelConfiguration& configuration,
+                                        std::shared_ptr<const ProcessChannelFacts> facts) {
+    auto* deferred = dynamic_cast<IDeferredChannelDocument*>(&configuration);
+    if (deferred == nullptr) {
+        ++*m_documentsMade;
+        return configuration.SetParameterXML(Bstr(ChannelDocument(*facts)).Get());
+    }
+    // What the document gives as tag and assignment, as reading it would give.
+    const ChannelTextFacts given{facts->name + L"_Tag", L"0", L""};
+    return deferred->SetParameterXMLMaker(given, [facts = std::move(facts), made = m_documentsMade] {
+        ++*made;
+        return ChannelDocument(*facts);
+    });
 }
 
-std::wstring CHARTExportService::MakeCommandElement(const wchar_t* element, std::int32_t commandNumber) {
+ProcessChannelFacts CHARTExportService::ReadChannelFacts(CPrimitiveParameter& parameter,
+                                                         std::int32_t readCommand,
+                                                         std::int32_t writeCommand) {
+    ProcessChannelFacts facts;
+    facts.name = parameter.GetName();
+    facts.read = CommandFacts(false, readCommand);
+    facts.write = CommandFacts(true, writeCommand);
+    // The suffixes the document adds to the name need no escaping.
+    RequireCarried(facts.name);
+    std::tie(facts.dataType, facts.byteLength) = ChannelType(parameter.GetValueType());
+    facts.signalType = GetSignalType(parameter);
+    return facts;
+}
+
+std::shared_ptr<const ProcessCommandFacts> CHARTExportService::CommandFacts(bool write,
+                                                                            std::int32_t commandNumber) {
     if (commandNumber == kNoCommand)
-        return {};
+        return nullptr;
+    const std::pair key{write, commandNumber};
+    if (const auto found = m_commandFacts.find(key); found != m_commandFacts.end())
+        return found->second;
+    // Kept only when read whole: every channel of a command with a text XML cannot carry stays out.
+    auto facts = std::make_shared<const ProcessCommandFacts>(ReadCommandFacts(write, commandNumber));
+    m_commandFacts.emplace(key, facts);
+    return facts;
+}
+
+ProcessCommandFacts CHARTExportService::ReadCommandFacts(bool write, std::int32_t commandNumber) {
+    ProcessCommandFacts facts{write ? L"WriteCommand" : L"ReadCommand",
+                              CConversions::to_string(static_cast<std::uint32_t>(commandNumber)),
+                              {},
+                              {},
+                              {}};
     const CCommand* stored = m_commandAssembler->GetCommand(commandNumber);
     const CTransaction* transaction = stored != nullptr ? stored->GetTransaction(0) : nullptr;
     if (transaction == nullptr)
@@ -290,42 +394,28 @@ std::wstring CHARTExportService::MakeCommandElement(const wchar_t* element, std:
             L"Process channel command not in the command table; its parameters are left out.",
             L"command " + std::to_wstring(commandNumber));
     IVirtualMemory& dataSet = *GetParameters()->GetCurrentMemory();
-    const auto references = [&](const CTransaction::Items* items) {
-        std::wstring list;
-        if (items == nullptr)
-            return list;
-        for (const auto& item : *items) {
+    const auto references = [&](const CTransaction::Items& items, std::vector<std::wstring>& ids) {
+        for (const auto& item : items) {
             // A reference names a channel of this DTM; what the command carries besides is not offered.
             const std::int32_t id = item->GetParameterId();
             if (item->GetKind() == ItemConstant || !m_exported.contains(id))
                 continue;
-            list += L"<fdt:ChannelReference";
-            AppendAttribute(list, L"idref", dataSet.GetParameter(id)->GetName() + L"_Id");
-            list += L"/>";
+            ids.push_back(dataSet.GetParameter(id)->GetName() + L"_Id");
+            RequireCarried(ids.back());
         }
-        return list;
     };
-    const std::wstring request =
-        references(transaction != nullptr ? &transaction->GetRequestItems() : nullptr);
-    const std::wstring reply =
-        references(transaction != nullptr ? &transaction->GetResponseItems() : nullptr);
-    std::wstring codes;
+    if (transaction != nullptr) {
+        references(transaction->GetRequestItems(), facts.request);
+        references(transaction->GetResponseItems(), facts.reply);
+    }
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
-            codes += L"<fdt:EnumeratorEntry";
-            AppendAttribute(codes, L"index", CConversions::to_string(code));
-            AppendAttribute(codes, L"name", GetLanguageText(entry->GetDescriptionKey()));
-            codes += L"/>";
+            facts.codes.emplace_back(CConversions::to_string(code),
+                                     GetLanguageText(entry->GetDescriptionKey()));
+            RequireCarried(facts.codes.back().second);
         }
     }
-    std::wstring xml = std::wstring(L"<") + element;
-    AppendAttribute(xml, L"commandNumber",
-                    CConversions::to_string(static_cast<std::uint32_t>(commandNumber)));
-    const std::wstring children =
-        ElementOf(L"Request", request) + ElementOf(L"Reply", reply) + ElementOf(L"ResponseCodes", codes);
-    if (children.empty())
-        return xml + L"/>";
-    return xml + L">" + children + L"</" + element + L">";
+    return facts;
 }
 
 std::wstring CHARTExportService::GetSignalType(const CPrimitiveParameter& parameter) const {

@@ -75,6 +75,13 @@ void SetValue(const XmlDocument& document, const wchar_t* query, const std::wstr
     CXMLUtilities::SetNodeValue(document.Node(), query, value);
 }
 
+// A tag becomes part of a channel path: it holds no path separator.
+void RequireValidTag(const std::wstring& tag) {
+    if (tag.find(L'/') != std::wstring::npos)
+        throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
+                             ErrorCode::kInvalidTagCharacter, tag);
+}
+
 ChannelTextFacts ReadFacts(const XmlDocument& document) {
     return {Value(document, kTagQuery), Value(document, kProtectedQuery), Value(document, kFrameTagQuery)};
 }
@@ -205,6 +212,11 @@ void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
 XmlDocument& CChannel::ParameterDocument() {
     if (m_parameterDocument)
         return *m_parameterDocument;
+    if (m_parameterMaker) {
+        // A maker that fails stays, to be tried again on the next question.
+        m_parameterText = m_parameterMaker();
+        m_parameterMaker = nullptr;
+    }
     if (!m_parameterText.empty()) {
         m_parameterDocument = ValidateChannelParameters(m_parameterText, false);
         m_parameterText.clear();
@@ -246,9 +258,7 @@ XmlDocument CChannel::ValidateChannelParameters(const std::wstring& text, bool v
     if (!document.DocumentElement())
         throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
                              ErrorCode::kInvalidXmlFormat, text);
-    if (const std::wstring tag = Value(document, kTagQuery); tag.find(L'/') != std::wstring::npos)
-        throw CBaseException(ZELMAR_LOCATION(LocationText::kCChannel_ValidateChannelParameters),
-                             ErrorCode::kInvalidTagCharacter, tag);
+    RequireValidTag(Value(document, kTagQuery));
     return document;
 }
 
@@ -318,22 +328,39 @@ HRESULT CChannel::Serve(const wchar_t* location, std::optional<EDTMCondition> co
 
 // ---- IChannelConfiguration ----
 
-HRESULT CChannel::SetParameterXML(BSTR parameters) {
+template <class Take> HRESULT CChannel::TakeParameters(const wchar_t* location, Take take) {
     return Serve(
-        L"CChannel::SetParameterXML", kAnyState,
+        location, kAnyState,
         [&]() -> HRESULT {
             if (m_channelId.empty())
                 return kNotInitialized;
             if (IsProtected())
                 return kChannelProtected;
-            std::wstring text = BstrText(parameters);
-            const std::shared_ptr<const ChannelTextFacts> facts = FactsOf(text);
-            m_parameterDocument.reset();
-            m_parameterText = std::move(text);
-            StoreProperties(*facts);
+            StoreProperties(take());
             return S_OK;
         },
         kInvalidXml);
+}
+
+HRESULT CChannel::SetParameterXML(BSTR parameters) {
+    return TakeParameters(L"CChannel::SetParameterXML", [&] {
+        std::wstring text = BstrText(parameters);
+        const std::shared_ptr<const ChannelTextFacts> facts = FactsOf(text);
+        m_parameterDocument.reset();
+        m_parameterMaker = nullptr;
+        m_parameterText = std::move(text);
+        return *facts;
+    });
+}
+
+HRESULT CChannel::SetParameterXMLMaker(const ChannelTextFacts& facts, Maker maker) {
+    return TakeParameters(L"CChannel::SetParameterXMLMaker", [&] {
+        RequireValidTag(facts.tag);
+        m_parameterDocument.reset();
+        m_parameterText.clear();
+        m_parameterMaker = std::move(maker);
+        return facts;
+    });
 }
 
 HRESULT CChannel::GetParameterXML(BSTR* parameters) {
@@ -379,7 +406,7 @@ HRESULT CChannel::SetChannelId(BSTR id) {
             LogWarning(L"CChannel::SetChannelId", L"Channel ID ignored. Already set!", newId);
             return;
         }
-        if (!m_parameterDocument && m_parameterText.empty()) {
+        if (!m_parameterDocument && m_parameterText.empty() && !m_parameterMaker) {
             // The built-in document holds the tag alone; it is parsed only when asked for.
             m_channelId = newId;
             StoreProperty(kTagProperty, kDefaultTag);

@@ -8,6 +8,8 @@
 //   bit 1 (2): communication channel without sub-topology: IFdtCommunication,
 //              IFdtFunctionBlockData;
 //   bit 2 (4): process channel with assignment properties.
+// Its document may come as a maker instead of a text (IDeferredChannelDocument),
+// run when the document is first asked for.
 // Its tag and assignment properties live in the owner's repository under
 // "ChannelProperty::<id>::<name>". Protocol work and child questions go to
 // the optional callbacks.
@@ -18,6 +20,7 @@
 // Thread: the DTM's single-threaded apartment; no lock. Owner: reference-counted
 // (the owner's channel dictionary and the frame hold references).
 #include "framework/foundation/DTMStateTypes.h"
+#include "framework/foundation/IDeferredChannelDocument.h"
 #include "framework/topology/ChannelCallbacks.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
@@ -36,13 +39,13 @@
 #include <vector>
 
 class IChannelOwner;
-struct ChannelTextFacts;
 
 class CChannel final
     : public ComObject<CChannel, DispatchImpl<IChannelConfiguration>, DispatchImpl<IFdtChannel>,
                        DispatchImpl<IFdtChannelSubTopology>, DispatchImpl<IFdtChannelSubTopology2>,
                        DispatchImpl<IFdtCommunication>, DispatchImpl<IFdtFunctionBlockData>,
-                       DispatchImpl<IFdtChannelScan>> {
+                       DispatchImpl<IFdtChannelScan>>,
+      public IDeferredChannelDocument {
 public:
     static constexpr LONG kCommunicationWithSubTopology = 1;
     static constexpr LONG kCommunicationOnly = 2;
@@ -74,6 +77,9 @@ public:
     HRESULT AddSupportedProtocol(BSTR busCategoryId, BSTR busCategoryName) override;
     HRESULT ReservedA(BSTR, BSTR, BSTR, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT ReservedB(BSTR, BSTR*) override { return E_NOTIMPL; }
+
+    // IDeferredChannelDocument
+    HRESULT SetParameterXMLMaker(const ChannelTextFacts& facts, Maker maker) override;
 
     // IFdtChannel
     HRESULT GetChannelPath(BSTR* path) override;
@@ -134,6 +140,9 @@ private:
     void StoreProperties(const XmlDocument& document);
     void StoreProperties(const ChannelTextFacts& facts);
     void ApplyStoredProperties(const XmlDocument& document) const;
+    // The document's text or maker replaces the one before, once the channel
+    // may take it; take gives the facts and may fail before anything changed.
+    template <class Take> HRESULT TakeParameters(const wchar_t* location, Take take);
     // The text set, else the built-in document: parsed when first asked for.
     XmlDocument& ParameterDocument();
     // Built from the protocols added, when asked for.
@@ -181,10 +190,12 @@ private:
     IChannelCommunicationCallback* m_communicationCallback = nullptr; // not owned, optional
     IChannelCallback* m_channelCallback = nullptr;                    // not owned, optional
     LONG m_callbackContext = 0;
-    // Made when first needed, from m_parameterText when one was set: the
-    // frame rarely asks for a channel's document, and the DTM sets its text at once.
+    // Made when first needed, from m_parameterText or m_parameterMaker when
+    // one was set: the frame rarely asks for a channel's document, and the
+    // DTM sets its text at once. At most one of the two is set.
     std::optional<XmlDocument> m_parameterDocument;
     std::wstring m_parameterText;
+    Maker m_parameterMaker;
     // Bus category id and name of each protocol added, in order.
     std::vector<std::pair<std::wstring, std::wstring>> m_protocols;
 };

@@ -7,18 +7,12 @@
 // what that text says, so no DTM's state reaches another.
 // Thread: any; the memo has its own lock and its answers never change.
 // Owner: the process (TheChannelTextMemo).
+#include "framework/foundation/IDeferredChannelDocument.h"
 #include "platform/system/Mutex.h"
 
 #include <memory>
 #include <string>
 #include <unordered_map>
-
-// The properties a channel parameter text gives; empty when it gives none.
-struct ChannelTextFacts {
-    std::wstring tag;
-    std::wstring protectedFlag;
-    std::wstring frameTag;
-};
 
 class ChannelTextMemo {
 public:

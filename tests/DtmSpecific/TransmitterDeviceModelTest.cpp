@@ -10,12 +10,14 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "DeviceModel/services/IUploadService.h"
 #include "DeviceModel/uiservices/MenuBuilder.h"
 #include "DeviceModel/uiservices/UIServiceFactory.h"
 #include "DtmSpecific/DeviceDescription.h"
 #include "framework/foundation/IPersistence.h"
+#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,21 @@ TEST_F(TransmitterDeviceModel, StartsWithEveryServiceAndItsDescriptionsLists) {
     EXPECT_EQ(channels, (std::vector<std::wstring>{L"lowerRange_value_Id", L"percentRange_Id",
                                                    L"pressureDampingValue_Id", L"pressureUnits_Id",
                                                    L"pressureValue_Id", L"upperRange_value_Id"}));
+}
+
+// Every load into a fresh DTM starts a model: the start makes the six
+// channels but none of their documents, which wait until someone asks.
+TEST_F(TransmitterDeviceModel, StartingMakesTheChannelsButNoneOfTheirDocuments) {
+    const std::unique_ptr<CHARTDeviceModel> model = Started();
+    const auto* exported = dynamic_cast<CHARTExportService*>(model->GetExportService());
+    ASSERT_NE(exported, nullptr);
+    ASSERT_EQ(m_base.m_channels.added.size(), 6u);
+    EXPECT_EQ(exported->GetDocumentsMade(), 0u);
+    for (const std::wstring& channel : m_base.m_channels.added)
+        EXPECT_EQ(m_base.m_channels.Document(channel).SelectNodes(L"/FDT/FDTChannel/ReadCommand").Length(),
+                  1u)
+            << WideToUtf8(channel);
+    EXPECT_EQ(exported->GetDocumentsMade(), 6u);
 }
 
 TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByte) {

@@ -226,6 +226,31 @@ TEST_F(HARTExportServiceTest, AChannelWhoseTextXmlCannotCarryIsNotMade) {
     }
 }
 
+// The documents are made when first asked for, each once, and say what the
+// channel's parameter, commands and texts said when the channel was made.
+TEST_F(HARTExportServiceTest, ADocumentIsMadeWhenFirstAskedForFromWhatWasReadAtTheBuild) {
+    Register({kA, kG});
+    ASSERT_TRUE(m_service.BuildProcessChannels());
+    EXPECT_EQ(m_channels.added, (std::vector<std::wstring>{L"P1_Id", L"P7_Id"}));
+    EXPECT_EQ(m_service.GetDocumentsMade(), 0u);
+    GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", L"changed later");
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_EQ(Read(L"P1_Id", L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry[@index='16']", L"name"),
+                  L"Access <restricted> & \"held\"\tnow");
+    EXPECT_EQ(m_service.GetDocumentsMade(), 1u);
+    EXPECT_EQ(Read(L"P7_Id", L"/FDT/FDTChannel/WriteCommand", L"commandNumber"), L"9");
+    EXPECT_EQ(m_service.GetDocumentsMade(), 2u);
+}
+
+// A text XML cannot carry in a command's response codes keeps out every
+// channel of that command, not only the first.
+TEST_F(HARTExportServiceTest, ATextXmlCannotCarryKeepsOutEveryChannelOfItsCommand) {
+    GetLanguageSupport().SetText(L"ACCESS_RESTRICTED", L"bad \x01");
+    Register({kA, kB});
+    EXPECT_FALSE(m_service.BuildProcessChannels());
+    EXPECT_TRUE(m_channels.added.empty());
+}
+
 TEST_F(HARTExportServiceTest, MissingParametersAndCommandsAreSkipped) {
     CHARTExportService empty(&m_parameters, nullptr, &m_services, &m_notification, &m_channels, &m_table);
     EXPECT_FALSE(empty.BuildProcessChannels());

@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,6 +181,54 @@ TEST_F(ChannelTest, EachOwnerStoresWhatItsOwnTextSaysWhenTextsRepeat) {
     const std::wstring held = ParameterXml(*channel);
     EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@fdt:tag"), L"tag0");
     EXPECT_EQ(fixtures::TextAt(held, L"/FDT/*/@frameApplicationTag"), L"F");
+}
+
+// A document given as a maker is made when first asked for, once; what it
+// will say of tag and assignment is stored at once. It is refused where a
+// text would be, without running the maker; a maker that fails is tried again.
+TEST_F(ChannelTest, ADocumentGivenAsAMakerIsMadeWhenFirstAskedForAndOnce) {
+    int made = 0;
+    bool fail = false;
+    const auto maker = [&](const std::wstring& tag) {
+        return [&, tag] {
+            if (std::exchange(fail, false))
+                throw std::runtime_error("not now");
+            ++made;
+            return ChannelDocument(L"PV_Id", tag);
+        };
+    };
+    auto channel = MakeHartChannel(4);
+    ASSERT_EQ(channel->SetParameterXMLMaker({L"made", L"0", L""}, maker(L"made")), S_OK);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(Stored(L"ChannelProperty::PV_Id::tag"), L"made");
+    EXPECT_EQ(Stored(L"ChannelProperty::PV_Id::protectedByChannelAssignment"), L"0");
+
+    auto withoutId = Make(4);
+    auto assigned = MakeHartChannel(4, L"A_Id");
+    ASSERT_EQ(assigned->SetParameterXML(
+                  Bstr(ChannelDocument(L"A_Id", L"t", L"protectedByChannelAssignment='1'")).Get()),
+              S_OK);
+    const struct {
+        CChannel* channel;
+        const wchar_t* tag;
+        HRESULT answer;
+    } refusals[] = {{withoutId.Get(), L"t", kNotInitialized},
+                    {assigned.Get(), L"t", kProtected},
+                    {channel.Get(), L"a/b", kInvalidXml}};
+    for (const auto& refusal : refusals)
+        EXPECT_EQ(refusal.channel->SetParameterXMLMaker({refusal.tag, L"", L""}, maker(refusal.tag)),
+                  refusal.answer)
+            << refusal.answer;
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(Stored(L"ChannelProperty::PV_Id::tag"), L"made");
+
+    fail = true;
+    Bstr failed;
+    channel->GetParameterXML(failed.Put());
+    EXPECT_TRUE(failed.IsNull());
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_EQ(fixtures::TextAt(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"made");
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(ChannelTest, ThePathJoinsSystemTagAndIdWithOneSlash) {
