@@ -3,6 +3,7 @@
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/CommandStore.h"
 #include "DeviceModel/commands/HARTResponseCode.h"
 #include "DtmSpecific/CommandTable.h"
 #include "DtmSpecific/GuardedInitialize.h"
@@ -93,6 +94,22 @@ const CCommandSelector::SharedLearnt& SharedLearnt() {
     return learnt;
 }
 
+// An assembler's command set after the whole table, once per process and
+// shared read-only by every DTM whose table builds whole; null when the
+// table has a number twice, whose refusal each DTM must log itself.
+const CCommandStore::SharedCommands& SharedStored() {
+    static const CCommandStore::SharedCommands stored = [] {
+        const std::vector<CommandRow>& table = dtm::CommandTable();
+        const std::vector<std::shared_ptr<const CCommand>>& shared = SharedCommands();
+        CCommandStore store(nullptr);
+        for (std::size_t i = 0; i < shared.size(); ++i)
+            store.AddCommand(shared[i], table[i].number);
+        CCommandStore::SharedCommands commands = store.GetCommands();
+        return commands->size() == table.size() ? commands : nullptr;
+    }();
+    return stored;
+}
+
 } // namespace
 
 void CCommandInitializer::Initialize() {
@@ -100,14 +117,25 @@ void CCommandInitializer::Initialize() {
         const std::vector<CommandRow>& table = dtm::CommandTable();
         const std::vector<std::shared_ptr<const CCommand>>& shared = SharedCommands();
         CCommandSelector& selector = *GetCommandSelector();
-        const bool learntBefore = shared.size() == table.size() && selector.IsEmpty();
+        CCommandAssembler& assembler = *GetCommandAssembler();
+        const bool whole = shared.size() == table.size();
+        const bool learntBefore = whole && selector.IsEmpty();
         if (learntBefore)
             selector.Share(SharedLearnt());
+        const bool storedBefore = whole && !assembler.HasCommands() && SharedStored() != nullptr;
+        if (storedBefore)
+            assembler.ShareCommands(SharedStored());
+        if (learntBefore && storedBefore)
+            return;
+        // A row that cannot be built ends the table before the selector learns it.
         for (std::size_t i = 0; i < table.size(); ++i) {
-            std::shared_ptr<const CCommand> command = i < shared.size() ? shared[i] : BuildCommand(table[i]);
+            std::shared_ptr<const CCommand> command;
+            if (!storedBefore)
+                command = i < shared.size() ? shared[i] : BuildCommand(table[i]);
             if (!learntBefore)
                 Learn(selector, table[i]);
-            GetCommandAssembler()->AddCommand(std::move(command), table[i].number);
+            if (command)
+                assembler.AddCommand(std::move(command), table[i].number);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "DeviceModel/commands/CommandData.h"
 #include "DeviceModel/commands/CommandIdentifier.h"
@@ -28,6 +29,11 @@ public:
 
     // The store's first-wins rule: false when the number is taken.
     bool AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber);
+    // The whole command table of another assembler, shared read-only in place
+    // of its own; the store registers the names.
+    void ShareCommands(CCommandStore::SharedCommands commands) { m_commandStore->Share(std::move(commands)); }
+    CCommandStore::SharedCommands GetCommands() { return m_commandStore->GetCommands(); }
+    bool HasCommands() const { return !m_commandStore->IsEmpty(); }
     const CCommand* GetCommand(std::int32_t commandNumber) const {
         return m_commandStore->GetCommand(commandNumber);
     }

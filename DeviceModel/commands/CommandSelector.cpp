@@ -14,33 +14,22 @@ namespace {}
 
 void CCommandSelector::AddCommandIdentifier(std::int32_t parameterId, std::int32_t commandNumber,
                                             std::int32_t transactionNumber, bool write) {
-    Learnt& learnt = Writable();
+    Learnt& learnt = m_learnt.Writable();
     (write ? learnt.writeEntries : learnt.readEntries)[parameterId].emplace_back(commandNumber,
                                                                                  transactionNumber);
     (write ? learnt.writeCommands : learnt.readCommands).insert(commandNumber);
 }
 
 void CCommandSelector::Share(SharedLearnt learnt) {
-    m_learnt = learnt ? std::move(learnt) : std::make_shared<const Learnt>();
-    m_own = nullptr;
+    m_learnt.Share(std::move(learnt));
 }
 
 CCommandSelector::SharedLearnt CCommandSelector::GetLearnt() {
-    m_own = nullptr;
-    return m_learnt;
+    return m_learnt.GetShared();
 }
 
 bool CCommandSelector::IsEmpty() const {
     return m_learnt->readEntries.empty() && m_learnt->writeEntries.empty();
-}
-
-CCommandSelector::Learnt& CCommandSelector::Writable() {
-    if (m_own == nullptr) {
-        auto own = std::make_shared<Learnt>(*m_learnt);
-        m_own = own.get();
-        m_learnt = std::move(own);
-    }
-    return *m_own;
 }
 
 const std::vector<CCommandIdentifier>* CCommandSelector::Find(std::int32_t parameterId, bool write) const {

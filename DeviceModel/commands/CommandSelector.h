@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DeviceModel/commands/CommandIdentifier.h"
+#include "DeviceModel/commands/CopyOnWrite.h"
 
 class ICommonServices;
 
@@ -25,7 +26,7 @@ public:
         std::set<std::int32_t> readCommands;
         std::set<std::int32_t> writeCommands;
     };
-    using SharedLearnt = std::shared_ptr<const Learnt>;
+    using SharedLearnt = CopyOnWrite<Learnt>::Shared;
 
     explicit CCommandSelector(ICommonServices* commonServices) : m_commonServices(commonServices) {}
     virtual ~CCommandSelector() = default;
@@ -61,14 +62,10 @@ public:
     std::vector<CCommandIdentifier> FindCommandIdentifiers(std::int32_t parameterId, bool write) const;
 
 private:
-    // Its own Learnt, copied from a shared one first.
-    Learnt& Writable();
     const std::vector<CCommandIdentifier>* Find(std::int32_t parameterId, bool write) const;
     // Logs the missing command; returns the language text of the failure.
     std::wstring ReportMissing(std::int32_t parameterId, bool write, const wchar_t* format) const;
 
-    SharedLearnt m_learnt = std::make_shared<const Learnt>();
-    // m_learnt while the selector owns it alone; null while it is shared.
-    Learnt* m_own = nullptr;
+    CopyOnWrite<Learnt> m_learnt;
     ICommonServices* m_commonServices; // not owned; may be null
 };

@@ -17,14 +17,14 @@ std::int32_t CCommandStore::NameIdOf(std::int32_t commandNumber) {
 bool CCommandStore::AddCommand(std::shared_ptr<const CCommand> command, std::int32_t commandNumber) {
     if (!command)
         return false;
-    if (m_commands.contains(commandNumber)) {
+    if (m_commands->contains(commandNumber)) {
         if (m_commonServices && m_commonServices->GetLogger())
             m_commonServices->GetLogger()->Log(
                 LogLevel::Error, L"Command initializer failure",
                 SafeFormat(L"Command %d is defined twice; the first definition stays", commandNumber));
         return false;
     }
-    const CCommand& stored = *(m_commands[commandNumber] = std::move(command));
+    const CCommand& stored = *(m_commands.Writable()[commandNumber] = std::move(command));
     RegisterName(stored, commandNumber);
     return true;
 }
@@ -36,10 +36,22 @@ void CCommandStore::RegisterName(const CCommand& command, std::int32_t commandNu
 }
 
 const CCommand* CCommandStore::GetCommand(std::int32_t commandNumber) const {
-    const auto found = m_commands.find(commandNumber);
-    return found == m_commands.end() ? nullptr : found->second.get();
+    const auto found = m_commands->find(commandNumber);
+    return found == m_commands->end() ? nullptr : found->second.get();
 }
 
 void CCommandStore::RemoveCommand(std::int32_t commandNumber) {
-    m_commands.erase(commandNumber);
+    if (m_commands->contains(commandNumber))
+        m_commands.Writable().erase(commandNumber);
+}
+
+void CCommandStore::Share(SharedCommands commands) {
+    m_commands.Share(std::move(commands));
+    for (const auto& [number, command] : *m_commands)
+        if (command)
+            RegisterName(*command, number);
+}
+
+CCommandStore::SharedCommands CCommandStore::GetCommands() {
+    return m_commands.GetShared();
 }

@@ -4,6 +4,7 @@
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/CommandStore.h"
 #include "DeviceModel/commands/HARTResponseCode.h"
 #include "DeviceModel/commands/Transaction.h"
 #include "DeviceModel/services/Parameters.h"
@@ -227,8 +228,9 @@ TEST_F(CommandTable, ResponseCodesClassifyEachCommandsReplies) {
 }
 
 // Every DTM stores the commands built once for the process: a second table,
-// filled on another thread, holds the very same commands and the same
-// selector entries, shared until one selector learns more.
+// filled on another thread, holds the very same command set, with the names
+// in its own lookup, and the same selector entries, each shared until its
+// holder changes it.
 TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
     test::TransmitterDataSet set{true};
     CParameters parameters;
@@ -242,6 +244,9 @@ TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
         shared += m_assembler.GetCommand(number) != nullptr;
     }
     EXPECT_EQ(shared, 47u);
+    EXPECT_EQ(assembler.GetCommands(), m_assembler.GetCommands());
+    for (const auto& [number, command] : *assembler.GetCommands())
+        EXPECT_EQ(set.m_lookup.GetNameForID(CCommandStore::NameIdOf(number)), std::to_wstring(number));
     const auto numbers = [](const std::vector<CCommandIdentifier>& identifiers) {
         std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
         for (const CCommandIdentifier& identifier : identifiers)
@@ -264,6 +269,15 @@ TEST_F(CommandTable, EveryTableSharesTheCommandsBuiltOnce) {
     EXPECT_EQ(numbers(selector.GetCommandIdentifiers(4, true)).back(), std::make_pair(200, 1));
     EXPECT_EQ(numbers(Entries(4, true)), numbers(before));
     EXPECT_NE(selector.GetLearnt(), m_selector.GetLearnt());
+
+    // One DTM adds a command while the other reads the set they shared.
+    std::thread adding([&] { assembler.AddCommand(std::make_shared<CHARTCommand>(200), 200); });
+    for (std::int32_t number = 0; number < 256; ++number)
+        static_cast<void>(m_assembler.GetCommand(number));
+    adding.join();
+    EXPECT_NE(assembler.GetCommand(200), nullptr);
+    EXPECT_EQ(m_assembler.GetCommand(200), nullptr);
+    EXPECT_NE(assembler.GetCommands(), m_assembler.GetCommands());
 }
 
 } // namespace

@@ -118,4 +118,41 @@ TEST(CommandStore, TheFirstCommandOfANumberWinsAndNamesAreRegisteredBesideParame
     EXPECT_EQ(lookup.GetNameForID(30048), L"48");
 }
 
+// Stores filled from one description hold one set until one of them
+// changes: the change copies it, and the others never see it.
+TEST(CommandStore, StoresShareOneSetAndCopyItOnTheirFirstChange) {
+    CCommandStore first(nullptr);
+    for (const std::int32_t number : {0, 48})
+        first.AddCommand(std::make_unique<CHARTCommand>(number), number);
+    const CCommandStore::SharedCommands shared = first.GetCommands();
+
+    CLookupService lookup;
+    test::TestCommonServices common(&lookup);
+    CCommandStore second(&common);
+    CCommandStore third(nullptr);
+    EXPECT_TRUE(second.IsEmpty());
+    second.Share(shared);
+    third.Share(shared);
+    EXPECT_FALSE(second.IsEmpty());
+    EXPECT_EQ(second.GetCommands(), shared);
+    EXPECT_EQ(second.GetCommand(48), first.GetCommand(48));
+    EXPECT_EQ(lookup.GetNameForID(30000), L"0");
+    EXPECT_EQ(lookup.GetNameForID(30048), L"48");
+
+    EXPECT_TRUE(second.AddCommand(std::make_unique<CHARTCommand>(3), 3));
+    first.RemoveCommand(48);
+    EXPECT_NE(second.GetCommands(), shared);
+    EXPECT_EQ(first.GetCommand(3), nullptr);
+    EXPECT_EQ(first.GetCommand(48), nullptr);
+    EXPECT_NE(second.GetCommand(48), nullptr);
+    EXPECT_EQ(third.GetCommand(3), nullptr);
+    EXPECT_EQ(third.GetCommand(48), shared->at(48).get());
+    EXPECT_EQ(shared->size(), 2u);
+    EXPECT_EQ(lookup.GetNameForID(30003), L"3");
+
+    third.Share(nullptr);
+    EXPECT_TRUE(third.IsEmpty());
+    EXPECT_EQ(third.GetCommand(0), nullptr);
+}
+
 } // namespace
