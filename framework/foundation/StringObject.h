@@ -5,7 +5,8 @@
 #include <string>
 
 // CStringObject: a persistent text with a dirty flag, saved with the data set
-// as its plain text (the DTM's stored tag). Created empty and dirty; reading
+// as its plain text (the DTM's stored tag), or in a StringObject element
+// where the plain text would read back as another value. Created empty and dirty; reading
 // clears the flag, a changing SetValue sets it.
 // Thread: safe; the frame's thread sets it while worker threads read it for
 // their log records. Owner: its creator; the persistence manager keeps its
@@ -15,7 +16,9 @@ public:
     // Reads the text of a StringObject element, or takes the text itself when
     // it is no such document. Never fails.
     void ReadFromXML(const std::wstring& text) override;
-    std::wstring WriteToXML() override { return GetValue(); }
+    // The plain text, or a StringObject element holding it where the plain
+    // text would read as another value.
+    std::wstring WriteToXML() override;
     bool IsDirty() override;
     void ResetDirty() override;
 
@@ -23,6 +26,9 @@ public:
     std::wstring GetValue() const;
 
 private:
+    // The value a stored text gives.
+    static std::wstring Decode(const std::wstring& text);
+
     mutable std::mutex m_mutex;
     std::wstring m_value;
     bool m_dirty = true;

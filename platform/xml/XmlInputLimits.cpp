@@ -172,6 +172,15 @@ public:
             Locate(0);
             return m_error;
         }
+        // The parser ends a one-byte text at a zero byte, which XML cannot
+        // carry: what follows it would be dropped unseen.
+        if constexpr (kWidth == 1) {
+            if (const std::size_t zero = m_units.Next(0, '\0'); zero < m_units.Size()) {
+                Refuse(L"The document holds the character U+0000.");
+                Locate(zero);
+                return m_error;
+            }
+        }
         std::size_t i = 0;
         while (i < m_units.Size()) {
             i = m_units.NextMarkup(i);

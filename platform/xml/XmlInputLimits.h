@@ -11,6 +11,8 @@
 // ASCII as it is, or in UTF-16 or UTF-32, told by the first bytes as XML
 // tells them. A document decoded by its declaration must declare such an
 // encoding: others could hide markup from the scan.
+// A one-byte text holding a zero byte is refused: the parser would end the
+// text there.
 //
 // Thread: any; the bounds are constants.
 #include "platform/xml/XmlParseError.h"

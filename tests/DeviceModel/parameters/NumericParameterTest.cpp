@@ -481,11 +481,37 @@ TEST_F(NumericParameterTest, DefaultValueActsAsItsTextWould) {
         128.0, 255.0, 256.0,  -129.0,  4294967295.0, 1e17,          1e18,
         -1e18, 1e300, 3.5e38, -3.5e38, 1e-50,        -1e-50,        1e-310,
         0.1,   inf,   -inf,   nan,     2147483647.0, -2147483648.0, 3.4028234663852886e38};
+    // Denormals of both types, the edge of the plain integer text, the
+    // double's own limits.
+    const double edges[] = {1e-45,
+                            -1e-45,
+                            1.1754943508222875e-38,
+                            4.9e-324,
+                            999999999999999872.0,
+                            -999999999999999872.0,
+                            18446744073709551615.0,
+                            1.7976931348623157e308,
+                            -1.7976931348623157e308};
+    std::vector<double> values(std::begin(defaults), std::end(defaults));
+    values.insert(values.end(), std::begin(edges), std::end(edges));
+    const struct {
+        double factor;
+        double offset;
+        bool ranged;
+    } scales[] = {
+        {1.0, 0.0, false}, {100.0, 0.0, false}, {1.0, 0.0, true}, {0.1, -273.15, true}, {-2.0, 0.0, false}};
     for (const std::int32_t type : types) {
-        for (const double factor : {1.0, 100.0}) {
-            for (const double value : defaults) {
+        for (const auto& scale : scales) {
+            const auto scaled = [&](CNumericParameter& parameter) {
+                parameter.SetFactor(scale.factor);
+                parameter.SetOffset(scale.offset);
+                if (scale.ranged)
+                    parameter.AddRange(-1000.0, 4294967295.0);
+            };
+            const double factor = scale.factor;
+            for (const double value : values) {
                 auto& typed = Make(type);
-                typed.SetFactor(factor);
+                scaled(typed);
                 typed.SetDefaultValue(value);
                 typed.ApplyDefaultValue();
                 const std::vector<BYTE> applied(typed.GetRawValue(),
@@ -493,13 +519,14 @@ TEST_F(NumericParameterTest, DefaultValueActsAsItsTextWould) {
                 const int appliedChanges = m_changes;
 
                 auto& texted = Make(type);
-                texted.SetFactor(factor);
+                scaled(texted);
                 std::wstring ignored;
                 texted.SetFromEngineeringValue(CConversions::to_string(value), ignored);
                 const std::vector<BYTE> typedIn(texted.GetRawValue(),
                                                 texted.GetRawValue() + texted.GetValueSize());
-                EXPECT_EQ(applied, typedIn) << type << " " << factor << " " << value;
-                EXPECT_EQ(appliedChanges, m_changes) << type << " " << factor << " " << value;
+                EXPECT_EQ(applied, typedIn) << type << " " << factor << " " << scale.offset << " " << value;
+                EXPECT_EQ(appliedChanges, m_changes)
+                    << type << " " << factor << " " << scale.offset << " " << value;
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/satellite/IChannelDictionary.h"
+#include "platform/xml/XmlEscape.h"
 
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 
@@ -235,6 +236,37 @@ TEST_F(HostileFrame, EachLoadedDtmHasTheChannelTagsOfItsOwnDataSet) {
             VARIANT_BOOL result = VARIANT_FALSE;
             EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
             EXPECT_EQ(FirstChannelTag(dtm), tag);
+        }
+    });
+}
+
+// A tag the frame chose comes back from the saved data set as it was, also
+// one that is itself written as a stored text would be.
+TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
+    Start();
+    const std::wstring tags[] = {L"<StringObject>PT-1</StringObject>", L"<a><StringObject/></a>",
+                                 L"<StringObject>&lt;</StringObject>", L"a < b & \"c\"", L"PT-<2>"};
+    std::vector<std::vector<BYTE>> saved;
+    for (const std::wstring& tag : tags) {
+        ASSERT_EQ(SetParameters(ParameterDocument(EscapeXmlAttribute(tag), Address(L"3"))), L"TRUE");
+        saved.push_back(SavedDataSet());
+    }
+    WithFreshDtms([&](const auto& next) {
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            test::TestDTMCore& dtm = next();
+            ASSERT_EQ(dtm.Load(StreamOf(saved[i]).Get()), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+            EXPECT_TRUE(SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get()) ==
+                        saved[i])
+                << i;
+            Bstr parameters;
+            ASSERT_EQ(
+                ComPtr<test::TestDTMCore>(&dtm).As<IDtmParameter>()->GetParameters(nullptr, parameters.Put()),
+                S_OK);
+            EXPECT_NE(std::wstring(parameters.Str()).find(EscapeXmlAttribute(tags[i])), std::wstring::npos)
+                << parameters.Str();
         }
     });
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using Identity = CKnownDeviceTypes::Identity;
@@ -75,6 +79,42 @@ TEST(KnownDeviceTypes, AnswerAsAWalkThroughTheDocumentWhereItFailsAndAreNotKeptT
             EXPECT_ANY_THROW(types->Find(L"First"));
         EXPECT_ANY_THROW(types->Find(L"Unknown"));
     }
+}
+
+// Reads on several threads while another thread changes the name's text:
+// each answer names the type with a text it had during the read, and the
+// first read after a change has the new text, whatever the others kept.
+TEST(KnownDeviceTypes, FollowTheTextsWhileOtherThreadsReadThem) {
+    const auto name = [](int round) { return L"Raced name " + std::to_wstring(round); };
+    const std::wstring information =
+        Information(DeviceType(L"name='{KNOWN_TYPE_RACED}'", L"manufacturerId='38' deviceTypeId='7'"));
+    GetLanguageSupport().SetText(L"KNOWN_TYPE_RACED", name(0));
+    std::atomic<int> lastSet{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexplained{0};
+    std::vector<std::jthread> readers;
+    for (int reader = 0; reader < 3; ++reader)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const int first = lastSet;
+                const auto types = CKnownDeviceTypes::For(information);
+                // A text set during the read may be announced only after it.
+                bool explained = false;
+                for (int round = first; round <= lastSet + 1 && !explained; ++round)
+                    explained = types->Find(name(round)) != nullptr;
+                unexplained += explained ? 0 : 1;
+            }
+        });
+    for (int round = 1; round <= 300; ++round) {
+        GetLanguageSupport().SetText(L"KNOWN_TYPE_RACED", name(round));
+        lastSet = round;
+        const auto types = CKnownDeviceTypes::For(information);
+        const CKnownDeviceTypes::Known* found = types->Find(name(round));
+        EXPECT_TRUE(found && found->identity == Identity(38, 7)) << round;
+    }
+    stop = true;
+    readers.clear();
+    EXPECT_EQ(unexplained, 0);
 }
 
 } // namespace

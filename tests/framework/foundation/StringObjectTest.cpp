@@ -29,6 +29,32 @@ TEST(StringObject, ReadsTheElementTextOrTakesTheTextItself) {
     }
 }
 
+// What is written reads back as the value, also where the value is itself a
+// stored form (a tag the frame chose): it must not be read as the value that
+// form stores.
+TEST(StringObject, WritesEveryValueSoThatItReadsBackAsItself) {
+    const std::wstring values[] = {
+        L"PT-101",
+        L"<StringObject>PT-102</StringObject>",
+        L"<Data><StringObject>inner</StringObject></Data>",
+        L"<StringObject/>",
+        L"<StringObject>&amp;</StringObject>",
+        L"<StringObject>a\r\nb</StringObject>",
+        L"<StringObject>x\r</StringObject>",
+        L"<Other>x</Other>",
+        L"a < b & c > d",
+        std::wstring(L"<StringObject>x</StringObject>\0<", 32),
+        L"<StringObject>\U0001F600 \xFFFD</StringObject>",
+    };
+    for (const std::wstring& value : values) {
+        CStringObject written;
+        written.SetValue(value);
+        CStringObject read;
+        read.ReadFromXML(written.WriteToXML());
+        EXPECT_EQ(read.GetValue(), value) << written.WriteToXML();
+    }
+}
+
 TEST(StringObject, OnlyAChangingValueMakesItDirty) {
     CStringObject object;
     object.ReadFromXML(L"tag");

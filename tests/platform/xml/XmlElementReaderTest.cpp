@@ -118,6 +118,9 @@ TEST(XmlElementReader, FailsAsALoadedDocumentFails) {
         L"<!DOCTYPE a [<!ATTLIST a b CDATA 'x'>]><a/>",
         manyAttributes,
         deep,
+        // The parser would end the text at its U+0000 and drop what follows.
+        std::wstring(L"<a/>\0<b/>", 9),
+        std::wstring(L"<a>x</a>\0", 9),
     };
     const std::wstring good =
         L"<?xml version='1.0'?>\n<T><languages><language lcid='1033' code='en'/></languages>"
