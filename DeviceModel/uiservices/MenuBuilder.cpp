@@ -449,6 +449,8 @@ void CMenuBuilder::PropagateUserLevels(IMenuItem& item, std::uint32_t levels) {
 
 IMenuItem* CMenuBuilder::FindMenu(std::uint32_t userLevels, const std::wstring& progId,
                                   const std::wstring& menuName) {
+    // Serialised with the layout requests: a copy of shared trees replaces them.
+    CriticalSectionGuard lock(m_requestLock);
     const MenuTree* tree = FindMenuTree(progId);
     ICommonServices* common = GetCommonServices();
     INameLookup* lookup = common ? common->GetLookupService() : nullptr;
