@@ -5,6 +5,7 @@
 #include "DtmSpecific/MenuTable.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LocationTexts.h"
+#include "platform/system/Mutex.h"
 
 #include <stdexcept>
 
@@ -51,15 +52,46 @@ void DescribeEntries(IMenuBuilder& builder, const dtm::MenuTreeRow& tree, const 
     }
 }
 
+// The trees the table gives are the same for every DTM: the first complete
+// description in the process is shared with the builders made after it.
+class KeptTrees {
+public:
+    std::shared_ptr<IMenuTrees> Get() {
+        MutexLock guard(m_lock);
+        return m_trees;
+    }
+    void Keep(std::shared_ptr<IMenuTrees> trees) {
+        MutexLock guard(m_lock);
+        if (!m_trees)
+            m_trees = std::move(trees);
+    }
+
+private:
+    Mutex m_lock;
+    std::shared_ptr<IMenuTrees> m_trees ZELMAR_GUARDED_BY(m_lock);
+};
+
+KeptTrees& Kept() {
+    static KeptTrees kept;
+    return kept;
+}
+
 } // namespace
 
 void CMenuInitializer::Initialize() {
     RunGuardedInitialize(ZELMAR_LOCATION(LocationText::kCMenuInitializer_Initialize), [this] {
         if (m_menuBuilder == nullptr)
             throw std::invalid_argument("No menu builder available");
+        if (m_menuBuilder->AdoptMenuTrees(Kept().Get()))
+            return;
+        // Only trees described into an empty builder are the table's alone.
+        const bool fromTableAlone = !m_menuBuilder->ShareMenuTrees();
         for (const dtm::MenuTreeRow& tree : dtm::MenuTrees()) {
             m_menuBuilder->BeginMenuTree(tree.progId, false);
             DescribeEntries(*m_menuBuilder, tree, FindMenu(tree, dtm::kRootMenuId));
         }
+        if (fromTableAlone)
+            if (std::shared_ptr<IMenuTrees> trees = m_menuBuilder->ShareMenuTrees())
+                Kept().Keep(std::move(trees));
     });
 }

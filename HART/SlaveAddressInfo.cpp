@@ -4,10 +4,88 @@
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 
+#include <optional>
+
+namespace {
+
+// The element as this class writes it. A data set's text is read and written
+// on every save and load; when all values are plain (no character the writer
+// would escape or a reader would normalise) the text is put together and
+// taken apart directly, and matches what the document form gives.
+constexpr std::wstring_view kPlainHead = L"<BusInformation xmlns=\"x-schema:DTMParameterSchema.xml\" "
+                                         L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><SlaveAddress "
+                                         L"slaveAddress=\"";
+constexpr std::wstring_view kPlainTail = L"/></BusInformation>";
+constexpr std::wstring_view kReadAccess = L" fdt:readAccess=\"";
+constexpr std::wstring_view kWriteAccess = L" fdt:writeAccess=\"";
+
+bool IsPlain(std::wstring_view value) {
+    for (const wchar_t c : value)
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')))
+            return false;
+    return true;
+}
+
+struct PlainForm {
+    std::wstring address;
+    std::wstring readAccess;
+    std::wstring writeAccess;
+};
+
+// The quoted plain value after the name at the front of rest; false when the
+// text goes on otherwise.
+bool TakePlainValue(std::wstring_view& rest, std::wstring_view name, std::wstring& value) {
+    if (rest.substr(0, name.size()) != name)
+        return false;
+    rest.remove_prefix(name.size());
+    const std::size_t end = rest.find(L'"');
+    if (end == std::wstring_view::npos || end == 0 || !IsPlain(rest.substr(0, end)))
+        return false;
+    value.assign(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+std::optional<PlainForm> ReadPlainForm(std::wstring_view text) {
+    if (text.substr(0, kPlainHead.size()) != kPlainHead)
+        return std::nullopt;
+    std::wstring_view rest = text.substr(kPlainHead.size());
+    PlainForm form;
+    if (!TakePlainValue(rest, L"", form.address))
+        return std::nullopt;
+    if (rest.substr(0, kReadAccess.size()) == kReadAccess &&
+        !TakePlainValue(rest, kReadAccess, form.readAccess))
+        return std::nullopt;
+    if (rest.substr(0, kWriteAccess.size()) == kWriteAccess &&
+        !TakePlainValue(rest, kWriteAccess, form.writeAccess))
+        return std::nullopt;
+    if (rest != kPlainTail)
+        return std::nullopt;
+    return form;
+}
+
+void AppendPlainValue(std::wstring& text, std::wstring_view name, const std::wstring& value) {
+    if (value.empty())
+        return;
+    text += name;
+    text += value;
+    text += L'"';
+}
+
+} // namespace
+
 void CSlaveAddressInfo::Parse(const std::wstring& text) {
     constexpr const wchar_t* kLocation = L"CSlaveAddressInfo::Parse";
     std::wstring address, readAccess, writeAccess;
     try {
+        if (std::optional<PlainForm> plain = ReadPlainForm(text)) {
+            CheckUnsigned(plain->address, kLocation);
+            m_slaveAddress = std::move(plain->address);
+            m_readAccess = std::move(plain->readAccess);
+            m_writeAccess = std::move(plain->writeAccess);
+            m_modified = true;
+            return;
+        }
         const XmlDocument document = GetXMLLoader().LoadFromString(text, false, GetNullNamespaceManager());
         if (document.SelectSingleNode(L"//BusInformation/SlaveAddress")) {
             address = CXMLUtilities::GetNodeValue(document.Node(),
@@ -25,6 +103,16 @@ void CSlaveAddressInfo::Parse(const std::wstring& text) {
 }
 
 std::wstring CSlaveAddressInfo::GetXML() const {
+    if (!m_slaveAddress.empty() && IsPlain(m_slaveAddress) && IsPlain(m_readAccess) &&
+        IsPlain(m_writeAccess)) {
+        std::wstring text(kPlainHead);
+        text += m_slaveAddress;
+        text += L'"';
+        AppendPlainValue(text, kReadAccess, m_readAccess);
+        AppendPlainValue(text, kWriteAccess, m_writeAccess);
+        text += kPlainTail;
+        return text;
+    }
     return WriteElement(L"SlaveAddress", {{L"slaveAddress", m_slaveAddress}}, m_readAccess, m_writeAccess);
 }
 

@@ -16,6 +16,13 @@ class CPrimitiveParameter;
 class CUpdaterBase;
 class IMenuItem;
 
+// Menu trees a builder holds, handed to another builder of the same kind
+// unchanged; only the builder reads what is inside.
+class IMenuTrees {
+public:
+    virtual ~IMenuTrees() = default;
+};
+
 class IMenuBuilder {
 public:
     virtual ~IMenuBuilder() = default;
@@ -40,4 +47,13 @@ public:
     virtual CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId,
                                                        std::int32_t parameterId) = 0;
     virtual void AddImage(const std::wstring& path) = 0;
+
+    // The trees described so far, read-only from now on for every builder
+    // that holds them (a later change works on a copy); null when there are
+    // none or the builder cannot share them.
+    virtual std::shared_ptr<IMenuTrees> ShareMenuTrees() { return nullptr; }
+    // Takes shared trees as if they had been described to it, names and all;
+    // false, and nothing changed, unless it holds no tree yet and the trees
+    // are of its kind.
+    virtual bool AdoptMenuTrees(const std::shared_ptr<IMenuTrees>& /*trees*/) { return false; }
 };

@@ -6,12 +6,34 @@
 #include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "platform/system/Mutex.h"
+#include "platform/system/RegularFile.h"
+#include "platform/xml/XmlInputLimits.h"
 
 namespace {
 
 constexpr const wchar_t* kInformationNamespace = L"x-schema:DTMInformationSchema.xml";
 
 void AnchorForModuleFolder() {}
+
+constexpr const wchar_t* kInformationMethod = L"CBrandingManager::GetDTMInformation";
+
+void LogInformationFailure(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    }
+    ZELMAR_CATCH_AND_LOG(kInformationMethod, L"")
+}
+
+// The bytes of the file, when two reads around the document's load agree.
+std::optional<std::string> ReadSource(const std::wstring& path, RegularFileContent before) {
+    RegularFileContent after = ReadRegularFile(path, XmlInputLimits::kMaxBytes);
+    if (!before.read || !after.read || before.bytes != after.bytes)
+        return std::nullopt;
+    return std::move(before.bytes);
+}
 
 } // namespace
 
@@ -28,10 +50,12 @@ std::wstring CBrandingManager::MakeAbsolutePath(const std::wstring& path) const 
 
 bool CBrandingManager::Initialize(const std::wstring& path) {
     try {
-        XmlDocument document =
-            GetXMLLoader().LoadFromFile(MakeAbsolutePath(path), false, GetNullNamespaceManager());
+        const std::wstring absolute = MakeAbsolutePath(path);
+        RegularFileContent before = ReadRegularFile(absolute, XmlInputLimits::kMaxBytes);
+        XmlDocument document = GetXMLLoader().LoadFromFile(absolute, false, GetNullNamespaceManager());
         if (!document.SelectSingleNode(L"/DTMBrandingData"))
             return false;
+        m_source = ReadSource(absolute, std::move(before));
         m_document = std::move(document);
         return true;
     }
@@ -40,6 +64,45 @@ bool CBrandingManager::Initialize(const std::wstring& path) {
 }
 
 XmlNode CBrandingManager::GetDTMInformation() const {
+    std::exception_ptr failure;
+    XmlNode information = BuildDTMInformation(failure);
+    LogInformationFailure(failure);
+    return information;
+}
+
+std::wstring CBrandingManager::GetDTMInformationText() const {
+    if (!m_document)
+        return {};
+    const std::shared_ptr<const Information> information = SharedInformation();
+    LogInformationFailure(information->failure);
+    return information->text;
+}
+
+std::shared_ptr<const CBrandingManager::Information> CBrandingManager::SharedInformation() const {
+    // The last file's information; DTMs of one installation read the same file.
+    struct Kept {
+        Mutex lock;
+        std::string source ZELMAR_GUARDED_BY(lock);
+        std::shared_ptr<const Information> information ZELMAR_GUARDED_BY(lock);
+    };
+    static Kept kept;
+    if (m_source) {
+        MutexLock guard(kept.lock);
+        if (kept.information && kept.source == *m_source)
+            return kept.information;
+    }
+    auto built = std::make_shared<Information>();
+    const XmlNode node = BuildDTMInformation(built->failure);
+    built->text = node ? node.Xml() : std::wstring();
+    if (m_source) {
+        MutexLock guard(kept.lock);
+        kept.source = *m_source;
+        kept.information = built;
+    }
+    return built;
+}
+
+XmlNode CBrandingManager::BuildDTMInformation(std::exception_ptr& failure) const {
     XmlNode copy;
     if (!m_document)
         return copy;
@@ -63,8 +126,9 @@ XmlNode CBrandingManager::GetDTMInformation() const {
                                      L"DeviceTypeInfoXML/fdt:DtmDeviceType");
             deviceTypes.AppendChild(result.ImportNode(description, true));
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    ZELMAR_CATCH_AND_LOG(L"CBrandingManager::GetDTMInformation", L"")
     return copy;
 }
 

@@ -6,7 +6,13 @@
 // about page. Relative paths are taken from the library's folder; a path
 // holding ":\" stays as it is. Names and protocol ids given by callers are
 // compared in code, never pasted into a query.
-// Thread: loaded once at start-up, then only read. Owner: the DTM core.
+// The DTM information's text is kept once per process for the branding
+// file's content it came from, with the failure its building met, which is
+// logged again on every request as when it is built.
+// Thread: loaded once at start-up, then only read; the process-wide text is
+// guarded by its own lock. Owner: the DTM core.
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +34,8 @@ public:
     // A new FDT element (in a document of its own) with the DTM information
     // and every device type; empty when nothing is loaded.
     XmlNode GetDTMInformation() const;
+    // The same as text; empty when nothing is loaded.
+    std::wstring GetDTMInformationText() const;
     // The identification FDT element inside the branding document; empty when absent.
     XmlNode GetDeviceIdentInformation(const std::wstring& deviceTypeName,
                                       const std::wstring& protocolId) const;
@@ -41,6 +49,14 @@ public:
     std::wstring MakeAbsolutePath(const std::wstring& path) const;
 
 private:
+    struct Information {
+        std::wstring text;
+        std::exception_ptr failure;
+    };
+
+    // The information as far as it was built; a failure is handed back, not logged.
+    XmlNode BuildDTMInformation(std::exception_ptr& failure) const;
+    std::shared_ptr<const Information> SharedInformation() const;
     XmlNode FindDeviceType(const std::wstring& name) const;
     // The resolved path attribute of the device type's child; empty on failure (logged).
     std::wstring DeviceTypePath(const wchar_t* operation, const std::wstring& name,
@@ -52,4 +68,7 @@ private:
 
     std::wstring m_moduleFolder;
     std::optional<XmlDocument> m_document;
+    // The file's bytes the document was read from; none when they could
+    // not be told for sure (the file changed while it was read).
+    std::optional<std::string> m_source;
 };

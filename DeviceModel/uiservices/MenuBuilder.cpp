@@ -54,6 +54,21 @@ XmlNode AppendElement(const XmlNode& parent, const wchar_t* name) {
     return parent.AppendChild(parent.OwnerDocument().CreateElement(name));
 }
 
+// A deep copy below parent; the copy of current is handed back in currentCopy.
+std::unique_ptr<CMenuItemBase> CopyMenu(const IMenuItem& item, IMenuItem* parent, const IMenuItem* current,
+                                        IMenuItem*& currentCopy) {
+    auto copy =
+        std::make_unique<CMenuItemBase>(item.GetId(), parent, item.GetLabel(), item.IsNavigationItem());
+    copy->AddUserLevels(item.GetUserLevels());
+    for (std::int32_t i = 0; i < item.GetEntryCount(); ++i)
+        copy->AddEntry(std::make_unique<MenuEntry>(*item.GetEntry(i)));
+    for (std::int32_t i = 0; i < item.GetSubMenuCount(); ++i)
+        copy->AddSubMenu(CopyMenu(*item.GetSubMenu(i), copy.get(), current, currentCopy));
+    if (&item == current)
+        currentCopy = copy.get();
+    return copy;
+}
+
 } // namespace
 
 CMenuBuilder::CMenuBuilder(IParameters* parameterSets, ICommunication* communication,
@@ -87,7 +102,7 @@ bool CMenuBuilder::IsVisible(const IMenuItem& item, std::uint32_t mask) {
 }
 
 const CMenuBuilder::MenuTree* CMenuBuilder::FindMenuTree(const std::wstring& progId) const {
-    for (const MenuTree& tree : m_menuTrees)
+    for (const MenuTree& tree : m_trees->trees)
         if (tree.progId == progId)
             return &tree;
     return nullptr;
@@ -299,8 +314,9 @@ void CMenuBuilder::BeginMenuTree(const std::wstring& progId, bool hide) {
         MenuTree tree{progId, hide,
                       std::make_unique<CMenuItemBase>(CMenuItemBase::kRootId, nullptr, L"", true)};
         tree.root->AddUserLevels(UserLevel::kAll);
+        Trees& trees = Writable();
         m_currentMenu = tree.root.get();
-        m_menuTrees.push_back(std::move(tree));
+        trees.trees.push_back(std::move(tree));
     } catch (...) {
         // No tree is added.
     }
@@ -310,6 +326,7 @@ void CMenuBuilder::AddEntry(std::int32_t kind, std::int32_t id, const std::wstri
                             bool readOnly, std::vector<IndexEntry> indexList) {
     if (!m_currentMenu)
         return;
+    Writable();
     auto entry = std::make_unique<MenuEntry>();
     entry->kind = kind;
     entry->id = id;
@@ -346,26 +363,72 @@ void CMenuBuilder::AddImage(const std::wstring& path) {
 }
 
 void CMenuBuilder::AddUserLevels(std::uint32_t levels) {
-    if (m_currentMenu)
-        m_currentMenu->AddUserLevels(levels);
+    if (!m_currentMenu)
+        return;
+    Writable();
+    m_currentMenu->AddUserLevels(levels);
 }
 
 void CMenuBuilder::BeginSubMenu(const std::wstring& label, const std::wstring& name, bool navigation) {
     if (!m_currentMenu)
         return;
-    const std::int32_t id = ++m_subMenuCounter;
+    Trees& trees = Writable();
+    const std::int32_t id = trees.lastSubMenuId + 1;
     auto subMenu = std::make_unique<CMenuItemBase>(id, m_currentMenu, label, navigation);
     IMenuItem* added = subMenu.get();
     m_currentMenu->AddSubMenu(std::move(subMenu));
+    trees.lastSubMenuId = id;
     m_currentMenu = added;
+    trees.names.emplace_back(id, name.empty() ? L"MenuItem" + CConversions::to_string(id) : name);
+    RegisterName(id, trees.names.back().second);
+}
+
+void CMenuBuilder::RegisterName(std::int32_t id, const std::wstring& name) const {
     ICommonServices* common = GetCommonServices();
     if (INameLookup* lookup = common ? common->GetLookupService() : nullptr)
-        lookup->AddName(id, name.empty() ? L"MenuItem" + CConversions::to_string(id) : name);
+        lookup->AddName(id, name);
+}
+
+CMenuBuilder::Trees& CMenuBuilder::Writable() {
+    if (!m_treesShared)
+        return *m_trees;
+    auto copy = std::make_shared<Trees>();
+    copy->lastSubMenuId = m_trees->lastSubMenuId;
+    copy->names = m_trees->names;
+    IMenuItem* current = nullptr;
+    for (const MenuTree& tree : m_trees->trees)
+        copy->trees.push_back(
+            {tree.progId, tree.hide, CopyMenu(*tree.root, nullptr, m_currentMenu, current)});
+    m_trees = std::move(copy);
+    m_treesShared = false;
+    m_currentMenu = current;
+    return *m_trees;
+}
+
+std::shared_ptr<IMenuTrees> CMenuBuilder::ShareMenuTrees() {
+    if (m_trees->trees.empty())
+        return nullptr;
+    m_treesShared = true;
+    return m_trees;
+}
+
+bool CMenuBuilder::AdoptMenuTrees(const std::shared_ptr<IMenuTrees>& trees) {
+    std::shared_ptr<Trees> adopted = std::dynamic_pointer_cast<Trees>(trees);
+    if (!adopted || adopted->trees.empty() || !m_trees->trees.empty())
+        return false;
+    for (const auto& [id, name] : adopted->names)
+        RegisterName(id, name);
+    m_trees = std::move(adopted);
+    m_treesShared = true;
+    // Where a description of the trees ends.
+    m_currentMenu = m_trees->trees.back().root.get();
+    return true;
 }
 
 IMenuItem* CMenuBuilder::EndSubMenu() {
     if (!m_currentMenu)
         return nullptr;
+    Writable();
     IMenuItem* parent = m_currentMenu->GetParent();
     if (!parent)
         return m_currentMenu;
@@ -386,12 +449,19 @@ void CMenuBuilder::PropagateUserLevels(IMenuItem& item, std::uint32_t levels) {
 
 IMenuItem* CMenuBuilder::FindMenu(std::uint32_t userLevels, const std::wstring& progId,
                                   const std::wstring& menuName) {
+    // Serialised with the layout requests: a copy of shared trees replaces them.
+    CriticalSectionGuard lock(m_requestLock);
     const MenuTree* tree = FindMenuTree(progId);
     ICommonServices* common = GetCommonServices();
     INameLookup* lookup = common ? common->GetLookupService() : nullptr;
     if (!tree || !lookup)
         return nullptr;
     try {
+        // The caller may change the menu it gets: never a shared one.
+        if (m_treesShared) {
+            Writable();
+            tree = FindMenuTree(progId);
+        }
         return FindMenuById(userLevels, tree->root.get(), lookup->GetIDForName(menuName));
     } catch (...) {
         return nullptr;

@@ -4,7 +4,10 @@
 // layout of a user interface is the navigation tree of the menus the user's
 // levels may see; the layout of one menu is its view, one control per entry.
 // Sub-menu ids run from 50001 across all trees; roots are 49999.
-// Thread: trees are built during start-up and then only read; the data set
+// Trees that were described once can be shared with the builders of other
+// DTMs; a builder copies shared trees before it changes anything in them.
+// Thread: trees are built during start-up and then only read (shared ones by
+// builders on any thread); the data set
 // and user-level mask of a request travel with the call, and the requests
 // are serialised with the other builder requests (CUIServiceBase).
 // Owner: the device model.
@@ -51,6 +54,8 @@ public:
     CPrimitiveParameter* GetPrimitiveParameter(std::int32_t parameterSetId,
                                                std::int32_t parameterId) override;
     void AddImage(const std::wstring& path) override;
+    std::shared_ptr<IMenuTrees> ShareMenuTrees() override;
+    bool AdoptMenuTrees(const std::shared_ptr<IMenuTrees>& trees) override;
 
     // The user's level bit, plus administrator and OEM-service bits.
     static std::uint32_t GetUserLevelMask(const CUserInfo* user);
@@ -60,6 +65,13 @@ private:
         std::wstring progId;
         bool hide = false;
         std::unique_ptr<CMenuItemBase> root;
+    };
+    // What a description leaves: the trees, the last sub-menu id given and
+    // the names registered for the sub-menus.
+    struct Trees : IMenuTrees {
+        std::vector<MenuTree> trees;
+        std::int32_t lastSubMenuId = kFirstSubMenuId - 1;
+        std::vector<std::pair<std::int32_t, std::wstring>> names;
     };
     // What one layout request works on.
     struct Request {
@@ -81,8 +93,12 @@ private:
     void AddMethodButton(const MenuEntry& entry, const XmlNode& view) const;
     static void AddImageControl(const std::wstring& path, const XmlNode& view);
     static void PropagateUserLevels(IMenuItem& item, std::uint32_t levels);
+    // The trees to change: a copy of shared ones, the current menu moved along.
+    Trees& Writable();
+    void RegisterName(std::int32_t id, const std::wstring& name) const;
 
-    IMenuItem* m_currentMenu = nullptr; // not owned
-    std::vector<MenuTree> m_menuTrees;
-    std::int32_t m_subMenuCounter = kFirstSubMenuId - 1;
+    IMenuItem* m_currentMenu = nullptr; // not owned; inside m_trees
+    std::shared_ptr<Trees> m_trees = std::make_shared<Trees>();
+    // True once m_trees went to another builder: then it is only read.
+    bool m_treesShared = false;
 };

@@ -17,12 +17,13 @@ void CBrandingData::Initialize(const std::wstring& moduleFolder, const std::wstr
 }
 
 std::wstring CBrandingData::GetDTMInformation() {
-    return m_manager ? TextOf(m_manager->GetDTMInformation()) : std::wstring();
+    return m_manager ? m_manager->GetDTMInformationText() : std::wstring();
 }
 
 std::wstring CBrandingData::GetDeviceIdentInformation(const std::wstring& deviceTypeName,
                                                       const std::wstring& protocolId) {
-    return m_manager ? TextOf(m_manager->GetDeviceIdentInformation(deviceTypeName, protocolId)) : std::wstring();
+    return m_manager ? TextOf(m_manager->GetDeviceIdentInformation(deviceTypeName, protocolId))
+                     : std::wstring();
 }
 
 std::wstring CBrandingData::GetCompanyLogoPath() {

@@ -275,11 +275,12 @@ std::wstring CDTMCoreImpl::Callback_GetLogContext() {
 }
 
 void CDTMCoreImpl::RegisterFunctions() {
-    CFunctionManagerImpl& functions = GetFunctionManager();
-    functions.AddStandardFunction(2, 10, kOfflineProgId, FunctionAvailableAlways, true);
-    functions.AddStandardFunction(3, 12, kOnlineProgId, FunctionAvailableOnline, true);
-    functions.AddActiveXFunction(10, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", kAboutProgId,
-                                 FunctionAvailableAlways, false);
+    static constexpr CFunctionManagerImpl::FunctionSpec kFunctions[] = {
+        {2, 10, nullptr, kOfflineProgId, FunctionAvailableAlways, true},
+        {3, 12, nullptr, kOnlineProgId, FunctionAvailableOnline, true},
+        {10, 0, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", kAboutProgId, FunctionAvailableAlways, false},
+    };
+    GetFunctionManager().AddFunctions(kFunctions);
 }
 
 void CDTMCoreImpl::LinkSlaveAddressWithDeviceModel() {

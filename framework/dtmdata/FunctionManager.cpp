@@ -13,6 +13,7 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/system/Mutex.h"
 #include "ui/text/FdtEnumerations.h"
 
 #include <algorithm>
@@ -139,6 +140,82 @@ void CFunctionManagerImpl::WriteFunctionElement(const FunctionElement& element, 
         writer.AddElementNS(L"appId:ApplicationId", kApplicationIdNamespace);
         writer.SetAttribute(L"applicationId", Variant(ApplicationIdToString(element.applicationId)));
         writer.CloseElement();
+    }
+}
+
+bool CFunctionManagerImpl::FunctionElement::operator==(const FunctionElement& other) const {
+    return std::wstring_view(name) == other.name && functionId == other.functionId &&
+           printable == other.printable && hasGui == other.hasGui && applicationId == other.applicationId;
+}
+
+// The last document written by AddFunctions, with what it started from.
+struct CFunctionManagerImpl::KeptDocument {
+    Mutex lock;
+    std::wstring before ZELMAR_GUARDED_BY(lock);
+    std::wstring selection ZELMAR_GUARDED_BY(lock);
+    std::vector<FunctionElement> elements ZELMAR_GUARDED_BY(lock);
+    // Never handed out: managers get copies.
+    std::optional<XmlDocument> written ZELMAR_GUARDED_BY(lock);
+};
+
+namespace {
+// A document of its own with the content of one and the settings of another.
+XmlDocument CopyDocument(const XmlDocument& content, const XmlDocument& settings) {
+    XmlDocument copy;
+    copy.SetResolveExternals(settings.ResolveExternals());
+    copy.SetValidateOnParse(settings.ValidateOnParse());
+    copy.SetSchemas(settings.Schemas());
+    copy.SetSelectionNamespaces(settings.SelectionNamespaces());
+    copy.AppendChild(copy.ImportNode(content.DocumentElement(), true));
+    return copy;
+}
+} // namespace
+
+void CFunctionManagerImpl::WriteFunctionElements(const std::vector<FunctionElement>& elements,
+                                                 const wchar_t* operation) {
+    if (!m_document)
+        throw CBaseException(ZELMAR_LOCATION(operation), ErrorCode::kClassNotInitialized, L"");
+    static KeptDocument kept;
+    const std::wstring before = m_document->Xml();
+    const std::wstring selection = m_document->SelectionNamespaces();
+    {
+        MutexLock guard(kept.lock);
+        if (kept.written && kept.before == before && kept.selection == selection &&
+            kept.elements == elements) {
+            // A copy of its own: a change in one DTM's document never shows in another's.
+            m_document = CopyDocument(*kept.written, *m_document);
+            return;
+        }
+    }
+    for (const FunctionElement& element : elements)
+        WriteFunctionElement(element, operation);
+    XmlDocument written = CopyDocument(*m_document, *m_document);
+    MutexLock guard(kept.lock);
+    kept.before = before;
+    kept.selection = selection;
+    kept.elements = elements;
+    kept.written = std::move(written);
+}
+
+void CFunctionManagerImpl::AddFunctions(std::span<const FunctionSpec> functions) {
+    constexpr const wchar_t* kMethod = L"CFunctionManagerImpl::AddFunctions";
+    std::vector<FunctionElement> elements;
+    for (const FunctionSpec& function : functions) {
+        RequireNewId(function.functionId, kMethod);
+        for (const FunctionElement& earlier : elements)
+            if (earlier.functionId == function.functionId)
+                throw CBaseException(ZELMAR_LOCATION(kMethod), ErrorCode::kInvalidKey, L"");
+        elements.push_back(
+            function.applicationId != 0
+                ? FunctionElement{L"StandardFunction", function.functionId, function.printable, true,
+                                  function.applicationId}
+                : FunctionElement{L"Function", function.functionId, function.printable, true, 0});
+    }
+    WriteFunctionElements(elements, kMethod);
+    for (const FunctionSpec& function : functions) {
+        const std::wstring label = function.labelKey ? function.labelKey : L"";
+        RegisterBuilt(std::make_unique<CFunctionActiveX>(function.functionId, function.progId, m_uiManager),
+                      function.availability, function.applicationId != 0 ? nullptr : &label);
     }
 }
 

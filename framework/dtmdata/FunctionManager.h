@@ -9,7 +9,8 @@
 // Invoke and print checks read the flags that the last GetXML wrote; before
 // the first GetXML every function counts as disabled.
 // Thread: the threads of its callers (the frame's thread); no lock, the
-// framework object serialises. Owner: the DTM's framework object, as a member;
+// framework object serialises; the document AddFunctions keeps for the
+// process has a lock of its own. Owner: the DTM's framework object, as a member;
 // the manager owns its function objects and its document, not its four
 // collaborators.
 #include "framework/dtmdata/IFunction.h"
@@ -19,7 +20,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 class CFunctionBase;
 class IUIManagerServices;
@@ -97,6 +100,21 @@ public:
                                    const std::wstring& progId, EFunctionAvailability availability,
                                    bool printable) override;
 
+    // One function of AddFunctions: a standard one with its application id,
+    // or an ActiveX one (application id 0) with its label key.
+    struct FunctionSpec {
+        std::int32_t functionId;
+        std::int32_t applicationId;
+        const wchar_t* labelKey;
+        const wchar_t* progId;
+        EFunctionAvailability availability;
+        bool printable;
+    };
+    // As AddStandardFunction and AddActiveXFunction for each in turn, all ids
+    // checked first. The document they give is kept per process for the
+    // document they started from: each DTM registers the same functions.
+    void AddFunctions(std::span<const FunctionSpec> functions);
+
     // The registered function, or null.
     IFunction* FindFunction(std::int32_t functionId) const;
     // The call's func:functionId (0 when it has none); 526 for a text that
@@ -116,9 +134,12 @@ private:
         bool printable;
         bool hasGui;
         std::int32_t applicationId; // 0: none
+        bool operator==(const FunctionElement& other) const;
     };
+    struct KeptDocument;
     void RequireNewId(std::int32_t functionId, const wchar_t* operation) const;
     void WriteFunctionElement(const FunctionElement& element, const wchar_t* operation);
+    void WriteFunctionElements(const std::vector<FunctionElement>& elements, const wchar_t* operation);
     IFunction& RegisterBuilt(std::unique_ptr<CFunctionBase> function, EFunctionAvailability availability,
                              const std::wstring* labelKey);
     std::wstring ProgIdOf(const std::wstring& functionCall, const wchar_t* operation) const;

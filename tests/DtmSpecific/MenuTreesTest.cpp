@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -263,6 +264,46 @@ TEST_F(MenuTrees, AnObserversOnlineLayoutLacksExactlyTheThreeRestrictedMenus) {
         restricted.Parent().RemoveChild(restricted);
     }
     EXPECT_EQ(observed.DocumentElement().Xml(), full.DocumentElement().Xml());
+}
+
+// The trees are described once per process and shared between models: a
+// menu one model's builder hands out and its caller changes stays as it was
+// in a model made on another thread before, and in one made after.
+TEST_F(MenuTrees, AMenuChangedThroughOneModelNeverShowsInAnother) {
+    struct OtherModel {
+        test::DTMBaseDouble base;
+        std::unique_ptr<CHARTDeviceModel> model;
+    };
+    const auto user = User(L"userLevel='maintenance'");
+    const auto layout = [&](CHARTDeviceModel& model) {
+        return model.GetUIService()->GetLayoutDescription(user.get(), kOnline.progId, kOnline.parameterSet);
+    };
+    const auto make = [&](OtherModel& other) {
+        other.model = std::make_unique<CHARTDeviceModel>(&m_description, &m_uiServices);
+        other.base.Start(*other.model);
+    };
+    const std::wstring described = layout(*m_model);
+    OtherModel before;
+    std::thread([&] { make(before); }).join();
+    ASSERT_EQ(layout(*before.model), described);
+
+    auto* builder = dynamic_cast<CMenuBuilder*>(m_model->GetUIService());
+    IMenuItem* menu = builder->FindMenu(UserLevel::kAll, kOnline.progId, L"MenuItem50001");
+    ASSERT_NE(menu, nullptr);
+    menu->SetLabel(L"Changed here");
+    builder->AddUserLevels(UserLevel::kObserver);
+    const std::wstring changed = layout(*m_model);
+    EXPECT_NE(changed.find(L"label=\"Changed here\""), std::wstring::npos);
+
+    OtherModel after;
+    make(after);
+    EXPECT_EQ(layout(*before.model), described);
+    EXPECT_EQ(layout(*after.model), described);
+    // The other models find their own menus by name.
+    EXPECT_NE(dynamic_cast<CMenuBuilder*>(after.model->GetUIService())
+                  ->FindMenu(UserLevel::kAll, kOnline.progId, L"MenuItem50001"),
+              menu);
+    EXPECT_EQ(layout(*m_model), changed);
 }
 
 TEST(MenuInitializer, WithoutBuilderItLogsOneErrorAndReturns) {

@@ -4,9 +4,12 @@
 #include "DeviceModel/uiservices/BrandingManager.h"
 
 #include "fixtures/TempFolder.h"
+#include "framework/LogCapture.h"
 #include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -65,6 +68,46 @@ TEST_F(BrandingManagerTest, TheDTMInformationListsEveryDeviceTypeAfterTheExistin
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Existing", L"A", L"B"}));
     // A copy: the branding document does not grow.
     EXPECT_EQ(m_manager.GetDTMInformation().SelectNodes(L"./DtmInfo/DtmDeviceTypes/*").Length(), 3u);
+}
+
+constexpr const char* kBrokenType =
+    "<DTMBrandingData xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DTMInformationXML>"
+    "<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo/></FDT></DTMInformationXML>"
+    "<SupportedDeviceTypes><DeviceType name='A'><DeviceTypeInfoXML><fdt:DtmDeviceType name='A'/>"
+    "</DeviceTypeInfoXML></DeviceType><DeviceType name='broken'/></SupportedDeviceTypes></DTMBrandingData>";
+
+// The text is made once per file content and process, and is the node's
+// text; a file whose device type lacks its description is logged on every
+// request, by every manager, whether the text was made or kept.
+TEST_F(BrandingManagerTest, TheInformationTextIsKeptPerFileAndAFailureLoggedOnEveryRequest) {
+    const LogCapture log;
+    CBrandingManager broken{L"/opt/dtm/bin/"}, again{L"/opt/dtm/bin/"}, good{L"/opt/dtm/bin/"};
+    ASSERT_TRUE(broken.Initialize(m_folder.Write("broken.xml", kBrokenType)));
+    ASSERT_TRUE(good.Initialize(m_folder.Write("good.xml", kBranding)));
+    const std::wstring brokenText = broken.GetDTMInformation().Xml();
+    const std::vector<LogCapture::Record> once = log.Records();
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_NE(brokenText.find(L"name=\"A\""), std::wstring::npos);
+
+    std::wstring onThread;
+    std::thread([&] {
+        ASSERT_TRUE(again.Initialize(m_folder.Write("copy.xml", kBrokenType)));
+        onThread = again.GetDTMInformationText();
+    }).join();
+    const std::wstring goodText = good.GetDTMInformationText();
+    EXPECT_EQ(goodText, good.GetDTMInformation().Xml());
+    EXPECT_EQ(broken.GetDTMInformationText(), brokenText);
+    EXPECT_EQ(broken.GetDTMInformationText(), brokenText);
+    EXPECT_EQ(onThread, brokenText);
+    EXPECT_NE(goodText, brokenText);
+    // The node request, the thread's, two text requests: one record each, all alike.
+    EXPECT_EQ(log.Records(), std::vector<LogCapture::Record>(4, once[0]));
+
+    // The same file rewritten gives its new text.
+    ASSERT_TRUE(broken.Initialize(m_folder.Write("broken.xml", kBranding)));
+    EXPECT_EQ(broken.GetDTMInformationText(), goodText);
+    EXPECT_EQ(log.Records().size(), 4u);
+    EXPECT_EQ(CBrandingManager(L"/opt").GetDTMInformationText(), L"");
 }
 
 TEST_F(BrandingManagerTest, WithoutDeviceTypeListTheInformationGetsOne) {

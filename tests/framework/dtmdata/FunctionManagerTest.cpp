@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 using test::CaughtFrom;
 using test::CodeOf;
@@ -335,6 +337,61 @@ TEST_F(FunctionManagerTest, DuplicateIdFailsBeforeAnythingIsWritten) {
     EXPECT_EQ(m_manager.GetDocument()->Xml(), before);
     EXPECT_EQ(Parse(before).SelectNodes(L"//*[@functionId='2']").Length(), 1u);
     EXPECT_EQ(m_manager.FindActiveXProgId(Call(L"3")), kOnlineProgId);
+}
+
+// Every DTM registers the same functions together: each manager gets a
+// document of its own, the same as the one written call by call, whichever
+// thread and whatever another manager did to its own since.
+TEST_F(FunctionManagerTest, FunctionsAddedTogetherGiveEachManagerTheSameDocumentOfItsOwn) {
+    static constexpr CFunctionManagerImpl::FunctionSpec kFunctions[] = {
+        {2, 10, nullptr, kOfflineProgId, FunctionAvailableAlways, true},
+        {3, 12, nullptr, kOnlineProgId, FunctionAvailableOnline, true},
+        {10, 0, kAboutLabelKey, kAboutProgId, FunctionAvailableAlways, false},
+    };
+    const auto start = [&](CFunctionManagerImpl& manager) {
+        manager.Initialize(&m_status, &m_notification, &m_uiManager, &m_callback);
+    };
+    const std::wstring expected = m_manager.GetDocument()->Xml();
+    CFunctionManagerImpl first, second, third;
+    start(first);
+    first.AddFunctions(kFunctions);
+    std::thread([&] {
+        start(second);
+        second.AddFunctions(kFunctions);
+    }).join();
+    EXPECT_EQ(first.GetDocument()->Xml(), expected);
+    EXPECT_EQ(second.GetDocument()->Xml(), expected);
+    EXPECT_EQ(second.GetDocument()->SelectionNamespaces(), m_manager.GetDocument()->SelectionNamespaces());
+    second.GetDocument()->SelectSingleNode(L"//*[@functionId='10']").SetAttribute(L"help", L"changed");
+    start(third);
+    third.AddFunctions(kFunctions);
+    EXPECT_EQ(third.GetDocument()->Xml(), expected);
+    EXPECT_EQ(first.GetDocument()->Xml(), expected);
+    for (CFunctionManagerImpl* manager : {&first, &third}) {
+        EXPECT_EQ(manager->GetXML(OperationState(L"")), m_manager.GetXML(OperationState(L"")));
+        EXPECT_EQ(manager->FindActiveXProgId(Call(L"10")), kAboutProgId);
+    }
+
+    // Another starting document gets the functions written into it.
+    CFunctionManagerImpl other;
+    start(other);
+    other.LoadTemplate(
+        L"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+        L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml'><Functions label='own'/></FDT>");
+    other.AddFunctions(kFunctions);
+    const XmlDocument written = Parse(other.GetDocument()->Xml());
+    EXPECT_EQ(Attribute(written, L"/f:FDT/f:Functions/@label"), L"own");
+    EXPECT_EQ(written.SelectNodes(L"/f:FDT/f:Functions/*").Length(), 3u);
+
+    // An id given twice, or one already there, is refused before anything is written.
+    const CFunctionManagerImpl::FunctionSpec twice[] = {kFunctions[2], kFunctions[2]};
+    CFunctionManagerImpl refused;
+    start(refused);
+    const std::wstring empty = refused.GetDocument()->Xml();
+    EXPECT_EQ(CodeOf([&] { refused.AddFunctions(twice); }), ErrorCode::kInvalidKey);
+    EXPECT_EQ(CodeOf([&] { m_manager.AddFunctions(kFunctions); }), ErrorCode::kInvalidKey);
+    EXPECT_EQ(refused.GetDocument()->Xml(), empty);
+    EXPECT_EQ(refused.FindFunction(10), nullptr);
 }
 
 TEST_F(FunctionManagerTest, LoadedTemplateIsTranslatedAndKeepsTheFunctions) {

@@ -46,6 +46,74 @@ TEST(SlaveAddressInfoTest, RoundTripsHostileValuesThroughItsOwnText) {
     EXPECT_EQ(node.FirstChild().GetAttribute(L"fdt:readAccess"), hostile);
 }
 
+// The text a data set stores is the document form's, whatever the values,
+// and reads back to the same values; each of its prefixes is refused and
+// changes nothing.
+TEST(SlaveAddressInfoTest, StoredTextIsTheDocumentFormAndEveryPrefixIsRefused) {
+    const struct {
+        std::uint8_t address;
+        const wchar_t* readAccess;
+        const wchar_t* writeAccess;
+    } cases[] = {
+        {0, L"", L""},        {255, L"1", L""}, {7, L"", L"0"},
+        {12, L"rw", L"true"}, {3, L"a b", L""}, {4, L"", L"x&y\"z"},
+    };
+    for (const auto& c : cases) {
+        CSlaveAddressInfo info;
+        info.SetSlaveAddress(c.address);
+        info.SetAccess(c.readAccess, c.writeAccess);
+        const std::wstring text = info.WriteToXML();
+        XmlDocument document;
+        document.LoadXml(text);
+        EXPECT_EQ(document.DocumentElement().Xml(), text);
+
+        CSlaveAddressInfo copy;
+        copy.ReadFromXML(text);
+        EXPECT_EQ(copy.GetSlaveAddress(), c.address) << text;
+        EXPECT_EQ(copy.GetReadAccess(), c.readAccess) << text;
+        EXPECT_EQ(copy.GetWriteAccess(), c.writeAccess) << text;
+
+        for (std::size_t length = 0; length < text.size(); ++length) {
+            CSlaveAddressInfo kept;
+            kept.SetSlaveAddress(9);
+            kept.ResetDirty();
+            EXPECT_NE(FailureOf([&] { kept.ReadFromXML(text.substr(0, length)); }).first, 0)
+                << text.substr(0, length);
+            EXPECT_EQ(kept.GetSlaveAddressText(), L"9");
+            EXPECT_FALSE(kept.IsDirty());
+        }
+    }
+}
+
+// Text that starts like the stored form but differs is read as a document:
+// escapes are resolved, and a bad address is refused.
+TEST(SlaveAddressInfoTest, ReadsNearlyStoredTextAsADocument) {
+    const std::wstring head = L"<BusInformation xmlns=\"x-schema:DTMParameterSchema.xml\" "
+                              L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><SlaveAddress slaveAddress=\"";
+    const struct {
+        std::wstring rest;
+        int code;
+        const wchar_t* address;
+        const wchar_t* readAccess;
+    } cases[] = {
+        {L"5\" fdt:readAccess=\"a&amp;b\"/></BusInformation>", 0, L"5", L"a&b"},
+        {L"5\" fdt:readAccess='1'/></BusInformation>", 0, L"5", L"1"},
+        {L"&#54;\"/></BusInformation>", 0, L"6", L""},
+        {L"5\"/> </BusInformation>", 0, L"5", L""},
+        {L"5a\"/></BusInformation>", 550, L"9", L""},
+        {L"-1\"/></BusInformation>", 550, L"9", L""},
+        {L"5\"/></BusInformation><x/>", 5, L"9", L""},
+    };
+    for (const auto& c : cases) {
+        CSlaveAddressInfo info;
+        info.SetSlaveAddress(9);
+        const int code = FailureOf([&] { info.ReadFromXML(head + c.rest); }).first;
+        EXPECT_EQ(code == 0, c.code == 0) << c.rest << " " << code;
+        EXPECT_EQ(info.GetSlaveAddressText(), c.address) << c.rest;
+        EXPECT_EQ(info.GetReadAccess(), c.readAccess) << c.rest;
+    }
+}
+
 TEST(SlaveAddressInfoTest, WritesAccessFlagsOnlyWhenSetAndAfterTheAddress) {
     CSlaveAddressInfo info;
     info.SetSlaveAddress(3);
