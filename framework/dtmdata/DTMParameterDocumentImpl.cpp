@@ -106,8 +106,13 @@ void CDTMParameterDocumentImpl::DropReplacedNodes(const std::wstring& xml) {
     // refresh replaces the channel references, the device type and the bus
     // information: the DTM's own document, kept for the DTM's life, would
     // grow with every request. The text just written is the whole document.
-    if (m_owner && m_document)
+    if (!m_owner || !m_document)
+        return;
+    // Should the text not read back, the document stays as it is: right, only larger.
+    try {
         m_document = GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager());
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMParameterDocumentImpl::DropReplacedNodes", L"")
 }
 
 void CDTMParameterDocumentImpl::SetDataSetState(std::int32_t state) {
