@@ -94,9 +94,25 @@ std::wstring CDTMParameterDocumentImpl::GetXML() {
 std::wstring CDTMParameterDocumentImpl::GetParameters() {
     try {
         FillTemplate();
-        return GetXML();
+        std::wstring xml = GetXML();
+        DropReplacedNodes(xml);
+        return xml;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CDTMParameterDocumentImpl::GetParameters")
+}
+
+void CDTMParameterDocumentImpl::DropReplacedNodes(const std::wstring& xml) {
+    // A document keeps every node taken out of it while it lives, and each
+    // refresh replaces the channel references, the device type and the bus
+    // information: the DTM's own document, kept for the DTM's life, would
+    // grow with every request. The text just written is the whole document.
+    if (!m_owner || !m_document)
+        return;
+    // Should the text not read back, the document stays as it is: right, only larger.
+    try {
+        m_document = GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager());
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMParameterDocumentImpl::DropReplacedNodes", L"")
 }
 
 void CDTMParameterDocumentImpl::SetDataSetState(std::int32_t state) {

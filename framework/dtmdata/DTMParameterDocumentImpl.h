@@ -1,7 +1,7 @@
 #pragma once
 // CDTMParameterDocumentImpl: the parameter document in the platform DOM.
 // With an owner it is the DTM's own document, built once from a built-in
-// template and refreshed in place by every GetParameters; without one it is a
+// template and refreshed by every GetParameters; without one it is a
 // scratch document that a received or a child DTM's text is parsed into and
 // read back. Loads translate braced attribute values; a failed load leaves
 // no document. Selections use the prefixes the document itself declares.
@@ -47,6 +47,9 @@ private:
     template <class LoadInto> void Load(const wchar_t* function, LoadInto loadInto);
     void Translate();
     void FillTemplate();
+    // Takes the refreshed document's text as the document, without the nodes
+    // the refresh replaced.
+    void DropReplacedNodes(const std::wstring& xml);
     void FillTag();
     void FillStorageState();
     void FillDeviceType();

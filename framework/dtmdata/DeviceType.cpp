@@ -116,7 +116,10 @@ void CDeviceType::Attach(const XmlDocument& document, const XmlNode& element, ID
 
 XmlNode CDeviceType::GetNode() const {
     RequireElement(L"CDeviceType::GetNode");
-    return m_element.CloneNode(true);
+    // Copied into a document of its own, which goes with the last handle: a
+    // copy made in the element's document would stay there as long as the
+    // device type, and every refresh of a document takes one.
+    return XmlDocument().ImportNode(m_element, true);
 }
 
 void CDeviceType::CopyTo(CDeviceType& target) const {

@@ -1,0 +1,170 @@
+// A frame hosts many DTMs in one process for days: a DTM kept open answers
+// the frame's requests again and again, others are made, used and let go.
+// Neither may leave anything behind. What is counted is live blocks of the
+// XML library (every document, node and copy the DTM makes), threads and the
+// library's own references, not bytes or time.
+#include "fixtures/DtmScenario.h"
+#include "fixtures/SimulatedFrame.h"
+#include "fixtures/SimulatedTransmitter.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/TemporaryRegistry.h"
+#include "fixtures/ThreadCount.h"
+#include "platform/system/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <libxml/xmlmemory.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using fixtures::DtmScenario;
+
+// Counts the XML library's live blocks while it lives: the library allocates
+// through these hooks from any thread.
+class XmlBlockCount {
+public:
+    XmlBlockCount() {
+        xmlMemGet(&m_free, &m_malloc, &m_realloc, &m_strdup);
+        xmlMemSetup(Free, Malloc, Realloc, Strdup);
+    }
+    ~XmlBlockCount() { xmlMemSetup(m_free, m_malloc, m_realloc, m_strdup); }
+    XmlBlockCount(const XmlBlockCount&) = delete;
+    XmlBlockCount& operator=(const XmlBlockCount&) = delete;
+
+    // Blocks made minus blocks freed since the count began.
+    long Live() const { return s_live.load(); }
+
+private:
+    static void* Malloc(std::size_t size) {
+        void* block = std::malloc(size);
+        if (block)
+            ++s_live;
+        return block;
+    }
+    static void* Realloc(void* block, std::size_t size) {
+        void* moved = std::realloc(block, size);
+        if (!block && moved)
+            ++s_live;
+        return moved;
+    }
+    static void Free(void* block) {
+        if (block)
+            --s_live;
+        std::free(block);
+    }
+    static char* Strdup(const char* text) {
+        char* copy = strdup(text);
+        if (copy)
+            ++s_live;
+        return copy;
+    }
+
+    static inline std::atomic<long> s_live{0};
+    xmlFreeFunc m_free = nullptr;
+    xmlMallocFunc m_malloc = nullptr;
+    xmlReallocFunc m_realloc = nullptr;
+    xmlStrdupFunc m_strdup = nullptr;
+};
+
+class ManyDtms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("ZELMAR_TEST_BIN");
+        ASSERT_NE(bin, nullptr) << "ZELMAR_TEST_BIN is not set";
+        m_library = Utf8ToWide((std::filesystem::canonical(bin) / "libZelmar.so").string());
+        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
+        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        m_scenario = std::make_unique<DtmScenario>(*m_frame, m_transmitter, m_library);
+        ASSERT_TRUE(m_scenario->KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
+        ASSERT_EQ(m_scenario->Register(), S_OK);
+    }
+    void TearDown() override {
+        m_scenario.reset();
+        m_frame.reset();
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    void Start() {
+        ASSERT_EQ(m_scenario->Create(), S_OK);
+        for (const fixtures::ScenarioStep& step : m_scenario->StartUp())
+            ASSERT_TRUE(step.Done());
+    }
+    // What a frame asks of a DTM in use, each answered.
+    void Use() {
+        EXPECT_EQ(m_scenario->Upload(L"U1"), L"U1 true");
+        EXPECT_EQ(m_scenario->Download(L"D1"), L"D1 true");
+        EXPECT_FALSE(m_scenario->Parameters().empty());
+        EXPECT_FALSE(m_scenario->Information().empty());
+        EXPECT_FALSE(m_scenario->Functions().empty());
+        EXPECT_FALSE(m_scenario->Save().empty());
+        // The frame's records of the round go, as a frame hosting for days forgets them.
+        m_frame->ForgetRecords();
+        EXPECT_TRUE(m_frame->Container().Calls().empty());
+    }
+    void Release() {
+        EXPECT_EQ(m_scenario->PrepareToReleaseCommunication(), L"TRUE");
+        EXPECT_EQ(m_scenario->ReleaseCommunication(), L"TRUE");
+        EXPECT_EQ(m_scenario->PrepareToRelease(), L"TRUE");
+        EXPECT_TRUE(m_scenario->LastRelease());
+    }
+    // A project whose data set does not load: the DTM refuses it and goes.
+    void RefusedLoad() {
+        ASSERT_EQ(m_scenario->Create(), S_OK);
+        EXPECT_NE(m_scenario->Load({0x5A, 0x45, 0x4C, 0x01}), L"S_OK");
+        EXPECT_TRUE(m_scenario->LastRelease());
+    }
+
+    TemporaryRegistry m_registry;
+    TempFolder m_data;
+    fixtures::SimulatedTransmitter m_transmitter;
+    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
+    std::unique_ptr<DtmScenario> m_scenario;
+    std::wstring m_library;
+};
+
+// Every request rebuilds its answer; what it replaces must go, not stay
+// with the DTM for as long as the frame keeps it.
+TEST_F(ManyDtms, ADtmKeptOpenAnswersTheSameRequestsWithoutGrowing) {
+    XmlBlockCount blocks;
+    Start();
+    // The first rounds fill what is kept once per DTM or process.
+    Use();
+    Use();
+    const long settled = blocks.Live();
+    for (int round = 0; round < 5; ++round)
+        Use();
+    EXPECT_EQ(blocks.Live(), settled);
+    Release();
+}
+
+TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
+    XmlBlockCount blocks;
+    std::size_t threads = 0;
+    long settled = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        RefusedLoad();
+        Start();
+        Use();
+        Release();
+        // Counted once the library was loaded, used and let go the first time.
+        if (round == 0) {
+            threads = fixtures::ThreadCount();
+            settled = blocks.Live();
+        }
+    }
+    EXPECT_EQ(m_scenario->CanUnloadNow(), S_OK);
+    for (int wait = 0; wait < 200 && fixtures::ThreadCount() > threads; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(fixtures::ThreadCount(), threads);
+    EXPECT_EQ(blocks.Live(), settled);
+}
+
+} // namespace
