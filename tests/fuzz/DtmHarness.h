@@ -68,6 +68,12 @@ private:
     std::unique_ptr<fixtures::DtmScenario> Started();
     // IPersistStreamInit::GetSizeMax; 0 when it fails.
     std::uint64_t PersistSize(fixtures::DtmScenario& scenario);
+    // The DTM's upload of the transmitter as made, as the harness asks it.
+    static bool Uploads(fixtures::DtmScenario& scenario);
+    // Upload, download and upload again: the state the online DTM is kept in.
+    // A download's replies carry values no upload reads, and the upload
+    // after it takes them into the online data set as well.
+    static bool Settles(fixtures::DtmScenario& scenario);
     // The online DTM still connected and holding the data set its first
     // upload left, so that an input that changed nothing needs no upload.
     bool AsUploaded();
