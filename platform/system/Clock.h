@@ -22,8 +22,8 @@ public:
     virtual std::uint64_t Now() const = 0;
 };
 
-// A clock that moves only through Advance. Advancing wakes every waiting
-// thread so that expired time-outs and due timers are noticed at once.
+// A clock that moves only through Advance. Advancing wakes the threads whose
+// time-out expired or timer is due, so that they notice it at once.
 // Thread: any; the time is atomic.
 class ManualClock : public IClock {
 public:

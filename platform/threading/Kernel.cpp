@@ -30,8 +30,11 @@ thread_local ThreadHolder t_holder;
 
 std::atomic<DWORD> g_nextThreadId{1};
 
-// Sleeping threads look at their deadlines again when the clock moves or is replaced.
-[[maybe_unused]] const bool g_listensToTheClock = (SetClockChangeListener(&WakeAllThreads), true);
+// A sleeping thread whose deadline the clock reached wakes when the clock
+// moves or is replaced; one without a deadline, or with one still ahead,
+// sleeps on: a test clock that moves every millisecond would otherwise wake
+// every thread of the process each time.
+[[maybe_unused]] const bool g_listensToTheClock = (SetClockChangeListener(&WakeDueSleepers), true);
 
 std::shared_ptr<ThreadState> RegisterThread() {
     auto state = std::make_shared<ThreadState>();
@@ -163,6 +166,7 @@ void SleepUntil(ThreadState& self, std::uint64_t deadline) {
         timeout = std::chrono::milliseconds(deadline - now);
     }
     self.asleep = true;
+    self.sleepsUntil = deadline;
     // Read under the lock: whoever changes what the caller looked at bumps
     // the count after this, and the sleep below then ends at once.
     const std::uint32_t seen = self.wake.Count();
@@ -172,10 +176,12 @@ void SleepUntil(ThreadState& self, std::uint64_t deadline) {
     self.asleep = false;
 }
 
-void WakeAllThreads() {
+void WakeDueSleepers() {
     const KernelLock lock;
+    const std::uint64_t now = ClockTime();
     for (auto& [id, thread] : TheKernel().threads)
-        TheKernelLock().Notify(*thread);
+        if (thread->asleep && thread->sleepsUntil <= now)
+            TheKernelLock().Notify(*thread);
 }
 
 bool Deliver(ThreadState& target, const std::shared_ptr<CrossThreadWork>& work) {

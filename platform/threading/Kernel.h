@@ -176,13 +176,17 @@ struct WindowRecord {
 
 enum class ApartmentKind { kNone, kSingleThreaded, kMultiThreaded };
 
+// The deadline of a wait without a time-out.
+inline constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
+
 // One thread of the process, created on its first use of the runtime.
 struct ThreadState : std::enable_shared_from_this<ThreadState> {
     DWORD id = 0;
     WakeSignal wake; // only this thread waits on it
 
     bool ended ZELMAR_GUARDED_BY(TheKernelLock()) = false;
-    bool asleep ZELMAR_GUARDED_BY(TheKernelLock()) = false; // inside SleepUntil
+    bool asleep ZELMAR_GUARDED_BY(TheKernelLock()) = false;                     // inside SleepUntil
+    std::uint64_t sleepsUntil ZELMAR_GUARDED_BY(TheKernelLock()) = kNoDeadline; // while asleep
     std::deque<MSG> posted ZELMAR_GUARDED_BY(TheKernelLock());
     bool quitPending ZELMAR_GUARDED_BY(TheKernelLock()) = false;
     int quitCode ZELMAR_GUARDED_BY(TheKernelLock()) = 0;
@@ -211,11 +215,11 @@ struct Kernel {
 Kernel& TheKernel();
 ThreadState& CurrentThread();
 
-inline constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 std::uint64_t DeadlineAfter(DWORD milliseconds);
 // Sleeps until woken or the deadline passes, the kernel lock released meanwhile.
 void SleepUntil(ThreadState& self, std::uint64_t deadline) ZELMAR_REQUIRES(TheKernelLock());
-void WakeAllThreads() ZELMAR_EXCLUDES(TheKernelLock());
+// Wakes the sleeping threads whose deadline the clock time has reached.
+void WakeDueSleepers() ZELMAR_EXCLUDES(TheKernelLock());
 
 // Hands work to a thread. False when the thread has ended.
 bool Deliver(ThreadState& target, const std::shared_ptr<CrossThreadWork>& work)

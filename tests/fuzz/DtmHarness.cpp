@@ -105,27 +105,34 @@ void DtmHarness::ResetFrame() {
     m_transmitter.Reset();
 }
 
+bool DtmHarness::Uploads(fixtures::DtmScenario& scenario) {
+    return scenario.Upload(L"reset") == L"reset true";
+}
+
+bool DtmHarness::Settles(fixtures::DtmScenario& scenario) {
+    return Uploads(scenario) && scenario.Download(L"reset") == L"reset true" && Uploads(scenario);
+}
+
 fixtures::DtmScenario& DtmHarness::Online() {
-    const auto uploads = [](fixtures::DtmScenario& scenario) {
-        return scenario.Upload(L"reset") == L"reset true";
-    };
     ResetFrame();
-    // An upload brings back the values the device holds, not the live values
-    // the DTM last read online: a DTM that differs even after one is started anew.
-    if (m_online && !AsUploaded() && !(uploads(*m_online) && AsUploaded())) {
+    // An upload brings back what the device holds; what only a download's
+    // replies carry comes back with the download of that and a second upload.
+    // A DTM that differs even then is started anew.
+    if (m_online && !AsUploaded() && !(Uploads(*m_online) && AsUploaded()) &&
+        !(Settles(*m_online) && AsUploaded())) {
         ReleaseOnline();
         ResetFrame();
     }
     if (!m_online) {
         m_online = Started();
-        if (!uploads(*m_online))
+        if (!Settles(*m_online))
             Fail("the DTM does not upload");
         m_uploaded = m_online->Save();
         LetGoAtExit();
     }
-    // What the start-up and the reset did is no input's doing: a new DTM
-    // connects on its first upload, one in use is connected already.
-    m_frame->ForgetRecords();
+    // What the start-up and the reset did is no input's doing, and a reset's
+    // download wrote to the transmitter: it is as made again.
+    ResetFrame();
     m_commandsBefore = m_transmitter.ReceivedCommands().size();
     m_wentOnline = true;
     return *m_online;

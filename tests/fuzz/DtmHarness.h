@@ -4,10 +4,11 @@
 // once per process. An input that needs a DTM in its first states gets a
 // fresh DTMCore made by ProgID; one that needs it online shares the process's
 // started DTMCore, which each input finds in one known state: the transmitter
-// as made, the frame's records empty and the data set as uploaded from it.
-// That state costs an upload only after an input that changed the data set
-// or the connection, and a new DTM only when the upload does not bring it
-// back; a refused data set leaves a DTM as made for the next.
+// as made, the frame's records empty and the data set as an upload, a
+// download and an upload left it. That state costs an upload only after an
+// input that changed the data set or the connection, a download and a second
+// upload only when one upload does not bring it back, and a new DTM only when
+// those do not either; a refused data set leaves a DTM as made for the next.
 // Nothing waits a fixed time: every step returns when the DTM has answered,
 // and the DTM's own delays pass on a fast clock. Whether inputs stay
 // independent is checked by replaying a corpus both ways (Trace).
@@ -41,10 +42,9 @@ public:
     std::wstring LoadFresh(const std::vector<std::uint8_t>& bytes,
                            const std::function<void(fixtures::DtmScenario&)>& loaded);
     // The started DTMCore, online with the transmitter as made and its data
-    // set as its first upload left it: uploaded again when the input before
-    // left another saved data set or no connection. One that then still
-    // differs is let go and a new one started, so an input never sees what
-    // an earlier one left.
+    // set as Settles left it: brought back when the input before left another
+    // saved data set or no connection. One that then still differs is let go
+    // and a new one started, so an input never sees what an earlier one left.
     fixtures::DtmScenario& Online();
     // The frame's call on the DTM, on the frame's thread; "TRUE", "FALSE" or the failure.
     std::wstring Call(fixtures::DtmScenario& scenario,
@@ -68,6 +68,12 @@ private:
     std::unique_ptr<fixtures::DtmScenario> Started();
     // IPersistStreamInit::GetSizeMax; 0 when it fails.
     std::uint64_t PersistSize(fixtures::DtmScenario& scenario);
+    // The DTM's upload of the transmitter as made, as the harness asks it.
+    static bool Uploads(fixtures::DtmScenario& scenario);
+    // Upload, download and upload again: the state the online DTM is kept in.
+    // A download's replies carry values no upload reads, and the upload
+    // after it takes them into the online data set as well.
+    static bool Settles(fixtures::DtmScenario& scenario);
     // The online DTM still connected and holding the data set its first
     // upload left, so that an input that changed nothing needs no upload.
     bool AsUploaded();
@@ -93,7 +99,7 @@ private:
     std::uint64_t m_sizeAsMade = 0;
     // Declared after the frame: let go before it.
     std::unique_ptr<fixtures::DtmScenario> m_online;
-    // The online DTM's data set as its first upload left it, saved.
+    // The online DTM's data set as Settles left it, saved.
     std::vector<std::uint8_t> m_uploaded;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime's clock for the DTM fuzz targets: a manual clock that a thread
-// of its own moves on many times faster than real time, waking every waiting
-// thread at each step. A DTM's settle delays and busy retries then pass in a
+// of its own moves on many times faster than real time, waking at each step
+// the threads whose time-out it reached. A DTM's settle delays and busy retries then pass in a
 // fraction of their time, and its time-outs, though still far longer than
 // any answer the simulated frame takes, end soon when no answer comes.
 // Thread: made and destroyed on one thread; the clock is read from any.

@@ -3,6 +3,7 @@
 #include "platform/com/HResult.h"
 #include "platform/system/Clock.h"
 #include "platform/system/CriticalSection.h"
+#include "platform/threading/Kernel.h"
 #include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 
@@ -36,11 +37,13 @@ private:
 
 // Starts a thread and returns once it sleeps inside a wait, so that a manual
 // clock moved afterwards counts against that wait's time-out.
-HANDLE StartAsleep(std::function<DWORD()> body) {
+HANDLE StartAsleep(std::function<DWORD()> body, DWORD* threadId = nullptr) {
     DWORD id = 0;
     HANDLE thread = StartThread(std::move(body), &id);
     while (!IsThreadAsleep(id))
         Sleep(0);
+    if (threadId)
+        *threadId = id;
     return thread;
 }
 
@@ -395,6 +398,40 @@ TEST(Clock, ManualClockDrivesTickCountAndSleep) {
     clock.Advance(1);
     EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
     CloseHandle(sleeper);
+}
+
+// How often the thread was notified so far: each notification counts once on its wake-up.
+std::uint32_t Notifications(DWORD threadId) {
+    const kernel::KernelLock lock;
+    return kernel::TheKernel().threads.at(threadId)->wake.Count();
+}
+
+TEST(Clock, MovingTheClockWakesOnlyTheSleepersWhoseTimeCame) {
+    Handles handles;
+    HANDLE never = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    DWORD waiterId = 0;
+    DWORD sleeperId = 0;
+    HANDLE waiter =
+        handles.Add(StartAsleep([never] { return WaitForSingleObject(never, INFINITE); }, &waiterId));
+    HANDLE sleeper = handles.Add(StartAsleep(
+        [] {
+            Sleep(100);
+            return DWORD(0);
+        },
+        &sleeperId));
+    const std::uint32_t waiterBefore = Notifications(waiterId);
+    const std::uint32_t sleeperBefore = Notifications(sleeperId);
+    for (int i = 0; i < 99; ++i)
+        clock.Advance(1);
+    EXPECT_EQ(Notifications(waiterId), waiterBefore) << "a wait without a time-out was woken";
+    EXPECT_EQ(Notifications(sleeperId), sleeperBefore) << "a sleep was woken before its time";
+    clock.Advance(1);
+    EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(Notifications(waiterId), waiterBefore) << "a wait without a time-out was woken";
+    SetEvent(never);
+    EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
 }
 
 // Whether the thread ends within some seconds of real time, whatever clock
