@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -305,6 +306,30 @@ TEST_F(TransmitterDeviceModel, DamagedDataSetsLoadAlikeIntoCopiedAndFilledOfflin
         Loaded(*filled, saved);
     }
     EXPECT_GT(refused, damaged.size() / 2);
+}
+
+// The channels of a model keep their documents when the model is gone: each
+// is made on first question, on whichever thread asks, and says what the
+// channel of a fresh model says.
+TEST_F(TransmitterDeviceModel, ChannelDocumentsOutliveTheirModelAndAreMadeOnAnyThread) {
+    std::unique_ptr<CHARTDeviceModel> first = Started();
+    const std::map<std::wstring, ComPtr<IUnknown>> held = m_base.m_channels.channels;
+    ASSERT_EQ(held.size(), 6u);
+    first.reset();
+    const std::unique_ptr<CHARTDeviceModel> second = Started();
+
+    std::map<std::wstring, std::wstring> made;
+    std::vector<std::thread> askers;
+    for (const auto& [name, channel] : held)
+        askers.emplace_back([&text = made[name], channel = channel.As<IChannelConfiguration>()] {
+            BSTR xml = nullptr;
+            if (SUCCEEDED(channel->GetParameterXML(&xml)))
+                text = Bstr::Adopt(xml).Str();
+        });
+    for (std::thread& asker : askers)
+        asker.join();
+    for (const auto& [name, text] : made)
+        EXPECT_EQ(text, m_base.m_channels.Document(name).Xml()) << WideToUtf8(name);
 }
 
 } // namespace
