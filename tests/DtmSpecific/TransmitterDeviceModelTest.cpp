@@ -332,4 +332,29 @@ TEST_F(TransmitterDeviceModel, ChannelDocumentsOutliveTheirModelAndAreMadeOnAnyT
         EXPECT_EQ(text, m_base.m_channels.Document(name).Xml()) << WideToUtf8(name);
 }
 
+// Models that start at once on their own threads, as DTMs of one frame do,
+// copy their offline data sets alike.
+TEST_F(TransmitterDeviceModel, ModelsStartingAtOnceCopyTheirOfflineSetsAlike) {
+    std::map<std::int32_t, std::wstring> seen[3];
+    std::vector<std::thread> starters;
+    for (auto& shown : seen)
+        starters.emplace_back([this, &shown] {
+            test::DTMBaseDouble base;
+            CUIServiceFactory uiServices{nullptr, [] { return false; }};
+            CHARTDeviceModel model(&m_description, &uiServices);
+            base.Start(model);
+            IVirtualMemory& offline = *model.GetParameters()->GetMemory(1);
+            offline.GetPrimitiveParameter(14)->SetUInt8(7);
+            shown = SeenAll(offline);
+        });
+    for (std::thread& starter : starters)
+        starter.join();
+    const std::unique_ptr<CHARTDeviceModel> filled = StartedWith(m_filling);
+    IVirtualMemory& fill = *filled->GetParameters()->GetMemory(1);
+    fill.GetPrimitiveParameter(14)->SetUInt8(7);
+    const auto shown = SeenAll(fill);
+    for (const auto& started : seen)
+        EXPECT_EQ(started, shown);
+}
+
 } // namespace
