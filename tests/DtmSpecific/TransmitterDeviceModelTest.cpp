@@ -16,6 +16,7 @@
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "DeviceModel/services/IUploadService.h"
@@ -245,6 +246,11 @@ TEST_F(TransmitterDeviceModel, CopiedOfflineDataSetShowsWhatAFillShows) {
     const auto shown = SeenAll(fill);
     ASSERT_GT(shown.size(), 100u);
     EXPECT_EQ(SeenAll(copy), shown);
+    // Every parameter of the model can be copied: the copy is not a fill that fell back.
+    CVirtualMemory probe(nullptr, nullptr, L"OfflineParameters", false);
+    EXPECT_TRUE(
+        probe.CopyParametersOf(dynamic_cast<CVirtualMemory&>(*copied->GetParameters()->GetMemory(2))));
+    EXPECT_EQ(SeenAll(probe), shown);
     for (std::int32_t id : {15, 14, 150})
         EXPECT_EQ(copy.GetPrimitiveParameter(id)->GetMethodExecutor(),
                   copied->GetParameters()->GetMemory(2)->GetPrimitiveParameter(id)->GetMethodExecutor());
