@@ -97,20 +97,6 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
     return *info ? S_OK : S_FALSE;
 }
 
-HRESULT SetErrorInfoFromComError(const ComError& error, REFGUID iid) {
-    ComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.Put())))
-        return error.Error();
-    std::wstring description = error.Description();
-    std::wstring source = error.Source();
-    create->SetGUID(iid);
-    create->SetDescription(description.data());
-    create->SetSource(source.data());
-    if (const auto info = create.As<IErrorInfo>())
-        SetErrorInfo(0, info.Get());
-    return error.Error();
-}
-
 ComError ComErrorFromErrorInfo(HRESULT hr) {
     ComPtr<IErrorInfo> info;
     if (GetErrorInfo(0, info.Put()) != S_OK || !info)

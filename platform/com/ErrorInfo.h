@@ -54,9 +54,6 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);
 // the object, or S_FALSE with null when there is none. `reserved` must be 0.
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info);
 
-// Sets the calling thread's error information from the exception's
-// description and source, and returns its HRESULT.
-HRESULT SetErrorInfoFromComError(const ComError& error, REFGUID iid = GUID_NULL);
 // The failure `hr` with the description and source of the calling thread's
 // error information, which is taken (and so cleared); without one, the
 // exception carries only the HRESULT.

@@ -112,16 +112,3 @@ GUID NewGuid() {
         g.Data4[i] = bytes[8 + i];
     return g;
 }
-
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid) {
-    if (!clsid)
-        return E_POINTER;
-    *clsid = GUID_NULL;
-    if (!text)
-        return CO_E_CLASSSTRING;
-    const auto g = ParseGuid(text);
-    if (!g)
-        return CO_E_CLASSSTRING;
-    *clsid = *g;
-    return S_OK;
-}

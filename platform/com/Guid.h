@@ -92,4 +92,3 @@ std::wstring StringFromCLSID(REFCLSID clsid);
 std::wstring GuidToRpcString(REFGUID guid);
 // A random (version 4) GUID.
 GUID NewGuid();
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);

@@ -119,16 +119,6 @@ HRESULT UnregisterServerClasses(std::span<const ServerClass> classes) {
     return FromStatus(batch.End());
 }
 
-HRESULT RegisterCategory(REFCATID category, LCID locale, std::wstring_view description) {
-    wchar_t localeName[16];
-    std::swprintf(localeName, std::size(localeName), L"%x", static_cast<unsigned>(locale));
-    RegistryKey key;
-    LSTATUS status = key.Create(HKEY_CLASSES_ROOT, L"Component Categories\\" + StringFromCLSID(category));
-    if (status == ERROR_SUCCESS)
-        status = key.SetString(localeName, description);
-    return FromStatus(status);
-}
-
 HRESULT RegisterClassImplCategories(REFCLSID clsid, std::span<const CATID> categories) {
     for (const auto& category : categories) {
         RegistryKey key;
@@ -138,18 +128,5 @@ HRESULT RegisterClassImplCategories(REFCLSID clsid, std::span<const CATID> categ
         if (status != ERROR_SUCCESS)
             return FromStatus(status);
     }
-    return S_OK;
-}
-
-HRESULT UnRegisterClassImplCategories(REFCLSID clsid, std::span<const CATID> categories) {
-    const std::wstring folder = ClassKeyPath(clsid) + L"\\Implemented Categories";
-    for (const auto& category : categories) {
-        const LSTATUS status =
-            RegDeleteTree(HKEY_CLASSES_ROOT, (folder + L"\\" + StringFromCLSID(category)).c_str());
-        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-            return FromStatus(status);
-    }
-    // The folder goes with its last category.
-    RegDeleteKey(HKEY_CLASSES_ROOT, folder.c_str());
     return S_OK;
 }

@@ -39,8 +39,5 @@ HRESULT RegisterServerClasses(std::span<const ServerClass> classes, const std::w
 // Removes the class keys, and the ProgID keys that still name these classes.
 HRESULT UnregisterServerClasses(std::span<const ServerClass> classes);
 
-// Component categories: "Component Categories\{catid}" with the description
-// under the hexadecimal locale id, and "Implemented Categories" of a class.
-HRESULT RegisterCategory(REFCATID category, LCID locale, std::wstring_view description);
+// Writes the categories under "Implemented Categories" of the class.
 HRESULT RegisterClassImplCategories(REFCLSID clsid, std::span<const CATID> categories);
-HRESULT UnRegisterClassImplCategories(REFCLSID clsid, std::span<const CATID> categories);

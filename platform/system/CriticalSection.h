@@ -47,13 +47,11 @@ private:
     CriticalSection* m_section; // not owned; null once left
 };
 
-// The original entry points, for code written against them. Construction and
-// destruction of the object do the work of initialising and deleting it. They
-// serve CAutoLock, whose section may be null, so the analysis does not follow
-// them: what a section entered this way guards is not checked.
+// The original entry points, for code written against them; construction and
+// destruction of the object initialise and delete it. They serve CAutoLock,
+// whose section may be null, so the analysis does not follow them: what a
+// section entered this way guards is not checked.
 using CRITICAL_SECTION = CriticalSection;
-inline void InitializeCriticalSection(CRITICAL_SECTION*) {}
-inline void DeleteCriticalSection(CRITICAL_SECTION*) {}
 inline void EnterCriticalSection(CRITICAL_SECTION* section) ZELMAR_NO_THREAD_SAFETY_ANALYSIS {
     section->Enter();
 }

@@ -356,19 +356,17 @@ LSTATUS RegDeleteValue(HKEY key, LPCOLESTR valueName) {
 }
 
 namespace {
-// Removes the last key of the path; with `requireLeaf` only when it has no sub-keys.
-LSTATUS DeleteKeyAt(const ResolvedKey& target, bool requireLeaf) {
+// Removes the last key of the path with everything below it.
+LSTATUS DeleteKeyAt(const ResolvedKey& target) {
     const KeyPath& path = target.path;
     if (path.size() < 2)
         return ERROR_ACCESS_DENIED; // a root key stays
     const LSTATUS status = RegistryStore::Instance().Modify(
-        [path, requireLeaf](RegistryNode& root, bool& changed) {
+        [path](RegistryNode& root, bool& changed) {
             RegistryNode* parent = FindNode(root, KeyPath(path.begin(), path.end() - 1));
             const RegistryNode* node = parent ? parent->FindChild(path.back()) : nullptr;
             if (!node)
                 return ERROR_FILE_NOT_FOUND;
-            if (requireLeaf && !node->children.empty())
-                return ERROR_ACCESS_DENIED;
             parent->children.erase(parent->children.begin() + (node - parent->children.data()));
             changed = true;
             return ERROR_SUCCESS;
@@ -378,21 +376,12 @@ LSTATUS DeleteKeyAt(const ResolvedKey& target, bool requireLeaf) {
 }
 } // namespace
 
-LSTATUS RegDeleteKey(HKEY key, LPCOLESTR subKey) {
-    if (!subKey || !*subKey)
-        return ERROR_INVALID_PARAMETER;
-    ResolvedKey target;
-    if (const LSTATUS status = Resolve(key, subKey, target); status != ERROR_SUCCESS)
-        return status;
-    return DeleteKeyAt(target, true);
-}
-
 LSTATUS RegDeleteTree(HKEY key, LPCOLESTR subKey) {
     ResolvedKey target;
     if (const LSTATUS status = Resolve(key, subKey, target); status != ERROR_SUCCESS)
         return status;
     if (subKey && *subKey)
-        return DeleteKeyAt(target, false);
+        return DeleteKeyAt(target);
     const LSTATUS status = RegistryStore::Instance().Modify(
         [target](RegistryNode& root, bool& changed) {
             RegistryNode* node = FindNode(root, target.path);

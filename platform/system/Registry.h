@@ -73,8 +73,6 @@ LSTATUS RegSetValueEx(HKEY key, LPCOLESTR valueName, DWORD reserved, DWORD type,
 // small gives ERROR_MORE_DATA with the size needed.
 LSTATUS RegQueryValueEx(HKEY key, LPCOLESTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LSTATUS RegDeleteValue(HKEY key, LPCOLESTR valueName);
-// Deletes a key without sub-keys (ERROR_ACCESS_DENIED when it has some).
-LSTATUS RegDeleteKey(HKEY key, LPCOLESTR subKey);
 // Deletes the sub-key with everything below it; without a sub-key, empties
 // the key itself.
 LSTATUS RegDeleteTree(HKEY key, LPCOLESTR subKey);

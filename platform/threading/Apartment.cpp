@@ -46,10 +46,6 @@ HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
     return S_OK;
 }
 
-HRESULT CoInitialize(void* reserved) {
-    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
-}
-
 void CoUninitialize() {
     ThreadState& self = CurrentThread();
     if (self.comInitCount == 0 || --self.comInitCount > 0)

@@ -16,7 +16,6 @@ inline constexpr DWORD COINIT_SPEED_OVER_MEMORY = 0x8;
 // S_OK the first time, S_FALSE when already initialised the same way (counted
 // too), RPC_E_CHANGED_MODE for the other mode (not counted).
 HRESULT CoInitializeEx(void* reserved, DWORD coInit);
-HRESULT CoInitialize(void* reserved);
 // Counts down; the last call leaves the apartment: calls still queued for it
 // fail with RPC_E_DISCONNECTED and later ones too.
 void CoUninitialize();

@@ -109,12 +109,6 @@ Canvas DecodeFile(const std::wstring& path) {
 
 } // namespace
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-    if (width < 0 || height < 0)
-        return nullptr;
-    return CreateBitmapFromCanvas(Canvas(width, height, ArgbOf(0xFF, 0, 0, 0)));
-}
-
 HBITMAP CreateBitmapFromCanvas(const Canvas& canvas) {
     return reinterpret_cast<HBITMAP>(gdi::Add(std::make_shared<gdi::Bitmap>(canvas)));
 }
@@ -133,17 +127,6 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     return TRUE;
 }
 
-BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                int sourceWidth, int sourceHeight, DWORD) {
-    const auto to = DcOf(target);
-    const auto from = DcOf(source);
-    if (!to || !from || width <= 0 || height <= 0)
-        return FALSE;
-    const Canvas part = Excerpt(*from, sourceX, sourceY, sourceWidth, sourceHeight);
-    Put(*to, x, y, Scaled(part, width, height, to->stretchMode == HALFTONE), Copy::kOpaque);
-    return TRUE;
-}
-
 BOOL TransparentBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparent) {
     const auto to = DcOf(target);
@@ -153,37 +136,6 @@ BOOL TransparentBlt(HDC target, int x, int y, int width, int height, HDC source,
     // Scaled by nearest pixels, so that no blended pixel takes a colour near the key.
     const Canvas part = Excerpt(*from, sourceX, sourceY, sourceWidth, sourceHeight);
     Put(*to, x, y, Scaled(part, width, height, false), Copy::kKeyed, transparent);
-    return TRUE;
-}
-
-BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount,
-                  ULONG mode) {
-    const auto context = DcOf(dc);
-    if (!context || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
-        return FALSE;
-    const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
-    for (ULONG i = 0; i < meshCount; ++i) {
-        if (rects[i].UpperLeft >= vertexCount || rects[i].LowerRight >= vertexCount)
-            return FALSE;
-        const TRIVERTEX& a = vertices[rects[i].UpperLeft];
-        const TRIVERTEX& b = vertices[rects[i].LowerRight];
-        const RECT box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        const bool horizontal = mode == GRADIENT_FILL_RECT_H;
-        const int steps = std::max<int>(1, horizontal ? Width(box) : Height(box));
-        for (int step = 0; step < (horizontal ? Width(box) : Height(box)); ++step) {
-            const auto channel = [&](USHORT from, USHORT to) {
-                const int start = from >> 8;
-                const int end = to >> 8;
-                return static_cast<BYTE>(start + (end - start) * step / std::max(steps - 1, 1));
-            };
-            const COLORREF color =
-                RGB(channel(a.Red, b.Red), channel(a.Green, b.Green), channel(a.Blue, b.Blue));
-            RECT band = horizontal ? RECT{box.left + step, box.top, box.left + step + 1, box.bottom}
-                                   : RECT{box.left, box.top + step, box.right, box.top + step + 1};
-            OffsetRect(&band, context->origin.x, context->origin.y);
-            gdi::FillSurface(*context, band, color);
-        }
-    }
     return TRUE;
 }
 
@@ -204,20 +156,6 @@ BOOL DestroyIcon(HICON icon) {
 Canvas CanvasOfIcon(HICON icon) {
     const auto found = gdi::LookupAs<gdi::Icon>(icon);
     return found ? found->picture : Canvas();
-}
-
-BOOL GetIconInfo(HICON icon, ICONINFO* info) {
-    const auto found = gdi::LookupAs<gdi::Icon>(icon);
-    if (!found || !info)
-        return FALSE;
-    Canvas mask(found->picture.Width(), found->picture.Height(), 0);
-    for (int y = 0; y < mask.Height(); ++y)
-        for (int x = 0; x < mask.Width(); ++x)
-            mask.SetPixel(x, y, (found->picture.Pixel(x, y) >> 24) ? 0xFF000000u : 0xFFFFFFFFu);
-    info->fIcon = TRUE;
-    info->hbmColor = CreateBitmapFromCanvas(found->picture);
-    info->hbmMask = CreateBitmapFromCanvas(mask);
-    return info->hbmColor && info->hbmMask ? TRUE : FALSE;
 }
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH background, UINT) {
@@ -301,12 +239,4 @@ HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT) {
         Scaled(picture, width > 0 ? width : picture.Width(), height > 0 ? height : picture.Height(), true));
     SetImageSource(copy, ImageSourceOf(image));
     return copy;
-}
-
-HBITMAP LoadBitmap(HINSTANCE module, const wchar_t* name) {
-    return static_cast<HBITMAP>(LoadImage(module, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-}
-
-HICON LoadIcon(HINSTANCE module, const wchar_t* name) {
-    return static_cast<HICON>(LoadImage(module, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
 }

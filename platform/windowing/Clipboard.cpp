@@ -25,8 +25,3 @@ std::optional<std::wstring> GetClipboardText() {
     std::lock_guard lock(Store().lock);
     return Store().text;
 }
-
-void EmptyClipboard() {
-    std::lock_guard lock(Store().lock);
-    Store().text.reset();
-}

@@ -7,4 +7,3 @@
 void SetClipboardText(const std::wstring& text);
 // Nothing when the clipboard is empty.
 std::optional<std::wstring> GetClipboardText();
-void EmptyClipboard();

@@ -269,7 +269,6 @@ LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_SETTEXT:
         state->text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
-        state->invalid = true;
         return TRUE;
     case WM_GETTEXT:
         return CopyText(state->text, wParam, lParam);
@@ -277,8 +276,6 @@ LRESULT DefaultWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return static_cast<LRESULT>(state->text.size());
     case WM_SETFONT:
         state->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(static_cast<std::uintptr_t>(lParam)))
-            state->invalid = true;
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(state->font);

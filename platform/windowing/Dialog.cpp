@@ -292,21 +292,6 @@ HWND CreateDialogIndirectParam(HINSTANCE module, const DialogTemplate* dialog, H
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
-HWND CreateDialogParam(HINSTANCE module, const wchar_t* templateName, HWND parent, DLGPROC procedure,
-                       LPARAM initParam) {
-    if (!IsIntResource(templateName))
-        return nullptr;
-    const DialogTemplate* dialog =
-        FindDialogTemplate(module, static_cast<UINT>(reinterpret_cast<std::uintptr_t>(templateName)));
-    return CreateDialogIndirectParam(module, dialog, parent, procedure, initParam);
-}
-
-LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const auto state = windowing::ControlOf<windowing::DialogState>(hwnd))
-        return state->OnMessage(message, wParam, lParam);
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (!IsWindow(dialog))
         return nullptr;
@@ -344,11 +329,6 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
         Pixels(state->baseUnits, static_cast<short>(rect->left), static_cast<short>(rect->top),
                static_cast<short>(rect->right - rect->left), static_cast<short>(rect->bottom - rect->top));
     return TRUE;
-}
-
-LONG GetDialogBaseUnits() {
-    const SIZE base = DialogBaseUnits(DefaultGuiLogFont());
-    return static_cast<LONG>(MAKELPARAM(static_cast<WORD>(base.cx), static_cast<WORD>(base.cy)));
 }
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
@@ -412,12 +392,6 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
 UINT IsDlgButtonChecked(HWND dialog, int id) {
     const HWND button = GetDlgItem(dialog, id);
     return button ? static_cast<UINT>(SendMessage(button, BM_GETCHECK, 0, 0)) : 0;
-}
-
-BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
-    for (int id = first; id <= last; ++id)
-        CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
-    return TRUE;
 }
 
 // A dialog procedure that outlives its object answers FALSE: the dialog

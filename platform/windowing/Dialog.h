@@ -59,11 +59,6 @@ inline constexpr const wchar_t* kDialogClassName = L"#32770";
 // template has WS_VISIBLE. Null when the dialog or an item cannot be created.
 HWND CreateDialogIndirectParam(HINSTANCE module, const DialogTemplate* dialog, HWND parent, DLGPROC procedure,
                                LPARAM initParam);
-// The template registered with the module under the id (Resources.h).
-HWND CreateDialogParam(HINSTANCE module, const wchar_t* templateName, HWND parent, DLGPROC procedure,
-                       LPARAM initParam);
-// The dialog manager's handling: the dialog procedure first, then the defaults.
-LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Handles a message for the dialog or any window in it: navigation keys are
 // acted on, everything else is dispatched. False when the message is for a
@@ -84,12 +79,9 @@ std::vector<HWND> GroupOf(HWND control);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 // Converts dialog units to pixels with the dialog's base units.
 BOOL MapDialogRect(HWND dialog, RECT* rect);
-// The base units of the default GUI font: low word horizontal, high word vertical.
-LONG GetDialogBaseUnits();
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
-BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 
 // Base of C++ dialog classes: an object that is the dialog procedure of a
 // dialog created from a template, with a message map as in WindowObject. A

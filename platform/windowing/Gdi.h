@@ -67,21 +67,6 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
-struct TRIVERTEX {
-    LONG x = 0;
-    LONG y = 0;
-    USHORT Red = 0; // 16-bit colour channels
-    USHORT Green = 0;
-    USHORT Blue = 0;
-    USHORT Alpha = 0;
-};
-struct GRADIENT_RECT {
-    ULONG UpperLeft = 0;
-    ULONG LowerRight = 0;
-};
-inline constexpr ULONG GRADIENT_FILL_RECT_H = 0;
-inline constexpr ULONG GRADIENT_FILL_RECT_V = 1;
-
 struct NONCLIENTMETRICS {
     UINT cbSize = sizeof(NONCLIENTMETRICS);
     int iBorderWidth = 0;
@@ -240,10 +225,7 @@ int DrawText(HDC dc, const wchar_t* text, int count, RECT* rect, UINT format);
 BOOL TextOut(HDC dc, int x, int y, const wchar_t* text, int count);
 BOOL GetTextExtentPoint32(HDC dc, const wchar_t* text, int count, SIZE* size);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
-// The text that DrawText with DT_END_ELLIPSIS shows in the given width.
-std::wstring EllipsizedText(HDC dc, const std::wstring& text, int width);
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // A bitmap of the given pixels (0xAARRGGBB, row by row from the top).
 HBITMAP CreateBitmapFromCanvas(const Canvas& canvas);
 // The pixels of a bitmap; an empty canvas for a handle that is not one.
@@ -251,27 +233,13 @@ Canvas CanvasOfBitmap(HBITMAP bitmap);
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD operation);
-// With HALFTONE each target pixel averages the source pixels it covers.
-BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                int sourceWidth, int sourceHeight, DWORD operation);
 // Leaves out the source pixels of the transparent colour.
 BOOL TransparentBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, UINT transparent);
-BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount,
-                  ULONG mode);
 
 // Icons: pictures with an alpha mask.
-struct ICONINFO {
-    BOOL fIcon = TRUE;
-    DWORD xHotspot = 0;
-    DWORD yHotspot = 0;
-    HBITMAP hbmMask = nullptr;
-    HBITMAP hbmColor = nullptr;
-};
 HICON CreateIconFromCanvas(const Canvas& canvas);
 BOOL DestroyIcon(HICON icon);
-// The icon's colour bitmap (with alpha) and its mask; the caller deletes both.
-BOOL GetIconInfo(HICON icon, ICONINFO* info);
 Canvas CanvasOfIcon(HICON icon);
 inline constexpr UINT DI_NORMAL = 0x0003;
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background,
@@ -297,10 +265,8 @@ inline bool IsIntResource(const wchar_t* name) {
 // LR_DEFAULTSIZE). Null when the file or resource cannot be read.
 HANDLE LoadImage(HINSTANCE module, const wchar_t* name, UINT type, int width, int height, UINT flags);
 HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);
-HBITMAP LoadBitmap(HINSTANCE module, const wchar_t* name);
 // Where a bitmap or icon was loaded from, for dumps: "<bundle>:<id>" for a
 // resource, the file name for a file; empty for other pictures.
 std::wstring ImageSourceOf(const void* image);
 // Names a picture that was not loaded (for dumps).
 void SetImageSource(const void* image, const std::wstring& source);
-HICON LoadIcon(HINSTANCE module, const wchar_t* name);

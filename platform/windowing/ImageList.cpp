@@ -8,15 +8,10 @@
 namespace {
 
 struct ImageListObject final : gdi::Object {
-    ImageListObject(int w, int h, int initial, int growBy)
-        : Object(gdi::Kind::kImageList), width(w), height(h), capacity(std::max(initial, 0)),
-          grow(std::max(growBy, 1)) {}
+    ImageListObject(int w, int h) : Object(gdi::Kind::kImageList), width(w), height(h) {}
     const int width;
     const int height;
-    int capacity;
-    const int grow;
     std::vector<Canvas> images;
-    std::vector<std::wstring> sources;
 };
 
 std::shared_ptr<ImageListObject> ListOf(HIMAGELIST list) {
@@ -35,17 +30,14 @@ Canvas Fitted(const ImageListObject& list, const Canvas& picture) {
     return fitted;
 }
 
-int Append(ImageListObject& list, Canvas image, const std::wstring& source) {
-    if (static_cast<int>(list.images.size()) >= list.capacity)
-        list.capacity += list.grow;
+int Append(ImageListObject& list, Canvas image) {
     list.images.push_back(std::move(image));
-    list.sources.push_back(source);
     return static_cast<int>(list.images.size()) - 1;
 }
 
-// Splits a strip of images into the list's image width.
-int AddStrip(ImageListObject& list, const Canvas& strip, const std::wstring& source,
-             bool (*transparent)(std::uint32_t pixel, std::uint32_t key), std::uint32_t key) {
+// Splits a strip of images into the list's image width; pixels of the key
+// colour become transparent.
+int AddStrip(ImageListObject& list, const Canvas& strip, std::uint32_t key) {
     if (strip.Empty())
         return -1;
     const int count = std::max(1, strip.Width() / list.width);
@@ -55,11 +47,11 @@ int AddStrip(ImageListObject& list, const Canvas& strip, const std::wstring& sou
         for (int y = 0; y < list.height; ++y)
             for (int x = 0; x < list.width; ++x) {
                 std::uint32_t pixel = strip.Pixel(i * list.width + x, y);
-                if (transparent && transparent(pixel, key))
+                if ((pixel & 0xFFFFFF) == (key & 0xFFFFFF))
                     pixel = 0;
                 image.SetPixel(x, y, pixel);
             }
-        const int index = Append(list, std::move(image), source);
+        const int index = Append(list, std::move(image));
         if (first < 0)
             first = index;
     }
@@ -68,11 +60,10 @@ int AddStrip(ImageListObject& list, const Canvas& strip, const std::wstring& sou
 
 } // namespace
 
-HIMAGELIST ImageList_Create(int width, int height, UINT, int initial, int grow) {
+HIMAGELIST ImageList_Create(int width, int height, UINT, int, int) {
     if (width <= 0 || height <= 0)
         return nullptr;
-    return reinterpret_cast<HIMAGELIST>(
-        gdi::Add(std::make_shared<ImageListObject>(width, height, initial, grow)));
+    return reinterpret_cast<HIMAGELIST>(gdi::Add(std::make_shared<ImageListObject>(width, height)));
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
@@ -82,30 +73,11 @@ BOOL ImageList_Destroy(HIMAGELIST list) {
     return TRUE;
 }
 
-int ImageList_Add(HIMAGELIST handle, HBITMAP image, HBITMAP mask) {
-    const auto list = ListOf(handle);
-    if (!list)
-        return -1;
-    Canvas picture = CanvasOfBitmap(image);
-    const Canvas maskPicture = CanvasOfBitmap(mask);
-    if (!maskPicture.Empty()) {
-        // White in the mask marks the pixels that are not drawn.
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 0; x < picture.Width(); ++x)
-                if ((maskPicture.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                    picture.SetPixel(x, y, 0);
-    }
-    return AddStrip(*list, picture, ImageSourceOf(image), nullptr, 0);
-}
-
 int ImageList_AddMasked(HIMAGELIST handle, HBITMAP image, COLORREF mask) {
     const auto list = ListOf(handle);
     if (!list)
         return -1;
-    return AddStrip(
-        *list, CanvasOfBitmap(image), ImageSourceOf(image),
-        [](std::uint32_t pixel, std::uint32_t key) { return (pixel & 0xFFFFFF) == (key & 0xFFFFFF); },
-        gdi::ArgbOfColor(mask));
+    return AddStrip(*list, CanvasOfBitmap(image), gdi::ArgbOfColor(mask));
 }
 
 int ImageList_ReplaceIcon(HIMAGELIST handle, int index, HICON icon) {
@@ -114,33 +86,11 @@ int ImageList_ReplaceIcon(HIMAGELIST handle, int index, HICON icon) {
     if (!list || picture.Empty())
         return -1;
     if (index < 0)
-        return Append(*list, Fitted(*list, picture), ImageSourceOf(icon));
+        return Append(*list, Fitted(*list, picture));
     if (index >= static_cast<int>(list->images.size()))
         return -1;
     list->images[static_cast<std::size_t>(index)] = Fitted(*list, picture);
-    list->sources[static_cast<std::size_t>(index)] = ImageSourceOf(icon);
     return index;
-}
-
-BOOL ImageList_Remove(HIMAGELIST handle, int index) {
-    const auto list = ListOf(handle);
-    if (!list)
-        return FALSE;
-    if (index == -1) {
-        list->images.clear();
-        list->sources.clear();
-        return TRUE;
-    }
-    if (index < 0 || index >= static_cast<int>(list->images.size()))
-        return FALSE;
-    list->images.erase(list->images.begin() + index);
-    list->sources.erase(list->sources.begin() + index);
-    return TRUE;
-}
-
-int ImageList_GetImageCount(HIMAGELIST handle) {
-    const auto list = ListOf(handle);
-    return list ? static_cast<int>(list->images.size()) : 0;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST handle, int* width, int* height) {
@@ -160,18 +110,4 @@ BOOL ImageList_Draw(HIMAGELIST handle, int index, HDC dc, int x, int y, UINT) {
     const BOOL drawn = DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
     DestroyIcon(icon);
     return drawn;
-}
-
-HICON ImageList_GetIcon(HIMAGELIST handle, int index, UINT) {
-    const auto list = ListOf(handle);
-    if (!list || index < 0 || index >= static_cast<int>(list->images.size()))
-        return nullptr;
-    HICON icon = CreateIconFromCanvas(list->images[static_cast<std::size_t>(index)]);
-    SetImageSource(icon, list->sources[static_cast<std::size_t>(index)]);
-    return icon;
-}
-
-int ImageListCapacity(HIMAGELIST handle) {
-    const auto list = ListOf(handle);
-    return list ? list->capacity : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Image lists: pictures of one size (16 x 16, 16 x 15, ...) kept in order,
-// with transparency from the picture's alpha, a mask bitmap or a mask colour.
-// A list grows by its grow count when an added image does not fit.
+// with transparency from the picture's alpha or a mask colour. The initial
+// size and grow count are accepted and ignored: a list holds what is added.
 //
 // Thread: any; a list is used by one thread at a time.
 #include "platform/windowing/Gdi.h"
@@ -15,18 +15,11 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int 
 BOOL ImageList_Destroy(HIMAGELIST list);
 // Answers the index of the (first) new image, -1 on failure. A bitmap wider
 // than the list's images adds one image for each image width it holds.
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 // Index -1 appends.
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) {
     return ImageList_ReplaceIcon(list, -1, icon);
 }
-BOOL ImageList_Remove(HIMAGELIST list, int index);
-int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-// A new icon of the image; the caller destroys it.
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
-// How many images the list holds room for (it grows by its grow count).
-int ImageListCapacity(HIMAGELIST list);

@@ -28,7 +28,6 @@ void PaintTree(HWND hwnd, bool root) {
     const auto painted = windowing::FindOwn(hwnd);
     if (!painted)
         return;
-    painted->invalid = false;
     const std::vector<HWND> children = painted->children;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         PaintTree(*it, false);
@@ -119,8 +118,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     paint->hdc = dc;
     GetClientRect(hwnd, &paint->rcPaint);
     paint->fErase = ::SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
-    if (const auto state = windowing::FindOwn(hwnd))
-        state->invalid = false;
     return dc;
 }
 

@@ -14,7 +14,6 @@ namespace {
 struct Module {
     std::wstring bundle; // the bundle folder
     std::map<UINT, const wchar_t*> strings;
-    std::map<UINT, const DialogTemplate*> dialogs;
     int dataFileUses = 0; // LoadLibraryEx calls not yet freed
 };
 
@@ -98,12 +97,6 @@ void RegisterStringTable(HINSTANCE handle, std::span<const StringResource> strin
     }
 }
 
-void RegisterDialogTemplate(HINSTANCE handle, UINT id, const DialogTemplate* dialog) {
-    std::lock_guard lock(Modules().lock);
-    if (Module* module = Resolve(handle))
-        module->dialogs[id] = dialog;
-}
-
 int LoadString(HINSTANCE handle, UINT id, wchar_t* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
@@ -120,15 +113,6 @@ int LoadString(HINSTANCE handle, UINT id, wchar_t* buffer, int size) {
     std::wmemcpy(buffer, it->second, count);
     buffer[count] = L'\0';
     return static_cast<int>(count);
-}
-
-const DialogTemplate* FindDialogTemplate(HINSTANCE handle, UINT id) {
-    std::lock_guard lock(Modules().lock);
-    Module* module = Resolve(handle);
-    if (!module)
-        return nullptr;
-    const auto it = module->dialogs.find(id);
-    return it == module->dialogs.end() ? nullptr : it->second;
 }
 
 std::wstring ResourceFolder(HINSTANCE handle) {

@@ -1,5 +1,5 @@
 #pragma once
-// Resources of a library: dialog templates and string tables compiled into
+// Resources of a library: string tables compiled into
 // the library as C++ tables, and pictures (icons and bitmaps) as PNG or BMP
 // files in a bundle folder beside it. The bundle of "<folder>/libName.so" or
 // "<folder>/Name.dll" is the folder "<folder>/Name.resources", holding
@@ -10,8 +10,6 @@
 
 #include <span>
 #include <string>
-
-struct DialogTemplate;
 
 // The resource module of the shared library (or program) that holds the
 // address. The same library always answers the same handle.
@@ -30,10 +28,8 @@ struct StringResource {
 };
 // Tables stay owned by the caller (normally static data) and are kept by pointer.
 void RegisterStringTable(HINSTANCE module, std::span<const StringResource> strings);
-void RegisterDialogTemplate(HINSTANCE module, UINT id, const DialogTemplate* dialog);
 // Copies the string into the buffer (cut to fit); answers its length, 0 when unknown.
 int LoadString(HINSTANCE module, UINT id, wchar_t* buffer, int size);
-const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id);
 // The picture file of a resource, or an empty text when there is none.
 std::wstring PictureResourcePath(HINSTANCE module, UINT id, bool icon);
 // The bundle folder of a module.

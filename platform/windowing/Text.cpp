@@ -236,10 +236,3 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
     *metrics = gdi::FontOf(*context)->scaled.Metrics();
     return TRUE;
 }
-
-std::wstring EllipsizedText(HDC dc, const std::wstring& text, int width) {
-    const auto context = DcOf(dc);
-    if (!context)
-        return text;
-    return Ellipsized(gdi::FontOf(*context)->scaled, text, width);
-}

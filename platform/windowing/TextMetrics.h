@@ -37,7 +37,6 @@ LONG CellHeight(const FontFace& face, const LOGFONT& logFont);
 class ScaledFace {
 public:
     ScaledFace(const FontFace& face, LONG cellHeight);
-    const FontFace& Face() const { return *m_face; }
     LONG Height() const { return m_height; }
     LONG Ascent() const { return Scale(m_face->ascent); }
     LONG Descent() const { return m_height - Ascent(); }

@@ -34,7 +34,6 @@ struct WNDCLASSEX {
 // Class names compare without regard to case. The standard control classes
 // are always registered. 0 when the name is taken.
 ATOM RegisterClassEx(const WNDCLASSEX* windowClass);
-BOOL UnregisterClass(const wchar_t* className, HINSTANCE instance);
 BOOL GetClassInfoEx(HINSTANCE instance, const wchar_t* className, WNDCLASSEX* windowClass);
 int GetClassName(HWND hwnd, wchar_t* buffer, int size);
 std::wstring GetClassName(HWND hwnd);
@@ -94,9 +93,7 @@ std::wstring GetWindowText(HWND hwnd);
 HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
 BOOL SetDlgItemText(HWND parent, int id, const wchar_t* text);
-LRESULT SendDlgItemMessage(HWND parent, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
-HWND SetParent(HWND hwnd, HWND newParent);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetAncestor(HWND hwnd, UINT relation);
 // True when `hwnd` is a descendant of `parent` through child windows.
@@ -111,19 +108,9 @@ inline constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
 inline constexpr UINT CWP_SKIPDISABLED = 0x0002;
 // The child (or the parent itself) at a point in the parent's client coordinates.
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
-// The deepest visible window at a screen point, among the calling thread's windows.
-HWND WindowFromPoint(POINT point);
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL UpdateWindow(HWND hwnd);
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
-// Whether the window has been invalidated since it was last painted.
-bool IsWindowInvalid(HWND hwnd);
-
-BOOL SetProp(HWND hwnd, const wchar_t* name, HANDLE data);
-HANDLE GetProp(HWND hwnd, const wchar_t* name);
-HANDLE RemoveProp(HWND hwnd, const wchar_t* name);
 
 BOOL SetWindowContextHelpId(HWND hwnd, DWORD contextId);
 DWORD GetWindowContextHelpId(HWND hwnd);
@@ -147,7 +134,6 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
-BOOL SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 int GetSystemMetrics(int index);
@@ -162,8 +148,6 @@ BOOL PtInRect(const RECT* rect, POINT point);
 BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL InflateRect(RECT* rect, int dx, int dy);
 BOOL IntersectRect(RECT* result, const RECT* a, const RECT* b);
-BOOL UnionRect(RECT* result, const RECT* a, const RECT* b);
-BOOL EqualRect(const RECT* a, const RECT* b);
 inline LONG Width(const RECT& rect) {
     return rect.right - rect.left;
 }

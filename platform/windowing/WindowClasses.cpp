@@ -76,18 +76,6 @@ ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
     return windowClass ? Register(*windowClass, false) : 0;
 }
 
-BOOL UnregisterClass(const wchar_t* className, HINSTANCE) {
-    EnsureStandardClasses();
-    auto& table = Classes();
-    std::lock_guard lock(table.lock);
-    const auto it = table.classes.find(Folded(className));
-    if (it == table.classes.end() || it->second->standard)
-        return FALSE;
-    // Windows of the class keep their own reference to the record.
-    table.classes.erase(it);
-    return TRUE;
-}
-
 BOOL GetClassInfoEx(HINSTANCE, const wchar_t* className, WNDCLASSEX* windowClass) {
     if (!windowClass)
         return FALSE;

@@ -64,10 +64,8 @@ struct WindowState {
     LONG_PTR userData = 0;
     LONG_PTR dialogResult = 0; // DWLP_MSGRESULT
     DWORD helpContextId = 0;
-    bool invalid = true;
     bool redraw = true;
     bool destroying = false;
-    std::vector<std::pair<std::wstring, HANDLE>> properties;
     SCROLLINFO scroll[2];
     std::shared_ptr<ControlState> control;
     void* node = nullptr; // the kernel's window object; deletes itself after the final message

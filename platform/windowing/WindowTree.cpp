@@ -161,14 +161,6 @@ HWND AllocateHandle(WindowNode* node, HWND kernelParent) {
     return reinterpret_cast<HWND>(value);
 }
 
-void SetKernelParent(HWND hwnd, HWND parent) {
-    auto& k = kernel::TheKernel();
-    const kernel::KernelLock lock;
-    const auto it = k.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    if (it != k.windows.end())
-        it->second->parent = parent;
-}
-
 // Marks a descendant as being destroyed: no timers, no queued messages.
 void MarkDestroying(HWND hwnd) {
     kernel::ThreadState& self = kernel::CurrentThread();
@@ -644,8 +636,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     } else {
         position.flags &= ~SWP_NOMOVE;
     }
-    if (!(position.flags & SWP_NOREDRAW))
-        current->invalid = true;
     ::SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     return TRUE;
 }
@@ -738,10 +728,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     } else {
         state->style &= ~WS_DISABLED;
     }
-    if (const auto current = FindOwn(hwnd)) {
-        current->invalid = true;
+    if (FindOwn(hwnd))
         ::SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
-    }
     return wasDisabled ? TRUE : FALSE;
 }
 
@@ -797,34 +785,6 @@ int GetDlgCtrlID(HWND hwnd) {
 
 BOOL SetDlgItemText(HWND parent, int id, const wchar_t* text) {
     return SetWindowText(GetDlgItem(parent, id), text);
-}
-
-LRESULT SendDlgItemMessage(HWND parent, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    const HWND item = GetDlgItem(parent, id);
-    return item ? ::SendMessage(item, message, wParam, lParam) : 0;
-}
-
-HWND SetParent(HWND hwnd, HWND newParent) {
-    const auto state = FindOwn(hwnd);
-    if (!state || hwnd == newParent || (newParent && (!FindOwn(newParent) || IsChild(hwnd, newParent))))
-        return nullptr;
-    const HWND previous = state->parent;
-    if (const auto old = FindOwn(previous))
-        std::erase(old->children, hwnd);
-    {
-        auto& table = Table();
-        std::lock_guard lock(table.lock);
-        std::erase(table.topLevel, hwnd);
-        if (!newParent)
-            table.topLevel.push_back(hwnd);
-    }
-    state->parent = newParent;
-    if (newParent) {
-        state->owner = nullptr;
-        FindOwn(newParent)->children.insert(FindOwn(newParent)->children.begin(), hwnd);
-    }
-    SetKernelParent(hwnd, newParent);
-    return previous;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {
@@ -927,91 +887,12 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     return PtInRect(&client, point) ? parent : nullptr;
 }
 
-HWND WindowFromPoint(POINT point) {
-    const auto tops = windowing::TopLevelWindows();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        const auto state = Find(*it);
-        if (!state || !(state->style & WS_VISIBLE) || !PtInRect(&state->windowRect, point))
-            continue;
-        HWND hit = *it;
-        for (;;) {
-            POINT local = point;
-            ScreenToClient(hit, &local);
-            const HWND child = ChildWindowFromPointEx(hit, local, CWP_SKIPINVISIBLE);
-            if (!child || child == hit)
-                return hit;
-            hit = child;
-        }
-    }
-    return nullptr;
-}
-
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-    const auto state = FindOwn(hwnd);
-    if (!state)
-        return FALSE;
-    state->invalid = true;
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT*) {
-    const auto state = FindOwn(hwnd);
-    if (!state)
-        return FALSE;
-    state->invalid = false;
-    return TRUE;
+    return FindOwn(hwnd) ? TRUE : FALSE;
 }
 
 BOOL UpdateWindow(HWND hwnd) {
     return FindOwn(hwnd) ? TRUE : FALSE;
-}
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, void*, UINT) {
-    return InvalidateRect(hwnd, rect, TRUE);
-}
-
-bool IsWindowInvalid(HWND hwnd) {
-    const auto state = Find(hwnd);
-    return state && state->invalid;
-}
-
-BOOL SetProp(HWND hwnd, const wchar_t* name, HANDLE data) {
-    const auto state = FindOwn(hwnd);
-    if (!state || !name)
-        return FALSE;
-    for (auto& [key, value] : state->properties) {
-        if (key == name) {
-            value = data;
-            return TRUE;
-        }
-    }
-    state->properties.emplace_back(name, data);
-    return TRUE;
-}
-
-HANDLE GetProp(HWND hwnd, const wchar_t* name) {
-    const auto state = Find(hwnd);
-    if (!state || !name)
-        return nullptr;
-    for (const auto& [key, value] : state->properties) {
-        if (key == name)
-            return value;
-    }
-    return nullptr;
-}
-
-HANDLE RemoveProp(HWND hwnd, const wchar_t* name) {
-    const auto state = FindOwn(hwnd);
-    if (!state || !name)
-        return nullptr;
-    for (auto it = state->properties.begin(); it != state->properties.end(); ++it) {
-        if (it->first == name) {
-            HANDLE data = it->second;
-            state->properties.erase(it);
-            return data;
-        }
-    }
-    return nullptr;
 }
 
 BOOL SetWindowContextHelpId(HWND hwnd, DWORD contextId) {
@@ -1081,15 +962,6 @@ int GetScrollPos(HWND hwnd, int bar) {
     SCROLLINFO info;
     info.fMask = SIF_POS;
     return GetScrollInfo(hwnd, bar, &info) ? info.nPos : 0;
-}
-
-BOOL SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw) {
-    SCROLLINFO info;
-    info.fMask = SIF_RANGE;
-    info.nMin = minimum;
-    info.nMax = maximum;
-    SetScrollInfo(hwnd, bar, &info, redraw);
-    return FindOwn(hwnd) ? TRUE : FALSE;
 }
 
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
@@ -1189,24 +1061,6 @@ BOOL IntersectRect(RECT* result, const RECT* a, const RECT* b) {
     }
     *result = both;
     return TRUE;
-}
-
-BOOL UnionRect(RECT* result, const RECT* a, const RECT* b) {
-    if (!result || !a || !b)
-        return FALSE;
-    if (IsRectEmpty(a)) {
-        *result = *b;
-    } else if (IsRectEmpty(b)) {
-        *result = *a;
-    } else {
-        *result = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                   std::max(a->bottom, b->bottom)};
-    }
-    return IsRectEmpty(result) ? FALSE : TRUE;
-}
-
-BOOL EqualRect(const RECT* a, const RECT* b) {
-    return a && b && *a == *b ? TRUE : FALSE;
 }
 
 int MulDiv(int number, int numerator, int denominator) {

@@ -82,21 +82,6 @@ BOOL MultiPaneStatusBar::SetPaneTipText(int id, const wchar_t* text) {
     return TRUE;
 }
 
-BOOL MultiPaneStatusBar::SetPaneWidth(int id, int width) {
-    const int index = GetPaneIndexFromID(id);
-    if (index < 0)
-        return FALSE;
-    std::vector<int> edges(m_ids.size());
-    GetParts(static_cast<int>(edges.size()), edges.data());
-    const int left = index == 0 ? 0 : edges[static_cast<std::size_t>(index - 1)];
-    const int delta = left + width - edges[static_cast<std::size_t>(index)];
-    for (std::size_t i = static_cast<std::size_t>(index); i < edges.size(); ++i) {
-        if (edges[i] != -1)
-            edges[i] += delta;
-    }
-    return SetParts(static_cast<int>(edges.size()), edges.data());
-}
-
 namespace windowing {
 namespace {
 

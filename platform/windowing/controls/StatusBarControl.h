@@ -64,10 +64,6 @@ public:
         SendMessage(SB_SETTIPTEXTW, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text));
     }
     std::wstring GetTipText(int pane) const;
-    BOOL GetRect(int pane, RECT* rect) const {
-        return SendMessage(SB_GETRECT, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(rect)) ? TRUE
-                                                                                                  : FALSE;
-    }
 };
 
 // A status bar whose panes are known by ids: the first pane takes the room
@@ -83,7 +79,6 @@ public:
     std::wstring GetPaneText(int id) const;
     BOOL SetPaneIcon(int id, HICON icon);
     BOOL SetPaneTipText(int id, const wchar_t* text);
-    BOOL SetPaneWidth(int id, int width);
 
 private:
     std::vector<int> m_ids;

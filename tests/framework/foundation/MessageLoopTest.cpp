@@ -21,6 +21,13 @@ public:
             handled = true;
         }
     }
+    // Sets the event when the message arrives: a wait on it ends only if that message was dispatched.
+    void SignalOn(UINT expected, HANDLE event) {
+        m_onMessage = [expected, event](UINT message) {
+            if (message == expected)
+                SetEvent(event);
+        };
+    }
     std::vector<UINT> m_messages;
     std::function<void(UINT)> m_onMessage;
 };
@@ -39,14 +46,9 @@ TEST(PumpMessages, DispatchesEverythingButUserInput) {
 }
 
 TEST(WaitForSingleHandleWithMessageLoop, DispatchesWhileWaiting) {
-    // The event is set by the window when it receives the message, so the wait
-    // ends only if it dispatched that message.
     const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     RecordingWindow window;
-    window.m_onMessage = [event](UINT message) {
-        if (message == WM_APP + 5)
-            SetEvent(event);
-    };
+    window.SignalOn(WM_APP + 5, event);
     ASSERT_NE(window.Create(), nullptr);
     const HWND hwnd = window.Hwnd();
     const HANDLE helper = StartThread([hwnd] {
@@ -144,10 +146,7 @@ TEST(WaitWithMessagePump, AnObjectSignalledByTheLastDispatchedMessageIsNotATimeO
     for (const BOOL manualReset : {TRUE, FALSE}) {
         const HANDLE event = CreateEvent(nullptr, manualReset, FALSE, nullptr);
         RecordingWindow window;
-        window.m_onMessage = [event](UINT message) {
-            if (message == WM_APP + 9)
-                SetEvent(event);
-        };
+        window.SignalOn(WM_APP + 9, event);
         ASSERT_NE(window.Create(), nullptr);
         window.PostMessage(WM_APP + 9);
         EXPECT_EQ(WaitWithMessagePump(1, &event, false, 0), WAIT_OBJECT_0) << manualReset;
@@ -166,10 +165,7 @@ TEST(WaitWithMessagePump, KeepsDispatchingAfterAQuitAndPutsItBack) {
     // The window ends the wait when the message behind the quit reaches it.
     const HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     RecordingWindow window;
-    window.m_onMessage = [event](UINT message) {
-        if (message == WM_APP + 9)
-            SetEvent(event);
-    };
+    window.SignalOn(WM_APP + 9, event);
     ASSERT_NE(window.Create(), nullptr);
     const HWND hwnd = window.Hwnd();
     window.PostMessage(WM_KEYDOWN);

@@ -81,10 +81,9 @@ TEST(ErrorInfo, BelongsToTheThreadThatSetIt) {
     EXPECT_EQ(error.Description(), L"main");
 }
 
-TEST(ErrorInfo, CarriesComErrorsAcrossTheBoundary) {
-    const HRESULT hr = SetErrorInfoFromComError(ComError(E_INVALIDARG, L"Bad value", L"Zelmar.Test"));
-    EXPECT_EQ(hr, E_INVALIDARG);
-    const ComError error = ComErrorFromErrorInfo(hr);
+TEST(ErrorInfo, AComErrorTakesTheThreadsInformation) {
+    ASSERT_EQ(SetErrorInfo(0, MakeErrorInfo(L"Bad value", L"Zelmar.Test").Get()), S_OK);
+    const ComError error = ComErrorFromErrorInfo(E_INVALIDARG);
     EXPECT_EQ(error.Error(), E_INVALIDARG);
     EXPECT_EQ(error.Description(), L"Bad value");
     EXPECT_EQ(error.Source(), L"Zelmar.Test");

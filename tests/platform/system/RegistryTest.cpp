@@ -170,9 +170,6 @@ TEST_F(Registry, CreatesOpensEnumeratesAndDeletesKeys) {
     nameSize = std::size(name);
     EXPECT_EQ(RegEnumKeyEx(key, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 
-    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B"), ERROR_ACCESS_DENIED); // still has sub-keys
-    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B\\D"), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, L"A\\B\\D"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, L"A"), ERROR_SUCCESS);
 
     // The handle outlived its key.

@@ -538,24 +538,30 @@ TEST(ScrollViews, ScrollingMovesTheChildrenAndFollowsTheWheel) {
     EXPECT_EQ(scrolled.view.GetScrollOffset().y, 300);
 }
 
-TEST(ImageLists, GrowByTheirStepAndKeepMaskedPictures) {
+TEST(ImageLists, SplitStripsAndDrawMaskedPictures) {
     HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR32 | ILC_MASK, 4, 4);
     Canvas strip(32, 15, 0xFFFF0000);
     strip.SetPixel(0, 0, 0xFF000000);
     HBITMAP bitmap = CreateBitmapFromCanvas(strip);
     EXPECT_EQ(ImageList_AddMasked(list, bitmap, RGB(0, 0, 0)), 0);
-    EXPECT_EQ(ImageList_GetImageCount(list), 2) << "a strip of two images";
     HICON green = CreateIconFromCanvas(Canvas(16, 16, 0xFF00FF00));
-    for (int i = 0; i < 3; ++i)
-        ImageList_AddIcon(list, green);
+    EXPECT_EQ(ImageList_AddIcon(list, green), 2) << "after a strip of two images";
     DestroyIcon(green);
-    EXPECT_EQ(ImageList_GetImageCount(list), 5);
-    EXPECT_EQ(ImageListCapacity(list), 8);
-    HICON first = ImageList_GetIcon(list, 0, 0);
-    const Canvas picture = CanvasOfIcon(first);
-    EXPECT_EQ(picture.Pixel(0, 0) >> 24, 0u) << "the mask colour is transparent";
+
+    HBITMAP target = CreateBitmapFromCanvas(Canvas(48, 15, 0xFFFFFFFF));
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, ToObject(target));
+    for (int index = 0; index < 3; ++index)
+        EXPECT_TRUE(ImageList_Draw(list, index, dc, 16 * index, 0, ILD_TRANSPARENT));
+    EXPECT_FALSE(ImageList_Draw(list, 3, dc, 0, 0, ILD_TRANSPARENT));
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    const Canvas picture = CanvasOfBitmap(target);
+    EXPECT_EQ(picture.Pixel(0, 0), 0xFFFFFFFFu) << "the mask colour is transparent";
     EXPECT_EQ(picture.Pixel(1, 0), 0xFFFF0000u);
-    DestroyIcon(first);
+    EXPECT_EQ(picture.Pixel(16, 0), 0xFFFF0000u);
+    EXPECT_EQ(picture.Pixel(32, 14), 0xFF00FF00u) << "the icon scaled to the list's size";
+    DeleteObject(ToObject(target));
     DeleteObject(ToObject(bitmap));
     EXPECT_TRUE(ImageList_Destroy(list));
 }

@@ -80,7 +80,6 @@ protected:
 };
 
 TEST_F(DialogFromTemplate, ItemsAreLaidOutInDialogUnitsOfTheTableFont) {
-    EXPECT_EQ(GetDialogBaseUnits(), MAKELPARAM(6, 13));
     RECT name;
     GetWindowRect(GetDlgItem(m_dialog, kName), &name);
     MapWindowPoints(nullptr, m_dialog, &name);
@@ -299,17 +298,6 @@ TEST(DialogNavigation, TabDescendsIntoControlParents) {
     EXPECT_EQ(order, (std::vector<int>{11, 1, 2, 10}));
     DestroyWindow(outer);
     EXPECT_FALSE(page.IsWindow());
-}
-
-TEST(DialogNavigation, TemplatesRegisteredWithAModuleAreFoundById) {
-    const HINSTANCE module = ModuleOfAddress(reinterpret_cast<const void*>(&SettingsProcedure));
-    ASSERT_NE(module, nullptr);
-    RegisterDialogTemplate(module, 104, &kDialog);
-    const HWND dialog = CreateDialogParam(module, MakeIntResource(104), nullptr, &SettingsProcedure, 0);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(GetWindowText(dialog), L"Settings");
-    DestroyWindow(dialog);
-    EXPECT_EQ(CreateDialogParam(module, MakeIntResource(105), nullptr, &SettingsProcedure, 0), nullptr);
 }
 
 TEST(SystemRegistry, TheHandleQuotasGetTheirDefaultsAndTheBrowserVersionStaysUnset) {
