@@ -306,8 +306,9 @@ TEST_F(TransmitterDeviceModel, DamagedDataSetsLoadAlikeIntoCopiedAndFilledOfflin
         const auto fromCopy = Loaded(*copied, text);
         EXPECT_EQ(fromCopy, Loaded(*filled, text)) << WideToUtf8(text);
         refused += fromCopy.first ? 0 : 1;
-        if (!fromCopy.first)
+        if (!fromCopy.first) {
             EXPECT_EQ(fromCopy.second, saved);
+        }
         Loaded(*copied, saved);
         Loaded(*filled, saved);
     }
