@@ -32,14 +32,19 @@ constexpr const wchar_t* kFunctionCall =
 // takes microseconds and every release waits for it: a long poll step would
 // be most of the release.
 constexpr std::chrono::milliseconds kWaitLimit{100};
+// Until the notification thread pauses it may hold a control's interfaces;
+// their release, if it came after the control's, would free the control
+// after the frame let go of it. Only a thread that never pauses reaches this
+// limit, a busy machine does not.
+constexpr std::chrono::milliseconds kPauseLimit{5000};
 constexpr std::chrono::milliseconds kPollInterval{1};
 
 // Pumps this thread's messages until `done` or until more than the limit passed.
 // A hand-over between threads is timed by the real clock: a replaced clock that
 // stands still must not hold the release forever.
-template <class Done> void PumpUntil(Done done) {
+template <class Done> void PumpUntil(Done done, std::chrono::milliseconds limit = kWaitLimit) {
     const auto start = std::chrono::steady_clock::now();
-    while (!done() && std::chrono::steady_clock::now() - start <= kWaitLimit) {
+    while (!done() && std::chrono::steady_clock::now() - start <= limit) {
         PumpMessages();
         std::this_thread::sleep_for(kPollInterval);
     }
@@ -210,7 +215,7 @@ void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control)
 void CUIManager::RemoveNotifications(DWORD cookie) {
     m_queue.Pause();
     // The thread may be delivering into this thread's apartment: serve it meanwhile.
-    PumpUntil([this] { return m_queue.IsPaused(); });
+    PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
     PredicateRemoveNotification predicate(cookie);
     m_queue.RemoveIf(predicate);
     m_queue.Resume();
