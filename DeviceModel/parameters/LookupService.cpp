@@ -4,6 +4,8 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/SafeFormat.h"
 
+#include <new>
+
 namespace {
 // Room for a transmitter's parameters, commands, methods and menu items without rehashing.
 constexpr std::size_t kExpectedNames = 512;
@@ -45,11 +47,22 @@ CLookupService::CLookupService() {
 CLookupService::~CLookupService() {
     // A lookup that had to store more than it found in the table offers a better one.
     if (m_idsByName.size() > m_markedCount) {
-        Publish();
+        try {
+            Publish();
+        } catch (const std::bad_alloc&) {
+            // Later lookups keep the table they have; they answer the same without it.
+        }
     }
 }
 
 void CLookupService::Publish() const {
+    SharedTable& shared = Process();
+    {
+        MutexLock lock(shared.mutex);
+        if (shared.table && shared.table->entries.size() >= m_markedCount + m_idsByName.size()) {
+            return;
+        }
+    }
     std::vector<NameTable::Entry> registered;
     registered.reserve(m_markedCount + m_idsByName.size());
     for (std::size_t index = 0; index < m_marked.size(); ++index) {
@@ -64,7 +77,6 @@ void CLookupService::Publish() const {
         }
     }
     auto table = std::make_shared<const NameTable>(std::move(registered));
-    SharedTable& shared = Process();
     MutexLock lock(shared.mutex);
     if (!shared.table || shared.table->entries.size() < table->entries.size()) {
         shared.table = std::move(table);
