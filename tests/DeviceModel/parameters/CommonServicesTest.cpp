@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,54 @@ TEST(LookupServiceTest, FirstRegistrationWinsInEachDirection) {
         EXPECT_NE(std::wstring::npos,
                   error.GetLocation().find(L"CLookupService::GetIDForName (LookupService:"));
     }
+}
+
+// Registers more names than any DTM, among them pairs that clash with those of
+// RegistersLikeAFreshLookup, so later lookups start from this table.
+void RegisterManyNames() {
+    CLookupService earlier;
+    for (std::int32_t id = 100; id < 2100; ++id) {
+        earlier.AddName(id, L"p" + std::to_wstring(id));
+    }
+    for (const auto& [id, name] : {std::pair{5, L"pressure"}, {6, L"other"}, {9, L"temp"}, {10, L"flow"}}) {
+        earlier.AddName(id, name);
+    }
+}
+
+// The answers of a lookup that saw only these registrations.
+void RegistersLikeAFreshLookup() {
+    CLookupService lookup;
+    const std::pair<std::int32_t, const wchar_t*> added[] = {
+        {6, L"pressure"}, {5, L"pressure"}, {5, L"other"}, {9, L"temp"},
+        {11, L"temp"},    {9, L"flow"},     {10, L"flow"}};
+    for (const auto& [id, name] : added) {
+        lookup.AddName(id, name);
+    }
+    const std::pair<const wchar_t*, std::int32_t> idsByName[] = {
+        {L"pressure", 6}, {L"other", 5}, {L"temp", 9}, {L"flow", 9}};
+    for (const auto& [name, id] : idsByName) {
+        EXPECT_EQ(id, lookup.GetIDForName(name)) << name;
+    }
+    const std::pair<std::int32_t, const wchar_t*> namesById[] = {{6, L"pressure"}, {5, L"pressure"},
+                                                                 {9, L"temp"},     {11, L"temp"},
+                                                                 {10, L"flow"},    {100, L"No name for 100"}};
+    for (const auto& [id, name] : namesById) {
+        EXPECT_EQ(name, lookup.GetNameForID(id)) << id;
+    }
+    EXPECT_FALSE(lookup.HasName(L"p100"));
+    EXPECT_FALSE(lookup.HasID(100));
+    EXPECT_FALSE(lookup.HasName(L"Temp"));
+    EXPECT_THROW(lookup.GetIDForName(L"p100"), CBaseException);
+}
+
+TEST(LookupServiceTest, StartsFromAnEarlierLookupsNamesWithoutSeeingThem) {
+    RegistersLikeAFreshLookup();
+    RegisterManyNames();
+    RegistersLikeAFreshLookup();
+    std::thread other(RegistersLikeAFreshLookup);
+    RegisterManyNames();
+    RegistersLikeAFreshLookup();
+    other.join();
 }
 
 TEST(DeviceModelLoggerTest, OwnsItsLoggerAndLookup) {
