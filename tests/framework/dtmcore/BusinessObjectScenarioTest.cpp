@@ -5,10 +5,12 @@
 // state it reaches, the calls that state forbids are refused.
 #include "fixtures/DocumentText.h"
 #include "fixtures/DtmScenario.h"
+#include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
+#include "fixtures/ThreadCount.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
 #include "platform/windowing/GuiResources.h"
@@ -104,22 +106,15 @@ Texts PrintableFunctions(const std::wstring& functions) {
     return ids;
 }
 
-std::size_t ThreadCount() {
-    std::error_code error;
-    const std::filesystem::directory_iterator tasks("/proc/self/task", error);
-    return error ? 0 : static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
-}
-
 class BusinessObjectScenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("ZELMAR_TEST_BIN");
-        ASSERT_NE(bin, nullptr) << "ZELMAR_TEST_BIN is not set";
-        m_library = Utf8ToWide((std::filesystem::canonical(bin) / "libZelmar.so").string());
+        m_library = fixtures::BuiltLibraryPath("libZelmar.so");
+        ASSERT_FALSE(m_library.empty()) << "ZELMAR_TEST_BIN is not set";
         setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
         m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
         // With the frame's thread (and a sanitizer's own) running.
-        m_threadsBefore = ThreadCount();
+        m_threadsBefore = fixtures::ThreadCount();
         m_windowsBefore = GetGuiResources(nullptr, GR_USEROBJECTS);
     }
     void TearDown() override {
@@ -239,9 +234,9 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
         EXPECT_EQ(fresh.FrameReferences(), frameReferences) << "the DTMs hold none of the frame's objects";
     }
     // Nothing else is left: threads and windows.
-    for (int round = 0; round < 200 && ThreadCount() > m_threadsBefore; ++round)
+    for (int round = 0; round < 200 && fixtures::ThreadCount() > m_threadsBefore; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LE(ThreadCount(), m_threadsBefore);
+    EXPECT_LE(fixtures::ThreadCount(), m_threadsBefore);
     EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
 }
 
@@ -329,12 +324,12 @@ TEST_F(BusinessObjectScenario, ADtmDroppedBeforeItStartedGoesWithTheFramesLastRe
         ASSERT_TRUE(scenario.LastRelease());
         // Counted once the library was loaded and let go of the first time.
         if (round == 0)
-            threadsAtStart = ThreadCount();
+            threadsAtStart = fixtures::ThreadCount();
     }
     EXPECT_EQ(scenario.CanUnloadNow(), S_OK);
-    for (int round = 0; round < 200 && ThreadCount() > threadsAtStart; ++round)
+    for (int round = 0; round < 200 && fixtures::ThreadCount() > threadsAtStart; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LE(ThreadCount(), threadsAtStart);
+    EXPECT_LE(fixtures::ThreadCount(), threadsAtStart);
     EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), m_windowsBefore);
 }
 

@@ -4,6 +4,7 @@
 // XML library (every document, node and copy the DTM makes), threads and the
 // library's own references, not bytes or time.
 #include "fixtures/DtmScenario.h"
+#include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
@@ -76,9 +77,8 @@ private:
 class ManyDtms : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("ZELMAR_TEST_BIN");
-        ASSERT_NE(bin, nullptr) << "ZELMAR_TEST_BIN is not set";
-        m_library = Utf8ToWide((std::filesystem::canonical(bin) / "libZelmar.so").string());
+        m_library = fixtures::BuiltLibraryPath("libZelmar.so");
+        ASSERT_FALSE(m_library.empty()) << "ZELMAR_TEST_BIN is not set";
         setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
         m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
         m_scenario = std::make_unique<DtmScenario>(*m_frame, m_transmitter, m_library);
