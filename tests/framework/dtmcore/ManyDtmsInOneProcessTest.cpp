@@ -154,8 +154,9 @@ TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
         Start();
         Use();
         Release();
-        // Counted once the library was loaded, used and let go the first time.
-        if (round == 0) {
+        // Counted once the library was loaded, used and let go twice: the first
+        // round also fills what the process keeps for every later DTM.
+        if (round == 1) {
             threads = fixtures::ThreadCount();
             settled = blocks.Live();
         }
