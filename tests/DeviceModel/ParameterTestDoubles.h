@@ -4,7 +4,6 @@
 // runner, a parameter collection, and a plain primitive parameter over any
 // numeric value wrapper.
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -171,14 +170,18 @@ class ValuelessParameter : public CParameterBase {
 public:
     ValuelessParameter(IVirtualMemory* dataSet, std::int32_t id)
         : CParameterBase(EReferenceStruct, dataSet, id) {}
-    bool SetRawValue(std::span<const BYTE>) override { throw std::exception(); }
-    std::uint32_t GetValueSize() override { throw std::exception(); }
-    const BYTE* GetRawValue() override { throw std::exception(); }
-    const BYTE* GetValueData() override { throw std::exception(); }
+    // The data set must never ask it for a value: asking is a fault the test shows.
+    bool SetRawValue(std::span<const BYTE>) override { throw NoValue(); }
+    std::uint32_t GetValueSize() override { throw NoValue(); }
+    const BYTE* GetRawValue() override { throw NoValue(); }
+    const BYTE* GetValueData() override { throw NoValue(); }
     CValueWrapper* GetValueWrapper() override { return nullptr; }
     std::wstring GetEngineeringValue() override { return L""; }
     bool SetFromEngineeringValue(const std::wstring&, std::wstring&) override { return false; }
     std::wstring GetUnit() override { return L""; }
+
+private:
+    static std::logic_error NoValue() { return std::logic_error("a valueless parameter was asked for its value"); }
 };
 
 // A four-byte value whose type code is not numeric, as text values are.
