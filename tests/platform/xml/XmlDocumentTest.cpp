@@ -221,8 +221,9 @@ TEST(XmlDocument, RefusesTextThatWouldBeCutOrReadOtherwise) {
             XmlDocument document;
             const bool loads = cut == 2 * rootEnd || cut == 2 * (rootEnd + 1) || cut == bytes.size();
             EXPECT_EQ(document.Load(file.WidePath()), loads) << cut << ": " << document.ParseError().reason;
-            if (loads)
+            if (loads) {
                 EXPECT_EQ(document.DocumentElement().Text(), L"\u00E9\U0001F600") << cut;
+            }
         }
     }
 }
