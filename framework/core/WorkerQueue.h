@@ -5,7 +5,8 @@
 // of its owner. It can pause, remove queued items by predicate, and stop
 // after it has handled every item queued before the stop.
 // Thread: any for every operation but Stop, which the worker thread itself
-// may not call. Locks: m_threadLock (thread handle and id) before m_queueLock
+// may not call. Pauses nest: the worker goes on after the last Resume (or a
+// Stop), never because an item arrived. Locks: m_threadLock (thread handle and id) before m_queueLock
 // (the item list). The running and paused flags are atomics read without a
 // lock. The worker runs the handler without any lock held.
 // Owner: the owner object, as a member. The queue owns the items it took and
@@ -110,11 +111,19 @@ public:
         return m_items.size();
     }
 
+    // A pause holds until each Pause has had its Resume, whatever is pushed
+    // meanwhile: a caller pauses to be sure the worker holds no item, and an
+    // inner pause's Resume or a new item must not end the outer's pause.
     void Pause() {
+        MutexLock guard(m_pauseLock);
+        ++m_pauseRequests;
         ResetEvent(m_resumeEvent);
         SetEvent(m_pauseEvent);
     }
     void Resume() {
+        MutexLock guard(m_pauseLock);
+        if (m_pauseRequests > 0 && --m_pauseRequests > 0)
+            return;
         ResetEvent(m_pauseEvent);
         SetEvent(m_resumeEvent);
     }
@@ -183,8 +192,6 @@ private:
             m_items.push_back(std::move(item));
         if (m_items.size() == 1) {
             queueGuard.Unlock();
-            ResetEvent(m_pauseEvent);
-            SetEvent(m_resumeEvent);
             SetEvent(m_itemsEvent);
         }
         return true;
@@ -242,6 +249,10 @@ private:
 
     Mutex m_queueLock;
     std::list<std::unique_ptr<Item>> m_items ZELMAR_GUARDED_BY(m_queueLock);
+
+    // Pauses asked for and not yet resumed; the events change with it.
+    Mutex m_pauseLock;
+    int m_pauseRequests ZELMAR_GUARDED_BY(m_pauseLock) = 0;
 
     const HANDLE m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     const HANDLE m_itemsEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);

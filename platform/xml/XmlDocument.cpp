@@ -212,7 +212,7 @@ bool XmlDocument::Parse(const std::string& utf8, std::wstring_view source, const
     XmlParseError error;
     xmlDoc* parsed = nullptr;
     // Text handed over as a string is decoded already; a file by its declaration.
-    if (auto limit = XmlInputLimits::Check(utf8, !url.empty())) {
+    if (auto limit = XmlInputLimits::Check(utf8, !url.empty(), source)) {
         error = std::move(*limit);
     } else {
         parsed = ReadTree(utf8, url, error);

@@ -169,7 +169,7 @@ std::optional<XmlParseError> XmlElementReader::ReadText(std::wstring_view text, 
 std::optional<XmlParseError> XmlElementReader::Read(const std::string& utf8, std::wstring_view source,
                                                     const std::wstring& url, Handler& handler) {
     EnsureXmlLibrary();
-    std::optional<XmlParseError> error = XmlInputLimits::Check(utf8, !url.empty());
+    std::optional<XmlParseError> error = XmlInputLimits::Check(utf8, !url.empty(), source);
     if (!error) {
         XmlParserContext context;
         xmlSAXHandler& handlers = context.Handlers();

@@ -37,6 +37,7 @@ public:
 
     static constexpr std::size_t Width() { return kWidth; }
     std::size_t Size() const { return m_bytes.size() / kWidth; }
+    std::size_t Bytes() const { return m_bytes.size(); }
     char32_t operator[](std::size_t index) const {
         if constexpr (kWidth == 1) {
             return static_cast<unsigned char>(m_bytes[index]);
@@ -159,6 +160,37 @@ template <class Text> bool EncodingFits(const Text& units, std::wstring_view dec
     }
 }
 
+// Line and position of the unit at the index, counted as the parser counts.
+template <class Text> void LocateIn(const Text& units, std::size_t index, XmlParseError& error) {
+    LONG line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t k = 0; k < index; ++k) {
+        if (units[k] == U'\n') {
+            ++line;
+            lineStart = k + 1;
+        }
+    }
+    error.line = line;
+    error.linePos = static_cast<LONG>(index - lineStart + 1);
+}
+
+// A text handed over decoded holds a code that is no Unicode character (half
+// of a UTF-16 pair, beyond U+10FFFF): the conversion to the parser's bytes
+// would put U+FFFD in its place unseen.
+std::optional<XmlParseError> RefuseNonCharacters(std::wstring_view text) {
+    const auto found = std::find_if(text.begin(), text.end(), [](wchar_t c) {
+        const auto code = static_cast<char32_t>(c);
+        return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
+    });
+    if (found == text.end())
+        return std::nullopt;
+    XmlParseError error;
+    error.errorCode = kXmlSyntaxError;
+    error.reason = L"The document holds a code that is no Unicode character.";
+    LocateIn(text, static_cast<std::size_t>(found - text.begin()), error);
+    return error;
+}
+
 template <std::size_t kWidth> class Scanner {
 public:
     Scanner(std::string_view bytes, bool littleEndian) : m_units(bytes, littleEndian) {}
@@ -172,14 +204,9 @@ public:
             Locate(0);
             return m_error;
         }
-        // The parser ends a one-byte text at a zero byte, which XML cannot
-        // carry: what follows it would be dropped unseen.
-        if constexpr (kWidth == 1) {
-            if (const std::size_t zero = m_units.Next(0, '\0'); zero < m_units.Size()) {
-                Refuse(L"The document holds the character U+0000.");
-                Locate(zero);
-                return m_error;
-            }
+        if (const std::optional<std::size_t> cut = FindCutText(byDeclaration)) {
+            Locate(*cut);
+            return m_error;
         }
         std::size_t i = 0;
         while (i < m_units.Size()) {
@@ -220,6 +247,35 @@ public:
     }
 
 private:
+    // Where the parser would end the text early or drop a part of it unseen:
+    // at a zero unit (U+0000, which XML cannot carry), at the piece of a
+    // character cut off at the end, at a UTF-16 character whose second half
+    // is cut off, or, after a UTF-8 byte order mark, at a declaration of
+    // another encoding, which the parser would follow.
+    std::optional<std::size_t> FindCutText(bool byDeclaration) {
+        if (const std::size_t zero = m_units.Next(0, '\0'); zero < m_units.Size()) {
+            Refuse(L"The document holds the character U+0000.");
+            return zero;
+        }
+        const std::size_t size = m_units.Size();
+        const bool highSurrogateLast =
+            kWidth == 2 && size > 0 && m_units[size - 1] >= 0xD800 && m_units[size - 1] <= 0xDBFF;
+        if (m_units.Bytes() % kWidth != 0 || highSurrogateLast) {
+            Refuse(L"The document ends inside a character.");
+            return size;
+        }
+        if (kWidth == 1 && byDeclaration && m_units.StartsAt(0, "\xEF\xBB\xBF")) {
+            const std::wstring declared = DeclaredEncoding(m_units);
+            if (!declared.empty() && !EqualsIgnoringAsciiCase(declared, L"utf-8") &&
+                !EqualsIgnoringAsciiCase(declared, L"utf8")) {
+                Refuse(L"The encoding of the document is not accepted: it starts as UTF-8 and declares " +
+                       declared + L".");
+                return 0;
+            }
+        }
+        return std::nullopt;
+    }
+
     std::size_t SkipQuoted(std::size_t i) const {
         const std::size_t close = m_units.Next(i + 1, static_cast<char>(m_units[i]));
         return close < m_units.Size() ? close + 1 : close;
@@ -306,18 +362,7 @@ private:
     }
 
     // Line and position of the offending tag, counted as the parser counts.
-    void Locate(std::size_t index) {
-        LONG line = 1;
-        std::size_t lineStart = 0;
-        for (std::size_t k = 0; k < index; ++k) {
-            if (m_units[k] == U'\n') {
-                ++line;
-                lineStart = k + 1;
-            }
-        }
-        m_error->line = line;
-        m_error->linePos = static_cast<LONG>(index - lineStart + 1);
-    }
+    void Locate(std::size_t index) { LocateIn(m_units, index, *m_error); }
 
     Units<kWidth> m_units;
     std::vector<std::size_t> m_declaredPerLevel;
@@ -334,9 +379,16 @@ XmlParseError XmlInputLimits::TooLarge() {
     return error;
 }
 
-std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool byDeclaration) {
+std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool byDeclaration,
+                                                   std::wstring_view decoded) {
     if (bytes.size() > kMaxBytes)
         return TooLarge();
+    // Text decoded already comes as UTF-8 whatever its first characters.
+    if (!byDeclaration) {
+        if (auto refused = RefuseNonCharacters(decoded))
+            return refused;
+        return Scanner<1>(bytes, false).Run(false);
+    }
     const Encoding encoding = DetectEncoding(bytes);
     switch (encoding.width) {
     case 2:

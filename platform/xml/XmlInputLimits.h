@@ -11,8 +11,11 @@
 // ASCII as it is, or in UTF-16 or UTF-32, told by the first bytes as XML
 // tells them. A document decoded by its declaration must declare such an
 // encoding: others could hide markup from the scan.
-// A one-byte text holding a zero byte is refused: the parser would end the
-// text there.
+// Text the parser would end early or take otherwise than it reads is
+// refused: a zero unit (the parser would end the text there), a character
+// cut off at the end, a UTF-8 byte order mark before the declaration of
+// another encoding, and in a text handed over decoded a code that is no
+// Unicode character (the conversion would replace it).
 //
 // Thread: any; the bounds are constants.
 #include "platform/xml/XmlParseError.h"
@@ -34,8 +37,10 @@ public:
     static constexpr std::size_t kMaxNamespaceDeclarations = 256;
 
     // The first bound the document breaks, or nullopt. byDeclaration: the
-    // parser decodes the bytes as the document's declaration says (files).
-    static std::optional<XmlParseError> Check(std::string_view bytes, bool byDeclaration);
+    // parser decodes the bytes as the document's declaration says (files);
+    // else they are the UTF-8 form of the decoded text.
+    static std::optional<XmlParseError> Check(std::string_view bytes, bool byDeclaration,
+                                              std::wstring_view decoded = {});
     // The error of a document over kMaxBytes.
     static XmlParseError TooLarge();
 };

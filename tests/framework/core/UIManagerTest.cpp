@@ -88,7 +88,8 @@ protected:
                   bool withInterface = true, fixtures::NotificationHandler onNotification = {}) {
         m_frame.RunOnFrameThread([&] {
             const ComPtr<IDtmActiveXControl> control =
-                withInterface ? fixtures::CreateTestControl(m_log, invokeId, options, onNotification) : nullptr;
+                withInterface ? fixtures::CreateTestControl(m_log, invokeId, options, onNotification)
+                              : nullptr;
             m_manager->RegisterControl(name, invokeId, control.Get());
         });
     }
@@ -227,6 +228,31 @@ TEST_F(UIManagerTest, PostingGoesOnWhileAnUnregistrationServesAnotherControlsNot
         poster.join();
     EXPECT_TRUE(postedAtOnce);
     EXPECT_EQ(DeliveredAfter(L"Busy"), (std::vector<std::wstring>{L"busy 120 ", L"busy 121 "}));
+    Unregister(L"busy");
+}
+
+// A notification posted into the empty queue while a control unregisters
+// (here by another control's handler, which the unregistration serves) waits
+// until the unregistration is done: it must not end the pause during which
+// the notification thread is known to hold no control.
+TEST_F(UIManagerTest, ANotificationPostedDuringAnUnregistrationWaitsUntilItIsDone) {
+    std::atomic<bool> unregistered{false};
+    std::atomic<int> laterDelivered{-1};
+    Register(L"Gone", L"gone");
+    Register(L"Busy", L"busy", {}, true, [&](LONG kind, const std::wstring&) {
+        if (kind == 120)
+            m_manager->NotifyAll(121, L"");
+        else if (kind == 121)
+            laterDelivered = unregistered ? 1 : 0;
+    });
+    m_frame.RunOnFrameThread([&] {
+        m_manager->Notify(L"Busy", 120, L"");
+        Sleep(100); // the notification thread is delivering into this thread by now
+        m_manager->UnregisterControl(L"gone");
+        unregistered = true;
+    });
+    EXPECT_EQ(DeliveredAfter(L"Busy"), (std::vector<std::wstring>{L"busy 120 ", L"busy 121 "}));
+    EXPECT_EQ(laterDelivered, 1) << "delivered while the unregistration still waited for the pause";
     Unregister(L"busy");
 }
 

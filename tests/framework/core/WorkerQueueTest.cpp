@@ -184,13 +184,15 @@ private:
     HANDLE m_stopper = nullptr;
 };
 
+// A pause holds until its resume, also when an item arrives in the empty
+// queue while the worker is busy; pauses nest.
 TEST(WorkerQueue, OperationSequencesGiveTheHandlingOrder) {
     const Sequence kSequences[] = {
-        {"B1 B2 B3 O S", "1 2 3"},      {"B1 B2 F3 F4 O S", "4 3 1 2"},
-        {"F1 F2 F3 B4 O S", "3 2 1 4"}, {"B1 B2 B3 R2 O S", "1 3"},
-        {"B1 B1 B2 R1 O S", "2"},       {"B1 B2 P O Y C0 U S", "1 2"},
-        {"O W0 P Y B1 W1 S", "1"},      {"B1 B2 B3 s O J", "1 2 3"},
-        {"B1 O S T B2 B3 S", "1 2 3"},  {"B1 O S S T T B2 S", "1 2"},
+        {"B1 B2 B3 O S", "1 2 3"},      {"B1 B2 F3 F4 O S", "4 3 1 2"}, {"F1 F2 F3 B4 O S", "3 2 1 4"},
+        {"B1 B2 B3 R2 O S", "1 3"},     {"B1 B1 B2 R1 O S", "2"},       {"B1 B2 P O Y C0 U S", "1 2"},
+        {"O W0 P Y B1 C0 U W1 S", "1"}, {"B1 B2 B3 s O J", "1 2 3"},    {"B1 O S T B2 B3 S", "1 2 3"},
+        {"B1 O S S T T B2 S", "1 2"},   {"P B1 O Y C0 U W1 S", "1"},    {"B1 P O Y P U C0 U W1 S", "1"},
+        {"P P O Y U U B1 W1 S", "1"},
     };
     for (const Sequence& sequence : kSequences) {
         SCOPED_TRACE(sequence.operations);

@@ -14,6 +14,7 @@
 
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -244,8 +245,12 @@ TEST_F(HostileFrame, EachLoadedDtmHasTheChannelTagsOfItsOwnDataSet) {
 // one that is itself written as a stored text would be.
 TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
     Start();
-    const std::wstring tags[] = {L"<StringObject>PT-1</StringObject>", L"<a><StringObject/></a>",
-                                 L"<StringObject>&lt;</StringObject>", L"a < b & \"c\"", L"PT-<2>"};
+    const std::wstring tags[] = {L"<StringObject>PT-1</StringObject>",
+                                 L"<a><StringObject/></a>",
+                                 L"<StringObject>&lt;</StringObject>",
+                                 L"a < b & \"c\"",
+                                 L"PT-<2>",
+                                 L" <StringObject>PT-3</StringObject>\n"};
     std::vector<std::vector<BYTE>> saved;
     for (const std::wstring& tag : tags) {
         ASSERT_EQ(SetParameters(ParameterDocument(EscapeXmlAttribute(tag), Address(L"3"))), L"TRUE");
@@ -267,6 +272,43 @@ TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
                 S_OK);
             EXPECT_NE(std::wstring(parameters.Str()).find(EscapeXmlAttribute(tags[i])), std::wstring::npos)
                 << parameters.Str();
+        }
+    });
+}
+
+// A saved tag damaged into a character that XML cannot carry is refused with
+// the data set: taken, it made every parameter document the frame asked for
+// afterwards come back empty.
+TEST_F(HostileFrame, ASavedTagXmlCannotCarryIsRefusedWithTheDataSet) {
+    Start();
+    ASSERT_EQ(SetParameters(ParameterDocument(L"PT-ZZ", Address(L"3"))), L"TRUE");
+    const std::vector<BYTE> saved = SavedDataSet();
+    const std::vector<BYTE> tag = {'P', 0, 'T', 0, '-', 0, 'Z', 0, 'Z', 0};
+    const auto found = std::search(saved.begin(), saved.end(), tag.begin(), tag.end());
+    ASSERT_NE(found, saved.end());
+    const auto lastZ = static_cast<std::size_t>(found - saved.begin()) + 8;
+    // The last unit of the tag as stored (UTF-16, low byte first), and whether the data set loads.
+    const std::tuple<BYTE, BYTE, HRESULT> units[] = {
+        {'Z', 0, S_OK}, {0x01, 0, E_FAIL}, {0, 0, E_FAIL}, {0xFE, 0xFF, E_FAIL}, {0x0D, 0, S_OK}};
+    WithFreshDtms([&](const auto& next) {
+        for (const auto& [low, high, loads] : units) {
+            std::vector<BYTE> bytes = saved;
+            bytes[lastZ] = low;
+            bytes[lastZ + 1] = high;
+            test::TestDTMCore& dtm = next();
+            EXPECT_EQ(dtm.Load(StreamOf(bytes).Get()), loads) << int(low);
+            if (loads != S_OK)
+                continue;
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+            Bstr parameters;
+            ASSERT_EQ(
+                ComPtr<test::TestDTMCore>(&dtm).As<IDtmParameter>()->GetParameters(nullptr, parameters.Put()),
+                S_OK);
+            const std::wstring expected =
+                L"fdt:tag=\"PT-Z" + EscapeXmlAttribute(std::wstring(1, low)) + L"\"";
+            EXPECT_NE(std::wstring(parameters.Str()).find(expected), std::wstring::npos) << parameters.Str();
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "framework/foundation/StringObject.h"
 
+#include "framework/foundation/BaseException.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,6 +20,9 @@ TEST(StringObject, ReadsTheElementTextOrTakesTheTextItself) {
         {L"<Other>x</Other>", L"<Other>x</Other>"},
         {L"<StringObject>unclosed", L"<StringObject>unclosed"},
         {L"", L""},
+        // The element trims its text unless it keeps its blanks.
+        {L"<StringObject> a </StringObject>", L"a"},
+        {L"<StringObject xml:space='preserve'> a&#13;</StringObject>", L" a\r"},
     };
     for (const auto& c : cases) {
         CStringObject object;
@@ -43,8 +48,18 @@ TEST(StringObject, WritesEveryValueSoThatItReadsBackAsItself) {
         L"<StringObject>x\r</StringObject>",
         L"<Other>x</Other>",
         L"a < b & c > d",
-        std::wstring(L"<StringObject>x</StringObject>\0<", 32),
         L"<StringObject>\U0001F600 \xFFFD</StringObject>",
+        // Blanks around a stored form.
+        L" <StringObject>x</StringObject>",
+        L"<StringObject>x</StringObject>\n",
+        L"\r<StringObject>a</StringObject>",
+        L"\t<StringObject/> ",
+        L"<StringObject xml:space='preserve'> x </StringObject>",
+        // Stored forms dressed in what XML also allows.
+        L"<?xml version='1.0'?><!DOCTYPE StringObject><StringObject a='1'><!--c-->x</StringObject>",
+        L"<StringObject xmlns='urn:x'><![CDATA[<x>]]>&#65;</StringObject>",
+        L"<n:StringObject xmlns:n='urn:n'>x</n:StringObject>",
+        L"<!DOCTYPE StringObject [<!ENTITY e 'y'>]><StringObject>&e;</StringObject>",
     };
     for (const std::wstring& value : values) {
         CStringObject written;
@@ -52,6 +67,20 @@ TEST(StringObject, WritesEveryValueSoThatItReadsBackAsItself) {
         CStringObject read;
         read.ReadFromXML(written.WriteToXML());
         EXPECT_EQ(read.GetValue(), value) << written.WriteToXML();
+    }
+}
+
+// Only a damaged data set stores such a text; the value it would give could
+// stand in no document.
+TEST(StringObject, RefusesAStoredTextXmlCannotCarryAndKeepsItsValue) {
+    const std::wstring stored[] = {L"PT\x01", std::wstring(L"<StringObject>x</StringObject>\0<", 32),
+                                   L"<StringObject>x</StringObject>\xFFFE", L"\xFFFF"};
+    for (const std::wstring& text : stored) {
+        CStringObject object;
+        object.ReadFromXML(L"PT-1");
+        EXPECT_THROW(object.ReadFromXML(text), CBaseException);
+        EXPECT_EQ(object.GetValue(), L"PT-1");
+        EXPECT_FALSE(object.IsDirty());
     }
 }
 

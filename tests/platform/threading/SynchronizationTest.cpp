@@ -446,6 +446,55 @@ bool EndsWithinRealSeconds(HANDLE thread, int seconds) {
     return true;
 }
 
+// Sleepers on many threads, several with one deadline and some starting
+// while two threads move the clock, each wake once the clock reached their
+// deadline and never before. A sleeper the last move failed to wake would
+// sleep on for its whole time-out in real time.
+TEST(Clock, ManySleepersWakeWhenTheClockReachesThemWhileOthersMoveIt) {
+    constexpr DWORD kDurations[] = {20000, 20000, 20000, 40000, 40000, 60000, 60000, 60000, 100, 1};
+    constexpr std::size_t kCount = std::size(kDurations);
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    Handles handles;
+    std::vector<std::uint64_t> slept(2 * kCount); // each written by its sleeper before it ends
+    std::vector<std::pair<HANDLE, DWORD>> sleepers;
+    const auto start = [&](std::size_t i) {
+        DWORD id = 0;
+        HANDLE thread = StartThread(
+            [&slept, i, duration = kDurations[i % kCount]] {
+                const std::uint64_t from = ClockTime();
+                Sleep(duration);
+                slept[i] = ClockTime() - from;
+                return DWORD(0);
+            },
+            &id);
+        sleepers.emplace_back(handles.Add(thread), id);
+    };
+    for (std::size_t i = 0; i < kCount; ++i)
+        start(i);
+    std::vector<std::thread> movers;
+    for (int m = 0; m < 2; ++m) {
+        movers.emplace_back([&clock] {
+            for (int step = 0; step < 400; ++step)
+                clock.Advance(100);
+        });
+    }
+    for (std::size_t i = kCount; i < 2 * kCount; ++i)
+        start(i);
+    for (std::thread& mover : movers)
+        mover.join();
+    // One move past every deadline, once each sleeper has ended or sleeps.
+    for (const auto& [thread, id] : sleepers) {
+        while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT && !IsThreadAsleep(id))
+            std::this_thread::yield();
+    }
+    clock.Advance(60000);
+    for (std::size_t i = 0; i < sleepers.size(); ++i) {
+        ASSERT_TRUE(EndsWithinRealSeconds(sleepers[i].first, 10)) << i;
+        EXPECT_GE(slept[i], kDurations[i % kCount]) << i;
+    }
+}
+
 TEST(Clock, WaitsAndTimersKeepTheirRemainingTimeWhenTheClockIsReplaced) {
     Handles handles;
     HANDLE never = handles.Add(CreateEvent(nullptr, TRUE, FALSE, nullptr));

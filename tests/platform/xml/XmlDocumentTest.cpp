@@ -164,6 +164,70 @@ TEST(XmlDocument, ReadsFilesInEncodingsThatShowTheirMarkup) {
     }
 }
 
+// UTF-16 code units as the bytes of a file, in the given order.
+std::string Utf16Bytes(std::u16string_view units, bool littleEndian) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+struct CutFile {
+    std::string bytes;
+    const wchar_t* reason;
+};
+
+// Text that the parser would end early, drop a part of unseen or read as
+// other characters is refused, from a file in any encoding and from a string.
+TEST(XmlDocument, RefusesTextThatWouldBeCutOrReadOtherwise) {
+    using namespace std::string_literals;
+    const std::u16string loneHigh(1, static_cast<char16_t>(0xD800));
+    const CutFile files[] = {
+        {Utf16Bytes(u"\uFEFF<a>x</a>\0<b/>"s, true), L"U+0000"},
+        {Utf16Bytes(u"\uFEFF<a>x</a>\0"s, false), L"U+0000"},
+        {Utf16Bytes(u"\uFEFF<a/>" + loneHigh, true), L"inside a character"},
+        {Utf16Bytes(u"\uFEFF<a/>", true) + "x", L"inside a character"},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a>\xC3\xA9</a>", L"encoding"},
+    };
+    for (const auto& c : files) {
+        const TempFile file("cut.xml", c.bytes);
+        XmlDocument document;
+        EXPECT_FALSE(document.Load(file.WidePath())) << c.bytes;
+        EXPECT_NE(document.ParseError().reason.find(c.reason), std::wstring::npos)
+            << document.ParseError().reason;
+    }
+    const std::wstring texts[] = {
+        L"<a>\n" + std::wstring(1, static_cast<wchar_t>(0xDC00)) + L"</a>",
+        L"<a>\n<b c='" + std::wstring(1, static_cast<wchar_t>(0xD800)) + L"'/></a>",
+        L"<a>\n<!--" + std::wstring(1, static_cast<wchar_t>(0x110000)) + L"--></a>",
+    };
+    for (const std::wstring& text : texts) {
+        XmlDocument document;
+        EXPECT_FALSE(document.LoadXml(text)) << document.Xml();
+        EXPECT_NE(document.ParseError().reason.find(L"no Unicode character"), std::wstring::npos)
+            << document.ParseError().reason;
+        EXPECT_EQ(document.ParseError().line, 2);
+    }
+    // Every cut of a UTF-16 file: only whole characters after the root load.
+    const std::u16string whole = u"\uFEFF<a>\u00E9\U0001F600</a>\n<!--\U0001F600-->";
+    const std::size_t rootEnd = whole.find(u'\n');
+    for (const bool littleEndian : {true, false}) {
+        const std::string bytes = Utf16Bytes(whole, littleEndian);
+        for (std::size_t cut = 1; cut <= bytes.size(); ++cut) {
+            const TempFile file("cut.xml", bytes.substr(0, cut));
+            XmlDocument document;
+            const bool loads = cut == 2 * rootEnd || cut == 2 * (rootEnd + 1) || cut == bytes.size();
+            EXPECT_EQ(document.Load(file.WidePath()), loads) << cut << ": " << document.ParseError().reason;
+            if (loads) {
+                EXPECT_EQ(document.DocumentElement().Text(), L"\u00E9\U0001F600") << cut;
+            }
+        }
+    }
+}
+
 TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
     TempFile secret("secret.txt", "SECRET-CONTENT");
     TempFile dtd("defaults.dtd", "<!ATTLIST a injected CDATA 'FROM-DTD'>");
@@ -283,13 +347,9 @@ TEST(XmlDocument, RefusesDeclarationsAndDocumentsBeyondItsBounds) {
         // Files are scanned in their own encoding; the largest case need not be written.
         if (c.text.size() > 65536)
             continue;
-        const std::u16string units = u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>" + WideToUtf16(c.text);
-        std::string utf16(units.size() * 2, '\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            utf16[2 * i] = static_cast<char>(units[i] & 0xFF);
-            utf16[2 * i + 1] = static_cast<char>(units[i] >> 8);
-        }
-        const TempFile file("bound.xml", utf16);
+        const TempFile file(
+            "bound.xml",
+            Utf16Bytes(u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>" + WideToUtf16(c.text), true));
         expectVerdict(document, document.Load(file.WidePath()));
     }
 }
