@@ -214,10 +214,17 @@ void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control)
 
 void CUIManager::RemoveNotifications(DWORD cookie) {
     m_queue.Pause();
-    // The thread may be delivering into this thread's apartment: serve it meanwhile.
-    PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
-    PredicateRemoveNotification predicate(cookie);
-    m_queue.RemoveIf(predicate);
+    // A pause holds until its resume, so a failure here must not leave the
+    // notification thread stopped for good.
+    try {
+        // The thread may be delivering into this thread's apartment: serve it meanwhile.
+        PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
+        PredicateRemoveNotification predicate(cookie);
+        m_queue.RemoveIf(predicate);
+    } catch (...) {
+        m_queue.Resume();
+        throw;
+    }
     m_queue.Resume();
 }
 
