@@ -17,11 +17,10 @@
 #include <libxml/xmlmemory.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -145,8 +144,8 @@ TEST_F(ManyDtms, ADtmKeptOpenAnswersTheSameRequestsWithoutGrowing) {
 }
 
 TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
+    const std::set<std::string> threadsBefore = fixtures::ThreadIds();
     XmlBlockCount blocks;
-    std::size_t threads = 0;
     long settled = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
@@ -154,21 +153,17 @@ TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
         Start();
         Use();
         Release();
+        // The library reports itself unused before the released DTM's
+        // communication thread has ended; that thread frees its XML query
+        // state on its way out, so blocks are counted once it is gone.
+        ASSERT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
         // Counted once the library was loaded, used and let go twice: the first
         // round also fills what the process keeps for every later DTM.
-        if (round == 1) {
-            threads = fixtures::ThreadCount();
+        if (round == 1)
             settled = blocks.Live();
-        }
     }
     EXPECT_EQ(m_scenario->CanUnloadNow(), S_OK);
-    for (int wait = 0; wait < 200 && fixtures::ThreadCount() > threads; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LE(fixtures::ThreadCount(), threads);
-    // Live blocks are not compared here: after other tests in one process the
-    // process-wide caches keep filling for a few rounds; the kept-open test
-    // above checks growth.
-    static_cast<void>(settled);
+    EXPECT_EQ(blocks.Live(), settled);
 }
 
 } // namespace
