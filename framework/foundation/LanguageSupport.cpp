@@ -32,10 +32,11 @@ std::string_view Trimmed(std::string_view text) {
 // Picks the texts of one language out of a language file as it is read: the
 // code of the first "language" below "languages" that lists the LCID with a
 // code, and for each "locale" element of that code whose parent has a key,
-// in document order, the key and the element's whole text (a later one of a
-// key wins). Names and attributes are compared, never spliced into a query,
-// so no file content or caller text can change what is selected. Until the
-// code is known the locales of every code are kept; then only its own.
+// the key and the element's whole text (of two of a key, the one that starts
+// later wins). Names and attributes are compared, never spliced into a query,
+// so no file content or caller text can change what is selected. Each text
+// goes into the table, converted, as its element ends: only a locale that
+// ends before the code is known waits, with its code, for the file's end.
 class LanguageFileReader final : public XmlElementReader::Handler {
 public:
     explicit LanguageFileReader(const std::wstring& lcid)
@@ -52,8 +53,11 @@ public:
         if (parent && parent->key && element.HasName("locale")) {
             const auto code = element.Attribute("code");
             if (code && (!m_code || *code == *m_code)) {
-                m_locales.push_back({*parent->key, std::string(*code), {}});
-                m_collecting.push_back(m_locales.size() - 1);
+                // An open locale of the same key and code started earlier:
+                // this one wins.
+                for (Locale& open : m_collecting)
+                    open.overridden = open.overridden || (open.key == *parent->key && open.code == *code);
+                m_collecting.push_back({*parent->key, std::string(*code), {}, false});
                 collects = true;
             }
         }
@@ -63,38 +67,32 @@ public:
     }
 
     void EndElement() override {
-        if (m_open.back().collects)
+        if (m_open.back().collects) {
+            End(std::move(m_collecting.back()));
             m_collecting.pop_back();
+        }
         m_open.pop_back();
     }
 
     // The text of a locale is all the text inside it.
     void Text(std::string_view utf8) override {
-        for (const std::size_t locale : m_collecting)
-            m_locales[locale].text += utf8;
+        for (Locale& locale : m_collecting)
+            locale.text += utf8;
     }
 
-    // Throws 520 when the file lists no such language; each text is
-    // converted once.
-    std::shared_ptr<const LanguageTexts> Texts(const std::wstring& lcid, const std::wstring& location) const {
+    // Throws 520 when the file lists no such language.
+    std::shared_ptr<const LanguageTexts> Texts(const std::wstring& lcid, const std::wstring& location) {
         if (!m_code)
             throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
-        std::vector<const Locale*> chosen;
-        for (const Locale& locale : m_locales) {
-            if (locale.code == *m_code)
-                chosen.push_back(&locale);
+        // Every locale that waited started before any in the table that it
+        // shares a key with (else it would have overridden that one), so
+        // it only fills keys still missing, the later of two first.
+        for (auto waiting = m_waiting.rbegin(); waiting != m_waiting.rend(); ++waiting) {
+            if (waiting->code == *m_code)
+                m_texts->try_emplace(Utf8ToWide(waiting->key), Utf8ToWide(Trimmed(waiting->text)));
         }
-        // In key order the table grows at its end, without searching; UTF-8
-        // sorts as the wide keys do. A later entry of a key wins.
-        std::stable_sort(chosen.begin(), chosen.end(),
-                         [](const Locale* a, const Locale* b) { return a->key < b->key; });
-        auto texts = std::make_shared<LanguageTexts>();
-        for (std::size_t i = 0; i < chosen.size(); ++i) {
-            if (i + 1 == chosen.size() || chosen[i + 1]->key != chosen[i]->key)
-                texts->emplace_hint(texts->end(), Utf8ToWide(chosen[i]->key),
-                                    Utf8ToWide(Trimmed(chosen[i]->text)));
-        }
-        return texts;
+        m_waiting.clear();
+        return std::move(m_texts);
     }
 
 private:
@@ -102,6 +100,8 @@ private:
         std::string key;
         std::string code;
         std::string text;
+        // A locale of the same key and code started inside this one.
+        bool overridden;
     };
     struct Open {
         bool isLanguages;
@@ -109,13 +109,24 @@ private:
         bool collects;
     };
 
+    void End(Locale locale) {
+        if (locale.overridden)
+            return;
+        if (!m_code)
+            m_waiting.push_back(std::move(locale));
+        else if (locale.code == *m_code)
+            m_texts->insert_or_assign(Utf8ToWide(locale.key), Utf8ToWide(Trimmed(locale.text)));
+    }
+
     // Only a decimal number names a language.
     const std::optional<std::string> m_lcid;
     std::optional<std::string> m_code;
-    std::vector<Locale> m_locales;
+    std::shared_ptr<LanguageTexts> m_texts = std::make_shared<LanguageTexts>();
+    // Locales that ended before the code was known, in the order they ended.
+    std::vector<Locale> m_waiting;
     std::vector<Open> m_open;
-    // The locales open at this point, indexes into m_locales.
-    std::vector<std::size_t> m_collecting;
+    // The locales open at this point, outermost first.
+    std::vector<Locale> m_collecting;
 };
 } // namespace
 

@@ -52,7 +52,9 @@ RegularFileContent ReadRegularFile(std::wstring_view path, std::size_t maxBytes)
     if (static_cast<unsigned long long>(info.st_size) > maxBytes)
         return Failure(L"The file is larger than " + std::to_wstring(maxBytes) + L" bytes.");
     RegularFileContent content;
-    content.bytes.resize(static_cast<std::size_t>(info.st_size));
+    // One byte over the size, for the read that finds the end: a file that
+    // did not grow is then held once, never copied into a grown buffer.
+    content.bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t length = 0;
     // The file may grow while it is read: read on to its end, within the bound.
     while (true) {

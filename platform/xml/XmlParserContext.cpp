@@ -5,6 +5,7 @@
 #include "platform/xml/XmlLibrary.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The first error a parse reports; libxml2 goes on after many errors.
@@ -56,6 +57,22 @@ void OnAttributeDeclaration(void* context, const xmlChar*, const xmlChar*, int, 
     xmlFreeEnumeration(values);
     RefuseDeclaration(context, "Attribute-list declarations are not accepted");
 }
+
+// The text handed to the parser in pieces as it asks for them: it keeps a
+// window of the text, not a copy of the whole (a large file would be held
+// twice), and a text meets the parser's limits as a file does.
+struct TextPieces {
+    const char* next;
+    std::size_t left;
+};
+int ReadPiece(void* context, char* buffer, int length) {
+    auto& pieces = *static_cast<TextPieces*>(context);
+    const std::size_t size = std::min(pieces.left, static_cast<std::size_t>(std::max(length, 0)));
+    std::memcpy(buffer, pieces.next, size);
+    pieces.next += size;
+    pieces.left -= size;
+    return static_cast<int>(size);
+}
 } // namespace
 
 XmlParserContext::XmlParserContext() : m_context(xmlNewParserCtxt()) {
@@ -82,9 +99,10 @@ xmlDoc* XmlParserContext::Read(const std::string& utf8, const std::wstring& url,
     if (url.empty())
         options |= XML_PARSE_IGNORE_ENC;
     const std::string urlText = ToXmlText(url);
+    TextPieces pieces{utf8.data(), utf8.size()};
     xmlDoc* doc =
-        xmlCtxtReadMemory(m_context, utf8.data(), static_cast<int>(utf8.size()),
-                          url.empty() ? nullptr : urlText.c_str(), url.empty() ? "UTF-8" : nullptr, options);
+        xmlCtxtReadIO(m_context, ReadPiece, nullptr, &pieces, url.empty() ? nullptr : urlText.c_str(),
+                      url.empty() ? "UTF-8" : nullptr, options);
     t_failure = nullptr;
     m_context->myDoc = nullptr;
     if (!doc || !m_context->wellFormed || !m_context->nsWellFormed || failure.code != 0) {

@@ -9,6 +9,8 @@
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 
+#include "ProcessUsage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,9 +135,11 @@ double Milliseconds(Clock::duration duration) {
 // and Config; each on a frame of its own, over a registry that already holds
 // the DTM's registration. The process's very first start-up (libraries,
 // schemas and texts loaded for the first time, the registration written into
-// an empty registry) is reported apart.
+// an empty registry) is reported apart: its wall time, the CPU time of all
+// the process's threads and the pages it touched for the first time.
 void BM_DtmCoreStartUpToConfigured(benchmark::State& state) {
     static std::optional<double> first;
+    static benchmarks::ProcessUsage firstUsage;
     static std::string installed;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,10 +147,15 @@ void BM_DtmCoreStartUpToConfigured(benchmark::State& state) {
         if (!installed.empty())
             dtm->SeedRegistry(installed);
         state.ResumeTiming();
+        const benchmarks::ProcessUsage before = benchmarks::ReadProcessUsage();
         const Clock::time_point begin = Clock::now();
         const bool started = dtm->StartUp();
-        if (!first)
+        if (!first) {
             first = Milliseconds(Clock::now() - begin);
+            const benchmarks::ProcessUsage after = benchmarks::ReadProcessUsage();
+            firstUsage = {after.cpuMicroseconds - before.cpuMicroseconds, after.switches - before.switches,
+                          after.pageFaults - before.pageFaults};
+        }
         state.PauseTiming();
         if (installed.empty())
             installed = dtm->Registry();
@@ -158,6 +167,8 @@ void BM_DtmCoreStartUpToConfigured(benchmark::State& state) {
         }
     }
     state.counters["first_ms"] = first.value_or(0);
+    state.counters["first_cpu_ms"] = firstUsage.cpuMicroseconds / 1000;
+    state.counters["first_faults"] = firstUsage.pageFaults;
 }
 BENCHMARK(BM_DtmCoreStartUpToConfigured)
     ->Unit(benchmark::kMillisecond)

@@ -12,28 +12,14 @@
 #include "framework/CommunicationDoubles.h"
 #include "framework/communication/CommunicationProvider.h"
 
-#include <benchmark/benchmark.h>
+#include "ProcessUsage.h"
 
-#include <sys/resource.h>
+#include <benchmark/benchmark.h>
 
 namespace {
 
-// CPU time of every thread of the process so far, and how often its threads
-// gave up the processor (each sleep and wake-up of a hand-off counts).
-struct ProcessUsage {
-    double cpuMicroseconds = 0;
-    double switches = 0;
-};
-
-ProcessUsage ReadProcessUsage() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval& time) {
-        return time.tv_sec * 1e6 + static_cast<double>(time.tv_usec);
-    };
-    return {micros(usage.ru_utime) + micros(usage.ru_stime),
-            static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
-}
+using benchmarks::ProcessUsage;
+using benchmarks::ReadProcessUsage;
 
 constexpr const wchar_t* kPreparedAnswer =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "

@@ -135,28 +135,43 @@ TEST_F(LanguageSupportTest, AFileReadBeforeGivesItsTextsAgainUntilItChanges) {
     EXPECT_EQ(m_texts.GetLanguage(), L"");
 }
 
-// A language listed after its texts, texts split by comments and CDATA,
-// white space kept where asked, a locale inside a locale.
+// A language listed before or after its texts, texts split by comments and
+// CDATA, white space kept where asked, a locale inside a locale (of the same
+// key, the inner one started later and wins, unless its language differs),
+// a key given twice (the later wins).
 TEST_F(LanguageSupportTest, TextsAreTheSameWhereverTheLanguagesAreListed) {
-    const std::string file = R"(<Texts>
+    const std::string languages =
+        R"(<languages><language lcid="1031"/><language lcid="1031" code="de"/><language lcid="1031" code="en"/></languages>)";
+    const std::string texts = R"(
   <entry key="SPLIT"><locale code="de"> a<!-- x --> <![CDATA[ <b> ]]>c </locale></entry>
   <entry key="KEPT" xml:space="preserve"><locale code="de">[<x> </x>|<y>&#32;</y>]</locale></entry>
   <entry key="OUTER"><locale code="de" key="INNER">out <locale code="de">in</locale></locale></entry>
   <entry key="OTHER"><locale code="en">other</locale><p:locale xmlns:p="urn:p" code="de">p</p:locale></entry>
-  <languages><language lcid="1031"/><language lcid="1031" code="de"/><language lcid="1031" code="en"/></languages>
-</Texts>)";
-    for (const bool fromFile : {true, false}) {
-        SCOPED_TRACE(fromFile);
-        if (fromFile)
-            m_texts.SetLanguageFromFile(m_folder.Write("late.xml", file), L"1031", false);
-        else
-            m_texts.SetLanguageFromString(Utf8ToWide(file), L"1031", false);
-        EXPECT_EQ(m_texts.GetText(L"SPLIT"), L"a <b> c");
-        EXPECT_EQ(m_texts.GetText(L"KEPT"), L"[ | ]");
-        EXPECT_EQ(m_texts.GetText(L"OUTER"), L"out in");
-        EXPECT_EQ(m_texts.GetText(L"INNER"), L"in");
-        EXPECT_FALSE(m_texts.HasText(L"OTHER"));
-    }
+  <entry key="SAME"><locale code="de" key="SAME">outer <locale code="de">inner</locale></locale></entry>
+  <entry key="MIXED"><locale code="de" key="MIXED">outer <locale code="en">inner</locale></locale></entry>
+  <entry key="TWICE"><locale code="de">first</locale></entry><entry key="TWICE"><locale code="de">second</locale></entry>
+  <entry key="LAST"><locale code="de" key="LAST">a <locale code="de">b</locale></locale><locale code="de">c</locale></entry>
+)";
+    for (const bool listedFirst : {false, true})
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::to_string(listedFirst) + " " + std::to_string(fromFile));
+            const std::string file =
+                "<Texts>" + (listedFirst ? languages + texts : texts + languages) + "</Texts>";
+            if (fromFile)
+                m_texts.SetLanguageFromFile(
+                    m_folder.Write("late" + std::to_string(listedFirst) + ".xml", file), L"1031", false);
+            else
+                m_texts.SetLanguageFromString(Utf8ToWide(file), L"1031", false);
+            EXPECT_EQ(m_texts.GetText(L"SPLIT"), L"a <b> c");
+            EXPECT_EQ(m_texts.GetText(L"KEPT"), L"[ | ]");
+            EXPECT_EQ(m_texts.GetText(L"OUTER"), L"out in");
+            EXPECT_EQ(m_texts.GetText(L"INNER"), L"in");
+            EXPECT_FALSE(m_texts.HasText(L"OTHER"));
+            EXPECT_EQ(m_texts.GetText(L"SAME"), L"inner");
+            EXPECT_EQ(m_texts.GetText(L"MIXED"), L"outer inner");
+            EXPECT_EQ(m_texts.GetText(L"TWICE"), L"second");
+            EXPECT_EQ(m_texts.GetText(L"LAST"), L"c");
+        }
 }
 
 TEST_F(LanguageSupportTest, UnlistedOrMalformedLcidIsNotSupportedAndKeepsTheTable) {

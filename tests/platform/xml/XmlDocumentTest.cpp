@@ -354,6 +354,25 @@ TEST(XmlDocument, RefusesDeclarationsAndDocumentsBeyondItsBounds) {
     }
 }
 
+// A single text, value or name longer than the parser takes (10 MB) is
+// refused, from a file as from a text and with the same error.
+TEST(XmlDocument, RefusesATokenOverTheParsersLimitFromTextAndFileAlike) {
+    const std::size_t over = 10'000'000 + 16;
+    const std::string documents[] = {"<r>" + std::string(over, 'a') + "</r>",
+                                     "<r>" + std::string(over, ' ') + "<x/></r>"};
+    for (const std::string& text : documents) {
+        const std::string shown = text.substr(0, 12);
+        XmlDocument fromText;
+        EXPECT_FALSE(fromText.LoadXml(Utf8ToWide(text))) << shown;
+        const TempFile file("token.xml", text);
+        XmlDocument fromFile;
+        EXPECT_FALSE(fromFile.Load(file.WidePath())) << shown;
+        EXPECT_EQ(fromFile.ParseError().errorCode, fromText.ParseError().errorCode) << shown;
+        EXPECT_EQ(fromFile.ParseError().reason, fromText.ParseError().reason) << shown;
+        EXPECT_EQ(fromFile.ParseError().filePos, fromText.ParseError().filePos) << shown;
+    }
+}
+
 TEST(XmlDocument, DropsWhiteSpaceOnlyTextAndTrimsElementText) {
     const XmlDocument document =
         Loaded(L"<r>\n  <a>  padded text  </a>\n  <b>\t</b>\n  <c xml:space='preserve'> </c>"
