@@ -15,6 +15,7 @@
 
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -283,12 +284,20 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
         int refused = 0;
         for (const Damaged& load : damaged) {
             SCOPED_TRACE(load.name);
+            const LogCapture capture;
             if (dtm->Load(load.stream().Get()) == S_OK) {
                 dtm = &next(); // a flip its parameters take; a loaded DTM takes no other data set
                 continue;
             }
             ++refused;
             EXPECT_TRUE(observe(*dtm, dtm->Core()) == asMade);
+            // One refusal, which the undone set-up adds nothing to.
+            EXPECT_EQ(std::ranges::count_if(capture.Records(),
+                                            [](const LogCapture::Record& record) {
+                                                return record.level == LogLevel::Error &&
+                                                       record.message.starts_with(L"CPersistenceManager::");
+                                            }),
+                      1);
         }
         EXPECT_GE(refused, static_cast<int>(2 * (kParts - 1)));
         const auto started = [&](test::TestDTMCore& started) {
