@@ -337,12 +337,11 @@ void CPersistenceManager::UndoSetUp(StateBeforeSetUp& before) {
     try {
         m_callback->Callback_Uninitialize();
     }
-    ZELMAR_CATCH_AND_LOG(kReadMethod, L"") {
-        // The set-up's channels stored their properties here.
-        std::lock_guard flags(m_dirtyFlagsLock);
-        *m_deviceType = std::move(before.deviceType);
-        m_repository = std::move(before.repository);
-    }
+    ZELMAR_CATCH_AND_LOG(kReadMethod, L"")
+    std::lock_guard flags(m_dirtyFlagsLock);
+    *m_deviceType = std::move(before.deviceType);
+    // The set-up's channels stored their properties in the repository.
+    m_repository = std::move(before.repository);
     std::lock_guard guard(m_lock);
     m_dirty = before.dirty;
 }
