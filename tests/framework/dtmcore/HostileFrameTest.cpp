@@ -274,8 +274,9 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
                 : L"fails";
         seen.dirty = ComPtr<IDtm>(&dtm).As<IPersistStreamInit>()->IsDirty();
         seen.state = core.GetState();
-        if (const ComPtr<IChannelDictionary> channels = core.GetChannelDictionary())
+        if (const ComPtr<IChannelDictionary> channels = core.GetChannelDictionary()) {
             EXPECT_EQ(channels->GetCount(&seen.channels), S_OK);
+        }
         return seen;
     };
     WithFreshDtms([&](const auto& next) {
