@@ -102,6 +102,15 @@ void CSlaveAddressInfo::Parse(const std::wstring& text) {
     m_modified = true;
 }
 
+void CSlaveAddressInfo::ReadFromXML(const std::wstring& text) {
+    CSlaveAddressInfo stored;
+    stored.CBusInformation::ReadFromXML(text);
+    if (stored.m_slaveAddress.empty())
+        throw CBaseException(ZELMAR_LOCATION(L"CSlaveAddressInfo::ReadFromXML"),
+                             ErrorCode::kXmlElementNotFound, L"SlaveAddress");
+    *this = stored;
+}
+
 std::wstring CSlaveAddressInfo::GetXML() const {
     if (!m_slaveAddress.empty() && IsPlain(m_slaveAddress) && IsPlain(m_readAccess) &&
         IsPlain(m_writeAccess)) {

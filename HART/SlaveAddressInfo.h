@@ -10,6 +10,10 @@
 
 class CSlaveAddressInfo : public CBusInformation {
 public:
+    // A stored text that names no address is refused (552) and changes
+    // nothing: it would be saved again with an empty address, which no load
+    // takes. A parameter document may lack one (Parse).
+    void ReadFromXML(const std::wstring& text) override;
     void Parse(const std::wstring& text) override;
     std::wstring GetXML() const override;
     bool IsEqual(const CBusInformation& other) const override;

@@ -234,8 +234,7 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result) {
                 L"Device type was not accepted!", text);
             return false;
         }
-        // A load that failed after reading its device type has set the DTM up
-        // already; a second set-up would register everything twice.
+        // Set up once: a second set-up would register everything twice.
         if (!impl.GetDeviceType().HasDescription())
             Callback_Initialize(offered);
         impl.SetDeviceType(offered);

@@ -29,6 +29,8 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/satellite/IChannelDictionary.h"
+#include "platform/satellite/IChannelDictionaryAdministration.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Thread.h"
 #include "ui/text/Conversions.h"
@@ -87,8 +89,9 @@ void Join(HANDLE thread) {
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const DTMCoreParts& parts)
-    : m_installFolder(parts.installFolder), m_branding(parts.makeBranding ? parts.makeBranding() : nullptr) {
-    m_deviceModel = parts.makeDeviceModel ? parts.makeDeviceModel() : nullptr;
+    : m_makeDeviceModel(parts.makeDeviceModel), m_installFolder(parts.installFolder),
+      m_branding(parts.makeBranding ? parts.makeBranding() : nullptr) {
+    m_deviceModel = m_makeDeviceModel ? m_makeDeviceModel() : nullptr;
 }
 
 CDTMCoreImpl::~CDTMCoreImpl() {
@@ -256,6 +259,22 @@ void CDTMCoreImpl::Callback_Initialize(CDeviceType& deviceType) {
     m_stateRegistrations.push_back(
         tracker.RegisterTransitionObserver(EDTMState::Configured, EDTMState::CommunicationSet, this));
     m_stateRegistrations.push_back(tracker.RegisterObserver(EDTMState::ExistingCreated, this));
+}
+
+void CDTMCoreImpl::Callback_Uninitialize() {
+    CStateTracker& tracker = GetStateMachine().GetStateTracker();
+    for (const std::uint32_t registration : m_stateRegistrations)
+        tracker.UnregisterObserver(registration);
+    m_stateRegistrations.clear();
+    // The model's process channels go with the model.
+    if (const ComPtr<IChannelDictionary> channels = GetChannelDictionary())
+        if (const auto administration = channels.As<IChannelDictionaryAdministration>())
+            administration->RemoveAll();
+    m_deviceModel = m_makeDeviceModel ? m_makeDeviceModel() : nullptr;
+    GetFunctionManager().Reset();
+    m_deviceTypeName.clear();
+    m_tag.SetValue(L"");
+    m_slaveAddress = CSlaveAddressInfo();
 }
 
 void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,7 @@ public:
     GUID Callback_GetClassID() override { return kClassId; }
     void Callback_ConfigureLogger() override;
     void Callback_Initialize(CDeviceType& deviceType) override;
+    void Callback_Uninitialize() override;
     std::wstring Callback_GetLogContext() override;
     bool Callback_SetCommunication() override;
     bool Callback_PrepareToReleaseCommunication(bool& pending) override;
@@ -231,6 +233,8 @@ private:
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{1};
     std::atomic<std::uint32_t> m_maxQueuedRequests{kDefaultMaxQueuedRequests};
     std::unique_ptr<IDTMDeviceModel> m_deviceModel;
+    // A model starts once: a set-up that is undone leaves a new one for the next.
+    std::function<std::unique_ptr<IDTMDeviceModel>()> m_makeDeviceModel;
     std::atomic<std::int32_t> m_identityCheckState{0};
     std::wstring m_installFolder;
     bool m_hasLogSettings = false;

@@ -82,6 +82,11 @@ void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* noti
     m_notification = notification;
     m_uiManager = uiManager;
     m_callback = callback;
+    Reset();
+}
+
+void CFunctionManagerImpl::Reset() {
+    m_functions.clear();
     m_document = GetXMLLoader().LoadFromString(kFunctionsTemplate, false, GetNullNamespaceManager());
 }
 

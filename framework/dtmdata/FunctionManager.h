@@ -125,6 +125,9 @@ public:
                                           std::int32_t applicationId);
     void Translate();
     void RemoveAllFunctions();
+    // No functions and the document as Initialize made it: a DTM set up for a
+    // data set it then refused registers its functions again on its next set-up.
+    void Reset();
 
 private:
     // One element of the functions document, written by a builder.

@@ -42,6 +42,11 @@ public:
     // Sets up the device part for the accepted description and registers its
     // persistent objects.
     virtual void Callback_Initialize(CDeviceType& /*deviceType*/) {}
+    // Undoes what Callback_Initialize built, also when it failed part-way: a
+    // first load refused after the set-up leaves the DTM as made, and its next
+    // load sets it up as a fresh DTM's would. The persistence manager has
+    // dropped the registered objects before.
+    virtual void Callback_Uninitialize() {}
     // The DTM's tag as the log records and the parameter document show it.
     virtual std::wstring Callback_GetLogContext() { return L"_tag_not_available"; }
     // The frame's communication has just been stored; false refuses it.

@@ -23,6 +23,14 @@ constexpr auto kReadMethod = L"CPersistenceManager::ReadFromStream";
 constexpr DWORD kLastDataSetState = 3;
 } // namespace
 
+// What a first load's set-up changes, put back when the load fails after it.
+struct CPersistenceManager::StateBeforeSetUp {
+    std::size_t objectCount;
+    CDeviceType deviceType;
+    CRepository repository;
+    bool dirty;
+};
+
 // What a load reads after the device type, held until all of it was read.
 struct CPersistenceManager::StoredSections {
     std::optional<DWORD> dataSetState;
@@ -272,40 +280,75 @@ void CPersistenceManager::ReadSections(IStream* stream) {
         throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kClassNotInitialized, L"");
     CStreamWrapper reader(stream);
     reader.FindInitialReadPosition();
-    m_header.Read(reader);
+    CStorageHeader header;
+    header.Read(reader);
 
     CDeviceType loaded;
     loaded.ReadFromXML(ReadStoredText(reader));
     if (!m_callback->Callback_AcceptDeviceType(loaded))
         throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kDeviceTypeNotSupported, L"");
 
+    std::optional<StateBeforeSetUp> before;
     bool finalDirty = true;
     if (!m_deviceType->HasDescription()) {
         if (m_status->GetState() == EDTMState::Zombie)
             throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kRejectedByStateMachine,
                                  L"Reload in state Zombie not allowed!");
-        // The set-up registers the objects whose texts follow.
-        m_callback->Callback_Initialize(loaded);
-        std::lock_guard flags(m_dirtyFlagsLock);
-        *m_deviceType = loaded;
+        before = SaveStateBeforeSetUp();
         finalDirty = loaded.IsDirty();
     }
-    CallOnPersistence(IDTMBaseCallback::kLoadReadDeviceType, kReadMethod);
-
-    const std::vector<IPersistence*> objects = Objects();
-    const std::size_t objectCount = m_header.GetVersion() == 0
-                                        ? objects.size()
-                                        : std::min<std::size_t>(m_header.GetObjectCount(), objects.size());
-    StoredSections sections = ReadRemainingSections(reader, objectCount);
-    ApplySections(sections, objects);
+    try {
+        if (before) {
+            // The set-up registers the objects whose texts follow.
+            m_callback->Callback_Initialize(loaded);
+            std::lock_guard flags(m_dirtyFlagsLock);
+            *m_deviceType = loaded;
+        }
+        CallOnPersistence(IDTMBaseCallback::kLoadReadDeviceType, kReadMethod);
+        const std::vector<IPersistence*> objects = Objects();
+        const std::size_t objectCount = header.GetVersion() == 0
+                                            ? objects.size()
+                                            : std::min<std::size_t>(header.GetObjectCount(), objects.size());
+        StoredSections sections = ReadRemainingSections(reader, header.GetVersion(), objectCount);
+        ApplySections(sections, objects);
+    } catch (...) {
+        if (before)
+            UndoSetUp(*before);
+        throw;
+    }
+    m_header = header;
     std::lock_guard guard(m_lock);
     m_dirty = finalDirty;
 }
 
-CPersistenceManager::StoredSections CPersistenceManager::ReadRemainingSections(CStreamWrapper& stream,
-                                                                               std::size_t objectCount) {
+CPersistenceManager::StateBeforeSetUp CPersistenceManager::SaveStateBeforeSetUp() {
+    std::lock_guard flags(m_dirtyFlagsLock);
+    StateBeforeSetUp before{Objects().size(), *m_deviceType, m_repository, true};
+    std::lock_guard guard(m_lock);
+    before.dirty = m_dirty;
+    return before;
+}
+
+void CPersistenceManager::UndoSetUp(StateBeforeSetUp& before) {
+    {
+        std::lock_guard guard(m_lock);
+        m_objects.resize(before.objectCount);
+    }
+    try {
+        m_callback->Callback_Uninitialize();
+    }
+    ZELMAR_CATCH_AND_LOG(kReadMethod, L"")
+    std::lock_guard flags(m_dirtyFlagsLock);
+    *m_deviceType = std::move(before.deviceType);
+    // The set-up's channels stored their properties in the repository.
+    m_repository = std::move(before.repository);
+    std::lock_guard guard(m_lock);
+    m_dirty = before.dirty;
+}
+
+CPersistenceManager::StoredSections
+CPersistenceManager::ReadRemainingSections(CStreamWrapper& stream, DWORD version, std::size_t objectCount) {
     StoredSections sections;
-    const DWORD version = m_header.GetVersion();
     if (version >= 2) {
         sections.dataSetState = stream.ReadDWORD();
         if (*sections.dataSetState > kLastDataSetState)
@@ -331,12 +374,15 @@ void CPersistenceManager::ApplySections(StoredSections& sections, const std::vec
     // a failed load changes no object. An object that refuses stays as it
     // was, so the last one, often the largest, needs no copy.
     std::vector<std::wstring> previous;
+    bool unsavedChanges = false;
     const std::size_t count = sections.objectTexts.size();
     std::size_t applied = 0;
     try {
         for (; applied < count; ++applied) {
-            if (applied + 1 < count)
+            if (applied + 1 < count) {
                 previous.push_back(objects[applied]->WriteToXML());
+                unsavedChanges = unsavedChanges || objects[applied]->IsDirty();
+            }
             objects[applied]->ReadFromXML(sections.objectTexts[applied]);
         }
     } catch (...) {
@@ -345,6 +391,11 @@ void CPersistenceManager::ApplySections(StoredSections& sections, const std::vec
                 objects[i]->ReadFromXML(previous[i]);
             }
             ZELMAR_CATCH_AND_LOG(kReadMethod, L"")
+        }
+        // An object put back reads as saved; the data set still has what was not.
+        if (unsavedChanges) {
+            std::lock_guard guard(m_lock);
+            m_dirty = true;
         }
         throw;
     }

@@ -74,6 +74,9 @@ public:
     // After the device type (and on a first load the device-part set-up) the
     // rest is read completely before any of it is applied: a stream that
     // fails there leaves state, flag, repository and objects as they were.
+    // A first load that fails after the set-up undoes it
+    // (Callback_Uninitialize): device type, objects, repository and dirty
+    // flag are as before the call.
     void Load(IStream* stream);
     // The bytes a Save would write now; no hook runs, no dirty state changes.
     ULONG CalculatePersistSize();
@@ -83,12 +86,15 @@ public:
 
 private:
     struct StoredSections;
+    struct StateBeforeSetUp;
 
     void WriteToStream(IStream* stream, bool clearDirty, bool sizeOnly);
     void ReadFromStream(IStream* stream);
     void WriteSections(IStream* stream, bool clearDirty);
     void ReadSections(IStream* stream);
-    StoredSections ReadRemainingSections(CStreamWrapper& stream, std::size_t objectCount);
+    StoredSections ReadRemainingSections(CStreamWrapper& stream, DWORD version, std::size_t objectCount);
+    StateBeforeSetUp SaveStateBeforeSetUp();
+    void UndoSetUp(StateBeforeSetUp& before);
     void ApplySections(StoredSections& sections, const std::vector<IPersistence*>& objects);
     void CallOnPersistence(std::int32_t phase, const wchar_t* method);
     std::vector<IPersistence*> Objects();

@@ -111,6 +111,9 @@ public:
     bool m_accept = true;
     bool m_throwFromProgress = false;
     int m_setUps = 0;
+    int m_undoneSetUps = 0;
+    // Run at the end of each set-up, as the DTM's channels store their properties then.
+    std::function<void()> m_onSetUp;
     std::vector<std::int32_t> m_phases;
 
     bool Callback_AcceptDeviceType(CDeviceType&) override { return m_accept; }
@@ -118,7 +121,10 @@ public:
         ++m_setUps;
         for (IPersistence* object : m_objects)
             m_manager->RegisterPersistentObject(object);
+        if (m_onSetUp)
+            m_onSetUp();
     }
+    void Callback_Uninitialize() override { ++m_undoneSetUps; }
     void Callback_OnPersistence(std::int32_t phase) override {
         m_phases.push_back(phase);
         if (m_throwFromProgress)

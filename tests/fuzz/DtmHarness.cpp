@@ -81,7 +81,10 @@ std::wstring DtmHarness::LoadFresh(const std::vector<std::uint8_t>& bytes,
     const std::wstring answer = scenario->Load(bytes);
     if (answer == L"S_OK") {
         loaded(*scenario);
-    } else if (m_sizeAsMade != 0 && PersistSize(*scenario) == m_sizeAsMade) {
+    } else {
+        // A refused data set leaves the DTM as made, whatever it set up for the set's device type.
+        if (PersistSize(*scenario) != m_sizeAsMade)
+            Fail("a refused data set changed the DTM");
         m_spare = std::move(scenario);
         LetGoAtExit();
     }

@@ -35,10 +35,9 @@ public:
     std::unique_ptr<fixtures::DtmScenario> Fresh();
     // The bytes as the stored data set of a DTMCore as made
     // (IPersistStreamInit::Load); the answer. A DTM that took them goes
-    // through `loaded`, then is let go. One that refused them and persists
-    // exactly as a DTM as made is kept for the next load: a refused load
-    // that took nothing leaves the DTM as made, and making one costs more
-    // than most inputs.
+    // through `loaded`, then is let go. One that refused them is kept for the
+    // next load: a refused load leaves the DTM as made (one that does not
+    // persist as one is a finding), and making one costs more than most inputs.
     std::wstring LoadFresh(const std::vector<std::uint8_t>& bytes,
                            const std::function<void(fixtures::DtmScenario&)>& loaded);
     // The started DTMCore, online with the transmitter as made and its data

@@ -4,6 +4,7 @@
 #include "TransmitterCoreOnFrame.h"
 
 #include "fixtures/ScriptedStream.h"
+#include "framework/dtmdata/PersistenceManager.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmChannel.h"
@@ -211,6 +212,112 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
         EXPECT_EQ(dtm->Core().GetState(), EDTMState::Up);
         EXPECT_EQ(load(StreamOf(saved).Get()), S_OK);
         EXPECT_EQ(dtm->Core().GetState(), EDTMState::ExistingCreated);
+    });
+}
+
+// A data set the DTM refuses, whatever the cause and wherever it is damaged,
+// leaves every object of the DTM as it was: one as made stays so (also after
+// its set-up for the refused set's device type) and then takes a good data
+// set as a fresh DTM does; one that holds a data set keeps it.
+TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
+    Start();
+    ASSERT_EQ(SetParameters(ParameterDocument(L"PT-A", Address(L"3"))), L"TRUE");
+    const std::vector<BYTE> a = SavedDataSet();
+    ASSERT_EQ(SetParameters(ParameterDocument(L"PT-B", Address(L"5"))), L"TRUE");
+    const std::vector<BYTE> b = SavedDataSet();
+    // B cut, flipped or failing to read at each 1/16 of its length: header,
+    // device type, states, repository and object texts, most of them values.
+    struct Damaged {
+        std::string name;
+        std::function<ComPtr<IStream>()> stream;
+    };
+    std::vector<Damaged> damaged;
+    constexpr std::size_t kParts = 16;
+    for (std::size_t part = 1; part < kParts; ++part) {
+        const std::size_t at = b.size() * part / kParts;
+        const std::string where = " at " + std::to_string(at);
+        damaged.push_back({"cut" + where, [&b, at] {
+                               return StreamOf({b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at)});
+                           }});
+        for (const BYTE bit : {BYTE{0x01}, BYTE{0x40}})
+            damaged.push_back({"bit " + std::to_string(bit) + where, [&b, at, bit] {
+                                   std::vector<BYTE> flipped = b;
+                                   flipped[at] ^= bit;
+                                   return StreamOf(flipped);
+                               }});
+        damaged.push_back({"read fails" + where, [&b, at] {
+                               const ComPtr<test::ScriptedStream> stream =
+                                   CreateComObject<test::ScriptedStream>(b);
+                               stream->m_readsFailFrom = at;
+                               return stream.As<IStream>();
+                           }});
+    }
+    // What a frame and the stored data set show of a DTM, in any state.
+    struct Observed {
+        std::vector<BYTE> saved;
+        std::wstring parameters;
+        HRESULT dirty = E_FAIL;
+        EDTMState state = EDTMState::Zombie;
+        LONG channels = -1;
+        bool operator==(const Observed&) const = default;
+    };
+    const auto observe = [](IDtm& dtm, CDTMCoreImpl& core) {
+        Observed seen;
+        ComPtr<IStream> stream;
+        EXPECT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+        core.GetPersistenceManager().Save(stream.Get(), false);
+        EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), seen.saved), S_OK);
+        Bstr parameters;
+        seen.parameters =
+            SUCCEEDED(ComPtr<IDtm>(&dtm).As<IDtmParameter>()->GetParameters(nullptr, parameters.Put()))
+                ? std::wstring(parameters.Str())
+                : L"fails";
+        seen.dirty = ComPtr<IDtm>(&dtm).As<IPersistStreamInit>()->IsDirty();
+        seen.state = core.GetState();
+        if (const ComPtr<IChannelDictionary> channels = core.GetChannelDictionary()) {
+            EXPECT_EQ(channels->GetCount(&seen.channels), S_OK);
+        }
+        return seen;
+    };
+    WithFreshDtms([&](const auto& next) {
+        test::TestDTMCore* dtm = &next();
+        const Observed asMade = observe(*dtm, dtm->Core());
+        int refused = 0;
+        for (const Damaged& load : damaged) {
+            SCOPED_TRACE(load.name);
+            const LogCapture capture;
+            if (dtm->Load(load.stream().Get()) == S_OK) {
+                dtm = &next(); // a flip its parameters take; a loaded DTM takes no other data set
+                continue;
+            }
+            ++refused;
+            EXPECT_TRUE(observe(*dtm, dtm->Core()) == asMade);
+            // One refusal, which the undone set-up adds nothing to.
+            EXPECT_EQ(std::ranges::count_if(capture.Records(),
+                                            [](const LogCapture::Record& record) {
+                                                return record.level == LogLevel::Error &&
+                                                       record.message.starts_with(L"CPersistenceManager::");
+                                            }),
+                      1);
+        }
+        EXPECT_GE(refused, static_cast<int>(2 * (kParts - 1)));
+        const auto started = [&](test::TestDTMCore& started) {
+            EXPECT_EQ(started.Load(StreamOf(a).Get()), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(started.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(started.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+            return observe(started, started.Core());
+        };
+        const Observed afterRefusals = started(*dtm);
+        EXPECT_EQ(afterRefusals.saved, a);
+        EXPECT_TRUE(afterRefusals == started(next()));
+    });
+    OnFrame([&] {
+        const Observed holding = observe(*m_dtm.Get(), *m_core);
+        for (const std::vector<BYTE>& other : {a, std::vector<BYTE>(b.begin(), b.end() - 8)}) {
+            EXPECT_EQ(m_dtm.As<IPersistStreamInit>()->Load(StreamOf(other).Get()), E_FAIL);
+            EXPECT_TRUE(observe(*m_dtm.Get(), *m_core) == holding);
+        }
     });
 }
 

@@ -522,6 +522,35 @@ TEST(PersistedDataSet, ACutOrCorruptStreamLeavesTheDataSetAsItWas) {
     EXPECT_EQ(reload.offline.Bytes(), source.offline.Bytes());
 }
 
+// A first load refused after the set-up for its device type undoes the
+// set-up: the DTM persists as made, and the data set it then takes gives
+// what it gives a fresh DTM.
+TEST(PersistedDataSet, AFirstLoadRefusedAfterItsSetUpLeavesTheDtmAsMade) {
+    Dtm source;
+    source.SetUp();
+    source.Fill(4);
+    const Bytes saved = source.Save();
+    Dtm fresh;
+    fresh.Load(saved);
+
+    Dtm dtm;
+    dtm.callback.m_onSetUp = [&] { dtm.manager->GetRepository().Set(L"Channel/Name", Variant(L"set up")); };
+    const Bytes asMade = dtm.Save(false);
+    const bool dirtyAsMade = dtm.manager->IsDirty();
+    for (std::size_t cut = 0; cut < saved.size(); ++cut) {
+        const Bytes prefix(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut));
+        ASSERT_NE(test::CodeOf([&] { dtm.Load(prefix); }), 0) << cut;
+        ASSERT_EQ(dtm.callback.m_undoneSetUps, dtm.callback.m_setUps) << cut;
+        ASSERT_FALSE(dtm.deviceType.HasDescription()) << cut;
+        ASSERT_EQ(dtm.Save(false), asMade) << cut;
+        ASSERT_EQ(dtm.manager->IsDirty(), dirtyAsMade) << cut;
+    }
+    EXPECT_GT(dtm.callback.m_setUps, 0);
+    dtm.Load(saved);
+    EXPECT_EQ(dtm.Save(false), fresh.Save(false));
+    EXPECT_EQ(dtm.manager->IsDirty(), fresh.manager->IsDirty());
+}
+
 TEST(PersistedDataSet, AnObjectRefusingItsTextPutsTheOthersBack) {
     StreamBuilder builder;
     builder.Header(4, 3).Text(kDeviceType).Number(3).Number(1).Repository(L"Stored", 9);
@@ -530,10 +559,13 @@ TEST(PersistedDataSet, AnObjectRefusingItsTextPutsTheOthersBack) {
         .Text(L"<NotADataSet/>");
     Dtm dtm;
     dtm.SetUp();
+    dtm.Save();
     dtm.offline.Fill({0x11});
     const std::wstring before = dtm.Snapshot();
     EXPECT_EQ(test::CodeOf([&] { dtm.Load(builder.Get()); }), ErrorCode::kInvalidXmlFormat);
     EXPECT_EQ(dtm.Snapshot(), before);
+    // The change not yet saved is still one.
+    EXPECT_TRUE(dtm.manager->IsDirty());
 }
 
 TEST(PersistedDataSet, SaveAndLoadIntoAFreshDtmGiveTheSameBytes) {

@@ -114,6 +114,26 @@ TEST(SlaveAddressInfoTest, ReadsNearlyStoredTextAsADocument) {
     }
 }
 
+// A stored text must name an address, though a parameter document need not.
+TEST(SlaveAddressInfoTest, AStoredTextWithoutAnAddressIsRefused) {
+    const std::wstring texts[] = {
+        L"<BusInformation xmlns=\"x-schema:DTMParameterSchema.xml\"/>",
+        L"<BusInformation xmlns=\"x-schema:DTMParameterSchema.xml\"><SlaveAddre\u0173s slaveAddress=\"0\"/>"
+        L"</BusInformation>",
+        L"<SlaveAddress slaveAddress=\"0\"/>",
+    };
+    for (const std::wstring& text : texts) {
+        CSlaveAddressInfo kept;
+        kept.SetSlaveAddress(9);
+        kept.ResetDirty();
+        EXPECT_EQ(FailureOf([&] { kept.ReadFromXML(text); }).first, ErrorCode::kXmlElementNotFound) << text;
+        EXPECT_EQ(kept.GetSlaveAddressText(), L"9");
+        EXPECT_FALSE(kept.IsDirty());
+        CSlaveAddressInfo parsed;
+        EXPECT_EQ(FailureOf([&] { parsed.Parse(text); }).first, 0) << text;
+    }
+}
+
 TEST(SlaveAddressInfoTest, WritesAccessFlagsOnlyWhenSetAndAfterTheAddress) {
     CSlaveAddressInfo info;
     info.SetSlaveAddress(3);
