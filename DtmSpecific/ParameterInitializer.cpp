@@ -41,7 +41,8 @@ CPossibleEnumValueList::Shared BuildEntries(const ParameterRow& row) {
     auto entries = std::make_shared<CPossibleEnumValueList::Entries>();
     entries->reserve(row.entries.size());
     for (const dtm::EntryRow& entry : row.entries)
-        entries->push_back(std::make_unique<CPossibleEnumValue>(entry.value, entry.label, entry.help));
+        entries->push_back(std::make_unique<CPossibleEnumValue>(entry.value, dtm::EntryLabelKey(row, entry),
+                                                                dtm::EntryHelpKey(row, entry)));
     return entries;
 }
 

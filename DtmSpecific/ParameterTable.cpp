@@ -22,7 +22,10 @@ constexpr std::int32_t kWrite = kHandlingWrite;
 constexpr std::int32_t kBoth = kHandlingBoth;
 const std::optional<std::wstring> kNotSet;
 
+// The table keeps its entries for good: each list is made at its size, never
+// grown by doubling.
 Entries operator+(Entries first, const Entries& second) {
+    first.reserve(first.size() + second.size());
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
@@ -46,6 +49,7 @@ EntryRow RuleEntry(std::uint32_t value, bool withHelp = false) {
 
 Entries Rule(std::initializer_list<std::uint32_t> values) {
     Entries entries;
+    entries.reserve(values.size());
     for (std::uint32_t value : values)
         entries.push_back(RuleEntry(value));
     return entries;
@@ -53,6 +57,7 @@ Entries Rule(std::initializer_list<std::uint32_t> values) {
 
 Entries RuleRange(std::uint32_t first, std::uint32_t last) {
     Entries entries;
+    entries.reserve(last - first + 1);
     for (std::uint32_t value = first; value <= last; ++value)
         entries.push_back(RuleEntry(value));
     return entries;
@@ -140,6 +145,7 @@ Entries Manufacturers() {
 
 Entries Bits(std::initializer_list<std::pair<std::uint32_t, const wchar_t*>> bits) {
     Entries entries;
+    entries.reserve(bits.size());
     for (const auto& [mask, key] : bits)
         entries.push_back(Entry(mask, key));
     return entries;
@@ -148,6 +154,7 @@ Entries Bits(std::initializer_list<std::pair<std::uint32_t, const wchar_t*>> bit
 // Eight bits, mask 2^(k-1) keyed prefix, k + offset and suffix.
 Entries CountedBits(const std::wstring& prefix, std::uint32_t offset, const std::wstring& suffix) {
     Entries entries;
+    entries.reserve(8);
     for (std::uint32_t k = 1; k <= 8; ++k)
         entries.push_back(Entry(1u << (k - 1), prefix + std::to_wstring(k + offset) + suffix));
     return entries;
@@ -481,27 +488,26 @@ std::vector<ParameterRow> BuildValueParameters() {
 }
 
 std::wstring RuleKey(const std::wstring& parameter, const EntryRow& entry, std::wstring_view suffix) {
-    return parameter + L"_" + CConversions::to_string(entry.value) + std::wstring(suffix);
-}
-
-// Every data set of every device model takes the entries' keys: they are
-// made once, with the table.
-std::vector<ParameterRow> WithRuleKeys(std::vector<ParameterRow> rows) {
-    for (ParameterRow& row : rows)
-        for (EntryRow& entry : row.entries) {
-            if (entry.ruleLabel)
-                entry.label = RuleKey(row.name, entry, L"_EnumDescr");
-            if (entry.ruleHelp)
-                entry.help = RuleKey(row.name, entry, L"_EnumHelp");
-        }
-    return rows;
+    const std::wstring value = CConversions::to_string(entry.value);
+    std::wstring key;
+    key.reserve(parameter.size() + 1 + value.size() + suffix.size());
+    key.append(parameter).append(1, L'_').append(value).append(suffix);
+    return key;
 }
 
 } // namespace
 
 const std::vector<ParameterRow>& ValueParameterTable() {
-    static const std::vector<ParameterRow> rows = WithRuleKeys(BuildValueParameters());
+    static const std::vector<ParameterRow> rows = BuildValueParameters();
     return rows;
+}
+
+std::wstring EntryLabelKey(const ParameterRow& row, const EntryRow& entry) {
+    return entry.ruleLabel ? RuleKey(row.name, entry, L"_EnumDescr") : entry.label;
+}
+
+std::wstring EntryHelpKey(const ParameterRow& row, const EntryRow& entry) {
+    return entry.ruleHelp ? RuleKey(row.name, entry, L"_EnumHelp") : entry.help;
 }
 
 const std::vector<RelatedRow>& RelatedParameterTable() {

@@ -23,8 +23,8 @@ inline constexpr std::int32_t kSignalInput = 1;
 // the parameter's name, "_", the value and "_EnumDescr" ("_EnumHelp" for help).
 struct EntryRow {
     std::uint32_t value = 0;
-    std::wstring label; // with ruleLabel: the rule key, once the table is built
-    std::wstring help;  // with ruleHelp: the rule key, once the table is built
+    std::wstring label; // empty with ruleLabel: EntryLabelKey makes the rule key
+    std::wstring help;  // empty with ruleHelp: EntryHelpKey makes the rule key
     bool ruleLabel = false;
     bool ruleHelp = false;
 };
@@ -73,6 +73,10 @@ struct ActionRow {
 };
 
 const std::vector<ParameterRow>& ValueParameterTable();
+// The language keys of an entry of the row: its own, or the rule key. Rule
+// keys are made by whoever keeps them, so the table holds no second copy.
+std::wstring EntryLabelKey(const ParameterRow& row, const EntryRow& entry);
+std::wstring EntryHelpKey(const ParameterRow& row, const EntryRow& entry);
 const std::vector<RelatedRow>& RelatedParameterTable();
 const std::vector<GroupRow>& CollectionTable();
 const std::vector<GroupRow>& IndexArrayTable();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPossibleEnumValue {
@@ -17,8 +18,8 @@ public:
     // Label and help key of a value or mask that has no entry.
     static constexpr wchar_t kUnknownValue[] = L"UNKNOWN_VALUE";
 
-    CPossibleEnumValue(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey)
-        : m_value(value), m_helpKey(helpKey), m_labelKey(labelKey) {}
+    CPossibleEnumValue(std::uint32_t value, std::wstring labelKey, std::wstring helpKey)
+        : m_value(value), m_helpKey(std::move(helpKey)), m_labelKey(std::move(labelKey)) {}
     CPossibleEnumValue(const CPossibleEnumValue&) = default;
     CPossibleEnumValue& operator=(const CPossibleEnumValue&) = default;
     virtual ~CPossibleEnumValue() = default;

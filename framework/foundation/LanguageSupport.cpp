@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace {
-using LanguageTexts = std::map<std::wstring, std::wstring>;
-
 bool IsDecimal(const std::wstring& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
@@ -81,17 +79,18 @@ public:
     }
 
     // Throws 520 when the file lists no such language.
-    std::shared_ptr<const LanguageTexts> Texts(const std::wstring& lcid, const std::wstring& location) {
+    std::shared_ptr<const LanguageTable> Texts(const std::wstring& lcid, const std::wstring& location) {
         if (!m_code)
             throw CBaseException(location, ErrorCode::kLanguageNotSupported, lcid);
         // Every locale that waited started before any in the table that it
         // shares a key with (else it would have overridden that one), so
         // it only fills keys still missing, the later of two first.
-        for (auto waiting = m_waiting.rbegin(); waiting != m_waiting.rend(); ++waiting) {
-            if (waiting->code == *m_code)
-                m_texts->try_emplace(Utf8ToWide(waiting->key), Utf8ToWide(Trimmed(waiting->text)));
+        for (const Locale& waiting : m_waiting) {
+            if (waiting.code == *m_code)
+                m_texts->Add(waiting.key, Trimmed(waiting.text), LanguageTable::Strength::kWeak);
         }
         m_waiting.clear();
+        m_texts->Seal();
         return std::move(m_texts);
     }
 
@@ -115,13 +114,13 @@ private:
         if (!m_code)
             m_waiting.push_back(std::move(locale));
         else if (locale.code == *m_code)
-            m_texts->insert_or_assign(Utf8ToWide(locale.key), Utf8ToWide(Trimmed(locale.text)));
+            m_texts->Add(locale.key, Trimmed(locale.text));
     }
 
     // Only a decimal number names a language.
     const std::optional<std::string> m_lcid;
     std::optional<std::string> m_code;
-    std::shared_ptr<LanguageTexts> m_texts = std::make_shared<LanguageTexts>();
+    std::shared_ptr<LanguageTable> m_texts = std::make_shared<LanguageTable>();
     // Locales that ended before the code was known, in the order they ended.
     std::vector<Locale> m_waiting;
     std::vector<Open> m_open;
@@ -183,9 +182,11 @@ CLanguageSupportImpl::FileLanguage(const std::wstring& path, const std::wstring&
 
 void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::wstring& lcid,
                                 bool keepExisting) {
-    if (keepExisting && !m_texts->empty()) {
-        auto merged = std::make_shared<Texts>(*texts);
-        merged->insert(m_texts->begin(), m_texts->end());
+    if (keepExisting && !m_texts->Empty()) {
+        auto merged = std::make_shared<Texts>();
+        merged->AddAll(*texts, Texts::Strength::kStrong);
+        merged->AddAll(*m_texts, Texts::Strength::kWeak);
+        merged->Seal();
         texts = std::move(merged);
     }
     m_texts = std::move(texts);
@@ -195,19 +196,19 @@ void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::w
 
 bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    return m_texts->contains(key);
+    return m_texts->Find(WideToUtf8(key)).has_value();
 }
 
 std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    const auto it = m_texts->find(key);
-    return it == m_texts->end() ? m_missingPrefix + key : it->second;
+    const std::optional<std::string_view> text = m_texts->Find(WideToUtf8(key));
+    return text ? Utf8ToWide(*text) : m_missingPrefix + key;
 }
 
 std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    const auto it = m_texts->find(key);
-    return it == m_texts->end() ? std::nullopt : std::optional<std::wstring>(it->second);
+    const std::optional<std::string_view> text = m_texts->Find(WideToUtf8(key));
+    return text ? std::optional<std::wstring>(Utf8ToWide(*text)) : std::nullopt;
 }
 
 std::wstring CLanguageSupportImpl::GetErrorTextKey(WORD code) const {
@@ -228,8 +229,10 @@ void CLanguageSupportImpl::SetMissingPrefix(const std::wstring& prefix) {
 void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& text) {
     CriticalSectionGuard guard(m_lock);
     // Kept tables are shared: the change goes into a copy.
-    auto changed = std::make_shared<Texts>(*m_texts);
-    (*changed)[key] = text;
+    auto changed = std::make_shared<Texts>();
+    changed->AddAll(*m_texts, Texts::Strength::kStrong);
+    changed->Add(WideToUtf8(key), WideToUtf8(text));
+    changed->Seal();
     m_texts = std::move(changed);
     ++m_generation;
 }

@@ -9,6 +9,7 @@
 // Thread: any. m_lock (re-entrant) guards every member; a lookup that arrives
 // during a load waits for the whole load. Owner: the process
 // (GetLanguageSupport).
+#include "framework/foundation/LanguageTable.h"
 #include "platform/system/CriticalSection.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/system/Types.h"
@@ -61,7 +62,9 @@ public:
     std::uint64_t GetGeneration() const;
 
 private:
-    using Texts = std::map<std::wstring, std::wstring>;
+    // Keys and texts as the file holds them, in UTF-8: a lookup converts its
+    // key and its answer.
+    using Texts = LanguageTable;
 
     // The texts of the LCID in the file, parsed once for the file's bytes.
     std::shared_ptr<const Texts> FileLanguage(const std::wstring& path, const std::wstring& lcid)

@@ -233,6 +233,28 @@ TEST_F(LanguageSupportTest, HostileTextUsedAsPatternNeverReadsMissingArguments) 
     EXPECT_EQ(FormatLanguageText(L"MISSING_%s%n"), L"##MISSING_%s%n");
 }
 
+// The table holds what the file holds, not the wide form: keys and texts of
+// one to four bytes a character come back as they went in, from the file and
+// set one by one, and a key one character off finds nothing.
+TEST_F(LanguageSupportTest, KeysAndTextsOutsideAsciiComeBackAsTheyWent) {
+    m_texts.SetLanguageFromString(LR"(<Texts><languages><language lcid="1033" code="en"/></languages>
+  <entry key="Druck_°C"><locale code="en"> Bereich in °C </locale></entry>
+  <entry key="Ω_Ω"><locale code="en">€ &amp; 𝄞</locale></entry></Texts>)",
+                                  L"1033", false);
+    m_texts.SetText(L"Schlüssel_𝄞", L"Wert ü €");
+    const std::pair<const wchar_t*, const wchar_t*> found[] = {
+        {L"Druck_°C", L"Bereich in °C"}, {L"Ω_Ω", L"€ & 𝄞"}, {L"Schlüssel_𝄞", L"Wert ü €"}};
+    for (const auto& [key, text] : found) {
+        EXPECT_TRUE(m_texts.HasText(key)) << key;
+        EXPECT_EQ(m_texts.GetText(key), text);
+        EXPECT_EQ(m_texts.FindText(key), text);
+    }
+    for (const wchar_t* key : {L"Druck_°F", L"Ω_ω", L"Schlüssel_𝄟", L"Druck_"}) {
+        EXPECT_FALSE(m_texts.FindText(key)) << key;
+        EXPECT_EQ(m_texts.GetText(key), std::wstring(L"##") + key);
+    }
+}
+
 TEST_F(LanguageSupportTest, LookupsDuringALoadSeeEitherLanguageCompletely) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     std::atomic<bool> done{false};
