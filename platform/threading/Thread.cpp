@@ -8,6 +8,7 @@
 
 #include <future>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -15,14 +16,24 @@ using namespace kernel;
 
 namespace {
 
-Mutex g_endHookLock;
-std::shared_ptr<const std::function<void()>> g_endHook ZELMAR_GUARDED_BY(g_endHookLock);
+struct EndHook {
+    Mutex lock;
+    std::shared_ptr<const std::function<void()>> hook ZELMAR_GUARDED_BY(lock);
+};
+
+// Lives for the whole process, like the reaper: threads may end during static destruction.
+EndHook& TheEndHook() {
+    alignas(EndHook) static unsigned char storage[sizeof(EndHook)];
+    static EndHook* const endHook = new (storage) EndHook;
+    return *endHook;
+}
 
 void RunEndHook() {
+    EndHook& endHook = TheEndHook();
     std::shared_ptr<const std::function<void()>> hook;
     {
-        const MutexLock lock(g_endHookLock);
-        hook = g_endHook;
+        const MutexLock lock(endHook.lock);
+        hook = endHook.hook;
     }
     if (hook)
         (*hook)();
@@ -96,8 +107,9 @@ DWORD GetCurrentThreadId() {
 
 void SetThreadEndHook(std::function<void()> hook) {
     auto kept = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
-    const MutexLock lock(g_endHookLock);
-    g_endHook = std::move(kept);
+    EndHook& endHook = TheEndHook();
+    const MutexLock lock(endHook.lock);
+    endHook.hook = std::move(kept);
 }
 
 void Sleep(DWORD milliseconds) {
