@@ -9,11 +9,11 @@ void CommunicationEventsTarget::Attach(_IFdtCommunicationEvents* events, _IFdtCo
 }
 
 CCommunicationEventsProxy::CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
-                                                     std::shared_ptr<std::atomic<bool>> destroyed)
-    : m_home(CurrentApartment()), m_target(std::move(target)), m_destroyed(std::move(destroyed)) {}
+                                                     HANDLE released)
+    : m_home(CurrentApartment()), m_target(std::move(target)), m_released(released) {}
 
 CCommunicationEventsProxy::~CCommunicationEventsProxy() {
-    m_destroyed->store(true);
+    SetEvent(m_released);
 }
 
 std::span<const InterfaceEntry<CCommunicationEventsProxy>> CCommunicationEventsProxy::InterfaceMap() {

@@ -21,8 +21,8 @@
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/system/Mutex.h"
 #include "platform/threading/Proxy.h"
+#include "platform/threading/Synchronization.h"
 
-#include <atomic>
 #include <memory>
 
 class CommunicationEventsTarget {
@@ -47,10 +47,10 @@ class CCommunicationEventsProxy final
     : public ComObject<CCommunicationEventsProxy, DispatchImpl<IFdtCommunicationEvents>,
                        DispatchImpl<IFdtCommunicationEvents2>, IAgileObject> {
 public:
-    // `destroyed` is set when the last reference goes. Made on the thread the
-    // connection notifications run on.
-    CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target,
-                              std::shared_ptr<std::atomic<bool>> destroyed);
+    // The event `released` is set when the last reference goes; the maker
+    // keeps it open until then. Made on the thread the connection
+    // notifications run on.
+    CCommunicationEventsProxy(std::shared_ptr<CommunicationEventsTarget> target, HANDLE released);
 
     static std::span<const InterfaceEntry<CCommunicationEventsProxy>> InterfaceMap();
 
@@ -68,5 +68,5 @@ private:
 
     const ApartmentRef m_home; // the communication thread's apartment
     const std::shared_ptr<CommunicationEventsTarget> m_target;
-    const std::shared_ptr<std::atomic<bool>> m_destroyed;
+    const HANDLE m_released; // not owned
 };

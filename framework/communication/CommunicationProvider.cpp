@@ -6,6 +6,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/IFdtInterfaceAccess.h"
+#include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 
@@ -78,15 +79,17 @@ CCommunicationProvider::~CCommunicationProvider() {
 
 DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShared> shared) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    // Set by the sink's last release, whichever thread makes it.
+    const HANDLE sinkReleased = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    bool sinkMade = false;
     DWORD cookie = 0;
     try {
-        const auto proxy = CreateComObject<CCommunicationEventsProxy>(shared->target, destroyed);
-        if (!proxy) {
-            // Without a sink nothing can keep the thread waiting for its release.
-            destroyed->store(true);
+        if (!sinkReleased)
             throw CBaseException(ZELMAR_HERE(), ErrorCode::kCannotCreateObject, {});
-        }
+        const auto proxy = CreateComObject<CCommunicationEventsProxy>(shared->target, sinkReleased);
+        if (!proxy)
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kCannotCreateObject, {});
+        sinkMade = true;
         ComPtr<IFdtCommunicationEvents> events;
         ThrowIfFailed(proxy.As(events));
         ThrowIfFailed(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(
@@ -105,13 +108,12 @@ DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShar
         shared->target->Detach();
         GetGlobalInterfaceTable().RevokeInterfaceFromGlobal(cookie);
     }
-    // The frame may still hold the sink; it lives in this apartment until released.
-    while (!destroyed->load()) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&message);
-        Sleep(20);
-    }
+    // The frame may still hold the sink; it lives in this apartment until
+    // released, and its calls are served here meanwhile.
+    if (sinkMade)
+        WaitForSingleHandleWithMessageLoop(sinkReleased, INFINITE);
+    if (sinkReleased)
+        CloseHandle(sinkReleased);
     CoUninitialize();
     return 0;
 }

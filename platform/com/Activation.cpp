@@ -94,8 +94,8 @@ struct LoadedServer {
 // holds the library's module lock.
 //
 // A library's count reaches zero while the last Release still runs inside it
-// (and a library's own threads may still be leaving it), so an unused library
-// is not unloaded at once: only when a later call finds it still unused after
+// (its threads count until they have been joined), so an unused library is
+// not unloaded at once: only when a later call finds it still unused after
 // the unload delay, and it has not been asked for a class object meanwhile.
 // Thread: any; m_lock guards m_servers. It is re-entrant because the code of
 // a library runs under it (its load-time initialisers and DllGetClassObject),

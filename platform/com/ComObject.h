@@ -20,41 +20,13 @@
 //   }
 // and may answer or refuse interfaces per call with BeforeInterfaceMap.
 // Thread: any; the count is atomic, everything else is the derived class's.
+#include "platform/com/ComModule.h"
 #include "platform/com/ComPtr.h"
 
 #include <array>
 #include <atomic>
 #include <span>
 #include <utility>
-
-// The lock count of one module (a shared library or the executable): every
-// live object of the module and every IClassFactory::LockServer(TRUE) holds
-// one; DllCanUnloadNow answers S_OK only at zero.
-// Thread: any.
-class ComModule {
-public:
-    constexpr ComModule() = default;
-    void Lock() noexcept { m_locks.fetch_add(1, std::memory_order_relaxed); }
-    // An unlock without a lock is a caller's mistake; the count stays at zero.
-    void Unlock() noexcept {
-        LONG current = m_locks.load(std::memory_order_relaxed);
-        while (current > 0 &&
-               !m_locks.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel)) {
-        }
-    }
-    LONG LockCount() const noexcept { return m_locks.load(std::memory_order_acquire); }
-    HRESULT CanUnloadNow() const noexcept { return LockCount() == 0 ? S_OK : S_FALSE; }
-
-private:
-    std::atomic<LONG> m_locks{0};
-};
-
-// The module of the code that calls it. Hidden visibility gives every shared
-// library and the executable a count of its own.
-__attribute__((visibility("hidden"))) inline ComModule& ThisModule() noexcept {
-    static ComModule module;
-    return module;
-}
 
 // One row of an interface map: the IID and how to reach that interface of the object.
 template <class Object> struct InterfaceEntry {

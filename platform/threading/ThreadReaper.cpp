@@ -23,17 +23,19 @@ ThreadReaper& ThreadReaper::Instance() {
 
 ThreadReaper::ThreadReaper() : m_thread([this] { Run(); }) {}
 
-void ThreadReaper::Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode) {
+void ThreadReaper::Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode, ComModule& module) {
     // The lock also waits for Start to have kept the thread.
     MutexLock lock(m_mutex);
     if (!m_stopped) {
-        m_ending.push_back({std::move(object), exitCode});
+        m_ending.push_back({std::move(object), exitCode, &module});
         m_wake.notify_one();
         return;
     }
-    // A thread ending during static destruction: nobody is left to join it.
+    // A thread ending during static destruction: nobody is left to join it,
+    // and no library is unloaded any more.
     m_running.extract(object.get()).mapped().detach();
     lock.Unlock();
+    module.Unlock();
     const KernelLock kernelLock;
     object->End(exitCode);
 }
@@ -51,6 +53,8 @@ void ThreadReaper::Run() {
         m_joining = true;
         lock.Unlock();
         thread.mapped().join();
+        // Whoever sees the handle signalled sees the module's count without the thread.
+        ended.module->Unlock();
         {
             const KernelLock kernelLock;
             ended.object->End(ended.exitCode);

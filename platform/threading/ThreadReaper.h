@@ -1,5 +1,6 @@
 #pragma once
-// Joins the runtime's threads and only then signals their handles. A thread
+// Joins the runtime's threads and only then drops the lock each held on the
+// module that started it and signals their handles. A thread
 // still runs after its start routine returns: the destructors of its
 // thread-local data, libxml2's per-thread state among them. Whoever waits on
 // its handle must not outrun that, nor may the process exit in the middle of
@@ -8,6 +9,7 @@
 // ends too, so that no thread of the runtime outlives exit for nothing (a
 // thread sanitizer waits a second at exit for every process that has one).
 // Internal to the platform library: include it only from platform sources.
+#include "platform/com/ComModule.h"
 #include "platform/system/Mutex.h"
 #include "platform/threading/Kernel.h"
 
@@ -37,13 +39,15 @@ public:
         }
     }
 
-    // The thread's last call: it is joined, then its handle signalled.
-    void Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode);
+    // The thread's last call: it is joined, then its lock on `module` dropped
+    // and its handle signalled.
+    void Ending(std::shared_ptr<ThreadObject> object, DWORD exitCode, ComModule& module);
 
 private:
     struct Ended {
         std::shared_ptr<ThreadObject> object;
         DWORD exitCode;
+        ComModule* module; // not owned: the started thread's module
     };
 
     ThreadReaper();

@@ -10,6 +10,9 @@
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
+#include "fixtures/ThreadEndGate.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/system/Clock.h"
 #include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -107,10 +110,14 @@ protected:
         m_frame->ForgetRecords();
         EXPECT_TRUE(m_frame->Container().Calls().empty());
     }
-    void Release() {
+    // The release calls up to the frame's last reference.
+    void PrepareRelease() {
         EXPECT_EQ(m_scenario->PrepareToReleaseCommunication(), L"TRUE");
         EXPECT_EQ(m_scenario->ReleaseCommunication(), L"TRUE");
         EXPECT_EQ(m_scenario->PrepareToRelease(), L"TRUE");
+    }
+    void Release() {
+        PrepareRelease();
         EXPECT_TRUE(m_scenario->LastRelease());
     }
     // A project whose data set does not load: the DTM refuses it and goes.
@@ -153,9 +160,8 @@ TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
         Start();
         Use();
         Release();
-        // The library reports itself unused before the released DTM's
-        // communication thread has ended; that thread frees its XML query
-        // state on its way out, so blocks are counted once it is gone.
+        // The library reports itself unused only once every thread it started
+        // has ended, their XML query state freed on their way out.
         ASSERT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
         // Counted once the library was loaded, used and let go twice: the first
         // round also fills what the process keeps for every later DTM.
@@ -164,6 +170,44 @@ TEST_F(ManyDtms, DtmsMadeUsedRefusedAndLetGoLeaveNoThreadBlockOrReference) {
     }
     EXPECT_EQ(m_scenario->CanUnloadNow(), S_OK);
     EXPECT_EQ(blocks.Live(), settled);
+}
+
+// A frame may unload the library as soon as DllCanUnloadNow answers S_OK
+// (CoFreeUnusedLibrariesEx without delay): no thread the library started may
+// then still run its code. Each thread is held at its end, when it has left
+// its body but still lives, and the library is asked then.
+TEST_F(ManyDtms, TheLibraryIsInUseUntilEveryThreadItStartedHasEnded) {
+    const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+    Start();
+    Use();
+    PrepareRelease();
+    {
+        fixtures::ThreadEndGate gate;
+        m_scenario->LetGo();
+        ASSERT_TRUE(gate.WaitUntilNewThreadsAreHeld(threadsBefore));
+        EXPECT_EQ(m_scenario->CanUnloadNow(), S_FALSE) << "a thread of the library still runs";
+    }
+    EXPECT_TRUE(m_scenario->LastRelease());
+    EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// A frame may keep the DTM's events sink after the DTM has gone. The DTM's
+// communication thread then waits, at no cost, for the sink's release, and
+// ends with it: the release wakes it, not the passing of time.
+TEST_F(ManyDtms, AReleasedDtmsThreadEndsWithTheSinksReleaseWhileTimeStandsStill) {
+    const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+    Start();
+    Use();
+    ComPtr<IFdtCommunicationEvents> sink;
+    m_frame->RunOnFrameThread([&] { sink = m_frame->EventsSink(); });
+    ASSERT_TRUE(sink);
+    PrepareRelease();
+    ManualClock stopped(GetTickCount());
+    const ScopedClock timeStandsStill(stopped);
+    m_scenario->LetGo();
+    m_frame->RunOnFrameThread([&] { sink = nullptr; });
+    EXPECT_TRUE(m_scenario->LastRelease());
+    EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/threading/Synchronization.h"
 #include "fixtures/ThreadCount.h"
+#include "fixtures/ThreadEndGate.h"
 #include "platform/com/HResult.h"
 #include "platform/system/Clock.h"
 #include "platform/system/CriticalSection.h"
@@ -380,6 +381,34 @@ TEST(Thread, StartsMemberFunctionsWithIdsAndExitCodes) {
                   return DWORD(0);
               }),
               DWORD(E_UNEXPECTED));
+}
+
+// A library may be unloaded at the first S_OK of its CanUnloadNow: a thread
+// it started keeps its module in use until the runtime has joined it, not
+// only until its body has returned.
+TEST(Thread, KeepsItsModuleInUseUntilItHasBeenJoined) {
+    ComModule own;
+    const struct {
+        const char* starter;
+        ComModule& module;
+        std::function<HANDLE()> start;
+    } cases[] = {
+        {"StartModuleThread", own, [&] { return StartModuleThread(own, [] { return DWORD(0); }); }},
+        {"StartThread", ThisModule(), [] { return StartThread([] { return DWORD(0); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.starter);
+        const LONG locks = c.module.LockCount();
+        fixtures::ThreadEndGate gate;
+        const HANDLE thread = c.start();
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(gate.WaitUntilHeld());
+        EXPECT_EQ(c.module.LockCount(), locks + 1) << "held at its end, the thread still runs";
+        gate.Open();
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(c.module.LockCount(), locks);
+        CloseHandle(thread);
+    }
 }
 
 TEST(Clock, ManualClockDrivesTickCountAndSleep) {
