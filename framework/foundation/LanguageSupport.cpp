@@ -196,19 +196,18 @@ void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::w
 
 bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    return m_texts->Find(WideToUtf8(key)).has_value();
+    return m_texts->Contains(WideToUtf8(key));
 }
 
 std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    const std::optional<std::string_view> text = m_texts->Find(WideToUtf8(key));
-    return text ? Utf8ToWide(*text) : m_missingPrefix + key;
+    std::optional<std::wstring> text = m_texts->Find(WideToUtf8(key));
+    return text ? std::move(*text) : m_missingPrefix + key;
 }
 
 std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    const std::optional<std::string_view> text = m_texts->Find(WideToUtf8(key));
-    return text ? std::optional<std::wstring>(Utf8ToWide(*text)) : std::nullopt;
+    return m_texts->Find(WideToUtf8(key));
 }
 
 std::wstring CLanguageSupportImpl::GetErrorTextKey(WORD code) const {
@@ -231,7 +230,7 @@ void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& 
     // Kept tables are shared: the change goes into a copy.
     auto changed = std::make_shared<Texts>();
     changed->AddAll(*m_texts, Texts::Strength::kStrong);
-    changed->Add(WideToUtf8(key), WideToUtf8(text));
+    changed->Add(WideToUtf8(key), std::wstring_view(text));
     changed->Seal();
     m_texts = std::move(changed);
     ++m_generation;

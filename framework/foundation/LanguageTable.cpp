@@ -1,6 +1,9 @@
 #include "framework/foundation/LanguageTable.h"
 
+#include "platform/system/TextConversion.h"
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -9,7 +12,8 @@ constexpr std::uint64_t kStrongRank = std::uint64_t{1} << 32;
 }
 
 std::uint32_t LanguageTable::Append(std::string_view characters) {
-    if (characters.size() > std::numeric_limits<std::uint32_t>::max() - m_characters.size())
+    if (characters.size() >= kWide ||
+        characters.size() > std::numeric_limits<std::uint32_t>::max() - m_characters.size())
         throw std::length_error("The language texts exceed 4 GiB.");
     const auto at = static_cast<std::uint32_t>(m_characters.size());
     m_characters.append(characters);
@@ -17,10 +21,23 @@ std::uint32_t LanguageTable::Append(std::string_view characters) {
 }
 
 void LanguageTable::Add(std::string_view key, std::string_view text, Strength strength) {
+    Append(key, text, 0, strength);
+}
+
+void LanguageTable::Add(std::string_view key, std::wstring_view text) {
+    std::string utf8 = WideToUtf8(text);
+    if (Utf8ToWide(utf8) == text)
+        return Append(key, utf8, 0, Strength::kStrong);
+    Append(key, {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)}, kWide,
+           Strength::kStrong);
+}
+
+void LanguageTable::Append(std::string_view key, std::string_view text, std::uint32_t flags,
+                           Strength strength) {
     const std::uint32_t keyAt = Append(key);
     const std::uint32_t textAt = Append(text);
     m_entries.push_back({keyAt, static_cast<std::uint32_t>(key.size()), textAt,
-                         static_cast<std::uint32_t>(text.size()),
+                         static_cast<std::uint32_t>(text.size()) | flags,
                          (strength == Strength::kStrong ? kStrongRank : 0) + m_added++});
 }
 
@@ -28,7 +45,16 @@ void LanguageTable::AddAll(const LanguageTable& other, Strength strength) {
     m_characters.reserve(m_characters.size() + other.m_characters.size());
     m_entries.reserve(m_entries.size() + other.m_entries.size());
     for (const Entry& entry : other.m_entries)
-        Add(other.Key(entry), other.Text(entry), strength);
+        Append(other.Key(entry), other.Text(entry), entry.textLength & kWide, strength);
+}
+
+std::wstring LanguageTable::WideText(const Entry& entry) const {
+    const std::string_view text = Text(entry);
+    if (!(entry.textLength & kWide))
+        return Utf8ToWide(text);
+    std::wstring wide(text.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(wide.data(), text.data(), wide.size() * sizeof(wchar_t));
+    return wide;
 }
 
 void LanguageTable::Seal() {
@@ -46,11 +72,18 @@ void LanguageTable::Seal() {
     m_entries.erase(kept, m_entries.end());
 }
 
-std::optional<std::string_view> LanguageTable::Find(std::string_view key) const {
+const LanguageTable::Entry* LanguageTable::Lookup(std::string_view key) const {
     const auto found =
         std::lower_bound(m_entries.begin(), m_entries.end(), key,
                          [this](const Entry& entry, std::string_view wanted) { return Key(entry) < wanted; });
-    if (found == m_entries.end() || Key(*found) != key)
-        return std::nullopt;
-    return Text(*found);
+    return found == m_entries.end() || Key(*found) != key ? nullptr : &*found;
+}
+
+std::optional<std::wstring> LanguageTable::Find(std::string_view key) const {
+    const Entry* entry = Lookup(key);
+    return entry ? std::optional<std::wstring>(WideText(*entry)) : std::nullopt;
+}
+
+bool LanguageTable::Contains(std::string_view key) const {
+    return Lookup(key) != nullptr;
 }

@@ -18,12 +18,17 @@ public:
     enum class Strength : std::uint8_t { kWeak, kStrong };
 
     void Add(std::string_view key, std::string_view text, Strength strength = Strength::kStrong);
+    // A text given as wide characters: kept as given even where it is not
+    // valid Unicode (which UTF-8 would turn into U+FFFD), so that whoever
+    // reads it sees what was set and can refuse it.
+    void Add(std::string_view key, std::wstring_view text);
     // Every text of a sealed table, as strong as given.
     void AddAll(const LanguageTable& other, Strength strength);
     // Settles each key's winner; Find reads a table sealed after its last Add.
     void Seal();
 
-    std::optional<std::string_view> Find(std::string_view key) const;
+    std::optional<std::wstring> Find(std::string_view key) const;
+    bool Contains(std::string_view key) const;
     bool Empty() const { return m_entries.empty(); }
 
 private:
@@ -38,9 +43,14 @@ private:
     std::string_view Key(const Entry& entry) const {
         return {m_characters.data() + entry.key, entry.keyLength};
     }
+    // Set on textLength for a text kept as wide characters.
+    static constexpr std::uint32_t kWide = std::uint32_t{1} << 31;
     std::string_view Text(const Entry& entry) const {
-        return {m_characters.data() + entry.text, entry.textLength};
+        return {m_characters.data() + entry.text, entry.textLength & ~kWide};
     }
+    std::wstring WideText(const Entry& entry) const;
+    const Entry* Lookup(std::string_view key) const;
+    void Append(std::string_view key, std::string_view text, std::uint32_t flags, Strength strength);
     std::uint32_t Append(std::string_view characters);
 
     std::string m_characters;
