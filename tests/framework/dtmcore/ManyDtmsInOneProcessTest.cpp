@@ -11,6 +11,7 @@
 #include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "fixtures/ThreadEndGate.h"
+#include "platform/com/Bstr.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextConversion.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -120,6 +122,14 @@ protected:
         PrepareRelease();
         EXPECT_TRUE(m_scenario->LastRelease());
     }
+    // A DTM started and used, and the events sink its frame holds then.
+    ComPtr<IFdtCommunicationEvents> StartUsedAndTakeTheSink() {
+        Start();
+        Use();
+        ComPtr<IFdtCommunicationEvents> sink;
+        m_frame->RunOnFrameThread([&] { sink = m_frame->EventsSink(); });
+        return sink;
+    }
     // A project whose data set does not load: the DTM refuses it and goes.
     void RefusedLoad() {
         ASSERT_EQ(m_scenario->Create(), S_OK);
@@ -196,10 +206,7 @@ TEST_F(ManyDtms, TheLibraryIsInUseUntilEveryThreadItStartedHasEnded) {
 // ends with it: the release wakes it, not the passing of time.
 TEST_F(ManyDtms, AReleasedDtmsThreadEndsWithTheSinksReleaseWhileTimeStandsStill) {
     const std::set<std::string> threadsBefore = fixtures::ThreadIds();
-    Start();
-    Use();
-    ComPtr<IFdtCommunicationEvents> sink;
-    m_frame->RunOnFrameThread([&] { sink = m_frame->EventsSink(); });
+    ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
     ASSERT_TRUE(sink);
     PrepareRelease();
     ManualClock stopped(GetTickCount());
@@ -208,6 +215,41 @@ TEST_F(ManyDtms, AReleasedDtmsThreadEndsWithTheSinksReleaseWhileTimeStandsStill)
     m_frame->RunOnFrameThread([&] { sink = nullptr; });
     EXPECT_TRUE(m_scenario->LastRelease());
     EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// Wherever and whenever the frame drops a released DTM's events sink, the
+// DTM's communication thread ends with it; while the frame keeps it, the
+// library stays in use and the sink still answers, reaching nothing.
+TEST_F(ManyDtms, AReleasedDtmsThreadEndsWhereverAndWheneverTheFrameDropsTheSink) {
+    enum class Drop { BeforeTheRelease, AfterItOnAnotherThread, WhileItRunsOnAnotherThread };
+    for (const Drop drop :
+         {Drop::BeforeTheRelease, Drop::AfterItOnAnotherThread, Drop::WhileItRunsOnAnotherThread}) {
+        SCOPED_TRACE(static_cast<int>(drop));
+        const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+        ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
+        ASSERT_TRUE(sink);
+        if (drop == Drop::BeforeTheRelease)
+            m_frame->RunOnFrameThread([&] { sink = nullptr; });
+        PrepareRelease();
+        std::thread dropper;
+        if (drop == Drop::WhileItRunsOnAnotherThread)
+            dropper = std::thread([&] { sink = nullptr; });
+        m_scenario->LetGo();
+        if (drop == Drop::AfterItOnAnotherThread) {
+            EXPECT_EQ(m_scenario->CanUnloadNow(), S_FALSE) << "the sink still lives in the library";
+            dropper = std::thread([&] {
+                const Bstr none(L"");
+                EXPECT_EQ(sink->OnAbort(none.Get()), S_OK);
+                EXPECT_EQ(sink->OnTransactionResponse(none.Get(), none.Get()), S_OK);
+                EXPECT_EQ(sink->OnDisconnectResponse(none.Get(), none.Get()), S_OK);
+                sink = nullptr;
+            });
+        }
+        if (dropper.joinable())
+            dropper.join();
+        EXPECT_TRUE(m_scenario->LastRelease());
+        EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+    }
 }
 
 } // namespace
