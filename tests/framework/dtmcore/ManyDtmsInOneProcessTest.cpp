@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -250,6 +251,41 @@ TEST_F(ManyDtms, AReleasedDtmsThreadEndsWhereverAndWheneverTheFrameDropsTheSink)
         EXPECT_TRUE(m_scenario->LastRelease());
         EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
     }
+}
+
+// Frames on several threads make, start, use, refuse and let go of DTMs of
+// one library at once: every DTM starts (the first ones register what the
+// library needs once for all), and once all are gone no thread of theirs is
+// left and the library is unused.
+TEST_F(ManyDtms, FramesOnSeveralThreadsAtOnceStartEveryDtmAndLeaveTheLibraryUnused) {
+    const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+    std::vector<std::thread> frames;
+    for (int thread = 0; thread < 3; ++thread) {
+        frames.emplace_back([this, thread] {
+            SCOPED_TRACE(thread);
+            fixtures::SimulatedTransmitter transmitter;
+            fixtures::SimulatedFrame frame(transmitter);
+            DtmScenario scenario(frame, transmitter, m_library);
+            for (int round = 0; round < 3; ++round) {
+                ASSERT_EQ(scenario.Create(), S_OK);
+                EXPECT_NE(scenario.Load({0x5A, 0x45, 0x4C, 0x01}), L"S_OK");
+                scenario.LetGo();
+                ASSERT_EQ(scenario.Create(), S_OK);
+                for (const fixtures::ScenarioStep& step : scenario.StartUp())
+                    EXPECT_TRUE(step.Done()) << WideToUtf8(step.name);
+                EXPECT_EQ(scenario.Upload(L"U1"), L"U1 true");
+                EXPECT_FALSE(scenario.Save().empty());
+                EXPECT_EQ(scenario.PrepareToReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.ReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.PrepareToRelease(), L"TRUE");
+                scenario.LetGo();
+            }
+        });
+    }
+    for (std::thread& frame : frames)
+        frame.join();
+    EXPECT_TRUE(m_scenario->LastRelease());
+    EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
 }
 
 } // namespace
