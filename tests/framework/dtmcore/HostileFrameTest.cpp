@@ -369,7 +369,11 @@ TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
                                  L"<StringObject>&lt;</StringObject>",
                                  L"a < b & \"c\"",
                                  L"PT-<2>",
-                                 L" <StringObject>PT-3</StringObject>\n"};
+                                 L" <StringObject>PT-3</StringObject>\n",
+                                 L"\tPT\r\n-4 ",
+                                 L"\U0001F600 <StringObject xml:space='preserve'> x </StringObject>\r",
+                                 L"  ",
+                                 L"\U00010000&\U0010FFFD"};
     std::vector<std::vector<BYTE>> saved;
     for (const std::wstring& tag : tags) {
         ASSERT_EQ(SetParameters(ParameterDocument(EscapeXmlAttribute(tag), Address(L"3"))), L"TRUE");
