@@ -21,6 +21,7 @@
 #include <libxml/xmlmemory.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -286,6 +287,22 @@ TEST_F(ManyDtms, FramesOnSeveralThreadsAtOnceStartEveryDtmAndLeaveTheLibraryUnus
         frame.join();
     EXPECT_TRUE(m_scenario->LastRelease());
     EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// A frame that never drops a released DTM's events sink and exits: the DTM's
+// communication thread still waits for the sink while the process ends.
+TEST_F(ManyDtms, AProcessExitsWhileAReleasedDtmsThreadWaitsForTheSink) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
+            PrepareRelease();
+            m_scenario->LetGo();
+            std::fprintf(stderr, "unused: %d\n", m_scenario->CanUnloadNow() == S_OK);
+            static_cast<void>(sink.Detach());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "unused: 0");
 }
 
 } // namespace
