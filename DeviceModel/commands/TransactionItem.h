@@ -3,9 +3,12 @@
 // parameter (optionally restricted to the bits of a mask), a constant byte,
 // or a parameter reached through an index list (an element of an index array
 // or a member of a collection).
-// Thread: built at start-up, then read by the thread that executes commands;
-// only a reply constant changes afterwards (it keeps the byte received).
+// Thread: built at start-up, then read by the threads that execute commands,
+// one per DTM, as the command table is shared by every DTM of the process;
+// only a reply constant changes afterwards (it keeps the byte received, from
+// whichever DTM received it last).
 // Owner: its transaction.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -39,13 +42,13 @@ public:
     std::int32_t GetParameterId() const { return m_parameterId; }
     std::uint32_t GetBitMask() const { return m_bitMask; }
     std::int32_t GetIndexParameterId() const { return m_indexParameterId; }
-    BYTE GetConstant() const { return static_cast<BYTE>(m_constant & 0xFF); }
-    void SetConstant(BYTE constant) { m_constant = constant; }
+    BYTE GetConstant() const { return static_cast<BYTE>(m_constant.load(std::memory_order_relaxed) & 0xFF); }
+    void SetConstant(BYTE constant) { m_constant.store(constant, std::memory_order_relaxed); }
     const std::vector<IndexEntry>& GetIndexList() const { return m_indexList; }
 
 private:
     std::int32_t m_parameterId = 0;
-    std::uint32_t m_constant = 0;
+    std::atomic<std::uint32_t> m_constant{0};
     TransactionItemKind m_kind;
     std::int32_t m_indexParameterId = kNoIndexParameter;
     std::uint32_t m_bitMask = 0;

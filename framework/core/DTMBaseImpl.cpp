@@ -33,6 +33,7 @@
 #include "platform/satellite/IChannelConfiguration.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
+#include "platform/system/Mutex.h"
 #include "ui/text/FdtEnumerations.h"
 #include "ui/text/StringUtilities.h"
 
@@ -120,6 +121,13 @@ ComPtr<IUnknown> CDTMBaseImpl::CreateChannelDictionary() {
 
 void CDTMBaseImpl::SelfRegistration(const void* module) {
     if (!module || CreateChannelDictionary())
+        return;
+    // DTMs starting at once on several threads register the library once:
+    // a second registration rewrites the class key that the first, or a
+    // DTM that found it, is still writing or reading.
+    static Mutex registering;
+    const MutexLock guard(registering);
+    if (CreateChannelDictionary())
         return;
     HRESULT result = E_FAIL;
     try {

@@ -6,9 +6,11 @@
 // after it has handled every item queued before the stop.
 // Thread: any for every operation but Stop, which the worker thread itself
 // may not call. Pauses nest: the worker goes on after the last Resume (or a
-// Stop), never because an item arrived. Locks: m_threadLock (thread handle and id) before m_queueLock
-// (the item list). The running and paused flags are atomics read without a
-// lock. The worker runs the handler without any lock held.
+// Stop), never because an item arrived; a pause that outlives a Stop holds
+// the worker of the next Start. Locks: m_threadLock (thread handle and id)
+// before m_queueLock (the item list) and before m_pauseLock (the pauses).
+// The running and paused flags are atomics read without a lock. The worker
+// runs the handler without any lock held.
 // Owner: the owner object, as a member. The queue owns the items it took and
 // deletes each once handled or removed.
 #include "framework/foundation/ExceptionHandlers.h"
@@ -69,6 +71,9 @@ public:
         m_owner = owner;
         m_handler = handler;
         m_paused = false;
+        // A stop lets the worker through the pauses, which hold until their
+        // resumes: a pause that outlived the stop holds the new worker too.
+        RearmPause();
         DWORD threadId = 0;
         const HANDLE thread = StartThread(this, &CWorkerQueue::ThreadProc, &threadId);
         if (!thread || thread == INVALID_HANDLE_VALUE) {
@@ -181,6 +186,14 @@ protected:
     }
 
 private:
+    void RearmPause() {
+        MutexLock guard(m_pauseLock);
+        if (m_pauseRequests == 0)
+            return;
+        ResetEvent(m_resumeEvent);
+        SetEvent(m_pauseEvent);
+    }
+
     bool Push(std::unique_ptr<Item>&& item, bool front) {
         MutexLock threadGuard(m_threadLock);
         if (!item || !m_thread || !m_running)

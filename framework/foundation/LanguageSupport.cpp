@@ -196,18 +196,18 @@ void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::w
 
 bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    return m_texts->Contains(WideToUtf8(key));
+    return m_texts->Contains(Texts::KeyOf(key));
 }
 
 std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    std::optional<std::wstring> text = m_texts->Find(WideToUtf8(key));
+    std::optional<std::wstring> text = m_texts->Find(Texts::KeyOf(key));
     return text ? std::move(*text) : m_missingPrefix + key;
 }
 
 std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
     CriticalSectionGuard guard(m_lock);
-    return m_texts->Find(WideToUtf8(key));
+    return m_texts->Find(Texts::KeyOf(key));
 }
 
 std::wstring CLanguageSupportImpl::GetErrorTextKey(WORD code) const {
@@ -230,7 +230,7 @@ void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& 
     // Kept tables are shared: the change goes into a copy.
     auto changed = std::make_shared<Texts>();
     changed->AddAll(*m_texts, Texts::Strength::kStrong);
-    changed->Add(WideToUtf8(key), std::wstring_view(text));
+    changed->Add(Texts::KeyOf(key), std::wstring_view(text));
     changed->Seal();
     m_texts = std::move(changed);
     ++m_generation;

@@ -9,12 +9,25 @@
 
 namespace {
 constexpr std::uint64_t kStrongRank = std::uint64_t{1} << 32;
+
+bool IsScalarValue(wchar_t c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 0xD800 || (code > 0xDFFF && code <= 0x10FFFF);
+}
+} // namespace
+
+std::string LanguageTable::KeyOf(std::wstring_view key) {
+    if (std::all_of(key.begin(), key.end(), IsScalarValue))
+        return WideToUtf8(key);
+    std::string kept(1, '\xFF');
+    kept.append(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(wchar_t));
+    return kept;
 }
 
 std::uint32_t LanguageTable::Append(std::string_view characters) {
     if (characters.size() >= kWide ||
         characters.size() > std::numeric_limits<std::uint32_t>::max() - m_characters.size())
-        throw std::length_error("The language texts exceed 4 GiB.");
+        throw std::length_error("A language key or text reaches 2 GiB, or all of them together reach 4 GiB.");
     const auto at = static_cast<std::uint32_t>(m_characters.size());
     m_characters.append(characters);
     return at;

@@ -22,6 +22,11 @@ public:
     // valid Unicode (which UTF-8 would turn into U+FFFD), so that whoever
     // reads it sees what was set and can refuse it.
     void Add(std::string_view key, std::wstring_view text);
+    // The table's key for a key given as wide characters: its UTF-8, or for
+    // a key that UTF-8 cannot carry (which it would turn into U+FFFD, so
+    // that two such keys met) its characters as given behind a byte that
+    // UTF-8 never holds.
+    static std::string KeyOf(std::wstring_view key);
     // Every text of a sealed table, as strong as given.
     void AddAll(const LanguageTable& other, Strength strength);
     // Settles each key's winner; Find reads a table sealed after its last Add.

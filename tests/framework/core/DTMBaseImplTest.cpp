@@ -38,9 +38,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -194,6 +196,35 @@ TEST(FrameworkObjectStartUp, RegistersTheSatelliteOnlyWhenTheDictionaryClassIsMi
         EXPECT_EQ(error.GetDetails(), c.details);
         EXPECT_EQ(impl.GetChannelDictionary() != nullptr, c.code == 0);
         impl.Terminate();
+    }
+}
+
+// A frame that starts its first DTMs at once on several threads: each finds
+// the satellite's dictionary class, or registers it once for all; none
+// rewrites a registration another is reading or writing.
+TEST(FrameworkObjectStartUp, DtmsStartingAtOnceOnSeveralThreadsAllFindTheDictionary) {
+    constexpr int kThreads = 6;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TemporaryRegistry registry;
+        std::atomic<int> waiting{kThreads};
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kThreads; ++i) {
+            starts.emplace_back([&] {
+                Hooks hooks;
+                CDTMBaseImpl impl;
+                --waiting;
+                while (waiting > 0)
+                    std::this_thread::yield();
+                const CBaseException error =
+                    CaughtFrom([&] { impl.Initialize(&hooks, nullptr, &kInThisExecutable, nullptr); });
+                EXPECT_FALSE(error.HasError()) << WideToUtf8(error.GetLocation());
+                EXPECT_NE(impl.GetChannelDictionary(), nullptr);
+                impl.Terminate();
+            });
+        }
+        for (std::thread& start : starts)
+            start.join();
     }
 }
 

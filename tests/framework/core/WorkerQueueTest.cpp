@@ -202,6 +202,18 @@ TEST(WorkerQueue, OperationSequencesGiveTheHandlingOrder) {
     }
 }
 
+// A stop lets the worker through every pause, but a pause holds until its
+// resume: one that outlives the stop holds the next worker too.
+TEST(WorkerQueue, APauseThatOutlivesAStopHoldsTheNextWorkerUntilItsResume) {
+    for (const Sequence& sequence :
+         {Sequence{"P O Y S T B1 C0 U W1 S", "1"}, Sequence{"B1 P O Y S T B2 C1 U W2 S", "1 2"}}) {
+        SCOPED_TRACE(sequence.operations);
+        SequenceRunner runner;
+        runner.Run(sequence.operations);
+        EXPECT_EQ(runner.m_owner.HandledText(), sequence.handled);
+    }
+}
+
 TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
     Owner owner;
     std::atomic<int> deleted{0};

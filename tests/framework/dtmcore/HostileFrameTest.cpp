@@ -23,6 +23,8 @@
 #include <tuple>
 
 namespace {
+constexpr const wchar_t* kEngineering =
+    L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'><OperationState operationPhase='engineering'/></FDT>";
 
 std::wstring ParameterDocument(const std::wstring& tag, const std::wstring& busInformation) {
     return L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
@@ -259,6 +261,8 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
         HRESULT dirty = E_FAIL;
         EDTMState state = EDTMState::Zombie;
         LONG channels = -1;
+        std::wstring functions;
+        std::wstring firstChannelTag;
         bool operator==(const Observed&) const = default;
     };
     const auto observe = [](IDtm& dtm, CDTMCoreImpl& core) {
@@ -277,6 +281,11 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
         if (const ComPtr<IChannelDictionary> channels = core.GetChannelDictionary()) {
             EXPECT_EQ(channels->GetCount(&seen.channels), S_OK);
         }
+        Bstr functions;
+        seen.functions = SUCCEEDED(dtm.GetFunctions(Bstr(kEngineering).Get(), functions.Put()))
+                             ? std::wstring(functions.IsNull() ? L"<null>" : functions.Str())
+                             : L"fails";
+        seen.firstChannelTag = FirstChannelTag(dtm);
         return seen;
     };
     WithFreshDtms([&](const auto& next) {
@@ -310,7 +319,10 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
         };
         const Observed afterRefusals = started(*dtm);
         EXPECT_EQ(afterRefusals.saved, a);
-        EXPECT_TRUE(afterRefusals == started(next()));
+        const Observed fresh = started(next());
+        EXPECT_EQ(afterRefusals.functions, fresh.functions);
+        EXPECT_EQ(afterRefusals.firstChannelTag, fresh.firstChannelTag);
+        EXPECT_TRUE(afterRefusals == fresh);
     });
     OnFrame([&] {
         const Observed holding = observe(*m_dtm.Get(), *m_core);
@@ -357,7 +369,11 @@ TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
                                  L"<StringObject>&lt;</StringObject>",
                                  L"a < b & \"c\"",
                                  L"PT-<2>",
-                                 L" <StringObject>PT-3</StringObject>\n"};
+                                 L" <StringObject>PT-3</StringObject>\n",
+                                 L"\tPT\r\n-4 ",
+                                 L"\U0001F600 <StringObject xml:space='preserve'> x </StringObject>\r",
+                                 L"  ",
+                                 L"\U00010000&\U0010FFFD"};
     std::vector<std::vector<BYTE>> saved;
     for (const std::wstring& tag : tags) {
         ASSERT_EQ(SetParameters(ParameterDocument(EscapeXmlAttribute(tag), Address(L"3"))), L"TRUE");

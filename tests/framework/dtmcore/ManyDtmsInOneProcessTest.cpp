@@ -11,6 +11,7 @@
 #include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "fixtures/ThreadEndGate.h"
+#include "platform/com/Bstr.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextConversion.h"
@@ -20,10 +21,13 @@
 #include <libxml/xmlmemory.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +124,14 @@ protected:
         PrepareRelease();
         EXPECT_TRUE(m_scenario->LastRelease());
     }
+    // A DTM started and used, and the events sink its frame holds then.
+    ComPtr<IFdtCommunicationEvents> StartUsedAndTakeTheSink() {
+        Start();
+        Use();
+        ComPtr<IFdtCommunicationEvents> sink;
+        m_frame->RunOnFrameThread([&] { sink = m_frame->EventsSink(); });
+        return sink;
+    }
     // A project whose data set does not load: the DTM refuses it and goes.
     void RefusedLoad() {
         ASSERT_EQ(m_scenario->Create(), S_OK);
@@ -196,10 +208,7 @@ TEST_F(ManyDtms, TheLibraryIsInUseUntilEveryThreadItStartedHasEnded) {
 // ends with it: the release wakes it, not the passing of time.
 TEST_F(ManyDtms, AReleasedDtmsThreadEndsWithTheSinksReleaseWhileTimeStandsStill) {
     const std::set<std::string> threadsBefore = fixtures::ThreadIds();
-    Start();
-    Use();
-    ComPtr<IFdtCommunicationEvents> sink;
-    m_frame->RunOnFrameThread([&] { sink = m_frame->EventsSink(); });
+    ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
     ASSERT_TRUE(sink);
     PrepareRelease();
     ManualClock stopped(GetTickCount());
@@ -208,6 +217,92 @@ TEST_F(ManyDtms, AReleasedDtmsThreadEndsWithTheSinksReleaseWhileTimeStandsStill)
     m_frame->RunOnFrameThread([&] { sink = nullptr; });
     EXPECT_TRUE(m_scenario->LastRelease());
     EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// Wherever and whenever the frame drops a released DTM's events sink, the
+// DTM's communication thread ends with it; while the frame keeps it, the
+// library stays in use and the sink still answers, reaching nothing.
+TEST_F(ManyDtms, AReleasedDtmsThreadEndsWhereverAndWheneverTheFrameDropsTheSink) {
+    enum class Drop { BeforeTheRelease, AfterItOnAnotherThread, WhileItRunsOnAnotherThread };
+    for (const Drop drop :
+         {Drop::BeforeTheRelease, Drop::AfterItOnAnotherThread, Drop::WhileItRunsOnAnotherThread}) {
+        SCOPED_TRACE(static_cast<int>(drop));
+        const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+        ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
+        ASSERT_TRUE(sink);
+        if (drop == Drop::BeforeTheRelease)
+            m_frame->RunOnFrameThread([&] { sink = nullptr; });
+        PrepareRelease();
+        std::thread dropper;
+        if (drop == Drop::WhileItRunsOnAnotherThread)
+            dropper = std::thread([&] { sink = nullptr; });
+        m_scenario->LetGo();
+        if (drop == Drop::AfterItOnAnotherThread) {
+            EXPECT_EQ(m_scenario->CanUnloadNow(), S_FALSE) << "the sink still lives in the library";
+            dropper = std::thread([&] {
+                const Bstr none(L"");
+                EXPECT_EQ(sink->OnAbort(none.Get()), S_OK);
+                EXPECT_EQ(sink->OnTransactionResponse(none.Get(), none.Get()), S_OK);
+                EXPECT_EQ(sink->OnDisconnectResponse(none.Get(), none.Get()), S_OK);
+                sink = nullptr;
+            });
+        }
+        if (dropper.joinable())
+            dropper.join();
+        EXPECT_TRUE(m_scenario->LastRelease());
+        EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+    }
+}
+
+// Frames on several threads make, start, use, refuse and let go of DTMs of
+// one library at once: every DTM starts (the first ones register what the
+// library needs once for all), and once all are gone no thread of theirs is
+// left and the library is unused.
+TEST_F(ManyDtms, FramesOnSeveralThreadsAtOnceStartEveryDtmAndLeaveTheLibraryUnused) {
+    const std::set<std::string> threadsBefore = fixtures::ThreadIds();
+    std::vector<std::thread> frames;
+    for (int thread = 0; thread < 3; ++thread) {
+        frames.emplace_back([this, thread] {
+            SCOPED_TRACE(thread);
+            fixtures::SimulatedTransmitter transmitter;
+            fixtures::SimulatedFrame frame(transmitter);
+            DtmScenario scenario(frame, transmitter, m_library);
+            for (int round = 0; round < 3; ++round) {
+                ASSERT_EQ(scenario.Create(), S_OK);
+                EXPECT_NE(scenario.Load({0x5A, 0x45, 0x4C, 0x01}), L"S_OK");
+                scenario.LetGo();
+                ASSERT_EQ(scenario.Create(), S_OK);
+                for (const fixtures::ScenarioStep& step : scenario.StartUp())
+                    EXPECT_TRUE(step.Done()) << WideToUtf8(step.name);
+                EXPECT_EQ(scenario.Upload(L"U1"), L"U1 true");
+                EXPECT_FALSE(scenario.Save().empty());
+                EXPECT_EQ(scenario.PrepareToReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.ReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.PrepareToRelease(), L"TRUE");
+                scenario.LetGo();
+            }
+        });
+    }
+    for (std::thread& frame : frames)
+        frame.join();
+    EXPECT_TRUE(m_scenario->LastRelease());
+    EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// A frame that never drops a released DTM's events sink and exits: the DTM's
+// communication thread still waits for the sink while the process ends.
+TEST_F(ManyDtms, AProcessExitsWhileAReleasedDtmsThreadWaitsForTheSink) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ComPtr<IFdtCommunicationEvents> sink = StartUsedAndTakeTheSink();
+            PrepareRelease();
+            m_scenario->LetGo();
+            std::fprintf(stderr, "unused: %d\n", m_scenario->CanUnloadNow() == S_OK);
+            static_cast<void>(sink.Detach());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "unused: 0");
 }
 
 } // namespace

@@ -255,6 +255,32 @@ TEST_F(LanguageSupportTest, KeysAndTextsOutsideAsciiComeBackAsTheyWent) {
     }
 }
 
+// A key is found only as it was set: keys UTF-8 cannot carry (a lone
+// surrogate, a code past U+10FFFF) must not meet each other or U+FFFD, and
+// keys apart only in case or in normalisation stay apart, also once merged
+// with a loaded language.
+TEST_F(LanguageSupportTest, KeysAreFoundOnlyAsTheyWereSet) {
+    const std::wstring keys[] = {std::wstring(L"k\xD800"),
+                                 std::wstring(L"k\xDC00"),
+                                 std::wstring(L"k\x110000"),
+                                 L"k\xFFFD",
+                                 L"Key",
+                                 L"KEY",
+                                 L"\x00E9",
+                                 L"e\x0301"};
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        m_texts.SetText(keys[i], std::to_wstring(i));
+    m_texts.SetLanguageFromString(LR"(<Texts><languages><language lcid="1033" code="en"/></languages>
+  <entry key="key"><locale code="en">loaded</locale></entry></Texts>)",
+                                  L"1033", true);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(m_texts.FindText(keys[i]), std::to_wstring(i)) << i;
+    EXPECT_EQ(m_texts.GetText(L"key"), L"loaded");
+    for (const std::wstring& key :
+         {std::wstring(L"k\xDFFF"), std::wstring(L"k\x7FFFFFFF"), std::wstring(L"k")})
+        EXPECT_FALSE(m_texts.HasText(key));
+}
+
 TEST_F(LanguageSupportTest, LookupsDuringALoadSeeEitherLanguageCompletely) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     std::atomic<bool> done{false};

@@ -353,6 +353,30 @@ TEST(Thread, NoThreadOfTheRuntimeOutlivesExit) {
     EXPECT_EXIT(ExitAfterAThreadEnded(), ::testing::ExitedWithCode(0), "the runtime's threads have ended");
 }
 
+// A thread started and ended during static destruction, once the runtime's
+// exit work is done: its handle is still signalled with its exit code, and
+// its module's lock goes with it.
+[[noreturn]] void StartAThreadAfterTheRuntimesExitWork() {
+    // Registered before the runtime starts, so it runs after the runtime's exit work.
+    std::atexit([] {
+        const HANDLE thread = StartThread([] { return DWORD(5); });
+        DWORD code = 0;
+        const DWORD waited = WaitForSingleObject(thread, 5000);
+        GetExitCodeThread(thread, &code);
+        CloseHandle(thread);
+        std::fprintf(stderr, "waited %u, code %u, locks %ld\n", static_cast<unsigned>(waited),
+                     static_cast<unsigned>(code), static_cast<long>(ThisModule().LockCount()));
+    });
+    EXPECT_EQ(RunThread([] { return DWORD(0); }), 0u);
+    std::exit(0);
+}
+
+TEST(Thread, AThreadStartedDuringStaticDestructionEndsAndLetsGoOfItsModule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAThreadAfterTheRuntimesExitWork(), ::testing::ExitedWithCode(0),
+                "waited 0, code 5, locks 0");
+}
+
 class Counter {
 public:
     DWORD Run() { return ++m_runs + 41; }
