@@ -15,6 +15,7 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IUpdateUI.h"
+#include "platform/threading/Apartment.h"
 #include "ui/text/StringUtilities.h"
 
 #include <algorithm>
@@ -217,8 +218,13 @@ void CUIManager::RemoveNotifications(DWORD cookie) {
     // A pause holds until its resume, so a failure here must not leave the
     // notification thread stopped for good.
     try {
-        // The thread may be delivering into this thread's apartment: serve it meanwhile.
-        PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
+        // The thread may be delivering into this thread's apartment: serve it
+        // meanwhile. No pause comes from a thread that has ended, nor from one
+        // whose delivery this very call runs inside (its own reference keeps
+        // the control alive until that delivery returns).
+        const DWORD worker = m_queue.WorkerThreadId();
+        if (worker != 0 && !IsServingCallFrom(worker))
+            PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
         PredicateRemoveNotification predicate(cookie);
         m_queue.RemoveIf(predicate);
     } catch (...) {

@@ -90,6 +90,12 @@ public:
         return m_thread != nullptr;
     }
 
+    // The worker's thread id; 0 when no worker runs.
+    DWORD WorkerThreadId() {
+        MutexLock guard(m_threadLock);
+        return m_threadId;
+    }
+
     // Takes the item when the queue runs (true); otherwise false, and the
     // item stays with the caller.
     bool PushFront(std::unique_ptr<Item>&& item) { return Push(std::move(item), true); }

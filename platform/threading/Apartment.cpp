@@ -5,6 +5,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/threading/Kernel.h"
 
+#include <algorithm>
+
 using namespace kernel;
 
 namespace {
@@ -67,6 +69,11 @@ void EndApartmentOfCurrentThread() {
 
 ApartmentRef CurrentApartment() {
     return CurrentThread().apartment;
+}
+
+bool IsServingCallFrom(DWORD callerId) {
+    const auto& callers = CurrentThread().servingCallers;
+    return callerId != 0 && std::find(callers.begin(), callers.end(), callerId) != callers.end();
 }
 
 bool Apartment::IsCurrent() const {

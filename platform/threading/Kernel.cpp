@@ -199,6 +199,7 @@ bool ServeIncoming(ThreadState& self, const std::function<bool(const CrossThread
         return false;
     const std::shared_ptr<CrossThreadWork> work = *it;
     self.incoming.erase(it);
+    self.servingCallers.push_back(work->caller ? work->caller->id : 0);
     TheKernelLock().unlock();
     try {
         work->body();
@@ -206,6 +207,7 @@ bool ServeIncoming(ThreadState& self, const std::function<bool(const CrossThread
         // Bodies report their own failures; nothing may unwind through a queue read.
     }
     TheKernelLock().lock();
+    self.servingCallers.pop_back();
     work->done = true;
     if (work->caller)
         TheKernelLock().Notify(*work->caller);

@@ -199,6 +199,9 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     ApartmentKind apartmentKind = ApartmentKind::kNone;
     ULONG comInitCount = 0;
     std::shared_ptr<Apartment> apartment; // set while a single-threaded apartment
+    // The threads whose work this thread now runs and that wait for it,
+    // innermost last (0 for work nobody waits for).
+    std::vector<DWORD> servingCallers;
 };
 
 struct Kernel {

@@ -256,6 +256,70 @@ TEST_F(UIManagerTest, ANotificationPostedDuringAnUnregistrationWaitsUntilItIsDon
     Unregister(L"busy");
 }
 
+// Unregisters on the frame's thread just after posting a frame message,
+// which runs inside the unregistration only if that pumped the frame's queue.
+class PumpProbe {
+public:
+    explicit PumpProbe(const fixtures::SimulatedFrame& frame) : m_frame(frame) {}
+    void Unregister(CUIManager& manager, const std::wstring& invokeId) {
+        m_frame.CallInNextWait([this] { m_ranInside.set_value(m_inside); });
+        m_inside = true;
+        manager.UnregisterControl(invokeId);
+        m_inside = false;
+    }
+    bool RanInside() {
+        auto ran = m_ranInside.get_future();
+        if (ran.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the frame message never ran";
+            return true;
+        }
+        return ran.get();
+    }
+
+private:
+    const fixtures::SimulatedFrame& m_frame;
+    bool m_inside = false; // frame thread only
+    std::promise<bool> m_ranInside;
+};
+
+// A control closed from inside its own notification (the frame releases it
+// from a dialog the notification opened) unregisters while the frame's
+// thread serves the notification thread's call: that thread cannot pause
+// before the handler returns, so the unregistration must not wait for it,
+// pumping the frame's messages. Its queued notifications still go, the
+// queue goes on for the others, and the control is freed once let go.
+TEST_F(UIManagerTest, AControlUnregisteringInsideItsOwnNotificationDoesNotWaitForThePause) {
+    PumpProbe probe(m_frame);
+    Register(L"Other", L"other");
+    Register(L"Self", L"self", {}, true, [&](LONG kind, const std::wstring&) {
+        if (kind == 120)
+            probe.Unregister(*m_manager, L"self");
+    });
+    m_frame.RunOnFrameThread([&] {
+        // Queued together, so that the second waits while the first is delivered.
+        m_manager->Notify(L"Self", 120, L"");
+        m_manager->Notify(L"Self", 121, L"");
+    });
+    EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a pause that cannot come";
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Self"));
+    m_manager->Notify(L"Other", 120, L"");
+    EXPECT_EQ(DeliveredAfter(L"Other"), (std::vector<std::wstring>{L"self 120 ", L"other 120 "}));
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+    Unregister(L"other");
+}
+
+// Once the release has stopped the notification thread, a control the frame
+// closes late has no pause to wait for either.
+TEST_F(UIManagerTest, AControlUnregisteringAfterTheReleaseDoesNotWaitForThePause) {
+    PumpProbe probe(m_frame);
+    Register(L"Late", L"late");
+    m_frame.RunOnFrameThread([&] { m_manager->PrepareToRelease(); });
+    m_frame.RunOnFrameThread([&] { probe.Unregister(*m_manager, L"late"); });
+    EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a thread that has ended";
+    EXPECT_FALSE(m_manager->HasOpenControls());
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+}
+
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {
     CFunctionActiveX function(3, L"ZelmarOnlineUI.UICtrl", m_manager.get());
     EXPECT_TRUE(m_manager->OpenActiveXRequest(function));
