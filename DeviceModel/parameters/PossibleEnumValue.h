@@ -78,7 +78,10 @@ private:
     Entries& Writable();
     void CopyEntries(const Entries& entries);
 
-    Shared m_entries = std::make_shared<const Entries>();
+    // An empty list shared by every list that has no entries of its own.
+    static const Shared& None();
+
+    Shared m_entries = None();
     // m_entries when the list owns them; null while they are shared.
     Entries* m_own = nullptr;
 };
