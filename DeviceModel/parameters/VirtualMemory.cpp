@@ -139,6 +139,12 @@ CPrimitiveParameter* CVirtualMemory::PrimitiveAt(std::size_t place) const {
     return parameter ? parameter->AsPrimitive() : nullptr;
 }
 
+void CVirtualMemory::SetChangeTimes(std::int64_t secondsSinceEpoch) {
+    for (const auto& entry : m_parameters)
+        if (entry.second)
+            entry.second->SetChangeTime(secondsSinceEpoch);
+}
+
 bool CVirtualMemory::HasParameter(std::int32_t id) const {
     return Find(id) != nullptr;
 }

@@ -90,6 +90,8 @@ public:
     // data set as it was, when it is not empty or a parameter of source
     // cannot be copied. source is only read, under the same rule as readers.
     bool CopyParametersOf(CVirtualMemory& source);
+    // Gives every parameter the change time, as creating them all then would.
+    void SetChangeTimes(std::int64_t secondsSinceEpoch);
 
 private:
     void CopyParameters(CVirtualMemory& source);
