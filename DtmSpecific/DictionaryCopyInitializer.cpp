@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeviceModel/commands/HARTParameterInitializer.h"
+#include "DeviceModel/parameters/EnumeratedParameter.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/INameLookup.h"
@@ -64,7 +65,13 @@ Dictionary* ProcessDictionary() {
         } catch (...) {
             return nullptr;
         }
-        return made->services.Logged() ? nullptr : std::move(made);
+        if (made->services.Logged())
+            return nullptr;
+        // Entries the fill built for one parameter are shared by its copies, as the table's are.
+        for (const auto& [id, name] : made->services.Names())
+            if (auto* enumerated = dynamic_cast<CEnumeratedParameter*>(made->dataSet.GetParameter(id)))
+                enumerated->SealEntries();
+        return made;
     }();
     return dictionary.get();
 }

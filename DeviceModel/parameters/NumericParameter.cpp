@@ -182,8 +182,12 @@ void CNumericOptions::ShareDisplayFormat(const std::wstring& format) {
 CNumericOptions::CNumericOptions(const CNumericOptions& other)
     : m_displayFormat(other.m_displayFormat), m_editFormat(other.m_editFormat), m_offset(other.m_offset),
       m_factor(other.m_factor), m_defaultValue(other.m_defaultValue) {
-    for (const CNumericRange* range = other.GetRanges(); range != nullptr; range = range->GetNext())
-        AppendRange(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
+    const CNumericRange* range = other.GetRanges();
+    if (range == nullptr)
+        return;
+    SetRange(range->GetMinimum(), range->GetMaximum());
+    for (CNumericRange* last = GetRanges(); (range = range->GetNext()) != nullptr; last = last->GetNext())
+        last->SetNext(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
 }
 
 void CNumericOptions::SetRanges(std::unique_ptr<CNumericRange> ranges) {

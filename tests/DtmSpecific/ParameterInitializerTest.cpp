@@ -1,6 +1,7 @@
 // The transmitter's parameter dictionary in a fresh data set: which
 // parameters exist, their initial values, texts, units and scaling, the
 // entries of the enumerations and the device-variable groups.
+#include "DeviceModel/commands/StandardHartParameterInitializer.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/HARTIndexArray.h"
@@ -409,6 +410,15 @@ TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesA
     first.dataSet.GetPrimitiveParameter(14)->SetUInt8(7);
     EXPECT_NE(Shown(first.dataSet)[15], shown.at(15));
     EXPECT_EQ(Shown(second.dataSet), shown);
+    // Entries the fill built for one parameter are shared until one data set changes them.
+    const auto addresses = [](Started& started) -> CEnumParameter& {
+        return dynamic_cast<CEnumParameter&>(
+            *started.dataSet.GetParameter(CStandardHartParameterInitializer::kPollingAddressId));
+    };
+    EXPECT_EQ(&addresses(first).GetPossibleValues(), &addresses(second).GetPossibleValues());
+    addresses(first).AddPossibleValue(16, L"DIGIT_16", L"");
+    EXPECT_EQ(addresses(first).GetPossibleValueCount(), 17u);
+    EXPECT_EQ(addresses(second).GetPossibleValueCount(), 16u);
 }
 
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {
