@@ -237,7 +237,6 @@ void CHARTExportService::ClearProcessChannels() {
     m_processed.clear();
     m_usedCommands.clear();
     m_commandFacts.clear();
-    m_responseCodeTexts.clear();
     if (m_channels == nullptr)
         return;
     if (const ComPtr<IChannelDictionary> dictionary = m_channels->GetChannelDictionary())
@@ -412,18 +411,11 @@ ProcessCommandFacts CHARTExportService::ReadCommandFacts(bool write, std::int32_
     if (const auto* hart = dynamic_cast<const CHARTCommand*>(stored)) {
         for (const auto& [code, entry] : hart->GetResponseCodes().GetEntries()) {
             facts.codes.emplace_back(CConversions::to_string(code),
-                                     ResponseCodeText(entry->GetDescriptionKey()));
+                                     GetLanguageText(entry->GetDescriptionKey()));
             RequireCarried(facts.codes.back().second);
         }
     }
     return facts;
-}
-
-const std::wstring& CHARTExportService::ResponseCodeText(const std::wstring& key) {
-    const auto found = m_responseCodeTexts.find(key);
-    if (found != m_responseCodeTexts.end())
-        return found->second;
-    return m_responseCodeTexts.emplace(key, GetLanguageText(key)).first->second;
 }
 
 std::wstring CHARTExportService::GetSignalType(const CPrimitiveParameter& parameter) const {

@@ -74,9 +74,6 @@ private:
     // Read once per command and kind in a build: the channels a command reads share it.
     std::shared_ptr<const ProcessCommandFacts> CommandFacts(bool write, std::int32_t commandNumber);
     ProcessCommandFacts ReadCommandFacts(bool write, std::int32_t commandNumber);
-    // The language text of a response code's key, looked up once per build:
-    // the commands share most of their codes.
-    const std::wstring& ResponseCodeText(const std::wstring& key);
     // The channel's document, as a maker where the channel takes one.
     HRESULT SetDocument(IChannelConfiguration& configuration,
                         std::shared_ptr<const ProcessChannelFacts> facts);
@@ -91,7 +88,6 @@ private:
     std::set<std::int32_t> m_usedCommands;
     // By write flag and command.
     std::map<std::pair<bool, std::int32_t>, std::shared_ptr<const ProcessCommandFacts>> m_commandFacts;
-    std::map<std::wstring, std::wstring> m_responseCodeTexts; // by key
     // Shared with the makers, which may outlive the service.
     std::shared_ptr<std::atomic<std::size_t>> m_documentsMade = std::make_shared<std::atomic<std::size_t>>(0);
 };
