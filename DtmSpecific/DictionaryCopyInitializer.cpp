@@ -31,7 +31,7 @@ public:
     std::int32_t GetIDForName(const std::wstring& name) const override { return m_lookup.GetIDForName(name); }
     void AddName(std::int32_t id, const std::wstring& name) override {
         m_lookup.AddName(id, name);
-        m_names.emplace_back(id, name);
+        m_names.Add(id, name);
     }
     bool HasName(const std::wstring& name) const override { return m_lookup.HasName(name); }
     bool HasID(std::int32_t id) const override { return m_lookup.HasID(id); }
@@ -39,12 +39,12 @@ public:
     void Log(LogLevel, const std::wstring&, const std::wstring&) override { m_logged = true; }
     void LogInfo(const std::wstring&, const std::wstring&) override { m_logged = true; }
 
-    const std::vector<std::pair<std::int32_t, std::wstring>>& Names() const { return m_names; }
+    const CLookupService::NameBlock& Names() const { return m_names; }
     bool Logged() const { return m_logged; }
 
 private:
     CLookupService m_lookup;
-    std::vector<std::pair<std::int32_t, std::wstring>> m_names;
+    CLookupService::NameBlock m_names;
     bool m_logged = false;
 };
 
@@ -68,7 +68,7 @@ Dictionary* ProcessDictionary() {
         if (made->services.Logged())
             return nullptr;
         // Entries the fill built for one parameter are shared by its copies, as the table's are.
-        for (const auto& [id, name] : made->services.Names())
+        for (const auto& [id, name] : made->services.Names().Names())
             if (auto* enumerated = dynamic_cast<CEnumeratedParameter*>(made->dataSet.GetParameter(id)))
                 enumerated->SealEntries();
         return made;
@@ -86,8 +86,12 @@ void CDictionaryCopyInitializer::Initialize() {
         return;
     }
     target->SetChangeTimes(CParameterBase::Now());
-    if (INameLookup* lookup = GetCommonServices() ? GetCommonServices()->GetLookupService() : nullptr)
-        for (const auto& [id, name] : dictionary->services.Names())
+    const CLookupService::NameBlock& names = dictionary->services.Names();
+    INameLookup* lookup = GetCommonServices() ? GetCommonServices()->GetLookupService() : nullptr;
+    if (auto* lookupService = dynamic_cast<CLookupService*>(lookup))
+        lookupService->AddNames(names);
+    else if (lookup != nullptr)
+        for (const auto& [id, name] : names.Names())
             lookup->AddName(id, name);
     // As a fill ends.
     target->EvaluateAll();
