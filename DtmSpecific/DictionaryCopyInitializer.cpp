@@ -1,5 +1,6 @@
 #include "DtmSpecific/DictionaryCopyInitializer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,13 @@ Dictionary* ProcessDictionary() {
 } // namespace
 
 void CDictionaryCopyInitializer::Initialize() {
+    // The process's first data set is filled as it is: a process that starts
+    // one DTM pays for no dictionary, and its first start stays as quick.
+    static std::atomic<bool> filledOnce{false};
+    if (!filledOnce.exchange(true)) {
+        Fill();
+        return;
+    }
     auto* target = dynamic_cast<CVirtualMemory*>(GetDataSet());
     Dictionary* dictionary = target != nullptr ? ProcessDictionary() : nullptr;
     if (dictionary == nullptr || !target->CopyParametersOf(dictionary->dataSet)) {

@@ -380,19 +380,22 @@ TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesA
         CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
     };
     const std::int64_t start = CParameterBase::Now();
-    Started first;
-    Started second;
     const auto initialize = [](Started& started) {
         CDeviceDescription()
             .CreateParameterInitializer(&started.dataSet, &started.common, nullptr)
             ->Initialize();
     };
+    // The process's first data set may be filled without the dictionary.
+    Started earlier;
+    initialize(earlier);
+    Started first;
+    Started second;
     std::thread other([&] { initialize(second); });
     initialize(first);
     other.join();
 
     const std::map<std::int32_t, std::wstring> shown = Shown(fresh.m_dataSet);
-    for (Started* started : {&first, &second}) {
+    for (Started* started : {&earlier, &first, &second}) {
         EXPECT_EQ(Shown(started->dataSet), shown);
         EXPECT_TRUE(started->dataSet.GetBuffer(false)->IsEqual(*fresh.m_dataSet.GetBuffer(false)));
         EXPECT_TRUE(started->common.logger.records.empty());
