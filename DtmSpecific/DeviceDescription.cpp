@@ -1,20 +1,19 @@
 #include "DtmSpecific/DeviceDescription.h"
 
-#include "DeviceModel/commands/HARTParameterInitializer.h"
 #include "DtmSpecific/CommandInitializer.h"
 #include "DtmSpecific/CommunicationServiceInitializer.h"
 #include "DtmSpecific/DeviceModelServicesInitializer.h"
+#include "DtmSpecific/DictionaryCopyInitializer.h"
 #include "DtmSpecific/MenuInitializer.h"
 #include "DtmSpecific/MethodInitializer.h"
-#include "DtmSpecific/ParameterInitializer.h"
 #include "DtmSpecific/ProtectCode.h"
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateParameterInitializer(IVirtualMemory* dataSet,
                                                                              ICommonServices* commonServices,
                                                                              IOperations* operations) {
-    // The standard HART parameters first, then the dictionary, then the evaluation.
-    return std::make_unique<CHARTParameterInitializerOf<CParameterInitializer>>(dataSet, commonServices,
-                                                                                operations);
+    // The standard HART parameters first, then the dictionary, then the
+    // evaluation: filled once per process, copied for every data set.
+    return std::make_unique<CDictionaryCopyInitializer>(dataSet, commonServices, operations);
 }
 
 std::unique_ptr<IInitializer> CDeviceDescription::CreateCommandInitializer(CCommandAssembler* assembler,

@@ -113,7 +113,7 @@ void AddEntries(const Made& made, const ParameterRow& row) {
         made.bits->ShareEntries(SharedEntries(row));
     } else if (made.numeric != nullptr) {
         if (row.format)
-            made.numeric->GetOptions().SetDisplayFormat(*row.format);
+            made.numeric->GetOptions().ShareDisplayFormat(*row.format);
         if (row.defaultValue)
             made.numeric->SetDefaultValue(*row.defaultValue);
     }
@@ -128,6 +128,8 @@ void CParameterInitializer::Initialize() {
 
 void CParameterInitializer::Fill() {
     CParameterFactory factory(GetDataSet(), GetCommonServices());
+    // Every name comes from the description's tables.
+    factory.ShareNames();
     ReserveValueBytes();
     for (const ParameterRow& row : dtm::ValueParameterTable())
         CreateValueParameter(factory, row);

@@ -22,6 +22,9 @@ public:
     virtual void SetDefaultValue(std::uint32_t value);
     // Entries or bits built once and shared with the parameters of other data sets.
     void ShareEntries(CPossibleEnumValueList::Shared entries) { m_entries.Share(std::move(entries)); }
+    // The entries as they are now, shared with copies of the parameter
+    // instead of copied for each; a later change copies them first.
+    void SealEntries() { m_entries.Seal(); }
 
 protected:
     CEnumeratedParameter(IVirtualMemory* dataSet, std::int32_t id, const std::wstring& name,

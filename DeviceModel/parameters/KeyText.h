@@ -4,17 +4,18 @@
 // parameters of every data set then share without copying it.
 // Thread: that of its owner. Owner: the parameter that holds it.
 #include <string>
+#include <utility>
 
 class CKeyText {
 public:
     const std::wstring& Get() const { return m_shared != nullptr ? *m_shared : m_own; }
-    void Set(const std::wstring& key) {
-        m_own = key;
+    void Set(std::wstring key) {
+        m_own = std::move(key);
         m_shared = nullptr;
     }
     // The key must live as long as the holder: a process-wide table's does.
     void Share(const std::wstring& key) {
-        m_own.clear();
+        m_own = std::wstring();
         m_shared = &key;
     }
 

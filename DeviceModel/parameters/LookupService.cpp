@@ -4,6 +4,7 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/SafeFormat.h"
 
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -132,6 +133,50 @@ bool CLookupService::MarkShared(std::int32_t id, const std::wstring& name) {
     m_marked[shared->second] = true;
     ++m_markedCount;
     return true;
+}
+
+struct CLookupService::NameBlock::Places {
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::shared_ptr<const NameTable> table;
+    // Per name of the block: its entry in the table when that entry has its id, else kNone.
+    std::vector<std::uint32_t> entries;
+};
+
+std::shared_ptr<const CLookupService::NameBlock::Places>
+CLookupService::PlacesOf(const NameBlock& block) const {
+    {
+        MutexLock lock(block.m_lock);
+        if (block.m_places && block.m_places->table == m_table)
+            return block.m_places;
+    }
+    auto places = std::make_shared<NameBlock::Places>();
+    places->table = m_table;
+    places->entries.reserve(block.m_names.size());
+    for (const auto& [id, name] : block.m_names) {
+        const auto shared = m_table->byName.find(name);
+        const bool same = shared != m_table->byName.end() && m_table->entries[shared->second].id == id;
+        places->entries.push_back(same ? shared->second : NameBlock::Places::kNone);
+    }
+    MutexLock lock(block.m_lock);
+    block.m_places = places;
+    return places;
+}
+
+void CLookupService::AddNames(const NameBlock& block) {
+    const std::shared_ptr<const NameBlock::Places> places = m_table ? PlacesOf(block) : nullptr;
+    for (std::size_t index = 0; index < block.m_names.size(); ++index) {
+        const auto& [id, name] = block.m_names[index];
+        // What MarkShared finds, without the look-up: while this lookup stored
+        // nothing of its own, an unmarked entry with the id is the name's.
+        const std::uint32_t entry = places ? places->entries[index] : NameBlock::Places::kNone;
+        if (entry != NameBlock::Places::kNone && !m_marked[entry] && m_idsByName.empty() &&
+            m_namesById.empty()) {
+            m_marked[entry] = true;
+            ++m_markedCount;
+            continue;
+        }
+        AddName(id, name);
+    }
 }
 
 void CLookupService::AddName(std::int32_t id, const std::wstring& name) {

@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "DeviceModel/parameters/INameLookup.h"
+#include "platform/system/Mutex.h"
 
 class CLookupService : public INameLookup {
 public:
@@ -30,6 +32,26 @@ public:
     void AddName(std::int32_t id, const std::wstring& name) override;
     bool HasName(const std::wstring& name) const override { return FindName(name) != nullptr; }
     bool HasID(std::int32_t id) const override { return FindId(id) != nullptr; }
+
+    // Names one fill registered, in their order, for other lookups to
+    // register as that fill did. The block keeps where its names stand in the
+    // shared table it last met, so that a lookup starting from that table
+    // marks them without looking each up. Thread: any; the places are
+    // replaced whole under the block's lock.
+    class NameBlock {
+    public:
+        void Add(std::int32_t id, const std::wstring& name) { m_names.emplace_back(id, name); }
+        const std::vector<std::pair<std::int32_t, std::wstring>>& Names() const { return m_names; }
+
+    private:
+        friend class CLookupService;
+        struct Places;
+        std::vector<std::pair<std::int32_t, std::wstring>> m_names;
+        mutable Mutex m_lock;
+        mutable std::shared_ptr<const Places> m_places ZELMAR_GUARDED_BY(m_lock);
+    };
+    // AddName for each name of the block, in order.
+    void AddNames(const NameBlock& block);
 
     // Each name with one id that names it back; what later lookups start from.
     struct NameTable {
@@ -50,6 +72,8 @@ private:
     const std::wstring* FindId(std::int32_t id) const;
     // Marks the table's entry for the pair when neither name nor id is registered yet.
     bool MarkShared(std::int32_t id, const std::wstring& name);
+    // Where the block's names stand in this lookup's shared table.
+    std::shared_ptr<const NameBlock::Places> PlacesOf(const NameBlock& block) const;
     void Publish() const;
 
     std::shared_ptr<const NameTable> m_table;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/TerminatedText.h"
@@ -154,28 +155,57 @@ bool ReadsAsDefault(double value, NumberType type) {
 
 } // namespace
 
+namespace {
+bool IsUpperCase(wchar_t character) {
+    return character >= L'A' && character <= L'Z';
+}
+} // namespace
+
 void CNumericOptions::SetDisplayFormat(const std::wstring& format) {
-    m_displayFormat = format;
-    for (auto& character : m_displayFormat) {
-        if (character >= L'A' && character <= L'Z') {
+    std::wstring lowered = format;
+    for (auto& character : lowered) {
+        if (IsUpperCase(character)) {
             character = static_cast<wchar_t>(character - L'A' + L'a');
         }
+    }
+    m_displayFormat.Set(std::move(lowered));
+}
+
+void CNumericOptions::ShareDisplayFormat(const std::wstring& format) {
+    if (std::any_of(format.begin(), format.end(), IsUpperCase)) {
+        SetDisplayFormat(format);
+    } else {
+        m_displayFormat.Share(format);
     }
 }
 
 CNumericOptions::CNumericOptions(const CNumericOptions& other)
     : m_displayFormat(other.m_displayFormat), m_editFormat(other.m_editFormat), m_offset(other.m_offset),
       m_factor(other.m_factor), m_defaultValue(other.m_defaultValue) {
-    for (const CNumericRange* range = other.m_ranges.get(); range != nullptr; range = range->GetNext())
-        AppendRange(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
+    const CNumericRange* range = other.GetRanges();
+    if (range == nullptr)
+        return;
+    SetRange(range->GetMinimum(), range->GetMaximum());
+    for (CNumericRange* last = GetRanges(); (range = range->GetNext()) != nullptr; last = last->GetNext())
+        last->SetNext(std::make_unique<CNumericRange>(range->GetMinimum(), range->GetMaximum()));
+}
+
+void CNumericOptions::SetRanges(std::unique_ptr<CNumericRange> ranges) {
+    if (!ranges) {
+        m_ranges.reset();
+        return;
+    }
+    std::unique_ptr<CNumericRange> rest = ranges->TakeNext();
+    m_ranges.emplace(ranges->GetMinimum(), ranges->GetMaximum());
+    m_ranges->SetNext(std::move(rest));
 }
 
 void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
     if (!m_ranges) {
-        m_ranges = std::move(range);
+        SetRanges(std::move(range));
         return;
     }
-    auto* last = m_ranges.get();
+    auto* last = GetRanges();
     while (last->GetNext() != nullptr) {
         last = last->GetNext();
     }
@@ -183,7 +213,7 @@ void CNumericOptions::AppendRange(std::unique_ptr<CNumericRange> range) {
 }
 
 CNumericRange* CNumericOptions::GetRangeAt(std::size_t index) const {
-    auto* range = m_ranges.get();
+    auto* range = GetRanges();
     for (; range != nullptr && index > 0; --index) {
         range = range->GetNext();
     }
@@ -314,7 +344,7 @@ void CNumericParameter::SetRange(std::unique_ptr<CNumericRange> range) {
 void CNumericParameter::SetMaximum(double maximum, std::uint32_t index) {
     auto& options = EnsureOptions();
     if (options.GetRanges() == nullptr) {
-        options.SetRanges(std::make_unique<CNumericRange>(NaturalMinimum(), maximum));
+        options.SetRange(NaturalMinimum(), maximum);
         return;
     }
     auto* range = options.GetRangeAt(index);
@@ -327,7 +357,7 @@ void CNumericParameter::SetMaximum(double maximum, std::uint32_t index) {
 void CNumericParameter::SetMinimum(double minimum, std::uint32_t index) {
     auto& options = EnsureOptions();
     if (options.GetRanges() == nullptr) {
-        options.SetRanges(std::make_unique<CNumericRange>(minimum, CNumericRange::kNoBound));
+        options.SetRange(minimum, CNumericRange::kNoBound);
         return;
     }
     auto* range = options.GetRangeAt(index);

@@ -9,8 +9,10 @@
 // which own the range list.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "DeviceModel/parameters/KeyText.h"
 #include "DeviceModel/parameters/NumericValueWrappers.h"
 #include "DeviceModel/parameters/ParameterOptions.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
@@ -34,6 +36,7 @@ public:
     bool Contains(double value) const { return m_minimum <= value && value <= m_maximum; }
     CNumericRange* GetNext() const { return m_next.get(); }
     void SetNext(std::unique_ptr<CNumericRange> next) { m_next = std::move(next); }
+    std::unique_ptr<CNumericRange> TakeNext() { return std::move(m_next); }
 
 private:
     double m_minimum;
@@ -53,11 +56,17 @@ public:
     // Kept in lower case (conversion letters and all), the form in which it
     // is applied. Empty means the default format of the class family.
     void SetDisplayFormat(const std::wstring& format);
-    const std::wstring& GetDisplayFormat() const { return m_displayFormat; }
+    // A format of a table that lives as long as the process: kept by
+    // reference when it is in lower case already, else as SetDisplayFormat keeps it.
+    void ShareDisplayFormat(const std::wstring& format);
+    const std::wstring& GetDisplayFormat() const { return m_displayFormat.Get(); }
     void SetEditFormat(const std::wstring& format) { m_editFormat = format; }
     const std::wstring& GetEditFormat() const { return m_editFormat; }
-    CNumericRange* GetRanges() const { return m_ranges.get(); }
-    void SetRanges(std::unique_ptr<CNumericRange> ranges) { m_ranges = std::move(ranges); }
+    CNumericRange* GetRanges() const { return m_ranges ? &*m_ranges : nullptr; }
+    // Null clears the list.
+    void SetRanges(std::unique_ptr<CNumericRange> ranges);
+    // One range in place of the list.
+    void SetRange(double minimum, double maximum) { m_ranges.emplace(minimum, maximum); }
     void AppendRange(std::unique_ptr<CNumericRange> range);
     // Null when the list is shorter.
     CNumericRange* GetRangeAt(std::size_t index) const;
@@ -70,9 +79,12 @@ public:
     void SetDefaultValue(double value) { m_defaultValue = value; }
 
 private:
-    std::wstring m_displayFormat;
+    CKeyText m_displayFormat;
     std::wstring m_editFormat;
-    std::unique_ptr<CNumericRange> m_ranges;
+    // The first range in place: almost every parameter has one range, and
+    // a data set is made anew at every start. Mutable: a const options gives
+    // its ranges to change, as it did while they lived apart.
+    mutable std::optional<CNumericRange> m_ranges;
     double m_offset = 0.0;
     double m_factor = 1.0;
     double m_defaultValue = 0.0;

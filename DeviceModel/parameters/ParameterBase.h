@@ -42,7 +42,9 @@ public:
     virtual CParameterBase* GetIndexedElement(std::int32_t index);
     virtual CParameterBase* GetCollectionMember(std::int32_t key);
 
-    std::wstring GetName() const { return m_name; }
+    const std::wstring& GetName() const { return m_name.Get(); }
+    // A name of a table that lives as long as the process, kept by reference.
+    void ShareName(const std::wstring& name) { m_name.Share(name); }
     void SetLabel(const std::wstring& key) { m_labelKey.Set(key); }
     void SetHelp(const std::wstring& key) { m_helpKey.Set(key); }
     // Keys of a table that lives as long as the process, kept by reference.
@@ -69,12 +71,12 @@ public:
 protected:
     // The copy of other for dataSet, as CloneFor makes it.
     CParameterBase(const CParameterBase& other, IVirtualMemory* dataSet);
-    void SetName(const std::wstring& name) { m_name = name; }
+    void SetName(const std::wstring& name) { m_name.Set(name); }
     // The wrapper or a failure without message when the parameter has none.
     CValueWrapper& RequireValueWrapper();
 
 private:
-    std::wstring m_name;
+    CKeyText m_name;
     std::int32_t m_kind;
     IVirtualMemory* m_dataSet; // not owned
     std::int32_t m_id;

@@ -112,7 +112,16 @@ void CParameterFactory::RegisterName(std::int32_t id, const std::wstring& name) 
     }
 }
 
-template <class T> T* CParameterFactory::Adopt(std::unique_ptr<T> parameter, std::int32_t id) {
+const std::wstring& CParameterFactory::CopiedName(const std::wstring& name) const {
+    static const std::wstring kNone;
+    return m_namesShared ? kNone : name;
+}
+
+template <class T>
+T* CParameterFactory::Adopt(std::unique_ptr<T> parameter, std::int32_t id, const std::wstring& name) {
+    if (m_namesShared) {
+        parameter->ShareName(name);
+    }
     T* created = parameter.get();
     m_dataSet->AddParameter(std::move(parameter), id);
     return created;
@@ -124,7 +133,7 @@ CNumericParameter* CParameterFactory::CreateNumericParameter(std::int32_t id, co
     if (creator == nullptr) {
         return nullptr;
     }
-    CNumericParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    CNumericParameter* created = Adopt(creator->make(m_dataSet, id, CopiedName(name)), id, name);
     if (creator->displayFormat != nullptr) {
         created->SetDisplayFormat(creator->displayFormat);
     }
@@ -140,7 +149,7 @@ CEnumParameter* CParameterFactory::CreateEnumParameter(std::int32_t id, const st
     if (creator == nullptr) {
         return nullptr;
     }
-    CEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    CEnumParameter* created = Adopt(creator->make(m_dataSet, id, CopiedName(name)), id, name);
     RegisterName(id, name);
     return created;
 }
@@ -151,7 +160,7 @@ CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(std::int32_t id, co
     if (creator == nullptr) {
         return nullptr;
     }
-    CBitEnumParameter* created = Adopt(creator->make(m_dataSet, id, name), id);
+    CBitEnumParameter* created = Adopt(creator->make(m_dataSet, id, CopiedName(name)), id, name);
     RegisterName(id, name);
     return created;
 }
@@ -160,7 +169,8 @@ CStringParameter* CParameterFactory::CreateStringParameter(std::int32_t id, cons
                                                            std::int32_t valueType, std::int32_t length) {
     for (const StringCreator& creator : kStringCreators) {
         if (creator.valueType == valueType) {
-            CStringParameter* created = Adopt(creator.make(m_dataSet, id, name, length), id);
+            CStringParameter* created =
+                Adopt(creator.make(m_dataSet, id, CopiedName(name), length), id, name);
             ApplyDefaultOfHeld(id);
             RegisterName(id, name);
             return created;
@@ -170,21 +180,24 @@ CStringParameter* CParameterFactory::CreateStringParameter(std::int32_t id, cons
 }
 
 CDateParameter* CParameterFactory::CreateDateParameter(std::int32_t id, const std::wstring& name) {
-    CDateParameter* created = Adopt(std::make_unique<CDateParameter>(m_dataSet, id, name), id);
+    CDateParameter* created =
+        Adopt(std::make_unique<CDateParameter>(m_dataSet, id, CopiedName(name)), id, name);
     ApplyDefaultOfHeld(id);
     RegisterName(id, name);
     return created;
 }
 
 CHARTIndexArray* CParameterFactory::CreateIndexArray(std::int32_t id, const std::wstring& name) {
-    CHARTIndexArray* created = Adopt(std::make_unique<CHARTIndexArray>(m_dataSet, name, id), id);
+    CHARTIndexArray* created =
+        Adopt(std::make_unique<CHARTIndexArray>(m_dataSet, CopiedName(name), id), id, name);
     RegisterName(id, name);
     return created;
 }
 
 CStandardCollectionParameter* CParameterFactory::CreateCollection(std::int32_t id, const std::wstring& name) {
-    CStandardCollectionParameter* created =
-        Adopt(std::make_unique<CStandardCollectionParameter>(name, EReferenceStruct, m_dataSet, id), id);
+    CStandardCollectionParameter* created = Adopt(
+        std::make_unique<CStandardCollectionParameter>(CopiedName(name), EReferenceStruct, m_dataSet, id), id,
+        name);
     RegisterName(id, name);
     return created;
 }

@@ -25,6 +25,10 @@ public:
     CParameterFactory(IVirtualMemory* dataSet, ICommonServices* commonServices);
     virtual ~CParameterFactory() = default;
 
+    // The names given from now on live as long as the process (a table's):
+    // the parameters keep them by reference instead of a copy each.
+    void ShareNames() { m_namesShared = true; }
+
     // Integers of 8 to 32 bits, float and double. An empty name is not registered.
     CNumericParameter* CreateNumericParameter(std::int32_t id, const std::wstring& name,
                                               std::int32_t valueType);
@@ -38,12 +42,16 @@ public:
     CStandardCollectionParameter* CreateCollection(std::int32_t id, const std::wstring& name);
 
 private:
-    // Hands the parameter to the data set under the id; returns it.
-    template <class T> T* Adopt(std::unique_ptr<T> parameter, std::int32_t id);
+    // The name a constructor copies: none when the parameter shares it.
+    const std::wstring& CopiedName(const std::wstring& name) const;
+    // Names the parameter when it shares the name and hands it to the data
+    // set under the id; returns it.
+    template <class T> T* Adopt(std::unique_ptr<T> parameter, std::int32_t id, const std::wstring& name);
     // ApplyDefaultValue of the parameter as the data set now holds it under the id.
     void ApplyDefaultOfHeld(std::int32_t id);
     void RegisterName(std::int32_t id, const std::wstring& name);
 
     IVirtualMemory* m_dataSet;         // not owned
     ICommonServices* m_commonServices; // not owned, may be null
+    bool m_namesShared = false;
 };

@@ -13,8 +13,13 @@ void CPossibleEnumValueList::Add(std::uint32_t value, const std::wstring& labelK
     Writable().push_back(std::make_unique<CPossibleEnumValue>(value, labelKey, helpKey));
 }
 
+const CPossibleEnumValueList::Shared& CPossibleEnumValueList::None() {
+    static const Shared none = std::make_shared<const Entries>();
+    return none;
+}
+
 void CPossibleEnumValueList::Share(Shared entries) {
-    m_entries = entries ? std::move(entries) : std::make_shared<const Entries>();
+    m_entries = entries ? std::move(entries) : None();
     m_own = nullptr;
 }
 

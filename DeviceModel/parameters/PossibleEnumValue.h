@@ -52,6 +52,9 @@ public:
     void Add(std::uint32_t value, const std::wstring& labelKey, const std::wstring& helpKey);
     // Takes the shared entries in place of the list's own.
     void Share(Shared entries);
+    // The list's own entries become shared ones: copies of the list take them
+    // without copying, and the next change copies them first.
+    void Seal() { m_own = nullptr; }
     void Clear();
     std::uint32_t Count() const { return static_cast<std::uint32_t>(m_entries->size()); }
     const Entries& GetEntries() const { return *m_entries; }
@@ -78,7 +81,10 @@ private:
     Entries& Writable();
     void CopyEntries(const Entries& entries);
 
-    Shared m_entries = std::make_shared<const Entries>();
+    // An empty list shared by every list that has no entries of its own.
+    static const Shared& None();
+
+    Shared m_entries = None();
     // m_entries when the list owns them; null while they are shared.
     Entries* m_own = nullptr;
 };

@@ -56,7 +56,12 @@ void CVirtualMemory::AddParameter(std::unique_ptr<CParameterBase> parameter, std
     if (!parameter) {
         throw std::invalid_argument("No parameter to add");
     }
-    auto& entry = m_parameters[id];
+    auto place =
+        std::lower_bound(m_parameters.begin(), m_parameters.end(), id,
+                         [](const Entry& entry, std::int32_t wanted) { return entry.first < wanted; });
+    if (place == m_parameters.end() || place->first != id)
+        place = m_parameters.emplace(place, id, nullptr);
+    auto& entry = place->second;
     if (entry) {
         if (id == kUnknownAddress) {
             LogFailure(LogLevel::Warning,
@@ -99,6 +104,7 @@ bool CVirtualMemory::CopyParametersOf(CVirtualMemory& source) {
 
 void CVirtualMemory::CopyParameters(CVirtualMemory& source) {
     *m_committedBuffer = *source.m_committedBuffer;
+    m_parameters.reserve(source.m_parameters.size());
     for (const auto& [id, original] : source.m_parameters) {
         // A parameter of another data set has its value in another layout.
         if (original->GetDataSet() != &source)
@@ -109,7 +115,7 @@ void CVirtualMemory::CopyParameters(CVirtualMemory& source) {
         const CParameterBase* made = copy.get();
         if (made == nullptr || typeid(*made) != typeid(theirs))
             throw std::logic_error("A parameter cannot be copied");
-        m_parameters.emplace_hint(m_parameters.end(), id, std::move(copy));
+        m_parameters.emplace_back(id, std::move(copy));
     }
     m_count = source.m_count;
     // Relations need every parameter of the copy in place.
@@ -121,13 +127,31 @@ void CVirtualMemory::CopyParameters(CVirtualMemory& source) {
     }
 }
 
+const CVirtualMemory::Entry* CVirtualMemory::Find(std::int32_t id) const {
+    const auto place =
+        std::lower_bound(m_parameters.begin(), m_parameters.end(), id,
+                         [](const Entry& entry, std::int32_t wanted) { return entry.first < wanted; });
+    return place == m_parameters.end() || place->first != id ? nullptr : &*place;
+}
+
+CPrimitiveParameter* CVirtualMemory::PrimitiveAt(std::size_t place) const {
+    const std::unique_ptr<CParameterBase>& parameter = m_parameters[place].second;
+    return parameter ? parameter->AsPrimitive() : nullptr;
+}
+
+void CVirtualMemory::SetChangeTimes(std::int64_t secondsSinceEpoch) {
+    for (const auto& entry : m_parameters)
+        if (entry.second)
+            entry.second->SetChangeTime(secondsSinceEpoch);
+}
+
 bool CVirtualMemory::HasParameter(std::int32_t id) const {
-    return m_parameters.contains(id);
+    return Find(id) != nullptr;
 }
 
 CParameterBase* CVirtualMemory::GetParameter(std::int32_t id) {
-    const auto found = m_parameters.find(id);
-    if (found == m_parameters.end()) {
+    const Entry* found = Find(id);
+    if (found == nullptr) {
         LogFailure(LogLevel::Error, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
         return nullptr;
     }
@@ -141,13 +165,13 @@ CParameterBase* CVirtualMemory::GetParameterByIndex(std::uint32_t index) {
     if (index > static_cast<std::uint32_t>(INT32_MAX)) {
         return nullptr;
     }
-    const auto found = m_parameters.find(static_cast<std::int32_t>(index));
-    return found == m_parameters.end() ? nullptr : found->second.get();
+    const Entry* found = Find(static_cast<std::int32_t>(index));
+    return found == nullptr ? nullptr : found->second.get();
 }
 
 CPrimitiveParameter* CVirtualMemory::GetPrimitiveParameter(std::int32_t id) {
-    const auto found = m_parameters.find(id);
-    if (found == m_parameters.end() || !found->second) {
+    const Entry* found = Find(id);
+    if (found == nullptr || !found->second) {
         LogFailure(LogLevel::Error, kAccessViolation, L"PARAMETER_ID_NOT_FOUND", id);
         throw CParameterError("Parameter is unknown");
     }
@@ -167,8 +191,8 @@ CPrimitiveParameter* CVirtualMemory::RequirePrimitiveParameter(std::int32_t id) 
 }
 
 CPrimitiveParameter* CVirtualMemory::GetNumericParameter(std::int32_t id) {
-    const auto found = m_parameters.find(id);
-    if (found == m_parameters.end() || !found->second || found->second->GetKind() != EPrimitive) {
+    const Entry* found = Find(id);
+    if (found == nullptr || !found->second || found->second->GetKind() != EPrimitive) {
         throw CParameterError(WideToUtf8(FormatModelText(L"PARAMETER_ID_NOT_FOUND", id)));
     }
     CPrimitiveParameter* primitive = found->second->AsPrimitive();
@@ -275,7 +299,8 @@ void CVirtualMemory::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
 
 template <class Predicate> std::vector<std::int32_t> CVirtualMemory::CollectIds(Predicate predicate) {
     std::vector<std::int32_t> ids;
-    for (const auto& [id, parameter] : m_parameters) {
+    for (std::size_t place = 0; place < m_parameters.size(); ++place) {
+        const std::unique_ptr<CParameterBase>& parameter = m_parameters[place].second;
         if (!parameter || parameter->GetKind() != EPrimitive) {
             continue;
         }
@@ -307,9 +332,8 @@ std::vector<std::int32_t> CVirtualMemory::GetModifiedIds() {
 }
 
 void CVirtualMemory::EvaluateAll() {
-    for (const auto& entry : m_parameters) {
-        if (CPrimitiveParameter* primitive = entry.second ? entry.second->AsPrimitive() : nullptr;
-            primitive != nullptr) {
+    for (std::size_t place = 0; place < m_parameters.size(); ++place) {
+        if (CPrimitiveParameter* primitive = PrimitiveAt(place); primitive != nullptr) {
             primitive->Evaluate();
         }
     }
@@ -337,8 +361,9 @@ void CVirtualMemory::NotifyControls(std::int32_t code, const std::wstring& text)
 
 std::vector<IParameterBufferAdministration::InvalidValue> CVirtualMemory::GetInvalidValues() {
     std::vector<InvalidValue> invalid;
-    for (const auto& [id, parameter] : m_parameters) {
-        CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+    for (std::size_t place = 0; place < m_parameters.size(); ++place) {
+        const std::int32_t id = m_parameters[place].first;
+        CPrimitiveParameter* primitive = PrimitiveAt(place);
         if (primitive == nullptr || primitive->GetValueWrapper() == nullptr) {
             continue;
         }

@@ -15,8 +15,8 @@
 // creator (device model or method layer). Owns its parameters, the edit
 // copy, the stage and, when it created it, the committed buffer.
 #include <atomic>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
@@ -90,6 +90,8 @@ public:
     // data set as it was, when it is not empty or a parameter of source
     // cannot be copied. source is only read, under the same rule as readers.
     bool CopyParametersOf(CVirtualMemory& source);
+    // Gives every parameter the change time, as creating them all then would.
+    void SetChangeTimes(std::int64_t secondsSinceEpoch);
 
 private:
     void CopyParameters(CVirtualMemory& source);
@@ -101,7 +103,16 @@ private:
     // Ids of the primitive parameters that satisfy the predicate, ascending.
     template <class Predicate> std::vector<std::int32_t> CollectIds(Predicate predicate);
 
-    std::map<std::int32_t, std::unique_ptr<CParameterBase>> m_parameters;
+    using Entry = std::pair<std::int32_t, std::unique_ptr<CParameterBase>>;
+    // The entry under the id, or null.
+    const Entry* Find(std::int32_t id) const;
+    // The primitive parameter at a place of m_parameters, or null. Loops that
+    // call into parameters go by place: a call may add a parameter.
+    CPrimitiveParameter* PrimitiveAt(std::size_t place) const;
+
+    // Ascending by id. A sorted vector, not a tree: a data set is filled and
+    // copied once per start, and a node per parameter cost more than the rest of a copy.
+    std::vector<Entry> m_parameters;
     // Parameters whose id a later one took: callers may still hold them (a
     // method's local variables all use id -1), so they live as long as the data set.
     std::vector<std::unique_ptr<CParameterBase>> m_replacedParameters;

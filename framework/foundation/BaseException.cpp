@@ -10,13 +10,36 @@
 #include "platform/com/TaskMemory.h"
 #include "platform/system/TextConversion.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
+namespace {
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+} // namespace
+
+// Made for every guarded step whether it fails or not: one allocation, no
+// formatted output.
 std::wstring FormatLocation(std::wstring_view function, std::string_view file, int line) {
-    std::wstring location(function);
-    location += L" (";
-    location += Utf8ToWide(file);
-    location += L":" + std::to_wstring(line) + L")";
+    wchar_t digits[16];
+    wchar_t* const end = digits + std::size(digits);
+    wchar_t* first = end;
+    // Counted in negative numbers, which hold every int.
+    for (int rest = line < 0 ? line : -line; first == end || rest != 0; rest /= 10)
+        *--first = static_cast<wchar_t>(L'0' - rest % 10);
+    if (line < 0)
+        *--first = L'-';
+    const bool ascii = IsAscii(file);
+    std::wstring location;
+    location.reserve(function.size() + file.size() + static_cast<std::size_t>(end - first) + 4);
+    location.append(function).append(L" (");
+    if (ascii)
+        location.append(file.begin(), file.end());
+    else
+        location += Utf8ToWide(file);
+    location.append(L":").append(first, end).append(L")");
     return location;
 }
 

@@ -191,7 +191,7 @@ void CLanguageSupportImpl::Take(std::shared_ptr<const Texts> texts, const std::w
     }
     m_texts = std::move(texts);
     m_currentLanguage = lcid;
-    ++m_generation;
+    Changed();
 }
 
 bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
@@ -199,10 +199,23 @@ bool CLanguageSupportImpl::HasText(const std::wstring& key) const {
     return m_texts->Contains(Texts::KeyOf(key));
 }
 
+void CLanguageSupportImpl::Changed() {
+    ++m_generation;
+    m_given.clear();
+}
+
 std::wstring CLanguageSupportImpl::GetText(const std::wstring& key) const {
+    // Keys asked for by anyone (a frame, a document) stay few: past the bound it starts over.
+    constexpr std::size_t kMostGiven = 4096;
     CriticalSectionGuard guard(m_lock);
-    std::optional<std::wstring> text = m_texts->Find(Texts::KeyOf(key));
-    return text ? std::move(*text) : m_missingPrefix + key;
+    if (const auto given = m_given.find(key); given != m_given.end())
+        return given->second;
+    std::optional<std::wstring> found = m_texts->Find(Texts::KeyOf(key));
+    std::wstring text = found ? std::move(*found) : m_missingPrefix + key;
+    if (m_given.size() >= kMostGiven)
+        m_given.clear();
+    m_given.emplace(key, text);
+    return text;
 }
 
 std::optional<std::wstring> CLanguageSupportImpl::FindText(const std::wstring& key) const {
@@ -222,7 +235,7 @@ std::wstring CLanguageSupportImpl::GetLanguage() const {
 void CLanguageSupportImpl::SetMissingPrefix(const std::wstring& prefix) {
     CriticalSectionGuard guard(m_lock);
     m_missingPrefix = prefix;
-    ++m_generation;
+    Changed();
 }
 
 void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& text) {
@@ -233,7 +246,7 @@ void CLanguageSupportImpl::SetText(const std::wstring& key, const std::wstring& 
     changed->Add(Texts::KeyOf(key), std::wstring_view(text));
     changed->Seal();
     m_texts = std::move(changed);
-    ++m_generation;
+    Changed();
 }
 
 void CLanguageSupportImpl::Clear() {
@@ -241,7 +254,7 @@ void CLanguageSupportImpl::Clear() {
     m_texts = std::make_shared<const Texts>();
     m_currentFile.clear();
     m_currentLanguage.clear();
-    ++m_generation;
+    Changed();
 }
 
 std::uint64_t CLanguageSupportImpl::GetGeneration() const {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class CLanguageSupport {
 public:
@@ -72,12 +73,17 @@ private:
     // The table becomes the texts (or the texts over what it holds) in one step.
     void Take(std::shared_ptr<const Texts> texts, const std::wstring& lcid, bool keepExisting)
         ZELMAR_REQUIRES(m_lock);
+    // Whatever a text given so far was built from may have changed.
+    void Changed() ZELMAR_REQUIRES(m_lock);
 
     std::wstring m_currentFile ZELMAR_GUARDED_BY(m_lock);
     std::wstring m_currentLanguage ZELMAR_GUARDED_BY(m_lock);
     std::shared_ptr<const Texts> m_texts ZELMAR_GUARDED_BY(m_lock) = std::make_shared<const Texts>();
     std::wstring m_missingPrefix ZELMAR_GUARDED_BY(m_lock) = L"##";
     std::uint64_t m_generation ZELMAR_GUARDED_BY(m_lock) = 0;
+    // The texts given since the last change, by key: a device model's start
+    // asks for the same few dozen again, and a lookup converts key and text.
+    mutable std::unordered_map<std::wstring, std::wstring> m_given ZELMAR_GUARDED_BY(m_lock);
     // The last language file read: its path, its bytes and its texts per LCID.
     std::wstring m_keptFile ZELMAR_GUARDED_BY(m_lock);
     std::string m_keptBytes ZELMAR_GUARDED_BY(m_lock);

@@ -19,17 +19,18 @@ void RequireStorable(const VARIANT& value, const wchar_t* method) {
 bool CRepository::Utf16Order::operator()(const std::wstring& a, const std::wstring& b) const {
     // Below the surrogates a character is its own UTF-16 unit, and names
     // rarely leave that range: they are compared in place, without copies.
+    // A common beginning gives equal units whatever it holds, so only the
+    // first difference is looked at.
     constexpr wchar_t kFirstSurrogate = 0xD800;
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] >= kFirstSurrogate || b[i] >= kFirstSurrogate) {
-            // Characters beyond U+FFFF sort as their surrogates do, as stored blocks expect.
-            return WideToUtf16(a) < WideToUtf16(b);
-        }
-        if (a[i] != b[i])
-            return a[i] < b[i];
+    const auto [ourDifference, theirDifference] = std::mismatch(a.begin(), a.begin() + common, b.begin());
+    if (ourDifference == a.begin() + common)
+        return a.size() < b.size();
+    if (*ourDifference >= kFirstSurrogate || *theirDifference >= kFirstSurrogate) {
+        // Characters beyond U+FFFF sort as their surrogates do, as stored blocks expect.
+        return WideToUtf16(a) < WideToUtf16(b);
     }
-    return a.size() < b.size();
+    return *ourDifference < *theirDifference;
 }
 
 void CRepository::Set(const std::wstring& name, const VARIANT& value) {

@@ -86,8 +86,15 @@ void ConvertInPieces(Out& out, In text, std::size_t perUnit, Convert convert) {
     }
 }
 
+// The leading ASCII is copied first, as for UTF-8: most names and stored
+// texts are ASCII, and a call into ICU costs more than a short text.
 std::u16string ToUtf16(std::wstring_view text) {
-    std::u16string out;
+    std::u16string out(text.size(), u'\0');
+    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
+    if (ascii == text.size())
+        return out;
+    out.resize(ascii);
+    text.remove_prefix(ascii);
     ConvertInPieces(out, text, 2,
                     [](char16_t* to, int32_t capacity, int32_t* length, const wchar_t* from, int32_t size,
                        UErrorCode* status) {
@@ -139,7 +146,12 @@ std::u16string WideToUtf16(std::wstring_view text) {
 }
 
 std::wstring Utf16ToWide(std::u16string_view text) {
-    std::wstring out;
+    std::wstring out(text.size(), L'\0');
+    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
+    if (ascii == text.size())
+        return out;
+    out.resize(ascii);
+    text.remove_prefix(ascii);
     ConvertInPieces(out, text, 1,
                     [](wchar_t* to, int32_t capacity, int32_t* length, const char16_t* from, int32_t size,
                        UErrorCode* status) {

@@ -1,11 +1,13 @@
 // The transmitter's parameter dictionary in a fresh data set: which
 // parameters exist, their initial values, texts, units and scaling, the
 // entries of the enumerations and the device-variable groups.
+#include "DeviceModel/commands/StandardHartParameterInitializer.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DtmSpecific/DeviceDescription.h"
 #include "DtmSpecific/TransmitterDataSet.h"
 #include "platform/system/TextConversion.h"
 
@@ -364,6 +366,62 @@ TEST(ParameterDictionary, ACopyShowsWhatAFillShowsAndChangesApart) {
     EXPECT_EQ(Shown(filled.m_dataSet), shown);
     filled.Primitive(14).SetUInt8(7);
     EXPECT_NE(Shown(filled.m_dataSet)[15], Shown(fresh.m_dataSet)[15]);
+}
+
+// The description fills one data set per process and gives every device
+// model's data set a copy of it: what a fill shows, the names registered in
+// its own lookup, its own start as change time, and values of its own. Two
+// device models start at once on two threads.
+TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesAndTimesOfItsOwn) {
+    TransmitterDataSet fresh(true);
+    struct Started {
+        CLookupService lookup;
+        test::TestCommonServices common{&lookup};
+        CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
+    };
+    const std::int64_t start = CParameterBase::Now();
+    const auto initialize = [](Started& started) {
+        CDeviceDescription()
+            .CreateParameterInitializer(&started.dataSet, &started.common, nullptr)
+            ->Initialize();
+    };
+    // The process's first data set may be filled without the dictionary.
+    Started earlier;
+    initialize(earlier);
+    Started first;
+    Started second;
+    std::thread other([&] { initialize(second); });
+    initialize(first);
+    other.join();
+
+    const std::map<std::int32_t, std::wstring> shown = Shown(fresh.m_dataSet);
+    for (Started* started : {&earlier, &first, &second}) {
+        EXPECT_EQ(Shown(started->dataSet), shown);
+        EXPECT_TRUE(started->dataSet.GetBuffer(false)->IsEqual(*fresh.m_dataSet.GetBuffer(false)));
+        EXPECT_TRUE(started->common.logger.records.empty());
+        for (std::int32_t id = 0; id < 50000; ++id) {
+            if (!fresh.m_dataSet.HasParameter(id)) {
+                EXPECT_FALSE(started->dataSet.HasParameter(id)) << id;
+                continue;
+            }
+            EXPECT_GE(started->dataSet.GetParameter(id)->GetChangeTime(), start) << id;
+            const std::wstring name = fresh.m_lookup.GetNameForID(id);
+            EXPECT_EQ(started->lookup.GetNameForID(id), name) << id;
+            EXPECT_EQ(started->lookup.GetIDForName(name), fresh.m_lookup.GetIDForName(name)) << id;
+        }
+    }
+    first.dataSet.GetPrimitiveParameter(14)->SetUInt8(7);
+    EXPECT_NE(Shown(first.dataSet)[15], shown.at(15));
+    EXPECT_EQ(Shown(second.dataSet), shown);
+    // Entries the fill built for one parameter are shared until one data set changes them.
+    const auto addresses = [](Started& started) -> CEnumParameter& {
+        return dynamic_cast<CEnumParameter&>(
+            *started.dataSet.GetParameter(CStandardHartParameterInitializer::kPollingAddressId));
+    };
+    EXPECT_EQ(&addresses(first).GetPossibleValues(), &addresses(second).GetPossibleValues());
+    addresses(first).AddPossibleValue(16, L"DIGIT_16", L"");
+    EXPECT_EQ(addresses(first).GetPossibleValueCount(), 17u);
+    EXPECT_EQ(addresses(second).GetPossibleValueCount(), 16u);
 }
 
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {

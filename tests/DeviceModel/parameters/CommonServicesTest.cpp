@@ -4,6 +4,7 @@
 
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "DeviceModel/parameters/IndexResolution.h"
+#include "DeviceModel/parameters/LookupService.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/ParameterInitializerBase.h"
 #include "DeviceModel/parameters/ParameterInitializerCustom.h"
@@ -55,14 +56,24 @@ void RegisterManyNames() {
     }
 }
 
-// The answers of a lookup that saw only these registrations.
-void RegistersLikeAFreshLookup() {
+// The answers of a lookup that saw only these registrations, one by one or,
+// given a block, as the block (filled with them on first use).
+void RegistersLikeAFreshLookupVia(CLookupService::NameBlock* block) {
     CLookupService lookup;
     const std::pair<std::int32_t, const wchar_t*> added[] = {
         {6, L"pressure"}, {5, L"pressure"}, {5, L"other"}, {9, L"temp"},
         {11, L"temp"},    {9, L"flow"},     {10, L"flow"}};
-    for (const auto& [id, name] : added) {
-        lookup.AddName(id, name);
+    if (block != nullptr && block->Names().empty()) {
+        for (const auto& [id, name] : added) {
+            block->Add(id, name);
+        }
+    }
+    if (block != nullptr) {
+        lookup.AddNames(*block);
+    } else {
+        for (const auto& [id, name] : added) {
+            lookup.AddName(id, name);
+        }
     }
     const std::pair<const wchar_t*, std::int32_t> idsByName[] = {
         {L"pressure", 6}, {L"other", 5}, {L"temp", 9}, {L"flow", 9}};
@@ -81,6 +92,10 @@ void RegistersLikeAFreshLookup() {
     EXPECT_THROW(lookup.GetIDForName(L"p100"), CBaseException);
 }
 
+void RegistersLikeAFreshLookup() {
+    RegistersLikeAFreshLookupVia(nullptr);
+}
+
 TEST(LookupServiceTest, StartsFromAnEarlierLookupsNamesWithoutSeeingThem) {
     RegistersLikeAFreshLookup();
     RegisterManyNames();
@@ -89,6 +104,33 @@ TEST(LookupServiceTest, StartsFromAnEarlierLookupsNamesWithoutSeeingThem) {
     RegisterManyNames();
     RegistersLikeAFreshLookup();
     other.join();
+}
+
+// A block marks what the shared table holds without looking it up, and still
+// answers as the names one by one where the table holds a clashing pair.
+TEST(LookupServiceTest, ABlockRegistersAsItsNamesOneByOne) {
+    CLookupService::NameBlock block;
+    RegistersLikeAFreshLookupVia(&block);
+    RegisterManyNames();
+    RegistersLikeAFreshLookupVia(&block);
+    RegistersLikeAFreshLookupVia(&block);
+    std::thread other([&block] { RegistersLikeAFreshLookupVia(&block); });
+    RegisterManyNames();
+    RegistersLikeAFreshLookupVia(&block);
+    other.join();
+
+    CLookupService::NameBlock shared;
+    for (std::int32_t id = 100; id < 110; ++id) {
+        shared.Add(id, L"p" + std::to_wstring(id));
+    }
+    CLookupService lookup;
+    lookup.AddName(103, L"mine"); // stored before: the block's pair for 103 loses to it
+    lookup.AddNames(shared);
+    EXPECT_EQ(L"mine", lookup.GetNameForID(103));
+    EXPECT_EQ(103, lookup.GetIDForName(L"p103"));
+    EXPECT_EQ(L"p109", lookup.GetNameForID(109));
+    EXPECT_EQ(100, lookup.GetIDForName(L"p100"));
+    EXPECT_FALSE(lookup.HasName(L"p110"));
 }
 
 TEST(DeviceModelLoggerTest, OwnsItsLoggerAndLookup) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "DeviceModel/ParameterTestDoubles.h"
@@ -530,6 +531,41 @@ TEST_F(NumericParameterTest, DefaultValueActsAsItsTextWould) {
             }
         }
     }
+}
+
+TEST_F(NumericParameterTest, ATableFormatIsKeptByReferenceOnlyWhenAlreadyInLowerCase) {
+    static const std::wstring kLower = L"%.3f";
+    static const std::wstring kUpper = L"%.3F";
+    CNumericOptions& options = Make(EFloat).GetOptions();
+    options.ShareDisplayFormat(kLower);
+    EXPECT_EQ(&kLower, &options.GetDisplayFormat());
+    const CNumericOptions copy(options); // as a copy of the data set takes it
+    EXPECT_EQ(&kLower, &copy.GetDisplayFormat());
+    options.ShareDisplayFormat(kUpper);
+    EXPECT_NE(&kUpper, &options.GetDisplayFormat());
+    EXPECT_EQ(L"%.3f", options.GetDisplayFormat());
+    options.SetDisplayFormat(L"%G");
+    EXPECT_EQ(L"%g", options.GetDisplayFormat());
+    EXPECT_EQ(L"%.3f", copy.GetDisplayFormat());
+}
+
+TEST_F(NumericParameterTest, RangesCopyAndClearWhole) {
+    auto& parameter = Make(EInt16);
+    auto ranges = std::make_unique<CNumericRange>(-10, 10);
+    ranges->SetNext(std::make_unique<CNumericRange>(100, 200));
+    parameter.SetRange(std::move(ranges));
+    parameter.AddRange(300, 400);
+    const CNumericOptions copy(parameter.GetOptions());
+    std::vector<std::pair<double, double>> copied;
+    for (const CNumericRange* range = copy.GetRanges(); range != nullptr; range = range->GetNext())
+        copied.emplace_back(range->GetMinimum(), range->GetMaximum());
+    EXPECT_EQ(copied, (std::vector<std::pair<double, double>>{{-10, 10}, {100, 200}, {300, 400}}));
+    EXPECT_NE(copy.GetRanges(), parameter.GetRanges());
+    parameter.SetRange(nullptr);
+    EXPECT_EQ(nullptr, parameter.GetRanges());
+    EXPECT_TRUE(parameter.IsInRange(-30000));
+    EXPECT_EQ(nullptr, copy.GetRangeAt(3));
+    EXPECT_EQ(300.0, copy.GetRangeAt(2)->GetMinimum());
 }
 
 TEST_F(NumericParameterTest, OptionsStartWithTheirDefaults) {

@@ -131,6 +131,30 @@ TEST_F(ParameterFactoryTest, TextsAndDatesGetTheirDefaultValueAndValuelessKindsT
     EXPECT_FALSE(m_lookup.HasName(L"odd"));
 }
 
+TEST_F(ParameterFactoryTest, SharedNamesAreKeptByReferenceAndRegisteredAsOwnOnes) {
+    // Names of a table that lives as long as the process, one per kind.
+    static const std::wstring kNames[] = {L"shared_numeric", L"shared_enum",  L"shared_bits", L"shared_text",
+                                          L"shared_date",    L"shared_array", L"shared_group"};
+    m_factory.ShareNames();
+    const CParameterBase* made[] = {
+        m_factory.CreateNumericParameter(1, kNames[0], EFloat),
+        m_factory.CreateEnumParameter(2, kNames[1], EEnum8),
+        m_factory.CreateBitEnumParameter(3, kNames[2], EBitEnum8),
+        m_factory.CreateStringParameter(4, kNames[3], EAscii, kTextLength),
+        m_factory.CreateDateParameter(5, kNames[4]),
+        m_factory.CreateIndexArray(6, kNames[5]),
+        m_factory.CreateCollection(7, kNames[6]),
+    };
+    CVirtualMemory copy(nullptr, &m_services, L"Copy", false);
+    ASSERT_TRUE(copy.CopyParametersOf(m_dataSet));
+    for (std::int32_t id = 1; id <= 7; ++id) {
+        const std::wstring& name = kNames[id - 1];
+        EXPECT_EQ(&name, &made[id - 1]->GetName()) << id;
+        EXPECT_EQ(&name, &copy.GetParameter(id)->GetName()) << id;
+        EXPECT_EQ(id, m_lookup.GetIDForName(name));
+    }
+}
+
 TEST_F(ParameterFactoryTest, NamesAreRegisteredOnlyWhenThereIsSomewhereToRegister) {
     m_factory.CreateNumericParameter(1, L"", EUInt8); // a numeric without name is not registered...
     EXPECT_FALSE(m_lookup.HasID(1));

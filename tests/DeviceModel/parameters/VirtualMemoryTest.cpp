@@ -284,6 +284,20 @@ TEST_F(VirtualMemoryTest, TypedWritesNotify120OnlyForEvaluatedParameters) {
     EXPECT_EQ(1, received);
 }
 
+TEST_F(VirtualMemoryTest, ParametersAddedInAnyOrderAreFoundAndListedByAscendingId) {
+    CParameterFactory factory(&m_dataSet, nullptr);
+    for (std::int32_t id : {40, -1, 7, 1000, 0, 12})
+        factory.CreateNumericParameter(id, L"", EUInt8)->SetHandling(CPrimitiveParameter::kReadOnly);
+    EXPECT_EQ((std::vector<std::int32_t>{-1, 0, 7, 12, 40, 1000}), m_dataSet.GetReadableIds());
+    for (std::int32_t id : {40, -1, 7, 1000, 0, 12})
+        EXPECT_EQ(id, m_dataSet.GetParameter(id)->GetId());
+    for (std::int32_t id : {-2, 1, 13, 1001})
+        EXPECT_FALSE(m_dataSet.HasParameter(id)) << id;
+    CVirtualMemory copy(nullptr, &m_services, L"Copy", false);
+    ASSERT_TRUE(copy.CopyParametersOf(m_dataSet));
+    EXPECT_EQ(m_dataSet.GetReadableIds(), copy.GetReadableIds());
+}
+
 TEST_F(VirtualMemoryTest, IdListsAndOwnership) {
     m_dataSet.AddParameter(std::make_unique<test::ValuelessParameter>(&m_dataSet, 1), 1);
     AddPlain<CUInt8ValueWrapper>(m_dataSet, 2, EUInt8).SetHandling(CPrimitiveParameter::kWriteOnly);

@@ -117,6 +117,25 @@ TEST(FormatLocation, JoinsFunctionFileAndLine) {
               L"T::M (tests/framework/foundation/BaseExceptionTest.cpp:" + std::to_wstring(line) + L")");
 }
 
+TEST(FormatLocation, WritesEveryLineAndFileInFull) {
+    const struct {
+        const char* file;
+        int line;
+        const wchar_t* expected;
+    } cases[] = {
+        {"a.cpp", 0, L"F (a.cpp:0)"},
+        {"a.cpp", 9, L"F (a.cpp:9)"},
+        {"a.cpp", 10, L"F (a.cpp:10)"},
+        {"a.cpp", -7, L"F (a.cpp:-7)"},
+        {"a.cpp", 2147483647, L"F (a.cpp:2147483647)"},
+        {"a.cpp", -2147483647 - 1, L"F (a.cpp:-2147483648)"},
+        // A file name beyond ASCII arrives as UTF-8.
+        {"d/\xC5\xBD\xE2\x82\xAC.cpp", 1, L"F (d/\u017D\u20AC.cpp:1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLocation(L"F", c.file, c.line), c.expected) << c.line;
+}
+
 TEST(BaseException, AddLocationPrependsAndKeepsTrailingLineFeedOfEmptyChain) {
     CBaseException error(L"", ErrorCode::kTimeout, L"");
     error.AddLocation(L"outer");

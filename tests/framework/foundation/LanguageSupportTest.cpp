@@ -111,6 +111,32 @@ TEST_F(LanguageSupportTest, EveryChangeOfAnAnswerAndOnlySuchAChangeGivesANewGene
     EXPECT_EQ(m_texts.GetGeneration(), loaded);
 }
 
+// A text given once is given again only until something it comes from changes.
+TEST_F(LanguageSupportTest, EveryChangeShowsInTheTextsAskedForBefore) {
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        const wchar_t* hello;
+        const wchar_t* missing;
+    } steps[] = {
+        {"load", [&] { m_texts.SetLanguageFromFile(m_file, L"1033", false); }, L"Hello", L"##NONE"},
+        {"text", [&] { m_texts.SetText(L"HELLO", L"changed"); }, L"changed", L"##NONE"},
+        {"prefix", [&] { m_texts.SetMissingPrefix(L"??"); }, L"changed", L"??NONE"},
+        {"other language", [&] { m_texts.SetLanguageFromFile(m_file, L"1031", false); }, L"Hallo", L"??NONE"},
+        {"text added", [&] { m_texts.SetText(L"NONE", L"some"); }, L"Hallo", L"some"},
+        {"clear", [&] { m_texts.Clear(); }, L"??HELLO", L"??NONE"},
+    };
+    m_texts.SetMissingPrefix(L"##");
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"##HELLO");
+    for (const auto& step : steps) {
+        step.step();
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(m_texts.GetText(L"HELLO"), step.hello) << step.name;
+            EXPECT_EQ(m_texts.GetText(L"NONE"), step.missing) << step.name;
+        }
+    }
+}
+
 TEST_F(LanguageSupportTest, AFileReadBeforeGivesItsTextsAgainUntilItChanges) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     m_texts.SetText(L"HELLO", L"changed");

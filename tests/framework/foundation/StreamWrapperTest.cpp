@@ -314,6 +314,24 @@ TEST(Repository, OrdersNamesByUtf16CodeUnits) {
     EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"ab", L"\U00010000", L"\uFF01"}));
 }
 
+TEST(Repository, NamesWithACommonBeginningOrderByTheirFirstDifference) {
+    CRepository repository;
+    const std::vector<std::wstring> ordered = {L"\U00010000",           L"\U00010000a",      L"\U00010000b",
+                                               L"\U00010000\U00010001", L"\U00010000\uFF01", L"\uFF01"};
+    for (auto name = ordered.rbegin(); name != ordered.rend(); ++name)
+        repository.Set(*name, Variant(LONG{1}));
+    auto stream = CreateComObject<test::ScriptedStream>();
+    CStreamWrapper wrapper(stream.Get());
+    repository.Save(wrapper);
+    stream->m_position = 4;
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        names.push_back(wrapper.ReadString());
+        wrapper.ReadVariant();
+    }
+    EXPECT_EQ(names, ordered);
+}
+
 TEST(Repository, LoadAddsToPresentEntriesAndLeavesItClean) {
     CRepository source;
     source.Set(L"a", Variant(LONG{1}));

@@ -38,6 +38,31 @@ TEST(TextConversion, CharactersOutsideAsciiConvertWhereverTheyStand) {
     }
 }
 
+TEST(TextConversion, Utf16OutsideAsciiConvertsWhereverItStands) {
+    struct Outside {
+        std::wstring wide;
+        std::u16string units;
+        std::wstring decoded;
+    };
+    const Outside outside[] = {
+        {L"\u00E9", u"\u00E9", L"\u00E9"},
+        {L"\U0001F600", u"\U0001F600", L"\U0001F600"},
+        {std::wstring(1, static_cast<wchar_t>(0xD800)), u"\uFFFD", L"\uFFFD"},
+    };
+    for (std::size_t at = 0; at < 40; ++at) {
+        for (const Outside& c : outside) {
+            const std::wstring text = std::wstring(at, L'a') + c.wide + std::wstring(39 - at, L'b');
+            const std::u16string units = std::u16string(at, u'a') + c.units + std::u16string(39 - at, u'b');
+            EXPECT_EQ(WideToUtf16(text), units) << at;
+            EXPECT_EQ(Utf16ToWide(units), std::wstring(at, L'a') + c.decoded + std::wstring(39 - at, L'b'))
+                << at;
+        }
+        std::u16string lone(40, u'a');
+        lone[at] = char16_t(0xDC00);
+        EXPECT_EQ(Utf16ToWide(lone), std::wstring(at, L'a') + L"\uFFFD" + std::wstring(39 - at, L'a')) << at;
+    }
+}
+
 struct MalformedUtf16 {
     const char* name;
     std::u16string units;
