@@ -166,10 +166,16 @@ bool CXMLLoaderImpl::IsValid(const std::wstring& place, const std::wstring& xml,
 
 void CXMLLoaderImpl::Validate(const std::wstring& place, const std::wstring& xml, bool validate) {
     CriticalSectionGuard guard(m_lock);
+    const bool schemas = validate && m_schemaCache;
+    const std::uint64_t generation = schemas ? m_schemaCache->Generation() : 0;
+    if (schemas && m_lastValid && m_lastValid->generation == generation && m_lastValid->text == xml)
+        return;
     const std::wstring location = ZELMAR_LOCATION(LocationText::kCXMLLoaderImpl_Validate);
     const CBaseException error = TryLoad(xml, validate, location);
     if (error.HasError())
         throw CBaseException(location, ErrorCode::kInvalidXmlFormat, ValidationFailure(place, error));
+    if (schemas)
+        m_lastValid = ValidText{xml, generation};
 }
 
 std::wstring CXMLLoaderImpl::GetLastErrorText() const {
@@ -181,6 +187,7 @@ void CXMLLoaderImpl::ReleaseSchemaCache() {
     CriticalSectionGuard guard(m_lock);
     m_lastErrorText.clear();
     m_schemaCache.reset();
+    m_lastValid.reset();
 }
 
 std::shared_ptr<XmlSchemaCache> CXMLLoaderImpl::GetSchemaCache() const {
@@ -191,6 +198,7 @@ std::shared_ptr<XmlSchemaCache> CXMLLoaderImpl::GetSchemaCache() const {
 void CXMLLoaderImpl::SetSchemaCache(std::shared_ptr<XmlSchemaCache> cache) {
     CriticalSectionGuard guard(m_lock);
     m_schemaCache = std::move(cache);
+    m_lastValid.reset();
 }
 
 bool CXMLLoaderImpl::BuildSchemaCache(const std::wstring& folder) {

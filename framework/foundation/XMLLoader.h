@@ -23,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ private:
 
     std::wstring m_lastErrorText ZELMAR_GUARDED_BY(m_lock);
     std::shared_ptr<XmlSchemaCache> m_schemaCache ZELMAR_GUARDED_BY(m_lock);
+    // The last text Validate found valid against the schema cache in this
+    // generation: an audit event is validated where it is made and again
+    // where it is sent. Forgotten when the cache is replaced or released.
+    struct ValidText {
+        std::wstring text;
+        std::uint64_t generation = 0;
+    };
+    std::optional<ValidText> m_lastValid ZELMAR_GUARDED_BY(m_lock);
     std::map<std::wstring, CompiledSchema> m_compiledSchemas ZELMAR_GUARDED_BY(m_lock);
     mutable CriticalSection m_lock;
 };

@@ -35,8 +35,9 @@ public:
     }
 
 private:
-    static HRESULT MakeUnknownProxy(void* target, const ApartmentRef& apartment, void** proxy) {
-        auto* created = new UnknownProxy(static_cast<IUnknown*>(target), apartment);
+    static HRESULT MakeUnknownProxy(void* target, const ApartmentRef& apartment,
+                                    std::shared_ptr<const void> keeper, void** proxy) {
+        auto* created = new UnknownProxy(static_cast<IUnknown*>(target), apartment, std::move(keeper));
         *proxy = static_cast<IUnknown*>(created);
         created->AddRef();
         return S_OK;
@@ -141,7 +142,11 @@ public:
                 return E_INVALIDARG;
             stored = it->second;
         }
-        return MarshalInterface(stored.entry->object, stored.entry->apartment, iid, object, &stored.iid);
+        // The entry keeps the object for the proxy: a proxy fetched for one
+        // call and let go then costs the object's thread no release.
+        IUnknown* const registered = stored.entry->object;
+        const ApartmentRef apartment = stored.entry->apartment;
+        return MarshalInterface(registered, apartment, iid, object, &stored.iid, std::move(stored.entry));
     }
 
 private:
@@ -207,15 +212,16 @@ namespace {
 
 // A proxy of `object`, living in `apartment`, as interface `iid`, made on any thread.
 HRESULT MakeProxy(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
-                  const IID* objectIid) {
+                  const IID* objectIid, std::shared_ptr<const void> keeper = {}) {
     const ProxyFactory factory = FindProxyFactory(iid);
     if (!factory)
         return E_NOINTERFACE;
     if (!apartment->IsConnected())
         return RPC_E_DISCONNECTED;
     if (objectIid && *objectIid == iid) {
-        object->AddRef(); // adopted by the proxy
-        return factory(object, apartment, result);
+        if (!keeper)
+            object->AddRef(); // adopted by the proxy
+        return factory(object, apartment, std::move(keeper), result);
     }
     // The object is asked on its own thread; the proxy adopts that reference.
     void* target = nullptr;
@@ -224,13 +230,13 @@ HRESULT MakeProxy(IUnknown* object, const ApartmentRef& apartment, REFIID iid, v
         return hr;
     if (!target)
         return E_NOINTERFACE;
-    return factory(target, apartment, result);
+    return factory(target, apartment, {}, result);
 }
 
 } // namespace
 
 HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
-                         const IID* objectIid) {
+                         const IID* objectIid, std::shared_ptr<const void> keeper) {
     if (!result)
         return E_POINTER;
     *result = nullptr;
@@ -238,7 +244,7 @@ HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID
         return E_INVALIDARG;
     if (!apartment || apartment->IsCurrent())
         return object->QueryInterface(iid, result);
-    return MakeProxy(object, apartment, iid, result, objectIid);
+    return MakeProxy(object, apartment, iid, result, objectIid, std::move(keeper));
 }
 
 HRESULT MarshalPassedInterface(IUnknown* object, REFIID iid, void** result) {

@@ -32,14 +32,18 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
-// Makes a proxy for `target` (a reference of the interface the factory was
-// registered for, which the proxy adopts) living in `apartment`.
-using ProxyFactory = HRESULT (*)(void* target, const ApartmentRef& apartment, void** proxy);
+// Makes a proxy for `target` (of the interface the factory was registered
+// for) living in `apartment`. Without `keeper` the proxy adopts a reference
+// of `target`; with it, the proxy holds the keeper, which holds one, and
+// neither takes nor lets go of a reference itself.
+using ProxyFactory = HRESULT (*)(void* target, const ApartmentRef& apartment,
+                                 std::shared_ptr<const void> keeper, void** proxy);
 
 // An interface without a registered factory does not cross apartments.
 void RegisterProxyFactory(REFIID iid, ProxyFactory factory);
@@ -53,9 +57,13 @@ ProxyFactory FindProxyFactory(REFIID iid);
 // interface `iid` (`objectIid`), the proxy is made here without asking the
 // apartment, so fetching never waits for the owner; reference counts must
 // therefore be thread-safe, while the last release always runs at home.
-// The caller keeps `object` alive during the call.
+// The caller keeps `object` alive during the call. Given `keeper`, which
+// holds a reference of `object` for as long as it lives, a proxy of interface
+// `objectIid` holds the keeper instead of a reference of its own: it then
+// costs the owner thread no release when it goes, the keeper's own last
+// release aside.
 HRESULT MarshalInterface(IUnknown* object, const ApartmentRef& apartment, REFIID iid, void** result,
-                         const IID* objectIid = nullptr);
+                         const IID* objectIid = nullptr, std::shared_ptr<const void> keeper = {});
 
 // Marks an object that may be called on any thread: it guards its own state
 // and itself sends to its home thread what must run there. It crosses
@@ -355,7 +363,8 @@ template <class Interface> class Proxy : public Interface, public ProxyOrigin {
 public:
     using InterfaceType = Interface;
 
-    Proxy(Interface* target, ApartmentRef apartment) : m_target(target), m_apartment(std::move(apartment)) {}
+    Proxy(Interface* target, ApartmentRef apartment, std::shared_ptr<const void> keeper = {})
+        : m_target(target), m_apartment(std::move(apartment)), m_keeper(std::move(keeper)) {}
     Proxy(const Proxy&) = delete;
     Proxy& operator=(const Proxy&) = delete;
 
@@ -388,7 +397,10 @@ public:
     const ApartmentRef& OriginApartment() const override { return m_apartment; }
 
 protected:
-    virtual ~Proxy() { m_apartment->Release(m_target); }
+    virtual ~Proxy() {
+        if (!m_keeper)
+            m_apartment->Release(m_target);
+    }
 
     template <class Owner, class... Params>
     HRESULT Call(HRESULT (Owner::*method)(Params...), std::type_identity_t<Params>... args) {
@@ -422,20 +434,25 @@ protected:
     }
 
 private:
-    Interface* const m_target; // one reference, released in the apartment
+    Interface* const m_target; // one reference, released in the apartment, unless m_keeper holds it
     const ApartmentRef m_apartment;
+    const std::shared_ptr<const void> m_keeper;
     std::atomic<ULONG> m_references{0};
 };
 
 template <class ProxyClass> void RegisterProxy() {
     using Interface = typename ProxyClass::InterfaceType;
-    RegisterProxyFactory(IidOf<Interface>(), [](void* target, const ApartmentRef& apartment, void** proxy) {
+    RegisterProxyFactory(IidOf<Interface>(), [](void* target, const ApartmentRef& apartment,
+                                                std::shared_ptr<const void> keeper, void** proxy) {
         auto* typedTarget = static_cast<Interface*>(target);
         ProxyClass* created = nullptr;
+        const bool adopts = !keeper;
         try {
-            created = new ProxyClass(typedTarget, apartment); // owned by its reference count
+            created =
+                new ProxyClass(typedTarget, apartment, std::move(keeper)); // owned by its reference count
         } catch (const std::bad_alloc&) {
-            apartment->Release(typedTarget);
+            if (adopts)
+                apartment->Release(typedTarget);
             return E_OUTOFMEMORY;
         }
         *proxy = static_cast<Interface*>(created);

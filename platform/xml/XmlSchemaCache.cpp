@@ -38,6 +38,7 @@ void XmlSchemaCache::Register(std::wstring_view namespaceUri, const XmlDocument&
 
 void XmlSchemaCache::Put(std::wstring_view namespaceUri, std::shared_ptr<const XdrSchema> schema) {
     std::lock_guard guard(m_lock);
+    ++m_generation;
     const auto found = std::find_if(m_schemas.begin(), m_schemas.end(),
                                     [&](const auto& entry) { return entry.first == namespaceUri; });
     if (found != m_schemas.end()) {
@@ -49,7 +50,13 @@ void XmlSchemaCache::Put(std::wstring_view namespaceUri, std::shared_ptr<const X
 
 void XmlSchemaCache::Remove(std::wstring_view namespaceUri) {
     std::lock_guard guard(m_lock);
+    ++m_generation;
     std::erase_if(m_schemas, [&](const auto& entry) { return entry.first == namespaceUri; });
+}
+
+std::uint64_t XmlSchemaCache::Generation() const {
+    std::lock_guard guard(m_lock);
+    return m_generation;
 }
 
 std::shared_ptr<const XdrSchema> XmlSchemaCache::Get(std::wstring_view namespaceUri) const {

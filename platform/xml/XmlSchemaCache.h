@@ -9,6 +9,7 @@
 #include "platform/xml/XdrSchema.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,10 +38,14 @@ public:
     std::wstring NamespaceUri(std::size_t index) const;
     // The schemas as they are now, for one validation.
     std::map<std::wstring, std::shared_ptr<const XdrSchema>> Snapshot() const;
+    // Changes with every schema put or removed: a text found valid stays
+    // valid while the generation is the same.
+    std::uint64_t Generation() const;
 
 private:
     void Register(std::wstring_view namespaceUri, const XmlDocument& document);
 
     mutable std::mutex m_lock;
     std::vector<std::pair<std::wstring, std::shared_ptr<const XdrSchema>>> m_schemas; // guarded by m_lock
+    std::uint64_t m_generation = 0;                                                   // guarded by m_lock
 };

@@ -113,16 +113,21 @@ bool DtmHarness::Uploads(fixtures::DtmScenario& scenario) {
 }
 
 bool DtmHarness::Settles(fixtures::DtmScenario& scenario) {
-    return Uploads(scenario) && scenario.Download(L"reset") == L"reset true" && Uploads(scenario);
+    return Uploads(scenario) && SettlesUploaded(scenario);
+}
+
+bool DtmHarness::SettlesUploaded(fixtures::DtmScenario& scenario) {
+    return scenario.Download(L"reset") == L"reset true" && Uploads(scenario);
 }
 
 fixtures::DtmScenario& DtmHarness::Online() {
     ResetFrame();
     // An upload brings back what the device holds; what only a download's
-    // replies carry comes back with the download of that and a second upload.
-    // A DTM that differs even then is started anew.
+    // replies carry comes back with the download of that and a second upload
+    // (the upload just made is the first of Settles). A DTM that differs even
+    // then is started anew.
     if (m_online && !AsUploaded() && !(Uploads(*m_online) && AsUploaded()) &&
-        !(Settles(*m_online) && AsUploaded())) {
+        !(SettlesUploaded(*m_online) && AsUploaded())) {
         ReleaseOnline();
         ResetFrame();
     }

@@ -73,6 +73,8 @@ private:
     // A download's replies carry values no upload reads, and the upload
     // after it takes them into the online data set as well.
     static bool Settles(fixtures::DtmScenario& scenario);
+    // The rest of Settles after an upload of the transmitter as made.
+    static bool SettlesUploaded(fixtures::DtmScenario& scenario);
     // The online DTM still connected and holding the data set its first
     // upload left, so that an input that changed nothing needs no upload.
     bool AsUploaded();

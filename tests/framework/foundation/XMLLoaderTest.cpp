@@ -107,6 +107,39 @@ TEST(XMLLoader, IsValidLogsAndValidateThrowsWithThePlace) {
     EXPECT_TRUE(StartsWith(error.GetLocation(), L"CXMLLoaderImpl::Validate ("));
 }
 
+// A text found valid is not checked again while the schemas stay the same;
+// any change of them, in the cache or of the cache, checks it anew.
+TEST(XMLLoader, ATextValidatedAgainIsCheckedAnewOnceTheSchemasChanged) {
+    CXMLLoaderImpl loader;
+    auto cache = std::make_shared<XmlSchemaCache>();
+    cache->AddText(L"x-schema:Greeting.xml", Utf8ToWide(kGreetingSchema));
+    auto strict = std::make_shared<XmlSchemaCache>();
+    strict->AddText(L"x-schema:Greeting.xml", Utf8ToWide(kStrictGreetingSchema));
+    loader.SetSchemaCache(cache);
+    const auto valid = [&] {
+        return !CaughtFrom([&] { loader.Validate(L"again", kValidGreeting, true); }).HasError();
+    };
+    ASSERT_TRUE(valid());
+    ASSERT_TRUE(valid());
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool valid;
+    } kChanges[] = {
+        {"strict schema put in the cache",
+         [&] { cache->AddText(L"x-schema:Greeting.xml", Utf8ToWide(kStrictGreetingSchema)); }, false},
+        {"schema removed", [&] { cache->Remove(L"x-schema:Greeting.xml"); }, true},
+        {"strict cache set", [&] { loader.SetSchemaCache(strict); }, false},
+        {"cache released", [&] { loader.ReleaseSchemaCache(); }, true},
+        {"strict cache set again", [&] { loader.SetSchemaCache(strict); }, false},
+    };
+    for (const auto& change : kChanges) {
+        change.make();
+        EXPECT_EQ(valid(), change.valid) << change.change;
+        EXPECT_EQ(valid(), change.valid) << change.change << ", asked twice";
+    }
+}
+
 TEST(XMLLoader, DocumentTextNeverMakesTheLoaderReadOtherFiles) {
     TempFolder folder;
     const std::wstring secret = folder.Write("secret.txt", "TOP-SECRET");

@@ -684,6 +684,18 @@ TEST(GlobalInterfaceTable, ObjectItselfInItsOwnApartmentOrWhenFreeThreaded) {
     EXPECT_EQ(g_liveCalculators, 0);
 }
 
+// Serves the calls made into this thread's apartment until the thread ends; its exit code.
+DWORD ServeUntilEnded(HANDLE thread) {
+    MSG msg;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, 0xFF) == WAIT_OBJECT_0 + 1) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    }
+    DWORD result = 0;
+    GetExitCodeThread(thread, &result);
+    return result;
+}
+
 TEST(GlobalInterfaceTable, OwnerServesCallsWhileWaitingWithMessagePump) {
     ScopedCom com;
     const DWORD cookie = Register(Calculator::Create());
@@ -692,16 +704,55 @@ TEST(GlobalInterfaceTable, OwnerServesCallsWhileWaitingWithMessagePump) {
         const HRESULT hr = Fetch(cookie)->Add(20, 22, &sum);
         return DWORD(SUCCEEDED(hr) ? sum : hr);
     });
-    MSG msg;
-    while (MsgWaitForMultipleObjects(1, &caller, FALSE, INFINITE, 0xFF) == WAIT_OBJECT_0 + 1) {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    DWORD result = 0;
-    GetExitCodeThread(caller, &result);
+    const DWORD result = ServeUntilEnded(caller);
     EXPECT_EQ(result, 42u);
     CloseHandle(caller);
     Git().RevokeInterfaceFromGlobal(cookie);
+}
+
+// A frame's event interface is fetched for one call and let go: its proxy
+// holds the table's entry, not a reference of its own, so that letting it go
+// leaves no release for the owner thread to wake for. The entry still keeps
+// the object for a proxy that outlives the revocation.
+TEST(GlobalInterfaceTable, AProxyFromTheTableHoldsTheEntryNotAReference) {
+    ScopedCom com;
+    ComPtr<ICalculator> calculator = Calculator::Create();
+    const DWORD cookie = Register(calculator);
+    const auto references = [&] {
+        calculator->AddRef();
+        return calculator->Release();
+    };
+    const ULONG registered = references();
+    HANDLE fetched = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE revoked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE caller = StartThread([&] {
+        {
+            const auto proxy = Fetch(cookie);
+            const auto again = Fetch(cookie);
+            EXPECT_TRUE(proxy && again);
+        }
+        const auto outliving = Fetch(cookie);
+        SetEvent(fetched);
+        WaitForSingleObject(revoked, INFINITE);
+        LONG sum = 0;
+        const HRESULT hr = outliving->Add(1, 2, &sum);
+        return DWORD(SUCCEEDED(hr) ? sum : hr);
+    });
+    // Plain waits: this thread serves nothing meanwhile.
+    WaitForSingleObject(fetched, INFINITE);
+    EXPECT_EQ(references(), registered) << "fetching and letting go touched the object's count";
+    calculator = nullptr;
+    Git().RevokeInterfaceFromGlobal(cookie);
+    EXPECT_EQ(g_liveCalculators, 1) << "the proxy's entry keeps the object";
+    SetEvent(revoked);
+    const DWORD result = ServeUntilEnded(caller);
+    EXPECT_EQ(result, 3u);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(g_liveCalculators, 0) << "the last proxy's release ran here";
+    for (HANDLE handle : {caller, fetched, revoked})
+        CloseHandle(handle);
 }
 
 TEST(GlobalInterfaceTable, ApartmentsCallingEachOtherBackDoNotDeadlock) {
