@@ -7,6 +7,9 @@
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/system/Clock.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/Messages.h"
+#include "platform/threading/Synchronization.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +321,48 @@ TEST_F(UIManagerTest, AControlUnregisteringAfterTheReleaseDoesNotWaitForThePause
     EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a thread that has ended";
     EXPECT_FALSE(m_manager->HasOpenControls());
     EXPECT_TRUE(m_log->WaitForReleased(1));
+}
+
+// A control on a thread of its own asks the frame, inside its notification,
+// to close it, and waits for the answer: the frame's thread then serves the
+// control's thread, which serves the notification thread, and that cannot
+// pause before both return. The unregistration must not wait for it either.
+TEST_F(UIManagerTest, AControlClosedByTheFrameInsideItsNotificationOnItsOwnThreadDoesNotWaitForThePause) {
+    PumpProbe probe(m_frame);
+    ApartmentRef frame;
+    m_frame.RunOnFrameThread([&] { frame = CurrentApartment(); });
+    const HANDLE registered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE owner = StartThread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            const ComPtr<IDtmActiveXControl> control =
+                fixtures::CreateTestControl(m_log, L"own", {}, [&](LONG kind, const std::wstring&) {
+                    if (kind == 120)
+                        frame->Invoke([&] {
+                            probe.Unregister(*m_manager, L"own");
+                            return S_OK;
+                        });
+                });
+            m_manager->RegisterControl(L"Own", L"own", control.Get());
+        }
+        SetEvent(registered);
+        MSG msg;
+        while (MsgWaitForMultipleObjects(1, &leave, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+        CoUninitialize();
+        return DWORD(0);
+    });
+    WaitForSingleObject(registered, INFINITE);
+    m_manager->Notify(L"Own", 120, L"");
+    EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a pause that cannot come";
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Own"));
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+    SetEvent(leave);
+    WaitForSingleObject(owner, INFINITE);
+    for (HANDLE handle : {registered, leave, owner})
+        CloseHandle(handle);
 }
 
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {
