@@ -365,6 +365,38 @@ TEST_F(UIManagerTest, AControlClosedByTheFrameInsideItsNotificationOnItsOwnThrea
         CloseHandle(handle);
 }
 
+// A frame registers a control from a thread outside any apartment, so that
+// the notification thread calls the control itself, on its own stack, and
+// the control unregisters there: the thread waiting for its own pause would
+// pump its messages until the limit.
+TEST_F(UIManagerTest, AControlUnregisteringOnTheNotificationThreadItselfDoesNotWaitForThePause) {
+    constexpr UINT kProbe = WM_APP + 7;
+    std::atomic<bool> pumped{true};
+    std::atomic<DWORD> notifier{0};
+    const fixtures::NotificationHandler unregisterHere = [&](LONG kind, const std::wstring&) {
+        if (kind != 120)
+            return;
+        notifier = GetCurrentThreadId();
+        PostThreadMessage(GetCurrentThreadId(), kProbe, 0, 0);
+        m_manager->UnregisterControl(L"bare");
+        MSG msg;
+        pumped = !PeekMessage(&msg, nullptr, kProbe, kProbe, PM_REMOVE);
+    };
+    std::thread([&] {
+        const ComPtr<IDtmActiveXControl> control =
+            fixtures::CreateTestControl(m_log, L"bare", {}, unregisterHere);
+        m_manager->RegisterControl(L"Bare", L"bare", control.Get());
+    }).join();
+    Register(L"Other", L"other");
+    m_manager->Notify(L"Bare", 120, L"");
+    EXPECT_EQ(DeliveredAfter(L"Other"), (std::vector<std::wstring>{L"bare 120 "}));
+    EXPECT_NE(notifier.load(), m_frame.ThreadId());
+    EXPECT_FALSE(pumped) << "the unregistration waited for its own thread's pause";
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Bare"));
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+    Unregister(L"other");
+}
+
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {
     CFunctionActiveX function(3, L"ZelmarOnlineUI.UICtrl", m_manager.get());
     EXPECT_TRUE(m_manager->OpenActiveXRequest(function));
