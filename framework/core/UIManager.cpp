@@ -220,10 +220,11 @@ void CUIManager::RemoveNotifications(DWORD cookie) {
     try {
         // The thread may be delivering into this thread's apartment: serve it
         // meanwhile. No pause comes from a thread that has ended, nor from one
-        // whose delivery this very call runs inside (its own reference keeps
-        // the control alive until that delivery returns).
+        // whose delivery this very call runs inside, on that thread itself or
+        // on one it waits for (its own reference keeps the control alive
+        // until that delivery returns).
         const DWORD worker = m_queue.WorkerThreadId();
-        if (worker != 0 && !IsServingCallFrom(worker))
+        if (worker != 0 && worker != GetCurrentThreadId() && !IsServingCallFrom(worker))
             PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
         PredicateRemoveNotification predicate(cookie);
         m_queue.RemoveIf(predicate);

@@ -6,6 +6,7 @@
 #include "platform/threading/Kernel.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace kernel;
 
@@ -72,8 +73,26 @@ ApartmentRef CurrentApartment() {
 }
 
 bool IsServingCallFrom(DWORD callerId) {
-    const auto& callers = CurrentThread().servingCallers;
-    return callerId != 0 && std::find(callers.begin(), callers.end(), callerId) != callers.end();
+    if (callerId == 0)
+        return false;
+    ThreadState& self = CurrentThread();
+    const KernelLock lock;
+    // The callers of this thread's callers wait as well, up the chain; a
+    // thread met twice (two apartments calling each other back) is not looked at again.
+    std::vector<DWORD> waiting = self.servingCallers;
+    std::vector<DWORD> seen{self.id};
+    while (!waiting.empty()) {
+        const DWORD caller = waiting.back();
+        waiting.pop_back();
+        if (caller == callerId)
+            return true;
+        if (caller == 0 || std::find(seen.begin(), seen.end(), caller) != seen.end())
+            continue;
+        seen.push_back(caller);
+        if (const ThreadState* state = FindThread(caller))
+            waiting.insert(waiting.end(), state->servingCallers.begin(), state->servingCallers.end());
+    }
+    return false;
 }
 
 bool Apartment::IsCurrent() const {

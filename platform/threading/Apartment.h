@@ -58,8 +58,9 @@ using ApartmentRef = std::shared_ptr<const Apartment>;
 
 // Whether the calling thread is now running, on its own stack, work that
 // thread `callerId` handed it and still waits for (a call into its apartment
-// or a message sent to one of its windows). Such a caller cannot go on before
-// that work returns; work it has merely queued does not count.
+// or a message sent to one of its windows), directly or through threads
+// that run such work of `callerId` and wait for this one. Such a caller
+// cannot go on before that work returns; work it has merely queued does not count.
 bool IsServingCallFrom(DWORD callerId);
 
 // The calling thread's single-threaded apartment; null outside one.

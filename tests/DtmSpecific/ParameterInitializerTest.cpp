@@ -424,6 +424,55 @@ TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesA
     EXPECT_EQ(addresses(second).GetPossibleValueCount(), 16u);
 }
 
+// Device models of several frames start at once, and one then changes what
+// the description set (texts, ranges, formats, entries, bit classes): no
+// other copy and no data set started later sees any of it.
+TEST(ParameterDictionary, CopiesStartedAtOnceChangeApartFromEachOtherAndFromLaterOnes) {
+    TransmitterDataSet fresh(true);
+    struct Started {
+        CLookupService lookup;
+        test::TestCommonServices common{&lookup};
+        CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
+        void Initialize() {
+            CDeviceDescription().CreateParameterInitializer(&dataSet, &common, nullptr)->Initialize();
+        }
+    };
+    constexpr int kAtOnce = 4;
+    std::vector<std::unique_ptr<Started>> started;
+    for (int index = 0; index < kAtOnce; ++index)
+        started.push_back(std::make_unique<Started>());
+    std::vector<std::thread> threads;
+    for (auto& one : started)
+        threads.emplace_back([&one] { one->Initialize(); });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const std::map<std::int32_t, std::wstring> shown = Shown(fresh.m_dataSet);
+    for (auto& one : started)
+        EXPECT_EQ(Shown(one->dataSet), shown);
+
+    for (std::int32_t id : ExpectedIds()) {
+        CParameterBase& parameter = *started.front()->dataSet.GetParameter(id);
+        parameter.SetLabel(L"CHANGED");
+        if (auto* numeric = dynamic_cast<CNumericParameter*>(&parameter)) {
+            numeric->SetMinimum(-1.0, 0);
+            numeric->SetMaximum(1.0, 0);
+            numeric->SetDisplayFormat(L"%.1F");
+        } else if (auto* enumeration = dynamic_cast<CEnumParameter*>(&parameter)) {
+            enumeration->AddPossibleValue(0xFFFF, L"CHANGED", L"");
+        } else if (auto* bits = dynamic_cast<CBitEnumParameter*>(&parameter)) {
+            for (const auto& bit : bits->GetBits())
+                bits->SetBitStatus(bit->GetValue(), 7);
+            bits->AddBit(0x80000000u, L"CHANGED", L"");
+        }
+    }
+    Started later;
+    later.Initialize();
+    for (Started* unchanged : {started[1].get(), started.back().get(), &later})
+        EXPECT_EQ(Shown(unchanged->dataSet), shown);
+    EXPECT_NE(Shown(started.front()->dataSet), shown);
+}
+
 TEST(DeviceVariables, CollectionsAndIndexArraysGroupTheVariables) {
     TransmitterDataSet set;
     auto& press = dynamic_cast<CStandardCollectionParameter&>(*set.m_dataSet.GetParameter(41000));

@@ -7,6 +7,9 @@
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/system/Clock.h"
+#include "platform/threading/Apartment.h"
+#include "platform/threading/Messages.h"
+#include "platform/threading/Synchronization.h"
 #include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +321,80 @@ TEST_F(UIManagerTest, AControlUnregisteringAfterTheReleaseDoesNotWaitForThePause
     EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a thread that has ended";
     EXPECT_FALSE(m_manager->HasOpenControls());
     EXPECT_TRUE(m_log->WaitForReleased(1));
+}
+
+// A control on a thread of its own asks the frame, inside its notification,
+// to close it, and waits for the answer: the frame's thread then serves the
+// control's thread, which serves the notification thread, and that cannot
+// pause before both return. The unregistration must not wait for it either.
+TEST_F(UIManagerTest, AControlClosedByTheFrameInsideItsNotificationOnItsOwnThreadDoesNotWaitForThePause) {
+    PumpProbe probe(m_frame);
+    ApartmentRef frame;
+    m_frame.RunOnFrameThread([&] { frame = CurrentApartment(); });
+    const HANDLE registered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE leave = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE owner = StartThread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            const ComPtr<IDtmActiveXControl> control =
+                fixtures::CreateTestControl(m_log, L"own", {}, [&](LONG kind, const std::wstring&) {
+                    if (kind == 120)
+                        frame->Invoke([&] {
+                            probe.Unregister(*m_manager, L"own");
+                            return S_OK;
+                        });
+                });
+            m_manager->RegisterControl(L"Own", L"own", control.Get());
+        }
+        SetEvent(registered);
+        MSG msg;
+        while (MsgWaitForMultipleObjects(1, &leave, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+        CoUninitialize();
+        return DWORD(0);
+    });
+    WaitForSingleObject(registered, INFINITE);
+    m_manager->Notify(L"Own", 120, L"");
+    EXPECT_FALSE(probe.RanInside()) << "the unregistration waited for a pause that cannot come";
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Own"));
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+    SetEvent(leave);
+    WaitForSingleObject(owner, INFINITE);
+    for (HANDLE handle : {registered, leave, owner})
+        CloseHandle(handle);
+}
+
+// A frame registers a control from a thread outside any apartment, so that
+// the notification thread calls the control itself, on its own stack, and
+// the control unregisters there: the thread waiting for its own pause would
+// pump its messages until the limit.
+TEST_F(UIManagerTest, AControlUnregisteringOnTheNotificationThreadItselfDoesNotWaitForThePause) {
+    constexpr UINT kProbe = WM_APP + 7;
+    std::atomic<bool> pumped{true};
+    std::atomic<DWORD> notifier{0};
+    const fixtures::NotificationHandler unregisterHere = [&](LONG kind, const std::wstring&) {
+        if (kind != 120)
+            return;
+        notifier = GetCurrentThreadId();
+        PostThreadMessage(GetCurrentThreadId(), kProbe, 0, 0);
+        m_manager->UnregisterControl(L"bare");
+        MSG msg;
+        pumped = !PeekMessage(&msg, nullptr, kProbe, kProbe, PM_REMOVE);
+    };
+    std::thread([&] {
+        const ComPtr<IDtmActiveXControl> control =
+            fixtures::CreateTestControl(m_log, L"bare", {}, unregisterHere);
+        m_manager->RegisterControl(L"Bare", L"bare", control.Get());
+    }).join();
+    Register(L"Other", L"other");
+    m_manager->Notify(L"Bare", 120, L"");
+    EXPECT_EQ(DeliveredAfter(L"Other"), (std::vector<std::wstring>{L"bare 120 "}));
+    EXPECT_NE(notifier.load(), m_frame.ThreadId());
+    EXPECT_FALSE(pumped) << "the unregistration waited for its own thread's pause";
+    EXPECT_FALSE(m_manager->IsControlRegistered(L"Bare"));
+    EXPECT_TRUE(m_log->WaitForReleased(1));
+    Unregister(L"other");
 }
 
 TEST_F(UIManagerTest, TheOpenRequestIsTheFunctionCallDocument) {

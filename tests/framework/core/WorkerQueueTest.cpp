@@ -206,7 +206,9 @@ TEST(WorkerQueue, OperationSequencesGiveTheHandlingOrder) {
 // resume: one that outlives the stop holds the next worker too.
 TEST(WorkerQueue, APauseThatOutlivesAStopHoldsTheNextWorkerUntilItsResume) {
     for (const Sequence& sequence :
-         {Sequence{"P O Y S T B1 C0 U W1 S", "1"}, Sequence{"B1 P O Y S T B2 C1 U W2 S", "1 2"}}) {
+         {Sequence{"P O Y S T B1 C0 U W1 S", "1"}, Sequence{"B1 P O Y S T B2 C1 U W2 S", "1 2"},
+          Sequence{"P P O Y S T B1 C0 U C0 U W1 S", "1"}, Sequence{"P O Y S T S T B1 C0 U W1 S", "1"},
+          Sequence{"P O Y S U T B1 W1 S", "1"}}) {
         SCOPED_TRACE(sequence.operations);
         SequenceRunner runner;
         runner.Run(sequence.operations);

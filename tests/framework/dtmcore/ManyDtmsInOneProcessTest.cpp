@@ -11,6 +11,7 @@
 #include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "fixtures/ThreadEndGate.h"
+#include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/system/Clock.h"
@@ -287,6 +288,25 @@ TEST_F(ManyDtms, FramesOnSeveralThreadsAtOnceStartEveryDtmAndLeaveTheLibraryUnus
         frame.join();
     EXPECT_TRUE(m_scenario->LastRelease());
     EXPECT_TRUE(fixtures::WaitForThreadsSince(threadsBefore));
+}
+
+// A frame unloads the unused library and loads it again later: what the first
+// load kept for every DTM of the process went with it, and the DTMs of the
+// second load start and answer as those of the first did.
+TEST_F(ManyDtms, DtmsOfALibraryUnloadedAndLoadedAgainStartAndAnswerAsBefore) {
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        // The second DTM of a load starts from what the first left for the process.
+        for (int dtm = 0; dtm < 2; ++dtm) {
+            Start();
+            Use();
+            Release();
+        }
+        // The first call finds the library unused, the second unloads it.
+        CoFreeUnusedLibrariesEx(0, 0);
+        CoFreeUnusedLibrariesEx(0, 0);
+        EXPECT_EQ(fixtures::CanUnloadNow(m_library), E_FAIL) << "the library is still loaded";
+    }
 }
 
 // A frame that never drops a released DTM's events sink and exits: the DTM's

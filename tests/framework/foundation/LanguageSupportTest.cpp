@@ -311,16 +311,26 @@ TEST_F(LanguageSupportTest, LookupsDuringALoadSeeEitherLanguageCompletely) {
     m_texts.SetLanguageFromFile(m_file, L"1033", false);
     std::atomic<bool> done{false};
     std::atomic<int> missing{0};
+    std::atomic<int> neither{0};
     std::thread reader([&] {
-        while (!done)
+        while (!done) {
             if (!m_texts.HasText(L"HELLO"))
                 ++missing;
+            // A text given during a switch is one language's, and never outlives the next switch.
+            const std::wstring text = m_texts.GetText(L"HELLO");
+            if (text != L"Hello" && text != L"Hallo")
+                ++neither;
+        }
     });
     for (int i = 0; i < 50; ++i)
         m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), i % 2 ? L"1033" : L"1031", false);
     done = true;
     reader.join();
     EXPECT_EQ(missing, 0);
+    EXPECT_EQ(neither, 0);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hello");
+    m_texts.SetLanguageFromString(Utf8ToWide(kLanguageFile), L"1031", false);
+    EXPECT_EQ(m_texts.GetText(L"HELLO"), L"Hallo");
 }
 
 struct TranslateCase {

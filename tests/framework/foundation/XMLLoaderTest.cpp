@@ -140,6 +140,36 @@ TEST(XMLLoader, ATextValidatedAgainIsCheckedAnewOnceTheSchemasChanged) {
     }
 }
 
+// Threads validate, each its own text, against one loader: the text found
+// valid last never answers for another, not even for one that only goes on
+// past its end.
+TEST(XMLLoader, ThreadsValidatingTextsInTurnGetEachTextsOwnAnswer) {
+    CXMLLoaderImpl loader;
+    auto cache = std::make_shared<XmlSchemaCache>();
+    cache->AddText(L"x-schema:Greeting.xml", Utf8ToWide(kGreetingSchema));
+    loader.SetSchemaCache(cache);
+    const struct {
+        std::wstring text;
+        bool valid;
+    } kTexts[] = {
+        {kValidGreeting, true},
+        {kInvalidGreeting, false},
+        {std::wstring(kValidGreeting) + L"<Greeting/>", false},
+        {L"<Greeting xmlns='x-schema:Greeting.xml' count='4'/>", true},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (const auto& text : kTexts)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+                if (CaughtFrom([&] { loader.Validate(L"turn", text.text, true); }).HasError() == text.valid)
+                    ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(XMLLoader, DocumentTextNeverMakesTheLoaderReadOtherFiles) {
     TempFolder folder;
     const std::wstring secret = folder.Write("secret.txt", "TOP-SECRET");

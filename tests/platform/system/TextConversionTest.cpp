@@ -57,9 +57,16 @@ TEST(TextConversion, Utf16OutsideAsciiConvertsWhereverItStands) {
             EXPECT_EQ(Utf16ToWide(units), std::wstring(at, L'a') + c.decoded + std::wstring(39 - at, L'b'))
                 << at;
         }
-        std::u16string lone(40, u'a');
-        lone[at] = char16_t(0xDC00);
-        EXPECT_EQ(Utf16ToWide(lone), std::wstring(at, L'a') + L"\uFFFD" + std::wstring(39 - at, L'a')) << at;
+        for (const char16_t half : {char16_t(0xDC00), char16_t(0xD800)}) {
+            std::u16string lone(40, u'a');
+            lone[at] = half;
+            EXPECT_EQ(Utf16ToWide(lone), std::wstring(at, L'a') + L"\uFFFD" + std::wstring(39 - at, L'a'))
+                << at << " " << int(half);
+            std::wstring wide(40, L'a');
+            wide[at] = static_cast<wchar_t>(half);
+            EXPECT_EQ(WideToUtf16(wide), std::u16string(at, u'a') + u"\uFFFD" + std::u16string(39 - at, u'a'))
+                << at << " " << int(half);
+        }
     }
 }
 

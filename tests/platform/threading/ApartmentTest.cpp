@@ -97,4 +97,53 @@ TEST(ServingCalls, OnlyCallsRunningOnTheStackForAWaitingCallerCount) {
     CoUninitialize();
 }
 
+// A caller waits just as much for a call that its callee made in turn: the
+// thread serving the last call of a chain serves every caller along it, and
+// none of a chain that has returned.
+TEST(ServingCalls, ACallerWaitingThroughAnotherApartmentsCallCounts) {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    const ApartmentRef home = CurrentApartment();
+    // A second apartment, serving calls until the first caller has ended.
+    ApartmentRef middle;
+    const HANDLE middleReady = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE firstStarted = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE first = nullptr;
+    const HANDLE middleThread = StartThread([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        middle = CurrentApartment();
+        SetEvent(middleReady);
+        WaitForSingleObject(firstStarted, INFINITE);
+        ServeUntilEnded(first);
+        CoUninitialize();
+        return DWORD(0);
+    });
+    WaitForSingleObject(middleReady, INFINITE);
+    DWORD firstId = 0;
+    DWORD middleId = 0;
+    bool firstCaller = false;
+    bool middleCaller = false;
+    // The first caller calls the middle apartment, which calls this one.
+    first = CallInto(
+        middle,
+        [&] {
+            middleId = GetCurrentThreadId();
+            home->Invoke([&] {
+                firstCaller = IsServingCallFrom(firstId);
+                middleCaller = IsServingCallFrom(middleId);
+                return S_OK;
+            });
+        },
+        &firstId);
+    SetEvent(firstStarted);
+    ServeUntilEnded(first);
+    WaitForSingleObject(middleThread, INFINITE);
+    EXPECT_TRUE(middleCaller);
+    EXPECT_TRUE(firstCaller) << "the first caller waits for the middle one, which waits here";
+    EXPECT_FALSE(IsServingCallFrom(firstId));
+    EXPECT_FALSE(IsServingCallFrom(middleId));
+    for (HANDLE handle : {first, middleThread, middleReady, firstStarted})
+        CloseHandle(handle);
+    CoUninitialize();
+}
+
 } // namespace

@@ -821,6 +821,57 @@ TEST(GlobalInterfaceTable, CallsIntoAnEndedApartmentFailCleanly) {
         CloseHandle(h);
 }
 
+// Threads fetch the entry's proxies, call and let them go while the owner
+// revokes the entry and its thread ends; each keeps its last proxy past
+// both. Every call succeeds or reports the apartment gone, and the object
+// goes with the last proxy, wherever that is let go.
+TEST(GlobalInterfaceTable, ProxiesLetGoOnManyThreadsWhileTheEntryIsRevokedAndItsThreadEnds) {
+    constexpr int kThreads = 6;
+    constexpr int kFetches = 200;
+    std::atomic<int> wrong{0};
+    std::vector<ComPtr<ICalculator>> kept(kThreads);
+    {
+        ServerThread server;
+        const DWORD cookie = server.Cookie();
+        HANDLE fetchedOnce = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        std::vector<HANDLE> callers;
+        for (int i = 0; i < kThreads; ++i) {
+            callers.push_back(StartThread([&, i] {
+                ScopedCom com(i % 2 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+                for (int fetch = 0; fetch < kFetches; ++fetch) {
+                    ComPtr<ICalculator> calculator;
+                    if (FAILED(
+                            Git().GetInterfaceFromGlobal(cookie, IidOf<ICalculator>(), calculator.PutVoid())))
+                        break;
+                    SetEvent(fetchedOnce);
+                    LONG sum = 0;
+                    const HRESULT hr = calculator->Add(fetch, i, &sum);
+                    if (hr == S_OK ? sum != fetch + i : hr != RPC_E_DISCONNECTED)
+                        ++wrong;
+                    kept[i] = std::move(calculator);
+                }
+                return DWORD(0);
+            }));
+        }
+        WaitForSingleObject(fetchedOnce, INFINITE);
+        EXPECT_EQ(Git().RevokeInterfaceFromGlobal(cookie), S_OK);
+        server.Stop();
+        ASSERT_EQ(WaitForMultipleObjects(kThreads, callers.data(), TRUE, 120000), WAIT_OBJECT_0);
+        for (HANDLE handle : callers)
+            CloseHandle(handle);
+        CloseHandle(fetchedOnce);
+    }
+    EXPECT_EQ(wrong, 0);
+    for (auto& proxy : kept) {
+        if (!proxy)
+            continue;
+        LONG sum = 0;
+        EXPECT_EQ(proxy->Add(1, 1, &sum), RPC_E_DISCONNECTED);
+        proxy = nullptr;
+    }
+    EXPECT_EQ(g_liveCalculators, 0);
+}
+
 TEST(GlobalInterfaceTable, StressManyThreadsCallingOneApartment) {
     constexpr int kThreads = 8;
     constexpr LONG kCalls = 10000;
