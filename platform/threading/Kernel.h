@@ -200,7 +200,8 @@ struct ThreadState : std::enable_shared_from_this<ThreadState> {
     ULONG comInitCount = 0;
     std::shared_ptr<Apartment> apartment; // set while a single-threaded apartment
     // The threads whose work this thread now runs and that wait for it,
-    // innermost last (0 for work nobody waits for).
+    // innermost last (0 for work nobody waits for). Changed by the owner
+    // under the kernel lock, so that other threads may read it under the lock.
     std::vector<DWORD> servingCallers;
 };
 
