@@ -105,12 +105,16 @@ protected:
     }
     // What a frame asks of a DTM in use, each answered.
     void Use() {
+        const std::size_t unlocks = m_frame->Container().Calls(L"UnlockDataSet").size();
         EXPECT_EQ(m_scenario->Upload(L"U1"), L"U1 true");
         EXPECT_EQ(m_scenario->Download(L"D1"), L"D1 true");
         EXPECT_FALSE(m_scenario->Parameters().empty());
         EXPECT_FALSE(m_scenario->Information().empty());
         EXPECT_FALSE(m_scenario->Functions().empty());
         EXPECT_FALSE(m_scenario->Save().empty());
+        // A transfer tells the frame its end before it unlocks the data set:
+        // the round ends with the download's unlock.
+        EXPECT_TRUE(m_frame->Container().WaitForCalls(L"UnlockDataSet", unlocks + 2));
         // The frame's records of the round go, as a frame hosting for days forgets them.
         m_frame->ForgetRecords();
         EXPECT_TRUE(m_frame->Container().Calls().empty());
