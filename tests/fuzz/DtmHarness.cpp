@@ -105,7 +105,10 @@ std::unique_ptr<fixtures::DtmScenario> DtmHarness::Started() {
 void DtmHarness::ResetFrame() {
     m_frame->PrepareTransactionAnswer(L"");
     m_frame->ForgetRecords();
-    m_transmitter.Reset();
+    if (m_settledTransmitter)
+        m_transmitter.ResetTo(*m_settledTransmitter);
+    else
+        m_transmitter.Reset();
 }
 
 bool DtmHarness::Uploads(fixtures::DtmScenario& scenario) {
@@ -136,10 +139,15 @@ fixtures::DtmScenario& DtmHarness::Online() {
         if (!Settles(*m_online))
             Fail("the DTM does not upload");
         m_uploaded = m_online->Save();
+        // The transmitter as Settles left it: an upload of it reads back the
+        // data set just saved, and a download of that writes what it holds,
+        // so that most inputs leave nothing to bring back.
+        m_settledTransmitter = std::make_unique<fixtures::SimulatedTransmitter>();
+        m_settledTransmitter->ResetTo(m_transmitter);
         LetGoAtExit();
     }
     // What the start-up and the reset did is no input's doing, and a reset's
-    // download wrote to the transmitter: it is as made again.
+    // download wrote to the transmitter: it is as Settles left it again.
     ResetFrame();
     m_commandsBefore = m_transmitter.ReceivedCommands().size();
     m_wentOnline = true;
@@ -170,6 +178,8 @@ void DtmHarness::ReleaseOnline() {
     m_online->PrepareToReleaseCommunication();
     m_online->ReleaseCommunication();
     Release(std::move(m_online));
+    // A new DTM settles from the transmitter as made.
+    m_settledTransmitter.reset();
 }
 
 std::wstring DtmHarness::Call(fixtures::DtmScenario& scenario,

@@ -3,12 +3,14 @@
 // registry and a data folder of their own, and the Zelmar library registered
 // once per process. An input that needs a DTM in its first states gets a
 // fresh DTMCore made by ProgID; one that needs it online shares the process's
-// started DTMCore, which each input finds in one known state: the transmitter
-// as made, the frame's records empty and the data set as an upload, a
-// download and an upload left it. That state costs an upload only after an
-// input that changed the data set or the connection, a download and a second
-// upload only when one upload does not bring it back, and a new DTM only when
-// those do not either; a refused data set leaves a DTM as made for the next.
+// started DTMCore, which each input finds in one known state: the data set
+// and the transmitter as an upload, a download and an upload left them, the
+// frame's records empty. An upload of that transmitter reads that data set
+// and a download writes what it already holds, so that state costs an
+// upload only after an input that changed the data set or the connection, a
+// download and a second upload only when one upload does not bring it back,
+// and a new DTM only when those do not either; a refused data set leaves a
+// DTM as made for the next.
 // Nothing waits a fixed time: every step returns when the DTM has answered,
 // and the DTM's own delays pass on a fast clock. Whether inputs stay
 // independent is checked by replaying a corpus both ways (Trace).
@@ -40,8 +42,8 @@ public:
     // persist as one is a finding), and making one costs more than most inputs.
     std::wstring LoadFresh(const std::vector<std::uint8_t>& bytes,
                            const std::function<void(fixtures::DtmScenario&)>& loaded);
-    // The started DTMCore, online with the transmitter as made and its data
-    // set as Settles left it: brought back when the input before left another
+    // The started DTMCore, online, with its data set and the transmitter as
+    // Settles left them: brought back when the input before left another
     // saved data set or no connection. One that then still differs is let go
     // and a new one started, so an input never sees what an earlier one left.
     fixtures::DtmScenario& Online();
@@ -67,18 +69,19 @@ private:
     std::unique_ptr<fixtures::DtmScenario> Started();
     // IPersistStreamInit::GetSizeMax; 0 when it fails.
     std::uint64_t PersistSize(fixtures::DtmScenario& scenario);
-    // The DTM's upload of the transmitter as made, as the harness asks it.
+    // The DTM's upload of the transmitter, as the harness asks it.
     static bool Uploads(fixtures::DtmScenario& scenario);
     // Upload, download and upload again: the state the online DTM is kept in.
     // A download's replies carry values no upload reads, and the upload
     // after it takes them into the online data set as well.
     static bool Settles(fixtures::DtmScenario& scenario);
-    // The rest of Settles after an upload of the transmitter as made.
+    // The rest of Settles after an upload.
     static bool SettlesUploaded(fixtures::DtmScenario& scenario);
     // The online DTM still connected and holding the data set its first
     // upload left, so that an input that changed nothing needs no upload.
     bool AsUploaded();
-    // The frame and the transmitter as made, their records empty.
+    // The frame as made and the transmitter as Settles left it (as made
+    // while no DTM is online), their records empty.
     void ResetFrame();
     // The DTMs the harness keeps are let go when the process ends; once a DTM was made.
     void LetGoAtExit();
@@ -100,8 +103,9 @@ private:
     std::uint64_t m_sizeAsMade = 0;
     // Declared after the frame: let go before it.
     std::unique_ptr<fixtures::DtmScenario> m_online;
-    // The online DTM's data set as Settles left it, saved.
+    // The online DTM's data set as Settles left it, saved, and the transmitter as it left it.
     std::vector<std::uint8_t> m_uploaded;
+    std::unique_ptr<fixtures::SimulatedTransmitter> m_settledTransmitter;
 };
 
 // The replay's view of the last input: DtmHarness::Trace.
