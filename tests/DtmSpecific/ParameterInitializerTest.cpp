@@ -368,23 +368,25 @@ TEST(ParameterDictionary, ACopyShowsWhatAFillShowsAndChangesApart) {
     EXPECT_NE(Shown(filled.m_dataSet)[15], Shown(fresh.m_dataSet)[15]);
 }
 
+// A device model's data set with a lookup and services of its own, filled by the description.
+struct StartedDataSet {
+    CLookupService lookup;
+    test::TestCommonServices common{&lookup};
+    CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
+    void Initialize() {
+        CDeviceDescription().CreateParameterInitializer(&dataSet, &common, nullptr)->Initialize();
+    }
+};
+
 // The description fills one data set per process and gives every device
 // model's data set a copy of it: what a fill shows, the names registered in
 // its own lookup, its own start as change time, and values of its own. Two
 // device models start at once on two threads.
 TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesAndTimesOfItsOwn) {
     TransmitterDataSet fresh(true);
-    struct Started {
-        CLookupService lookup;
-        test::TestCommonServices common{&lookup};
-        CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
-    };
+    using Started = StartedDataSet;
     const std::int64_t start = CParameterBase::Now();
-    const auto initialize = [](Started& started) {
-        CDeviceDescription()
-            .CreateParameterInitializer(&started.dataSet, &started.common, nullptr)
-            ->Initialize();
-    };
+    const auto initialize = [](Started& started) { started.Initialize(); };
     // The process's first data set may be filled without the dictionary.
     Started earlier;
     initialize(earlier);
@@ -429,14 +431,7 @@ TEST(ParameterDictionary, TheDescriptionGivesEachDataSetACopyOfOneFillWithNamesA
 // other copy and no data set started later sees any of it.
 TEST(ParameterDictionary, CopiesStartedAtOnceChangeApartFromEachOtherAndFromLaterOnes) {
     TransmitterDataSet fresh(true);
-    struct Started {
-        CLookupService lookup;
-        test::TestCommonServices common{&lookup};
-        CVirtualMemory dataSet{nullptr, &common, L"OnlineParameters", true};
-        void Initialize() {
-            CDeviceDescription().CreateParameterInitializer(&dataSet, &common, nullptr)->Initialize();
-        }
-    };
+    using Started = StartedDataSet;
     constexpr int kAtOnce = 4;
     std::vector<std::unique_ptr<Started>> started;
     for (int index = 0; index < kAtOnce; ++index)
