@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -57,6 +58,19 @@ template <class From, class To> std::size_t CopyAsciiPrefix(const From* from, st
     return i;
 }
 
+// The output holding the text's leading ASCII; the text keeps the rest, still
+// to convert. Most names and stored texts are ASCII, and a call into ICU
+// costs more than a short text.
+template <class Out, class In> Out TakeAsciiPrefix(std::basic_string_view<In>& text) {
+    Out out(text.size(), {});
+    // A byte above 0x7F must not read as a negative number.
+    using Unit = std::conditional_t<std::is_same_v<In, char>, unsigned char, In>;
+    const std::size_t ascii = CopyAsciiPrefix(reinterpret_cast<const Unit*>(text.data()), text.size(), out.data());
+    out.resize(ascii);
+    text.remove_prefix(ascii);
+    return out;
+}
+
 // ICU counts in int32_t: longer texts go through in pieces. A piece of UTF-16
 // never ends between the two halves of a pair.
 constexpr std::size_t kPiece = 1u << 24;
@@ -86,15 +100,8 @@ void ConvertInPieces(Out& out, In text, std::size_t perUnit, Convert convert) {
     }
 }
 
-// The leading ASCII is copied first, as for UTF-8: most names and stored
-// texts are ASCII, and a call into ICU costs more than a short text.
 std::u16string ToUtf16(std::wstring_view text) {
-    std::u16string out(text.size(), u'\0');
-    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
-    if (ascii == text.size())
-        return out;
-    out.resize(ascii);
-    text.remove_prefix(ascii);
+    std::u16string out = TakeAsciiPrefix<std::u16string>(text);
     ConvertInPieces(out, text, 2,
                     [](char16_t* to, int32_t capacity, int32_t* length, const wchar_t* from, int32_t size,
                        UErrorCode* status) {
@@ -111,12 +118,10 @@ std::u16string ToUtf16(std::wstring_view text) {
 // 27 us against 118 us for ICU alone; with text outside ASCII on every line
 // 181 us against 118 us.
 std::string WideToUtf8(std::wstring_view text) {
-    std::string out(text.size(), '\0');
-    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
-    if (ascii == text.size())
+    std::string out = TakeAsciiPrefix<std::string>(text);
+    if (text.empty())
         return out;
-    out.resize(ascii);
-    const std::u16string units = ToUtf16(text.substr(ascii));
+    const std::u16string units = ToUtf16(text);
     ConvertInPieces(out, std::u16string_view(units), 3,
                     [](char* to, int32_t capacity, int32_t* length, const char16_t* from, int32_t size,
                        UErrorCode* status) {
@@ -130,13 +135,8 @@ std::string WideToUtf8(std::wstring_view text) {
 // line 61 us against 103 us), and it reads an overlong form as one
 // replacement character where ICU gives one for each byte.
 std::wstring Utf8ToWide(std::string_view text) {
-    std::wstring out(text.size(), L'\0');
-    const std::size_t ascii =
-        CopyAsciiPrefix(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data());
-    if (ascii == text.size())
-        return out;
-    out.resize(ascii);
-    for (std::size_t i = ascii; i < text.size();)
+    std::wstring out = TakeAsciiPrefix<std::wstring>(text);
+    for (std::size_t i = 0; i < text.size();)
         out += static_cast<wchar_t>(DecodeUtf8(text, i));
     return out;
 }
@@ -146,12 +146,7 @@ std::u16string WideToUtf16(std::wstring_view text) {
 }
 
 std::wstring Utf16ToWide(std::u16string_view text) {
-    std::wstring out(text.size(), L'\0');
-    const std::size_t ascii = CopyAsciiPrefix(text.data(), text.size(), out.data());
-    if (ascii == text.size())
-        return out;
-    out.resize(ascii);
-    text.remove_prefix(ascii);
+    std::wstring out = TakeAsciiPrefix<std::wstring>(text);
     ConvertInPieces(out, text, 1,
                     [](wchar_t* to, int32_t capacity, int32_t* length, const char16_t* from, int32_t size,
                        UErrorCode* status) {
