@@ -283,14 +283,17 @@ TEST_F(NumericParameterTest, AZeroIsStoredAndShownWithoutASign) {
         parameter.SetFactor(c.factor);
         parameter.SetDisplayFormat(L"%.3f");
         if (c.text) {
+            // From another value: a zero over a zero leaves the bytes as they are.
             std::wstring error;
+            ASSERT_TRUE(parameter.SetFromEngineeringValue(L"5", error)) << error;
             ASSERT_TRUE(parameter.SetFromEngineeringValue(c.text, error)) << error;
             EXPECT_FALSE(std::signbit(parameter.GetValueWrapper()->GetDouble()));
         } else {
-            if (c.valueType == EFloat)
-                parameter.GetValueWrapper()->SetFloat(-0.0f);
-            else
-                parameter.GetValueWrapper()->SetDouble(-0.0);
+            // The sign bit alone, little-endian, as the device's reply brings it.
+            std::vector<BYTE> negativeZero(parameter.GetValueSize(), 0);
+            negativeZero.back() = 0x80;
+            parameter.SetRawValue(negativeZero);
+            EXPECT_TRUE(std::signbit(parameter.GetValueWrapper()->GetDouble())) << "stored as answered";
         }
         EXPECT_EQ(parameter.GetEngineeringValue(), L"0.000");
         ExpectGuardsIntact(parameter);
