@@ -293,7 +293,7 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
 
 bool CNumericParameter::StoreEngineering(double engineeringValue, std::wstring& errorText) {
     double storedValue = EngineeringToStored(engineeringValue);
-    // A typed "-0" is zero: the device gets no sign bit it was not meant to get.
+    // A typed "-0" or a scaled zero is stored as plain zero, never with its sign bit.
     if (storedValue == 0.0) {
         storedValue = 0.0;
     }
