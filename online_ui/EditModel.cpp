@@ -275,6 +275,9 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         case ToCode(UINotificationCode::WriteFailed):
             OnWriteFailed(text);
             break;
+        case ToCode(UINotificationCode::WriteDone):
+            OnWriteDone();
+            break;
         default:
             break;
         }
@@ -636,6 +639,12 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     UpdateParameterInView(id);
     if (lost)
         controller->UpdateView(controller->GetCurrentViewId(), fault);
+}
+
+void CEditModel::OnWriteDone() {
+    NoteDeviceAnswers();
+    if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr)
+        status->SetText(L"");
 }
 
 void CEditModel::QueueDeviceWrite(CUIEventBase& event, const std::wstring& tag) {

@@ -108,6 +108,8 @@ private:
     // show; a value read afterwards says the device answers again.
     void NoteResponseCode(const std::wstring& text);
     void OnWriteFailed(const std::wstring& text);
+    // The device took a write: what the status bar said of an earlier one is over.
+    void OnWriteDone();
     void NoteDeviceAnswers();
     // The value the online set holds for the parameter, as text; empty when
     // there is none.

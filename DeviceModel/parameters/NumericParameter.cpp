@@ -246,6 +246,10 @@ double CNumericParameter::EngineeringToStored(double engineeringValue) const {
 
 std::wstring CNumericParameter::FormatEngineering(double engineeringValue) const {
     const std::wstring& format = m_options.GetDisplayFormat();
+    // Zero has no sign to show ("-0.000"), whether typed, scaled or answered.
+    if (engineeringValue == 0.0) {
+        engineeringValue = 0.0;
+    }
     if (IsFloating()) {
         return FormatFloatingValue(engineeringValue, format);
     }
@@ -288,7 +292,11 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
 }
 
 bool CNumericParameter::StoreEngineering(double engineeringValue, std::wstring& errorText) {
-    const double storedValue = EngineeringToStored(engineeringValue);
+    double storedValue = EngineeringToStored(engineeringValue);
+    // A typed "-0" or a scaled zero is stored as plain zero, never with its sign bit.
+    if (storedValue == 0.0) {
+        storedValue = 0.0;
+    }
     // A finite number that scaling turns into none is no number either.
     if (!std::isfinite(storedValue)) {
         errorText = GetInvalidFormatText();

@@ -325,6 +325,8 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
             NotifyWriteFailed(exchange->parameterId, failure);
+    } else if (editAction == kWrite) {
+        NotifyWriteDone(exchange->parameterId);
     }
     return true;
 }
@@ -336,6 +338,11 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseExcep
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
                                         L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\"/>");
+}
+
+void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
+                                    L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }
 
 void CEditSessions::RunPreEditAction(CommandRequest& request) {

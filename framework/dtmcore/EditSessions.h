@@ -80,6 +80,8 @@ private:
     bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that a write of the online set failed (552).
     void NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure);
+    // Tells the user interfaces that the device took a write of the online set (553).
+    void NotifyWriteDone(std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     void ApplyOfflineEdits(std::int32_t parameterSet);

@@ -25,6 +25,8 @@ enum class UINotificationCode : std::int32_t {
     ResponseCode = 551, // a ResponseCodeInfo element
     WriteFailed =
         552, // a WriteFailed element: parameterId, connectionLost "1" when the device is out of reach
+    // A WriteDone element: parameterId; the device took the value.
+    WriteDone = 553,
     EditActionPage = 1600,
     EditActionDone = 1601,
     MethodPage = 5000,

@@ -157,6 +157,8 @@ bool CFdtControlBase::Accepts(IValidator* validator, const std::wstring& text, s
 
 bool CFdtControlBase::SendEvent(CUIEventBase& event) {
     const std::weak_ptr<const int> life = m_life;
+    // The model answers each entry afresh: its refusal of an earlier one does not stand for this one.
+    ClearSemanticError();
     m_controller->HandleEvent(&event);
     if (life.expired())
         return false;

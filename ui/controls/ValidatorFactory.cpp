@@ -49,9 +49,15 @@ std::unique_ptr<IValidator> CreateIntegerRange(const XmlNode& validator, ITextRe
 std::unique_ptr<IValidator> CreateFloatingRange(const XmlNode& validator, ITextResource* texts) {
     using Limits = std::numeric_limits<double>;
     const auto convert = [](const wchar_t* text) { return CConversions::to_double(text); };
+    // A single-precision value loses what underflows or overflows in it: read
+    // as one, such a text is refused with the range of the parameter.
+    const NumberType type = CGlobalUtilities::GetNodeValue(validator, L"../@valueType", L"") == L"EFloat"
+                                ? NumberType::Float
+                                : NumberType::Double;
     return std::make_unique<CValidatorNumericRange_double>(
         Bound(CGlobalUtilities::GetNodeValue(validator, L"./@min", L""), -Limits::infinity(), convert),
-        Bound(CGlobalUtilities::GetNodeValue(validator, L"./@max", L""), Limits::infinity(), convert), texts);
+        Bound(CGlobalUtilities::GetNodeValue(validator, L"./@max", L""), Limits::infinity(), convert), texts,
+        type);
 }
 
 } // namespace

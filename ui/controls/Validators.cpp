@@ -5,6 +5,7 @@
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -108,8 +109,9 @@ CValidatorNumericRange_double::CValidatorNumericRange_double(double minimum, dou
 
 bool CValidatorNumericRange_double::Validate(const std::wstring& value) {
     Clear();
-    const std::wstring minimum = BoundText(m_minimum);
-    const std::wstring maximum = BoundText(m_maximum);
+    // A range the parameter leaves open is the type's own.
+    const std::wstring minimum = BoundText(std::max(m_minimum, CNumberReader::Minimum(m_type)));
+    const std::wstring maximum = BoundText(std::min(m_maximum, CNumberReader::Maximum(m_type)));
     NumberReading reading;
     if (!Read(value, m_type, kFloatingNumberText, minimum, maximum, reading))
         return false;

@@ -265,6 +265,41 @@ TEST_F(NumericParameterTest, FloatingTextsFollowTheDefaultFormatAndTheSpecialVal
     }
 }
 
+// Zero has no sign: a typed or scaled one is stored as plain zero, and one
+// the device answers with its sign bit is shown as zero.
+TEST_F(NumericParameterTest, AZeroIsStoredAndShownWithoutASign) {
+    const struct {
+        std::int32_t valueType;
+        double factor;
+        const wchar_t* text; // typed; null: the device's -0 is stored as it came
+    } cases[] = {
+        {EFloat, 1.0, L"-0"},    {EFloat, -1.0, L"0"},   {EDouble, 1.0, L"-0.0"},
+        {EDouble, 1.0, L"-0e5"}, {EFloat, 1.0, nullptr}, {EDouble, 1.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.valueType << " factor " << c.factor << " text "
+                                        << (c.text ? c.text : L"(device)"));
+        auto& parameter = Make(c.valueType);
+        parameter.SetFactor(c.factor);
+        parameter.SetDisplayFormat(L"%.3f");
+        if (c.text) {
+            // From another value: a zero over a zero leaves the bytes as they are.
+            std::wstring error;
+            ASSERT_TRUE(parameter.SetFromEngineeringValue(L"5", error)) << error;
+            ASSERT_TRUE(parameter.SetFromEngineeringValue(c.text, error)) << error;
+            EXPECT_FALSE(std::signbit(parameter.GetValueWrapper()->GetDouble()));
+        } else {
+            // The sign bit alone, little-endian, as the device's reply brings it.
+            std::vector<BYTE> negativeZero(parameter.GetValueSize(), 0);
+            negativeZero.back() = 0x80;
+            parameter.SetRawValue(negativeZero);
+            EXPECT_TRUE(std::signbit(parameter.GetValueWrapper()->GetDouble())) << "stored as answered";
+        }
+        EXPECT_EQ(parameter.GetEngineeringValue(), L"0.000");
+        ExpectGuardsIntact(parameter);
+    }
+}
+
 TEST_F(NumericParameterTest, DisplayFormatsChooseTheArgumentByTheirConversionLetter) {
     struct Case {
         std::int32_t valueType;

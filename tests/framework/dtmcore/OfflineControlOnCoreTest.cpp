@@ -70,32 +70,40 @@ TEST_F(OfflineControlOnCore, AValueTypedIntoAParameterIsStoredWhenTheUserPresses
 
 // What the engineer types into the stored data set is read by the one number
 // rule and checked against the limits the device side has (the damping
-// takes 0 to 60 s), and a text against what the parameter can hold: a
-// refused entry stays in its field and nothing is stored or made pending.
+// takes 0 to 60 s, also for a number its type cannot hold), and a text
+// against what the parameter can hold: a refused entry stays in its field
+// with the reason at its icon, and nothing is stored or made pending. The
+// next entry taken in the field leaves no reason behind.
 TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) {
     Open();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     const HWND apply = Button(L"Apply");
     ASSERT_NE(apply, nullptr) << Dump();
+    const wchar_t* const dampingRange = L"Numeric value must be within 0 and 60";
     const struct {
         const wchar_t* entry;
         const wchar_t* label;
         const wchar_t* typed;
+        const wchar_t* reason; // a part of the icon's tooltip
     } refused[] = {
-        {L"Signal Condition", L"Pressure damping value", L"2,5"},
-        {L"Signal Condition", L"Pressure damping value", L"1,000"},
-        {L"Signal Condition", L"Pressure damping value", L"-1"},
-        {L"Signal Condition", L"Pressure damping value", L"75"},
-        {L"Signal Condition", L"Pressure damping value", L"1e2"},
-        {L"Signal Condition", L"Pressure damping value", L"1e-50"},
-        {L"Signal Condition", L"Pressure damping value", L"0x10"},
-        {L"Signal Condition", L"Pressure damping value", L"nan"},
-        {L"Device Information", L"Tag", L"PT-\u00dc1\u00b0"},
-        {L"Device Information", L"Tag", L"~{}"},
+        {L"Signal Condition", L"Pressure damping value", L"2,5", L"use \".\" as the decimal separator"},
+        {L"Signal Condition", L"Pressure damping value", L"1,000", L"use \".\" as the decimal separator"},
+        {L"Signal Condition", L"Pressure damping value", L"-1", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"75", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"1e2", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"1e-50", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"1e+50", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"-1e+50", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"0x10", L"not a valid floating number"},
+        {L"Signal Condition", L"Pressure damping value", L"nan", L"not a valid floating number"},
+        {L"Device Information", L"Tag", L"PT-\u00dc1\u00b0", L""},
+        {L"Device Information", L"Tag", L"~{}", L""},
+        {L"Device Information", L"Tag", L"\uff30\uff34", L""},
     };
     const float storedDamping = CommittedFloat(damping);
     std::wstring storedTag;
     OnFrame([&] { storedTag = Offline().GetParameter(2)->GetEngineeringValue(); });
+    std::wstring refusal;
     for (const auto& c : refused) {
         const std::string shown = WideToUtf8(c.typed);
         Navigate(c.entry);
@@ -105,6 +113,9 @@ TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) 
         OnFrame([] { RunUntilIdle(); });
         const HWND now = EditOf(c.label);
         EXPECT_EQ(TextOf(now), c.typed) << shown << ": the refused text stays shown";
+        refusal = IconTipOf(now);
+        EXPECT_FALSE(refusal.empty()) << shown;
+        EXPECT_NE(refusal.find(c.reason), std::wstring::npos) << shown << ": " << WideToUtf8(refusal);
         EXPECT_FALSE(Enabled(apply)) << shown << ": nothing pending";
         OnFrame([&] {
             EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), storedDamping) << shown;
@@ -114,6 +125,9 @@ TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) 
     // Apply waits until no refused entry is left.
     Navigate(L"Device Information");
     Type(EditOf(L"Tag"), L"pt-1");
+    OnFrame([] { RunUntilIdle(); });
+    EXPECT_EQ(IconTipOf(EditOf(L"Tag")).find(refusal), std::wstring::npos)
+        << "the refusal went with the entry taken";
     Navigate(L"Signal Condition");
     Type(EditOf(L"Pressure damping value"), L"60");
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); })) << "the upper limit is taken";

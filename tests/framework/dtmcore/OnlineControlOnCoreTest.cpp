@@ -5,6 +5,7 @@
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/windowing/controls/StatusBarControl.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -101,7 +102,8 @@ TEST_F(OnlineControlOnCore, ChecksTheDeviceThenAnEditTypedInTheControlReachesThe
 }
 
 // The device's refusal is shown where the engineer looks: the status bar and
-// the field, which keeps the typed text; the online set keeps the device's value.
+// the field, which keeps the typed text; the online set keeps the device's
+// value. A later write the device takes ends what the status bar said.
 TEST_F(OnlineControlOnCore, ARefusalOfTheDeviceIsShownAndTheTypedTextStays) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
@@ -118,6 +120,29 @@ TEST_F(OnlineControlOnCore, ARefusalOfTheDeviceIsShownAndTheTypedTextStays) {
     EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 3.5f; }));
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
         << WideToUtf8(TextOf(damping));
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShows(L"In write protect mode"); })) << ShownStatus();
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A zero typed with a sign reaches the device, the online set and the field
+// as plain zero.
+TEST_F(OnlineControlOnCore, AZeroTypedWithASignIsWrittenAndShownAsZero) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    for (const wchar_t* typed : {L"-0", L"-0.0"}) {
+        SCOPED_TRACE(WideToUtf8(typed));
+        Type(damping, L"2.5");
+        ASSERT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 2.5f; }));
+        ASSERT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"2.500"; }))
+            << WideToUtf8(TextOf(damping));
+        Type(damping, typed);
+        EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 0.0f; }));
+        EXPECT_FALSE(std::signbit(m_transmitter.FloatValue("pressureDampingValue")));
+        EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.000"; }))
+            << WideToUtf8(TextOf(damping));
+        EXPECT_FALSE(std::signbit(OnlineDamping()));
+    }
 
     ReleaseAndExpectNothingLeft();
 }

@@ -155,6 +155,9 @@ TEST_F(TextControls, ARejectedEntryKeepsItsTextAndMessageUntilACommitIsTaken) {
     input::Press(VK_BACK);
     input::Press(VK_RETURN);
     EXPECT_EQ(events.lines.back(), L"text 7 9");
+    // The taken entry is answered by itself, before any refresh: the earlier refusal is gone.
+    EXPECT_NE(field.GetState(), eInvalid);
+    EXPECT_EQ(ToolText(field.IconWindow()), std::nullopt);
     Feed(field, L"<ControlData value='5'/>");
     EXPECT_EQ(field.Text(), L"5");
     EXPECT_EQ(field.GetState(), eNormal);
@@ -287,6 +290,46 @@ TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
         // The model's refresh does not take the refused text away.
         Feed(field, L"<ControlData value='1'/>");
         EXPECT_EQ(field.Text(), c.text) << shown;
+    }
+}
+
+// A number its type cannot hold (lost to zero, or beyond it) is refused with
+// the parameter's range, as any other number outside it; a zero with a sign
+// is a zero.
+TEST_F(TextControls, ANumberBeyondItsTypeIsRefusedWithTheParametersRange) {
+    const struct {
+        const wchar_t* valueType;
+        const wchar_t* range; // the Validator's bounds
+        const wchar_t* typed;
+        const wchar_t* message; // empty: taken
+    } cases[] = {
+        {L"EFloat", L"min='0' max='60'", L"1e-50", L"Numeric value must be within 0 and 60"},
+        {L"EFloat", L"min='0' max='60'", L"1e+50", L"Numeric value must be within 0 and 60"},
+        {L"EFloat", L"min='0' max='60'", L"-1e+50", L"Numeric value must be within 0 and 60"},
+        {L"EDouble", L"min='0' max='60'", L"1e-400", L"Numeric value must be within 0 and 60"},
+        {L"EFloat", L"min='0' max='60'", L"-0", L""},
+        {L"EDouble", L"min='0' max='60'", L"-0.0", L""},
+        // A parameter without bounds has the type's.
+        {L"EFloat", L"", L"1e39",
+         L"Numeric value must be within -3.4028234663852886e+38 and 3.4028234663852886e+38"},
+        {L"EFloat", L"", L"-1e-50",
+         L"Numeric value must be within -3.4028234663852886e+38 and 3.4028234663852886e+38"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = testing::PrintToString(std::wstring(c.valueType) + L" " + c.typed);
+        events.lines.clear();
+        CFdtNumericControl field(9, &view, &controller, true);
+        field.Create();
+        Feed(field, L"<ControlData value='' valueType='" + std::wstring(c.valueType) +
+                        L"'><Validator type='numericRange_double' " + c.range + L"/></ControlData>");
+        input::Click(field.EditWindow());
+        input::Type(c.typed);
+        input::Press(VK_RETURN);
+        EXPECT_EQ(field.Text(), c.typed) << shown;
+        const std::wstring line = L"text " + field.GetTag() + L" " + c.typed;
+        const bool taken = *c.message == L'\0';
+        EXPECT_EQ(events.lines, std::vector<std::wstring>{taken ? line : line + L" invalid"}) << shown;
+        EXPECT_EQ(ToolText(field.IconWindow()).value_or(L""), c.message) << shown;
     }
 }
 
