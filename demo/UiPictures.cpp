@@ -95,6 +95,8 @@ public:
     // everything asked before, and runs `picture` on the frame's thread as
     // its answer arrives; the picture's result, false when none came.
     bool Take(std::function<bool()> picture) {
+        if (!m_access)
+            return false;
         {
             std::lock_guard guard(m_marker->lock);
             m_marker->picture = std::move(picture);
@@ -106,11 +108,12 @@ public:
                                         Bstr(std::to_wstring(kMarkerParameter)).Get(), &asked);
         });
         std::unique_lock lock(m_marker->lock);
-        const bool answered = asked == VARIANT_TRUE && m_marker->done.wait_for(lock, kWait, [&] {
-            return m_marker->taken.has_value();
-        });
+        if (asked == VARIANT_TRUE)
+            m_marker->done.wait_for(lock, kWait, [&] { return m_marker->taken.has_value(); });
+        // A picture begun stays the caller's until it ends; one not begun is never taken.
+        m_marker->done.wait(lock, [&] { return !m_marker->taking; });
         m_marker->picture = nullptr;
-        return answered && *m_marker->taken;
+        return m_marker->taken.value_or(false);
     }
 
 private:
@@ -127,6 +130,7 @@ private:
         std::mutex lock;
         std::condition_variable done;
         std::function<bool()> picture; // guarded by lock
+        bool taking = false;           // guarded by lock
         std::optional<bool> taken;     // guarded by lock
     };
 
@@ -140,6 +144,7 @@ private:
         {
             std::lock_guard guard(marker.lock);
             picture = std::exchange(marker.picture, nullptr);
+            marker.taking = static_cast<bool>(picture);
         }
         if (!picture)
             return;
@@ -149,6 +154,7 @@ private:
         {
             std::lock_guard guard(marker.lock);
             marker.taken = taken;
+            marker.taking = false;
         }
         marker.done.notify_all();
     }
