@@ -11,6 +11,8 @@ namespace {
 constexpr LONG kOnline = 2;
 constexpr std::int32_t kMessage = 30;
 constexpr std::int32_t kDamping = 21;
+// The pressure at the transmitter when its zero is set, in kPa.
+constexpr float kZeroPressure = 10.0f;
 
 // Manufacturer, device type, revisions and tag.
 constexpr std::int32_t kIdentity[] = {4, 5, 8, 9, 2};
@@ -93,9 +95,12 @@ bool WorkOnline(fixtures::DtmScenario& scenario, fixtures::SimulatedTransmitter&
     const auto [taken, applied] = scenario.EditOffline(kDamping, L"2.5");
     done = Step("Offline damping 2.5 s applied", taken + applied, L"TRUE") && done;
     done = Step("Download", scenario.Download(L"D1"), L"D1 true") && done;
-    std::printf("  %-30s %.3f s\n", "Damping in the transmitter", transmitter.FloatValue("pressureDampingValue"));
+    std::printf("  %-30s %.3f s\n", "Damping in the transmitter",
+                transmitter.FloatValue("pressureDampingValue"));
 
-    transmitter.SetFloatValue("pressureValue", 10.0f);
+    // The zero method takes the pressure the transmitter measures as its lower range value.
+    transmitter.SetFloatValue("pressureValue", kZeroPressure);
+    std::printf("  %-30s %.3f kPa\n", "Pressure applied", transmitter.FloatValue("pressureValue"));
     const std::vector<std::wstring> pages = scenario.RunMethod(L"menu_zero");
     std::printf("Device method \"menu_zero\" (%zu pages answered)\n", pages.size());
     std::printf("  %s\n", pages.empty() ? "not run" : Utf8(pages.back()).c_str());
@@ -105,9 +110,9 @@ bool WorkOnline(fixtures::DtmScenario& scenario, fixtures::SimulatedTransmitter&
 
 bool Documents(fixtures::DtmScenario& scenario, const char* frame) {
     bool valid = true;
-    for (const auto& [name, document] : {std::pair{"information", scenario.Information()},
-                                         std::pair{"parameters", scenario.Parameters()},
-                                         std::pair{"functions", scenario.Functions()}}) {
+    for (const auto& [name, document] :
+         {std::pair{"information", scenario.Information()}, std::pair{"parameters", scenario.Parameters()},
+          std::pair{"functions", scenario.Functions()}}) {
         const std::wstring violation = scenario.SchemaViolation(document);
         valid = valid && violation.empty();
         std::printf("  %-30s %s\n", (std::string(name) + " document, " + frame).c_str(),
@@ -138,10 +143,12 @@ bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::Simula
         fixtures::DtmScenario scenario(frame, transmitter, libraryPath);
         complete = scenario.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121);
         std::printf("Business object %s\n", Utf8(libraryPath).c_str());
-        complete = Step("Registered through the runtime", scenario.Register() == S_OK ? L"yes" : L"no", L"yes") &&
-                   complete;
-        complete = Step("Created by ProgID Zelmar.DTMCore", scenario.Create() == S_OK ? L"yes" : L"no", L"yes") &&
-                   complete;
+        complete =
+            Step("Registered through the runtime", scenario.Register() == S_OK ? L"yes" : L"no", L"yes") &&
+            complete;
+        complete =
+            Step("Created by ProgID Zelmar.DTMCore", scenario.Create() == S_OK ? L"yes" : L"no", L"yes") &&
+            complete;
         if (!complete)
             return false;
         complete = StartUp(scenario);
@@ -155,7 +162,8 @@ bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::Simula
         fixtures::DtmScenario fresh(frame, transmitter, libraryPath);
         complete = fresh.KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt12) && complete;
         std::printf("A fresh DTMCore under an FDT 1.2 frame\n");
-        complete = fresh.Create() == S_OK && Step("Load of the saved data set", fresh.Load(saved), L"S_OK") && complete;
+        complete = fresh.Create() == S_OK && Step("Load of the saved data set", fresh.Load(saved), L"S_OK") &&
+                   complete;
         complete = Step("Environment2 (FDT 1.2)", fresh.Environment2(fixtures::kFdt12), L"TRUE") && complete;
         complete = Step("Config", fresh.Config(), L"TRUE") && complete;
         const bool same = fresh.Save() == saved;
