@@ -3,24 +3,17 @@
 // saved with, in the offline and the online data set, and what that DTM saves
 // loads again as the same bytes. An engineer's project outlives the DTM
 // version that wrote it.
+#include "FrameOverLibrary.h"
 #include "fixtures/DtmScenario.h"
-#include "fixtures/ServerChecks.h"
-#include "fixtures/SimulatedFrame.h"
-#include "fixtures/SimulatedTransmitter.h"
-#include "fixtures/TempFolder.h"
-#include "fixtures/TemporaryRegistry.h"
-#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -86,19 +79,8 @@ std::wstring Shown(const fixtures::DeviceReading& reading) {
     return reading.unit.empty() ? reading.value : reading.value + L" " + reading.unit;
 }
 
-class StoredDataSets : public ::testing::TestWithParam<StoredDataSet> {
+class StoredDataSets : public test::FrameOverLibrary<::testing::TestWithParam<StoredDataSet>> {
 protected:
-    void SetUp() override {
-        m_library = fixtures::BuiltLibraryPath("libZelmar.so");
-        ASSERT_FALSE(m_library.empty()) << "ZELMAR_TEST_BIN is not set";
-        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
-        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
-    }
-    void TearDown() override {
-        m_frame.reset();
-        unsetenv("XDG_DATA_HOME");
-    }
-
     // The bytes loaded into a fresh DTM, started as a frame starts a loaded
     // one: the answer of the load, then what the DTM saves (empty when the
     // load failed). `check` reads the loaded DTM in between.
@@ -120,12 +102,6 @@ protected:
         EXPECT_TRUE(dtm.LastRelease());
         return result;
     }
-
-    TemporaryRegistry m_registry;
-    TempFolder m_data;
-    fixtures::SimulatedTransmitter m_transmitter;
-    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
-    std::wstring m_library;
 };
 
 TEST_P(StoredDataSets, LoadWithTheValuesTheyHeldAndSaveWhatLoadsAgain) {
