@@ -3,13 +3,13 @@
 // started, online with the simulated transmitter, saved, loaded again, its
 // documents read and released, through its COM interfaces only. In each
 // state it reaches, the calls that state forbids are refused.
+#include "FrameOverLibrary.h"
 #include "fixtures/DocumentText.h"
 #include "fixtures/DtmScenario.h"
 #include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TextConversion.h"
@@ -106,20 +106,13 @@ Texts PrintableFunctions(const std::wstring& functions) {
     return ids;
 }
 
-class BusinessObjectScenario : public ::testing::Test {
+class BusinessObjectScenario : public test::FrameOverLibrary<> {
 protected:
     void SetUp() override {
-        m_library = fixtures::BuiltLibraryPath("libZelmar.so");
-        ASSERT_FALSE(m_library.empty()) << "ZELMAR_TEST_BIN is not set";
-        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
-        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        FrameOverLibrary::SetUp();
         // With the frame's thread (and a sanitizer's own) running.
         m_threadsBefore = fixtures::ThreadCount();
         m_windowsBefore = GetGuiResources(nullptr, GR_USEROBJECTS);
-    }
-    void TearDown() override {
-        m_frame.reset();
-        unsetenv("XDG_DATA_HOME");
     }
 
     // The DTM's log, as the installation's settings name it below the user's data folder.
@@ -139,11 +132,6 @@ protected:
         EXPECT_EQ(scenario.State(), row->status);
     }
 
-    TemporaryRegistry m_registry;
-    TempFolder m_data;
-    fixtures::SimulatedTransmitter m_transmitter;
-    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
-    std::wstring m_library;
     std::size_t m_threadsBefore = 0;
     DWORD m_windowsBefore = 0;
 };

@@ -3,12 +3,12 @@
 // Neither may leave anything behind. What is counted is live blocks of the
 // XML library (every document, node and copy the DTM makes), threads and the
 // library's own references, not bytes or time.
+#include "FrameOverLibrary.h"
 #include "fixtures/DtmScenario.h"
 #include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
-#include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "fixtures/ThreadEndGate.h"
 #include "platform/com/Activation.h"
@@ -81,21 +81,19 @@ private:
     xmlStrdupFunc m_strdup = nullptr;
 };
 
-class ManyDtms : public ::testing::Test {
+class ManyDtms : public test::FrameOverLibrary<> {
 protected:
     void SetUp() override {
-        m_library = fixtures::BuiltLibraryPath("libZelmar.so");
-        ASSERT_FALSE(m_library.empty()) << "ZELMAR_TEST_BIN is not set";
-        setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
-        m_frame = std::make_unique<fixtures::SimulatedFrame>(m_transmitter);
+        FrameOverLibrary::SetUp();
+        if (HasFatalFailure())
+            return;
         m_scenario = std::make_unique<DtmScenario>(*m_frame, m_transmitter, m_library);
         ASSERT_TRUE(m_scenario->KeepFrameSchemas(fixtures::FrameFdtVersion::Fdt121));
         ASSERT_EQ(m_scenario->Register(), S_OK);
     }
     void TearDown() override {
         m_scenario.reset();
-        m_frame.reset();
-        unsetenv("XDG_DATA_HOME");
+        FrameOverLibrary::TearDown();
     }
 
     void Start() {
@@ -144,12 +142,7 @@ protected:
         EXPECT_TRUE(m_scenario->LastRelease());
     }
 
-    TemporaryRegistry m_registry;
-    TempFolder m_data;
-    fixtures::SimulatedTransmitter m_transmitter;
-    std::unique_ptr<fixtures::SimulatedFrame> m_frame;
     std::unique_ptr<DtmScenario> m_scenario;
-    std::wstring m_library;
 };
 
 // Every request rebuilds its answer; what it replaces must go, not stay
