@@ -63,6 +63,12 @@ bool IsWarning(std::uint8_t code) {
     CMethodBase::MethodAbort();
 }
 
+// Command 40 takes 0 mA as the way out of the fixed current mode: entered in
+// the loop test it would end the fixed current it claims to set.
+std::wstring RefuseTheWayOut(float current) {
+    return current == 0.0f ? CDeviceMethod::Text(L"loop_output_leaves_fixed_current") : std::wstring();
+}
+
 // Swaps the way back to the loop for the way out of the fixed current.
 void ListLeaveFixedCurrent(CDeviceMethod& m) {
     m.RemoveAbortMethod(kReturnToNormal);
@@ -155,7 +161,7 @@ void UserLoopTestBody(CDeviceMethod& m) {
             current.SetFloat(kHighCurrent);
             break;
         case 2:
-            m.Library().GetDevVarValue(m.Dictionary(L"loop_output"), {}, kLoopCurrent);
+            m.Library().GetDevVarValue(m.Dictionary(L"loop_output"), {}, kLoopCurrent, RefuseTheWayOut);
             break;
         default:
             CMethodBase::MethodAbort();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a folder that its own folder may
-# not include (an upward or sideways include between layers).
+# not include (an upward or sideways include between layers), and when the table
+# grants an include that no file makes (a loose grant would let the next upward
+# include pass unseen).
 #   check_layers.sh <tree root> <layers table>
 # An include is judged by the file it names, as the compiler finds it: a quoted
 # name relative to the including file's folder when such a file exists there,
@@ -58,7 +60,10 @@ BEGIN {
         if (line ~ /^#/ || line !~ /[^ ]/) continue
         n = split(line, w, " ")
         deps[w[1]] = ""
-        for (i = 2; i <= n; i++) deps[w[1]] = deps[w[1]] " " w[i]
+        for (i = 2; i <= n; i++) {
+            deps[w[1]] = deps[w[1]] " " w[i]
+            granted[w[1], w[i]] = 1
+        }
     }
     close(table)
     for (f in deps) allow(f, f)
@@ -85,5 +90,14 @@ FNR == 1 { from = folder_of(FILENAME) }
         print FILENAME ":" FNR ": " from " may not include " target
         bad = 1
     }
+    used[from, to] = 1
 }
-END { exit bad }'
+END {
+    for (pair in granted)
+        if (!(pair in used)) {
+            split(pair, p, SUBSEP)
+            print table ": " p[1] " may include " p[2] " but no file of it does"
+            bad = 1
+        }
+    exit bad
+}'

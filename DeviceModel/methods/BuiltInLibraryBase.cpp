@@ -154,11 +154,12 @@ void CBuiltInLibraryBase::DisplayDynamics(const std::wstring& text, const Ids& i
 }
 
 std::int32_t CBuiltInLibraryBase::GetDevVarValue(const std::wstring& prompt, const Ids& ids,
-                                                 std::int32_t parameterId) {
+                                                 std::int32_t parameterId, EntryCheck check) {
     if (!m_target)
         throw std::runtime_error("Parameter is unknown");
     CPrimitiveParameter* parameter = m_target->GetPrimitiveParameter(parameterId);
-    CBuiltInGetDevVarValue builtIn(m_captionKey, m_environment, m_variables, prompt, ids, *parameter);
+    CBuiltInGetDevVarValue builtIn(m_captionKey, m_environment, m_variables, prompt, ids, *parameter,
+                                   std::move(check));
     RunBuiltIn(builtIn);
     return builtIn.GetResultCode();
 }

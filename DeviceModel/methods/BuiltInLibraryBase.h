@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "DeviceModel/methods/BuiltInUIBase.h"
 #include "platform/system/CriticalSection.h"
 #include "platform/threading/Synchronization.h"
 
-class CBuiltInUIBase;
 class CMethodEnvironment;
 class CVirtualMemory;
 class IBuiltInMasks;
@@ -40,8 +40,10 @@ public:
     std::uint32_t SelectFromList(const std::wstring& prompt, const Ids& ids, const std::wstring& choices);
     void Delay(std::uint32_t seconds, const std::wstring& text, const Ids& ids);
     void DisplayDynamics(const std::wstring& text, const Ids& ids);
-    // 0 when the value was stored, 3 when refused.
-    std::int32_t GetDevVarValue(const std::wstring& prompt, const Ids& ids, std::int32_t parameterId);
+    // 0 when the value was stored, 3 when refused. An entry the check refuses
+    // is asked again with its reason, as one the parameter refuses.
+    std::int32_t GetDevVarValue(const std::wstring& prompt, const Ids& ids, std::int32_t parameterId,
+                                EntryCheck check = {});
     std::int32_t GetLocalVarValue(const std::wstring& prompt, const Ids& ids, const std::wstring& name);
     // The key's text, cut to maxLength characters; true when the language has the key.
     bool GetDictionaryString(const std::wstring& key, std::wstring& text, std::size_t maxLength);

@@ -111,10 +111,19 @@ void CBuiltInUIBase::FillControlData(CParameterBase& parameter) {
 void CBuiltInUIBase::StoreAnswer(CParameterBase& parameter) {
     std::wstring errorText;
     const std::wstring typed = AnswerValue(L"//Response/Value/@value");
-    const bool stored = parameter.SetFromEngineeringValue(typed, errorText);
-    m_resultCode = stored ? kResultStored : kResultRefused;
-    m_refusal = stored ? L"" : errorText;
-    m_refusedText = stored ? L"" : typed;
+    if (!parameter.SetFromEngineeringValue(typed, errorText)) {
+        RefuseAnswer(std::move(errorText));
+        return;
+    }
+    m_resultCode = kResultStored;
+    m_refusal.clear();
+    m_refusedText.clear();
+}
+
+void CBuiltInUIBase::RefuseAnswer(std::wstring reason) {
+    m_resultCode = kResultRefused;
+    m_refusal = std::move(reason);
+    m_refusedText = AnswerValue(L"//Response/Value/@value");
 }
 
 void CBuiltInUIBase::ShowRefusal() {

@@ -11,6 +11,7 @@
 // built-ins also hold while they touch the page. Owner: the library entry
 // point that built it, for one call.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ class CParameterBase;
 class CLayoutDescriptionWriter;
 class CMethodEnvironment;
 class ILocalVariableAccess;
+
+// Decides on an entry a float parameter took, given the value it now holds:
+// why the method refuses it all the same (a value a command gives another
+// meaning), or empty to keep it.
+using EntryCheck = std::function<std::wstring(float)>;
 
 class CBuiltInUIBase {
 public:
@@ -78,6 +84,8 @@ protected:
     void FillControlData(CParameterBase& parameter);
     // Stores the answer's edited value in the parameter: result 0, or 3 when refused.
     void StoreAnswer(CParameterBase& parameter);
+    // Refuses the answer's entry with the reason, to be asked again.
+    void RefuseAnswer(std::wstring reason);
 
     XmlDocument m_page;
     std::wstring m_captionKey;

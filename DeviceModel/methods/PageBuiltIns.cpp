@@ -71,9 +71,10 @@ std::uint32_t CBuiltInSelectFromList::GetSelection() const {
 CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
                                                CMethodEnvironment* environment,
                                                ILocalVariableAccess* variables, const std::wstring& prompt,
-                                               std::vector<std::int32_t> ids, CPrimitiveParameter& parameter)
+                                               std::vector<std::int32_t> ids, CPrimitiveParameter& parameter,
+                                               EntryCheck check)
     : CBuiltInGetParameterValue(captionKey, parameter),
-      CBuiltInEmbedVarBase(environment, variables, std::move(ids)) {
+      CBuiltInEmbedVarBase(environment, variables, std::move(ids)), m_check(std::move(check)) {
     const std::wstring promptText = StripLeadingLineBreak(ExpandMessage(prompt));
     CLayoutDescriptionWriter writer = BeginLayout();
     AddParameterControl(promptText, parameter, writer, 3);
@@ -89,6 +90,22 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
     const std::wstring tag = IdText(parameter.GetId());
     const std::wstring value = PresetText(parameter);
     PresetResponse(L"ok", &tag, &value);
+}
+
+void CBuiltInGetDevVarValue::Process() {
+    if (!m_check) {
+        StoreAnswer(m_parameter);
+        return;
+    }
+    const float before = m_parameter.GetFloat();
+    StoreAnswer(m_parameter);
+    if (m_resultCode != kResultStored)
+        return;
+    std::wstring reason = m_check(m_parameter.GetFloat());
+    if (reason.empty())
+        return;
+    m_parameter.SetFloat(before);
+    RefuseAnswer(std::move(reason));
 }
 
 CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKey,

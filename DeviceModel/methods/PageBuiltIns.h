@@ -50,8 +50,13 @@ class CBuiltInGetDevVarValue : public CBuiltInGetParameterValue, public CBuiltIn
 public:
     CBuiltInGetDevVarValue(const std::wstring& captionKey, CMethodEnvironment* environment,
                            ILocalVariableAccess* variables, const std::wstring& prompt,
-                           std::vector<std::int32_t> ids, CPrimitiveParameter& parameter);
-    void Process() override { StoreAnswer(m_parameter); }
+                           std::vector<std::int32_t> ids, CPrimitiveParameter& parameter,
+                           EntryCheck check = {});
+    // Stores the entry; one the check refuses leaves the value as it was.
+    void Process() override;
+
+private:
+    EntryCheck m_check;
 };
 
 class CBuiltInGetLocalVarValue : public CBuiltInUIBase, public CBuiltInEmbedVarBase {

@@ -135,6 +135,52 @@ TEST_F(DeviceMethods, LoopTest) {
     EXPECT_EQ(Online(dtm::kLoopCurrent), 0.0f);
 }
 
+// Command 40 takes 0 mA as the way out of the fixed current mode: the loop
+// test's entry refuses it on the page with that reason and leaves the current
+// the data set held, so it never reaches the device as a fixed current.
+TEST_F(DeviceMethods, TheLoopTestRefusesTheCurrentThatLeavesTheFixedMode) {
+    const std::wstring reason = GetLanguageText(L"loop_output_leaves_fixed_current");
+    const std::vector<std::wstring> refused{L"0", L"-0"};
+    const Case cases[] = {
+        {"refused, then cancelled",
+         dtm::kUserLoopTest,
+         nullptr,
+         [] { return Steps{Ok(), Ok(), Choose(2), Enter(L"0"), Enter(L"-0"), Cancel(), Ok()}; },
+         {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"entry loop_output",
+          L"entry loop_output", L"entry loop_output", L"message loop_may_be_returned_to_auto"},
+         {}},
+        {"refused, then 12 mA fixed",
+         dtm::kUserLoopTest,
+         nullptr,
+         [this] {
+             return Join({{Ok(), Ok(), Choose(2), Enter(L"0"), Enter(L"-0"), Enter(L"12"), Ok(), Choose(3)},
+                          Wait(3),
+                          {Ok()}});
+         },
+         {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"entry loop_output",
+          L"entry loop_output", L"entry loop_output", L"message fld_dev_otpt_fixed",
+          L"list choose_analog_output_level", L"delay return_fld_dev_to_orig_otpt",
+          L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+          L"message loop_may_be_returned_to_auto"},
+         {{40, FloatBytes(12.0f)}, {40, FloatBytes(0.0f)}}},
+    };
+    // The cancelled entry leaves the current as it was; the way out sets 0.
+    const float left[] = {7.5f, 0.0f};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        m_device.Primitive(dtm::kLoopCurrent).SetFloat(7.5f);
+        const std::size_t before = Pages().size();
+        Check(cases[k]);
+        // The start page, the two before the entry and the entry, then its refusals.
+        const std::vector<std::wstring> pages = Pages();
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            const std::wstring& page = pages.at(before + 4 + i);
+            EXPECT_EQ(At(page, L"//ControlData/@value"), refused[i]) << cases[k].name;
+            EXPECT_EQ(At(page, L"//FdtStaticTextControl[@controlId='9']/@label"), reason) << cases[k].name;
+        }
+        EXPECT_EQ(Online(dtm::kLoopCurrent), left[k]) << cases[k].name;
+    }
+}
+
 TEST_F(DeviceMethods, AFixedCurrentThatFailsLaterLeavesTheFixedCurrentMode) {
     const Case c{"another code after a fixed current", dtm::kUserLoopTest, nullptr,
                  [this] {

@@ -21,6 +21,17 @@
 
 #include <libxml/xmlmemory.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELMAR_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELMAR_LEAK_CHECK 1
+#endif
+#endif
+#ifdef ZELMAR_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +44,16 @@
 namespace {
 
 using fixtures::DtmScenario;
+
+// An object the process keeps on purpose until it ends: the leak check at exit
+// passes over it and what it holds, and still reports every other block.
+void KeptToTheEnd(const void* object) {
+#ifdef ZELMAR_LEAK_CHECK
+    __lsan_ignore_object(object);
+#else
+    static_cast<void>(object);
+#endif
+}
 
 // Counts the XML library's live blocks while it lives: the library allocates
 // through these hooks from any thread.
@@ -316,7 +337,7 @@ TEST_F(ManyDtms, AProcessExitsWhileAReleasedDtmsThreadWaitsForTheSink) {
             PrepareRelease();
             m_scenario->LetGo();
             std::fprintf(stderr, "unused: %d\n", m_scenario->CanUnloadNow() == S_OK);
-            static_cast<void>(sink.Detach());
+            KeptToTheEnd(sink.Detach());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "unused: 0");
