@@ -276,25 +276,32 @@ void CHARTCommunicationService::ShowResponseCodeMessage(std::int32_t type, const
 void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                               const CCommandIdentifier& identifier,
                                               const wchar_t* location) const {
-    std::wstring reason;
+    const std::int32_t command = identifier.GetCommandNumber();
+    const std::int32_t transaction = identifier.GetTransactionNumber();
+    const std::wstring failed = SafeFormat(L"HART Command %d, Transaction %d failed", command, transaction);
     if (!IsCommandResponse(status)) {
+        // The reply was lost on its way back: the device may well have acted on the command.
         if (status.value != 0)
-            reason = SafeFormat(L"communication error (flags %u)", status.value);
-    } else if (status.value == kResponseBusy) {
-        reason = L"the device stayed busy";
-    } else if (status.value != 0) {
-        const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
-        if (entry == nullptr)
-            reason = SafeFormat(L"undefined response code %u", status.value);
-        else if (ResponseCodeClass::IsError(entry->GetType()))
-            reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kFdtCommunicationError,
+                                 failed + SafeFormat(L": communication error (flags %u)", status.value));
+        return;
+    }
+    if (status.value == 0)
+        return;
+    // The reason is said as the user reads it: the user interfaces show it
+    // where the device's table gave them none.
+    std::wstring reason;
+    const std::int32_t code = status.value;
+    if (status.value == kResponseBusy) {
+        reason = FormatLanguageText(L"HART_RESPONSE_STAYED_BUSY", command, transaction);
+    } else if (const CHARTResponseCode* entry = FindResponseCode(identifier, status.value); entry == nullptr) {
+        reason = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", code, command, transaction);
+    } else if (ResponseCodeClass::IsError(entry->GetType())) {
+        reason = FormatLanguageText(L"HART_RESPONSE_CODE_OF_CLASS", code,
+                                    GetLanguageText(entry->GetDescriptionKey()));
     }
     if (!reason.empty())
-        throw CBaseException(ZELMAR_LOCATION(location),
-                             SafeFormat(L"HART Command %d, Transaction %d failed: %s",
-                                        identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
-                                        reason),
-                             L"");
+        throw CBaseException(ZELMAR_LOCATION(location), reason, failed);
 }
 
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,

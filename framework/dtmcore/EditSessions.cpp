@@ -31,6 +31,7 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/BstrText.h"
 #include "platform/satellite/UserInterfaceCodes.h"
+#include "platform/xml/XmlEscape.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
@@ -329,13 +330,37 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
     return true;
 }
 
+bool CEditSessions::ReadBack(std::int32_t parameterId) {
+    CommunicationRequest read(CommunicationRequest::kRead, parameterId, L"");
+    CBaseException failure;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        Require(model->GetCommunicationService(), L"communication service").HandleCommunicationRequest(&read);
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadBack", failure)
+    if (!failure.HasError())
+        return true;
+    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
+                    failure.GetDetails());
+    return false;
+}
+
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure) {
     // No answer at all, or no connection to send on: the device is out of reach.
     const bool lost =
         failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
+    std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
+    if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
+        // The write may have reached the device: what it holds now is asked
+        // before the user interfaces hear of the failure, so that they show it.
+        outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(ReadBack(parameterId) ? L"1" : L"0");
+    } else if (failure.GetCode() == ErrorCode::kNotSpecified) {
+        // The device's reason as the communication service said it.
+        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetText());
+    }
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
-                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
-                                        L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\"/>");
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
+                                        L"\"/>");
 }
 
 void CEditSessions::RunPreEditAction(CommandRequest& request) {

@@ -11,7 +11,8 @@
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
 // A device write that fails is told to the user interfaces (552), naming the
-// parameter and whether the device was out of reach.
+// parameter, whether the device was out of reach, and either the reason the
+// device gave or, when its answer was lost, whether the value read back since.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -78,8 +79,11 @@ private:
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
     bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
-    // Tells the user interfaces that a write of the online set failed (552).
+    // Tells the user interfaces that a write of the online set failed (552);
+    // after a lost answer the value is read back first.
     void NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure);
+    // Reads the parameter from the device; false when that failed as well.
+    bool ReadBack(std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     void ApplyOfflineEdits(std::int32_t parameterSet);
