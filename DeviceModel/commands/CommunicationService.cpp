@@ -96,7 +96,8 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // After a communication error nobody knows whether the device took the value.
     const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
     if (error.HasError())
-        ReportFailure(error, parameterId, answerLost ? L"ERROR_WRITING_PARAM_ANSWER_LOST" : L"ERROR_WRITING_PARAM",
+        ReportFailure(error, parameterId,
+                      answerLost ? L"ERROR_WRITING_PARAM_ANSWER_LOST" : L"ERROR_WRITING_PARAM",
                       L"Error writing parameter");
 }
 

@@ -294,7 +294,8 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
     const std::int32_t code = status.value;
     if (status.value == kResponseBusy) {
         reason = FormatLanguageText(L"HART_RESPONSE_STAYED_BUSY", command, transaction);
-    } else if (const CHARTResponseCode* entry = FindResponseCode(identifier, status.value); entry == nullptr) {
+    } else if (const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+               entry == nullptr) {
         reason = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", code, command, transaction);
     } else if (ResponseCodeClass::IsError(entry->GetType())) {
         reason = FormatLanguageText(L"HART_RESPONSE_CODE_OF_CLASS", code,

@@ -1,6 +1,8 @@
 #include "framework/dtmcore/EditSessions.h"
 
+#include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
@@ -267,7 +269,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         RunPreEditAction(request);
     else if (request.editAction == kPostEditAction)
         RunPostEditAction(request);
-    ExecuteFromOnlineView(request.editAction, request.data);
+    ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
 }
 
 void CEditSessions::ExecuteOffline(const CommandRequest& request) {
@@ -292,7 +294,8 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
     }
 }
 
-bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data) {
+bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction,
+                                          const std::wstring& data) {
     if (editAction == kCancel)
         return true;
     if (editAction == kPrint) {
@@ -325,27 +328,35 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
-            NotifyWriteFailed(exchange->parameterId, failure);
+            NotifyWriteFailed(parameterSet, exchange->parameterId, failure);
     }
     return true;
 }
 
-bool CEditSessions::ReadBack(std::int32_t parameterId) {
+bool CEditSessions::ReadBack(std::int32_t parameterSet, std::int32_t parameterId) {
     CommunicationRequest read(CommunicationRequest::kRead, parameterId, L"");
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
-        Require(model->GetCommunicationService(), L"communication service").HandleCommunicationRequest(&read);
+        ICommunication& communication = Require(model->GetCommunicationService(), L"communication service");
+        // A read that would not ask the device reads nothing back.
+        auto* commands = dynamic_cast<ICommandBasedCommunication*>(&communication);
+        const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
+        if (IsNeverReadFromDevice(parameterSet, parameterId) || !selector ||
+            !selector->HasReadCommand(parameterId))
+            return false;
+        communication.HandleCommunicationRequest(&read);
     }
     ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadBack", failure)
     if (!failure.HasError())
         return true;
-    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(), failure.GetText(),
-                    failure.GetDetails());
+    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                    failure.GetText(), failure.GetDetails());
     return false;
 }
 
-void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure) {
+void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
+                                      const CBaseException& failure) {
     // No answer at all, or no connection to send on: the device is out of reach.
     const bool lost =
         failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
@@ -353,7 +364,8 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseExcep
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         // The write may have reached the device: what it holds now is asked
         // before the user interfaces hear of the failure, so that they show it.
-        outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(ReadBack(parameterId) ? L"1" : L"0");
+        outcome += L"\" answerLost=\"1\" readBack=\"" +
+                   std::wstring(ReadBack(parameterSet, parameterId) ? L"1" : L"0");
     } else if (failure.GetCode() == ErrorCode::kNotSpecified) {
         // The device's reason as the communication service said it.
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetText());

@@ -78,12 +78,14 @@ private:
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
-    bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
+    bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that a write of the online set failed (552);
     // after a lost answer the value is read back first.
-    void NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure);
-    // Reads the parameter from the device; false when that failed as well.
-    bool ReadBack(std::int32_t parameterId);
+    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
+                           const CBaseException& failure);
+    // Reads the parameter from the device; false when it is not read from
+    // the device or that failed as well.
+    bool ReadBack(std::int32_t parameterSet, std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     void ApplyOfflineEdits(std::int32_t parameterSet);
