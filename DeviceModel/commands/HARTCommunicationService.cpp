@@ -278,31 +278,31 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                               const wchar_t* location) const {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
-    const std::wstring failed = SafeFormat(L"HART Command %d, Transaction %d failed", command, transaction);
+    std::wstring reason;
     if (!IsCommandResponse(status)) {
         // The reply was lost on its way back: the device may well have acted on the command.
         if (status.value != 0)
             throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kFdtCommunicationError,
-                                 failed + SafeFormat(L": communication error (flags %u)", status.value));
-        return;
-    }
-    if (status.value == 0)
-        return;
-    // The reason is said as the user reads it: the user interfaces show it
-    // where the device's table gave them none.
-    std::wstring reason;
-    const std::int32_t code = status.value;
-    if (status.value == kResponseBusy) {
-        reason = FormatLanguageText(L"HART_RESPONSE_STAYED_BUSY", command, transaction);
-    } else if (const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
-               entry == nullptr) {
-        reason = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", code, command, transaction);
-    } else if (ResponseCodeClass::IsError(entry->GetType())) {
-        reason = FormatLanguageText(L"HART_RESPONSE_CODE_OF_CLASS", code,
-                                    GetLanguageText(entry->GetDescriptionKey()));
+                                 SafeFormat(L"HART Command %d, Transaction %d failed: communication error "
+                                            L"(flags %u)",
+                                            command, transaction, status.value));
+    } else if (status.value == kResponseBusy) {
+        reason = L"the device stayed busy";
+    } else if (status.value != 0) {
+        const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+        // No notification describes a code the table lacks: the failure names it for the user.
+        if (entry == nullptr)
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                                 FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED",
+                                                    static_cast<std::int32_t>(status.value), command,
+                                                    transaction));
+        if (ResponseCodeClass::IsError(entry->GetType()))
+            reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
     }
     if (!reason.empty())
-        throw CBaseException(ZELMAR_LOCATION(location), reason, failed);
+        throw CBaseException(
+            ZELMAR_LOCATION(location),
+            SafeFormat(L"HART Command %d, Transaction %d failed: %s", command, transaction, reason), L"");
 }
 
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,

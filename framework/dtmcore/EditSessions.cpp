@@ -366,9 +366,9 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         // before the user interfaces hear of the failure, so that they show it.
         outcome += L"\" answerLost=\"1\" readBack=\"" +
                    std::wstring(ReadBack(parameterSet, parameterId) ? L"1" : L"0");
-    } else if (failure.GetCode() == ErrorCode::kNotSpecified) {
-        // The device's reason as the communication service said it.
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetText());
+    } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
+        // A response code no notification described: the service's text names it.
+        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
     }
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +

@@ -25,7 +25,8 @@ enum class UINotificationCode : std::int32_t {
     ResponseCode = 551, // a ResponseCodeInfo element
     // A WriteFailed element: parameterId; connectionLost "1" when the device is
     // out of reach; answerLost "1" when its answer was lost, with readBack "1"
-    // when the value was read from the device since; or the device's reason.
+    // when the value was read from the device since; reason, the text of a
+    // response code that no ResponseCode notification described.
     WriteFailed = 552,
     EditActionPage = 1600,
     EditActionDone = 1601,

@@ -213,7 +213,7 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
         const char* name;
         std::function<void(fixtures::SimulatedTransmitter&)> arrange;
         WORD code;
-        const wchar_t* text; // of the failure
+        const wchar_t* details; // of the failure, for the user
         const wchar_t* signalled;
         std::uint8_t deviceHolds;
     };
@@ -221,7 +221,7 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
         {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
          nullptr, L"Answer to the write of Polling address lost", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
-         ErrorCode::kNotSpecified, L"code 64 not listed by 6/0", L"Cannot write Polling address", 0},
+         ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6/0", L"Cannot write Polling address", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,8 +233,8 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
         const CBaseException failure =
             test::CaughtFrom([&] { device.m_service.WriteParameter(test::kPollingAddress, true); });
         EXPECT_EQ(failure.GetCode(), c.code);
-        if (c.text) {
-            EXPECT_EQ(failure.GetText(), c.text);
+        if (c.details) {
+            EXPECT_EQ(failure.GetDetails(), c.details);
         }
         EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{c.signalled});
         EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{c.deviceHolds});
