@@ -605,11 +605,25 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         return;
     const std::wstring id = CGlobalUtilities::GetNodeValue(document->Node(), L"//@parameterId", L"");
     const bool lost = CGlobalUtilities::GetNodeValue(document->Node(), L"//@connectionLost", L"0") == L"1";
+    // The device's answer was lost: whether it took the value is unknown. The
+    // online set holds what was read back since; without that, the last value
+    // the device was known to hold.
+    const bool answerLost = CGlobalUtilities::GetNodeValue(document->Node(), L"//@answerLost", L"0") == L"1";
+    const bool readBack =
+        answerLost && CGlobalUtilities::GetNodeValue(document->Node(), L"//@readBack", L"0") == L"1";
     const LONG parameterId = CConversions::to_long(id.c_str(), 10);
-    const std::wstring reason =
-        lost ? Text(L"ONLINEUI_CONNECTION_LOST")
-             : CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}",
-                                         m_lastRefusal.empty() ? Text(L"ONLINEUI_NO_REASON") : m_lastRefusal);
+    // The response code's description, else the reason the DTM was given.
+    std::wstring refusal = m_lastRefusal;
+    if (refusal.empty())
+        refusal = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
+    std::wstring reason;
+    if (lost)
+        reason = Text(L"ONLINEUI_CONNECTION_LOST");
+    else if (answerLost)
+        reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
+    else
+        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}",
+                                           refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal);
     m_lastRefusal.clear();
     // The online set shows what the device still holds, not the value it did not take.
     PendingWrite write;
@@ -617,8 +631,9 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         write = pending->second;
         m_pendingWrites.erase(pending);
         Bstr answer;
-        m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(write.held).Get(),
-                                               answer.Put());
+        if (!readBack)
+            m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(write.held).Get(),
+                                                   answer.Put());
     }
     if (IStatusArea* status = controller->GetStatusArea()) {
         if (lost)
@@ -626,6 +641,11 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         status->SetText(reason);
     }
     m_connectionLost = m_connectionLost || lost;
+    // A value read back is what the device holds: the field shows it as any read value.
+    if (readBack) {
+        UpdateParameterInView(id);
+        return;
+    }
     // The field names the reason: a refused entry stays shown over the held
     // value; when the device is out of reach, the held value is shown (a
     // fault without a value would empty a numeric field).

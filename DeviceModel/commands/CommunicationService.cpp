@@ -93,8 +93,12 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
         }
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::WriteParameter", error)
+    // After a communication error nobody knows whether the device took the value.
+    const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
     if (error.HasError())
-        ReportFailure(error, parameterId, L"ERROR_WRITING_PARAM", L"Error writing parameter");
+        ReportFailure(error, parameterId,
+                      answerLost ? L"ERROR_WRITING_PARAM_ANSWER_LOST" : L"ERROR_WRITING_PARAM",
+                      L"Error writing parameter");
 }
 
 std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId,

@@ -276,25 +276,33 @@ void CHARTCommunicationService::ShowResponseCodeMessage(std::int32_t type, const
 void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                               const CCommandIdentifier& identifier,
                                               const wchar_t* location) const {
+    const std::int32_t command = identifier.GetCommandNumber();
+    const std::int32_t transaction = identifier.GetTransactionNumber();
     std::wstring reason;
     if (!IsCommandResponse(status)) {
+        // The reply was lost on its way back: the device may well have acted on the command.
         if (status.value != 0)
-            reason = SafeFormat(L"communication error (flags %u)", status.value);
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kFdtCommunicationError,
+                                 SafeFormat(L"HART Command %d, Transaction %d failed: communication error "
+                                            L"(flags %u)",
+                                            command, transaction, status.value));
     } else if (status.value == kResponseBusy) {
         reason = L"the device stayed busy";
     } else if (status.value != 0) {
         const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+        // No notification describes a code the table lacks: the failure names it for the user.
         if (entry == nullptr)
-            reason = SafeFormat(L"undefined response code %u", status.value);
-        else if (ResponseCodeClass::IsError(entry->GetType()))
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                                 FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED",
+                                                    static_cast<std::int32_t>(status.value), command,
+                                                    transaction));
+        if (ResponseCodeClass::IsError(entry->GetType()))
             reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
     }
     if (!reason.empty())
-        throw CBaseException(ZELMAR_LOCATION(location),
-                             SafeFormat(L"HART Command %d, Transaction %d failed: %s",
-                                        identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
-                                        reason),
-                             L"");
+        throw CBaseException(
+            ZELMAR_LOCATION(location),
+            SafeFormat(L"HART Command %d, Transaction %d failed: %s", command, transaction, reason), L"");
 }
 
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,

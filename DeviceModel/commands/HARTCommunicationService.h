@@ -64,8 +64,9 @@ public:
                     const std::vector<std::uint8_t>& reply);
     void WithdrawReply() { m_offered.reset(); }
     // Throws for an outcome that the parameter-level callers must see as a
-    // failure: a communication error, an error-class or undefined response
-    // code, a device that stayed busy.
+    // failure: a communication error (563: whether the device acted is
+    // unknown), a response code the tables lack (579, the user's text of it
+    // as details), an error-class code, a device that stayed busy.
     void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                        const wchar_t* location) const;
 

@@ -1,6 +1,8 @@
 #include "framework/dtmcore/EditSessions.h"
 
+#include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
@@ -31,6 +33,7 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/com/BstrText.h"
 #include "platform/satellite/UserInterfaceCodes.h"
+#include "platform/xml/XmlEscape.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
@@ -266,7 +269,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         RunPreEditAction(request);
     else if (request.editAction == kPostEditAction)
         RunPostEditAction(request);
-    ExecuteFromOnlineView(request.editAction, request.data);
+    ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
 }
 
 void CEditSessions::ExecuteOffline(const CommandRequest& request) {
@@ -291,7 +294,8 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
     }
 }
 
-bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data) {
+bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction,
+                                          const std::wstring& data) {
     if (editAction == kCancel)
         return true;
     if (editAction == kPrint) {
@@ -324,20 +328,53 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t editAction, const std::ws
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
-            NotifyWriteFailed(exchange->parameterId, failure);
+            NotifyWriteFailed(parameterSet, exchange->parameterId, failure);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
     return true;
 }
 
-void CEditSessions::NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure) {
+bool CEditSessions::ReadBack(std::int32_t parameterSet, std::int32_t parameterId) {
+    CommunicationRequest read(CommunicationRequest::kRead, parameterId, L"");
+    CBaseException failure;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        ICommunication& communication = Require(model->GetCommunicationService(), L"communication service");
+        // A read that would not ask the device reads nothing back.
+        auto* commands = dynamic_cast<ICommandBasedCommunication*>(&communication);
+        const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
+        if (IsNeverReadFromDevice(parameterSet, parameterId) || !selector ||
+            !selector->HasReadCommand(parameterId))
+            return false;
+        communication.HandleCommunicationRequest(&read);
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadBack", failure)
+    if (!failure.HasError())
+        return true;
+    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                    failure.GetText(), failure.GetDetails());
+    return false;
+}
+
+void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
+                                      const CBaseException& failure) {
     // No answer at all, or no connection to send on: the device is out of reach.
     const bool lost =
         failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
+    std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
+    if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
+        // The write may have reached the device: what it holds now is asked
+        // before the user interfaces hear of the failure, so that they show it.
+        outcome += L"\" answerLost=\"1\" readBack=\"" +
+                   std::wstring(ReadBack(parameterSet, parameterId) ? L"1" : L"0");
+    } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
+        // A response code no notification described: the service's text names it.
+        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
+    }
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
-                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
-                                        L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\"/>");
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
+                                        L"\"/>");
 }
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {

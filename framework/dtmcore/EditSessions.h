@@ -11,7 +11,8 @@
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
 // A device write that fails is told to the user interfaces (552), naming the
-// parameter and whether the device was out of reach.
+// parameter, whether the device was out of reach, and either the reason the
+// device gave or, when its answer was lost, whether the value read back since.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -77,9 +78,14 @@ private:
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
-    bool ExecuteFromOnlineView(std::int32_t editAction, const std::wstring& data);
-    // Tells the user interfaces that a write of the online set failed (552).
-    void NotifyWriteFailed(std::int32_t parameterId, const CBaseException& failure);
+    bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
+    // Tells the user interfaces that a write of the online set failed (552);
+    // after a lost answer the value is read back first.
+    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
+                           const CBaseException& failure);
+    // Reads the parameter from the device; false when it is not read from
+    // the device or that failed as well.
+    bool ReadBack(std::int32_t parameterSet, std::int32_t parameterId);
     // Tells the user interfaces that the device took a write of the online set (553).
     void NotifyWriteDone(std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);

@@ -23,8 +23,11 @@ enum class UINotificationCode : std::int32_t {
     UploadFinished = 503,   // "Success", "Canceled", "Error"
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
-    WriteFailed =
-        552, // a WriteFailed element: parameterId, connectionLost "1" when the device is out of reach
+    // A WriteFailed element: parameterId; connectionLost "1" when the device is
+    // out of reach; answerLost "1" when its answer was lost, with readBack "1"
+    // when the value was read from the device since; reason, the text of a
+    // response code that no ResponseCode notification described.
+    WriteFailed = 552,
     // A WriteDone element: parameterId; the device took the value.
     WriteDone = 553,
     EditActionPage = 1600,

@@ -27,11 +27,14 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"COMMUNICATION_SERVICE_ERROR_READING_PARAM", L"Cannot read %s"},
     {L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", L"No parameter %d"},
     {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
+    {L"ERROR_WRITING_PARAM_ANSWER_LOST", L"Answer to the write of %s lost"},
+    {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d/%d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
     {L"RESPONSE_CODE", L"Response code"},
     {L"label_21", L"Pressure"},
+    {L"label_30", L"Polling address"},
     {L"in_write_protect_mode", L"Write protected"},
     {L"too_few_data_bytes", L"Too few data bytes"},
     {L"update_failure", L"Update failure"},
@@ -199,6 +202,42 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
         EXPECT_FALSE(Fails([&] { c.call(device.m_service); })) << c.name;
         EXPECT_TRUE(Sent().empty()) << c.name;
         EXPECT_EQ(device.PendingReads().empty(), c.releasesClaim) << c.name;
+    }
+}
+
+// A write whose reply was lost may have changed the device: its failure says
+// so (563) instead of that it could not be written; a response code that the
+// command does not list is named in the failure's text.
+TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
+    struct Case {
+        const char* name;
+        std::function<void(fixtures::SimulatedTransmitter&)> arrange;
+        WORD code;
+        const wchar_t* details; // of the failure, for the user
+        const wchar_t* signalled;
+        std::uint8_t deviceHolds;
+    };
+    const Case cases[] = {
+        {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
+         nullptr, L"Answer to the write of Polling address lost", 5},
+        {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
+         ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6/0", L"Cannot write Polling address", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.m_transmitter.SetValue("polling_address", {0});
+        c.arrange(m_link.m_transmitter);
+        device.Primitive(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+        const CBaseException failure =
+            test::CaughtFrom([&] { device.m_service.WriteParameter(test::kPollingAddress, true); });
+        EXPECT_EQ(failure.GetCode(), c.code);
+        if (c.details) {
+            EXPECT_EQ(failure.GetDetails(), c.details);
+        }
+        EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{c.signalled});
+        EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{c.deviceHolds});
     }
 }
 

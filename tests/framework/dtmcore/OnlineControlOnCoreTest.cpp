@@ -147,6 +147,65 @@ TEST_F(OnlineControlOnCore, AZeroTypedWithASignIsWrittenAndShownAsZero) {
     ReleaseAndExpectNothingLeft();
 }
 
+// A write the device may have taken although its answer was lost is not
+// told as a refusal: the engineer and the frame hear that the outcome is
+// unknown, and the value is read back and shown. A response code that the
+// command does not list is named with its number.
+TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    const auto frameMessages = [&](const std::wstring& part) {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        return std::ranges::count_if(events, [&](const fixtures::FrameEvent& event) {
+            return event.method == L"OnErrorMessage" && event.second.find(part) != std::wstring::npos;
+        });
+    };
+    const std::wstring notWritten = L"Pressure damping value could not be written";
+    const std::wstring answerLost = L"answer to the write of Pressure damping value was lost";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const wchar_t* typed;
+        const wchar_t* status;
+        const std::wstring& frameTold;
+        float device;
+        float online; // the value read back, else the last one the device was known to hold
+        const wchar_t* shown;
+    } cases[] = {
+        {"the device takes the value, its answer is lost", [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); },
+         L"1.9", L"whether it took the value is unknown. The value shown was read back from the device",
+         answerLost, 1.9f, 1.9f, L"1.900"},
+        {"no answer arrives intact, not even to the read-back",
+         [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5", L"and it could not be read back",
+         answerLost, 1.9f, 1.9f, L"4.5"},
+        {"the device does not implement the command",
+         [&] {
+             m_transmitter.SetCommunicationError(0);
+             m_transmitter.AnswerResponseCodeTo(34, fixtures::kRcCommandNotImplemented, 1);
+         },
+         L"2.25", L"The device did not take the value: it answered response code 64, which command 34",
+         notWritten, 1.9f, 1.9f, L"2.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long toldBefore = frameMessages(c.frameTold), notWrittenBefore = frameMessages(notWritten);
+        c.arrange();
+        Type(damping, c.typed);
+        EXPECT_TRUE(WaitUntil([&] { return StatusShows(c.status); })) << ShownStatus();
+        EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == c.shown; }))
+            << WideToUtf8(TextOf(damping));
+        EXPECT_EQ(frameMessages(c.frameTold), toldBefore + 1);
+        if (&c.frameTold != &notWritten) {
+            EXPECT_EQ(frameMessages(notWritten), notWrittenBefore)
+                << "the frame is not told of a failed write";
+        }
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.device);
+        EXPECT_EQ(OnlineDamping(), c.online);
+    }
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // The installed reply time-out bounds a device that stopped answering: the
 // status bar says the connection is lost instead of "Connected", and the
 // device keeps its value.
