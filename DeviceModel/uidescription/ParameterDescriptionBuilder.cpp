@@ -12,11 +12,13 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
+#include "platform/system/TextConversion.h"
 #include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -127,6 +129,20 @@ std::wstring TimeOfDay(std::int64_t secondsSinceEpoch) {
     std::tm local{};
     localtime_r(&seconds, &local);
     return SafeFormat(L"%4d%4d%4d%4d", local.tm_hour, local.tm_min, local.tm_sec, 0);
+}
+
+// Why a typed write would refuse the stored value; none when it would take it.
+std::optional<std::wstring> StoredValueRefusal(CPrimitiveParameter& parameter) {
+    std::wstring reason;
+    try {
+        if (parameter.IsStoredValueValid(reason))
+            return std::nullopt;
+    } catch (const std::exception& error) {
+        // A value that cannot even be read is no value a write gave; the rest
+        // of the description still shows.
+        reason = Utf8ToWide(error.what());
+    }
+    return reason;
 }
 
 bool IsModified(CParameterBase& parameter) {
@@ -252,8 +268,8 @@ void CParameterDescriptionBuilder::DescribePrimitivePart(const XmlNode& element,
     element.SetAttribute(L"valueType", ValueTypeToString(parameter.GetValueType()));
     // A stored value a typed write would refuse (a device's answer, say) is
     // shown as it is, with the refusal beside it.
-    if (std::wstring reason; !parameter.IsStoredValueValid(reason))
-        element.SetAttribute(L"semanticError", reason);
+    if (const std::optional<std::wstring> refusal = StoredValueRefusal(parameter))
+        element.SetAttribute(L"semanticError", *refusal);
     DescribeValueTypePart(element, parameter);
     DescribeCustomPart(parameter, element);
 }
