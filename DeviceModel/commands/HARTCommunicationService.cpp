@@ -106,11 +106,23 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    if (status.value == 0)
+    if (status.value == 0 || IsWarningWithData(identifier, status, reply))
         m_assembler->DisassembleResponse(identifier, reply);
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
+}
+
+bool CHARTCommunicationService::IsWarningWithData(const CCommandIdentifier& identifier,
+                                                  const HARTResponseStatus& status,
+                                                  const std::vector<std::uint8_t>& reply) const {
+    if (!IsCommandResponse(status) || reply.empty())
+        return false;
+    // A warning comes with the data, as a success does: they are the device's
+    // values and are stored as answered. An error carries none.
+    const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+    return entry != nullptr && (entry->GetType() == ResponseCodeClass::kMiscellaneousWarning ||
+                                entry->GetType() == ResponseCodeClass::kDataEntryWarning);
 }
 
 void CHARTCommunicationService::OfferReply(std::uint8_t command, const std::wstring& request,

@@ -2,23 +2,10 @@
 // IParameterBufferAdministration: the edit-session and persistence face of a
 // data set (second face of CVirtualMemory).
 // Thread: that of the data set's user. Owner: the data set itself.
-#include <cstdint>
-#include <string>
-#include <vector>
-
 class CBinaryBuffer;
 
 class IParameterBufferAdministration {
 public:
-    // A stored value that a typed write would refuse: the parameter, the
-    // value as engineering text and the write's refusal.
-    struct InvalidValue {
-        std::int32_t id = 0;
-        std::wstring name;
-        std::wstring value;
-        std::wstring reason;
-    };
-
     virtual ~IParameterBufferAdministration() = default;
     virtual void BeginEdit() = 0;
     virtual bool DiscardEdit() = 0;
@@ -35,6 +22,4 @@ public:
     // stages keeps writing through.
     virtual void BeginStage() {}
     virtual void EndStage(bool /*keep*/) {}
-    // Every value of the data set that its parameter refuses, in id order.
-    virtual std::vector<InvalidValue> GetInvalidValues() { return {}; }
 };

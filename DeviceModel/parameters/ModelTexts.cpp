@@ -16,6 +16,10 @@ std::wstring FormatModelText(const std::wstring& key, double first, double secon
     return SafeFormat(GetLanguageText(key), first, second);
 }
 
+std::wstring UnknownValueText(std::uint64_t value) {
+    return GetLanguageText(L"UNKNOWN_VALUE") + L" (" + std::to_wstring(value) + L")";
+}
+
 std::string ModelTextUtf8(const std::wstring& key) {
     return WideToUtf8(GetLanguageText(key));
 }

@@ -10,5 +10,8 @@ std::wstring ModelText(const std::wstring& key);
 std::wstring FormatModelText(const std::wstring& key, std::int32_t value);
 // The key's text used as a format with two double arguments.
 std::wstring FormatModelText(const std::wstring& key, double first, double second);
+// What a value without entry in its enumeration shows: the text of
+// "UNKNOWN_VALUE" and the number, so that a code a device answered stays visible.
+std::wstring UnknownValueText(std::uint64_t value);
 // The key's text as 8-bit (UTF-8) text, for standard exception messages.
 std::string ModelTextUtf8(const std::wstring& key);

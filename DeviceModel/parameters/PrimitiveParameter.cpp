@@ -8,6 +8,8 @@
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/PossibleEnumValue.h"
+#include "DeviceModel/parameters/UnsignedValue.h"
 #include "DeviceModel/parameters/ValueType.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
@@ -151,7 +153,12 @@ std::wstring CPrimitiveParameter::GetUnit() {
         // A relation that carries an enumeration code without being an
         // enumeration has no entry to show.
         const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKey();
-        return labelKey ? ModelText(*labelKey) : L"";
+        if (!labelKey)
+            return L"";
+        // A unit code the description does not name is the device's all the same.
+        if (*labelKey == CPossibleEnumValue::kUnknownValue)
+            return UnknownValueText(UnsignedValue::Read(*m_unitRelation->GetValueWrapper()));
+        return ModelText(*labelKey);
     }
     default:
         return m_unitRelation->GetEngineeringValue();

@@ -359,30 +359,6 @@ void CVirtualMemory::NotifyControls(std::int32_t code, const std::wstring& text)
     }
 }
 
-std::vector<IParameterBufferAdministration::InvalidValue> CVirtualMemory::GetInvalidValues() {
-    std::vector<InvalidValue> invalid;
-    for (std::size_t place = 0; place < m_parameters.size(); ++place) {
-        const std::int32_t id = m_parameters[place].first;
-        CPrimitiveParameter* primitive = PrimitiveAt(place);
-        if (primitive == nullptr || primitive->GetValueWrapper() == nullptr) {
-            continue;
-        }
-        std::wstring reason;
-        std::wstring value;
-        try {
-            if (primitive->IsStoredValueValid(reason)) {
-                continue;
-            }
-            value = primitive->GetEngineeringValue();
-        } catch (const std::exception& error) {
-            // A value that cannot even be read is no value a write gave.
-            reason = Utf8ToWide(error.what());
-        }
-        invalid.push_back({id, primitive->GetName(), value, reason});
-    }
-    return invalid;
-}
-
 void CVirtualMemory::BeginEdit() {
     m_editCopy.reset();
     if (m_committedBuffer != nullptr) {

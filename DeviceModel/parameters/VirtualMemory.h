@@ -78,7 +78,6 @@ public:
     void ResetDirty() override { m_dirty = false; }
     void BeginStage() override;
     void EndStage(bool keep) override;
-    std::vector<InvalidValue> GetInvalidValues() override;
 
     ICommonServices* GetCommonServices() const { return m_commonServices; }
 

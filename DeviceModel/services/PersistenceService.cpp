@@ -261,7 +261,7 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         FitToDataSet(loaded.offline, offlineTarget, kOfflineElement, padded);
 
     auto before = std::make_unique<Snapshot>(*m_parameters, *online, *offline);
-    const auto apply = [&] {
+    try {
         if (onlineTarget != nullptr)
             onlineTarget->SetData(onlineBytes.data(), static_cast<std::uint32_t>(onlineBytes.size()));
         online->EvaluateAll();
@@ -270,23 +270,6 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         offline->EvaluateAll();
         if (IParameterBufferAdministration* administration = offline->GetBufferAdministration())
             administration->CommitEdit();
-    };
-    try {
-        apply();
-        const std::vector<InvalidValue> refusedOnline = InvalidValuesOf(*online);
-        const std::vector<InvalidValue> refusedOffline = InvalidValuesOf(*offline);
-        // A value both data sets refuse alike is let through whatever they
-        // held. Any other refused value is let through only when its data set
-        // held it before the load (a value never set): for that look the
-        // bytes of before are put back, and the load's again after it.
-        if (!AllHeldIn(refusedOnline, refusedOffline) || !AllHeldIn(refusedOffline, refusedOnline)) {
-            before->Restore();
-            const std::vector<InvalidValue> heldOnline = InvalidValuesOf(*online);
-            const std::vector<InvalidValue> heldOffline = InvalidValuesOf(*offline);
-            apply();
-            RefuseNewInvalidValues(*online, refusedOnline, heldOnline, refusedOffline);
-            RefuseNewInvalidValues(*offline, refusedOffline, heldOffline, refusedOnline);
-        }
     } catch (...) {
         before->Restore();
         throw;
@@ -295,41 +278,6 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
         Log(LogLevel::Warning, L"Device Model data shorter than its data set; the rest is filled with zeros.",
             detail);
     return before;
-}
-
-bool CPersistenceService::Holds(const std::vector<InvalidValue>& values, const InvalidValue& value) {
-    return std::any_of(values.begin(), values.end(), [&](const InvalidValue& candidate) {
-        return candidate.id == value.id && candidate.value == value.value;
-    });
-}
-
-bool CPersistenceService::AllHeldIn(const std::vector<InvalidValue>& values,
-                                    const std::vector<InvalidValue>& other) {
-    return std::all_of(values.begin(), values.end(),
-                       [&](const InvalidValue& value) { return Holds(other, value); });
-}
-
-std::vector<CPersistenceService::InvalidValue> CPersistenceService::InvalidValuesOf(IVirtualMemory& dataSet) {
-    IParameterBufferAdministration* administration = dataSet.GetBufferAdministration();
-    return administration ? administration->GetInvalidValues() : std::vector<InvalidValue>();
-}
-
-void CPersistenceService::RefuseNewInvalidValues(const IVirtualMemory& dataSet,
-                                                 const std::vector<InvalidValue>& refused,
-                                                 const std::vector<InvalidValue>& held,
-                                                 const std::vector<InvalidValue>& refusedByOther) {
-    // A device may answer what no typed write would take; an upload puts its
-    // answer into both data sets, where both refuse it alike. A value that only
-    // one set refuses was changed by something else.
-    for (const InvalidValue& value : refused) {
-        if (Holds(held, value) || Holds(refusedByOther, value))
-            continue;
-        const std::wstring detail = dataSet.GetName() + L" " + value.name + L" (" +
-                                    CConversions::to_string(value.id) + L"): \"" + value.value + L"\" " +
-                                    value.reason;
-        Log(LogLevel::Error, L"Device Model data holds a value its parameter refuses.", detail);
-        throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedFileContent, detail);
-    }
 }
 
 void CPersistenceService::ReadAdditionalData(const LoadedData& loaded) {

@@ -6,7 +6,9 @@
 // version and both data texts are decoded and checked against the data sets
 // before any byte changes, and a failure while applying puts the old bytes
 // back. A stored data text shorter than its data set is padded with zeros
-// (with a warning); a longer one is refused. Failures are reported to the
+// (with a warning); a longer one is refused. Values are taken as stored,
+// also ones a typed write would refuse: the online data set mirrors what the
+// device answered, and a saved data set must always load again. Failures are reported to the
 // frame and the log and then thrown to the caller, so that neither a failed
 // save nor a failed load passes as success.
 // Thread: the thread that loads or saves the DTM's data set; no thread of
@@ -21,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "framework/foundation/IPersistence.h"
 #include "framework/foundation/LogLevel.h"
@@ -73,22 +74,6 @@ private:
     // Replaces the bytes of both data sets; returns what they held before.
     std::unique_ptr<Snapshot> ReadData(const LoadedData& loaded);
     void ReadAdditionalData(const LoadedData& loaded);
-    using InvalidValue = IParameterBufferAdministration::InvalidValue;
-    static std::vector<InvalidValue> InvalidValuesOf(IVirtualMemory& dataSet);
-    // Whether the list holds the value, by parameter id and value text.
-    static bool Holds(const std::vector<InvalidValue>& values, const InvalidValue& value);
-    static bool AllHeldIn(const std::vector<InvalidValue>& values, const std::vector<InvalidValue>& other);
-    // Throws, after a log record naming it, for the first value of the data
-    // set that its parameter refuses, unless the data set held that very
-    // value before the load (a value never set) or the other data set holds
-    // it too (a device's answer).
-    // The lists are the data set's refused values now and before the load,
-    // and the other data set's now: each list is made once, a walk over all
-    // parameters; the lists of before only when a value is refused in one
-    // data set alone.
-    void RefuseNewInvalidValues(const IVirtualMemory& dataSet, const std::vector<InvalidValue>& refused,
-                                const std::vector<InvalidValue>& held,
-                                const std::vector<InvalidValue>& refusedByOther);
     // The decoded bytes sized to the target buffer: a longer text throws, a
     // shorter one is padded with zeros and its element noted in padded.
     static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,

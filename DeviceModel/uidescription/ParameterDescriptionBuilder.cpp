@@ -3,16 +3,22 @@
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/TerminatedText.h"
+#include "DeviceModel/parameters/UnsignedValue.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
+#include "platform/system/TextConversion.h"
+#include "platform/xml/XmlEscape.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -125,6 +131,20 @@ std::wstring TimeOfDay(std::int64_t secondsSinceEpoch) {
     return SafeFormat(L"%4d%4d%4d%4d", local.tm_hour, local.tm_min, local.tm_sec, 0);
 }
 
+// Why a typed write would refuse the stored value; none when it would take it.
+std::optional<std::wstring> StoredValueRefusal(CPrimitiveParameter& parameter) {
+    std::wstring reason;
+    try {
+        if (parameter.IsStoredValueValid(reason))
+            return std::nullopt;
+    } catch (const std::exception& error) {
+        // A value that cannot even be read is no value a write gave; the rest
+        // of the description still shows.
+        reason = Utf8ToWide(error.what());
+    }
+    return reason;
+}
+
 bool IsModified(CParameterBase& parameter) {
     CPrimitiveParameter* primitive = parameter.AsPrimitive();
     CValueWrapper* wrapper = primitive ? primitive->GetValueWrapper() : nullptr;
@@ -136,7 +156,12 @@ bool IsModified(CParameterBase& parameter) {
 std::wstring CParameterDescriptionBuilder::DisplayText(CParameterBase& parameter) {
     if (!parameter.AsPrimitive())
         return L"";
-    return std::wstring(Terminated(parameter.GetEngineeringValue()));
+    std::wstring text(Terminated(parameter.GetEngineeringValue()));
+    // A device's text may hold characters no document carries; they show as
+    // U+FFFD while the data set keeps them.
+    std::ranges::replace_if(
+        text, [](wchar_t c) { return !IsXmlCharacter(static_cast<char32_t>(c)); }, L'\uFFFD');
+    return text;
 }
 
 std::wstring CParameterDescriptionBuilder::ParameterTypeToString(std::int32_t kind) {
@@ -241,6 +266,10 @@ void CParameterDescriptionBuilder::DescribePrimitivePart(const XmlNode& element,
         element.SetAttribute(L"enabled", L"0");
     element.SetAttribute(L"visible", parameter.IsVisible() ? L"1" : L"0");
     element.SetAttribute(L"valueType", ValueTypeToString(parameter.GetValueType()));
+    // A stored value a typed write would refuse (a device's answer, say) is
+    // shown as it is, with the refusal beside it.
+    if (const std::optional<std::wstring> refusal = StoredValueRefusal(parameter))
+        element.SetAttribute(L"semanticError", *refusal);
     DescribeValueTypePart(element, parameter);
     DescribeCustomPart(parameter, element);
 }
@@ -269,6 +298,10 @@ void CParameterDescriptionBuilder::DescribeValueTypePart(const XmlNode& element,
         for (const auto& entry : enumeration->GetPossibleValues())
             CLayoutDescriptionWriter::AppendChoice(element, GetLanguageText(entry->GetLabelKey()),
                                                    std::to_wstring(entry->GetValue()));
+        // The value without entry gets a choice of its own, or the field would show nothing.
+        if (const std::uint32_t value = UnsignedValue::Read(*parameter.GetValueWrapper());
+            !enumeration->IsValueDefined(value))
+            CLayoutDescriptionWriter::AppendChoice(element, UnknownValueText(value), std::to_wstring(value));
         element.SetAttribute(L"selectedIndex", std::to_wstring(enumeration->GetCurrentIndex()));
     } else if (IsBitEnumCode(type)) {
         auto* bits = dynamic_cast<CBitEnumParameter*>(&parameter);

@@ -6,7 +6,10 @@
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/PossibleEnumValue.h"
+#include "DeviceModel/parameters/UnsignedValue.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uiservices/IUIService.h"
 #include "DeviceModel/uiservices/ViewBuilder.h"
@@ -58,7 +61,11 @@ std::wstring DisplayOf(CPrimitiveParameter& parameter) {
     const std::int32_t valueType = parameter.GetValueType();
     if (valueType >= EEnum8 && valueType <= EEnum32) {
         auto& enumeration = dynamic_cast<CEnumParameter&>(parameter);
-        return GetLanguageText(enumeration.GetValueLabel());
+        const std::wstring label = enumeration.GetValueLabel();
+        // A code the description does not name is printed with its number, as it is shown.
+        if (label == CPossibleEnumValue::kUnknownValue)
+            return UnknownValueText(UnsignedValue::Read(*parameter.GetValueWrapper()));
+        return GetLanguageText(label);
     }
     if (const wchar_t* format = BitFormat(valueType))
         return SafeFormat(format, CConversions::to_uint(parameter.GetEngineeringValue().c_str(), 10));

@@ -417,20 +417,31 @@ TEST_F(HartServiceEndToEnd, ResponseCodesAreReportedByTheirClass) {
         const wchar_t* type; // of notification 551; null: none
         bool dialog;
         bool fails;
+        bool withData; // the code comes on the reply's data, else alone
+        bool stored;
     };
     const Case cases[] = {
-        {8, L"1", false, false}, // warning: the reply is not used, the read succeeds
-        {5, L"3", true, true},
-        {7, L"4", true, true},
-        {64, nullptr, false, true}, // no entry
+        {8, L"1", false, false, false, false}, // warning without data: the read succeeds
+        {8, L"1", false, false, true, true},   // a warning's data are the device's values
+        {5, L"3", true, true, false, false},      {7, L"4", true, true, false, false},
+        {7, L"4", true, true, true, false},       // an error's bytes are no values
+        {64, nullptr, false, true, false, false}, // no entry
     };
+    m_link.m_transmitter.SetFloatValue("pressureValue", 42.0f);
     for (const Case& c : cases) {
         test::HartTestDevice device;
         device.Attach(&m_link.m_access, &m_link.m_status);
-        m_link.m_transmitter.AnswerResponseCode(c.code, 1);
+        if (c.withData)
+            m_link.m_transmitter.SetReplyFilter(
+                [&c](std::uint8_t, fixtures::HartReply& reply) { reply.status = c.code; });
+        else
+            m_link.m_transmitter.AnswerResponseCode(c.code, 1);
         EXPECT_EQ(Fails([&] { device.m_service.ReadParameter(test::kPressureValue); }), c.fails)
             << int(c.code);
-        EXPECT_FALSE(device.Primitive(test::kPressureValue).IsAvailable()) << int(c.code);
+        m_link.m_transmitter.SetReplyFilter({});
+        CPrimitiveParameter& pressure = device.Primitive(test::kPressureValue);
+        EXPECT_EQ(pressure.IsAvailable(), c.stored) << int(c.code);
+        EXPECT_EQ(pressure.GetValueWrapper()->GetFloat() == 42.0f, c.stored) << int(c.code);
         const auto infos = device.m_ui.Texts(551);
         ASSERT_EQ(infos.size(), c.type ? 1u : 0u) << int(c.code);
         if (c.type) {

@@ -115,7 +115,7 @@ TEST_F(PrimitiveParameterTest, UnitComesFromTheKeyOrTheRelatedValue) {
         pressure.SetUnitRelation(&unitEnum);
         EXPECT_EQ(L"kPa", pressure.GetUnit());
         unitEnum.GetValueWrapper()->SetUInt16(13);
-        EXPECT_EQ(L"##UNKNOWN_VALUE", pressure.GetUnit());
+        EXPECT_EQ(L"##UNKNOWN_VALUE (13)", pressure.GetUnit());
     }
 
     // An enumeration code on an object that is no enumeration gives no unit.

@@ -298,38 +298,45 @@ TEST_F(PersistenceServiceTest, FailureWhileApplyingPutsBothDataSetsBack) {
     }
 }
 
-// A value that its parameter refuses loads when its data set held it before
-// the load (a value never set) or the other data set refuses it alike (a
-// device's answer); any other refused value fails the load and changes nothing.
-TEST_F(PersistenceServiceTest, ARefusedValueLoadsOnlyWhenHeldBeforeOrRefusedAlikeByTheOtherDataSet) {
+// A value that its parameter refuses (a device's answer the online data set
+// mirrors, or one an older version stored) loads as stored, in either data
+// set and whatever the other holds; it stays refused, so that it is shown as
+// such, and a save writes it back unchanged.
+TEST_F(PersistenceServiceTest, ARefusedValueLoadsAsStoredAndSavesBackUnchanged) {
     for (CVirtualMemory* dataSet : {&m_online, &m_offline})
         dynamic_cast<CNumericParameter&>(*dataSet->GetPrimitiveParameter(3)).AddRange(0, 0x20);
-    const Bytes held = {0x10, 0x11, 0x12, 0x30, 0x14, 0x15, 0x16, 0x17};
     const struct {
         const char* name;
         const wchar_t* online;
         const wchar_t* offline;
-        bool loads;
     } cases[] = {
-        {"held before in one data set", L"1011123014151617", L"01AB0203", true},
-        {"new in one data set", L"1011123114151617", L"01AB0203", false},
-        {"refused alike by both", L"1011124014151617", L"01AB0240", true},
+        {"held before in one data set", L"1011123014151617", L"01AB0203"},
+        {"new in the online data set alone", L"1011123114151617", L"01AB0203"},
+        {"new in the offline data set alone", L"1011121314151617", L"01AB02FF"},
+        {"refused alike by both", L"1011124014151617", L"01AB0240"},
+        {"refused differently by both", L"1011124114151617", L"01AB0242"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        SetBytes(m_online, held);
+        SetBytes(m_online, {0x10, 0x11, 0x12, 0x30, 0x14, 0x15, 0x16, 0x17});
         SetBytes(m_offline, {0x01, 0xAB, 0x02, 0x03});
         StartCase();
-        if (each.loads) {
-            EXPECT_NO_THROW(m_service.ReadFromXML(Document(L"1", each.online, each.offline)));
-            EXPECT_TRUE(Errors().empty());
-            continue;
+        const std::wstring document = Document(L"1", each.online, each.offline);
+
+        EXPECT_NO_THROW(m_service.ReadFromXML(document));
+
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_TRUE(Signals().empty());
+        const XmlDocument saved =
+            GetXMLLoader().LoadFromString(m_service.WriteToXML(), false, GetNullNamespaceManager());
+        EXPECT_EQ(saved.SelectSingleNode(L"//OnlineData").Text(), each.online);
+        EXPECT_EQ(saved.SelectSingleNode(L"//OfflineData").Text(), each.offline);
+        for (CVirtualMemory* dataSet : {&m_online, &m_offline}) {
+            std::wstring reason;
+            const bool taken = dataSet->GetPrimitiveParameter(3)->GetValueWrapper()->GetUInt8() <= 0x20;
+            EXPECT_EQ(dataSet->GetPrimitiveParameter(3)->IsStoredValueValid(reason), taken);
+            EXPECT_EQ(reason.empty(), taken) << reason;
         }
-        EXPECT_ANY_THROW(m_service.ReadFromXML(Document(L"1", each.online, each.offline)));
-        EXPECT_EQ(BytesOf(m_online), held);
-        EXPECT_EQ(BytesOf(m_offline), (Bytes{0x01, 0xAB, 0x02, 0x03}));
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().front().title, L"Device Model data holds a value its parameter refuses.");
     }
 }
 

@@ -132,6 +132,12 @@ TEST_F(DocumentationServiceTest, AUserInterfaceIsDocumentedAlongItsNavigationTre
     EXPECT_EQ(Ranges(documentation, L"Pressure").size(), 1u);
     EXPECT_TRUE(Ranges(documentation, L"Count").empty());
     EXPECT_TRUE(m_reads.reads.empty());
+
+    // A unit code the description does not name, as a device may answer it, is printed with its number.
+    m_online.WriteValue(kUnit, std::vector<BYTE>{250});
+    EXPECT_NE(
+        Outline(m_service.GetDocumentation(kOnlineFunction, false))[1].find(L"Unit=##UNKNOWN_VALUE (250) "),
+        std::wstring::npos);
 }
 
 TEST_F(DocumentationServiceTest, AnOnlinePrintReReadsOnlyOldValuesWhileCommunicating) {

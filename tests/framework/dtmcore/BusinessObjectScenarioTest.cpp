@@ -32,6 +32,13 @@ constexpr std::int32_t kMessage = 30;
 constexpr std::int32_t kDamping = 21;
 constexpr std::int32_t kUpperRange = 34;
 constexpr std::int32_t kLongTag = 96;
+constexpr std::int32_t kPressureUnits = 14;
+constexpr std::int32_t kPressure = 15;
+constexpr std::int32_t kDate = 32;
+constexpr std::int32_t kTransferFunction = 33;
+constexpr std::int32_t kStatusLow = 45;
+constexpr std::int32_t kFiltering = 86;
+constexpr std::int32_t kUpperSensorLimit = 18;
 
 // What each state reached refuses, by the name of the call, and what the
 // status document tells of it: before the device type is known and after the
@@ -284,6 +291,158 @@ TEST_F(BusinessObjectScenario, ACleanRoadOffersSixChannelsNoSecretAndLogsNoError
         EXPECT_EQ(document.find(L"protect_code"), std::wstring::npos) << WideToUtf8(document);
     const std::string log = Log();
     EXPECT_EQ(log.find("Level: 1"), std::string::npos) << log;
+}
+
+// What a device may answer, a typed write would refuse much of it, and what
+// the DTM shows for it: the device's bytes of one parameter (most significant
+// first, as they travel), the parameter shown and the one whose online read
+// brings it (the unit comes with command 14's sensor limits), whether an
+// upload reads it, what a control shows and whether it gives a refusal beside it.
+struct DeviceAnswer {
+    const char* name;
+    const char* parameter;
+    fixtures::Bytes bytes;
+    std::int32_t id;
+    std::int32_t readId;
+    bool uploaded;
+    const wchar_t* shown;
+    bool refused;
+};
+const DeviceAnswer kDeviceAnswers[] = {
+    {"pressure 12.5", "pressureValue", fixtures::FloatBytes(12.5f), kPressure, kPressure, false, L"12.500",
+     false},
+    {"pressure NaN", "pressureValue", {0x7F, 0xC0, 0, 0}, kPressure, kPressure, false, L"-/-", true},
+    {"pressure +inf", "pressureValue", {0x7F, 0x80, 0, 0}, kPressure, kPressure, false, L">>>", true},
+    {"upper range NaN", "upperRange_value", {0x7F, 0xC0, 0, 0}, kUpperRange, kUpperRange, true, L"-/-", true},
+    {"upper range +inf",
+     "upperRange_value",
+     {0x7F, 0x80, 0, 0},
+     kUpperRange,
+     kUpperRange,
+     true,
+     L">>>",
+     true},
+    {"upper range -inf",
+     "upperRange_value",
+     {0xFF, 0x80, 0, 0},
+     kUpperRange,
+     kUpperRange,
+     true,
+     L"-inf",
+     true},
+    {"upper range largest float",
+     "upperRange_value",
+     {0x7F, 0x7F, 0xFF, 0xFF},
+     kUpperRange,
+     kUpperRange,
+     true,
+     L"340282346638528859811704183484516925440.000",
+     false},
+    {"upper range lowest float",
+     "upperRange_value",
+     {0xFF, 0x7F, 0xFF, 0xFF},
+     kUpperRange,
+     kUpperRange,
+     true,
+     L"-340282346638528859811704183484516925440.000",
+     false},
+    {"upper range smallest subnormal",
+     "upperRange_value",
+     {0, 0, 0, 1},
+     kUpperRange,
+     kUpperRange,
+     true,
+     L"0.000",
+     false},
+    {"damping beyond its range", "pressureDampingValue", fixtures::FloatBytes(75.0f), kDamping, kDamping,
+     true, L"75.000", true},
+    {"byte below its range", "filtracja", {3}, kFiltering, kFiltering, true, L" 3", true},
+    {"transfer function undescribed",
+     "transfer_function",
+     {2},
+     kTransferFunction,
+     kTransferFunction,
+     true,
+     L"Unknown value (2)",
+     true},
+    {"status bit undescribed", "wrd_SSMod_L", {0x80}, kStatusLow, kStatusLow, false, L"128", true},
+    {"unit code undescribed",
+     "pressureUnits",
+     {250},
+     kPressureUnits,
+     kUpperSensorLimit,
+     true,
+     L"Unknown value (250)",
+     true},
+    {"long tag in lower case and Latin-1",
+     "long_tag",
+     {'t', 'a', 'g', 0xE9, 0xB5},
+     kLongTag,
+     kLongTag,
+     true,
+     L"tag\u00E9\u00B5",
+     false},
+    // A character no document carries shows as U+FFFD; the data set keeps it.
+    {"long tag with control characters",
+     "long_tag",
+     {'t', 0x01, 0x7F},
+     kLongTag,
+     kLongTag,
+     true,
+     L"t\uFFFD\x7F",
+     false},
+    {"date with month 13", "date", {1, 13, 100}, kDate, kDate, true, L"2000-13-01", true},
+};
+
+// Each answer read online through the online control, and each uploaded;
+// then saved, released and loaded into a fresh DTM: the load takes the data
+// set, which shows what the device said and saves as the same bytes.
+TEST_F(BusinessObjectScenario, EveryDeviceAnswerIsKeptAsGivenAndItsSavedDataSetLoadsAgain) {
+    DtmScenario registration(*m_frame, m_transmitter, m_library);
+    ASSERT_EQ(registration.Register(), S_OK);
+    for (const bool upload : {false, true}) {
+        // The upload fills the offline data set, an online read the online one.
+        const std::int32_t dataSet = upload ? 1 : 2;
+        for (const DeviceAnswer& answer : kDeviceAnswers) {
+            if (upload && !answer.uploaded)
+                continue;
+            SCOPED_TRACE(std::string(answer.name) + (upload ? " uploaded" : " read online"));
+            m_transmitter.Reset();
+            std::vector<std::uint8_t> saved;
+            fixtures::DeviceReading shown;
+            {
+                DtmScenario scenario(*m_frame, m_transmitter, m_library);
+                ASSERT_EQ(scenario.Create(), S_OK);
+                for (const fixtures::ScenarioStep& step : scenario.StartUp())
+                    ASSERT_TRUE(step.Done()) << WideToUtf8(step.name + L": " + step.answer);
+                ASSERT_EQ(scenario.OpenOnlineControl().second, L"TRUE");
+                ASSERT_TRUE(scenario.StartSession());
+                m_transmitter.SetValue(answer.parameter, answer.bytes);
+                if (upload)
+                    EXPECT_EQ(scenario.Upload(L"U1"), L"U1 true");
+                else
+                    EXPECT_NE(scenario.ReadOnline(answer.readId).value, L"");
+                shown = scenario.Read(dataSet, answer.id);
+                EXPECT_EQ(shown.shown, answer.shown);
+                EXPECT_EQ(shown.refusal.empty(), !answer.refused) << WideToUtf8(shown.refusal);
+                saved = scenario.Save();
+                ASSERT_FALSE(saved.empty());
+                EXPECT_EQ(scenario.PrepareToReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.ReleaseCommunication(), L"TRUE");
+                EXPECT_EQ(scenario.PrepareToRelease(), L"TRUE");
+                EXPECT_TRUE(scenario.LastRelease());
+            }
+            DtmScenario fresh(*m_frame, m_transmitter, m_library);
+            ASSERT_EQ(fresh.Create(), S_OK);
+            EXPECT_EQ(fresh.Load(saved), L"S_OK");
+            EXPECT_EQ(fresh.Environment2(fixtures::kFdt121), L"TRUE");
+            EXPECT_EQ(fresh.Config(), L"TRUE");
+            EXPECT_EQ(fresh.Save(), saved);
+            EXPECT_TRUE(fresh.Read(dataSet, answer.id) == shown);
+            EXPECT_EQ(fresh.PrepareToRelease(), L"TRUE");
+            EXPECT_TRUE(fresh.LastRelease());
+        }
+    }
 }
 
 // A frame drops a DTM that never started: its data set did not load, or only

@@ -13,13 +13,10 @@
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/xml/XmlEscape.h"
 
-#include "DeviceModel/parameters/IParameterBufferAdministration.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <tuple>
 
 namespace {
@@ -44,19 +41,19 @@ ComPtr<IStream> StreamOf(const std::vector<BYTE>& bytes) {
     return stream;
 }
 
+// Where the text starts among the stream's UTF-16 texts (low byte first); the size when it is not there.
+std::size_t Utf16Offset(const std::vector<BYTE>& bytes, std::wstring_view text) {
+    std::vector<BYTE> units;
+    for (const wchar_t c : text) {
+        units.push_back(static_cast<BYTE>(c & 0xFF));
+        units.push_back(static_cast<BYTE>((c >> 8) & 0xFF));
+    }
+    return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), units.begin(), units.end()) -
+                                    bytes.begin());
+}
+
 class HostileFrame : public test::TransmitterCoreOnFrame {
 protected:
-    // The values of both data sets that their parameters refuse, by data set, id and value.
-    using Refusals = std::set<std::tuple<std::uint32_t, std::int32_t, std::wstring>>;
-    static Refusals RefusedValues(CDTMCoreImpl& core) {
-        Refusals refused;
-        IParameters* parameters = core.GetDeviceModel()->GetModel()->GetParameters();
-        for (const std::uint32_t set : {1u, 2u})
-            for (const auto& value :
-                 parameters->GetMemory(set)->GetBufferAdministration()->GetInvalidValues())
-                refused.emplace(set, value.id, value.value);
-        return refused;
-    }
     std::wstring SetParameters(const std::wstring& document) {
         std::wstring answer;
         OnFrame([&] {
@@ -180,8 +177,6 @@ TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneS
 TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetStillLoads) {
     Start();
     const std::vector<BYTE> saved = SavedDataSet();
-    // A fresh data set holds values never set that a typed write would refuse.
-    const Refusals fresh = RefusedValues(*m_core);
     WithFreshDtms([&](const auto& next) {
         test::TestDTMCore* dtm = &next();
         const auto load = [&](IStream* stream) { return dtm->Load(stream); };
@@ -192,11 +187,8 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
                 flipped[at] ^= bit;
                 const HRESULT hr = load(StreamOf(flipped).Get());
                 ASSERT_TRUE(hr == S_OK || hr == E_FAIL) << at;
-                if (hr != S_OK)
-                    continue;
-                // Only a flip that leaves every value one its parameter takes may load.
-                EXPECT_EQ(RefusedValues(dtm->Core()), fresh) << "bit " << int{bit} << " at " << at;
-                dtm = &next(); // a loaded DTM takes no other data set
+                if (hr == S_OK)
+                    dtm = &next(); // a loaded DTM takes no other data set
             }
         }
         const auto scripted = [&](auto script) {
@@ -437,16 +429,22 @@ TEST_F(HostileFrame, ASavedTagXmlCannotCarryIsRefusedWithTheDataSet) {
 }
 
 // A saved data set cut at each 1/32 of its length, or with the byte there
-// flipped in bit 0 or bit 6, each loaded into a fresh DTM: refused, or
-// accepted and saved again as the same or as other bytes.
-TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
+// flipped in bit 0 or bit 6, each loaded into a fresh DTM: a cut is refused,
+// a flip is refused for the structure it breaks or loads; a flip inside the
+// device model's values is another valid data set, which the DTM saves back
+// unchanged.
+TEST_F(HostileFrame, ADamagedDataSetIsRefusedForItsStructureAndAFlippedValueSavesBackToItself) {
     Start();
     const std::vector<BYTE> saved = SavedDataSet();
     ASSERT_GT(saved.size(), 4096u);
+    const std::size_t valuesBegin = Utf16Offset(saved, L"<OnlineData>");
+    const std::size_t valuesEnd = Utf16Offset(saved, L"</OfflineData>");
+    ASSERT_LT(valuesBegin, valuesEnd);
+    ASSERT_LT(valuesEnd, saved.size());
     struct Outcomes {
         int refused = 0;
-        int same = 0;
-        int different = 0;
+        int savedBack = 0;
+        int changed = 0;
     };
     std::map<std::string, Outcomes> outcomes;
     constexpr std::size_t kParts = 32;
@@ -466,6 +464,7 @@ TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
         EXPECT_EQ(loadAndSave(saved), saved);
         for (std::size_t part = 1; part < kParts; ++part) {
             const std::size_t at = saved.size() * part / kParts;
+            const bool inValues = at > valuesBegin && at < valuesEnd;
             std::vector<BYTE> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(at));
             std::vector<BYTE> low = saved;
             low[at] ^= 0x01;
@@ -473,16 +472,21 @@ TEST_F(HostileFrame, ADamagedDataSetIsRefusedUnlessEveryValueItHoldsIsValid) {
             high[at] ^= 0x40;
             for (const auto& [kind, bytes] : {std::pair{"cut", &cut}, {"bit 0", &low}, {"bit 6", &high}}) {
                 SCOPED_TRACE(std::string(kind) + " at " + std::to_string(at));
-                Outcomes& counts = outcomes[kind];
+                const std::string where = std::string(kind) + (inValues && bytes != &cut ? " in values" : "");
+                Outcomes& counts = outcomes[where];
                 const std::optional<std::vector<BYTE>> again = loadAndSave(*bytes);
-                ++(!again ? counts.refused : *again == saved ? counts.same : counts.different);
+                ++(!again ? counts.refused : *again == *bytes ? counts.savedBack : counts.changed);
             }
         }
     });
-    for (const auto& [kind, counts] : outcomes)
-        std::printf("%s: %d refused, %d accepted the same, %d accepted different\n", kind.c_str(),
-                    counts.refused, counts.same, counts.different);
+    for (const auto& [where, counts] : outcomes)
+        std::printf("%s: %d refused, %d saved back unchanged, %d saved changed\n", where.c_str(),
+                    counts.refused, counts.savedBack, counts.changed);
     EXPECT_EQ(outcomes["cut"].refused, static_cast<int>(kParts) - 1);
+    for (const char* where : {"bit 0 in values", "bit 6 in values"})
+        EXPECT_EQ(outcomes[where].changed, 0) << where;
+    // A digit flipped in bit 0 is another digit.
+    EXPECT_GT(outcomes["bit 0 in values"].savedBack, 0);
 }
 
 } // namespace

@@ -85,11 +85,13 @@ TEST_F(OnlineControlOnCore, ChecksTheDeviceThenAnEditTypedInTheControlReachesThe
     const HWND damping = EditOf(L"Pressure damping value");
     ASSERT_NE(damping, nullptr);
     // The view's parameters are read from the device as it opens.
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; })) << WideToUtf8(TextOf(damping));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; }))
+        << WideToUtf8(TextOf(damping));
     Type(damping, L"2.5");
     EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 2.5f; }));
     EXPECT_GE(Received(34), 1u);
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"2.500"; })) << WideToUtf8(TextOf(damping));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"2.500"; }))
+        << WideToUtf8(TextOf(damping));
     // A value beyond the device's range is refused before anything is sent; it stays in the field.
     const std::size_t writes = Received(34);
     Type(damping, L"75");
@@ -206,6 +208,36 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     ReleaseAndExpectNothingLeft();
 }
 
+// What the device holds is shown as it is, also where a typed write would
+// refuse it: a unit code the description does not name and a damping beyond
+// its range.
+TEST_F(OnlineControlOnCore, ADeviceValueATypedWriteWouldRefuseIsShownAsItIs) {
+    m_transmitter.SetValue("pressureUnits", {250});
+    m_transmitter.SetFloatValue("pressureDampingValue", 75.0f);
+    Open();
+    Navigate(L"Process Variables");
+    const HWND damping = EditOf(L"Pressure damping value");
+    ASSERT_NE(damping, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"75.000"; }))
+        << WideToUtf8(TextOf(damping));
+    HWND unit = nullptr;
+    OnFrame([&] {
+        bool labelSeen = false;
+        for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child && !unit;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            labelSeen = labelSeen || ::GetWindowText(child) == L"Pressure value unit";
+            if (labelSeen && ::GetClassName(child) == L"ZelmarFdtComboBox")
+                unit = child;
+        }
+    });
+    ASSERT_NE(unit, nullptr) << Dump();
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(unit) == L"Unknown value (250)"; }))
+        << WideToUtf8(TextOf(unit));
+    EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{250}) << "nothing was written back";
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // The installed reply time-out bounds a device that stopped answering: the
 // status bar says the connection is lost instead of "Connected", and the
 // device keeps its value.
@@ -315,7 +347,8 @@ TEST_F(OnlineControlOnCore, TheCyclicRefreshAndThePrimaryValueGraphReadTheDevice
     Advance(1000);
     EXPECT_EQ(TextOf(pressure), L"101.325");
     Advance(10000);
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(pressure) == L"42.000"; })) << WideToUtf8(TextOf(pressure));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(pressure) == L"42.000"; }))
+        << WideToUtf8(TextOf(pressure));
 
     Navigate(L"PV Chart");
     HWND graph = nullptr;
@@ -418,14 +451,15 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
         const wchar_t* typed;
         const wchar_t* reason;
     };
-    for (const Refused refused :
-         {Refused{L"1,5", L"use \".\" as the decimal separator"}, Refused{L"1e39", L"lies outside its range"}}) {
+    for (const Refused refused : {Refused{L"1,5", L"use \".\" as the decimal separator"},
+                                  Refused{L"1e39", L"lies outside its range"}}) {
         Type(entry, refused.typed);
         EXPECT_TRUE(WaitUntil([&] {
             entry = FindBelow(CurrentView(), L"ZelmarFdtEdit");
             return fixtures::ShowsText(CurrentView(), confirm) && ::GetWindowText(entry) == refused.typed &&
                    fixtures::ShowsText(CurrentView(), refused.reason);
-        })) << WideToUtf8(refused.typed) << Dump();
+        })) << WideToUtf8(refused.typed)
+            << Dump();
         EXPECT_EQ(Received(131), 0u);
     }
     // The Enter that confirms the value takes the page's OK, as in a dialog.

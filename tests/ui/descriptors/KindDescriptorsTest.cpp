@@ -29,18 +29,22 @@ TEST_F(KindDescriptors, TheBuildersDescriptionsAreReadByTheirKind) {
 
     auto* unit = Make<CEnumParameterDescriptor>(2, StoredDescription("2-unit.xml"));
     ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->GetChoices(), (std::vector<EnumChoice>{{L"##bar", L"", 7}, {L"##kPa", L"", 12}}));
-    EXPECT_EQ(unit->GetCurrentIndex(), 0);
+    // The stored 0 has no entry: it comes as a choice of its own, selected.
+    EXPECT_EQ(
+        unit->GetChoices(),
+        (std::vector<EnumChoice>{{L"##bar", L"", 7}, {L"##kPa", L"", 12}, {L"##UNKNOWN_VALUE (0)", L"", 0}}));
+    EXPECT_EQ(unit->GetCurrentIndex(), 2);
 
     auto* flags = Make<CBitEnumParameterDescriptor>(3, StoredDescription("3-flags.xml"));
     ASSERT_NE(flags, nullptr);
-    EXPECT_EQ(flags->GetBitEnumerators(), (std::vector<CBitEnumerator>{{L"##ok_bit", L"", 1},
-                                                                       {L"##warn_bit", L"##warn_help", 2},
-                                                                       {L"##fail_bit", L"", 4}}));
+    EXPECT_EQ(flags->GetBitEnumerators(),
+              (std::vector<CBitEnumerator>{
+                  {L"##ok_bit", L"", 1}, {L"##warn_bit", L"##warn_help", 2}, {L"##fail_bit", L"", 4}}));
 
     auto* date = Make<CDateParameterDescriptor>(6, StoredDescription("6-date.xml"));
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ((std::vector<int>{date->GetYear(), date->GetMonth(), date->GetDay()}), (std::vector<int>{2024, 3, 7}));
+    EXPECT_EQ((std::vector<int>{date->GetYear(), date->GetMonth(), date->GetDay()}),
+              (std::vector<int>{2024, 3, 7}));
 
     EXPECT_EQ(Make<IParameterDescription>(5, StoredDescription("5-group.xml")), nullptr);
 }
@@ -51,7 +55,7 @@ TEST_F(KindDescriptors, NumbersKeepTheirRangeTextsAndKnowTheirSize) {
     EXPECT_EQ(ranged->GetMax(), L"100.5");
     EXPECT_EQ(Make<CNumericParameterDescriptor>(0, Described(L""))->GetMax(), L"");
     const std::pair<const wchar_t*, LONG> sizes[] = {
-        {L"EUInt8", 1}, {L"EInt16", 2}, {L"EInt24", 3}, {L"EFloat", 4},
+        {L"EUInt8", 1},  {L"EInt16", 2},  {L"EInt24", 3},  {L"EFloat", 4},
         {L"EUInt32", 4}, {L"EDouble", 8}, {L"EEnum8", -1}, {L"EUInt64", -1},
     };
     for (const auto& [type, size] : sizes)
@@ -108,9 +112,9 @@ TEST_F(KindDescriptors, DatesAndTimesAreReadByTheRuleOfTheirValueType) {
             6, Described(L"valueType='" + std::wstring(c.type) + L"' value='" + c.value + L"'"));
         ASSERT_NE(made, nullptr) << c.type << " " << c.value;
         const std::vector<std::int64_t> read = {
-            made->GetYear(),        made->GetMonth(),       made->GetDay(),    made->GetHour(),
-            made->GetMinute(),      made->GetSecond(),      made->GetTimeNumber1(), made->GetTimeNumber2(),
-            made->GetField8(),      made->GetField9(),      made->GetTimeValue()};
+            made->GetYear(),   made->GetMonth(),  made->GetDay(),         made->GetHour(),
+            made->GetMinute(), made->GetSecond(), made->GetTimeNumber1(), made->GetTimeNumber2(),
+            made->GetField8(), made->GetField9(), made->GetTimeValue()};
         EXPECT_EQ(read, c.parts) << c.type << " " << c.value;
     }
     EXPECT_NE(Make<CDateParameterDescriptor>(6, Described(L"valueType='EDate'")), nullptr);
@@ -136,8 +140,7 @@ constexpr wchar_t kChoices[] =
 TEST_F(KindDescriptors, EnumerationsListTheirChoicesAndLookThemUp) {
     auto* choices = Make<CEnumParameterDescriptor>(2, Described(L"value='1' valueType='EEnum8'", kChoices));
     ASSERT_NE(choices, nullptr);
-    EXPECT_EQ(choices->GetChoices(),
-              (std::vector<EnumChoice>{{L"Off", L"", 0}, {L"On", L"Runs", 1}}));
+    EXPECT_EQ(choices->GetChoices(), (std::vector<EnumChoice>{{L"Off", L"", 0}, {L"On", L"Runs", 1}}));
     EXPECT_EQ(choices->GetCaptions(), (std::map<ULONG, std::wstring>{{0, L"Off"}, {1, L"On"}}));
     EXPECT_EQ(choices->GetCurrentIndex(), 1);
     EXPECT_EQ(choices->GetCurrentCaption(), L"On");
@@ -153,11 +156,15 @@ TEST_F(KindDescriptors, EnumerationsListTheirChoicesAndLookThemUp) {
     };
     const Case cases[] = {
         {kChoices, L"7", {{L"Off", L"", 0}, {L"On", L"Runs", 1}}, 0},
-        {L"<ChoiceCollection><Choice caption='A' tag='3'/><Choice caption='B' tag='3'/></ChoiceCollection>", L"3",
-         {{L"A", L"", 3}, {L"B", L"", 3}}, 0},
+        {L"<ChoiceCollection><Choice caption='A' tag='3'/><Choice caption='B' tag='3'/></ChoiceCollection>",
+         L"3",
+         {{L"A", L"", 3}, {L"B", L"", 3}},
+         0},
         {L"<ChoiceCollection><Choice caption='A' tag='0'/><Choice caption='B' tag='1x'/>"
          L"<Choice caption='C' tag='2'/></ChoiceCollection>",
-         L"0", {{L"A", L"", 0}}, 0},
+         L"0",
+         {{L"A", L"", 0}},
+         0},
         {L"", L"x", {}, 0},
     };
     for (const Case& c : cases) {
@@ -167,8 +174,8 @@ TEST_F(KindDescriptors, EnumerationsListTheirChoicesAndLookThemUp) {
         EXPECT_EQ(made->GetCurrentIndex(), c.index) << c.children;
     }
     auto* twice = Make<CEnumParameterDescriptor>(
-        2, Described(L"value='3'",
-                     L"<ChoiceCollection><Choice caption='A' tag='3'/><Choice caption='B' tag='3'/></ChoiceCollection>"));
+        2, Described(L"value='3'", L"<ChoiceCollection><Choice caption='A' tag='3'/><Choice caption='B' "
+                                   L"tag='3'/></ChoiceCollection>"));
     EXPECT_EQ(twice->GetCaption(3), L"B");
     EXPECT_THROW(Make<CEnumParameterDescriptor>(2, Described(L"value='x'", kChoices))->GetCurrentIndex(),
                  std::runtime_error);
@@ -176,9 +183,10 @@ TEST_F(KindDescriptors, EnumerationsListTheirChoicesAndLookThemUp) {
 
 TEST_F(KindDescriptors, BitEnumerationsListTheirBitsAndRefuseAValueThatIsNoNumber) {
     auto* bits = Make<CBitEnumParameterDescriptor>(
-        3, Described(L"value='5'", L"<BitEnumeratorList><BitEnumerator label='Alarm' value='1' status='error'/>"
-                                   L"<BitEnumerator label='Top' value='2147483648' tooltip='Bit 31'/>"
-                                   L"</BitEnumeratorList>"));
+        3,
+        Described(L"value='5'", L"<BitEnumeratorList><BitEnumerator label='Alarm' value='1' status='error'/>"
+                                L"<BitEnumerator label='Top' value='2147483648' tooltip='Bit 31'/>"
+                                L"</BitEnumeratorList>"));
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(bits->GetBitEnumerators(),
               (std::vector<CBitEnumerator>{{L"Alarm", L"", 1}, {L"Top", L"Bit 31", 0x80000000}}));
@@ -187,7 +195,8 @@ TEST_F(KindDescriptors, BitEnumerationsListTheirBitsAndRefuseAValueThatIsNoNumbe
     EXPECT_EQ(bits->GetBitTooltips().size(), 3u);
     try {
         Make<CBitEnumParameterDescriptor>(
-            3, Described(L"", L"<BitEnumeratorList><BitEnumerator label='A' value='x1'/></BitEnumeratorList>"));
+            3,
+            Described(L"", L"<BitEnumeratorList><BitEnumerator label='A' value='x1'/></BitEnumeratorList>"));
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Input format is not valid");
@@ -222,8 +231,14 @@ TEST_F(KindDescriptors, ValueArraysAreReadAndWrittenElementByElement) {
         {[&] { return array->SetElement(2, bytes, 2); }, L"1;2:0A1B;"},
         {[&] { return array->SetElementFromHex(1, L"FFFF"); }, L"1;1:FFFF;"},
         {[&] { return array->SetElementFromHex(1, L"FFF"); }, nullptr},
-        {[&] { return array->SetElements({0, 1, 2}, {bytes, bytes}, 2); }, nullptr},
-        {[&] { return array->SetElements({2, 0}, {bytes, bytes}, 1); }, L"2;2:0A;0:0A;"},
+        {[&] {
+             return array->SetElements({0, 1, 2}, {bytes, bytes}, 2);
+         },
+         nullptr},
+        {[&] {
+             return array->SetElements({2, 0}, {bytes, bytes}, 1);
+         },
+         L"2;2:0A;0:0A;"},
         {[&] { return array->SetAllElements(bytes, 2); }, L"3;0:0A1B;1:0A1B;2:0A1B;"},
     };
     for (const Write& w : writes) {
@@ -258,7 +273,9 @@ TEST_F(KindDescriptors, ValueArraysAreReadAndWrittenElementByElement) {
     refusing.engineeringValueAnswer.clear();
     dtm->Script(refusing);
     auto* empty = Make<CFFValueArrayParameterDescriptor>(
-        7, Described(L"", L"<FFValueArray><ArrayElement index='0' value=''/><ArrayElement index='1'/></FFValueArray>"));
+        7, Described(
+               L"",
+               L"<FFValueArray><ArrayElement index='0' value=''/><ArrayElement index='1'/></FFValueArray>"));
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->SetElement(0, nullptr, 2));
     EXPECT_FALSE(empty->SetElement(0, bytes, -1));
