@@ -131,9 +131,8 @@ std::string FileName(const ::testing::TestParamInfo<StoredDataSet>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EarlierVersions, StoredDataSets, ::testing::ValuesIn(kDataSets), FileName);
-// Refused while Load checks each stored value against its parameter; enabled
-// with the Load that takes every value as stored.
-INSTANTIATE_TEST_SUITE_P(DISABLED_HeldDeviceAnswers, StoredDataSets, ::testing::ValuesIn(kHeldDeviceAnswers),
+// Values a typed write would refuse, held as the device answered them.
+INSTANTIATE_TEST_SUITE_P(HeldDeviceAnswers, StoredDataSets, ::testing::ValuesIn(kHeldDeviceAnswers),
                          FileName);
 
 } // namespace
