@@ -106,7 +106,8 @@ void CFdtTextControl::TruncateToLimit() {
     const std::wstring text = GetWindowText(edit);
     if (m_stringLimit < 0 || text.size() <= static_cast<std::size_t>(m_stringLimit))
         return;
-    // What the user was typing stays theirs to commit, cut to the limit.
+    // What the user was typing stays theirs to commit, cut to the limit; in a
+    // focused field the caret stays where the user put it.
     const LRESULT typing = ::SendMessage(edit, EM_GETMODIFY, 0, 0);
     const bool focused = ::GetFocus() == edit;
     CKeptSelection::ShowText(edit, text.substr(0, static_cast<std::size_t>(m_stringLimit)));
