@@ -281,7 +281,8 @@ TEST_F(MethodFrame, TheRunSaysWhileItWaitsForTheUsersAnswer) {
                  once(ScriptedUserInterface::Click(L"ok"))});
     EXPECT_FALSE(method.IsAwaitingAnswer());
     Run(method);
-    EXPECT_EQ(m_ui.Served(), 3u);
+    // The last answer ends the run before its step has returned.
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ui.Served() == 3u; }));
     EXPECT_TRUE(cleanup.IsLastRunCompleted());
     EXPECT_FALSE(method.IsAwaitingAnswer());
 }
