@@ -171,7 +171,7 @@ protected:
             return;
         }
         bool settled = false;
-        for (int round = 0; round < 1000 && !settled; ++round) {
+        for (int round = 0; round < 1000; ++round) {
             OnFrame([&] {
                 RunUntilIdle();
                 settled = m_core->IsSettled();
