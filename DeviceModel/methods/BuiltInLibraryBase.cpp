@@ -88,7 +88,9 @@ bool CBuiltInLibraryBase::AwaitAnswer(CBuiltInUIBase& builtIn) {
     bool cancelled = false;
     if (builtIn.WaitsForAnswer()) {
         const HANDLE events[] = {m_responseEvent, m_cancelEvent};
+        m_awaiting = true;
         const DWORD outcome = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        m_awaiting = false;
         // After the wait no further answer may change the page being evaluated.
         std::int32_t answer = CBuiltInUIBase::kAnswerOther;
         {

@@ -9,6 +9,7 @@
 // HandleResponse and Cancel on the user interface's thread.
 // m_lock guards m_current and the hand-over of an answer into it; the events
 // are kernel objects. Owner: the method (CHARTMethodBase creates it).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
     IBuiltInMasks* GetMasks() const { return m_masks; }
 
+    // The worker waits for the answer to a page it has posted.
+    bool IsAwaitingAnswer() const { return m_awaiting; }
+
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
     void RunBuiltIn(CBuiltInUIBase& builtIn);
     // Waits for the page's answer and evaluates it; throws cancel_exception
@@ -89,4 +93,5 @@ private:
     CriticalSection m_lock;
     CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
     bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer
+    std::atomic<bool> m_awaiting{false}; // set once the page is posted, for as long as the wait lasts
 };

@@ -16,6 +16,9 @@ public:
     virtual IMethod* GetParent() const = 0;
     virtual IMethod* GetRunningAbortMethod() const = 0;
     virtual void HandleResponse(const std::wstring& answer) = 0;
+    // The run waits for the user's answer to a page it has shown (or its
+    // running abort method does); on any thread.
+    virtual bool IsAwaitingAnswer() const = 0;
     virtual std::int32_t GetId() const = 0;
     virtual std::wstring GetName() const = 0;
     virtual std::wstring GetLabel() const = 0;

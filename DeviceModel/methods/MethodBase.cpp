@@ -105,6 +105,19 @@ void CMethodBase::HandleResponse(const std::wstring& answer) {
             [&answer](CBuiltInLibraryBase& library) { library.HandleResponse(answer); });
 }
 
+bool CMethodBase::IsAwaitingAnswer() const {
+    // Asked where an answer would go, bounded as the delivery is.
+    thread_local int depth = 0;
+    const IMethod* abortMethod = m_runningAbortMethod.load();
+    if (abortMethod && depth < static_cast<int>(kMaxAbortMethods)) {
+        ++depth;
+        const bool awaiting = abortMethod->IsAwaitingAnswer();
+        --depth;
+        return awaiting;
+    }
+    return m_library && m_library->IsAwaitingAnswer();
+}
+
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
     IParameters* parameters = m_environment->GetParameters();
     if (!parameters)

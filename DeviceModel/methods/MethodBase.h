@@ -43,6 +43,7 @@ public:
     IMethod* GetParent() const override { return m_parent; }
     IMethod* GetRunningAbortMethod() const override { return m_runningAbortMethod.load(); }
     void HandleResponse(const std::wstring& answer) override;
+    bool IsAwaitingAnswer() const override;
     std::int32_t GetId() const override { return m_id; }
     std::wstring GetName() const override { return m_name; }
     std::wstring GetLabel() const override { return m_labelKey; }

@@ -28,4 +28,6 @@ public:
     virtual IMethod* GetMethod(std::int32_t methodId) = 0;
     virtual IMethod* GetMethodByName(const std::wstring& name) = 0;
     virtual bool IsMethodRunning() = 0;
+    // A method runs and waits for the user's answer to the page it has shown; on any thread.
+    virtual bool IsAwaitingAnswer() = 0;
 };

@@ -102,3 +102,8 @@ IMethod* COperations::GetMethod(std::int32_t methodId) {
 IMethod* COperations::GetMethodByName(const std::wstring& name) {
     return m_store->GetMethod(IdForName(name));
 }
+
+bool COperations::IsAwaitingAnswer() {
+    const IMethod* running = m_runningMethod.load();
+    return running && running->IsAwaitingAnswer();
+}

@@ -35,6 +35,7 @@ public:
     IMethod* GetMethod(std::int32_t methodId) override;
     IMethod* GetMethodByName(const std::wstring& name) override;
     bool IsMethodRunning() override { return m_runningMethod.load() != nullptr; }
+    bool IsAwaitingAnswer() override;
 
     CMethodStore& GetMethodStore() { return *m_store; }
 

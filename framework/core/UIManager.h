@@ -51,6 +51,8 @@ public:
     // Every control, in registration order; nothing while closing.
     void NotifyAll(std::int32_t kind, const std::wstring& text) override;
     bool IsControlRegistered(const std::wstring& controlName) override;
+    // None queued and none on its way: each posted one has returned from its control.
+    bool AllNotificationsDelivered() { return m_queue.IsIdle(); }
     bool HasOpenControls();
 
     // Asks the frame to open the function's user interface.

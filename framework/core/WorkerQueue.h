@@ -122,6 +122,12 @@ public:
         return m_items.size();
     }
 
+    // No item queued and none being handled: what the handled ones did is done.
+    bool IsIdle() {
+        MutexLock guard(m_queueLock);
+        return m_items.empty() && !m_handling;
+    }
+
     // A pause holds until each Pause has had its Resume, whatever is pushed
     // meanwhile: a caller pauses to be sure the worker holds no item, and an
     // inner pause's Resume or a new item must not end the outer's pause.
@@ -216,6 +222,11 @@ private:
         return true;
     }
 
+    void SetHandling(bool handling) {
+        MutexLock guard(m_queueLock);
+        m_handling = handling;
+    }
+
     void DeleteAll() {
         MutexLock guard(m_queueLock);
         m_items.clear();
@@ -233,7 +244,10 @@ private:
                 WaitForSingleObject(m_resumeEvent, INFINITE);
                 m_paused = false;
             } else if (result == WAIT_OBJECT_0 + 1) {
+                // Busy before the item leaves the list, so that the queue never looks idle in between.
+                SetHandling(true);
                 Handle(GetNextItem());
+                SetHandling(false);
             } else {
                 break;
             }
@@ -268,6 +282,7 @@ private:
 
     Mutex m_queueLock;
     std::list<std::unique_ptr<Item>> m_items ZELMAR_GUARDED_BY(m_queueLock);
+    bool m_handling ZELMAR_GUARDED_BY(m_queueLock) = false; // the worker holds an item
 
     // Pauses asked for and not yet resumed; the events change with it.
     Mutex m_pauseLock;

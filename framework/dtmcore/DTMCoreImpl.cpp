@@ -467,6 +467,14 @@ bool CDTMCoreImpl::IsWorkerRunning() {
     return m_workerQueue.IsRunning();
 }
 
+bool CDTMCoreImpl::IsSettled() {
+    // The worker first: the requests it runs post notifications. A method
+    // waiting for the user's answer posted its page before it began to wait.
+    IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
+    const bool workerFree = m_workerQueue.IsIdle() || (operations && operations->IsAwaitingAnswer());
+    return workerFree && GetUIManager().AllNotificationsDelivered();
+}
+
 void CDTMCoreImpl::StartWorkerUnlessRunning() {
     // The release stopped the worker for good; a call from inside one of its
     // waits must not start it again.

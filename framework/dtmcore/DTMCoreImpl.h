@@ -119,6 +119,9 @@ public:
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
     void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
     bool IsWorkerRunning();
+    // No request queued or running, and every notification posted so far
+    // delivered to its control: the DTM does nothing a control would see.
+    bool IsSettled();
     void StartWorkerUnlessRunning();
     void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }

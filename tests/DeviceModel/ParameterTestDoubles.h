@@ -116,6 +116,7 @@ public:
     IMethod* GetMethod(std::int32_t) override { return nullptr; }
     IMethod* GetMethodByName(const std::wstring&) override { return nullptr; }
     bool IsMethodRunning() override { return false; }
+    bool IsAwaitingAnswer() override { return false; }
     std::vector<std::pair<std::int32_t, std::wstring>> calls;
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/xml/XmlNode.h"
 #include "ui/controls/BlockEvents.h"
 #include "ui/controls/DefaultLabelWidth.h"
+#include "ui/controls/KeptSelection.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
@@ -85,7 +86,15 @@ std::wstring CFdtIPAddressControl::GetAddressText() const {
 }
 
 void CFdtIPAddressControl::SetAddressText(const std::wstring& text) {
-    ::SendMessage(AddressWindow(), IPM_SETADDRESS, 0, static_cast<LPARAM>(ToAddress(text)));
+    const HWND address = AddressWindow();
+    const DWORD wanted = ToAddress(text);
+    DWORD shown = 0;
+    // Shown already in all four fields: the field being worked in stays as it is.
+    if (::SendMessage(address, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&shown)) == 4 && shown == wanted)
+        return;
+    const HWND focus = ::GetFocus();
+    const CKeptSelection kept(focus && ::IsChild(address, focus) ? focus : nullptr);
+    ::SendMessage(address, IPM_SETADDRESS, 0, static_cast<LPARAM>(wanted));
 }
 
 void CFdtIPAddressControl::UpdateFromControlData(const XmlNode& controlData) {

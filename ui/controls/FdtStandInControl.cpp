@@ -7,6 +7,7 @@
 #include "platform/windowing/controls/StaticControl.h"
 #include "platform/xml/XmlNode.h"
 #include "ui/controls/DefaultLabelWidth.h"
+#include "ui/controls/KeptSelection.h"
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/SharedIcons.h"
@@ -146,7 +147,7 @@ void CFdtStandInControl::UpdateFromControlData(const XmlNode& controlData) {
     ReadLabel(controlData, m_label);
     ReadUnit(controlData, m_unit);
     if (const auto value = controlData.GetAttribute(L"value"))
-        SetWindowText(m_value, *value);
+        CKeptSelection::ShowText(m_value, *value);
     if (const auto enabled = controlData.GetAttribute(L"enabled")) {
         try {
             SetEnabled(CConversions::to_bool(*enabled));

@@ -7,6 +7,7 @@
 #include "platform/xml/XmlNode.h"
 #include "ui/controls/BlockEvents.h"
 #include "ui/controls/DefaultLabelWidth.h"
+#include "ui/controls/KeptSelection.h"
 #include "ui/controls/ValidatorFactory.h"
 #include "ui/framework/IApplicationView.h"
 #include "ui/framework/IUIController.h"
@@ -105,10 +106,14 @@ void CFdtTextControl::TruncateToLimit() {
     const std::wstring text = GetWindowText(edit);
     if (m_stringLimit < 0 || text.size() <= static_cast<std::size_t>(m_stringLimit))
         return;
-    // What the user was typing stays theirs to commit, cut to the limit.
+    // What the user was typing stays theirs to commit, cut to the limit; in a
+    // focused field the caret stays where the user put it.
     const LRESULT typing = ::SendMessage(edit, EM_GETMODIFY, 0, 0);
-    SetWindowText(edit, text.substr(0, static_cast<std::size_t>(m_stringLimit)));
+    const bool focused = ::GetFocus() == edit;
+    CKeptSelection::ShowText(edit, text.substr(0, static_cast<std::size_t>(m_stringLimit)));
     ::SendMessage(edit, EM_SETMODIFY, static_cast<WPARAM>(typing), 0);
+    if (focused)
+        return;
     ::SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(m_stringLimit), m_stringLimit);
     ::SendMessage(edit, EM_SCROLLCARET, 0, 0);
 }
@@ -159,7 +164,7 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
 }
 
 void CFdtTextControl::ShowValue(HWND edit, const std::wstring& value) {
-    SetWindowText(edit, value);
+    CKeptSelection::ShowText(edit, value);
     ::SendMessage(edit, EM_SETMODIFY, FALSE, 0);
     m_shownValue = value;
 }

@@ -259,6 +259,34 @@ TEST_F(MethodFrame, ACancelDuringAnAbortMethodsPageEndsThatPage) {
     EXPECT_EQ(Finished(), 1u);
 }
 
+// Each page is answered only once the run says it waits for the answer, the
+// abort method's page too; before and after the run it waits for nothing.
+TEST_F(MethodFrame, TheRunSaysWhileItWaitsForTheUsersAnswer) {
+    const auto once = [this](ScriptedUserInterface::Step step) -> ScriptedUserInterface::Step {
+        return [this, step](ScriptedUserInterface& ui, const std::wstring& page) {
+            EXPECT_TRUE(test::WaitUntil([&] { return m_started.load()->IsAwaitingAnswer(); }));
+            step(ui, page);
+        };
+    };
+    TestMethod& cleanup = AddMethod(2, L"cleanup", [](TestMethod& m) {
+        m.Library().Acknowledge(L"Return the loop to automatic control", {});
+        return std::wstring();
+    });
+    TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
+        m.AddAbortMethod(&cleanup);
+        m.Library().Acknowledge(L"Set the loop to manual", {});
+        return std::wstring();
+    });
+    m_ui.Script({once(ScriptedUserInterface::Click(L"ok")), once(ScriptedUserInterface::CancelMethod()),
+                 once(ScriptedUserInterface::Click(L"ok"))});
+    EXPECT_FALSE(method.IsAwaitingAnswer());
+    Run(method);
+    // The last answer ends the run before its step has returned.
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ui.Served() == 3u; }));
+    EXPECT_TRUE(cleanup.IsLastRunCompleted());
+    EXPECT_FALSE(method.IsAwaitingAnswer());
+}
+
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
     AddMethod(7, L"zero");
     AddMethod(7, L"span");

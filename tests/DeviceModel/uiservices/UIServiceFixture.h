@@ -50,6 +50,7 @@ public:
     IMethod* GetParent() const override { return nullptr; }
     IMethod* GetRunningAbortMethod() const override { return nullptr; }
     void HandleResponse(const std::wstring&) override {}
+    bool IsAwaitingAnswer() const override { return false; }
     std::int32_t GetId() const override { return 0; }
     std::wstring GetName() const override { return m_name; }
     std::wstring GetLabel() const override { return m_label; }

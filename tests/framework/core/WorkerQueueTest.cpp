@@ -221,6 +221,7 @@ TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
     std::atomic<int> deleted{0};
     Queue queue(1);
     queue.Start(&owner, &Owner::Handle);
+    EXPECT_TRUE(queue.IsIdle());
     ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(kGate, deleted)));
     for (int value = 1; value <= 4; ++value)
         ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(value, deleted)));
@@ -233,8 +234,10 @@ TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
     EXPECT_EQ(queue.RemoveIf(all), 4u);
     EXPECT_EQ(deleted, 4);
     EXPECT_EQ(queue.GetCount(), 0u);
+    EXPECT_FALSE(queue.IsIdle()) << "an item is being handled";
     SetEvent(owner.m_gate);
     queue.Stop(false);
+    EXPECT_TRUE(queue.IsIdle());
     EXPECT_EQ(owner.Handled(), std::vector<int>{kGate});
     EXPECT_EQ(deleted, 5);
 }

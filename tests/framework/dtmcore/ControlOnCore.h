@@ -183,10 +183,36 @@ protected:
     void Navigate(const std::wstring& label) {
         OnFrame([&] { ASSERT_TRUE(fixtures::Navigate(m_control, label)) << WideToUtf8(label); });
     }
-    // Typed once the reads the view asked for are answered, which would overwrite it.
+    // Until the DTM has settled (no request left but a method's wait for the
+    // user's answer, every notification delivered) and the frame's thread has
+    // handled what the deliveries left for it, the replay of notifications
+    // that came during an event among them. Checked on the frame's thread,
+    // whose control alone asks the DTM for more meanwhile. On the test's
+    // clock, time runs faster while the DTM waits for it. A DTM from its
+    // library shows nothing of its work: there the device's quiet has to do.
+    void Settle() {
+        if (!m_core) {
+            fixtures::AwaitQuietDevice([&] { OnFrame([] { RunUntilIdle(); }); },
+                                       [&] { return m_transmitter.ReceivedCommands().size(); });
+            return;
+        }
+        bool settled = false;
+        for (int round = 0; round < 1000; ++round) {
+            OnFrame([&] {
+                RunUntilIdle();
+                settled = m_core->IsSettled();
+            });
+            if (settled)
+                break;
+            if (m_clockScope)
+                m_clock.Advance(kStep / 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(settled) << "the DTM kept working";
+    }
+    // Typed once what the DTM had to show reached the field, which would overwrite it or move its caret.
     void Type(HWND edit, const std::wstring& text) {
-        fixtures::AwaitQuietDevice([&] { OnFrame([] { RunUntilIdle(); }); },
-                                   [&] { return m_transmitter.ReceivedCommands().size(); });
+        Settle();
         OnFrame([&] { fixtures::TypeInto(edit, text); });
     }
     // A click on the button of the shown view, once it is there.

@@ -156,6 +156,7 @@ public:
         std::lock_guard guard(m_log->lock);
         return m_log->methodRunning;
     }
+    bool IsAwaitingAnswer() override { return false; }
     bool WaitUntilRunning() {
         std::unique_lock guard(m_log->lock);
         return m_log->changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_log->methodRunning; });

@@ -3,11 +3,13 @@
 #include "ControlOnCore.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/windowing/controls/EditControl.h"
 #include "platform/windowing/controls/StatusBarControl.h"
 
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -99,6 +101,44 @@ TEST_F(OnlineControlOnCore, ChecksTheDeviceThenAnEditTypedInTheControlReachesThe
     EXPECT_EQ(TextOf(damping), L"75");
     EXPECT_EQ(Received(34), writes);
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The engineer puts the caret behind the damping's "0.500" as the frame asks
+// for an upload; its refresh brings the same text and leaves the caret there,
+// so five Backspaces and a new value replace the old one.
+TEST_F(OnlineControlOnCore, AnUploadWhileTheEngineerEditsLeavesTheCaretWhereItWas) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    Settle();
+    OnFrame([&] {
+        input::Click(damping);
+        input::Press(VK_END);
+    });
+    const std::size_t reads = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    Settle();
+    EXPECT_GT(m_transmitter.ReceivedCommands().size(), reads) << "the upload read the device";
+    OnFrame([&] {
+        EXPECT_EQ(::GetFocus(), damping);
+        DWORD from = 0;
+        DWORD to = 0;
+        ::SendMessage(damping, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(std::pair(from, to), std::pair(DWORD{5}, DWORD{5}));
+        for (int press = 0; press < 5; ++press)
+            input::Press(VK_BACK);
+        input::Type(L"7.5");
+        EXPECT_EQ(::GetWindowText(damping), L"7.5");
+        input::Press(VK_RETURN);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.FloatValue("pressureDampingValue") == 7.5f; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"7.500"; }))
+        << WideToUtf8(TextOf(damping));
 
     ReleaseAndExpectNothingLeft();
 }

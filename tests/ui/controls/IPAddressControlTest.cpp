@@ -45,4 +45,34 @@ TEST_F(IPAddressControl, CommitsWhenTheFocusLeavesTheWholeControl) {
     EXPECT_EQ(events.lines, std::vector<std::wstring>{L"text ip 11.1.2.3"});
 }
 
+// A refresh keeps the caret of the field being worked in: in place for the
+// same address, cut to the field's new length for another.
+TEST_F(IPAddressControl, ARefreshLeavesTheCaretOfTheFieldBeingWorkedIn) {
+    const auto feed = [&](const std::wstring& value) {
+        address.UpdateFromControlData(Element(L"<ViewData><ControlData value='" + value + L"'/></ViewData>"));
+    };
+    feed(L"10.0.0.123");
+    HWND last = ::GetWindow(address.AddressWindow(), GW_CHILD);
+    for (int field = 1; field < 4; ++field)
+        last = ::GetWindow(last, GW_HWNDNEXT);
+    input::Click(last);
+    input::Press(VK_END);
+    input::Press(VK_LEFT);
+    const auto caret = [&] {
+        DWORD from = 99;
+        DWORD to = 99;
+        ::SendMessage(last, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        return std::pair(from, to);
+    };
+    const struct {
+        const wchar_t* value;
+        std::pair<DWORD, DWORD> caret;
+    } refreshes[] = {{L"10.0.0.123", {2, 2}}, {L"10.0.0.45", {2, 2}}, {L"10.0.0.7", {1, 1}}};
+    for (const auto& refresh : refreshes) {
+        feed(refresh.value);
+        EXPECT_EQ(address.GetAddressText(), refresh.value);
+        EXPECT_EQ(caret(), refresh.caret) << refresh.value;
+    }
+}
+
 } // namespace

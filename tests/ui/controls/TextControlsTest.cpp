@@ -8,7 +8,9 @@
 #include "platform/windowing/InputSimulation.h"
 #include "platform/windowing/controls/EditControl.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -109,6 +111,62 @@ TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
         }
         EXPECT_EQ(events.lines, c.lines) << c.element << " " << c.steps.size();
         EXPECT_EQ(field.Text(), c.shown) << c.element;
+    }
+}
+
+// A refresh while the engineer works in the field leaves the caret where it
+// was put: the same text changes nothing, a new one keeps caret and selection
+// within its length. A field without the focus takes the text as before.
+TEST_F(TextControls, ARefreshLeavesTheCaretWhereTheEngineerPutIt) {
+    struct Key {
+        UINT key;
+        bool shift = false;
+    };
+    struct Case {
+        const char* name;
+        bool focused;
+        std::vector<Key> keys; // after End
+        const wchar_t* refreshed;
+        DWORD from;
+        DWORD to;
+    };
+    const Case cases[] = {
+        {"same text, caret at the end", true, {}, L"0.500", 5, 5},
+        {"same text, a selection", true, {{VK_LEFT}, {VK_LEFT, true}, {VK_LEFT, true}}, L"0.500", 2, 4},
+        {"a new text, caret kept", true, {{VK_HOME}, {VK_RIGHT}, {VK_RIGHT}}, L"12.500", 2, 2},
+        {"a shorter text, caret cut to it", true, {}, L"2.5", 3, 3},
+        {"a shorter text, selection cut to it", true, {{VK_HOME, true}, {VK_RIGHT, true}}, L"2.5", 1, 3},
+        {"no focus, a new text", false, {}, L"2.5", 0, 0},
+    };
+    const std::function<std::unique_ptr<IFdtControl>()> makers[] = {
+        [&] { return Create(L"<FdtTextControl tag='7'/>"); },
+        [&] {
+            auto numeric = std::make_unique<CFdtNumericControl>(9, &view, &controller, false);
+            numeric->Create();
+            return std::unique_ptr<IFdtControl>(std::move(numeric));
+        },
+    };
+    for (const auto& make : makers) {
+        for (const Case& c : cases) {
+            auto control = make();
+            auto other = Create(L"<FdtTextControl tag='8'/>");
+            dynamic_cast<ILayoutItem&>(*other).SetPosition(0, 60);
+            auto& field = dynamic_cast<CFdtTextControl&>(*control);
+            Feed(field, L"<ControlData value='0.500' valueType='EFloat'/>");
+            input::Click(field.EditWindow());
+            input::Press(VK_END);
+            for (const Key& key : c.keys)
+                input::Press(key.key, {.shift = key.shift});
+            if (!c.focused)
+                input::Click(dynamic_cast<CFdtTextControl&>(*other).EditWindow());
+            Feed(field, L"<ControlData value='" + std::wstring(c.refreshed) + L"' valueType='EFloat'/>");
+            DWORD from = 99;
+            DWORD to = 99;
+            ::SendMessage(field.EditWindow(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                          reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(field.Text(), c.refreshed) << field.GetTypeName() << ": " << c.name;
+            EXPECT_EQ(std::pair(from, to), std::pair(c.from, c.to)) << field.GetTypeName() << ": " << c.name;
+        }
     }
 }
 
