@@ -1,5 +1,6 @@
 #include "HART/HartAccessSynchron.h"
 
+#include "HART/SlaveAddressInfo.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IdGenerator.h"
@@ -45,6 +46,12 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
+        // The connection would carry a larger number cut to another device's address.
+        if (shortAddress > CSlaveAddressInfo::kMaxPollingAddress)
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kInvalidArgument,
+                                 L"shortAddress=" + std::to_wstring(shortAddress) +
+                                     L"; a HART polling address is a whole number from 0 to " +
+                                     std::to_wstring(CSlaveAddressInfo::kMaxPollingAddress));
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
         // Requests of other callers (a disconnect running beside) stay: each
