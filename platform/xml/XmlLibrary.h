@@ -8,8 +8,12 @@
 #include <utility>
 
 // Initialises libxml2 once per process and makes sure that it can never load
-// an external entity, a DTD or anything from the network.
+// an external entity, a DTD or anything from the network; routes the
+// calling thread's libxml2 messages away from stderr.
 void EnsureXmlLibrary();
+// Routes this thread's libxml2 messages to the sink of XmlLibraryMessages.h;
+// the first call also does so for threads made later.
+void RouteXmlLibraryMessages();
 
 std::string ToXmlText(std::wstring_view text);
 std::wstring FromXmlText(const xmlChar* text);
