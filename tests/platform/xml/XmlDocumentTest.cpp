@@ -9,6 +9,7 @@
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +223,13 @@ TEST(XmlDocument, RoutesTheParsersOwnMessagesToTheSink) {
     load();
     const std::size_t first = messages.size();
     std::thread(load).join();
+    // Its generic output comes in pieces: they reach the sink as one line.
+    const std::size_t before = messages.size();
+    xmlGenericError(xmlGenericErrorContext, "%s", "first piece, ");
+    xmlGenericError(xmlGenericErrorContext, "%s\n", "second piece");
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.back(), L"first piece, second piece");
+    messages.pop_back();
     route.reset();
     load();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
