@@ -49,9 +49,8 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         // The connection would carry a larger number cut to another device's address.
         if (shortAddress > CSlaveAddressInfo::kMaxPollingAddress)
             throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kInvalidArgument,
-                                 L"shortAddress=" + std::to_wstring(shortAddress) +
-                                     L"; a HART polling address is a whole number from 0 to " +
-                                     std::to_wstring(CSlaveAddressInfo::kMaxPollingAddress));
+                                 L"shortAddress=" + std::to_wstring(shortAddress) + L"; " +
+                                     CSlaveAddressInfo::PollingAddressRule());
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
         // Requests of other callers (a disconnect running beside) stay: each

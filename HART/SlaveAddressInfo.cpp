@@ -88,12 +88,15 @@ std::uint32_t CheckAddress(const std::wstring& text, const wchar_t* location, bo
         return static_cast<std::uint32_t>(reading.natural);
     const std::wstring fault = CNumberReader::FaultText(reading.ok() ? NumberFault::Range : reading.fault);
     throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kStandardException,
-                         fault + L": slaveAddress=\"" + Shown(text) +
-                             L"\"; a HART polling address is a whole number from 0 to " +
-                             std::to_wstring(CSlaveAddressInfo::kMaxPollingAddress));
+                         fault + L": slaveAddress=\"" + Shown(text) + L"\"; " +
+                             CSlaveAddressInfo::PollingAddressRule());
 }
 
 } // namespace
+
+std::wstring CSlaveAddressInfo::PollingAddressRule() {
+    return L"a HART polling address is a whole number from 0 to " + std::to_wstring(kMaxPollingAddress);
+}
 
 void CSlaveAddressInfo::Parse(const std::wstring& text) {
     Read(text, false);

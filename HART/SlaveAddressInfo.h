@@ -14,6 +14,8 @@
 class CSlaveAddressInfo : public CBusInformation {
 public:
     static constexpr std::uint32_t kMaxPollingAddress = 63;
+    // What an address must be, as a refusal tells it.
+    static std::wstring PollingAddressRule();
 
     // A stored text that names no address is refused (552) and changes
     // nothing: it would be saved again with an empty address, which no load
