@@ -3,7 +3,6 @@
 #include "platform/com/ComError.h"
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XmlEscape.h"
-#include "platform/xml/XmlLibraryMessages.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -24,7 +23,6 @@ void EnsureXmlLibrary() {
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalResource);
     });
-    RouteXmlLibraryMessages();
 }
 
 std::string ToXmlText(std::wstring_view text) {

@@ -2,18 +2,33 @@
 // Internal to the XML layer: the one-time set-up of libxml2 and the text
 // conversions at its boundary (UTF-8 there, wide text inside the system).
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 // Initialises libxml2 once per process and makes sure that it can never load
-// an external entity, a DTD or anything from the network; routes the
-// calling thread's libxml2 messages away from stderr.
+// an external entity, a DTD or anything from the network.
 void EnsureXmlLibrary();
-// Routes this thread's libxml2 messages to the sink of XmlLibraryMessages.h;
-// the first call also does so for threads made later.
-void RouteXmlLibraryMessages();
+// While it lives, this thread's libxml2 messages go to the route of
+// XmlLibraryMessages.h; then the handlers the thread had before return. Held
+// only around the layer's own calls: libxml2 keeps its handlers per thread
+// and process-wide, and must never keep one that points into a library the
+// frame may unload.
+class XmlLibraryMessageScope {
+public:
+    XmlLibraryMessageScope();
+    ~XmlLibraryMessageScope();
+    XmlLibraryMessageScope(const XmlLibraryMessageScope&) = delete;
+    XmlLibraryMessageScope& operator=(const XmlLibraryMessageScope&) = delete;
+
+private:
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
+    xmlStructuredErrorFunc m_structured;
+    void* m_structuredContext;
+};
 
 std::string ToXmlText(std::wstring_view text);
 std::wstring FromXmlText(const xmlChar* text);

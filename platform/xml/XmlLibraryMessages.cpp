@@ -100,16 +100,20 @@ XmlMessageRoute::~XmlMessageRoute() {
     std::erase_if(routes.sinks, [&](const auto& route) { return route.first == m_id; });
 }
 
-void RouteXmlLibraryMessages() {
-    static std::once_flag later;
-    std::call_once(later, [] {
-        xmlThrDefSetGenericErrorFunc(nullptr, OnGenericMessage);
-        xmlThrDefSetStructuredErrorFunc(nullptr, OnStructuredError);
-    });
-    thread_local bool routed = false;
-    if (routed)
-        return;
+XmlLibraryMessageScope::XmlLibraryMessageScope()
+    : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext), m_structured(xmlStructuredError),
+      m_structuredContext(xmlStructuredErrorContext) {
     xmlSetGenericErrorFunc(nullptr, OnGenericMessage);
     xmlSetStructuredErrorFunc(nullptr, OnStructuredError);
-    routed = true;
+}
+
+XmlLibraryMessageScope::~XmlLibraryMessageScope() {
+    xmlSetGenericErrorFunc(m_genericContext, m_generic);
+    xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
+    // A message the library left without its line's end is said as it is.
+    if (!t_pending.empty()) {
+        const std::string line = std::move(t_pending);
+        t_pending.clear();
+        Deliver(line);
+    }
 }

@@ -5,7 +5,7 @@
 // to the sink of the newest living XmlMessageRoute, a line at a time, never
 // to the frame's stderr; without a route they are dropped.
 // Thread: any. libxml2 keeps its handlers per thread: the layer sets them on
-// each thread that enters it, and for threads made later. The routes are
+// the calling thread around each parse and restores them after. The routes are
 // guarded by a lock of their own, held while a sink runs, so that a route
 // never ends during its sink's call; a message raised inside a sink is dropped.
 // Owner: a route belongs to whoever makes it. A component that the frame may

@@ -3,6 +3,7 @@
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInputLimits.h"
+#include "platform/xml/XmlLibrary.h"
 #include "platform/xml/XmlLibraryMessages.h"
 #include "platform/xml/XmlSchemaCache.h"
 
@@ -206,7 +207,8 @@ TEST(XmlDocument, RefusesUtf32AsAnEncodingItDoesNotRead) {
 }
 
 // What libxml2 says on its own (here a byte that the declared encoding does
-// not define) reaches the installed sink, on every thread, and never stderr.
+// not define) reaches the installed sink, on every thread, and never stderr;
+// after the parse the thread's handlers are its own again.
 TEST(XmlDocument, RoutesTheParsersOwnMessagesToTheSink) {
     std::mutex lock;
     std::vector<std::wstring> messages;
@@ -225,13 +227,22 @@ TEST(XmlDocument, RoutesTheParsersOwnMessagesToTheSink) {
     std::thread(load).join();
     // Its generic output comes in pieces: they reach the sink as one line.
     const std::size_t before = messages.size();
-    xmlGenericError(xmlGenericErrorContext, "%s", "first piece, ");
-    xmlGenericError(xmlGenericErrorContext, "%s\n", "second piece");
-    ASSERT_EQ(messages.size(), before + 1);
-    EXPECT_EQ(messages.back(), L"first piece, second piece");
-    messages.pop_back();
+    {
+        const XmlLibraryMessageScope scope;
+        xmlGenericError(xmlGenericErrorContext, "%s", "first piece, ");
+        xmlGenericError(xmlGenericErrorContext, "%s\n", "second piece");
+        xmlGenericError(xmlGenericErrorContext, "%s", "a line left open");
+    }
+    ASSERT_EQ(messages.size(), before + 2);
+    EXPECT_EQ(messages[before], L"first piece, second piece");
+    EXPECT_EQ(messages[before + 1], L"a line left open");
+    messages.resize(before);
     route.reset();
+    const xmlGenericErrorFunc own = xmlGenericError;
+    const xmlStructuredErrorFunc ownStructured = xmlStructuredError;
     load();
+    EXPECT_EQ(xmlGenericError, own);
+    EXPECT_EQ(xmlStructuredError, ownStructured);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_GT(first, 0u);
     EXPECT_NE(messages[0].find(L"0x81"), std::wstring::npos) << messages[0];
