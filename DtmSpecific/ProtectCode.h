@@ -2,8 +2,8 @@
 // The transmitter's protect code as the user types it: four two-digit
 // hexadecimal numbers joined by hyphens ("3C-A7-5E-19"), the first pair the
 // most significant byte of the 32-bit code the commands carry. And the code
-// the entry page proposes, an installation setting: none unless a site puts
-// its own there, since a shipped code would unlock every device that takes it.
+// the entry page proposes, an installation setting that ships with the
+// device's delivered code, so that a site can put its own there or clear it.
 // Thread: the functions any; the setting is guarded by a lock of its own.
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 inline constexpr std::size_t kProtectCodeLength = 11;
 inline constexpr const wchar_t* kProtectCodeProposalKey = L"ProtectCodeProposal";
-inline constexpr const wchar_t* kDefaultProtectCodeProposal = L"";
+inline constexpr const wchar_t* kDefaultProtectCodeProposal = L"3C-A7-5E-19";
 
 // At least 11 characters, hyphens at 2, 5 and 8, hexadecimal digits (either
 // case) at the other eight places; what follows position 10 is not looked at.

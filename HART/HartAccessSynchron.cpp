@@ -1,5 +1,6 @@
 #include "HART/HartAccessSynchron.h"
 
+#include "HART/SlaveAddressInfo.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IdGenerator.h"
@@ -45,6 +46,11 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
+        // The connection would carry a larger number cut to another device's address.
+        if (shortAddress > CSlaveAddressInfo::kMaxPollingAddress)
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kInvalidArgument,
+                                 L"shortAddress=" + std::to_wstring(shortAddress) + L"; " +
+                                     CSlaveAddressInfo::PollingAddressRule());
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
         // Requests of other callers (a disconnect running beside) stay: each

@@ -3,6 +3,7 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "ui/text/NumberReader.h"
 
 #include <optional>
 
@@ -72,14 +73,41 @@ void AppendPlainValue(std::wstring& text, std::wstring_view name, const std::wst
     text += L'"';
 }
 
+// The value as a message shows it: a hostile document's text is cut short.
+std::wstring Shown(const std::wstring& text) {
+    constexpr std::size_t kLongest = 20;
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + L"...";
+}
+
+// The address's value; a text that is no number, or (unless stored) no
+// polling address, throws 550 with the conversion's text and the reason.
+std::uint32_t CheckAddress(const std::wstring& text, const wchar_t* location, bool stored) {
+    const NumberReading reading = CNumberReader::Read(text, NumberType::UInt32);
+    const bool inRange = stored || reading.natural <= CSlaveAddressInfo::kMaxPollingAddress;
+    if (reading.ok() && inRange)
+        return static_cast<std::uint32_t>(reading.natural);
+    const std::wstring fault = CNumberReader::FaultText(reading.ok() ? NumberFault::Range : reading.fault);
+    throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kStandardException,
+                         fault + L": slaveAddress=\"" + Shown(text) + L"\"; " +
+                             CSlaveAddressInfo::PollingAddressRule());
+}
+
 } // namespace
 
+std::wstring CSlaveAddressInfo::PollingAddressRule() {
+    return L"a HART polling address is a whole number from 0 to " + std::to_wstring(kMaxPollingAddress);
+}
+
 void CSlaveAddressInfo::Parse(const std::wstring& text) {
+    Read(text, false);
+}
+
+void CSlaveAddressInfo::Read(const std::wstring& text, bool stored) {
     constexpr const wchar_t* kLocation = L"CSlaveAddressInfo::Parse";
     std::wstring address, readAccess, writeAccess;
     try {
         if (std::optional<PlainForm> plain = ReadPlainForm(text)) {
-            CheckUnsigned(plain->address, kLocation);
+            CheckAddress(plain->address, kLocation, stored);
             m_slaveAddress = std::move(plain->address);
             m_readAccess = std::move(plain->readAccess);
             m_writeAccess = std::move(plain->writeAccess);
@@ -90,7 +118,7 @@ void CSlaveAddressInfo::Parse(const std::wstring& text) {
         if (document.SelectSingleNode(L"//BusInformation/SlaveAddress")) {
             address = CXMLUtilities::GetNodeValue(document.Node(),
                                                   L"//BusInformation/SlaveAddress/@slaveAddress", true);
-            CheckUnsigned(address, kLocation);
+            CheckAddress(address, kLocation, stored);
             readAccess = ReadOptional(document, L"//BusInformation/SlaveAddress/@fdt:readAccess");
             writeAccess = ReadOptional(document, L"//BusInformation/SlaveAddress/@fdt:writeAccess");
         }
@@ -103,11 +131,15 @@ void CSlaveAddressInfo::Parse(const std::wstring& text) {
 }
 
 void CSlaveAddressInfo::ReadFromXML(const std::wstring& text) {
+    constexpr const wchar_t* kLocation = L"CSlaveAddressInfo::ReadFromXML";
     CSlaveAddressInfo stored;
-    stored.CBusInformation::ReadFromXML(text);
+    try {
+        stored.Read(text, true);
+    }
+    ZELMAR_CATCH_AND_RETHROW(L"CBusInformation::ReadFromXML")
     if (stored.m_slaveAddress.empty())
-        throw CBaseException(ZELMAR_LOCATION(L"CSlaveAddressInfo::ReadFromXML"),
-                             ErrorCode::kXmlElementNotFound, L"SlaveAddress");
+        throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kXmlElementNotFound, L"SlaveAddress");
+    stored.m_modified = false;
     *this = stored;
 }
 
@@ -151,11 +183,7 @@ XmlNode CSlaveAddressInfo::GetClonedNode() const {
 std::uint8_t CSlaveAddressInfo::GetSlaveAddress() const {
     constexpr const wchar_t* kLocation = L"CSlaveAddressInfo::GetSlaveAddress";
     try {
-        const std::uint32_t address = CheckUnsigned(m_slaveAddress, kLocation);
-        if (address > 255)
-            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kStandardException,
-                                 L"Value is out of range");
-        return static_cast<std::uint8_t>(address);
+        return static_cast<std::uint8_t>(CheckAddress(m_slaveAddress, kLocation, false));
     }
     ZELMAR_CATCH_AND_RETHROW(kLocation)
 }

@@ -763,7 +763,10 @@ bool CDTMBase::TakeOverParameters(const std::wstring& text) {
         try {
             changed = Callback_SetParameters(received);
         } catch (const CBaseException& refused) {
-            impl.SignalError(kNewParametersRefused + refused.GetText());
+            // The frame is told why: the code's text alone names no field.
+            const std::wstring reason = refused.GetDetails();
+            impl.SignalError(kNewParametersRefused + refused.GetText() +
+                             (reason.empty() ? L"" : L"\r\n" + reason));
             throw;
         }
         if (changed) {

@@ -325,6 +325,14 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
     // The release of the last communication would end the new one's provider.
     if (IsBusy())
         throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kDtmBusy, {});
+    std::uint8_t address = 0;
+    try {
+        address = m_slaveAddress.GetSlaveAddress();
+    } catch (const CBaseException& refused) {
+        // A stored address that no connection can send: nothing connects, and the frame learns why.
+        SignalError(refused.GetText() + L"\r\n" + refused.GetDetails());
+        throw;
+    }
     try {
         m_identityCheckState = 0;
         if (m_deviceModel)
@@ -332,7 +340,7 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
                 consistency->ResetConsistency();
         m_communicationProvider.Initialize(this, this);
         m_hartAccess.SetCommunicationProvider(&m_communicationProvider);
-        m_hartAccess.SetConnectParameters(m_tag.GetValue(), m_slaveAddress.GetSlaveAddress(), GetSystemTag());
+        m_hartAccess.SetConnectParameters(m_tag.GetValue(), address, GetSystemTag());
         ResetReadOptimizer();
     } catch (...) {
         LogCurrentException(ZELMAR_LOCATION(kLocation), Callback_GetLogContext());

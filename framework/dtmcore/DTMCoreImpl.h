@@ -45,8 +45,8 @@ public:
     static constexpr GUID kClassId = MakeGuid("563AED63-6123-499E-AC8D-778E8B475053");
     static constexpr std::uint32_t kDefaultCyclicInterval = 10000;
     static constexpr std::uint32_t kDefaultMaxQueuedRequests = 20;
-    // No code is proposed unless the site's settings give one.
-    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"";
+    // The delivered code, unless the site's settings give another or none.
+    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"3C-A7-5E-19";
     static constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
     static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
 

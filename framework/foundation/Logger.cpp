@@ -1,5 +1,6 @@
 #include "framework/foundation/Logger.h"
 
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/LogLevel.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
@@ -7,6 +8,7 @@
 #include "platform/system/SafeFormat.h"
 #include "platform/system/TextConversion.h"
 #include "platform/threading/Thread.h"
+#include "platform/xml/XmlLibraryMessages.h"
 #include "ui/text/Conversions.h"
 
 #include <filesystem>
@@ -218,5 +220,10 @@ bool CDefaultLogger::WriteRecord(const std::wstring& text) {
 
 CLogger& GetLogger() {
     static CDefaultLogger logger;
+    // What the XML library says on its own belongs in the log, not on the
+    // frame's stderr. Made after the logger, the route ends before it.
+    static const XmlMessageRoute route([](std::wstring_view message) {
+        GetLogger().Log(LogLevel::Warning, L"", ZELMAR_LOCATION(L"XML library"), std::wstring(message), L"");
+    });
     return logger;
 }

@@ -393,8 +393,14 @@ std::optional<XmlParseError> XmlInputLimits::Check(std::string_view bytes, bool 
     switch (encoding.width) {
     case 2:
         return Scanner<2>(bytes, encoding.littleEndian).Run(byDeclaration);
-    case 4:
-        return Scanner<4>(bytes, encoding.littleEndian).Run(byDeclaration);
+    case 4: {
+        // The parser reads some UTF-32 files and takes others for empty
+        // documents: none is read, and the reason says why.
+        XmlParseError error;
+        error.errorCode = kXmlSyntaxError;
+        error.reason = L"The document is encoded in UTF-32, an encoding the system does not read.";
+        return error;
+    }
     default:
         return Scanner<1>(bytes, false).Run(byDeclaration);
     }

@@ -8,9 +8,10 @@
 //
 // The scan reads markup only (tags, quotes, comments, CDATA, processing
 // instructions, the document type declaration) in any encoding that keeps
-// ASCII as it is, or in UTF-16 or UTF-32, told by the first bytes as XML
-// tells them. A document decoded by its declaration must declare such an
-// encoding: others could hide markup from the scan.
+// ASCII as it is, or in UTF-16, told by the first bytes as XML tells them.
+// A document decoded by its declaration must declare such an encoding:
+// others could hide markup from the scan. UTF-32, which the parser reads only
+// in part, is refused as an encoding the system does not read.
 // Text the parser would end early or take otherwise than it reads is
 // refused: a zero unit (the parser would end the text there), a character
 // cut off at the end, a UTF-8 byte order mark before the declaration of

@@ -2,6 +2,7 @@
 // Internal to the XML layer: the one-time set-up of libxml2 and the text
 // conversions at its boundary (UTF-8 there, wide text inside the system).
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,24 @@
 // Initialises libxml2 once per process and makes sure that it can never load
 // an external entity, a DTD or anything from the network.
 void EnsureXmlLibrary();
+// While it lives, this thread's libxml2 messages go to the route of
+// XmlLibraryMessages.h; then the handlers the thread had before return. Held
+// only around the layer's own calls: libxml2 keeps its handlers per thread
+// and process-wide, and must never keep one that points into a library the
+// frame may unload.
+class XmlLibraryMessageScope {
+public:
+    XmlLibraryMessageScope();
+    ~XmlLibraryMessageScope();
+    XmlLibraryMessageScope(const XmlLibraryMessageScope&) = delete;
+    XmlLibraryMessageScope& operator=(const XmlLibraryMessageScope&) = delete;
+
+private:
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
+    xmlStructuredErrorFunc m_structured;
+    void* m_structuredContext;
+};
 
 std::string ToXmlText(std::wstring_view text);
 std::wstring FromXmlText(const xmlChar* text);

@@ -100,9 +100,13 @@ xmlDoc* XmlParserContext::Read(const std::string& utf8, const std::wstring& url,
         options |= XML_PARSE_IGNORE_ENC;
     const std::string urlText = ToXmlText(url);
     TextPieces pieces{utf8.data(), utf8.size()};
-    xmlDoc* doc =
-        xmlCtxtReadIO(m_context, ReadPiece, nullptr, &pieces, url.empty() ? nullptr : urlText.c_str(),
-                      url.empty() ? "UTF-8" : nullptr, options);
+    xmlDoc* doc = nullptr;
+    {
+        // What the parser says beside the error it reports goes to the log, not to stderr.
+        const XmlLibraryMessageScope messages;
+        doc = xmlCtxtReadIO(m_context, ReadPiece, nullptr, &pieces, url.empty() ? nullptr : urlText.c_str(),
+                            url.empty() ? "UTF-8" : nullptr, options);
+    }
     t_failure = nullptr;
     m_context->myDoc = nullptr;
     if (!doc || !m_context->wellFormed || !m_context->nsWellFormed || failure.code != 0) {

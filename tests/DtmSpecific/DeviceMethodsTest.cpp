@@ -24,8 +24,8 @@ struct Case {
     std::int32_t method;
     std::function<void(SimulatedTransmitter&)> setup;
     std::function<std::vector<test::ScriptedUserInterface::Step>()> steps;
-    std::vector<std::wstring> pages;                    // text keys, in order
-    std::vector<std::pair<std::uint8_t, Bytes>> sent;   // commands with their request bytes
+    std::vector<std::wstring> pages;                  // text keys, in order
+    std::vector<std::pair<std::uint8_t, Bytes>> sent; // commands with their request bytes
 };
 
 constexpr const wchar_t* kStatus = L"message DISPLAY_RESPONSE_STATUS";
@@ -58,7 +58,8 @@ protected:
         std::vector<std::wstring> shown(texts.begin() + long(pagesBefore) + 1, texts.end());
         ASSERT_EQ(shown.size(), c.pages.size()) << testing::PrintToString(shown);
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_EQ(shown[i].rfind(Expected(c.pages[i]), 0), 0u) << i << ": " << testing::PrintToString(shown[i]);
+            EXPECT_EQ(shown[i].rfind(Expected(c.pages[i]), 0), 0u)
+                << i << ": " << testing::PrintToString(shown[i]);
             EXPECT_EQ(shown[i].find(L"##"), std::wstring::npos);
         }
         std::vector<std::pair<std::uint8_t, Bytes>> sent;
@@ -88,19 +89,36 @@ protected:
 
 TEST_F(DeviceMethods, PushButtonsAndTheTrimReset) {
     const Case cases[] = {
-        {"flag reset succeeds", dtm::kResetDeviceFlag, nullptr,
-         [this] { return Steps{Ok(), Ok(), Tick(true)}; },
+        {"flag reset succeeds",
+         dtm::kResetDeviceFlag,
+         nullptr,
+         [this] {
+             return Steps{Ok(), Ok(), Tick(true)};
+         },
          {L"message reset_device_flag_1", L"message successful"},
          {{38, {}}}},
-        {"zero answered 9 shows the status only", dtm::kMenuZero, [](SimulatedTransmitter& t) { t.AnswerResponseCode(9, 1); },
-         [] { return Steps{Ok(), Ok(), Ok()}; },
+        {"zero answered 9 shows the status only",
+         dtm::kMenuZero,
+         [](SimulatedTransmitter& t) { t.AnswerResponseCode(9, 1); },
+         [] {
+             return Steps{Ok(), Ok(), Ok()};
+         },
          {L"message menu_zero_1", kStatus},
          {{37, {}}}},
-        {"pv zero", dtm::kSetPvZero, nullptr, [this] { return Steps{Ok(), Ok(), Tick(true)}; },
+        {"pv zero",
+         dtm::kSetPvZero,
+         nullptr,
+         [this] {
+             return Steps{Ok(), Ok(), Tick(true)};
+         },
          {L"message m_set_pv_zero_1", L"message successful"},
          {{43, {}}}},
-        {"factory trim reset", dtm::kResetFactoryTrim, nullptr,
-         [this] { return Steps{Ok(), Enter(L"1"), Ok(), Tick(true)}; },
+        {"factory trim reset",
+         dtm::kResetFactoryTrim,
+         nullptr,
+         [this] {
+             return Steps{Ok(), Enter(L"1"), Ok(), Tick(true)};
+         },
          {L"list reset_factory_trim_method_2", L"message reset_factory_trim_method_1", L"message successful"},
          {{138, {1}}}},
     };
@@ -110,11 +128,18 @@ TEST_F(DeviceMethods, PushButtonsAndTheTrimReset) {
 
 TEST_F(DeviceMethods, LoopTest) {
     const Case cases[] = {
-        {"the last choice on the first pass returns to normal", dtm::kUserLoopTest, nullptr,
-         [] { return Steps{Ok(), Ok(), Choose(3), Ok()}; },
-         {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message loop_may_be_returned_to_auto"},
+        {"the last choice on the first pass returns to normal",
+         dtm::kUserLoopTest,
+         nullptr,
+         [] {
+             return Steps{Ok(), Ok(), Choose(3), Ok()};
+         },
+         {L"message remove_loop_from_auto", L"list choose_analog_output_level",
+          L"message loop_may_be_returned_to_auto"},
          {}},
-        {"4 mA, a refused current, then the end", dtm::kUserLoopTest, nullptr,
+        {"4 mA, a refused current, then the end",
+         dtm::kUserLoopTest,
+         nullptr,
          [this] {
              Steps steps{Ok(), Ok(), Choose(0), Ok(), Choose(2), Enter(L"30"), Ok(), Choose(3)};
              for (auto step : Wait(3))
@@ -123,8 +148,9 @@ TEST_F(DeviceMethods, LoopTest) {
              return steps;
          },
          {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message fld_dev_otpt_fixed",
-          L"list choose_analog_output_level", L"entry loop_output", kStatus, L"list choose_analog_output_level",
-          L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+          L"list choose_analog_output_level", L"entry loop_output", kStatus,
+          L"list choose_analog_output_level", L"delay return_fld_dev_to_orig_otpt",
+          L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
           L"message loop_may_be_returned_to_auto"},
          {{40, FloatBytes(4.0f)}, {40, FloatBytes(30.0f)}, {40, FloatBytes(0.0f)}}},
     };
@@ -182,15 +208,19 @@ TEST_F(DeviceMethods, TheLoopTestRefusesTheCurrentThatLeavesTheFixedMode) {
 }
 
 TEST_F(DeviceMethods, AFixedCurrentThatFailsLaterLeavesTheFixedCurrentMode) {
-    const Case c{"another code after a fixed current", dtm::kUserLoopTest, nullptr,
-                 [this] {
-                     return Join({{Ok(), Ok(), Choose(0), Ok(), Answering(9, Choose(1)), Ok()}, Wait(2), Wait(3), {Ok()}});
-                 },
-                 {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message fld_dev_otpt_fixed",
-                  L"list choose_analog_output_level", kStatus, L"delay abort_last_error", L"delay abort_last_error",
-                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
-                  L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
-                 {{40, FloatBytes(4.0f)}, {40, FloatBytes(20.0f)}, {40, FloatBytes(0.0f)}}};
+    const Case c{
+        "another code after a fixed current",
+        dtm::kUserLoopTest,
+        nullptr,
+        [this] {
+            return Join(
+                {{Ok(), Ok(), Choose(0), Ok(), Answering(9, Choose(1)), Ok()}, Wait(2), Wait(3), {Ok()}});
+        },
+        {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message fld_dev_otpt_fixed",
+         L"list choose_analog_output_level", kStatus, L"delay abort_last_error", L"delay abort_last_error",
+         L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+         L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
+        {{40, FloatBytes(4.0f)}, {40, FloatBytes(20.0f)}, {40, FloatBytes(0.0f)}}};
     Check(c);
 }
 
@@ -204,16 +234,23 @@ TEST_F(DeviceMethods, SensorTrims) {
         return bytes;
     };
     const Case cases[] = {
-        {"lower trim asks for the pressure", dtm::kLowerSensorTrim, nullptr,
-         [this] { return Join({{Ok(), Ok(), Ok(), Ok(), Enter(L"1.5"), Ok(), Ok()}, Wait(2)}); },
+        {"lower trim asks for the pressure",
+         dtm::kLowerSensorTrim,
+         nullptr,
+         [this] {
+             return Join({{Ok(), Ok(), Ok(), Ok(), Enter(L"1.5"), Ok(), Ok()}, Wait(2)});
+         },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_lower_sensor_trim_2", L"entry sensor_a_lower_sensor_trim_3",
           L"message sensor_a_lower_sensor_trim_4", L"entry sensor_a_lower_sensor_trim_5",
           L"delay sensor_a_lower_sensor_trim_7", L"delay sensor_a_lower_sensor_trim_7"},
          {{1, {}}, {131, request(FloatBytes(1.5f))}}},
-        {"upper trim takes the measured pressure, again after a code", dtm::kUpperSensorTrim, nullptr,
+        {"upper trim takes the measured pressure, again after a code",
+         dtm::kUpperSensorTrim,
+         nullptr,
          [this] {
-             return Join({{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(9, Ok()), Ok(), Ok(), Ok(), Ok()}, Wait(2)});
+             return Join(
+                 {{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(9, Ok()), Ok(), Ok(), Ok(), Ok()}, Wait(2)});
          },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
@@ -221,7 +258,9 @@ TEST_F(DeviceMethods, SensorTrims) {
           L"message sensor_a_upper_sensor_trim_3", L"entry sensor_a_upper_sensor_trim_4",
           L"delay sensor_a_upper_sensor_trim_6", L"delay sensor_a_upper_sensor_trim_6"},
          {{1, {}}, {130, request(measured)}, {1, {}}, {130, request(measured)}}},
-        {"a rejected reply returns the loop, then leaves the trim", dtm::kUpperSensorTrim, nullptr,
+        {"a rejected reply returns the loop, then leaves the trim",
+         dtm::kUpperSensorTrim,
+         nullptr,
          [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(16, Ok()), Ok(), Ok()}; },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
@@ -234,21 +273,26 @@ TEST_F(DeviceMethods, SensorTrims) {
 }
 
 TEST_F(DeviceMethods, DacTrim) {
-    const Case c{"both points, one repeated on the user's word and one on a warning", dtm::kDacTrim, nullptr,
+    const Case c{"both points, one repeated on the user's word and one on a warning",
+                 dtm::kDacTrim,
+                 nullptr,
                  [this] {
-                     return Join({{Ok(), Ok(), Ok(), Ok(), Enter(L"4.1"), Choose(1), Enter(L"4.05"), Choose(0), Ok(),
-                                   Answering(3, Enter(L"25")), Ok(), Enter(L"19.9"), Answering(9, Choose(0))},
-                                  Wait(3),
-                                  {Ok()},
-                                  Wait(3),
-                                  {Ok()}});
+                     return Join(
+                         {{Ok(), Ok(), Ok(), Ok(), Enter(L"4.1"), Choose(1), Enter(L"4.05"), Choose(0), Ok(),
+                           Answering(3, Enter(L"25")), Ok(), Enter(L"19.9"), Answering(9, Choose(0))},
+                          Wait(3),
+                          {Ok()},
+                          Wait(3),
+                          {Ok()}});
                  },
-                 {L"message remove_loop_from_auto", L"message connect_reference_meter",
-                  L"message setting_fld_dev_4_ma", L"entry enter_meter_value", L"list fld_dev_otpt_equal_ref_meter",
-                  L"entry enter_meter_value", L"list fld_dev_otpt_equal_ref_meter", L"message setting_fld_dev_20_ma",
-                  L"entry enter_meter_value", kStatus, L"entry enter_meter_value",
-                  L"list fld_dev_otpt_equal_ref_meter", L"delay return_fld_dev_to_orig_otpt",
-                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt", kStatus,
+                 {L"message remove_loop_from_auto",     L"message connect_reference_meter",
+                  L"message setting_fld_dev_4_ma",      L"entry enter_meter_value",
+                  L"list fld_dev_otpt_equal_ref_meter", L"entry enter_meter_value",
+                  L"list fld_dev_otpt_equal_ref_meter", L"message setting_fld_dev_20_ma",
+                  L"entry enter_meter_value",           kStatus,
+                  L"entry enter_meter_value",           L"list fld_dev_otpt_equal_ref_meter",
+                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+                  L"delay return_fld_dev_to_orig_otpt", kStatus,
                   L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
                   L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
                  {{40, FloatBytes(4.0f)},
@@ -268,41 +312,73 @@ TEST_F(DeviceMethods, DacTrim) {
 }
 
 TEST_F(DeviceMethods, ProtectCode) {
-    // A site's own proposal, which the entry pages offer.
+    // The delivered proposal, which the entry pages offer.
     SetProtectCodeProposalSetting(L"3C-A7-5E-19");
     static constexpr std::int32_t code = 0x3CA75E19;
     const Case cases[] = {
-        {"right code toggles the protection", dtm::kToggleWriteProtect,
+        {"right code toggles the protection",
+         dtm::kToggleWriteProtect,
          [](SimulatedTransmitter& t) {
              t.SetProtectCode(code);
              t.SetProtectCodeConfirmed(true);
          },
-         [] { return Steps{Ok(), Ok(), Enter(L"1")}; },
+         [] {
+             return Steps{Ok(), Ok(), Enter(L"1")};
+         },
          {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
          {{247, {0x3C, 0xA7, 0x5E, 0x19, 1}}}},
-        {"a text not in form is asked again", dtm::kChangeProtectCode, nullptr,
-         [] { return Steps{Ok(), Enter(L"3C-A7-5E-1"), Ok(), Enter(L"3c-a7-5e-19"), Enter(L"FF-00-00-01"), Ok()}; },
-         {L"entry change_protect_code_1", L"message Invalid_protect_code_format_message", L"entry change_protect_code_1",
-          L"entry change_protect_code_2", L"message protect_code_changed_message"},
+        {"a text not in form is asked again",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Enter(L"3C-A7-5E-1"), Ok(), Enter(L"3c-a7-5e-19"), Enter(L"FF-00-00-01"),
+                          Ok()};
+         },
+         {L"entry change_protect_code_1", L"message Invalid_protect_code_format_message",
+          L"entry change_protect_code_1", L"entry change_protect_code_2",
+          L"message protect_code_changed_message"},
          {{246, {0x3C, 0xA7, 0x5E, 0x19, 0xFF, 0x00, 0x00, 0x01}}}},
-        {"a wrong current code fails the send", dtm::kChangeProtectCode, nullptr,
-         [] { return Steps{Ok(), Ok(), Enter(L"01-02-03-04"), Ok()}; },
-         {L"entry change_protect_code_1", L"entry change_protect_code_2", L"message protect_code_changing_error_message"},
+        {"a wrong current code fails the send",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Ok(), Enter(L"01-02-03-04"), Ok()};
+         },
+         {L"entry change_protect_code_1", L"entry change_protect_code_2",
+          L"message protect_code_changing_error_message"},
          {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x01, 0x02, 0x03, 0x04}}}},
-        {"the same code twice with a failed send", dtm::kChangeProtectCode, nullptr,
-         [] { return Steps{Ok(), Ok(), Ok(), Ok()}; },
-         {L"entry change_protect_code_1", L"entry change_protect_code_2", L"message protect_code_changing_error_message"},
+        {"the same code twice with a failed send",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Ok(), Ok(), Ok()};
+         },
+         {L"entry change_protect_code_1", L"entry change_protect_code_2",
+          L"message protect_code_changing_error_message"},
          {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x3C, 0xA7, 0x5E, 0x19}}}},
-        {"an echo of the old code", dtm::kChangeProtectCode,
+        {"an echo of the old code",
+         dtm::kChangeProtectCode,
          [](SimulatedTransmitter& t) { t.SetProtectCodeConfirmed(false); },
-         [] { return Steps{Ok(), Enter(L"FF-00-00-01"), Enter(L"00-00-00-02"), Ok()}; },
-         {L"entry change_protect_code_1", L"entry change_protect_code_2", L"message protect_code_changing_error_message"},
+         [] {
+             return Steps{Ok(), Enter(L"FF-00-00-01"), Enter(L"00-00-00-02"), Ok()};
+         },
+         {L"entry change_protect_code_1", L"entry change_protect_code_2",
+          L"message protect_code_changing_error_message"},
          {{246, {0xFF, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02}}}},
-        {"a wrong code aborts the toggle", dtm::kToggleWriteProtect, nullptr,
-         [] { return Steps{Ok(), Enter(L"0A-0B-0C-0D"), Enter(L"0")}; },
+        {"a wrong code aborts the toggle",
+         dtm::kToggleWriteProtect,
+         nullptr,
+         [] {
+             return Steps{Ok(), Enter(L"0A-0B-0C-0D"), Enter(L"0")};
+         },
          {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
          {{247, {0x0A, 0x0B, 0x0C, 0x0D, 0}}}},
-        {"a cancel on the entry page", dtm::kChangeProtectCode, nullptr, [] { return Steps{Ok(), Cancel()}; },
+        {"a cancel on the entry page",
+         dtm::kChangeProtectCode,
+         nullptr,
+         [] {
+             return Steps{Ok(), Cancel()};
+         },
          {L"entry change_protect_code_1"},
          {}},
     };
@@ -321,8 +397,9 @@ TEST_F(DeviceMethods, ProtectCode) {
 }
 
 // The device confirms a changed code in the reply's first field, and the new
-// code then unlocks it; nothing is proposed on the entry pages.
+// code then unlocks it; a site that cleared the setting gets no proposal.
 TEST_F(DeviceMethods, ProtectCodeRoundTrip) {
+    SetProtectCodeProposalSetting(L"");
     Transmitter().SetProtectCode(0);
     const Case cases[] = {
         {"nothing proposed: the empty entry is no code",
@@ -365,6 +442,7 @@ TEST_F(DeviceMethods, ProtectCodeRoundTrip) {
         Check(c);
     EXPECT_EQ(Transmitter().ProtectCode(), std::int32_t(0x1234ABCD));
     EXPECT_EQ(Transmitter().Value("write_protect"), Bytes{1}) << "only the new code set the protection";
+    SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
 }
 
 } // namespace

@@ -18,10 +18,10 @@ TEST(ProtectCode, FormIsCheckedPlaceByPlace) {
         bool valid;
     } cases[] = {
         {L"3C-A7-5E-19", true},
-        {L"3c-a7-5e-19", true},   // lower case
+        {L"3c-a7-5e-19", true}, // lower case
         {L"00-00-00-00", true},
         {L"3C-A7-5E-19xyz", true}, // what follows the code is not looked at
-        {L"3C-A7-5E-1", false},   // 10 characters
+        {L"3C-A7-5E-1", false},    // 10 characters
         {L"", false},
         {L"3C:A7-5E-19", false}, // separators at 2, 5 and 8
         {L"3C-A7:5E-19", false},
@@ -77,17 +77,17 @@ TEST(ProtectCode, TheProposalIsTheSettingWhenItIsACode) {
     SetProtectCodeProposalSetting(kDefaultProtectCodeProposal);
 }
 
-// A shipped code would unlock every device that accepts it: the setting is
-// there for a site's own code and empty as installed.
-TEST(ProtectCode, TheInstalledSettingsProposeNoCode) {
+// The installation ships the delivered code as the setting, and the same code
+// is the proposal until a settings file is read, so a site can change or clear it.
+TEST(ProtectCode, TheInstalledSettingsProposeTheDeliveredCode) {
     XmlDocument settings;
-    ASSERT_TRUE(settings.Load(
-        (std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml").wstring()));
+    ASSERT_TRUE(
+        settings.Load((std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml").wstring()));
     const XmlNode entry = settings.SelectSingleNode(L"//appSettings/add[@key='ProtectCodeProposal']/@value");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry.Text(), L"");
-    EXPECT_EQ(std::wstring(kDefaultProtectCodeProposal), L"");
-    EXPECT_EQ(ProtectCodeProposal(), L"");
+    EXPECT_EQ(entry.Text(), L"3C-A7-5E-19");
+    EXPECT_EQ(std::wstring(kDefaultProtectCodeProposal), L"3C-A7-5E-19");
+    EXPECT_EQ(ProtectCodeProposal(), L"3C-A7-5E-19");
 }
 
 } // namespace

@@ -106,6 +106,25 @@ TEST_F(HartAccessEndToEnd, ConnectsAndExchangesCommandZeroUnderTheDeviceLock) {
               m_frame.CurrentCommunicationReference());
 }
 
+// A polling address is 0 to 63: a larger one is never sent, neither at once
+// nor by a later reconnect, since the connection would cut it to another
+// device's address.
+TEST_F(HartAccessEndToEnd, ConnectsOnlyToAPollingAddress) {
+    ASSERT_TRUE(m_access.ObtainOwnership(10000));
+    for (const std::uint8_t address : {64, 255}) {
+        const auto failure = FailureOf([&] { m_access.Connect(L"PT-101", address, L"", SchemaVersion()); });
+        EXPECT_EQ(failure.first, ErrorCode::kInvalidArgument) << int(address);
+        EXPECT_NE(failure.second.find(L"0 to 63"), std::wstring::npos) << failure.second;
+        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }).first, ErrorCode::kInvalidArgument);
+    }
+    EXPECT_TRUE(m_frame.Calls().empty());
+    m_access.Connect(L"PT-101", 63, L"", SchemaVersion());
+    const auto calls = m_frame.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(fixtures::TextAt(calls[0].document, L"//ShortAddress/@shortAddress"), L"63");
+    m_access.ReleaseOwnership();
+}
+
 TEST_F(HartAccessEndToEnd, RequestBytesTravelAndAnAnswerBeforeTheWaitIsTaken) {
     Connect();
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AnswerAtOnce);

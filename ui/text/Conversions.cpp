@@ -53,6 +53,14 @@ template <class T> std::wstring Format(T value) {
     return Widen(std::string_view(buffer, result.ptr - buffer));
 }
 
+// A strict conversion takes white space after the number as the C routine
+// takes it before: the number must still be all that the text holds.
+bool OnlyBlanksFollow(const wchar_t* end) {
+    while (iswspace_l(static_cast<wint_t>(*end), ClassicLocale()))
+        ++end;
+    return *end == L'\0';
+}
+
 bool StartsWithMinusAfterBlanks(const wchar_t* text) {
     while (iswspace_l(static_cast<wint_t>(*text), ClassicLocale()))
         ++text;
@@ -67,7 +75,7 @@ std::uint32_t ParseUnsigned32(const wchar_t* text, int base) {
         throw std::runtime_error(kFormat);
     wchar_t* end = Start(text);
     const unsigned long long value = wcstoull_l(text, &end, base, ClassicLocale());
-    if (end == text || *end != L'\0')
+    if (end == text || !OnlyBlanksFollow(end))
         throw std::runtime_error(kFormat);
     const bool negated = StartsWithMinusAfterBlanks(text);
     const unsigned long long magnitude = negated ? 0 - value : value;
@@ -188,7 +196,7 @@ std::int32_t CConversions::to_long(const wchar_t* text, int base) {
     RequireText(text);
     wchar_t* end = Start(text);
     const long value = wcstol_l(text, &end, base, ClassicLocale());
-    if (end == text || *end != L'\0')
+    if (end == text || !OnlyBlanksFollow(end))
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
         ThrowRange();
@@ -239,7 +247,7 @@ std::uint64_t CConversions::to_uint64(const wchar_t* text) {
         throw std::runtime_error(kFormat);
     wchar_t* end = nullptr;
     const unsigned long long value = wcstoull_l(text, &end, 10, ClassicLocale());
-    if (end == text || *end != L'\0')
+    if (end == text || !OnlyBlanksFollow(end))
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
         ThrowRange();
@@ -250,7 +258,7 @@ double CConversions::to_double(const wchar_t* text) {
     RequireText(text);
     wchar_t* end = nullptr;
     const double value = wcstod_l(text, &end, ClassicLocale());
-    if (end == text || *end != L'\0')
+    if (end == text || !OnlyBlanksFollow(end))
         throw std::runtime_error(kFormat);
     if (errno == ERANGE)
         ThrowRange();

@@ -54,7 +54,8 @@ public:
     static BOOL to_BOOL(std::wstring_view text);
     static BOOL to_BOOL(const wchar_t* text) { return to_BOOL(std::wstring_view(text ? text : L"")); }
 
-    // From text; `text` may be null. Strict forms consume the whole text.
+    // From text; `text` may be null. Strict forms consume the whole text but
+    // the white space before and after the number.
     static std::int32_t to_long(const wchar_t* text, int base = 10);
     // Lenient: `end` receives the position after the number.
     static std::int32_t to_long(const wchar_t* text, const wchar_t** end, int base = 10);

@@ -42,6 +42,21 @@ bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
+// The white space the C conversions skip in the C locale.
+bool IsBlank(wchar_t c) {
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
+// Blanks around a number are no part of it; a text of blanks alone stays a
+// text that holds no number, not an empty one.
+std::wstring_view TrimBlanks(std::wstring_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // The text's form: an optional sign, digits with at most one point, and for
 // floating types an exponent. The accepted text is handed back in ASCII.
 struct Form {
@@ -165,7 +180,13 @@ NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
 
 NumberReading ReadNumber(std::wstring_view text, NumberType type, bool decimalComma) {
     const TypeLimits& limits = LimitsOf(type);
-    const Form form = CheckForm(text, limits.integer, decimalComma);
+    const std::wstring_view number = TrimBlanks(text);
+    if (number.empty() && !text.empty()) {
+        NumberReading reading;
+        reading.fault = NumberFault::Format;
+        return reading;
+    }
+    const Form form = CheckForm(number, limits.integer, decimalComma);
     if (form.fault != NumberFault::None) {
         NumberReading reading;
         reading.fault = form.fault;

@@ -4,8 +4,9 @@
 // limits, the method pages, the numbers the frame hands over). A number is
 // decimal with "." as its separator whatever the locale; a "," is refused
 // with its own fault (except where a decimal comma is asked for) so that
-// "2,5" and "1,000" can never be misread. Blanks, group separators,
-// hexadecimal and other C forms, "nan" and "inf" are no number. A value
+// "2,5" and "1,000" can never be misread. White space before and after the
+// number is skipped, as the C conversions skip it; blanks inside it, group
+// separators, hexadecimal and other C forms, "nan" and "inf" are no number. A value
 // beyond its type, or one that underflows to zero, is out of range. Nothing
 // is dropped or changed silently: a text either reads whole or is refused.
 // Thread: any (stateless). Owner: none, static operations only.

@@ -31,9 +31,9 @@ TEST_F(EnumParameterTest, TextsAreAcceptedOnlyForDefinedValuesOfTheWidth) {
         {L"-1", L"##ENUMPARAMETER_INVALID_VALUE", 2},
         {L"0x10", L"##ENUMPARAMETER_INVALID_VALUE", 2},
         {L"1a", L"##ENUMPARAMETER_INVALID_VALUE", 2},
-        {L"1 ", L"##ENUMPARAMETER_INVALID_VALUE", 2},
+        {L"1 1", L"##ENUMPARAMETER_INVALID_VALUE", 2},
         {L"", L"##ENUMPARAMETER_EMPTY_STRING", 2},
-        {L" 1", nullptr, 1},
+        {L" 1\t", nullptr, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");

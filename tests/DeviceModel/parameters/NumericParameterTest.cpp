@@ -163,13 +163,13 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         {EFloat, std::pair{0.0, 1.0}, L"-0.5", L"range 0..1"},
         // Not a number.
         {EFloat, std::nullopt, L"", L"not a number"},
-        {EFloat, std::nullopt, L"12.5 ", L"not a number"},
+        {EFloat, std::nullopt, L"12.5 x", L"not a number"},
         {EInt32, std::nullopt, L"1,5", L"use the point"},
         {EUInt8, std::nullopt, L"abc", L"not a number"},
-        // A whole number is typed whole: nothing is cut off, no blank passed over.
+        // A whole number is typed whole: nothing is cut off, no blank inside passed over.
         {EUInt8, std::nullopt, L"12.9", L"not a number"},
         {EUInt8, std::nullopt, L"-0.5", L"not a number"},
-        {EDouble, std::nullopt, L"  12.5", L"not a number"},
+        {EDouble, std::nullopt, L"  12 .5", L"not a number"},
         {EDouble, std::nullopt, L"1e999", L"range -1.79769e+308..1.79769e+308"},
         {EFloat, std::nullopt, L"nan", L"not a number"},
         {EDouble, std::pair{0.0, 1.0}, L"NaN", L"not a number"},

@@ -422,6 +422,48 @@ TEST_F(DtmCoreFrameCalls, TakesOverAParameterDocumentUnderTheDataSetLock) {
               E_POINTER);
 }
 
+// A refused slave address tells the frame the field, its value and what a
+// polling address is, after the texts it always gets; white space around the
+// number is skipped as the conversions skip it.
+TEST_F(DtmCoreFrameCalls, TellsTheFrameWhyASlaveAddressIsRefused) {
+    ASSERT_TRUE(Create());
+    Configure();
+    const struct {
+        const wchar_t* address; // as written in the document
+        const wchar_t* fault;   // none: taken
+        const wchar_t* value;   // as the reason shows it
+    } cases[] = {
+        {L"64", L"Value is out of range", L"64"},
+        {L"255", L"Value is out of range", L"255"},
+        {L"-1", L"Input format is not valid", L"-1"},
+        {L"+5", L"Input format is not valid", L"+5"},
+        {L"0x5", L"Input format is not valid", L"0x5"},
+        {L"5 5", L"Input format is not valid", L"5 5"},
+        {L"5,0", L"Input format is not valid: use \".\" as the decimal separator", L"5,0"},
+        {L"", L"Input is empty", L""},
+        {L" 5", nullptr, nullptr},
+        {L"5 ", nullptr, nullptr},
+        {L"&#9;5&#10;", nullptr, nullptr},
+        {L"0", nullptr, nullptr},
+        {L"63", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = testing::PrintToString(std::wstring(c.address));
+        m_frame->Container().Script(L"LockDataSet", S_OK, L"-1");
+        const std::size_t before = ErrorMessages().size();
+        EXPECT_EQ(SetParameters(Parameters(L"PT-1", c.address)), c.fault ? L"FALSE" : L"TRUE") << shown;
+        const std::vector<std::wstring> messages = ErrorMessages();
+        ASSERT_EQ(messages.size(), before + (c.fault ? 1 : 0)) << shown;
+        if (c.fault) {
+            EXPECT_EQ(messages.back(), L"New parameter document is not accepted by user: \r\n"
+                                       L"Catched standard C++ exception\r\n" +
+                                           std::wstring(c.fault) + L": slaveAddress=\"" + c.value +
+                                           L"\"; a HART polling address is a whole number from 0 to 63")
+                << shown;
+        }
+    }
+}
+
 TEST_F(DtmCoreFrameCalls, RefusesAParameterDocumentOfAnObserverBeforeAnythingElse) {
     const LogCapture capture; // before the DTM configures the logger
     ASSERT_TRUE(Create());

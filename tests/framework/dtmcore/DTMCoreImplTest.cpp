@@ -36,7 +36,7 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
         std::optional<std::string> file; // none: no settings file
         std::wstring level, fileName, truncate;
         std::uint32_t interval;
-        std::wstring proposal = L"";
+        std::wstring proposal = L"3C-A7-5E-19";
         std::uint32_t replyTimeout = 0; // 0: the HART access's own
     };
     const std::string logger = "<add key='Logger' LogLevel='3' LogFilename='Logs\\dtm.log' Truncate='1'/>";
@@ -60,7 +60,7 @@ TEST(DtmCoreSettings, AreReadUntilTheFirstFailure) {
          10000},
         {"empty proposal", Settings("<add key='ProtectCodeProposal' value=''/>"), L"", L"", L"", 10000, L""},
         {"reply time-out", Settings("<add key='ReplyTimeout' Milliseconds='8000'/>"), L"", L"", L"", 10000,
-         L"", 8000},
+         L"3C-A7-5E-19", 8000},
         {"signed reply time-out", Settings("<add key='ReplyTimeout' Milliseconds='+8000'/>"), L"", L"", L"",
          10000},
         {"negative reply time-out", Settings("<add key='ReplyTimeout' Milliseconds=' -1'/>"), L"", L"", L"",

@@ -152,6 +152,52 @@ TEST_F(HostileFrame, ABusInformationTheDtmCannotUseTakesOverNeitherTagNorAddress
     EXPECT_EQ(SetCommunication(), L"TRUE");
 }
 
+// Earlier versions took slave addresses up to 255. Such a data set loads and
+// saves back as it was, and the frame reads the address as stored; but no
+// connection is made with it, since the wire would carry another device's
+// address, and the frame is told why.
+TEST_F(HostileFrame, AStoredAddressNoConnectionCanSendLoadsButNeverConnects) {
+    Start();
+    ASSERT_EQ(SetParameters(ParameterDocument(L"PT-1", Address(L"10"))), L"TRUE");
+    std::vector<BYTE> saved = SavedDataSet();
+    const auto utf16 = [](std::u16string_view text) {
+        std::vector<BYTE> bytes;
+        for (const char16_t unit : text) {
+            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
+            bytes.push_back(static_cast<BYTE>(unit >> 8));
+        }
+        return bytes;
+    };
+    const std::vector<BYTE> ten = utf16(u"slaveAddress=\"10\""), stored = utf16(u"slaveAddress=\"64\"");
+    const auto at = std::search(saved.begin(), saved.end(), ten.begin(), ten.end());
+    ASSERT_NE(at, saved.end());
+    std::copy(stored.begin(), stored.end(), at);
+    const std::size_t connects = m_frame->Calls().size();
+    WithFreshDtms([&](const auto& next) {
+        test::TestDTMCore& dtm = next();
+        ASSERT_EQ(dtm.Load(StreamOf(saved).Get()), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+        EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        Bstr parameters;
+        EXPECT_EQ(
+            ComPtr<test::TestDTMCore>(&dtm).As<IDtmParameter>()->GetParameters(nullptr, parameters.Put()),
+            S_OK);
+        EXPECT_NE(parameters.Str().find(L"slaveAddress=\"64\""), std::wstring::npos) << parameters.Str();
+        EXPECT_EQ(dtm.SetCommunication(m_frame->GetCommunication().Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_FALSE);
+        EXPECT_EQ(SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get()), saved);
+    });
+    EXPECT_EQ(m_frame->Calls().size(), connects);
+    const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.back().second.find(
+                  L"slaveAddress=\"64\"; a HART polling address is a whole number from 0 to 63"),
+              std::wstring::npos)
+        << told.back().second;
+}
+
 TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneSaves) {
     Start();
     const std::vector<BYTE> saved = SavedDataSet();

@@ -1,6 +1,7 @@
 #include "framework/foundation/Logger.h"
 
 #include "fixtures/TempFolder.h"
+#include "framework/LogCapture.h"
 #include "platform/system/DebugOutput.h"
 
 #include <gtest/gtest.h>
@@ -265,5 +266,24 @@ TEST(Logger, TimePrefixPadsTheHourWithABlank) {
     EXPECT_EQ(FormatLogTime(time), L"[2024-03-02  9:05:03.007] ");
     time.wHour = 21;
     EXPECT_EQ(FormatLogTime(time), L"[2024-03-02 21:05:03.007] ");
+}
+} // namespace
+
+namespace {
+// What the XML library says on its own while it reads a document goes into
+// the process log as a warning, not onto the frame's stderr.
+TEST(Logger, TakesTheXmlLibrarysOwnMessages) {
+    LogCapture log;
+    TempFolder folder;
+    const std::wstring path =
+        folder.Write("undefined.xml", "<?xml version='1.0' encoding='windows-1252'?><a v='\x81'/>");
+    testing::internal::CaptureStderr();
+    XmlDocument document;
+    EXPECT_FALSE(document.Load(path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto records = log.Records();
+    ASSERT_FALSE(records.empty()) << log.Text();
+    EXPECT_EQ(records[0].level, LogLevel::Warning);
+    EXPECT_NE(records[0].message.find(L"0x81"), std::wstring::npos) << log.Text();
 }
 } // namespace

@@ -69,7 +69,7 @@ TEST(SlaveAddressInfoTest, StoredTextIsTheDocumentFormAndEveryPrefixIsRefused) {
 
         CSlaveAddressInfo copy;
         copy.ReadFromXML(text);
-        EXPECT_EQ(copy.GetSlaveAddress(), c.address) << text;
+        EXPECT_EQ(copy.GetSlaveAddressText(), std::to_wstring(c.address)) << text;
         EXPECT_EQ(copy.GetReadAccess(), c.readAccess) << text;
         EXPECT_EQ(copy.GetWriteAccess(), c.writeAccess) << text;
 
@@ -145,6 +145,12 @@ TEST(SlaveAddressInfoTest, WritesAccessFlagsOnlyWhenSetAndAfterTheAddress) {
     EXPECT_EQ(attributes.Item(1).Name(), L"fdt:writeAccess");
 }
 
+// The reason names the field, its value and what a polling address is.
+std::wstring Reason(const std::wstring& fault, const std::wstring& value) {
+    return fault + L": slaveAddress=\"" + value +
+           L"\"; a HART polling address is a whole number from 0 to 63";
+}
+
 TEST(SlaveAddressInfoTest, AddressChecks) {
     const struct {
         std::wstring element;
@@ -153,15 +159,22 @@ TEST(SlaveAddressInfoTest, AddressChecks) {
         int getCode;
         std::wstring getDetails;
     } cases[] = {
-        {L"", 0, L"", 550, L"Input is empty"},
+        {L"", 0, L"", 550, Reason(L"Input is empty", L"")},
         {L"<BusInformation><SlaveAddress/></BusInformation>", 558, L"", 0, L""},
         {L"<BusInformation><SlaveAddress slaveAddress='-1'/></BusInformation>", 550,
-         L"Input format is not valid", 0, L""},
+         Reason(L"Input format is not valid", L"-1"), 0, L""},
         {L"<BusInformation><SlaveAddress slaveAddress='3a'/></BusInformation>", 550,
-         L"Input format is not valid", 0, L""},
-        {L"<BusInformation><SlaveAddress slaveAddress='300'/></BusInformation>", 0, L"", 550,
-         L"Value is out of range"},
-        {L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>", 0, L"", 0, L""},
+         Reason(L"Input format is not valid", L"3a"), 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='64'/></BusInformation>", 550,
+         Reason(L"Value is out of range", L"64"), 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>", 550,
+         Reason(L"Value is out of range", L"255"), 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='300'/></BusInformation>", 550,
+         Reason(L"Value is out of range", L"300"), 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='" + std::wstring(40, L'7') + L"'/></BusInformation>",
+         550, Reason(L"Value is out of range", std::wstring(20, L'7') + L"..."), 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='63'/></BusInformation>", 0, L"", 0, L""},
+        {L"<BusInformation><SlaveAddress slaveAddress='0'/></BusInformation>", 0, L"", 0, L""},
     };
     for (const auto& c : cases) {
         CSlaveAddressInfo info;
@@ -184,12 +197,35 @@ TEST(SlaveAddressInfoTest, AddressChecks) {
         EXPECT_EQ(read.second, c.getDetails) << c.element;
     }
     CSlaveAddressInfo info;
-    info.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='255'/></BusInformation>"));
-    EXPECT_EQ(info.GetSlaveAddress(), 255);
+    info.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='63'/></BusInformation>"));
+    EXPECT_EQ(info.GetSlaveAddress(), 63);
+}
+
+// Data sets of earlier versions hold addresses up to 255: they load and save
+// back as stored, but no such address is handed out for a connection.
+TEST(SlaveAddressInfoTest, AStoredAddressBeyondThePollingRangeLoadsButIsNeverUsed) {
+    for (const std::uint8_t address : {64, 200, 255}) {
+        CSlaveAddressInfo earlier;
+        earlier.SetSlaveAddress(address);
+        const std::wstring stored = earlier.WriteToXML();
+        const std::wstring value = std::to_wstring(address);
+
+        CSlaveAddressInfo loaded;
+        EXPECT_EQ(FailureOf([&] { loaded.ReadFromXML(stored); }).first, 0) << stored;
+        EXPECT_EQ(loaded.GetSlaveAddressText(), value);
+        EXPECT_FALSE(loaded.IsDirty());
+        EXPECT_EQ(loaded.WriteToXML(), stored);
+        EXPECT_EQ(FailureOf([&] { loaded.GetSlaveAddress(); }),
+                  std::make_pair(550, Reason(L"Value is out of range", value)));
+        // The same text in a document is refused.
+        CSlaveAddressInfo parsed;
+        EXPECT_EQ(FailureOf([&] { parsed.Parse(stored); }).first, 550) << stored;
+    }
 }
 
 // The address the frame supplies is read by the rule of typed numbers: a
-// sign after blanks never wraps around to another device's address.
+// sign after blanks never wraps around to another device's address, and
+// white space around the number is skipped.
 TEST(SlaveAddressInfoTest, ReadsTheAddressByTheNumberRule) {
     for (const test::NumberCase& c : test::kNumberCases) {
         if (c.type != NumberType::UInt8)
@@ -203,19 +239,18 @@ TEST(SlaveAddressInfoTest, ReadsTheAddressByTheNumberRule) {
                                          L"'/></BusInformation>"));
         });
         const std::string shown = testing::PrintToString(std::wstring(c.text));
-        if (c.fault == NumberFault::Format || c.fault == NumberFault::DecimalComma) {
+        const wchar_t* fault = c.fault == NumberFault::Empty                   ? L"Input is empty"
+                               : c.fault == NumberFault::Range || c.value > 63 ? L"Value is out of range"
+                               : c.fault == NumberFault::None                  ? nullptr
+                                                                               : L"Input format is not valid";
+        if (fault) {
             EXPECT_EQ(parsed.first, 550) << shown;
-            EXPECT_EQ(parsed.second.rfind(L"Input format is not valid", 0), 0u) << shown;
+            EXPECT_EQ(parsed.second.rfind(fault, 0), 0u) << shown;
+            EXPECT_NE(parsed.second.find(L"from 0 to 63"), std::wstring::npos) << shown;
             continue;
         }
         ASSERT_EQ(parsed.first, 0) << shown;
-        const auto read = FailureOf([&] { info.GetSlaveAddress(); });
-        if (c.fault == NumberFault::Range) {
-            EXPECT_EQ(read, std::make_pair(550, std::wstring(L"Value is out of range"))) << shown;
-        } else {
-            EXPECT_EQ(read.first, 0) << shown;
-            EXPECT_EQ(info.GetSlaveAddress(), c.value) << shown;
-        }
+        EXPECT_EQ(info.GetSlaveAddress(), c.value) << shown;
     }
 }
 

@@ -3,17 +3,24 @@
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XmlEscape.h"
 #include "platform/xml/XmlInputLimits.h"
+#include "platform/xml/XmlLibrary.h"
+#include "platform/xml/XmlLibraryMessages.h"
 #include "platform/xml/XmlSchemaCache.h"
 
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 // A file in a fresh temporary folder, removed with the object.
@@ -162,6 +169,87 @@ TEST(XmlDocument, ReadsFilesInEncodingsThatShowTheirMarkup) {
                 << c.bytes << ": " << document.ParseError().reason;
         }
     }
+}
+
+// UTF-32 code units as the bytes of a file, in the given order.
+std::string Utf32Bytes(std::u32string_view units, bool littleEndian) {
+    std::string bytes;
+    for (const char32_t unit : units)
+        for (int k = 0; k < 4; ++k)
+            bytes += static_cast<char>(unit >> (8 * (littleEndian ? k : 3 - k)));
+    return bytes;
+}
+
+// A UTF-32 file, with a byte order mark or without, is refused as an encoding
+// the system does not read, and the parser prints nothing on the frame's stderr.
+TEST(XmlDocument, RefusesUtf32AsAnEncodingItDoesNotRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"little-endian with a mark", Utf32Bytes(U"\uFEFF<a>x</a>", true)},
+        {"big-endian with a mark", Utf32Bytes(U"\uFEFF<a>x</a>", false)},
+        {"little-endian without a mark", Utf32Bytes(U"<a>x</a>", true)},
+        {"big-endian without a mark", Utf32Bytes(U"<a>x</a>", false)},
+        {"declared", Utf32Bytes(U"\uFEFF<?xml version='1.0' encoding='UTF-32'?><a/>", true)},
+    };
+    for (const auto& c : cases) {
+        const TempFile file("utf32.xml", c.bytes);
+        XmlDocument document;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(document.Load(file.WidePath())) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(document.ParseError().reason,
+                  L"The document is encoded in UTF-32, an encoding the system does not read.")
+            << c.name;
+        EXPECT_FALSE(document.DocumentElement()) << c.name;
+    }
+}
+
+// What libxml2 says on its own (here a byte that the declared encoding does
+// not define) reaches the installed sink, on every thread, and never stderr;
+// after the parse the thread's handlers are its own again.
+TEST(XmlDocument, RoutesTheParsersOwnMessagesToTheSink) {
+    std::mutex lock;
+    std::vector<std::wstring> messages;
+    std::optional<XmlMessageRoute> route(std::in_place, [&](std::wstring_view message) {
+        std::lock_guard guard(lock);
+        messages.emplace_back(message);
+    });
+    const TempFile file("undefined.xml", "<?xml version='1.0' encoding='windows-1252'?><a v='\x81'/>");
+    const auto load = [&] {
+        XmlDocument document;
+        EXPECT_FALSE(document.Load(file.WidePath()));
+    };
+    testing::internal::CaptureStderr();
+    load();
+    const std::size_t first = messages.size();
+    std::thread(load).join();
+    // Its generic output comes in pieces: they reach the sink as one line.
+    const std::size_t before = messages.size();
+    {
+        const XmlLibraryMessageScope scope;
+        xmlGenericError(xmlGenericErrorContext, "%s", "first piece, ");
+        xmlGenericError(xmlGenericErrorContext, "%s\n", "second piece");
+        xmlGenericError(xmlGenericErrorContext, "%s", "a line left open");
+    }
+    ASSERT_EQ(messages.size(), before + 2);
+    EXPECT_EQ(messages[before], L"first piece, second piece");
+    EXPECT_EQ(messages[before + 1], L"a line left open");
+    messages.resize(before);
+    route.reset();
+    const xmlGenericErrorFunc own = xmlGenericError;
+    const xmlStructuredErrorFunc ownStructured = xmlStructuredError;
+    load();
+    EXPECT_EQ(xmlGenericError, own);
+    EXPECT_EQ(xmlStructuredError, ownStructured);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_GT(first, 0u);
+    EXPECT_NE(messages[0].find(L"0x81"), std::wstring::npos) << messages[0];
+    // The other thread's load says the same; with the route gone, nothing is said.
+    ASSERT_EQ(messages.size(), 2 * first);
+    EXPECT_EQ(std::vector(messages.begin() + std::ptrdiff_t(first), messages.end()),
+              std::vector(messages.begin(), messages.begin() + std::ptrdiff_t(first)));
 }
 
 // UTF-16 code units as the bytes of a file, in the given order.

@@ -50,7 +50,11 @@ TEST(Conversions, ToLongIsStrictAndKeeps32BitRange) {
         {L"99999999999999999999999", 10, 0, Failure::Range},
         {L"12ab", 10, 0, Failure::Format},
         {L"abc", 10, 0, Failure::Format},
-        {L"12 ", 10, 0, Failure::Format},
+        // White space around the number is skipped, inside it is not.
+        {L"12 ", 10, 12, Failure::None},
+        {L"\t-12\r\n", 10, -12, Failure::None},
+        {L"1 2", 10, 0, Failure::Format},
+        {L" ", 10, 0, Failure::Format},
         // A base the C conversion does not support converts nothing.
         {L"12", 1, 0, Failure::Format},
         {L"12", 37, 0, Failure::Format},
@@ -89,6 +93,8 @@ TEST(Conversions, ToUlongRefusesALeadingMinusButNegatesOneAfterBlanks) {
         {L" -1", 4294967295u, Failure::None},
         {L" -4294967296", 0, Failure::Range},
         {L"12x", 0, Failure::Format},
+        {L" 12\t", 12, Failure::None},
+        {L"12 x", 0, Failure::Format},
         {L"", 0, Failure::Empty},
     };
     for (const auto& c : cases) {
@@ -155,12 +161,15 @@ TEST(Conversions, SixtyFourBitParsers) {
     EXPECT_EQ(FailureOf([] { CConversions::to_int64(L"9223372036854775808"); }), Failure::Range);
     EXPECT_EQ(CConversions::to_uint64(L"18446744073709551615"), UINT64_MAX);
     EXPECT_EQ(FailureOf([] { CConversions::to_uint64(L"123abc"); }), Failure::Format);
+    EXPECT_EQ(CConversions::to_uint64(L" 123\n"), 123u);
     EXPECT_EQ(FailureOf([] { CConversions::to_uint64(L"-1"); }), Failure::Format);
     EXPECT_EQ(FailureOf([] { CConversions::to_uint64(L"18446744073709551616"); }), Failure::Range);
 }
 
 void ExpectCLocaleNumbers() {
     EXPECT_DOUBLE_EQ(CConversions::to_double(L"-1.25e2"), -125.0);
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L"\t-1.25e2 "), -125.0);
+    EXPECT_EQ(FailureOf([] { CConversions::to_double(L"1.25 e2"); }), Failure::Format);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(L""); }), Failure::Empty);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(nullptr); }), Failure::Empty);
     EXPECT_EQ(FailureOf([] { CConversions::to_double(L"1e999"); }), Failure::Range);
