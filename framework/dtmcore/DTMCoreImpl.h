@@ -11,6 +11,7 @@
 // state. The identity-check state, the queue limit, the cyclic interval and
 // the shutting-down flag are atomics.
 // Owner: the COM class DTMCore, by value.
+#include "DtmSpecific/ProtectCode.h"
 #include "HART/HartAccessSynchron.h"
 #include "HART/SlaveAddressInfo.h"
 #include "framework/communication/CommunicationProvider.h"
@@ -45,8 +46,6 @@ public:
     static constexpr GUID kClassId = MakeGuid("563AED63-6123-499E-AC8D-778E8B475053");
     static constexpr std::uint32_t kDefaultCyclicInterval = 10000;
     static constexpr std::uint32_t kDefaultMaxQueuedRequests = 20;
-    // The delivered code, unless the site's settings give another or none.
-    static constexpr const wchar_t* kDefaultProtectCodeProposal = L"3C-A7-5E-19";
     static constexpr const wchar_t* kOfflineProgId = L"ZelmarOfflineUI.UICtrl";
     static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
 
@@ -244,6 +243,7 @@ private:
     std::wstring m_logFileName;
     std::wstring m_logLevel;
     std::wstring m_truncate;
+    // The delivered code, unless the site's settings give another or none.
     std::wstring m_protectCodeProposal = kDefaultProtectCodeProposal;
     std::uint32_t m_replyTimeout = 0;
     std::unique_ptr<IBrandingData> m_branding;
