@@ -263,6 +263,8 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
     if (!communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
+        else if (request.editAction == kWrite)
+            NotifyWriteNotSent(request.parameterSetId, request.data);
         return;
     }
     if (request.editAction == kPreEditAction)
@@ -303,8 +305,11 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         return true;
     }
     m_core.EnsureIdentityAndConsistency();
-    if (m_core.GetIdentityCheckState() != kIdentityConfirmed)
+    if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
+        if (editAction == kWrite)
+            NotifyWriteNotSent(parameterSet, data);
         return false;
+    }
     std::unique_ptr<CommunicationRequest> exchange;
     if (editAction == kRead || editAction == kWrite)
         exchange = std::make_unique<CommunicationRequest>(
@@ -375,6 +380,14 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
+}
+
+// A write queued while the device could be reached, dropped once it no
+// longer could (or turned out to be another device): the control puts back
+// what the device still holds.
+void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data) {
+    NotifyWriteFailed(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)),
+                      CBaseException(L"CEditSessions::NotifyWriteNotSent", ErrorCode::kNoConnection, {}));
 }
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {

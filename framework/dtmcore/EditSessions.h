@@ -86,6 +86,8 @@ private:
     // Reads the parameter from the device; false when it is not read from
     // the device or that failed as well.
     bool ReadBack(std::int32_t parameterSet, std::int32_t parameterId);
+    // A write that was never sent fails as one with no connection to send on.
+    void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data);
     // Tells the user interfaces that the device took a write of the online set (553).
     void NotifyWriteDone(std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);

@@ -85,6 +85,18 @@ protected:
         EXPECT_EQ(done, c.effects) << what;
         EXPECT_EQ(Pages(notified, c.controls.size()), c.controls) << what;
     }
+    // Whether a control heard that the write of the parameter failed with
+    // no connection to send on, waiting a while.
+    bool WaitForWriteNotSent(int parameterId) {
+        const std::wstring failed = std::wstring(kOnline) + L" 552 <WriteFailed parameterId=\"" +
+                                    std::to_wstring(parameterId) + L"\" connectionLost=\"1\"/>";
+        for (int round = 0; round < 1000; ++round) {
+            if (std::ranges::count(m_controls->Notifications(), failed) == 1)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // The edit-action pages shown since the first `from` notifications, as
     // "ProgID kind"; waits a while for `expected` of them (they arrive on the
     // notification thread).
@@ -188,11 +200,26 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     };
     for (const Case& c : cases)
         Run(c);
+    // A write queued and then not sent fails as one with no connection, so
+    // that the control puts back what the device holds.
+    Run({0, 5, L"52", L"TRUE", L"front", {}, {}});
+    EXPECT_TRUE(WaitForWriteNotSent(52));
     // Communicating with another device: the pre-edit action is not run,
     // the frame hears why, and the page still closes.
     ASSERT_EQ(SetCommunication(), L"TRUE");
     Run({2, 12, kPreEditView, L"TRUE", L"back", {L"Identify", L"Identify"}, {kPage, kPageDone}});
     EXPECT_TRUE(WaitForEvent(L"OnErrorMessage"));
+}
+
+// A write the identity check stops is not sent, and fails as one that could not be.
+TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection) {
+    {
+        std::lock_guard guard(m_parts->lock);
+        m_parts->expectedDevice = false;
+    }
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
+    EXPECT_TRUE(WaitForWriteNotSent(43));
 }
 
 TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
