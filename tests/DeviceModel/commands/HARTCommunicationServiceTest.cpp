@@ -8,6 +8,7 @@
 #include "framework/CaughtException.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
+#include "platform/system/TextConversion.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -238,6 +239,31 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
         }
         EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{c.signalled});
         EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{c.deviceHolds});
+    }
+}
+
+// The device took the value; a read of a related parameter that fails
+// afterwards is that read's failure, told as such, and no failed write.
+TEST_F(HartServiceEndToEnd, ARelatedReadThatFailsAfterATakenWriteLeavesTheWriteDone) {
+    const struct {
+        const char* name;
+        std::function<void(fixtures::SimulatedTransmitter&)> arrange;
+    } cases[] = {
+        {"the related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }},
+        {"the related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.m_transmitter.SetValue("polling_address", {0});
+        c.arrange(m_link.m_transmitter);
+        device.Primitive(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+        const CBaseException failure =
+            test::CaughtFrom([&] { device.m_service.WriteParameter(test::kPollingAddress, true); });
+        EXPECT_FALSE(failure.HasError()) << WideToUtf8(failure.GetText());
+        EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+        EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Cannot read Pressure"});
     }
 }
 
