@@ -612,10 +612,12 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     const bool readBack =
         answerLost && CGlobalUtilities::GetNodeValue(document->Node(), L"//@readBack", L"0") == L"1";
     const LONG parameterId = CConversions::to_long(id.c_str(), 10);
-    // The response code's description, else the reason the DTM was given.
-    std::wstring refusal = m_lastRefusal;
+    // The reason the DTM gave for this write, else the last response code's
+    // description: a code no notification described leaves that one from an
+    // earlier command.
+    std::wstring refusal = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
     if (refusal.empty())
-        refusal = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
+        refusal = m_lastRefusal;
     std::wstring reason;
     if (lost)
         reason = Text(L"ONLINEUI_CONNECTION_LOST");

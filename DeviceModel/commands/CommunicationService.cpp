@@ -84,15 +84,21 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
 
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
     CBaseException error;
+    bool written = false;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
         if (parameter->IsVisible() && Writes(parameter->GetHandling())) {
             ExecuteWriteCommandWithActions(GetCommandIdentifierForParameterWrite(parameterId));
+            written = true;
             if (reReadRelated)
                 ReadRelatedParameters(parameterId);
         }
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::WriteParameter", error)
+    // The device took the value: a related read that failed since was told
+    // as the failed read it is, and the write stays done.
+    if (written)
+        return;
     // After a communication error nobody knows whether the device took the value.
     const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
     if (error.HasError())

@@ -39,7 +39,9 @@ public:
     CCommunicationService& operator=(const CCommunicationService&) = delete;
 
     // ICommunication. Skipped reads and writes (invisible parameter, its
-    // handling, no read command) succeed silently.
+    // handling, no read command) succeed silently. A write the device took
+    // succeeds although a read of a related parameter failed afterwards
+    // (signalled as that read's failure).
     void ReadParameter(std::int32_t parameterId) override;
     void WriteParameter(std::int32_t parameterId, bool reReadRelated) override;
     void HandleCommunicationRequest(const CommunicationRequest* request) override;

@@ -88,7 +88,11 @@ bool CBuiltInLibraryBase::AwaitAnswer(CBuiltInUIBase& builtIn) {
     bool cancelled = false;
     if (builtIn.WaitsForAnswer()) {
         const HANDLE events[] = {m_responseEvent, m_cancelEvent};
-        m_awaiting = true;
+        {
+            // An answer taken already ends the wait as soon as it begins.
+            CriticalSectionGuard lock(m_lock);
+            m_awaiting = !m_answerTaken;
+        }
         const DWORD outcome = WaitForMultipleObjects(2, events, FALSE, INFINITE);
         m_awaiting = false;
         // After the wait no further answer may change the page being evaluated.
@@ -121,10 +125,14 @@ void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {
         return;
     m_current->ApplyResponse(answer);
     m_answerTaken = m_current->WaitsForAnswer();
+    // The wait is over once its answer is taken, not once the worker wakes to it.
+    if (m_answerTaken)
+        m_awaiting = false;
     SetEvent(m_responseEvent);
 }
 
 void CBuiltInLibraryBase::Cancel() {
+    m_awaiting = false;
     SetEvent(m_cancelEvent);
 }
 

@@ -66,7 +66,8 @@ public:
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
     IBuiltInMasks* GetMasks() const { return m_masks; }
 
-    // The worker waits for the answer to a page it has posted.
+    // The worker waits for the answer to a page it has posted; false from
+    // the moment an answer or cancel is taken.
     bool IsAwaitingAnswer() const { return m_awaiting; }
 
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
@@ -93,5 +94,5 @@ private:
     CriticalSection m_lock;
     CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
     bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer
-    std::atomic<bool> m_awaiting{false}; // set once the page is posted, for as long as the wait lasts
+    std::atomic<bool> m_awaiting{false}; // set once the page is posted, until its answer is taken
 };

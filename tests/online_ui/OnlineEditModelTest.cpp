@@ -1,10 +1,13 @@
 #include "OnlineTesting.h"
+#include "fixtures/ControlInput.h"
 #include "fixtures/EditModelHost.h"
 #include "online_ui/EditModel.h"
 #include "online_ui/GraphViews.h"
 #include "platform/com/Bstr.h"
+#include "platform/system/TextConversion.h"
 #include "platform/threading/Messages.h"
 #include "platform/windowing/MessageLoop.h"
+#include "platform/windowing/controls/StatusBarControl.h"
 #include "ui/controls/LayoutDescriptionParser.h"
 #include "ui/framework/FrameTesting.h"
 #include "ui/framework/RecordingDoubles.h"
@@ -172,6 +175,24 @@ TEST_F(OnlineEditModel, ValueWritePath) {
         EXPECT_EQ(dtm->CallsOf(L"GetViewData").size() > viewReads, std::wstring(c.error).empty()) << c.name;
         host.reset();
     }
+}
+
+// A write failed with a response code that no notification described: the
+// status bar names that code, not a refusal an earlier read was answered with.
+TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.texts[L"ONLINEUI_DEVICE_REFUSED"] = L"Not taken: {reason}";
+    Start(script);
+    Model().UpdateUI(551, L"<ResponseCodeInfo commandNumber='15' commandTransaction='0' responseCode='16' "
+                          L"responseCodeType='4' responseCodeDescription='Access restricted'/>");
+    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' "
+                          L"reason='it answered response code 64, which command 34 does not list.'/>");
+    RunUntilIdle();
+    const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+    std::wstring shown;
+    for (int pane = 0; pane < 16; ++pane)
+        shown += bar.GetText(pane) + L"|";
+    EXPECT_NE(shown.find(L"Not taken: it answered response code 64"), std::wstring::npos) << WideToUtf8(shown);
 }
 
 TEST_F(OnlineEditModel, HandlingRulesLeaveOnlyWriteOnlyParametersEditable) {

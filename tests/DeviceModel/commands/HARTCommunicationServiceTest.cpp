@@ -8,6 +8,7 @@
 #include "framework/CaughtException.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
+#include "platform/system/TextConversion.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -207,12 +208,14 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
 
 // A write whose reply was lost may have changed the device: its failure says
 // so (563) instead of that it could not be written; a response code that the
-// command does not list is named in the failure's text.
-TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
+// command does not list is named in the failure's text. A write the device
+// took stays done when a read of a related parameter fails afterwards: that
+// read is told as the failed read it is.
+TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadApart) {
     struct Case {
         const char* name;
         std::function<void(fixtures::SimulatedTransmitter&)> arrange;
-        WORD code;
+        std::optional<WORD> code; // none: the write is done
         const wchar_t* details; // of the failure, for the user
         const wchar_t* signalled;
         std::uint8_t deviceHolds;
@@ -222,6 +225,10 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
          nullptr, L"Answer to the write of Polling address lost", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
          ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6/0", L"Cannot write Polling address", 0},
+        {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt, nullptr,
+         L"Cannot read Pressure", 5},
+        {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt, nullptr,
+         L"Cannot read Pressure", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +239,10 @@ TEST_F(HartServiceEndToEnd, AFailedWriteTellsALostAnswerFromARefusal) {
         device.Primitive(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
         const CBaseException failure =
             test::CaughtFrom([&] { device.m_service.WriteParameter(test::kPollingAddress, true); });
-        EXPECT_EQ(failure.GetCode(), c.code);
+        EXPECT_EQ(failure.HasError(), c.code.has_value()) << WideToUtf8(failure.GetText());
+        if (c.code) {
+            EXPECT_EQ(failure.GetCode(), *c.code);
+        }
         if (c.details) {
             EXPECT_EQ(failure.GetDetails(), c.details);
         }

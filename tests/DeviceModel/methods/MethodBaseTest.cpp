@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -285,6 +286,33 @@ TEST_F(MethodFrame, TheRunSaysWhileItWaitsForTheUsersAnswer) {
     EXPECT_TRUE(test::WaitUntil([&] { return m_ui.Served() == 3u; }));
     EXPECT_TRUE(cleanup.IsLastRunCompleted());
     EXPECT_FALSE(method.IsAwaitingAnswer());
+}
+
+// A run stops saying it waits the moment its answer or cancel is taken, not
+// once its thread has woken to it: whoever waits for the DTM to settle must
+// not take the moment in between for quiet.
+TEST_F(MethodFrame, ARunStopsWaitingTheMomentItsAnswerIsTaken) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "answer");
+        std::atomic<bool> checked{false};
+        TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
+            m.Library().Acknowledge(L"Set the loop to manual", {});
+            // Nothing else is posted or waited for before the check.
+            EXPECT_TRUE(test::WaitUntil([&] { return checked.load(); }));
+            return std::wstring();
+        });
+        const ScriptedUserInterface::Step last = cancel ? ScriptedUserInterface::CancelMethod()
+                                                        : ScriptedUserInterface::Click(L"ok");
+        m_ui.Script({ScriptedUserInterface::Click(L"ok"),
+                     [&, last](ScriptedUserInterface& ui, const std::wstring& page) {
+                         EXPECT_TRUE(test::WaitUntil([&] { return method.IsAwaitingAnswer(); }));
+                         last(ui, page);
+                         EXPECT_FALSE(method.IsAwaitingAnswer());
+                         checked = true;
+                     }});
+        Run(method);
+        EXPECT_EQ(method.IsLastRunCompleted(), !cancel);
+    }
 }
 
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
