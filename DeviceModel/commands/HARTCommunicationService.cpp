@@ -116,10 +116,15 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
 bool CHARTCommunicationService::IsWarningWithData(const CCommandIdentifier& identifier,
                                                   const HARTResponseStatus& status,
                                                   const std::vector<std::uint8_t>& reply) const {
-    if (!IsCommandResponse(status) || reply.empty())
-        return false;
     // A warning comes with the data, as a success does: they are the device's
     // values and are stored as answered. An error carries none.
+    return !reply.empty() && IsWarning(identifier, status);
+}
+
+bool CHARTCommunicationService::IsWarning(const CCommandIdentifier& identifier,
+                                          const HARTResponseStatus& status) const {
+    if (!IsCommandResponse(status))
+        return false;
     const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
     return entry != nullptr && (entry->GetType() == ResponseCodeClass::kMiscellaneousWarning ||
                                 entry->GetType() == ResponseCodeClass::kDataEntryWarning);
@@ -339,7 +344,9 @@ void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIde
     ExecutePossiblePreWriteActions(command, identifier.GetTransactionNumber());
     const HARTResponseStatus status = ExecuteCommand(identifier);
     ThrowIfFailed(status, identifier, kLocation);
-    if (!IsCommandResponse(status) || status.value != 0)
+    // A warning ("set to nearest possible value") says the device ran the
+    // write and changed: what follows a write follows it too.
+    if (!IsCommandResponse(status) || (status.value != 0 && !IsWarning(identifier, status)))
         return;
     if (m_dtmStatus)
         m_dtmStatus->SetIsModifiedInDevice(true);

@@ -114,7 +114,10 @@ private:
     void ShowResponseCodeMessage(std::int32_t type, const std::wstring& message);
     // The entry of the transaction's table, else of the command's; null when none.
     const CHARTResponseCode* FindResponseCode(const CCommandIdentifier& identifier, std::int32_t code) const;
-    // Whether the reply answers with a code the command names a warning, and data.
+    // Whether the reply answers with a code the command names a warning: the
+    // device ran the command.
+    bool IsWarning(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
+    // The same, and the reply carries data.
     bool IsWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                            const std::vector<std::uint8_t>& reply) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;

@@ -139,20 +139,37 @@ TEST_F(HartServiceEndToEnd, ReadsRunActionsAndFetchAUnitThatAnotherCommandCarrie
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
+// A warning (8: set to the nearest possible value) says the device ran the
+// write, so it counts as taken.
 TEST_F(HartServiceEndToEnd, AWriteRunsItsActionsMarksTheDeviceModifiedAndRereadsRelatedCommandsOnce) {
-    P(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
-    Service().WriteParameter(test::kPollingAddress, true);
+    for (const std::uint8_t code : {0, 8}) {
+        SCOPED_TRACE(int(code));
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        m_link.m_transmitter.SetReplyFilter([code](std::uint8_t command, fixtures::HartReply& reply) {
+            if (command == 6)
+                reply.status = code;
+        });
+        const std::size_t marked = m_link.m_status.ModifiedInDevice().size();
+        const std::size_t sent = Sent().size();
+        device.Primitive(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+        device.m_service.WriteParameter(test::kPollingAddress, true);
+        m_link.m_transmitter.SetReplyFilter({});
 
-    EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
-    // Related: the pressure (command 1), loop current and percent of range (both command 2).
-    EXPECT_EQ(Sent(), (Commands{6, 1, 2}));
-    std::vector<std::int32_t> methods;
-    for (const auto& call : m_device.m_operations.calls)
-        methods.push_back(call.first);
-    EXPECT_EQ(methods, (std::vector<std::int32_t>{test::kPreWriteAction, test::kPostWriteAction,
-                                                  test::kPreReadAction, test::kPostReadAction}));
-    EXPECT_EQ(m_link.m_status.ModifiedInDevice(), std::vector<bool>{true});
-    EXPECT_TRUE(m_device.PendingReads().empty());
+        EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+        // Related: the pressure (command 1), loop current and percent of range (both command 2).
+        const Commands all = Sent();
+        EXPECT_EQ(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()), (Commands{6, 1, 2}));
+        std::vector<std::int32_t> methods;
+        for (const auto& call : device.m_operations.calls)
+            methods.push_back(call.first);
+        EXPECT_EQ(methods, (std::vector<std::int32_t>{test::kPreWriteAction, test::kPostWriteAction,
+                                                      test::kPreReadAction, test::kPostReadAction}));
+        EXPECT_EQ(m_link.m_status.ModifiedInDevice().size(), marked + 1);
+        EXPECT_TRUE(device.PendingReads().empty());
+        EXPECT_TRUE(device.m_notification.Errors().empty());
+        m_link.m_transmitter.SetValue("polling_address", {0});
+    }
 }
 
 TEST_F(HartServiceEndToEnd, QueuedRequestsReadAndWriteAndRelatedReadsSkipWhatIsPending) {
