@@ -294,6 +294,7 @@ TEST_F(MethodFrame, TheRunSaysWhileItWaitsForTheUsersAnswer) {
 TEST_F(MethodFrame, ARunStopsWaitingTheMomentItsAnswerIsTaken) {
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "answer");
+        const std::size_t served = m_ui.Served();
         std::atomic<bool> checked{false};
         TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
             m.Library().Acknowledge(L"Set the loop to manual", {});
@@ -311,6 +312,8 @@ TEST_F(MethodFrame, ARunStopsWaitingTheMomentItsAnswerIsTaken) {
                          checked = true;
                      }});
         Run(method);
+        // A cancel ends the run while its step still looks at the method.
+        EXPECT_TRUE(test::WaitUntil([&] { return m_ui.Served() == served + 2; }));
         EXPECT_EQ(method.IsLastRunCompleted(), !cancel);
     }
 }
