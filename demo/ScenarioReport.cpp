@@ -28,9 +28,23 @@ std::string Utf8(const std::wstring& text) {
     return WideToUtf8(text);
 }
 
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+// Texts are padded with spaces to their field's length and numbers to their
+// format's width; the reader sees the value in its column.
+std::string WithoutPadding(const std::wstring& value) {
+    const std::size_t first = value.find_first_not_of(L' ');
+    return first == std::wstring::npos ? ""
+                                       : Utf8(value.substr(first, value.find_last_not_of(L' ') + 1 - first));
+}
+
 void PrintReading(const fixtures::DeviceReading& reading) {
-    std::printf("  %-30s %s%s%s\n", Utf8(reading.name).c_str(), Utf8(reading.value).c_str(),
-                reading.unit.empty() ? "" : " ", Utf8(reading.unit).c_str());
+    PrintLabelled(Utf8(reading.name),
+                  WithoutPadding(reading.value) + (reading.unit.empty() ? "" : " ") + Utf8(reading.unit));
 }
 
 // A status as its set bits' names; false when it was not read.
@@ -39,10 +53,7 @@ bool PrintStatus(const fixtures::DeviceReading& reading) {
     for (const std::wstring& bit : reading.setBits)
         names += (names.empty() ? "" : ", ") + Utf8(bit);
     const bool read = !reading.value.empty();
-    std::printf("  %-30s %s\n", Utf8(reading.name).c_str(),
-                !read           ? "not read"
-                : names.empty() ? "no bit set"
-                                : names.c_str());
+    PrintLabelled(Utf8(reading.name), !read ? "not read" : names.empty() ? "no bit set" : names);
     return read;
 }
 
@@ -61,19 +72,20 @@ bool PrintMeasurement(fixtures::DtmScenario& scenario) {
     return PrintStatus(extended) && read;
 }
 
-// One step's line; false (and the answer) when it did not come out as expected.
-bool Step(const char* what, const std::wstring& answer, const std::wstring& expected) {
+// One step's line, which shows what was done; false (and the answer) when it did not come out as expected.
+bool Step(const std::string& what, const std::wstring& answer, const std::wstring& expected,
+          const std::string& shown = "done") {
     const bool done = answer == expected;
-    std::printf("  %-30s %s\n", what, done ? "done" : ("unexpected: " + Utf8(answer)).c_str());
+    PrintLabelled(what, done ? shown : "unexpected: " + Utf8(answer));
     return done;
 }
 
 bool StartUp(fixtures::DtmScenario& scenario) {
     bool done = true;
     for (const fixtures::ScenarioStep& step : scenario.StartUp())
-        done = Step(Utf8(step.name).c_str(), step.answer, step.expected) && done;
+        done = Step(Utf8(step.name), step.answer, step.expected) && done;
     const auto [progId, registered] = scenario.OpenOnlineControl();
-    done = Step(("Online control " + Utf8(progId)).c_str(), registered, L"TRUE") && done;
+    done = Step("Online control registered", registered, L"TRUE", Utf8(progId)) && done;
     return done;
 }
 
@@ -95,28 +107,26 @@ bool WorkOnline(fixtures::DtmScenario& scenario, fixtures::SimulatedTransmitter&
     const auto [taken, applied] = scenario.EditOffline(kDamping, L"2.5");
     done = Step("Offline damping 2.5 s applied", taken + applied, L"TRUE") && done;
     done = Step("Download", scenario.Download(L"D1"), L"D1 true") && done;
-    std::printf("  %-30s %.3f s\n", "Damping in the transmitter",
-                transmitter.FloatValue("pressureDampingValue"));
+    PrintLabelled("Damping in the transmitter", Fixed(transmitter.FloatValue("pressureDampingValue")) + " s");
 
     // The zero method takes the pressure the transmitter measures as its lower range value.
     transmitter.SetFloatValue("pressureValue", kZeroPressure);
-    std::printf("  %-30s %.3f kPa\n", "Pressure applied", transmitter.FloatValue("pressureValue"));
+    PrintLabelled("Pressure applied", Fixed(transmitter.FloatValue("pressureValue")) + " kPa");
     const std::vector<std::wstring> pages = scenario.RunMethod(L"menu_zero");
     std::printf("Device method \"menu_zero\" (%zu pages answered)\n", pages.size());
-    std::printf("  %s\n", pages.empty() ? "not run" : Utf8(pages.back()).c_str());
-    std::printf("  %-30s %.3f kPa\n", "Lower range value now", transmitter.FloatValue("lowerRange_value"));
+    PrintLabelled("Last page", pages.empty() ? "not run" : Utf8(pages.back()));
+    PrintLabelled("Lower range value now", Fixed(transmitter.FloatValue("lowerRange_value")) + " kPa");
     return session && uploaded && measured && done && !pages.empty();
 }
 
 bool Documents(fixtures::DtmScenario& scenario, const char* frame) {
     bool valid = true;
-    for (const auto& [name, document] :
-         {std::pair{"information", scenario.Information()}, std::pair{"parameters", scenario.Parameters()},
-          std::pair{"functions", scenario.Functions()}}) {
+    for (const auto& [name, document] : {std::pair{"Information document", scenario.Information()},
+                                         std::pair{"Parameters document", scenario.Parameters()},
+                                         std::pair{"Functions document", scenario.Functions()}}) {
         const std::wstring violation = scenario.SchemaViolation(document);
         valid = valid && violation.empty();
-        std::printf("  %-30s %s\n", (std::string(name) + " document, " + frame).c_str(),
-                    violation.empty() ? "valid" : Utf8(violation).c_str());
+        PrintLabelled(name, violation.empty() ? "valid (" + std::string(frame) + ")" : Utf8(violation));
     }
     return valid;
 }
@@ -129,11 +139,15 @@ bool Release(fixtures::DtmScenario& scenario, bool communicating) {
     }
     done = Step("PrepareToRelease", scenario.PrepareToRelease(), L"TRUE") && done;
     const bool released = scenario.LastRelease();
-    std::printf("  %-30s %s\n", "Last release", released ? "the library can unload" : "still in use");
+    PrintLabelled("Last release", released ? "the library can unload" : "still in use");
     return done && released;
 }
 
 } // namespace
+
+void PrintLabelled(const std::string& label, const std::string& value) {
+    std::printf("  %-30s %s\n", label.c_str(), value.c_str());
+}
 
 bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::SimulatedTransmitter& transmitter,
                                const std::wstring& libraryPath) {
@@ -147,7 +161,7 @@ bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::Simula
             Step("Registered through the runtime", scenario.Register() == S_OK ? L"yes" : L"no", L"yes") &&
             complete;
         complete =
-            Step("Created by ProgID Zelmar.DTMCore", scenario.Create() == S_OK ? L"yes" : L"no", L"yes") &&
+            Step("Created by ProgID", scenario.Create() == S_OK ? L"yes" : L"no", L"yes", "Zelmar.DTMCore") &&
             complete;
         if (!complete)
             return false;
@@ -167,7 +181,7 @@ bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::Simula
         complete = Step("Environment2 (FDT 1.2)", fresh.Environment2(fixtures::kFdt12), L"TRUE") && complete;
         complete = Step("Config", fresh.Config(), L"TRUE") && complete;
         const bool same = fresh.Save() == saved;
-        std::printf("  %-30s %s\n", "Saved again", same ? "the same bytes" : "other bytes");
+        PrintLabelled("Saved again", same ? "the same bytes" : "other bytes");
         complete = Documents(fresh, "FDT 1.2") && same && complete;
         complete = Release(fresh, false) && complete;
     }

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// One line of the report: the label in its column, then the value.
+void PrintLabelled(const std::string& label, const std::string& value);
+
 // Prints the report; false when a step did not come out as it should.
 bool RunBusinessObjectScenario(fixtures::SimulatedFrame& frame, fixtures::SimulatedTransmitter& transmitter,
                                const std::wstring& libraryPath);

@@ -5,6 +5,8 @@
 // headless window layer.
 #include "demo/UiPictures.h"
 
+#include "demo/ScenarioReport.h"
+
 #include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtm.h"
@@ -288,8 +290,7 @@ public:
         if (!CloseControl(m_offline, m_offlineOpen))
             return false;
         const fixtures::DeviceReading stored = m_scenario.Read(kStoredSet, kDamping);
-        std::printf("  %-30s %s %s\n", "Damping in the stored data set", WideToUtf8(stored.value).c_str(),
-                    WideToUtf8(stored.unit).c_str());
+        PrintLabelled("Damping in the stored data set", WideToUtf8(stored.value + L" " + stored.unit));
         return stored.value == L"4.500";
     }
 
