@@ -46,6 +46,12 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
+        // A connect never serves a hold: its connection is a new one.
+        if (m_heldConnection != kNoHold)
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection, {});
+        // Numbered before it is asked for, so that whatever this connect
+        // leaves open never passes for an earlier connection.
+        ++m_connection;
         // The connection would carry a larger number cut to another device's address.
         if (shortAddress > CSlaveAddressInfo::kMaxPollingAddress)
             throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kInvalidArgument,
@@ -117,6 +123,7 @@ std::vector<std::uint8_t> CHartAccessSynchron::DataExchange(std::uint8_t command
     try {
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
+        CheckHeldConnection(kFunction);
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
@@ -161,6 +168,31 @@ void CHartAccessSynchron::Abort() {
 
 bool CHartAccessSynchron::IsConnected() {
     return Provider(L"CHartAccessSynchron::IsConnected").IsConnected();
+}
+
+std::uint32_t CHartAccessSynchron::CurrentConnection() {
+    try {
+        return m_provider && m_provider->IsConnected() ? m_connection.load() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void CHartAccessSynchron::CheckHeldConnection(const wchar_t* function) {
+    const std::int64_t held = m_heldConnection;
+    if (held != kNoHold && (held == 0 || held != CurrentConnection()))
+        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoConnection, {});
+}
+
+CHartAccessSynchron::ConnectionHold::ConnectionHold(CHartAccessSynchron& access)
+    : m_access(access), m_outer(access.m_heldConnection) {
+    // One inside another keeps to the outer one's connection.
+    if (m_outer == kNoHold)
+        m_access.m_heldConnection = m_access.CurrentConnection();
+}
+
+CHartAccessSynchron::ConnectionHold::~ConnectionHold() {
+    m_access.m_heldConnection = m_outer;
 }
 
 bool CHartAccessSynchron::ObtainOwnership(DWORD timeoutMs) {

@@ -10,6 +10,9 @@
 // fails the call with 568 and leaves the connection usable. An exchange is one
 // call of the provider from its request to the end of its wait, so a provider
 // being destroyed meanwhile wakes it (568) and is never reached once gone.
+// Every connect opens a connection with a number of its own; a caller that
+// must reach only the device it checked on one connection holds its
+// exchanges to that connection (ConnectionHold).
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
 // and their exchanges, which guards the connect parameters and the builder's
@@ -62,6 +65,9 @@ public:
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);
     bool IsConnected();
+    // The number of the connection open now, new with every connect; 0 while
+    // none is open. Never throws.
+    std::uint32_t CurrentConnection();
     bool ObtainOwnership(DWORD timeoutMs);
     void ReleaseOwnership();
     // Fails with 563 for a CommunicationError answer and 526 for one that does
@@ -73,7 +79,27 @@ public:
 
     const SchemaVersion& GetSchemaVersion() const { return m_schemaVersion; }
 
+    // While it lives, exchanges go over the connection open at its start
+    // only: once that connection has ended, a connect and an exchange fail
+    // with 578 (no connection) and send nothing, so that nothing reaches a
+    // device that answers on a later connection. For the thread that
+    // exchanges; a hold inside another keeps to the outer one's connection.
+    class ConnectionHold {
+    public:
+        explicit ConnectionHold(CHartAccessSynchron& access);
+        ~ConnectionHold();
+        ConnectionHold(const ConnectionHold&) = delete;
+        ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+    private:
+        CHartAccessSynchron& m_access;
+        const std::int64_t m_outer;
+    };
+
 private:
+    static constexpr std::int64_t kNoHold = -1;
+    // Fails with 578 when a hold is on and its connection is not the one open now.
+    void CheckHeldConnection(const wchar_t* function);
     CCommunicationProvider& Provider(const wchar_t* function) const;
     SchemaVersion GetInstalledSchemaVersion();
     // Waits for the answer to the request; 568 when none came.
@@ -89,6 +115,10 @@ private:
     std::atomic<DWORD> m_disconnectTimeout{kDefaultResponseTimeoutMs};
     CHartXMLBuilder m_builder;
     CCallCounter m_calls;
+    // The number the last connect gave its connection; the frame's thread reads it.
+    std::atomic<std::uint32_t> m_connection{0};
+    // The connection a ConnectionHold keeps to, kNoHold without one.
+    std::atomic<std::int64_t> m_heldConnection{kNoHold};
 };
 
 // Holds the device-access mutex for a scope: either obtains it itself (with

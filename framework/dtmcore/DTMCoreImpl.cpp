@@ -444,6 +444,20 @@ void CDTMCoreImpl::CloseConnection() {
     }
 }
 
+std::int32_t CDTMCoreImpl::GetIdentityCheckState() {
+    const std::int32_t state = m_identityCheckState;
+    if (state == kIdentityConfirmed && m_identityConnection != m_hartAccess.CurrentConnection())
+        return 0;
+    return state;
+}
+
+void CDTMCoreImpl::SetIdentityCheckState(std::int32_t state) {
+    // The connection first: a reader that sees the confirmation sees its connection.
+    if (state == kIdentityConfirmed)
+        m_identityConnection = m_hartAccess.CurrentConnection();
+    m_identityCheckState = state;
+}
+
 void CDTMCoreImpl::ResetReadOptimizer() {
     if (m_deviceModel)
         if (ICommunicationOptimizer* optimizer = m_deviceModel->GetReadOptimizer())
@@ -531,13 +545,14 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
 }
 
-// Hands every removed request to the core before the queue deletes it.
-class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
+// Hands every request the wrapped predicate removes to the core before the
+// queue deletes it.
+class CDTMCoreImpl::EndingPredicate final : public Threading::CPredicateBase<CommandRequest> {
 public:
-    FlushingPredicate(CDTMCoreImpl& core, bool keepOfflineWork)
-        : m_core(core), m_keepOfflineWork(keepOfflineWork) {}
+    EndingPredicate(CDTMCoreImpl& core, Threading::CPredicateBase<CommandRequest>& removes)
+        : m_core(core), m_removes(removes) {}
     bool operator()(CommandRequest* request) override {
-        if (!m_all(request) || (m_keepOfflineWork && CEditSessions::MustFinishBeforeRelease(*request)))
+        if (!request || !m_removes(request))
             return false;
         try {
             m_core.EndFlushedRequest(*request);
@@ -548,18 +563,36 @@ public:
 
 private:
     CDTMCoreImpl& m_core;
+    Threading::CPredicateBase<CommandRequest>& m_removes;
+};
+
+// Every request, or all but the stored data set's accepted work.
+class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    explicit FlushingPredicate(bool keepOfflineWork) : m_keepOfflineWork(keepOfflineWork) {}
+    bool operator()(CommandRequest* request) override {
+        return m_all(request) && !(m_keepOfflineWork && CEditSessions::MustFinishBeforeRelease(*request));
+    }
+
+private:
     const bool m_keepOfflineWork;
     CFlushPredicate m_all;
 };
 
 void CDTMCoreImpl::FlushQueue(bool keepOfflineWork) {
-    FlushingPredicate flush(*this, keepOfflineWork);
-    m_workerQueue.RemoveIf(flush);
+    FlushingPredicate flush(keepOfflineWork);
+    EndQueued(flush);
+}
+
+void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
+    EndingPredicate ending(*this, predicate);
+    m_workerQueue.RemoveIf(ending);
 }
 
 void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
     // A removed request ends as a cancelled one would, so that the user
-    // interfaces do not wait for its end and a waiting caller returns.
+    // interfaces do not wait for its end and a waiting caller returns; a
+    // write fails as one not sent.
     switch (request.kind) {
     case CommandRequest::kUpload:
     case CommandRequest::kDownload:
@@ -668,7 +701,7 @@ void CDTMCoreImpl::Callback_GetItem(const std::wstring& name, VARIANT& value) {
     } else if (name == L"IsIdentityCheckNeeded") {
         // A mismatch is reported once; the next read asks for a new check.
         std::int32_t expected = kIdentityMismatch;
-        const bool confirmed = m_identityCheckState == kIdentityConfirmed;
+        const bool confirmed = GetIdentityCheckState() == kIdentityConfirmed;
         m_identityCheckState.compare_exchange_strong(expected, 0);
         SetText(value, confirmed ? L"0" : L"1");
     } else if (name == L"IsConsistencyUploadNeeded") {

@@ -123,6 +123,9 @@ public:
     bool IsSettled();
     void StartWorkerUnlessRunning();
     void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    // Removes the queued requests the predicate matches, each ending as
+    // cancelled (EndFlushedRequest).
+    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
@@ -189,8 +192,12 @@ public:
     const std::wstring& GetLogLevel() const { return m_logLevel; }
     const std::wstring& GetLogFileName() const { return m_logFileName; }
     const std::wstring& GetTruncate() const { return m_truncate; }
-    std::int32_t GetIdentityCheckState() const { return m_identityCheckState; }
-    void SetIdentityCheckState(std::int32_t state) { m_identityCheckState = state; }
+    // A device is confirmed on one connection only: once that connection has
+    // ended, aborted or closed, the identity counts as not checked.
+    std::int32_t GetIdentityCheckState();
+    // A confirmation holds for the connection open now.
+    void SetIdentityCheckState(std::int32_t state);
+    CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
     bool IsShuttingDown() const { return m_shuttingDown; }
     // From the start of the communication's release until its end the worker
     // is being stopped and the connection closed: device work taken then would
@@ -205,6 +212,7 @@ protected:
     virtual void EndFlushedRequest(CommandRequest& request);
 
 private:
+    class EndingPredicate;
     class FlushingPredicate;
     friend class COnlineTransfer;
 
@@ -238,6 +246,8 @@ private:
     // A model starts once: a set-up that is undone leaves a new one for the next.
     std::function<std::unique_ptr<IDTMDeviceModel>()> m_makeDeviceModel;
     std::atomic<std::int32_t> m_identityCheckState{0};
+    // The HART access's number of the connection the device was confirmed on.
+    std::atomic<std::uint32_t> m_identityConnection{0};
     std::wstring m_installFolder;
     bool m_hasLogSettings = false;
     std::wstring m_logFileName;

@@ -16,6 +16,7 @@
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "DeviceModel/uiservices/IUIService.h"
+#include "HART/HartAccessSynchron.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -50,6 +51,11 @@ template <class Service> Service& Require(Service* service, const wchar_t* name)
         throw CBaseException(ZELMAR_LOCATION(LocationText::kCEditSessions), ErrorCode::kClassNotInitialized,
                              name);
     return *service;
+}
+
+// No answer at all, or no connection to send on: the device is out of reach.
+bool IsConnectionLost(const CBaseException& failure) {
+    return failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
 }
 
 std::int32_t SignedNumber(const std::wstring& text) {
@@ -221,6 +227,8 @@ void CEditSessions::ClosePage(CommandRequest& request) {
 
 void CEditSessions::EndFlushed(CommandRequest& request) {
     ClosePage(request);
+    if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
+        NotifyWriteNotSent(request.parameterSetId, request.data);
 }
 
 bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
@@ -304,7 +312,14 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         m_core.RequestPrint(SignedNumber(data));
         return true;
     }
-    m_core.EnsureIdentityAndConsistency();
+    try {
+        m_core.EnsureIdentityAndConsistency();
+    } catch (...) {
+        // The check itself failed: the write was not sent, and says so.
+        if (editAction == kWrite)
+            NotifyWriteNotSent(parameterSet, data);
+        throw;
+    }
     if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
         if (editAction == kWrite)
             NotifyWriteNotSent(parameterSet, data);
@@ -319,6 +334,9 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
+    // Only the device confirmed on this connection is asked: should the
+    // connection end meanwhile, nothing is sent on the next one.
+    const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
     // control shows why beside the value.
@@ -332,8 +350,12 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
-        if (editAction == kWrite)
+        if (editAction == kWrite) {
             NotifyWriteFailed(parameterSet, exchange->parameterId, failure);
+            // The writes queued behind it would each wait for a device out of reach.
+            if (IsConnectionLost(failure))
+                FailQueuedWrites();
+        }
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
@@ -364,9 +386,7 @@ bool CEditSessions::ReadBack(std::int32_t parameterSet, std::int32_t parameterId
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                                       const CBaseException& failure) {
-    // No answer at all, or no connection to send on: the device is out of reach.
-    const bool lost =
-        failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
+    const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         // The write may have reached the device: what it holds now is asked
@@ -388,6 +408,11 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data) {
     NotifyWriteFailed(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)),
                       CBaseException(L"CEditSessions::NotifyWriteNotSent", ErrorCode::kNoConnection, {}));
+}
+
+void CEditSessions::FailQueuedWrites() {
+    CManageEditSessionPredicate writes(kWrite);
+    m_core.EndQueued(writes);
 }
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {

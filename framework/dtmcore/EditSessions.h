@@ -13,6 +13,9 @@
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
 // device gave or, when its answer was lost, whether the value read back since.
+// A write never sent (removed from the queue, the connection lost before it
+// ran, or the device another) fails as one with no connection, so that every
+// accepted write ends with 552 or 553.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -55,7 +58,8 @@ public:
     HRESULT ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
     // The worker's handler of an edit-session request; never raises.
     void Execute(CommandRequest& request);
-    // A request removed before it ran closes its page.
+    // A request removed before it ran closes its page; an online write fails
+    // as one not sent.
     void EndFlushed(CommandRequest& request);
     // Work on the stored data set that the user interfaces take as done once
     // accepted: the apply or discard of its edits, a user document, an audit
@@ -88,6 +92,8 @@ private:
     bool ReadBack(std::int32_t parameterSet, std::int32_t parameterId);
     // A write that was never sent fails as one with no connection to send on.
     void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data);
+    // Every queued write fails as not sent: the connection they were taken for is lost.
+    void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).
     void NotifyWriteDone(std::int32_t parameterId);
     void RunPreEditAction(CommandRequest& request);

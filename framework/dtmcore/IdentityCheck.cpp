@@ -2,6 +2,7 @@
 
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "HART/HartAccessSynchron.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -49,6 +50,8 @@ void CIdentityCheck::EnsureIdentityAndConsistency() {
     IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
     if (!consistency || m_core.GetIdentityCheckState() != kConfirmed || consistency->IsConsistent())
         return;
+    // The values read are the confirmed device's, or the build fails.
+    const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
     if (!consistency->CreateConsistentOnlineDataSet())
         m_core.SetIdentityCheckState(kNotChecked);
 }

@@ -4,7 +4,8 @@
 // its values, before an online action talks to the device. A mismatch is
 // shown to the user once, in the frame's dialog, and closes the connection.
 // The state lives in the DTM core (its identity-check state: 0 not checked,
-// 1 the expected device, 2 a mismatch).
+// 1 the expected device, 2 a mismatch); a confirmation holds for the
+// connection it was made on, and the online set is read over that one only.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
 class CDTMCoreImpl;

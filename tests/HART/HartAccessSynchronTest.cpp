@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -243,6 +244,48 @@ TEST_F(HartAccessEndToEnd, ConnectAnswersWithoutAUsableReferenceFailWith578) {
         m_frame.SetCommunicationReference(reference);
         EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }).first, 578);
         EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+    }
+}
+
+// Every connect gives its connection a new number. Exchanges held to one
+// connection go over that one only: once it has ended, by the frame's abort
+// or a disconnect, they fail with 578 and nothing reaches the frame, not
+// even a connect.
+TEST_F(HartAccessEndToEnd, ExchangesHeldToAConnectionAreNotSentOnceItEnded) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"the frame aborts it",
+         [&] {
+             m_frame.AbortConnection();
+             // The abort arrives on the provider's own thread.
+             for (int round = 0; round < 2000 && m_access.IsConnected(); ++round)
+                 std::this_thread::sleep_for(5ms);
+         }},
+        {"it is disconnected", [&] { m_access.Disconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        const std::uint32_t connection = m_access.CurrentConnection();
+        EXPECT_NE(connection, 0u);
+        std::optional<CHartAccessSynchron::ConnectionHold> hold(std::in_place, m_access);
+        ASSERT_EQ(ExchangeOnWorker(0).get().first, 0) << "the held connection serves";
+        c.end();
+        EXPECT_NE(m_access.CurrentConnection(), connection);
+        const std::size_t calls = m_frame.Calls().size();
+        ASSERT_TRUE(m_access.ObtainOwnership(10000));
+        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }).first, ErrorCode::kNoConnection);
+        HARTResponseStatus status;
+        EXPECT_EQ(FailureOf([&] { m_access.DataExchange(0, status, L""); }).first, ErrorCode::kNoConnection);
+        m_access.ReleaseOwnership();
+        EXPECT_EQ(m_frame.Calls().size(), calls);
+        // Without the hold the access connects and exchanges as before.
+        hold.reset();
+        Connect();
+        EXPECT_GT(m_access.CurrentConnection(), connection);
+        EXPECT_EQ(ExchangeOnWorker(0).get().first, 0);
     }
 }
 

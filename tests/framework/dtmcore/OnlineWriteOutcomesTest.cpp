@@ -1,0 +1,205 @@
+// Online writes of the transmitter's damping as a user interface asks for
+// them through IParameterAccess, while the frame ends or releases the
+// connection or the device stops answering: each write reaches only the
+// device confirmed on its connection, and each ends with WriteDone (553) or
+// WriteFailed (552).
+#include "TransmitterCoreOnFrame.h"
+#include "platform/system/Clock.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
+constexpr LONG kOnlineSet = 2;
+constexpr LONG kStartSession = 0;
+constexpr LONG kRead = 4;
+constexpr LONG kWrite = 5;
+// The transmitter's command that writes the damping.
+constexpr std::uint8_t kWriteDamping = 34;
+
+class OnlineWriteOutcomes : public test::TransmitterCoreOnFrame {
+protected:
+    void SetUp() override {
+        TransmitterCoreOnFrame::SetUp();
+        Start();
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+        m_expectedType = m_transmitter.Value("device_type");
+        StartSession();
+    }
+
+    // The session: the device confirmed (151 "1") and the online set read.
+    void StartSession() {
+        const std::size_t confirmed = Confirmations();
+        ASSERT_EQ(EditAction(kStartSession, L""), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Confirmations() > confirmed; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+    std::size_t Confirmations() {
+        return static_cast<std::size_t>(std::ranges::count(Notifications(kOnline, 151, 151), L"151 1"));
+    }
+    std::wstring EditAction(LONG action, const std::wstring& data) {
+        return FromInterface([&] { return m_interfaces.front()->EditAction(kOnlineSet, action, data); });
+    }
+    void WriteDamping(int count) {
+        for (int write = 0; write < count; ++write)
+            ASSERT_EQ(EditAction(kWrite, std::to_wstring(m_damping)), L"TRUE") << "write " << write;
+    }
+    // The outcomes of writes the online interface heard after the first
+    // `from`, waiting (bounded) until `count` of them are there.
+    std::vector<std::wstring> Outcomes(std::size_t from, std::size_t count) {
+        const std::vector<std::wstring> heard = AwaitNotifications(kOnline, 552, 553, from + count);
+        return {heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())), heard.end()};
+    }
+    std::size_t OutcomesSoFar() { return Notifications(kOnline, 552, 553).size(); }
+    std::wstring Done() const {
+        return L"553 <WriteDone parameterId=\"" + std::to_wstring(m_damping) + L"\"/>";
+    }
+    // A write never sent fails as one without a connection to send on.
+    std::wstring NotSent() const {
+        return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" connectionLost=\"1\"/>";
+    }
+    static std::size_t CountOf(const std::vector<std::wstring>& outcomes, const std::wstring& outcome) {
+        return static_cast<std::size_t>(std::ranges::count(outcomes, outcome));
+    }
+    std::size_t Received(std::uint8_t command) const {
+        return static_cast<std::size_t>(std::ranges::count(m_transmitter.ReceivedCommands(), command));
+    }
+    bool Online() {
+        bool online = false;
+        OnFrame([&] { online = m_core->GetState() == EDTMState::Online; });
+        return online;
+    }
+    // Bounded: what the DTM's threads do arrives in its own time.
+    static bool WaitUntil(const std::function<bool()>& check) {
+        for (int round = 0; round < 2000; ++round) {
+            if (check())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return check();
+    }
+
+    std::int32_t m_damping = 0;
+    fixtures::Bytes m_expectedType;
+};
+
+// The connection the device was confirmed on ends and another device answers
+// at the address: the first write on the next connection asks who answers,
+// finds another device, sends it nothing, and every write fails as not sent.
+TEST_F(OnlineWriteOutcomes, WritesAfterTheConnectionEndedReachNoDeviceButTheOneCheckedAgain) {
+    const struct {
+        const char* name;
+        std::function<void()> endConnection;
+    } cases[] = {
+        {"the frame aborts the connection", [&] { m_frame->AbortConnection(); }},
+        {"the frame aborts a read's exchange",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+             EXPECT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+         }},
+        {"the DTM closes the connection", [&] { m_core->CloseConnection(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetValue("device_type", {0x7E});
+        c.endConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t rejected = Notifications(kOnline, 151, 151).size();
+
+        WriteDamping(10);
+
+        EXPECT_EQ(Outcomes(outcomes, 10), std::vector<std::wstring>(10, NotSent()));
+        const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+        EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands),
+                                            received.end()),
+                  std::vector<std::uint8_t>{0})
+            << "only the identity was asked";
+        const std::vector<std::wstring> identity = Notifications(kOnline, 151, 151);
+        EXPECT_EQ(std::vector<std::wstring>(identity.begin() + static_cast<std::ptrdiff_t>(rejected),
+                                            identity.end()),
+                  std::vector<std::wstring>{L"151 2"});
+
+        // The expected device again, for the next case: the mismatch was
+        // reported, so the next session checks anew.
+        m_transmitter.SetValue("device_type", m_expectedType);
+        EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"1");
+        StartSession();
+    }
+}
+
+// The frame releases the communication while writes wait in the queue: the
+// write being sent ends as the device answers it, each one taken off the
+// queue fails as not sent, and none is sent after the release began.
+TEST_F(OnlineWriteOutcomes, AReleaseWhileWritesWaitGivesEachWriteAnOutcome) {
+    const std::size_t sent = Received(kWriteDamping);
+    const std::size_t outcomes = OutcomesSoFar();
+    m_transmitter.SetDelay(40ms);
+    WriteDamping(18);
+    ASSERT_TRUE(WaitForNotification(kOnline, 553));
+    // Slower from here, so that writes are still queued when the release comes.
+    m_transmitter.SetDelay(500ms);
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+
+    const std::vector<std::wstring> heard = Outcomes(outcomes, 18);
+    ASSERT_EQ(heard.size(), 18u);
+    const std::size_t done = CountOf(heard, Done());
+    const std::size_t notSent = CountOf(heard, NotSent());
+    EXPECT_EQ(done + notSent, 18u);
+    EXPECT_GT(notSent, 0u);
+    EXPECT_EQ(Received(kWriteDamping) - sent, done) << "each write done was sent, no other";
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// Writes wait in the queue while the device stops answering: once the write
+// being sent finds the device out of reach, the queued ones fail at once as
+// not sent, without a wait of their own. A single answer lost on the way back
+// leaves the connection as it is: the writes behind it are sent.
+TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFailAtOnce) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+        std::size_t sent;
+        std::size_t done;
+        std::size_t notSent;
+    } cases[] = {
+        {"the device falls silent", [&] { m_transmitter.SetSilent(true); },
+         [&] { m_transmitter.SetSilent(false); }, 1, 0, 18},
+        {"one answer is lost", [&] { m_transmitter.LoseRepliesTo(kWriteDamping, 0x28, 1); }, [] {}, 18, 17,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t sent = Received(kWriteDamping);
+        const std::size_t outcomes = OutcomesSoFar();
+        c.arrange();
+        WriteDamping(18);
+        // The first write waits for its answer up to the reply bound; the
+        // time stands still once its outcome is there.
+        for (std::uint64_t advanced = 0; advanced < 600000 && OutcomesSoFar() == outcomes; advanced += 5000) {
+            clock.Advance(5000);
+            m_frame->WaitForEvents(m_frame->Events().size() + 1, 50ms);
+        }
+        const std::vector<std::wstring> heard = Outcomes(outcomes, 18);
+        EXPECT_EQ(heard.size(), 18u);
+        EXPECT_EQ(CountOf(heard, Done()), c.done);
+        EXPECT_EQ(CountOf(heard, NotSent()), c.notSent);
+        EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
+        c.restore();
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
+} // namespace
