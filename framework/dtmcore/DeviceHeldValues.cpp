@@ -13,7 +13,8 @@ CPrimitiveParameter* OnlineParameter(IParameters& parameters, std::int32_t param
     IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     if (!online || !online->HasParameter(parameterId))
         return nullptr;
-    return online->GetPrimitiveParameter(parameterId);
+    CParameterBase* parameter = online->GetParameter(parameterId);
+    return parameter ? parameter->AsPrimitive() : nullptr;
 }
 
 } // namespace
