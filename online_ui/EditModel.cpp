@@ -267,6 +267,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             break;
         case ToCode(UINotificationCode::DownloadFinished):
         case ToCode(UINotificationCode::UploadFinished):
+            ReleaseAllRefusals();
             RefreshCurrentView(true);
             break;
         case ToCode(UINotificationCode::ResponseCode):
@@ -321,6 +322,9 @@ std::optional<std::pair<double, std::wstring>> CEditModel::ReadNumericValue(LONG
 
 void CEditModel::OnValueNotification(const std::wstring& text) {
     const ULONG parameterId = CConversions::to_uint(text.c_str(), 10);
+    if (const auto kept = m_keptRefusals.find(static_cast<LONG>(parameterId));
+        kept != m_keptRefusals.end() && kept->second.readAsked)
+        ReleaseRefusal(kept->first);
     if (parameterId == kPrimaryValueId) {
         if (CPVGraphView* graph = GetPVGraphView())
             if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
@@ -400,13 +404,16 @@ void CEditModel::RefreshCurrentView(bool readAll) {
         MethodProxy().ExpectEditActionPage();
     CollectCyclicParameters(document);
     if (readAll && document) {
+        std::vector<ULONG> asked;
         for (const XmlNode& attribute : document->SelectNodes(L"//@parameterID")) {
             try {
                 const ULONG id = CConversions::to_ulong(attribute.Text().c_str(), 10);
                 ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
+                asked.push_back(id);
             } catch (const std::exception&) {
             }
         }
+        NoteReadsAsked(asked);
     }
     if (!m_cyclicParameters.empty()) {
         StopCyclicTimer();
@@ -441,6 +448,7 @@ void CEditModel::RefreshCyclicParameters() {
     const std::vector<ULONG> ids = m_cyclicParameters;
     for (ULONG id : ids)
         ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
+    NoteReadsAsked(ids);
 }
 
 // ---------------------------------------------------------------- events
@@ -503,6 +511,8 @@ bool CEditModel::OnViewActivated(CViewActivatedEvent* event) {
     ReleaseOldViews();
     ManageEditSession(EditAction::DropQueuedReads, L"");
     StopCyclicTimer();
+    // A view shown again shows what the device holds.
+    ReleaseAllRefusals();
     m_eventHandled = false;
     if (IApplicationView* view = GetController() ? GetController()->GetView(viewId) : nullptr)
         view->RefreshControlStates();
@@ -627,15 +637,11 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}",
                                            refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal);
     m_lastRefusal.clear();
-    // The online set shows what the device still holds, not the value it did not take.
-    PendingWrite write;
+    // The DTM has put back in the online set what the device holds.
+    std::wstring typed;
     if (const auto pending = m_pendingWrites.find(parameterId); pending != m_pendingWrites.end()) {
-        write = pending->second;
+        typed = pending->second;
         m_pendingWrites.erase(pending);
-        Bstr answer;
-        if (!readBack)
-            m_parameterAccess->SetEngineeringValue(m_parameterSet, parameterId, Bstr(write.held).Get(),
-                                                   answer.Put());
     }
     if (IStatusArea* status = controller->GetStatusArea()) {
         if (lost)
@@ -651,16 +657,51 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     // The field names the reason: a refused entry stays shown over the held
     // value; when the device is out of reach, the held value is shown (a
     // fault without a value would empty a numeric field).
-    const std::wstring held = write.held.empty() ? HeldValue(parameterId) : write.held;
     const std::wstring shown =
-        lost ? EscapeXmlAttribute(held) : EscapeXmlAttribute(write.typed) + L"\" refused=\"1";
+        lost ? EscapeXmlAttribute(HeldValue(parameterId)) : EscapeXmlAttribute(typed) + L"\" refused=\"1";
     const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
                                EscapeXmlAttribute(reason) + L"\" value=\"" + shown + L"\"/></ViewData>";
-    if (!lost)
-        controller->UpdateView(controller->GetCurrentViewId(), fault);
+    const LONG viewId = controller->GetCurrentViewId();
+    if (!lost) {
+        controller->UpdateView(viewId, fault);
+        m_keptRefusals.insert_or_assign(parameterId, KeptRefusal{viewId, false});
+    }
     UpdateParameterInView(id);
     if (lost)
-        controller->UpdateView(controller->GetCurrentViewId(), fault);
+        controller->UpdateView(viewId, fault);
+}
+
+void CEditModel::ReleaseRefusal(LONG parameterId) {
+    const auto kept = m_keptRefusals.find(parameterId);
+    if (kept == m_keptRefusals.end())
+        return;
+    const LONG viewId = kept->second.viewId;
+    m_keptRefusals.erase(kept);
+    IUIController* controller = GetController();
+    if (!controller || !m_parameterAccess || !controller->GetView(viewId))
+        return;
+    LONG kind = 0;
+    Bstr description;
+    ThrowIfFailed(
+        m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind, description.Put()),
+        L"The DTM gave no description");
+    std::optional<XmlDocument> data = CGlobalUtilities::LoadXMLDocument(Str(description.Get()));
+    if (!data)
+        return;
+    for (const XmlNode& element : data->SelectNodes(L"//ControlData"))
+        element.SetAttribute(L"refused", L"0");
+    controller->UpdateView(viewId, data->Xml());
+}
+
+void CEditModel::ReleaseAllRefusals() {
+    while (!m_keptRefusals.empty())
+        ReleaseRefusal(m_keptRefusals.begin()->first);
+}
+
+void CEditModel::NoteReadsAsked(const std::vector<ULONG>& parameterIds) {
+    for (const ULONG id : parameterIds)
+        if (const auto kept = m_keptRefusals.find(static_cast<LONG>(id)); kept != m_keptRefusals.end())
+            kept->second.readAsked = true;
 }
 
 void CEditModel::OnWriteDone() {
@@ -684,12 +725,10 @@ bool CEditModel::OnValueEntered(CUIEventBase& event,
                                 const std::optional<CEditModelServices::EnteredValue>& entered,
                                 bool signedTag) {
     m_eventHandled = false;
-    std::optional<std::pair<LONG, std::wstring>> held;
+    std::optional<LONG> parameterId;
     try {
-        if (entered) {
-            const LONG id = CConversions::to_long(entered->tag.c_str(), 10);
-            held.emplace(id, HeldValue(id));
-        }
+        if (entered)
+            parameterId = CConversions::to_long(entered->tag.c_str(), 10);
     } catch (const std::exception&) {
         // A tag that is no parameter id writes nothing either.
     }
@@ -699,8 +738,10 @@ bool CEditModel::OnValueEntered(CUIEventBase& event,
         m_eventHandled = true;
         break;
     case CEditModelServices::ValueAnswer::Accepted:
-        if (held && !held->second.empty())
-            m_pendingWrites.insert_or_assign(held->first, PendingWrite{held->second, entered->value});
+        if (parameterId) {
+            m_keptRefusals.erase(*parameterId);
+            m_pendingWrites.insert_or_assign(*parameterId, entered->value);
+        }
         QueueDeviceWrite(event, entered->tag);
         break;
     case CEditModelServices::ValueAnswer::NotWritten:

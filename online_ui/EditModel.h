@@ -114,6 +114,12 @@ private:
     // The value the online set holds for the parameter, as text; empty when
     // there is none.
     std::wstring HeldValue(LONG parameterId);
+    // The field of the parameter drops the refused text it keeps and shows
+    // what the online set (the device) holds.
+    void ReleaseRefusal(LONG parameterId);
+    void ReleaseAllRefusals();
+    // Reads of these parameters were asked of the device.
+    void NoteReadsAsked(const std::vector<ULONG>& parameterIds);
 
     LONG m_parameterSet = kParameterSet;
     std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
@@ -122,13 +128,16 @@ private:
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_eventHandled = false;
     bool m_online = false;
-    // Per parameter written, the value the device held before (what the
-    // online set shows again when the write fails) and the text typed.
-    struct PendingWrite {
-        std::wstring held;
-        std::wstring typed;
+    // Per parameter written, the text typed: a refused one stays shown with its reason.
+    std::map<LONG, std::wstring> m_pendingWrites;
+    // Per parameter whose refused text a field keeps: its view, and whether
+    // a read of it was asked since. What the device holds replaces the text
+    // on an upload, on a read asked since and when a view is shown again.
+    struct KeptRefusal {
+        LONG viewId;
+        bool readAsked;
     };
-    std::map<LONG, PendingWrite> m_pendingWrites;
+    std::map<LONG, KeptRefusal> m_keptRefusals;
     // The description of the last response code of an error class.
     std::wstring m_lastRefusal;
     bool m_connectionLost = false;

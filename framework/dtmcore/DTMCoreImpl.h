@@ -19,6 +19,7 @@
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreParts.h"
+#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/DocumentationRequests.h"
 #include "framework/dtmcore/EditSessions.h"
 #include "framework/dtmcore/IdentityCheck.h"
@@ -203,6 +204,8 @@ public:
     // is being stopped and the connection closed: device work taken then would
     // run after the close or hold the stop.
     bool IsStoppingDeviceWork() { return IsBusy() || IsShuttingDown(); }
+    // The online values the device held before their edits' writes.
+    CDeviceHeldValues& GetDeviceHeldValues() { return m_deviceHeldValues; }
     IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
@@ -263,6 +266,7 @@ private:
     CSlaveAddressInfo m_slaveAddress;
     CHartAccessSynchron m_hartAccess;
     // What the user interfaces and the frame ask for besides the hooks.
+    CDeviceHeldValues m_deviceHeldValues;
     CParameterAccess m_parameterAccess{*this};
     CEditSessions m_editSessions{*this};
     CUserInteraction m_userInteraction{*this};

@@ -20,6 +20,7 @@
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
@@ -362,19 +363,18 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     return true;
 }
 
-bool CEditSessions::ReadBack(std::int32_t parameterSet, std::int32_t parameterId) {
-    CommunicationRequest read(CommunicationRequest::kRead, parameterId, L"");
+bool CEditSessions::ReadBack(std::int32_t parameterId) {
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
-        ICommunication& communication = Require(model->GetCommunicationService(), L"communication service");
-        // A read that would not ask the device reads nothing back.
-        auto* commands = dynamic_cast<ICommandBasedCommunication*>(&communication);
+        auto* commands = dynamic_cast<ICommandBasedCommunication*>(
+            &Require(model->GetCommunicationService(), L"communication service"));
         const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
-        if (IsNeverReadFromDevice(parameterSet, parameterId) || !selector ||
-            !selector->HasReadCommand(parameterId))
+        if (!selector || !selector->HasReadCommand(parameterId))
             return false;
-        communication.HandleCommunicationRequest(&read);
+        // The command that carries the value, also for one the views only
+        // write (a unit): what the device holds is asked all the same.
+        commands->ExecuteCommandWithActions(commands->GetCommandIdentifierForParameterRead(parameterId));
     }
     ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadBack", failure)
     if (!failure.HasError())
@@ -384,27 +384,47 @@ bool CEditSessions::ReadBack(std::int32_t parameterSet, std::int32_t parameterId
     return false;
 }
 
+void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack) {
+    CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
+    if (readBack) {
+        held.Forget(parameterId);
+        return;
+    }
+    CBaseException failure;
+    try {
+        if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
+            held.PutBack(*parameters, parameterId);
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::KeepWhatTheDeviceHolds", failure)
+    if (failure.HasError())
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
+}
+
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                                       const CBaseException& failure) {
     const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
+    bool readBack = false;
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         // The write may have reached the device: what it holds now is asked
         // before the user interfaces hear of the failure, so that they show it.
-        outcome += L"\" answerLost=\"1\" readBack=\"" +
-                   std::wstring(ReadBack(parameterSet, parameterId) ? L"1" : L"0");
+        readBack = ReadBack(parameterId);
+        outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
     } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
         // A response code no notification described: the service's text names it.
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
     }
+    if (IsOnlineParameterSet(parameterSet))
+        KeepWhatTheDeviceHolds(parameterId, readBack);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
 }
 
 // A write queued while the device could be reached, dropped once it no
-// longer could (or turned out to be another device): the control puts back
-// what the device still holds.
+// longer could (or turned out to be another device): the online set gets
+// back what the device still holds.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data) {
     NotifyWriteFailed(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)),
                       CBaseException(L"CEditSessions::NotifyWriteNotSent", ErrorCode::kNoConnection, {}));
@@ -416,6 +436,7 @@ void CEditSessions::FailQueuedWrites() {
 }
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
+    m_core.GetDeviceHeldValues().Forget(parameterId);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }

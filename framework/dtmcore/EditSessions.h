@@ -12,7 +12,8 @@
 // on every path after it: run, dropped, failed or removed from the queue.
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
-// device gave or, when its answer was lost, whether the value read back since.
+// device gave or, when its answer was lost, whether the value read back since;
+// the online set then holds what the device holds.
 // A write never sent (removed from the queue, the connection lost before it
 // ran, or the device another) fails as one with no connection, so that every
 // accepted write ends with 552 or 553.
@@ -87,9 +88,12 @@ private:
     // after a lost answer the value is read back first.
     void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                            const CBaseException& failure);
-    // Reads the parameter from the device; false when it is not read from
-    // the device or that failed as well.
-    bool ReadBack(std::int32_t parameterSet, std::int32_t parameterId);
+    // Reads the parameter from the device with the command that carries it;
+    // false when no command reads it or that failed as well.
+    bool ReadBack(std::int32_t parameterId);
+    // After a failed write the online set holds what the device holds: the
+    // value read back, else the one it held before the edit.
+    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack);
     // A write that was never sent fails as one with no connection to send on.
     void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data);
     // Every queued write fails as not sent: the connection they were taken for is lost.

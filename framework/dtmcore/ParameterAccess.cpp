@@ -1,6 +1,7 @@
 #include "framework/dtmcore/ParameterAccess.h"
 
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/EditSessions.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+constexpr LONG kOnlineParameterSet = 2;
 constexpr const wchar_t* kFunctionNamespace = L"xmlns:func='x-schema:DTMFunctionsSchema.xml'";
 
 // Function id → the parameter set of its user interface.
@@ -90,7 +92,12 @@ HRESULT CParameterAccess::GetParameterDescription(LONG parameterSet, LONG parame
 HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) {
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_SetEngineeringValue";
     try {
-        Bstr text(UIService().SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
+        IUIService& service = UIService();
+        // What the device holds until the write that follows ends.
+        if (parameterSet == kOnlineParameterSet)
+            if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
+                m_core.GetDeviceHeldValues().Remember(*parameters, parameterId);
+        Bstr text(service.SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
         if (answer)
             *answer = text.Detach();
         return S_OK;

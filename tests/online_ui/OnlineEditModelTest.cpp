@@ -195,6 +195,36 @@ TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) 
     EXPECT_NE(shown.find(L"Not taken: it answered response code 64"), std::wstring::npos) << WideToUtf8(shown);
 }
 
+// A value the device refused stays in its field over the reads asked before
+// the refusal came; a read asked since brings what the device holds.
+TEST_F(OnlineEditModel, ARefusedValueGivesWayToAReadAskedAfterTheRefusal) {
+    fixtures::FakeDtmScript script = BaseScript();
+    script.parameterDescription = [](LONG, LONG id) {
+        using Description = fixtures::FakeDtmScript::Description;
+        return id == 3 ? Description{0, L"<ControlData tag='3' parameterID='3' value='0.5'/>"}
+                       : Description{};
+    };
+    script.viewData = [](const std::wstring&) {
+        return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5'/></ViewData>");
+    };
+    Start(script);
+    Controller().ShowView(1);
+    const HWND field = fixtures::FindBelow(fixtures::ShownView(host->GetControlWindow()), L"ZelmarFdtEdit");
+    ASSERT_NE(field, nullptr);
+    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+    EXPECT_TRUE(Controller().HandleEvent(&entered));
+    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' reason='write protected'/>");
+    RunUntilIdle();
+    EXPECT_EQ(::GetWindowText(field), L"4.5");
+    Model().UpdateUI(100, L"3"); // asked with the write
+    RunUntilIdle();
+    EXPECT_EQ(::GetWindowText(field), L"4.5");
+    Model().RefreshCurrentView(true);
+    Model().UpdateUI(100, L"3");
+    RunUntilIdle();
+    EXPECT_EQ(::GetWindowText(field), L"0.5");
+}
+
 TEST_F(OnlineEditModel, HandlingRulesLeaveOnlyWriteOnlyParametersEditable) {
     fixtures::FakeDtmScript script = BaseScript();
     script.viewData = [](const std::wstring&) {

@@ -136,9 +136,11 @@ void CFdtTextControl::ApplyControlData(const XmlNode& controlData) {
     ReadAvailable(controlData);
     const HWND edit = EditWindow();
     // The model refused what was committed after all (the device did not take
-    // it): the data brings that text back, which then stays with the reason.
-    const bool refused = controlData.GetAttribute(L"refused") == L"1";
-    if (refused)
+    // it): the data brings that text back, which then stays with the reason
+    // until data marked "0" brings what the device holds.
+    const auto refusedMark = controlData.GetAttribute(L"refused");
+    const bool refused = refusedMark == L"1";
+    if (refusedMark)
         m_keepsRefusedText = false;
     if (const auto value = controlData.GetAttribute(L"value"); value && m_committing) {
         m_valueDuringCommit = value;

@@ -76,7 +76,8 @@ private:
     CControlWindow* m_edit = nullptr; // belongs to its window
     bool m_eventsBlocked = false;
     // A committed text that was refused (here or by the model) stays shown,
-    // with its fault, over the data that follows until a commit is taken.
+    // with its fault, over the data that follows until a commit is taken or
+    // data marked refused="0" comes.
     bool m_keepsRefusedText = false;
     // While the model handles a commit, and the value its refresh gave meanwhile.
     bool m_committing = false;

@@ -1,6 +1,7 @@
 // The online control library as a frame uses it with this DTM (see
 // ControlOnCore.h): it checks the device and uploads the online set first.
 #include "ControlOnCore.h"
+#include "fixtures/LayoutCheck.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/windowing/controls/EditControl.h"
@@ -47,19 +48,42 @@ protected:
         OnFrame([&] { text = StatusText(); });
         return WideToUtf8(text);
     }
-    float OnlineDamping() {
-        float value = 0;
+    // What `read` takes from the online set's parameter, under the set's lock, on the frame's thread.
+    template <class Read> auto Online(const wchar_t* name, Read read) {
+        decltype(read(std::declval<CPrimitiveParameter&>())) value{};
         OnFrame([&] {
-            const std::int32_t id =
-                Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+            const std::int32_t id = Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
             IVirtualMemory* online = Model()->GetParameters()->GetMemory(2);
             // A read-back on the worker may still be storing the device's answer.
             std::optional<CriticalSectionGuard> guard;
             if (CRITICAL_SECTION* lock = online->GetLock())
                 guard.emplace(*lock);
-            value = online->GetPrimitiveParameter(id)->GetFloat();
+            value = read(*online->GetPrimitiveParameter(id));
         });
         return value;
+    }
+    float OnlineDamping() {
+        return Online(L"pressureDampingValue", [](CPrimitiveParameter& value) { return value.GetFloat(); });
+    }
+    fixtures::Bytes OnlineUnit() {
+        return Online(L"pressureUnits", [](CPrimitiveParameter& value) {
+            const BYTE* bytes = value.GetRawValue();
+            return fixtures::Bytes(bytes, bytes + 1);
+        });
+    }
+    // The pressure unit's box in the shown view; null when there is none.
+    HWND UnitBox() {
+        HWND unit = nullptr;
+        OnFrame([&] {
+            bool labelSeen = false;
+            for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child && !unit;
+                 child = ::GetWindow(child, GW_HWNDNEXT)) {
+                labelSeen = labelSeen || ::GetWindowText(child) == L"Pressure value unit";
+                if (labelSeen && ::GetClassName(child) == L"ZelmarFdtComboBox")
+                    unit = child;
+            }
+        });
+        return unit;
     }
 
     void Open() {
@@ -215,11 +239,10 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         const wchar_t* shown;
     } cases[] = {
         {"the device takes the value, its answer is lost", [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); },
-         L"1.9", L"whether it took the value is unknown. The value shown was read back from the device",
-         answerLost, 1.9f, 1.9f, L"1.900"},
+         L"1.9", L"Answer lost: the value shown was read back.", answerLost, 1.9f, 1.9f, L"1.900"},
         {"no answer arrives intact, not even to the read-back",
-         [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5", L"and it could not be read back",
-         answerLost, 1.9f, 1.9f, L"4.5"},
+         [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5", L"value not read back", answerLost, 1.9f,
+         1.9f, L"4.5"},
         {"the device does not implement the command",
          [&] {
              m_transmitter.SetCommunicationError(0);
@@ -248,6 +271,81 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     ReleaseAndExpectNothingLeft();
 }
 
+// A value the device refused stays in its field with the reason until the
+// device is asked again: an upload, or showing the view again, puts in the
+// field what the device and the online set hold.
+TEST_F(OnlineControlOnCore, ARefusedValueGivesWayToWhatTheDeviceHoldsOnAnUploadOrWhenItsViewIsShownAgain) {
+    HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    m_transmitter.SetWriteProtected(true);
+    const std::wstring refused = L"The device did not take the value";
+    const struct {
+        const char* name;
+        std::function<void()> askAgain;
+    } cases[] = {
+        {"an upload",
+         [&] {
+             EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                           return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                               Bstr(L"U-1").Get(), Bstr(L"").Get(), result);
+                       }),
+                       L"TRUE");
+         }},
+        {"the view shown again",
+         [&] {
+             Navigate(L"Reset Device Flag");
+             Navigate(L"Process Variables");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(damping, L"4.5");
+        ASSERT_TRUE(WaitUntil([&] { return StatusShows(L"In write protect mode"); })) << ShownStatus();
+        Settle();
+        EXPECT_EQ(TextOf(damping), L"4.5");
+        EXPECT_NE(IconTipOf(damping).find(refused), std::wstring::npos) << WideToUtf8(IconTipOf(damping));
+        c.askAgain();
+        Settle();
+        damping = EditOf(L"Pressure damping value");
+        ASSERT_NE(damping, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; }))
+            << WideToUtf8(TextOf(damping));
+        EXPECT_EQ(IconTipOf(damping).find(refused), std::wstring::npos) << WideToUtf8(IconTipOf(damping));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+        EXPECT_EQ(OnlineDamping(), 0.5f);
+    }
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The answer to the write of a unit, which the views only write, is lost:
+// the unit is read back through the command that carries it, and the box,
+// the online set and the status bar say what the device holds, the last
+// readable whole at the control's size.
+TEST_F(OnlineControlOnCore, AUnitWhoseWriteAnswerIsLostIsReadBackAndShownAsTheDeviceHoldsIt) {
+    Open();
+    Navigate(L"Process Variables");
+    const HWND unit = UnitBox();
+    ASSERT_NE(unit, nullptr) << Dump();
+    ASSERT_TRUE(WaitUntil([&] { return ::GetWindowText(unit) == L"kPa"; })) << WideToUtf8(TextOf(unit));
+    Settle();
+    m_transmitter.LoseRepliesTo(44, 0x28, 1);
+    OnFrame([&] { input::SelectComboItem(unit, 0); });
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"was read back"); })) << ShownStatus();
+    Settle();
+    const fixtures::Bytes held = m_transmitter.Value("pressureUnits");
+    EXPECT_NE(held, fixtures::Bytes{12}) << "the device took the unit";
+    EXPECT_EQ(OnlineUnit(), held);
+    EXPECT_NE(TextOf(unit), L"kPa");
+    EXPECT_FALSE(StatusShows(L"not read back")) << ShownStatus();
+    OnFrame([&] {
+        for (const std::wstring& fault : fixtures::LayoutFaults(m_control))
+            EXPECT_EQ(fault.find(L"status bar"), std::wstring::npos) << WideToUtf8(fault);
+    });
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // What the device holds is shown as it is, also where a typed write would
 // refuse it: a unit code the description does not name and a damping beyond
 // its range.
@@ -260,16 +358,7 @@ TEST_F(OnlineControlOnCore, ADeviceValueATypedWriteWouldRefuseIsShownAsItIs) {
     ASSERT_NE(damping, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"75.000"; }))
         << WideToUtf8(TextOf(damping));
-    HWND unit = nullptr;
-    OnFrame([&] {
-        bool labelSeen = false;
-        for (HWND child = ::GetWindow(CurrentView(), GW_CHILD); child && !unit;
-             child = ::GetWindow(child, GW_HWNDNEXT)) {
-            labelSeen = labelSeen || ::GetWindowText(child) == L"Pressure value unit";
-            if (labelSeen && ::GetClassName(child) == L"ZelmarFdtComboBox")
-                unit = child;
-        }
-    });
+    const HWND unit = UnitBox();
     ASSERT_NE(unit, nullptr) << Dump();
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(unit) == L"Unknown value (250)"; }))
         << WideToUtf8(TextOf(unit));

@@ -276,4 +276,93 @@ TEST_F(TransmitterServices, RefuseWorkWhileTheWorkerStopsAndForgetTheRefusedRead
     EndCommunication();
 }
 
+// A write the device did not take, or whose outcome could not be learnt,
+// leaves in the online set what the device holds: the value it held before
+// the edit, or the one read back through the command that carries it (also
+// for a unit the views only write). No control has to put it back.
+TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) {
+    constexpr LONG kUnit = 14;
+    constexpr LONG kDamping = 21;
+    constexpr std::uint8_t kWriteDamping = 34;
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kLostReply = 0x28;
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    const auto described = [&](LONG id) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        const std::wstring all = text.Str();
+        const std::size_t at = all.find(L" value=\"");
+        return at == std::wstring::npos ? all : all.substr(at + 8, all.find(L'"', at + 8) - at - 8);
+    };
+    const auto failures = [&] {
+        Texts seen;
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.kind == 552)
+                seen.push_back(call.payload);
+        return seen;
+    };
+    // The session starts (identity check and upload) before the first edit:
+    // here with a read of the pressure, which the command of the unit carries.
+    const std::size_t reads = Sent(1);
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, L"15"); }), L"TRUE");
+    ASSERT_TRUE(WaitForCommand(1, reads));
+    const std::wstring heldUnit = described(kUnit);
+    const std::wstring heldDamping = described(kDamping);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        LONG id;
+        const wchar_t* typed;
+        const wchar_t* outcome; // part of the failure the controls heard
+        bool readBack;          // else the online set holds the value of before the edit
+    } cases[] = {
+        {"too large", [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1); },
+         kDamping, L"7.5", L"connectionLost=\"0\"/>", false},
+        {"write protected", [&] { m_transmitter.SetWriteProtected(true); }, kDamping, L"7.5",
+         L"connectionLost=\"0\"/>", false},
+        {"access restricted",
+         [&] {
+             m_transmitter.SetWriteProtected(false);
+             m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcAccessRestricted, 1);
+         },
+         kDamping, L"7.5", L"connectionLost=\"0\"/>", false},
+        {"a code no notification describes",
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 99, 1); }, kDamping, L"7.5", L"reason=",
+         false},
+        {"every answer lost, the read-back's too", [&] { m_transmitter.SetCommunicationError(kLostReply); },
+         kDamping, L"7.5", L"readBack=\"0\"", false},
+        {"the unit's answer lost, read back through its read command",
+         [&] {
+             m_transmitter.SetCommunicationError(0);
+             m_transmitter.LoseRepliesTo(kWriteUnit, kLostReply, 1);
+         },
+         kUnit, L"7", L"readBack=\"1\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::size_t failed = failures().size();
+        Bstr answer;
+        OnFrame([&] {
+            EXPECT_EQ(Access()->SetEngineeringValue(2, c.id, Bstr(c.typed).Get(), answer.Put()), S_OK);
+        });
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 5, std::to_wstring(c.id)); }), L"TRUE");
+        for (int round = 0; round < 2000 && failures().size() == failed; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Texts seen = failures();
+        ASSERT_EQ(seen.size(), failed + 1);
+        EXPECT_NE(seen.back().find(c.outcome), std::wstring::npos) << WideToUtf8(seen.back());
+        if (c.readBack) {
+            EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+            EXPECT_NE(described(c.id), heldUnit) << "the unit the device took";
+        } else {
+            EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+            EXPECT_EQ(described(c.id), heldDamping);
+        }
+    }
+    EndCommunication();
+}
+
 } // namespace
