@@ -155,6 +155,42 @@ TEST_F(TransmitterTransfer, ADataSetNeverReadIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(m_model.Transmitter().Value("filtracja"), (fixtures::Bytes{70}));
 }
 
+// Whatever kind of value the data set holds that the user interfaces mark
+// refused, the download refuses it before its first write and names it: a
+// device that refused a later command would be left partly written.
+TEST_F(TransmitterTransfer, ADataSetValueTheUserInterfacesRefuseIsRefusedBeforeAnythingIsWritten) {
+    GetLanguageSupport().SetText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", L"%s is refused");
+    struct Case {
+        const char* name;
+        std::int32_t id;
+        std::vector<BYTE> bytes; // as the data set holds them
+    };
+    const Case cases[] = {
+        {"an undescribed unit code", 14, {0xFE}},
+        {"a damping that is no number", 21, {0x00, 0x00, 0xC0, 0x7F}},
+        {"a date without day and month", 32, {0, 0, 100}},
+    };
+    // The data set of an engineer who set the filter the factory leaves out of range.
+    const BYTE filter = 70;
+    m_model.Offline(86).GetValueWrapper()->SetRawData(&filter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValueWrapper& value = *m_model.Offline(c.id).GetValueWrapper();
+        ASSERT_EQ(value.GetSize(), c.bytes.size());
+        const std::vector<BYTE> held(value.GetRawData(), value.GetRawData() + value.GetSize());
+        value.SetRawData(c.bytes.data());
+        const std::size_t sent = m_model.Sent().size();
+        const std::size_t errors = m_model.m_device.m_notification.Errors().size();
+        EXPECT_FALSE(Download());
+        const Commands all = m_model.Sent();
+        EXPECT_TRUE(Writes(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end())).empty());
+        const std::vector<std::wstring> shown = m_model.m_device.m_notification.Errors();
+        ASSERT_EQ(shown.size(), errors + 1);
+        EXPECT_EQ(shown.back(), GetLanguageText(m_model.Offline(c.id).GetLabel()) + L" is refused");
+        value.SetRawData(held.data());
+    }
+}
+
 // Runs a transfer on its own thread, as the DTM's worker does, while the
 // manual clock moves on in steps until it has ended.
 bool RunAdvancing(ManualClock& clock, const std::function<bool()>& transfer) {
