@@ -4,12 +4,14 @@
 #include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DtmSpecific/MethodTable.h"
 
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace dtm {
 
@@ -74,19 +76,22 @@ void StatusWordActionBody(CDeviceMethod& m) {
     word.SetUInt8(std::uint8_t(value.GetInt8()));
 }
 
-// The long tag travels padded with blanks to its full length.
+// The long tag travels padded with blanks to its full length. The padding
+// works on the bytes the write carries: the text leaves bytes 0xFF out, and
+// a byte the engineer did not change goes to the device as it is held.
 void LongTagPreWriteBody(CDeviceMethod& m) {
-    CParameterBase& tag = m.Parameter(kLongTag);
-    std::wstring text = tag.GetEngineeringValue();
+    CValueWrapper* wrapper = m.Parameter(kLongTag).GetValueWrapper();
+    if (wrapper == nullptr)
+        throw std::runtime_error("The long tag holds no value");
+    const BYTE* held = wrapper->GetRawData();
+    std::vector<BYTE> bytes(held, held + wrapper->GetSize());
     // The stored text ends at its first NUL, which fills the unused bytes.
-    if (const std::size_t end = text.find(L'\0'); end != std::wstring::npos)
-        text.resize(end);
-    if (text.size() >= kLongTagLength)
+    const auto end = std::find(bytes.begin(), bytes.end(), BYTE{0});
+    if (end - bytes.begin() >= static_cast<std::ptrdiff_t>(kLongTagLength))
         return;
-    text.resize(kLongTagLength, L' ');
-    std::wstring error;
-    if (!tag.SetFromEngineeringValue(text, error))
-        throw std::runtime_error("The long tag could not be padded");
+    std::fill(end, bytes.begin() + static_cast<std::ptrdiff_t>(std::min(kLongTagLength, bytes.size())),
+              BYTE{' '});
+    wrapper->SetRawData(bytes.data());
     m.GetTargetDataSet()->CommitEdit();
 }
 

@@ -106,19 +106,22 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    if (status.value == 0 || IsWarningWithData(identifier, status, reply))
+    if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
         m_assembler->DisassembleResponse(identifier, reply);
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
 }
 
-bool CHARTCommunicationService::IsWarningWithData(const CCommandIdentifier& identifier,
-                                                  const HARTResponseStatus& status,
-                                                  const std::vector<std::uint8_t>& reply) const {
-    // A warning comes with the data, as a success does: they are the device's
-    // values and are stored as answered. An error carries none.
-    return !reply.empty() && IsWarning(identifier, status);
+bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier& identifier,
+                                                       const HARTResponseStatus& status,
+                                                       const std::vector<std::uint8_t>& reply) const {
+    // A write's warning ("set to nearest possible value") comes with the
+    // value the device set: it is stored as answered. A read's warning
+    // ("update failure") says its values are not current, and an error
+    // carries none: both leave the values unavailable.
+    return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
+           IsWarning(identifier, status);
 }
 
 bool CHARTCommunicationService::IsWarning(const CCommandIdentifier& identifier,

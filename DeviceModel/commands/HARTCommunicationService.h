@@ -117,9 +117,9 @@ private:
     // Whether the reply answers with a code the command names a warning: the
     // device ran the command.
     bool IsWarning(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
-    // The same, and the reply carries data.
-    bool IsWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
-                           const std::vector<std::uint8_t>& reply) const;
+    // The same for a command that is no plain read, and the reply carries data.
+    bool IsWriteWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
+                                const std::vector<std::uint8_t>& reply) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     void ExecuteRequestedCommand(const std::wstring& commandText);

@@ -13,6 +13,7 @@
 #include "DeviceModel/parameters/ValueType.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
+#include "platform/system/TextConversion.h"
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id)
     : CParameterBase(EPrimitive, dataSet, id) {}
@@ -85,6 +86,17 @@ bool CPrimitiveParameter::SetRawValue(std::span<const BYTE> bytes) {
     const bool evaluated = OnValueReceived();
     m_valueState = kValueStateReceived;
     return evaluated;
+}
+
+std::optional<std::wstring> CPrimitiveParameter::StoredValueRefusal() {
+    std::wstring reason;
+    try {
+        if (IsStoredValueValid(reason))
+            return std::nullopt;
+    } catch (const std::exception& error) {
+        reason = Utf8ToWide(error.what());
+    }
+    return reason;
 }
 
 const BYTE* CPrimitiveParameter::GetRawValue() {

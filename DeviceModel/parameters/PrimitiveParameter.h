@@ -51,6 +51,10 @@ public:
     // false with the write's refusal in reason. Reads only. A parameter
     // without checks of its own takes every value.
     virtual bool IsStoredValueValid(std::wstring& /*reason*/) { return true; }
+    // Why a typed write would refuse the stored value, as the user interfaces
+    // show it; none when it would take it. A value that cannot even be read
+    // is refused with the reason.
+    std::optional<std::wstring> StoredValueRefusal();
 
     // IRuntimeEvaluation
     CValueWrapper* GetValueWrapper() override { return m_valueWrapper.get(); }

@@ -8,7 +8,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
-#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
@@ -102,22 +102,32 @@ void CDownloadService::CheckValuesToSend() const {
     IVirtualMemory* dataSet = m_steps.GetOfflineDataSet();
     if (communication == nullptr || dataSet == nullptr)
         return;
+    const std::optional<std::int32_t> refused = FindRefusedValue(*communication, *dataSet);
+    if (!refused)
+        return;
+    // The engineer knows the parameter by its label; the log keeps its name too.
+    const std::wstring message = FormatLanguageText(
+        L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", GetLanguageText(dataSet->GetParameter(*refused)->GetLabel()));
+    m_steps.LogError(L"Error during download", message + L" (" + m_steps.NameOf(*refused) + L")");
+    m_steps.SignalError(message);
+    throw CBaseException(ZELMAR_HERE(), message, L"");
+}
+
+std::optional<std::int32_t> CDownloadService::FindRefusedValue(ICommandBasedCommunication& communication,
+                                                               IVirtualMemory& dataSet) const {
+    // The frame's thread may edit the data set meanwhile.
+    CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
     for (std::int32_t listed : m_steps.GetParameterIds()) {
-        for (std::int32_t id : RequestParametersOf(*communication, listed)) {
-            if (!dataSet->HasParameter(id))
-                continue;
-            auto* numeric = dynamic_cast<CNumericParameter*>(dataSet->GetParameter(id));
-            if (numeric == nullptr || numeric->GetValueState() == CPrimitiveParameter::kValueStateReceived ||
-                numeric->IsValueInRange())
-                continue;
-            // The engineer knows the parameter by its label; the log keeps its name too.
-            const std::wstring message = FormatLanguageText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE",
-                                                            GetLanguageText(numeric->GetLabel()));
-            m_steps.LogError(L"Error during download", message + L" (" + m_steps.NameOf(id) + L")");
-            m_steps.SignalError(message);
-            throw CBaseException(ZELMAR_HERE(), message, L"");
+        for (std::int32_t id : RequestParametersOf(communication, listed)) {
+            CParameterBase* parameter = dataSet.HasParameter(id) ? dataSet.GetParameter(id) : nullptr;
+            CPrimitiveParameter* value = parameter ? parameter->AsPrimitive() : nullptr;
+            // A value read from the device goes back as the device gave it.
+            if (value != nullptr && value->GetValueState() != CPrimitiveParameter::kValueStateReceived &&
+                value->StoredValueRefusal())
+                return id;
         }
     }
+    return std::nullopt;
 }
 
 void CDownloadService::DownloadParameters() {

@@ -9,8 +9,14 @@
 // time; PrepareDownload (with its dialog), SetInvokeId and Cancel on the
 // frame's thread (the abort flag is atomic).
 // Owner: the device model; the environment's pointers are borrowed.
+#include <cstdint>
+#include <optional>
+
 #include "DeviceModel/services/IDownloadService.h"
 #include "DeviceModel/services/TransferSteps.h"
+
+class ICommandBasedCommunication;
+class IVirtualMemory;
 
 class CDownloadService : public IDownloadService {
 public:
@@ -29,10 +35,14 @@ public:
     virtual void OnBeforeTransfer() {}
 
 private:
-    // Every value the download would send, in its own range, or the download
-    // fails naming the first that is not and sends nothing. A value read from
-    // the device passes as read.
+    // Every value the download would send is one the data set takes, or the
+    // download fails naming the first it refuses and sends nothing: a device
+    // that refuses a later command would be left partly written. A value read
+    // from the device passes as read.
     void CheckValuesToSend() const;
+    // The first value to send that the data set refuses.
+    std::optional<std::int32_t> FindRefusedValue(ICommandBasedCommunication& communication,
+                                                 IVirtualMemory& dataSet) const;
     void DownloadParameters();
     // The user's answer to the question whether unapplied edits may go.
     bool UserDiscardsEdits() const;

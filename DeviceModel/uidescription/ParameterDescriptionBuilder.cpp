@@ -12,7 +12,6 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
-#include "platform/system/TextConversion.h"
 #include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
@@ -129,20 +128,6 @@ std::wstring TimeOfDay(std::int64_t secondsSinceEpoch) {
     std::tm local{};
     localtime_r(&seconds, &local);
     return SafeFormat(L"%4d%4d%4d%4d", local.tm_hour, local.tm_min, local.tm_sec, 0);
-}
-
-// Why a typed write would refuse the stored value; none when it would take it.
-std::optional<std::wstring> StoredValueRefusal(CPrimitiveParameter& parameter) {
-    std::wstring reason;
-    try {
-        if (parameter.IsStoredValueValid(reason))
-            return std::nullopt;
-    } catch (const std::exception& error) {
-        // A value that cannot even be read is no value a write gave; the rest
-        // of the description still shows.
-        reason = Utf8ToWide(error.what());
-    }
-    return reason;
 }
 
 bool IsModified(CParameterBase& parameter) {
@@ -268,7 +253,9 @@ void CParameterDescriptionBuilder::DescribePrimitivePart(const XmlNode& element,
     element.SetAttribute(L"valueType", ValueTypeToString(parameter.GetValueType()));
     // A stored value a typed write would refuse (a device's answer, say) is
     // shown as it is, with the refusal beside it.
-    if (const std::optional<std::wstring> refusal = StoredValueRefusal(parameter))
+    // A value that cannot even be read is no value a write gave; the rest of
+    // the description still shows.
+    if (const std::optional<std::wstring> refusal = parameter.StoredValueRefusal())
         element.SetAttribute(L"semanticError", *refusal);
     DescribeValueTypePart(element, parameter);
     DescribeCustomPart(parameter, element);

@@ -1,7 +1,9 @@
 // This transmitter's description at work against the simulated transmitter:
 // upload, download, a unit written with its dependants re-read, the identity
 // check and the service lists.
+#include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/HARTIdentificationService.h"
+#include "DeviceModel/commands/HARTResponseCode.h"
 #include "DeviceModel/services/IDownloadService.h"
 #include "DeviceModel/services/IUploadService.h"
 #include "DtmSpecific/CommandTable.h"
@@ -153,6 +155,42 @@ TEST_F(TransmitterTransfer, ADataSetNeverReadIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(m_model.Transmitter().Value("filtracja"), (fixtures::Bytes{70}));
 }
 
+// Whatever kind of value the data set holds that the user interfaces mark
+// refused, the download refuses it before its first write and names it: a
+// device that refused a later command would be left partly written.
+TEST_F(TransmitterTransfer, ADataSetValueTheUserInterfacesRefuseIsRefusedBeforeAnythingIsWritten) {
+    GetLanguageSupport().SetText(L"DOWNLOAD_SERVICE_VALUE_OUT_OF_RANGE", L"%s is refused");
+    struct Case {
+        const char* name;
+        std::int32_t id;
+        std::vector<BYTE> bytes; // as the data set holds them
+    };
+    const Case cases[] = {
+        {"an undescribed unit code", 14, {0xFE}},
+        {"a damping that is no number", 21, {0x00, 0x00, 0xC0, 0x7F}},
+        {"a date without day and month", 32, {0, 0, 100}},
+    };
+    // The data set of an engineer who set the filter the factory leaves out of range.
+    const BYTE filter = 70;
+    m_model.Offline(86).GetValueWrapper()->SetRawData(&filter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValueWrapper& value = *m_model.Offline(c.id).GetValueWrapper();
+        ASSERT_EQ(value.GetSize(), c.bytes.size());
+        const std::vector<BYTE> held(value.GetRawData(), value.GetRawData() + value.GetSize());
+        value.SetRawData(c.bytes.data());
+        const std::size_t sent = m_model.Sent().size();
+        const std::size_t errors = m_model.m_device.m_notification.Errors().size();
+        EXPECT_FALSE(Download());
+        const Commands all = m_model.Sent();
+        EXPECT_TRUE(Writes(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end())).empty());
+        const std::vector<std::wstring> shown = m_model.m_device.m_notification.Errors();
+        ASSERT_EQ(shown.size(), errors + 1);
+        EXPECT_EQ(shown.back(), GetLanguageText(m_model.Offline(c.id).GetLabel()) + L" is refused");
+        value.SetRawData(held.data());
+    }
+}
+
 // Runs a transfer on its own thread, as the DTM's worker does, while the
 // manual clock moves on in steps until it has ended.
 bool RunAdvancing(ManualClock& clock, const std::function<bool()>& transfer) {
@@ -283,6 +321,65 @@ TEST_F(TransmitterTransfer, RefusedWritesAreReportedWithTheCommandsOwnClass) {
     }
     EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("lowerRange_value"), 0.0f);
     EXPECT_FLOAT_EQ(m_model.Transmitter().FloatValue("pressureDampingValue"), 0.5f);
+}
+
+// Every warning the transmitter's command table lists, on a reply that
+// carries data: a write's warning ("set to nearest possible value") comes
+// with the value the device set, which is stored as answered; a read's
+// ("update failure", "update in progress") says the values are not current,
+// so they stay as they were and are marked unavailable.
+TEST_F(TransmitterTransfer, AWarningStoresTheValueAWriteSetButLeavesAReadsValuesUnavailable) {
+    constexpr std::uint8_t kReplyByte = 0x3F;
+    CCommandSelector& selector = *m_model.m_device.m_service.GetCommandSelector();
+    std::set<std::int32_t> tried;
+    for (const dtm::CommandRow& command : dtm::CommandTable()) {
+        if (command.role == dtm::SelectorRole::None)
+            continue;
+        const bool write = command.role == dtm::SelectorRole::Write;
+        // A whole value, shown and not write-only, that this command reads or
+        // writes for the selector.
+        const auto sentFor = [&](const dtm::ItemRow& item) {
+            if (item.parameter < 0 || item.mask != 0 || !item.selected)
+                return false;
+            const CPrimitiveParameter& value = m_model.Online(item.parameter);
+            return value.IsVisible() &&
+                   value.GetHandling() !=
+                       (write ? CPrimitiveParameter::kReadOnly : CPrimitiveParameter::kWriteOnly) &&
+                   selector.GetCommandIdentifierForParameter(item.parameter, write).GetCommandNumber() ==
+                       command.number;
+        };
+        const auto& items = command.transactions.front().response;
+        const auto found = std::find_if(items.begin(), items.end(), sentFor);
+        const std::int32_t id = found == items.end() ? -1 : found->parameter;
+        for (const dtm::ResponseCodeRow& code : command.responseCodes) {
+            if (id < 0 || (code.responseClass != ResponseCodeClass::kMiscellaneousWarning &&
+                           code.responseClass != ResponseCodeClass::kDataEntryWarning))
+                continue;
+            SCOPED_TRACE("command " + std::to_string(command.number) + " code " + std::to_string(code.code));
+            tried.insert(command.number);
+            // A write sends the device's own value, which it takes.
+            if (write)
+                m_model.m_device.m_service.ReadParameter(id);
+            CPrimitiveParameter& value = m_model.Online(id);
+            const std::vector<BYTE> before = Travelling(value);
+            m_model.Transmitter().SetReplyFilter([&](std::uint8_t number, fixtures::HartReply& reply) {
+                if (number != command.number)
+                    return;
+                reply.status = static_cast<std::uint8_t>(code.code);
+                std::fill(reply.data.begin(), reply.data.end(), kReplyByte);
+            });
+            if (write)
+                m_model.m_device.m_service.WriteParameter(id, false);
+            else
+                m_model.m_device.m_service.ReadParameter(id);
+            m_model.Transmitter().SetReplyFilter({});
+            ASSERT_EQ(m_model.Sent().back(), command.number);
+            EXPECT_EQ(value.IsAvailable(), write);
+            EXPECT_EQ(Travelling(value), write ? std::vector<BYTE>(before.size(), kReplyByte) : before);
+            value.SetAvailable(true);
+        }
+    }
+    EXPECT_EQ(tried, (std::set<std::int32_t>{1, 2, 3, 34, 48}));
 }
 
 // A device model as the services initializer sees it.

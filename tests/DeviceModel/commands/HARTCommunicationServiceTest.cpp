@@ -449,7 +449,7 @@ TEST_F(HartServiceEndToEnd, ResponseCodesAreReportedByTheirClass) {
     };
     const Case cases[] = {
         {8, L"1", false, false, false, false}, // warning without data: the read succeeds
-        {8, L"1", false, false, true, true},   // a warning's data are the device's values
+        {8, L"1", false, false, true, false},  // a read's warning: its data are not current
         {5, L"3", true, true, false, false},      {7, L"4", true, true, false, false},
         {7, L"4", true, true, true, false},       // an error's bytes are no values
         {64, nullptr, false, true, false, false}, // no entry

@@ -66,6 +66,13 @@ protected:
                 seen.push_back(event.second);
         return seen;
     }
+    // Waits until the frame has heard `count` events of the method; the last one.
+    std::wstring AwaitFrameEvent(const std::wstring& method, std::size_t count) {
+        for (int wait = 0; wait < 500 && FrameEvents(method).size() < count; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Texts seen = FrameEvents(method);
+        return seen.size() >= count ? seen.back() : L"";
+    }
     // Waits until the transmitter has answered more than `count` requests.
     bool WaitForDeviceWork(std::size_t count) {
         for (int round = 0; round < 2000; ++round) {
@@ -378,6 +385,61 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     ASSERT_TRUE(WaitForEnds(502, 5));
     const Texts after = Transfers(500, 502);
     EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"502 Success"}));
+}
+
+// The long tag's text leaves bytes 0xFF out; what goes to the device is the
+// bytes the data set holds, a tag shorter than its length padded with blanks.
+TEST_F(OnlineTransfer, ADownloadWritesTheLongTagAsTheDataSetHoldsItsBytes) {
+    using fixtures::Bytes;
+    const auto tag = [](std::string text, char fill) {
+        text.resize(24, fill);
+        return Bytes(text.begin(), text.end());
+    };
+    struct Case {
+        const char* name;
+        Bytes device;  // the transmitter's tag before the upload
+        Bytes offline; // what the data set then holds instead; empty: the uploaded tag
+        Bytes written;
+    };
+    const Case cases[] = {
+        {"the device's own tag",
+         tag("AB\xFF"
+             "CD",
+             ' '),
+         {},
+         tag("AB\xFF"
+             "CD",
+             ' ')},
+        {"the device's own tag, unused bytes zero",
+         tag("AB\xFF"
+             "CD",
+             '\0'),
+         {},
+         tag("AB\xFF"
+             "CD",
+             ' ')},
+        {"a data set's tag", tag("PT-100", ' '),
+         tag("BOILER\xFF"
+             "FEED PUMP 2 INLET",
+             ' '),
+         tag("BOILER\xFF"
+             "FEED PUMP 2 INLET",
+             ' ')},
+    };
+    constexpr std::int32_t kLongTag = 96;
+    std::size_t round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        m_transmitter.SetValue("long_tag", c.device);
+        EXPECT_EQ(Upload(L"U" + std::to_wstring(round)), L"TRUE");
+        ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", round), L"U" + std::to_wstring(round) + L" true");
+        if (!c.offline.empty())
+            OnFrame([&] { Offline(kLongTag).SetRawData(c.offline.data()); });
+        EXPECT_EQ(Download(L"D" + std::to_wstring(round)), L"TRUE");
+        ASSERT_EQ(AwaitFrameEvent(L"OnDownloadFinished", round), L"D" + std::to_wstring(round) + L" true");
+        EXPECT_EQ(m_transmitter.Value("long_tag"), c.written);
+    }
 }
 
 TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneChangesNothing) {
