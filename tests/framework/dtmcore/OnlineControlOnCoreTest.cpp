@@ -491,8 +491,10 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
         const wchar_t* typed;
         const wchar_t* reason;
     };
-    for (const Refused refused : {Refused{L"1,5", L"use \".\" as the decimal separator"},
-                                  Refused{L"1e39", L"lies outside its range"}}) {
+    for (const Refused refused :
+         {Refused{L"1,5", L"use \".\" as the decimal separator"},
+          Refused{L"1e39", L"lies outside its range (-3.4028235e+38 to 3.4028235e+38)."},
+          Refused{L"1e-50", L"too small for the device's floating-point format"}}) {
         Type(entry, refused.typed);
         EXPECT_TRUE(WaitUntil([&] {
             entry = FindBelow(CurrentView(), L"ZelmarFdtEdit");
