@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -157,6 +158,15 @@ NumberReading ReadInteger(const Form& form, const TypeLimits& limits) {
     return reading;
 }
 
+// Whether a number beyond the doubles lies below their smallest rather than
+// above their largest: read wider, or failing that by its exponent's sign.
+bool IsBelowDoubles(const char* first, const char* last) {
+    long double wide = 0;
+    if (std::from_chars(first, last, wide, std::chars_format::general).ec == std::errc())
+        return std::fabs(wide) < 1.0L;
+    return std::string_view(first, last - first).find("e-") != std::string_view::npos;
+}
+
 NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
     NumberReading reading;
     const char* first = form.ascii.data();
@@ -166,7 +176,7 @@ NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        reading.fault = NumberFault::Range;
+        reading.fault = IsBelowDoubles(first, last) ? NumberFault::TooSmall : NumberFault::Range;
         return reading;
     }
     if (error != std::errc() || end != last) {
