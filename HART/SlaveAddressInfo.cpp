@@ -82,7 +82,7 @@ std::wstring Shown(const std::wstring& text) {
 // The address's value; a text that is no number, or (unless stored) no
 // polling address, throws 550 with the conversion's text and the reason.
 std::uint32_t CheckAddress(const std::wstring& text, const wchar_t* location, bool stored) {
-    const NumberReading reading = CNumberReader::Read(text, NumberType::UInt32);
+    const NumberReading reading = CNumberReader::ReadInDocument(text, NumberType::UInt32);
     const bool inRange = stored || reading.natural <= CSlaveAddressInfo::kMaxPollingAddress;
     if (reading.ok() && inRange)
         return static_cast<std::uint32_t>(reading.natural);

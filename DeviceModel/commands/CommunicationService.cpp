@@ -101,19 +101,23 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
         return;
     // After a communication error nobody knows whether the device took the value.
     const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
+    // A refusal no notification describes (a response code the command does not list) carries its reason.
+    const bool refusedWithReason = error.GetCode() == ErrorCode::kUnexpectedResponse;
     if (error.HasError())
         ReportFailure(error, parameterId,
-                      answerLost ? L"ERROR_WRITING_PARAM_ANSWER_LOST" : L"ERROR_WRITING_PARAM",
+                      answerLost          ? L"ERROR_WRITING_PARAM_ANSWER_LOST"
+                      : refusedWithReason ? L"ERROR_WRITING_PARAM_REFUSED"
+                                          : L"ERROR_WRITING_PARAM",
                       L"Error writing parameter");
 }
 
-std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId,
-                                                   const wchar_t* existingKey) const {
+std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
+                                                   const std::wstring& reason) const {
     try {
         IVirtualMemory& dataSet = CurrentDataSet();
         if (dataSet.HasParameter(parameterId))
             if (CParameterBase* parameter = dataSet.GetParameter(parameterId))
-                return FormatLanguageText(existingKey, GetLanguageText(parameter->GetLabel()));
+                return FormatLanguageText(existingKey, GetLanguageText(parameter->GetLabel()), reason);
     } catch (...) {
         // The message falls back to the id.
     }
@@ -122,7 +126,7 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId,
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const wchar_t* existingKey, const wchar_t* logMessage) {
-    const std::wstring message = FailureMessage(parameterId, existingKey);
+    const std::wstring message = FailureMessage(parameterId, existingKey, error.GetDetails());
     Log(LogLevel::Error, logMessage, message);
     if (m_notification)
         m_notification->SignalError(message);

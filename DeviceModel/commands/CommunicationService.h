@@ -105,8 +105,10 @@ private:
                                        bool request) const;
     void ReadRelatedParameters(std::int32_t parameterId);
     void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);
-    // The signalled text of a failed read or write; never throws.
-    std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey) const;
+    // The signalled text of a failed read or write, the key's text with the
+    // parameter's label and the failure's reason (which most keys leave out); never throws.
+    std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
+                                const std::wstring& reason) const;
     // Logs and signals the failure, clears the optimizer and throws it again.
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                     const wchar_t* existingKey, const wchar_t* logMessage);

@@ -310,12 +310,17 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
         reason = L"the device stayed busy";
     } else if (status.value != 0) {
         const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
-        // No notification describes a code the table lacks: the failure names it for the user.
-        if (entry == nullptr)
-            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
-                                 FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED",
-                                                    static_cast<std::int32_t>(status.value), command,
-                                                    transaction));
+        // No notification describes a code the table lacks: the failure names it for the user,
+        // and the log keeps the transaction, which means nothing to the user.
+        if (entry == nullptr) {
+            const std::wstring userReason = FormatLanguageText(
+                L"HART_RESPONSE_CODE_NOT_LISTED", static_cast<std::int32_t>(status.value), command);
+            Log(LogLevel::Error,
+                SafeFormat(L"HART Command %d, Transaction %d failed: response code %u is not listed", command,
+                           transaction, status.value),
+                userReason);
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse, userReason);
+        }
         if (ResponseCodeClass::IsError(entry->GetType()))
             reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
     }

@@ -26,7 +26,7 @@ CBuiltInLibraryBase::~CBuiltInLibraryBase() {
 void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory* target,
                                    ILocalVariableAccess* variables) {
     // A cancel or answer of an earlier run must not end a page of this one.
-    ResetEvent(m_cancelEvent);
+    ForgetCancel();
     ResetEvent(m_responseEvent);
     m_callerId = callerId;
     m_target = target;
@@ -35,8 +35,14 @@ void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory*
 
 void CBuiltInLibraryBase::EndRun() {
     m_variables = nullptr;
-    ResetEvent(m_cancelEvent);
+    ForgetCancel();
     ResetEvent(m_responseEvent);
+}
+
+void CBuiltInLibraryBase::ForgetCancel() {
+    CriticalSectionGuard lock(m_lock);
+    m_cancelTaken = false;
+    ResetEvent(m_cancelEvent);
 }
 
 void CBuiltInLibraryBase::PostPage(const std::wstring& pageText) const {
@@ -89,16 +95,16 @@ bool CBuiltInLibraryBase::AwaitAnswer(CBuiltInUIBase& builtIn) {
     if (builtIn.WaitsForAnswer()) {
         const HANDLE events[] = {m_responseEvent, m_cancelEvent};
         {
-            // An answer taken already ends the wait as soon as it begins.
+            // An answer or cancel taken already ends the wait as soon as it begins.
             CriticalSectionGuard lock(m_lock);
-            m_awaiting = !m_answerTaken;
+            m_awaiting = !m_answerTaken && !m_cancelTaken;
         }
         const DWORD outcome = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        m_awaiting = false;
         // After the wait no further answer may change the page being evaluated.
         std::int32_t answer = CBuiltInUIBase::kAnswerOther;
         {
             CriticalSectionGuard lock(m_lock);
+            m_awaiting = false;
             m_current = nullptr;
             answer = builtIn.GetAnswerCode();
         }
@@ -132,8 +138,17 @@ void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {
 }
 
 void CBuiltInLibraryBase::Cancel() {
+    // Taken under the lock, as an answer is: a page whose wait is about to
+    // begin must not count as waiting once its cancel is on the way.
+    CriticalSectionGuard lock(m_lock);
+    m_cancelTaken = true;
     m_awaiting = false;
     SetEvent(m_cancelEvent);
+}
+
+bool CBuiltInLibraryBase::IsAwaitingAnswer() {
+    CriticalSectionGuard lock(m_lock);
+    return m_awaiting;
 }
 
 void CBuiltInLibraryBase::Acknowledge(const std::wstring& text, const Ids& ids) {

@@ -7,9 +7,9 @@
 // run, so a cancel or answer never outlives its run.
 // Thread: the entry points and the run set-up on the DTM core's worker thread;
 // HandleResponse and Cancel on the user interface's thread.
-// m_lock guards m_current and the hand-over of an answer into it; the events
-// are kernel objects. Owner: the method (CHARTMethodBase creates it).
-#include <atomic>
+// m_lock guards m_current, the hand-over of an answer or cancel into it and
+// the waiting flag; the events are kernel objects. Owner: the method
+// (CHARTMethodBase creates it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,8 +67,8 @@ public:
     IBuiltInMasks* GetMasks() const { return m_masks; }
 
     // The worker waits for the answer to a page it has posted; false from
-    // the moment an answer or cancel is taken.
-    bool IsAwaitingAnswer() const { return m_awaiting; }
+    // the moment an answer or cancel is taken. On any thread.
+    bool IsAwaitingAnswer();
 
     // Shows the page and waits as its kind says; throws cancel_exception on cancel.
     void RunBuiltIn(CBuiltInUIBase& builtIn);
@@ -83,6 +83,9 @@ public:
     HANDLE GetResponseEvent() const { return m_responseEvent; }
 
 private:
+    // Drops a cancel of an earlier run, or one that came after the run's end.
+    void ForgetCancel();
+
     std::wstring m_captionKey;
     CMethodEnvironment* m_environment; // not owned
     std::wstring m_callerId;
@@ -94,5 +97,8 @@ private:
     CriticalSection m_lock;
     CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
     bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer
-    std::atomic<bool> m_awaiting{false}; // set once the page is posted, until its answer is taken
+    bool
+        m_cancelTaken ZELMAR_GUARDED_BY(m_lock) = false; // the run is cancelled: no page of it waits any more
+    bool m_awaiting ZELMAR_GUARDED_BY(m_lock) =
+        false; // set once the page is posted, until its answer is taken
 };

@@ -1,6 +1,7 @@
 #pragma once
 // IMethod: a device method as the operations object, the method store and
-// other methods (abort-method lists) see it.
+// other methods (abort-method lists) see it. Its operations keep their fixed
+// order; what a run's state adds beyond them belongs to CMethodBase.
 // Thread: Execute on the DTM core's worker thread; Cancel and HandleResponse
 // on the user interface's thread while a run waits. Owner: the method store.
 #include <cstdint>
@@ -16,9 +17,6 @@ public:
     virtual IMethod* GetParent() const = 0;
     virtual IMethod* GetRunningAbortMethod() const = 0;
     virtual void HandleResponse(const std::wstring& answer) = 0;
-    // The run waits for the user's answer to a page it has shown (or its
-    // running abort method does); on any thread.
-    virtual bool IsAwaitingAnswer() const = 0;
     virtual std::int32_t GetId() const = 0;
     virtual std::wstring GetName() const = 0;
     virtual std::wstring GetLabel() const = 0;
@@ -33,6 +31,4 @@ public:
     virtual std::wstring GetCaller() const = 0;
     virtual bool IsAbortMethodRun() const = 0;
     virtual void SetAbortMethodRun(bool abortMethodRun) = 0;
-    // Whether the last run ended without cancel, abort or failure.
-    virtual bool IsLastRunCompleted() const = 0;
 };

@@ -111,11 +111,21 @@ bool CMethodBase::IsAwaitingAnswer() const {
     const IMethod* abortMethod = m_runningAbortMethod.load();
     if (abortMethod && depth < static_cast<int>(kMaxAbortMethods)) {
         ++depth;
-        const bool awaiting = abortMethod->IsAwaitingAnswer();
+        const bool awaiting = AwaitsAnswer(abortMethod);
         --depth;
         return awaiting;
     }
     return m_library && m_library->IsAwaitingAnswer();
+}
+
+bool CMethodBase::AwaitsAnswer(const IMethod* method) {
+    const auto* frame = dynamic_cast<const CMethodBase*>(method);
+    return frame && frame->IsAwaitingAnswer();
+}
+
+bool CMethodBase::CompletedLastRun(const IMethod* method) {
+    const auto* frame = dynamic_cast<const CMethodBase*>(method);
+    return !frame || frame->IsLastRunCompleted();
 }
 
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {

@@ -43,7 +43,6 @@ public:
     IMethod* GetParent() const override { return m_parent; }
     IMethod* GetRunningAbortMethod() const override { return m_runningAbortMethod.load(); }
     void HandleResponse(const std::wstring& answer) override;
-    bool IsAwaitingAnswer() const override;
     std::int32_t GetId() const override { return m_id; }
     std::wstring GetName() const override { return m_name; }
     std::wstring GetLabel() const override { return m_labelKey; }
@@ -57,7 +56,15 @@ public:
     std::wstring GetCaller() const override { return m_callerId; }
     bool IsAbortMethodRun() const override { return m_abortMethodRun; }
     void SetAbortMethodRun(bool abortMethodRun) override { m_abortMethodRun = abortMethodRun; }
-    bool IsLastRunCompleted() const override { return m_lastRunCompleted; }
+
+    // The run waits for the user's answer to a page it has shown (or its
+    // running abort method does); on any thread.
+    bool IsAwaitingAnswer() const;
+    // Whether the last run ended without cancel, abort or failure.
+    bool IsLastRunCompleted() const { return m_lastRunCompleted; }
+    // The same for any method: one that is no CMethodBase never waits and always completes.
+    static bool AwaitsAnswer(const IMethod* method);
+    static bool CompletedLastRun(const IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);

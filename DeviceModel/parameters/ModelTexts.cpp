@@ -12,7 +12,7 @@ std::wstring FormatModelText(const std::wstring& key, std::int32_t value) {
     return SafeFormat(GetLanguageText(key), value);
 }
 
-std::wstring FormatModelText(const std::wstring& key, double first, double second) {
+std::wstring FormatModelText(const std::wstring& key, const std::wstring& first, const std::wstring& second) {
     return SafeFormat(GetLanguageText(key), first, second);
 }
 

@@ -8,8 +8,8 @@
 std::wstring ModelText(const std::wstring& key);
 // The key's text used as a format with one integer argument.
 std::wstring FormatModelText(const std::wstring& key, std::int32_t value);
-// The key's text used as a format with two double arguments.
-std::wstring FormatModelText(const std::wstring& key, double first, double second);
+// The key's text used as a format with two text arguments.
+std::wstring FormatModelText(const std::wstring& key, const std::wstring& first, const std::wstring& second);
 // What a value without entry in its enumeration shows: the text of
 // "UNKNOWN_VALUE" and the number, so that a code a device answered stays visible.
 std::wstring UnknownValueText(std::uint64_t value);

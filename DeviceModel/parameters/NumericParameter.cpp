@@ -18,6 +18,7 @@ namespace {
 constexpr wchar_t kOutOfRangeKey[] = L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE";
 constexpr wchar_t kInvalidFormatKey[] = L"EDMERROR_INVALID_NUMBER_FORMAT";
 constexpr wchar_t kDecimalCommaKey[] = L"EDMERROR_DECIMAL_COMMA";
+constexpr wchar_t kTooSmallKey[] = L"EDMERROR_VALUE_TOO_SMALL";
 
 struct NaturalRange {
     std::int32_t valueType;
@@ -284,6 +285,10 @@ bool CNumericParameter::SetFromEngineeringValue(const std::wstring& text, std::w
         errorText = GetOutOfRangeText();
         return false;
     }
+    if (reading.fault == NumberFault::TooSmall) {
+        errorText = ModelText(kTooSmallKey);
+        return false;
+    }
     if (!reading.ok()) {
         errorText = GetInvalidFormatText();
         return false;
@@ -308,7 +313,7 @@ bool CNumericParameter::StoreEngineering(double engineeringValue, std::wstring& 
     }
     // The ranges may be missing or wider than the type: never let a value wrap.
     if (!IsWithinNaturalRange(storedValue)) {
-        errorText = FormatModelText(kOutOfRangeKey, NaturalMinimum(), NaturalMaximum());
+        errorText = RangeText(NaturalMinimum(), NaturalMaximum());
         return false;
     }
     StoreValue(storedValue);
@@ -464,9 +469,17 @@ bool CNumericParameter::ValidateValue(std::wstring& text) {
 
 std::wstring CNumericParameter::GetOutOfRangeText() {
     if (const auto* range = GetRanges()) {
-        return FormatModelText(kOutOfRangeKey, range->GetMinimum(), range->GetMaximum());
+        return RangeText(range->GetMinimum(), range->GetMaximum());
     }
-    return FormatModelText(kOutOfRangeKey, NaturalMinimum(), NaturalMaximum());
+    return RangeText(NaturalMinimum(), NaturalMaximum());
+}
+
+std::wstring CNumericParameter::RangeText(double minimum, double maximum) const {
+    const NumberType type = GetValueType() == EFloat ? NumberType::Float
+                            : IsFloating()           ? NumberType::Double
+                                                     : NumberType::Int64;
+    return FormatModelText(kOutOfRangeKey, CNumberReader::LimitText(minimum, type),
+                           CNumberReader::LimitText(maximum, type));
 }
 
 std::wstring CNumericParameter::GetInvalidFormatText() {

@@ -168,6 +168,9 @@ private:
     // How a typed engineering value of this parameter is read.
     NumberType EngineeringNumberType() const;
     std::wstring NaturalBoundText(double bound) const;
+    // The out-of-range text, its bounds (stored units) whole numbers exactly
+    // and floating ones in their type's shortest form.
+    std::wstring RangeText(double minimum, double maximum) const;
 
     CNumericOptions m_options;
 };

@@ -1,6 +1,7 @@
 #include "DeviceModel/services/Operations.h"
 
 #include "DeviceModel/methods/IMethod.h"
+#include "DeviceModel/methods/MethodBase.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
 #include "DeviceModel/methods/MethodStore.h"
 #include "DeviceModel/parameters/ICommonServices.h"
@@ -55,7 +56,7 @@ bool COperations::CallMethod(std::int32_t methodId, const std::wstring& controlN
         ~RunningScope() { running = nullptr; }
     } scope{m_runningMethod};
     method->Execute(L"", controlName, nullptr);
-    return method->IsLastRunCompleted();
+    return CMethodBase::CompletedLastRun(method);
 }
 
 std::int32_t COperations::IdForName(const std::wstring& name) const {
@@ -105,5 +106,5 @@ IMethod* COperations::GetMethodByName(const std::wstring& name) {
 
 bool COperations::IsAwaitingAnswer() {
     const IMethod* running = m_runningMethod.load();
-    return running && running->IsAwaitingAnswer();
+    return CMethodBase::AwaitsAnswer(running);
 }

@@ -51,7 +51,8 @@ std::wstring CBusInformation::ReadOptional(const XmlDocument& document, const st
 
 std::uint32_t CBusInformation::CheckUnsigned(const std::wstring& text, const wchar_t* location) {
     try {
-        // The rule of typed numbers: a sign, a blank or a C form is no address, nothing wraps around.
+        // The number rule of documents: a sign, a blank inside or a C form is no address, nothing wraps
+        // around.
         return static_cast<std::uint32_t>(CNumberReader::ToUnsigned(text, NumberType::UInt32));
     } catch (const std::exception& error) {
         throw CBaseException(ZELMAR_LOCATION(location), error);

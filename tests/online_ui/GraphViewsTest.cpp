@@ -155,7 +155,7 @@ TEST_F(GraphViewsTest, TypedLimits) {
 // The table of typed numbers: a limit is a double that takes the decimal
 // comma; anything else the rule refuses shows "Bad value!" and keeps the limit.
 TEST_F(GraphViewsTest, TypedLimitsFollowTheNumberRuleWithADecimalComma) {
-    for (const test::NumberCase& c : test::kNumberCases) {
+    for (const test::NumberCase& c : test::TypedNumberCases()) {
         if (c.type != NumberType::Double || c.fault == NumberFault::Empty ||
             c.fault == NumberFault::DecimalComma)
             continue;

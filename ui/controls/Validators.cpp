@@ -14,6 +14,7 @@ constexpr LONG kWholeNumberText = 22;
 constexpr LONG kFloatingNumberText = 23;
 constexpr LONG kStepText = 24;
 constexpr LONG kDecimalCommaText = 31;
+constexpr LONG kTooSmallText = 32;
 // A bound as the range text shows it: the 18-digit form of the original
 // runtime, whose digits beyond the 17th were zeros (0.1 reads 0.10000000000000001).
 std::wstring BoundText(double value) {
@@ -48,6 +49,9 @@ bool CValidatorBase::Read(const std::wstring& value, NumberType type, LONG forma
         return false;
     case NumberFault::Range:
         RejectRange(minimum, maximum);
+        return false;
+    case NumberFault::TooSmall:
+        Reject(kTooSmallText);
         return false;
     case NumberFault::Empty:
     case NumberFault::Format:
@@ -109,9 +113,13 @@ CValidatorNumericRange_double::CValidatorNumericRange_double(double minimum, dou
 
 bool CValidatorNumericRange_double::Validate(const std::wstring& value) {
     Clear();
-    // A range the parameter leaves open is the type's own.
-    const std::wstring minimum = BoundText(std::max(m_minimum, CNumberReader::Minimum(m_type)));
-    const std::wstring maximum = BoundText(std::min(m_maximum, CNumberReader::Maximum(m_type)));
+    // A range the parameter leaves open is the type's own, shown as every message shows the type's limits.
+    const double typeMinimum = CNumberReader::Minimum(m_type);
+    const double typeMaximum = CNumberReader::Maximum(m_type);
+    const std::wstring minimum =
+        m_minimum <= typeMinimum ? CNumberReader::LimitText(typeMinimum, m_type) : BoundText(m_minimum);
+    const std::wstring maximum =
+        m_maximum >= typeMaximum ? CNumberReader::LimitText(typeMaximum, m_type) : BoundText(m_maximum);
     NumberReading reading;
     if (!Read(value, m_type, kFloatingNumberText, minimum, maximum, reading))
         return false;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -47,15 +48,20 @@ bool IsBlank(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
 
-// Blanks around a number are no part of it; a text of blanks alone stays a
-// text that holds no number, not an empty one.
-std::wstring_view TrimBlanks(std::wstring_view text) {
+// Blanks before a number, and in a document after it, are no part of it; a
+// text of blanks alone stays a text that holds no number, not an empty one.
+std::wstring_view TrimBlanks(std::wstring_view text, bool after) {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (after && !text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
+
+struct Rule {
+    bool decimalComma = false;
+    bool blanksAfter = false;
+};
 
 // The text's form: an optional sign, digits with at most one point, and for
 // floating types an exponent. The accepted text is handed back in ASCII.
@@ -152,6 +158,15 @@ NumberReading ReadInteger(const Form& form, const TypeLimits& limits) {
     return reading;
 }
 
+// Whether a number beyond the doubles lies below their smallest rather than
+// above their largest: read wider, or failing that by its exponent's sign.
+bool IsBelowDoubles(const char* first, const char* last) {
+    long double wide = 0;
+    if (std::from_chars(first, last, wide, std::chars_format::general).ec == std::errc())
+        return std::fabs(wide) < 1.0L;
+    return std::string_view(first, last - first).find("e-") != std::string_view::npos;
+}
+
 NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
     NumberReading reading;
     const char* first = form.ascii.data();
@@ -161,7 +176,7 @@ NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        reading.fault = NumberFault::Range;
+        reading.fault = IsBelowDoubles(first, last) ? NumberFault::TooSmall : NumberFault::Range;
         return reading;
     }
     if (error != std::errc() || end != last) {
@@ -172,21 +187,23 @@ NumberReading ReadFloating(const Form& form, const TypeLimits& limits) {
     const bool overflow = !std::isfinite(value) || value < limits.minimum || value > limits.maximum;
     // Digits that are not all zero and read as zero in the type were lost.
     const bool underflow = form.nonZeroDigit && (single ? static_cast<float>(value) == 0.0f : value == 0.0);
-    if (overflow || underflow)
+    if (overflow)
         reading.fault = NumberFault::Range;
+    else if (underflow)
+        reading.fault = NumberFault::TooSmall;
     reading.value = value;
     return reading;
 }
 
-NumberReading ReadNumber(std::wstring_view text, NumberType type, bool decimalComma) {
+NumberReading ReadNumber(std::wstring_view text, NumberType type, Rule rule) {
     const TypeLimits& limits = LimitsOf(type);
-    const std::wstring_view number = TrimBlanks(text);
+    const std::wstring_view number = TrimBlanks(text, rule.blanksAfter);
     if (number.empty() && !text.empty()) {
         NumberReading reading;
         reading.fault = NumberFault::Format;
         return reading;
     }
-    const Form form = CheckForm(number, limits.integer, decimalComma);
+    const Form form = CheckForm(number, limits.integer, rule.decimalComma);
     if (form.fault != NumberFault::None) {
         NumberReading reading;
         reading.fault = form.fault;
@@ -203,7 +220,7 @@ NumberReading ReadNumber(std::wstring_view text, NumberType type, bool decimalCo
 }
 
 NumberReading Checked(std::wstring_view text, NumberType type) {
-    const NumberReading reading = CNumberReader::Read(text, type);
+    const NumberReading reading = CNumberReader::ReadInDocument(text, type);
     if (!reading.ok())
         Throw(reading.fault);
     return reading;
@@ -212,11 +229,15 @@ NumberReading Checked(std::wstring_view text, NumberType type) {
 } // namespace
 
 NumberReading CNumberReader::Read(std::wstring_view text, NumberType type) {
-    return ReadNumber(text, type, false);
+    return ReadNumber(text, type, {});
+}
+
+NumberReading CNumberReader::ReadInDocument(std::wstring_view text, NumberType type) {
+    return ReadNumber(text, type, {.blanksAfter = true});
 }
 
 NumberReading CNumberReader::ReadWithDecimalComma(std::wstring_view text, NumberType type) {
-    return ReadNumber(text, type, true);
+    return ReadNumber(text, type, {.decimalComma = true});
 }
 
 bool CNumberReader::IsUnsigned(NumberType type) {
@@ -231,6 +252,16 @@ double CNumberReader::Maximum(NumberType type) {
     return LimitsOf(type).maximum;
 }
 
+std::wstring CNumberReader::LimitText(double value, NumberType type) {
+    char buffer[400];
+    char* const last = buffer + sizeof buffer;
+    const bool single = type == NumberType::Float && std::fabs(value) <= Maximum(NumberType::Float);
+    const auto result = LimitsOf(type).integer ? std::to_chars(buffer, last, value, std::chars_format::fixed)
+                        : single               ? std::to_chars(buffer, last, static_cast<float>(value))
+                                               : std::to_chars(buffer, last, value);
+    return std::wstring(buffer, result.ptr);
+}
+
 const wchar_t* CNumberReader::FaultText(NumberFault fault) {
     switch (fault) {
     case NumberFault::None:
@@ -240,6 +271,7 @@ const wchar_t* CNumberReader::FaultText(NumberFault fault) {
     case NumberFault::DecimalComma:
         return L"Input format is not valid: use \".\" as the decimal separator";
     case NumberFault::Range:
+    case NumberFault::TooSmall:
         return L"Value is out of range";
     case NumberFault::Format:
         break;

@@ -4,10 +4,13 @@
 // limits, the method pages, the numbers the frame hands over). A number is
 // decimal with "." as its separator whatever the locale; a "," is refused
 // with its own fault (except where a decimal comma is asked for) so that
-// "2,5" and "1,000" can never be misread. White space before and after the
-// number is skipped, as the C conversions skip it; blanks inside it, group
+// "2,5" and "1,000" can never be misread. White space before the number is
+// skipped, as the C conversions skip it; a typed number must be all that
+// follows, while a number in a document (XML Schema numbers allow white
+// space on both sides) may have white space after it. Blanks inside it, group
 // separators, hexadecimal and other C forms, "nan" and "inf" are no number. A value
-// beyond its type, or one that underflows to zero, is out of range. Nothing
+// beyond its type is out of range; one whose digits are lost to zero in the
+// type is too small for it. Nothing
 // is dropped or changed silently: a text either reads whole or is refused.
 // Thread: any (stateless). Owner: none, static operations only.
 #include <cstdint>
@@ -30,7 +33,7 @@ enum class NumberType {
     Double
 };
 
-enum class NumberFault { None, Empty, Format, DecimalComma, Range };
+enum class NumberFault { None, Empty, Format, DecimalComma, Range, TooSmall };
 
 struct NumberReading {
     NumberFault fault = NumberFault::None;
@@ -45,7 +48,10 @@ class CNumberReader {
 public:
     CNumberReader() = delete;
 
+    // A typed number: nothing may follow it.
     static NumberReading Read(std::wstring_view text, NumberType type);
+    // A number of a document the frame or a file supplies: white space after it is skipped.
+    static NumberReading ReadInDocument(std::wstring_view text, NumberType type);
     // As Read, but a single "," stands for the decimal point (where a field
     // takes the locale's comma, as the graph limits do).
     static NumberReading ReadWithDecimalComma(std::wstring_view text, NumberType type);
@@ -54,12 +60,17 @@ public:
     // The type's own limits.
     static double Minimum(NumberType type);
     static double Maximum(NumberType type);
+    // A bound as messages show it: a whole number exactly, a floating one in
+    // the fewest digits that read back as the same number of the type (the
+    // float limit as 3.4028235e+38).
+    static std::wstring LimitText(double value, NumberType type);
 
     // The fault in the vocabulary of CConversions ("Input is empty", "Input
-    // format is not valid", "Value is out of range") plus the comma's text.
+    // format is not valid", "Value is out of range", which a number too
+    // small for its type is as well) plus the comma's text.
     static const wchar_t* FaultText(NumberFault fault);
-    // Read, throwing std::invalid_argument (empty) or std::runtime_error
-    // with the fault's text.
+    // ReadInDocument, throwing std::invalid_argument (empty) or
+    // std::runtime_error with the fault's text.
     static double ToDouble(std::wstring_view text, NumberType type);
     static std::int64_t ToSigned(std::wstring_view text, NumberType type);
     static std::uint64_t ToUnsigned(std::wstring_view text, NumberType type);

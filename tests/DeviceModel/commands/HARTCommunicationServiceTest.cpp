@@ -29,7 +29,8 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", L"No parameter %d"},
     {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
     {L"ERROR_WRITING_PARAM_ANSWER_LOST", L"Answer to the write of %s lost"},
-    {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d/%d"},
+    {L"ERROR_WRITING_PARAM_REFUSED", L"Cannot write %s: %s"},
+    {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
@@ -225,7 +226,8 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
 
 // A write whose reply was lost may have changed the device: its failure says
 // so (563) instead of that it could not be written; a response code that the
-// command does not list is named in the failure's text. A write the device
+// command does not list is named in the failure's text and in the signalled
+// one, the transaction only in the log. A write the device
 // took stays done when a read of a related parameter fails afterwards: that
 // read is told as the failed read it is.
 TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadApart) {
@@ -233,19 +235,22 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
         const char* name;
         std::function<void(fixtures::SimulatedTransmitter&)> arrange;
         std::optional<WORD> code; // none: the write is done
-        const wchar_t* details; // of the failure, for the user
+        const wchar_t* details;   // of the failure, for the user
         const wchar_t* signalled;
         std::uint8_t deviceHolds;
+        const wchar_t* logged = nullptr; // the title of an error record
     };
     const Case cases[] = {
         {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
          nullptr, L"Answer to the write of Polling address lost", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
-         ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6/0", L"Cannot write Polling address", 0},
-        {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt, nullptr,
-         L"Cannot read Pressure", 5},
-        {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt, nullptr,
-         L"Cannot read Pressure", 5},
+         ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6",
+         L"Cannot write Polling address: code 64 not listed by 6", 0,
+         L"HART Command 6, Transaction 0 failed: response code 64 is not listed"},
+        {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt,
+         nullptr, L"Cannot read Pressure", 5},
+        {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt,
+         nullptr, L"Cannot read Pressure", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +270,9 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
         }
         EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{c.signalled});
         EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{c.deviceHolds});
+        if (c.logged) {
+            EXPECT_EQ(device.m_common.logger.Count(LogLevel::Error, c.logged), 1u);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -20,6 +22,54 @@ using test::ScriptedUserInterface;
 using test::TestMethod;
 
 class MethodFrame : public test::MethodTestBench {};
+
+// The slot a virtual operation takes in its class's table. Under the Itanium
+// C++ ABI a pointer to a virtual member holds one plus the slot's byte
+// offset, and the destructor fills two entries (complete and deleting) where
+// the slot order counts one.
+template <class Member> std::ptrdiff_t SlotOf(Member member) {
+    static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t));
+    std::ptrdiff_t words[2];
+    std::memcpy(words, &member, sizeof words);
+    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)) - 1;
+}
+
+// Reaches the body's slot, which the frame keeps to its derived classes.
+struct BodySlot : TestMethod {
+    static std::ptrdiff_t Get() { return SlotOf(&BodySlot::DoExecute); }
+};
+
+// The operations keep their fixed slots, the body last; whatever the frame
+// adds comes after them.
+TEST(MethodSlots, TheOperationsKeepTheirFixedSlotsAndTheBodyComesLast) {
+    const struct {
+        const char* name;
+        std::ptrdiff_t slot;
+        std::ptrdiff_t fixed;
+    } slots[] = {
+        {"Execute", SlotOf(&IMethod::Execute), 1},
+        {"Cancel", SlotOf(&IMethod::Cancel), 2},
+        {"GetParent", SlotOf(&IMethod::GetParent), 3},
+        {"GetRunningAbortMethod", SlotOf(&IMethod::GetRunningAbortMethod), 4},
+        {"HandleResponse", SlotOf(&IMethod::HandleResponse), 5},
+        {"GetId", SlotOf(&IMethod::GetId), 6},
+        {"GetName", SlotOf(&IMethod::GetName), 7},
+        {"GetLabel", SlotOf(&IMethod::GetLabel), 8},
+        {"SetLabel", SlotOf(&IMethod::SetLabel), 9},
+        {"GetHelp", SlotOf(&IMethod::GetHelp), 10},
+        {"SetHelp", SlotOf(&IMethod::SetHelp), 11},
+        {"AddAbortMethod", SlotOf(&IMethod::AddAbortMethod), 12},
+        {"HasAbortMethods", SlotOf(&IMethod::HasAbortMethods), 13},
+        {"GetOption", SlotOf(&IMethod::GetOption), 14},
+        {"SetOption", SlotOf(&IMethod::SetOption), 15},
+        {"GetCaller", SlotOf(&IMethod::GetCaller), 16},
+        {"IsAbortMethodRun", SlotOf(&IMethod::IsAbortMethodRun), 17},
+        {"SetAbortMethodRun", SlotOf(&IMethod::SetAbortMethodRun), 18},
+        {"DoExecute", BodySlot::Get(), 19},
+    };
+    for (const auto& s : slots)
+        EXPECT_EQ(s.slot, s.fixed) << s.name;
+}
 
 TEST_F(MethodFrame, ACallerSeesTheStartPageAndTheEndButARunWithoutCallerSeesNeither) {
     TestMethod& method = AddMethod(1, L"zero", [](TestMethod&) { return std::wstring(L"done"); });
@@ -265,7 +315,7 @@ TEST_F(MethodFrame, ACancelDuringAnAbortMethodsPageEndsThatPage) {
 TEST_F(MethodFrame, TheRunSaysWhileItWaitsForTheUsersAnswer) {
     const auto once = [this](ScriptedUserInterface::Step step) -> ScriptedUserInterface::Step {
         return [this, step](ScriptedUserInterface& ui, const std::wstring& page) {
-            EXPECT_TRUE(test::WaitUntil([&] { return m_started.load()->IsAwaitingAnswer(); }));
+            EXPECT_TRUE(test::WaitUntil([&] { return CMethodBase::AwaitsAnswer(m_started.load()); }));
             step(ui, page);
         };
     };
@@ -302,8 +352,8 @@ TEST_F(MethodFrame, ARunStopsWaitingTheMomentItsAnswerIsTaken) {
             EXPECT_TRUE(test::WaitUntil([&] { return checked.load(); }));
             return std::wstring();
         });
-        const ScriptedUserInterface::Step last = cancel ? ScriptedUserInterface::CancelMethod()
-                                                        : ScriptedUserInterface::Click(L"ok");
+        const ScriptedUserInterface::Step last =
+            cancel ? ScriptedUserInterface::CancelMethod() : ScriptedUserInterface::Click(L"ok");
         m_ui.Script({ScriptedUserInterface::Click(L"ok"),
                      [&, last](ScriptedUserInterface& ui, const std::wstring& page) {
                          EXPECT_TRUE(test::WaitUntil([&] { return method.IsAwaitingAnswer(); }));

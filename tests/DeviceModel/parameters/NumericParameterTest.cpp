@@ -20,6 +20,7 @@ namespace {
 constexpr wchar_t kOutOfRange[] = L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE";
 constexpr wchar_t kInvalidFormat[] = L"EDMERROR_INVALID_NUMBER_FORMAT";
 constexpr wchar_t kDecimalComma[] = L"EDMERROR_DECIMAL_COMMA";
+constexpr wchar_t kTooSmall[] = L"EDMERROR_VALUE_TOO_SMALL";
 
 // A data set holding one numeric parameter (id 2) between two guard bytes,
 // with an evaluation entry that counts the typed writes reaching the data set.
@@ -27,9 +28,10 @@ class NumericParameterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GetLanguageSupport().Clear();
-        GetLanguageSupport().SetText(kOutOfRange, L"range %g..%g");
+        GetLanguageSupport().SetText(kOutOfRange, L"range %s..%s");
         GetLanguageSupport().SetText(kInvalidFormat, L"not a number");
         GetLanguageSupport().SetText(kDecimalComma, L"use the point");
+        GetLanguageSupport().SetText(kTooSmall, L"too small");
     }
     void TearDown() override { GetLanguageSupport().Clear(); }
 
@@ -150,14 +152,14 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         {EUInt8, std::nullopt, L"300", L"range 0..255"},
         {EUInt8, std::nullopt, L"-1", L"not a number"},
         {EUInt16, std::nullopt, L"65536", L"range 0..65535"},
-        {EUInt24, std::nullopt, L"16777216", L"range 0..1.67772e+07"},
+        {EUInt24, std::nullopt, L"16777216", L"range 0..16777215"},
         {EUInt32, std::nullopt, L"-1", L"not a number"},
-        {EInt24, std::nullopt, L"8388608", L"range -8.38861e+06..8.38861e+06"},
-        {EInt32, std::nullopt, L"2147483648", L"range -2.14748e+09..2.14748e+09"},
-        {EFloat, std::nullopt, L"1e39", L"range -3.40282e+38..3.40282e+38"},
+        {EInt24, std::nullopt, L"8388608", L"range -8388608..8388607"},
+        {EInt32, std::nullopt, L"2147483648", L"range -2147483648..2147483647"},
+        {EFloat, std::nullopt, L"1e39", L"range -3.4028235e+38..3.4028235e+38"},
         // A range wider than the type does not let a value wrap either.
         {EInt8, std::pair{-1000.0, 1000.0}, L"200", L"range -128..127"},
-        {EUInt24, std::pair{0.0, 20000000.0}, L"20000000", L"range 0..1.67772e+07"},
+        {EUInt24, std::pair{0.0, 20000000.0}, L"20000000", L"range 0..16777215"},
         // The ranges themselves, in stored units.
         {EInt16, std::pair{-10.0, 10.0}, L"11", L"range -10..10"},
         {EFloat, std::pair{0.0, 1.0}, L"-0.5", L"range 0..1"},
@@ -170,7 +172,7 @@ TEST_F(NumericParameterTest, RefusedTextsLeaveTheValueAndTellWhy) {
         {EUInt8, std::nullopt, L"12.9", L"not a number"},
         {EUInt8, std::nullopt, L"-0.5", L"not a number"},
         {EDouble, std::nullopt, L"  12 .5", L"not a number"},
-        {EDouble, std::nullopt, L"1e999", L"range -1.79769e+308..1.79769e+308"},
+        {EDouble, std::nullopt, L"1e999", L"range -1.7976931348623157e+308..1.7976931348623157e+308"},
         {EFloat, std::nullopt, L"nan", L"not a number"},
         {EDouble, std::pair{0.0, 1.0}, L"NaN", L"not a number"},
         {EInt16, std::nullopt, L" -nan", L"not a number"},
@@ -208,7 +210,7 @@ TEST_F(NumericParameterTest, TypedTextsFollowTheNumberRule) {
     } types[] = {{NumberType::Float, EFloat}, {NumberType::Double, EDouble}, {NumberType::UInt8, EUInt8},
                  {NumberType::Int8, EInt8},   {NumberType::UInt16, EUInt16}, {NumberType::UInt32, EUInt32},
                  {NumberType::Int32, EInt32}};
-    for (const test::NumberCase& c : test::kNumberCases) {
+    for (const test::NumberCase& c : test::TypedNumberCases()) {
         const auto type = std::find_if(std::begin(types), std::end(types),
                                        [&](const auto& known) { return known.type == c.type; });
         if (type == std::end(types))
@@ -228,6 +230,9 @@ TEST_F(NumericParameterTest, TypedTextsFollowTheNumberRule) {
             break;
         case NumberFault::Range:
             EXPECT_EQ(error.rfind(L"range ", 0), 0u) << error;
+            break;
+        case NumberFault::TooSmall:
+            EXPECT_EQ(error, L"too small");
             break;
         case NumberFault::Empty:
         case NumberFault::Format:
@@ -420,7 +425,7 @@ TEST_F(NumericParameterTest, MinimumAndMaximumBuildTheFirstRange) {
 TEST_F(NumericParameterTest, WithoutRangesTheNaturalRangeAnswers) {
     auto& integer = Make(EInt24);
     EXPECT_TRUE(integer.HasDefaultRange());
-    EXPECT_EQ(L"range -8.38861e+06..8.38861e+06", integer.GetOutOfRangeText());
+    EXPECT_EQ(L"range -8388608..8388607", integer.GetOutOfRangeText());
     EXPECT_EQ(L"-8388608", integer.GetMinimumText());
     EXPECT_EQ(L"8388607", integer.GetMaximumText());
     // A maximum without a range starts from the natural minimum.
@@ -469,7 +474,7 @@ TEST_F(NumericParameterTest, FloatingValueChecksRefuseNoNumberWithoutRanges) {
         single.GetValueWrapper()->SetFloat(bad);
         text.clear();
         EXPECT_FALSE(single.ValidateValue(text));
-        EXPECT_EQ(L"range -3.40282e+38..3.40282e+38", text);
+        EXPECT_EQ(L"range -3.4028235e+38..3.4028235e+38", text);
     }
     // -infinity is no special value: the range check decides.
     single.GetValueWrapper()->SetFloat(-std::numeric_limits<float>::infinity());
@@ -481,7 +486,7 @@ TEST_F(NumericParameterTest, DoubleValueCheckRefusesOnlyNaN) {
     std::wstring text;
     parameter.GetValueWrapper()->SetDouble(std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE(parameter.ValidateValue(text));
-    EXPECT_EQ(L"range -1.79769e+308..1.79769e+308", text);
+    EXPECT_EQ(L"range -1.7976931348623157e+308..1.7976931348623157e+308", text);
     parameter.GetValueWrapper()->SetDouble(std::numeric_limits<double>::infinity());
     EXPECT_TRUE(parameter.ValidateValue(text));
     parameter.AddRange(0, 1);

@@ -50,7 +50,6 @@ public:
     IMethod* GetParent() const override { return nullptr; }
     IMethod* GetRunningAbortMethod() const override { return nullptr; }
     void HandleResponse(const std::wstring&) override {}
-    bool IsAwaitingAnswer() const override { return false; }
     std::int32_t GetId() const override { return 0; }
     std::wstring GetName() const override { return m_name; }
     std::wstring GetLabel() const override { return m_label; }
@@ -64,7 +63,6 @@ public:
     std::wstring GetCaller() const override { return L""; }
     bool IsAbortMethodRun() const override { return false; }
     void SetAbortMethodRun(bool) override {}
-    bool IsLastRunCompleted() const override { return true; }
 
 private:
     std::wstring m_name;

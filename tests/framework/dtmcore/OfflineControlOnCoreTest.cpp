@@ -43,7 +43,8 @@ TEST_F(OfflineControlOnCore, AValueTypedIntoAParameterIsStoredWhenTheUserPresses
     const HWND view = CurrentView();
     OnFrame([&] { fixtures::TypeInto(damping, L"2.5"); });
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
-    EXPECT_TRUE(WaitUntil([&] { return CurrentView() != view && !::IsWindow(damping); })) << "the view is built again";
+    EXPECT_TRUE(WaitUntil([&] { return CurrentView() != view && !::IsWindow(damping); }))
+        << "the view is built again";
     const HWND rebuilt = EditOf(L"Pressure damping value");
     EXPECT_EQ(TextOf(rebuilt), L"2.500") << "the rebuilt view shows the value of the edited set";
 
@@ -70,7 +71,8 @@ TEST_F(OfflineControlOnCore, AValueTypedIntoAParameterIsStoredWhenTheUserPresses
 
 // What the engineer types into the stored data set is read by the one number
 // rule and checked against the limits the device side has (the damping
-// takes 0 to 60 s, also for a number its type cannot hold), and a text
+// takes 0 to 60 s; a number its float would hold as zero is too small for
+// it), and a text
 // against what the parameter can hold: a refused entry stays in its field
 // with the reason at its icon, and nothing is stored or made pending. The
 // next entry taken in the field leaves no reason behind.
@@ -91,7 +93,8 @@ TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) 
         {L"Signal Condition", L"Pressure damping value", L"-1", dampingRange},
         {L"Signal Condition", L"Pressure damping value", L"75", dampingRange},
         {L"Signal Condition", L"Pressure damping value", L"1e2", dampingRange},
-        {L"Signal Condition", L"Pressure damping value", L"1e-50", dampingRange},
+        {L"Signal Condition", L"Pressure damping value", L"1e-50",
+         L"too small for the device's floating-point format"},
         {L"Signal Condition", L"Pressure damping value", L"1e+50", dampingRange},
         {L"Signal Condition", L"Pressure damping value", L"-1e+50", dampingRange},
         {L"Signal Condition", L"Pressure damping value", L"0x10", L"not a valid floating number"},

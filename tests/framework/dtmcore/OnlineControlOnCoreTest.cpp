@@ -216,7 +216,7 @@ TEST_F(OnlineControlOnCore, AZeroTypedWithASignIsWrittenAndShownAsZero) {
 // A write the device may have taken although its answer was lost is not
 // told as a refusal: the engineer and the frame hear that the outcome is
 // unknown, and the value is read back and shown. A response code that the
-// command does not list is named with its number.
+// command does not list is named with its number, to the engineer and to the frame.
 TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
@@ -228,6 +228,8 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     };
     const std::wstring notWritten = L"Pressure damping value could not be written";
     const std::wstring answerLost = L"answer to the write of Pressure damping value was lost";
+    const std::wstring refusedWithCode = L"Pressure damping value could not be written to the device: it "
+                                         L"answered response code 64, which command 34 does not list.";
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -248,8 +250,9 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
              m_transmitter.SetCommunicationError(0);
              m_transmitter.AnswerResponseCodeTo(34, fixtures::kRcCommandNotImplemented, 1);
          },
-         L"2.25", L"The device did not take the value: it answered response code 64, which command 34",
-         notWritten, 1.9f, 1.9f, L"2.25"},
+         L"2.25",
+         L"The device did not take the value: it answered response code 64, which command 34 does not list.",
+         refusedWithCode, 1.9f, 1.9f, L"2.25"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +263,7 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == c.shown; }))
             << WideToUtf8(TextOf(damping));
         EXPECT_EQ(frameMessages(c.frameTold), toldBefore + 1);
-        if (&c.frameTold != &notWritten) {
+        if (&c.frameTold == &answerLost) {
             EXPECT_EQ(frameMessages(notWritten), notWrittenBefore)
                 << "the frame is not told of a failed write";
         }
@@ -580,8 +583,10 @@ TEST_F(OnlineControlOnCore, AValueTypedIntoAMethodPageReachesTheTransmitter) {
         const wchar_t* typed;
         const wchar_t* reason;
     };
-    for (const Refused refused : {Refused{L"1,5", L"use \".\" as the decimal separator"},
-                                  Refused{L"1e39", L"lies outside its range"}}) {
+    for (const Refused refused :
+         {Refused{L"1,5", L"use \".\" as the decimal separator"},
+          Refused{L"1e39", L"lies outside its range (-3.4028235e+38 to 3.4028235e+38)."},
+          Refused{L"1e-50", L"too small for the device's floating-point format"}}) {
         Type(entry, refused.typed);
         EXPECT_TRUE(WaitUntil([&] {
             entry = FindBelow(CurrentView(), L"ZelmarFdtEdit");

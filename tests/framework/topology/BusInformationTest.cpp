@@ -223,11 +223,11 @@ TEST(SlaveAddressInfoTest, AStoredAddressBeyondThePollingRangeLoadsButIsNeverUse
     }
 }
 
-// The address the frame supplies is read by the rule of typed numbers: a
+// The address the frame supplies is read by the number rule of documents: a
 // sign after blanks never wraps around to another device's address, and
 // white space around the number is skipped.
 TEST(SlaveAddressInfoTest, ReadsTheAddressByTheNumberRule) {
-    for (const test::NumberCase& c : test::kNumberCases) {
+    for (const test::NumberCase& c : test::DocumentNumberCases()) {
         if (c.type != NumberType::UInt8)
             continue;
         std::wstring text;

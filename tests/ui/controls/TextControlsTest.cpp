@@ -56,25 +56,35 @@ TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
         {text, {{Act::Type, L"ab"}, {Act::Data, L"<ControlData value='9'/>"}, {Act::Enter}}, {}, L"9"},
         // A refresh that brings the shown value again leaves what is being typed; a new value replaces it.
         {text,
-         {{Act::Data, L"<ControlData value='9'/>"}, {Act::Type, L"1"}, {Act::Data, L"<ControlData value='9'/>"},
-          {Act::Type, L"2"}, {Act::Enter}},
+         {{Act::Data, L"<ControlData value='9'/>"},
+          {Act::Type, L"1"},
+          {Act::Data, L"<ControlData value='9'/>"},
+          {Act::Type, L"2"},
+          {Act::Enter}},
          {L"text 7 129"},
          L"129"},
         {text,
-         {{Act::Data, L"<ControlData value='9'/>"}, {Act::Type, L"1"}, {Act::Data, L"<ControlData value='8'/>"},
+         {{Act::Data, L"<ControlData value='9'/>"},
+          {Act::Type, L"1"},
+          {Act::Data, L"<ControlData value='8'/>"},
           {Act::Enter}},
          {},
          L"8"},
         // A taken commit is what the field shows, as a value the model brought is.
         {text,
-         {{Act::Type, L"1"}, {Act::Enter}, {Act::Type, L"2"}, {Act::Data, L"<ControlData value='1'/>"},
+         {{Act::Type, L"1"},
+          {Act::Enter},
+          {Act::Type, L"2"},
+          {Act::Data, L"<ControlData value='1'/>"},
           {Act::Enter}},
          {L"text 7 1", L"text 7 12"},
          L"12"},
         // A shorter limit cuts what is being typed, which stays to be committed.
         {text,
-         {{Act::Data, L"<ControlData value=''/>"}, {Act::Type, L"12345"},
-          {Act::Data, L"<ControlData value='' stringLength='3'/>"}, {Act::Enter}},
+         {{Act::Data, L"<ControlData value=''/>"},
+          {Act::Type, L"12345"},
+          {Act::Data, L"<ControlData value='' stringLength='3'/>"},
+          {Act::Enter}},
          {L"text 7 123"},
          L"123"},
         {text,
@@ -103,10 +113,18 @@ TEST_F(TextControls, CommitWhatTheUserTypedOnceOnEnterOrLeaving) {
         input::Click(field.EditWindow());
         for (const Step& step : c.steps) {
             switch (step.act) {
-            case Act::Type: input::Type(step.text); break;
-            case Act::Enter: input::Press(VK_RETURN); break;
-            case Act::Tab: input::Click(dynamic_cast<CFdtTextControl&>(*other).EditWindow()); break;
-            case Act::Data: Feed(field, step.text); break;
+            case Act::Type:
+                input::Type(step.text);
+                break;
+            case Act::Enter:
+                input::Press(VK_RETURN);
+                break;
+            case Act::Tab:
+                input::Click(dynamic_cast<CFdtTextControl&>(*other).EditWindow());
+                break;
+            case Act::Data:
+                Feed(field, step.text);
+                break;
             }
         }
         EXPECT_EQ(events.lines, c.lines) << c.element << " " << c.steps.size();
@@ -243,7 +261,8 @@ TEST_F(TextControls, AControlDestroyedByItsOwnEventTouchesNothingAfterwards) {
 TEST_F(TextControls, AStaticTextShowsOnlyItsLabelAndRaisesNothing) {
     auto control = Create(L"<FdtStaticTextControl label='Sensor'/>");
     auto& text = dynamic_cast<CFdtStaticTextControl&>(*control);
-    EXPECT_EQ(Window(text.TextWindow()).WindowRect().right - Window(text.TextWindow()).WindowRect().left, 400);
+    EXPECT_EQ(Window(text.TextWindow()).WindowRect().right - Window(text.TextWindow()).WindowRect().left,
+              400);
     Feed(text, L"<ControlData value='9' visible='0' enabled='0' available='0'/>");
     EXPECT_EQ(CFdtControlBase::GetWindowText(text.TextWindow()), L"Sensor");
     EXPECT_TRUE(Window(text.TextWindow()).GetStyle() & WS_VISIBLE);
@@ -314,7 +333,7 @@ TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
                 return known.name;
         return nullptr;
     };
-    for (const test::NumberCase& c : test::kNumberCases) {
+    for (const test::NumberCase& c : test::TypedNumberCases()) {
         const wchar_t* valueType = nameOf(c.type);
         // A tab moves the focus on: it is never typed into a field.
         if (!valueType || c.fault == NumberFault::Empty ||
@@ -341,6 +360,7 @@ TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
         const bool floating = c.type == NumberType::Float || c.type == NumberType::Double;
         const wchar_t* expected = c.fault == NumberFault::DecimalComma ? L"use \".\" as the decimal separator"
                                   : c.fault == NumberFault::Range      ? L"Numeric value must be within"
+                                  : c.fault == NumberFault::TooSmall   ? L"too small"
                                   : floating ? L"Input is not a valid floating number"
                                              : L"Input is not a valid whole number";
         EXPECT_NE(message.find(expected), std::wstring::npos)
@@ -351,27 +371,30 @@ TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
     }
 }
 
-// A number its type cannot hold (lost to zero, or beyond it) is refused with
-// the parameter's range, as any other number outside it; a zero with a sign
-// is a zero.
+// A number beyond its type is refused with the parameter's range, as any
+// other number outside it, the type's limits in their short form; one that
+// its type would store as zero is refused as too small for it; a zero with a
+// sign is a zero.
 TEST_F(TextControls, ANumberBeyondItsTypeIsRefusedWithTheParametersRange) {
+    const wchar_t* const tooSmall =
+        L"Numeric value is too small for the device's floating-point format: it would be stored as 0";
     const struct {
         const wchar_t* valueType;
         const wchar_t* range; // the Validator's bounds
         const wchar_t* typed;
         const wchar_t* message; // empty: taken
     } cases[] = {
-        {L"EFloat", L"min='0' max='60'", L"1e-50", L"Numeric value must be within 0 and 60"},
+        {L"EFloat", L"min='0' max='60'", L"1e-50", tooSmall},
         {L"EFloat", L"min='0' max='60'", L"1e+50", L"Numeric value must be within 0 and 60"},
         {L"EFloat", L"min='0' max='60'", L"-1e+50", L"Numeric value must be within 0 and 60"},
-        {L"EDouble", L"min='0' max='60'", L"1e-400", L"Numeric value must be within 0 and 60"},
+        {L"EDouble", L"min='0' max='60'", L"1e-400", tooSmall},
         {L"EFloat", L"min='0' max='60'", L"-0", L""},
         {L"EDouble", L"min='0' max='60'", L"-0.0", L""},
         // A parameter without bounds has the type's.
-        {L"EFloat", L"", L"1e39",
-         L"Numeric value must be within -3.4028234663852886e+38 and 3.4028234663852886e+38"},
-        {L"EFloat", L"", L"-1e-50",
-         L"Numeric value must be within -3.4028234663852886e+38 and 3.4028234663852886e+38"},
+        {L"EFloat", L"", L"1e39", L"Numeric value must be within -3.4028235e+38 and 3.4028235e+38"},
+        {L"EFloat", L"", L"-1e-50", tooSmall},
+        // A bound beyond the type is the type's limit.
+        {L"EFloat", L"min='-1e300' max='5'", L"-1e39", L"Numeric value must be within -3.4028235e+38 and 5"},
     };
     for (const auto& c : cases) {
         const std::string shown = testing::PrintToString(std::wstring(c.valueType) + L" " + c.typed);

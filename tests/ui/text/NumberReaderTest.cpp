@@ -16,8 +16,20 @@ std::string Shown(const wchar_t* text) {
 }
 
 TEST(NumberReader, ReadsEachCaseOfTheTable) {
-    for (const test::NumberCase& c : test::kNumberCases) {
+    for (const test::NumberCase& c : test::TypedNumberCases()) {
         const NumberReading reading = CNumberReader::Read(c.text, c.type);
+        EXPECT_EQ(reading.fault, c.fault) << Shown(c.text);
+        if (c.fault == NumberFault::None) {
+            EXPECT_EQ(reading.value, c.value) << Shown(c.text);
+        }
+    }
+}
+
+// A document's number may have white space after it as well; the rest of the
+// rule is the typed numbers'.
+TEST(NumberReader, ReadsEachCaseOfTheTableInADocument) {
+    for (const test::NumberCase& c : test::DocumentNumberCases()) {
+        const NumberReading reading = CNumberReader::ReadInDocument(c.text, c.type);
         EXPECT_EQ(reading.fault, c.fault) << Shown(c.text);
         if (c.fault == NumberFault::None) {
             EXPECT_EQ(reading.value, c.value) << Shown(c.text);
@@ -27,7 +39,7 @@ TEST(NumberReader, ReadsEachCaseOfTheTable) {
 
 TEST(NumberReader, ReadsTheSameUnderACommaLocale) {
     test::CommaDecimalLocale comma;
-    for (const test::NumberCase& c : test::kNumberCases)
+    for (const test::NumberCase& c : test::TypedNumberCases())
         EXPECT_EQ(CNumberReader::Read(c.text, c.type).fault, c.fault) << Shown(c.text);
 }
 
@@ -38,6 +50,27 @@ TEST(NumberReader, KeepsEveryDigitOfSixtyFourBits) {
     EXPECT_EQ(CNumberReader::Read(L"-9223372036854775808", NumberType::Int64).whole,
               std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(CNumberReader::Read(L"9223372036854775808", NumberType::Int64).fault, NumberFault::Range);
+}
+
+// The one short form of a bound in messages: whole numbers exactly, floating
+// ones in the fewest digits their type reads back.
+TEST(NumberReader, WritesBoundsInTheirTypesShortForm) {
+    const struct {
+        double value;
+        NumberType type;
+        const wchar_t* text;
+    } cases[] = {
+        {16777215.0, NumberType::UInt24, L"16777215"},
+        {-2147483648.0, NumberType::Int32, L"-2147483648"},
+        {4294967295.0, NumberType::UInt32, L"4294967295"},
+        {-3.4028234663852886e38, NumberType::Float, L"-3.4028235e+38"},
+        {0.1, NumberType::Float, L"0.1"},
+        {60.0, NumberType::Float, L"60"},
+        {1.7976931348623157e308, NumberType::Double, L"1.7976931348623157e+308"},
+        {0.1, NumberType::Double, L"0.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CNumberReader::LimitText(c.value, c.type), c.text) << Shown(c.text);
 }
 
 TEST(NumberReader, TakesADecimalCommaOnlyWhereAsked) {
