@@ -215,6 +215,10 @@ TEST_F(OfflineControlOnCore, AnEditLeftUnappliedGoesWithItsControl) {
             EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions + 1) << "Cancel asks";
         }
         Settle();
+        // The DTM passes the control's close request on to the frame when its turn comes.
+        if (road.closeRequested) {
+            EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+        }
         EXPECT_EQ(container.Calls(L"CloseActiveXControlRequest").size(),
                   closeRequests + (road.closeRequested ? 1 : 0));
         if (road.answer && !road.closeRequested) {
