@@ -5,6 +5,7 @@
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/xml/XmlDocument.h"
+#include "ui/controls/BlockEvents.h"
 #include "ui/descriptors/ParameterDescriptionFactory.h"
 #include "ui/framework/GlobalUtilities.h"
 #include "ui/framework/IActionArea.h"
@@ -18,6 +19,7 @@
 #include "ui/text/Conversions.h"
 
 #include <exception>
+#include <utility>
 
 namespace offline_ui {
 
@@ -31,6 +33,19 @@ constexpr LONG kYes = 6;
 constexpr LONG kNo = 7;
 constexpr LONG kDataSetLock = 1;
 constexpr LONG kDataSetLockedElsewhere = 2;
+
+bool IsValueEvent(LONG type) {
+    switch (type) {
+    case eTextDataSet:
+    case eComboBoxSet:
+    case eBitEnumSet:
+    case eGenericSet:
+    case eOptionSet:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -90,8 +105,14 @@ void CEditModel::StartEditing() {
 void CEditModel::Stop() {
     if (MethodRuns())
         MethodProxy().CancelMethod();
-    if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>())
+    if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>()) {
+        // A control closed without OK or Apply leaves nothing behind that a
+        // later OK or Apply would store without having shown it as pending.
+        if (m_pending)
+            ManageEditSession(access.Get(), EditAction::DiscardEdits);
         ManageEditSession(access.Get(), EditAction::Cancel);
+    }
+    m_pending = false;
     m_factoryRegistration.reset();
     // Nothing of the DTM is held once the control has let it go.
     m_descriptions.reset();
@@ -144,8 +165,7 @@ void CEditModel::SetupActionArea() {
     actions->AddButton(kApplyAction, Text(L"BUTTON_LABEL_APPLY"), IActionArea::Alignment::Right);
     if (GetUserLevel() == L"observer")
         actions->EnableButton(kOkAction, false);
-    // Nothing to apply yet.
-    actions->EnableButton(kApplyAction, false);
+    actions->EnableButton(kApplyAction, m_pending);
 }
 
 void CEditModel::ShowLockState() {
@@ -226,6 +246,7 @@ void CEditModel::ReloadCurrentView() {
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (!controller || !access)
         return;
+    const CBlockEvents rebuilding(m_rebuilding);
     const LONG viewId = controller->GetCurrentViewId();
     Bstr layout;
     ThrowIfFailed(
@@ -251,6 +272,10 @@ void CEditModel::EnableCommands(bool enable) {
 
 void CEditModel::EnableApply() {
     EnableAction(kApplyAction, true);
+}
+
+void CEditModel::ShowPending() {
+    EnableAction(kApplyAction, m_pending);
 }
 
 // ---------------------------------------------------------------- notifications
@@ -284,11 +309,13 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
         EnableCommands(false);
+        OnTransferStarted(code);
         break;
     case ToCode(UINotificationCode::DownloadFinished): {
+        const CBlockEvents rebuilding(m_rebuilding);
         const LONG viewId = controller->GetCurrentViewId();
         EnableCommands(true);
-        EnableAction(kApplyAction, false);
+        ShowPending();
         controller->RemoveAllViews();
         ShowViewById(viewId);
         if (INavigationArea* navigation = controller->GetNavigationArea())
@@ -300,14 +327,23 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     }
 }
 
+void CEditModel::OnTransferStarted(LONG code) {
+    // The transfer took the data set as committed: the upload discarded the
+    // unapplied edits on its own, the download after asking the user.
+    const bool discarded = std::exchange(m_pending, false);
+    if (discarded && code == ToCode(UINotificationCode::UploadStarted))
+        ShowMessage(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+}
+
 void CEditModel::RebuildLayout() {
+    const CBlockEvents rebuilding(m_rebuilding);
     IUIController* controller = GetController();
     const LONG viewId = controller->GetCurrentViewId();
     controller->RemoveAllViews();
     LoadLayoutAndCollectViews();
     ShowViewById(viewId);
     EnableCommands(true);
-    EnableAction(kApplyAction, false);
+    ShowPending();
 }
 
 void CEditModel::OnStatusNotification(const std::wstring& text) {
@@ -320,12 +356,17 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
         actions->RemoveButton(kCancelAction);
         actions->RemoveButton(kApplyAction);
     }
+    const CBlockEvents rebuilding(m_rebuilding);
     InitializeLayout();
 }
 
 // ---------------------------------------------------------------- events
 
 bool CEditModel::HandleEvent(CUIEventBase* event) {
+    // A field of a view that a rebuild takes away loses the focus: text the
+    // user had not confirmed there is no entry.
+    if (m_rebuilding && event && IsValueEvent(event->GetType()))
+        return false;
     return HandleEventOfEditModel(event);
 }
 

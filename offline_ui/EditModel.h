@@ -94,6 +94,10 @@ private:
     void ShowLockState();
     void EnableCommands(bool enable);
     void EnableApply();
+    // Apply is enabled exactly while something is pending.
+    void ShowPending();
+    // A download or upload started: what was pending is gone.
+    void OnTransferStarted(LONG code);
     void EnableAction(UINT id, bool enable);
     void ReleaseOldViews();
 
@@ -102,6 +106,8 @@ private:
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_pending = false;
+    // True while views are taken away and built anew.
+    bool m_rebuilding = false;
     std::vector<ULONG> m_navigationViewIds;
     ULONG m_previousViewId = 0;
     ULONG m_currentViewId = 0;

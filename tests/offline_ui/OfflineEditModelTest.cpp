@@ -333,6 +333,58 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
     Model().UpdateUI(1, L"not xml");
 }
 
+// What is pending goes when nothing will apply it any more: a control
+// stopped without OK or Apply discards it, and a transfer takes the data set
+// as committed; the upload, which discards without asking, says so.
+TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
+    const std::wstring discard = L"ManageEditSession 1|3|", stop = L"ManageEditSession 1|1|";
+    const std::wstring told = Message(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    struct Case {
+        const char* name;
+        bool pending;
+        std::vector<LONG> notifications; // none: Cancel (answered No) and the frame's stop
+        std::vector<std::wstring> sessions;
+        std::vector<std::wstring> messages;
+    };
+    const Case cases[] = {
+        {"stopped, nothing pending", false, {}, {stop}, {}},
+        {"stopped with an edit pending", true, {}, {discard, stop}, {}},
+        {"upload with an edit pending", true, {501, 503}, {}, {told}},
+        {"upload, nothing pending", false, {501, 503}, {}, {}},
+        {"download with an edit pending", true, {500, 502}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.pressedButton = 7;
+        Start(script);
+        if (c.pending)
+            Enter(L"3", L"4.5");
+        const size_t before = dtm->Calls().size();
+        if (c.notifications.empty()) {
+            if (c.pending)
+                Press(offline_ui::CEditModel::kCancelAction);
+            Model().Stop();
+        }
+        for (const LONG code : c.notifications)
+            Model().UpdateUI(code, L"");
+        std::vector<std::wstring> sessions = CallsSince(before, L"ManageEditSession");
+        EXPECT_EQ(sessions, c.sessions) << c.name;
+        EXPECT_EQ(CallsSince(before, L"ShowMessage"), c.messages) << c.name;
+        EXPECT_FALSE(Model().IsPending()) << c.name;
+        if (!c.notifications.empty()) {
+            EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << c.name;
+        }
+    }
+    // A layout built anew keeps what is pending, and Apply with it.
+    Start();
+    Enter(L"3", L"4.5");
+    for (const LONG code : {130, 1}) {
+        Model().UpdateUI(code, L"<DTMInfo languageChanged='1'/>");
+        EXPECT_TRUE(Model().IsPending()) << code;
+        EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << code;
+    }
+}
+
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     Start();
     CActionEventImpl print(11);

@@ -1,6 +1,7 @@
 #pragma once
-// Holds a control's "events blocked" flag for as long as it lives, so that
-// what a ControlData update writes into the windows never counts as input.
+// Holds an "events blocked" flag for as long as it lives: a control's, so
+// that what a ControlData update writes into the windows never counts as
+// input, or an edit model's while it builds its views anew.
 // The flag goes back to what it was, also when the update ends by an error.
 // Thread: the control's window thread. Owner: the stack frame of the update.
 class CBlockEvents {

@@ -2,6 +2,8 @@
 // ControlOnCore.h): it edits the stored data set, applied on OK.
 #include "ControlOnCore.h"
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 
 namespace {
 
@@ -20,6 +22,47 @@ protected:
     }
     std::int32_t IdOf(const wchar_t* name) {
         return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
+    }
+    // The frame opens the function's control anew, in place of the one it released.
+    void Reopen() {
+        m_site = Host(L"2", L"offline-1", m_progId);
+        ASSERT_NE(m_site, nullptr);
+        m_control = m_site->ControlWindow();
+        ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    }
+    void Press(const std::wstring& label) {
+        const HWND button = Button(label);
+        ASSERT_NE(button, nullptr) << WideToUtf8(label) << Dump();
+        OnFrame([&] {
+            input::Click(button);
+            RunUntilIdle();
+        });
+    }
+    // The user answers the control's question about unapplied changes with the button.
+    void AnswerDiscardQuestion(const std::wstring& button) {
+        m_frame->Container().ScriptAnswerTo(
+            L"UserDialog", GetLanguageText(L"OFFLINEUI_ASK_USER_CLOSE_UI"), S_OK,
+            L"<FDT><UserMessageAnswer resultMessage='" + button + L"'/></FDT>");
+    }
+    // The messages and questions of the frame's user that hold the text of the key.
+    std::size_t UserDialogsWith(const wchar_t* key) {
+        const std::wstring text = GetLanguageText(key);
+        return static_cast<std::size_t>(std::ranges::count_if(
+            m_frame->Container().Calls(L"UserDialog"), [&](const fixtures::ContainerCall& call) {
+                return call.second.find(text) != std::wstring::npos;
+            }));
+    }
+    // The damping as the shown view has it, with nothing pending: the value
+    // of the data set, no mark of a modification and Apply disabled.
+    void ExpectStoredDampingShown(const wchar_t* shown) {
+        Navigate(L"Signal Condition");
+        const HWND damping = EditOf(L"Pressure damping value");
+        ASSERT_NE(damping, nullptr) << Dump();
+        Settle();
+        EXPECT_EQ(TextOf(damping), shown);
+        EXPECT_EQ(IconTipOf(damping).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(damping));
+        EXPECT_FALSE(Enabled(Button(L"Apply")));
     }
     // Counted by the evaluation entry the test adds; it outlives the DTM.
     int m_evaluated = 0;
@@ -138,6 +181,127 @@ TEST_F(OfflineControlOnCore, ARefusedEntryStaysShownAndLeavesTheDataSetAsItWas) 
         EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 60.0f);
         EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"PT-1    ");
     });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// An edit the engineer left unapplied goes with the control that held it:
+// closed by the frame with the edit pending, after Cancel answered No, or
+// after Cancel answered Yes. The control opened next shows the data set as
+// stored, and its OK stores only what it showed as pending.
+TEST_F(OfflineControlOnCore, AnEditLeftUnappliedGoesWithItsControl) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const float stored = CommittedFloat(damping);
+    ExpectStoredDampingShown(L"0.000");
+    const struct {
+        const char* road;
+        const wchar_t* answer; // to Cancel's question; none: the frame closes the control
+        bool closeRequested;
+    } roads[] = {
+        {"the frame closes the control with the edit pending", nullptr, false},
+        {"Cancel answered No, then the frame closes the control", L"buttonNo", false},
+        {"Cancel answered Yes", L"buttonYes", true},
+    };
+    const fixtures::FrameContainerLog& container = m_frame->Container();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), L"2.5");
+        const HWND apply = Button(L"Apply");
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
+        const std::size_t questions = UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI");
+        const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
+        if (road.answer) {
+            AnswerDiscardQuestion(road.answer);
+            Press(L"Cancel");
+            EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions + 1) << "Cancel asks";
+        }
+        Settle();
+        // The DTM passes the control's close request on to the frame when its turn comes.
+        if (road.closeRequested) {
+            EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+        }
+        EXPECT_EQ(container.Calls(L"CloseActiveXControlRequest").size(),
+                  closeRequests + (road.closeRequested ? 1 : 0));
+        if (road.answer && !road.closeRequested) {
+            EXPECT_TRUE(Enabled(Button(L"Apply"))) << "No keeps the edit pending";
+        }
+        ReleaseControl(*m_site);
+        Settle();
+        OnFrame([&] { EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), stored); });
+        Reopen();
+        ExpectStoredDampingShown(L"0.000");
+    }
+    // An OK for another value stores that one alone.
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"X-1");
+    const HWND apply = Button(L"Apply");
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
+    Press(L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return !container.Calls(L"SaveRequest").empty(); }));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), stored);
+    OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"X-1     "); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The frame's upload while the control is open brings the device's values
+// into the data set. It discards an edit the engineer left unapplied, and the
+// control says so; text typed and not confirmed is no entry when the view
+// is built anew. Nothing pending is left, and OK stores nothing of either.
+TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        const wchar_t* typed;
+        bool confirmed;
+    } cases[] = {
+        {"an entry not applied", L"2.5", true},
+        {"text not confirmed", L"7.2", false},
+    };
+    const fixtures::FrameContainerLog& container = m_frame->Container();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - cases);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.75f + static_cast<float>(index));
+        const std::wstring device = index == 0 ? L"0.750" : L"1.750";
+        Navigate(L"Signal Condition");
+        const HWND field = EditOf(L"Pressure damping value");
+        Settle();
+        OnFrame([&] {
+            if (c.confirmed)
+                fixtures::TypeInto(field, c.typed);
+            else
+                fixtures::TypeOver(field, c.typed);
+        });
+        Settle();
+        EXPECT_EQ(Enabled(Button(L"Apply")), c.confirmed);
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+        const auto finished = [&] {
+            return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                      &fixtures::FrameEvent::method);
+        };
+        const auto uploads = finished();
+        EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                          Bstr(L"U-" + std::to_wstring(index)).Get(), Bstr(L"").Get(), result);
+                  }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return finished() > uploads; }));
+        Settle();
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + (c.confirmed ? 1 : 0))
+            << "the engineer learns that the upload discarded the edit";
+        ExpectStoredDampingShown(device.c_str());
+        EXPECT_TRUE(Enabled(Button(L"OK")));
+    }
+    Press(L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return !container.Calls(L"CloseActiveXControlRequest").empty(); }));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.75f);
+    OnFrame([&] { EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 1.75f); });
 
     ReleaseAndExpectNothingLeft();
 }
