@@ -90,9 +90,10 @@ protected:
         // Outside a test run (a benchmark) the build's folder is the program's.
         const std::wstring satellite =
             fixtures::BuiltLibraryPath(WideToUtf8(CDTMBaseImpl::kSatelliteLibrary).c_str());
-        if (!satellite.empty())
+        if (!satellite.empty()) {
             ASSERT_EQ(RegisterServer(satellite), S_OK)
                 << "the DTM's satellite library " << WideToUtf8(satellite);
+        }
     }
     void TearDown() override {
         OnFrame([&] {
