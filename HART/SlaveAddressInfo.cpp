@@ -79,17 +79,23 @@ std::wstring Shown(const std::wstring& text) {
     return text.size() <= kLongest ? text : text.substr(0, kLongest) + L"...";
 }
 
-// The address's value; a text that is no number, or (unless stored) no
-// polling address, throws 550 with the conversion's text and the reason.
+// The address's value; a text that is no number, no polling address or
+// (when stored) no byte throws 550 with the conversion's text and the reason.
+// A stored address beyond a polling address loads (earlier versions kept up
+// to 255); one beyond a byte no version wrote, and the frame's documents
+// could not carry it.
 std::uint32_t CheckAddress(const std::wstring& text, const wchar_t* location, bool stored) {
     const NumberReading reading = CNumberReader::ReadInDocument(text, NumberType::UInt32);
-    const bool inRange = stored || reading.natural <= CSlaveAddressInfo::kMaxPollingAddress;
-    if (reading.ok() && inRange)
+    const std::uint32_t highest =
+        stored ? CSlaveAddressInfo::kMaxStoredAddress : CSlaveAddressInfo::kMaxPollingAddress;
+    if (reading.ok() && reading.natural <= highest)
         return static_cast<std::uint32_t>(reading.natural);
     const std::wstring fault = CNumberReader::FaultText(reading.ok() ? NumberFault::Range : reading.fault);
+    const std::wstring rule = stored ? L"a stored address is a whole number from 0 to " +
+                                           std::to_wstring(CSlaveAddressInfo::kMaxStoredAddress)
+                                     : CSlaveAddressInfo::PollingAddressRule();
     throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kStandardException,
-                         fault + L": slaveAddress=\"" + Shown(text) + L"\"; " +
-                             CSlaveAddressInfo::PollingAddressRule());
+                         fault + L": slaveAddress=\"" + Shown(text) + L"\"; " + rule);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // SlaveAddress with the polling (short) address and the FDT access flags,
 // all held as text. A document's address must be a polling address (0 to
 // kMaxPollingAddress): the connection sends no other, and a larger number
-// would reach the wire cut to another device's address. A stored address is
-// loaded as the data set holds it, and GetSlaveAddress refuses one out of range.
+// would reach the wire cut to another device's address. A stored address up
+// to kMaxStoredAddress is loaded as the data set holds it, and
+// GetSlaveAddress refuses one out of the polling range.
 // Thread: no lock; the owner serialises access. Owner: its creator (the DTM
 // core keeps the DTM's own one).
 #include "framework/communication/BusInformation.h"
@@ -14,6 +15,9 @@
 class CSlaveAddressInfo : public CBusInformation {
 public:
     static constexpr std::uint32_t kMaxPollingAddress = 63;
+    // The largest address an earlier version stored; a larger one is refused
+    // at load, as no document to the frame could carry it.
+    static constexpr std::uint32_t kMaxStoredAddress = 255;
     // What an address must be, as a refusal tells it.
     static std::wstring PollingAddressRule();
 
@@ -21,7 +25,7 @@ public:
     // nothing: it would be saved again with an empty address, which no load
     // takes. A parameter document may lack one (Parse). An address out of
     // the polling range loads as stored (data sets of earlier versions hold
-    // up to 255).
+    // up to 255); a larger one is refused (550).
     void ReadFromXML(const std::wstring& text) override;
     // 550, with the field, its value and the allowed range as details, for
     // an address that is no polling address.

@@ -231,19 +231,30 @@ void CPersistenceService::DecodeDocument(LoadedData& loaded) const {
 }
 
 std::vector<BYTE> CPersistenceService::FitToDataSet(const std::vector<BYTE>& bytes,
-                                                    const CBinaryBuffer* target, const wchar_t* element,
+                                                    const CBinaryBuffer* target,
+                                                    std::optional<std::size_t>& needed,
+                                                    const wchar_t* element,
                                                     std::vector<std::wstring>& padded) {
-    const std::size_t size = target == nullptr ? 0 : target->GetLength();
-    const std::wstring counts = CConversions::to_string(static_cast<std::uint64_t>(bytes.size())) + L" of " +
-                                CConversions::to_string(static_cast<std::uint64_t>(size)) + L" bytes";
-    if (bytes.size() > size)
-        throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedFileContent,
-                             std::wstring(element) + L" longer than its data set: " + counts);
-    if (bytes.size() == size)
+    if (target == nullptr) {
+        if (!bytes.empty())
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedFileContent,
+                                 std::wstring(element) + L" holds bytes for a data set without values");
+        return bytes;
+    }
+    // What the parameters need is the length before the first load: a load
+    // of longer bytes makes the buffer longer than that.
+    if (!needed)
+        needed = target->GetLength();
+    const std::size_t size = *needed;
+    // A longer text is what a later version with more parameters writes: its
+    // bytes are kept as stored, so that a save gives them back unchanged.
+    if (bytes.size() >= size)
         return bytes;
     // The values behind a short text would be unreadable, and a later write
     // would grow the buffer over stale bytes: fill them with zeros.
-    padded.push_back(std::wstring(element) + L": " + counts);
+    padded.push_back(std::wstring(element) + L": " +
+                     CConversions::to_string(static_cast<std::uint64_t>(bytes.size())) + L" of " +
+                     CConversions::to_string(static_cast<std::uint64_t>(size)) + L" bytes");
     std::vector<BYTE> filled = bytes;
     filled.resize(size, 0);
     return filled;
@@ -256,9 +267,10 @@ std::unique_ptr<CPersistenceService::Snapshot> CPersistenceService::ReadData(con
     CBinaryBuffer* onlineTarget = online->GetBuffer(false);
     CBinaryBuffer* offlineTarget = offline->GetBuffer(true);
     std::vector<std::wstring> padded;
-    const std::vector<BYTE> onlineBytes = FitToDataSet(loaded.online, onlineTarget, kOnlineElement, padded);
+    const std::vector<BYTE> onlineBytes =
+        FitToDataSet(loaded.online, onlineTarget, m_onlineNeeded, kOnlineElement, padded);
     const std::vector<BYTE> offlineBytes =
-        FitToDataSet(loaded.offline, offlineTarget, kOfflineElement, padded);
+        FitToDataSet(loaded.offline, offlineTarget, m_offlineNeeded, kOfflineElement, padded);
 
     auto before = std::make_unique<Snapshot>(*m_parameters, *online, *offline);
     try {

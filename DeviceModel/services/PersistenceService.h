@@ -6,13 +6,15 @@
 // version and both data texts are decoded and checked against the data sets
 // before any byte changes, and a failure while applying puts the old bytes
 // back. A stored data text shorter than its data set is padded with zeros
-// (with a warning); a longer one is refused. Values are taken as stored,
+// (with a warning); a longer one (a later version's data set with more
+// parameters) is taken as stored and saved back unchanged. Values are taken as stored,
 // also ones a typed write would refuse: the online data set mirrors what the
 // device answered, and a saved data set must always load again. Failures are reported to the
 // frame and the log and then thrown to the caller, so that neither a failed
 // save nor a failed load passes as success.
 // Thread: the thread that loads or saves the DTM's data set; no thread of
-// its own. Data-set bytes move only under the parameters' data-set lock;
+// its own. Data-set bytes (and the sizes the parameters need) move only
+// under the parameters' data-set lock;
 // parsing, the checks and the additional data run outside it. IsDirty and
 // ResetDirty take no lock.
 // Owner: the device model. The common services, the parameters, the
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,10 +77,13 @@ private:
     // Replaces the bytes of both data sets; returns what they held before.
     std::unique_ptr<Snapshot> ReadData(const LoadedData& loaded);
     void ReadAdditionalData(const LoadedData& loaded);
-    // The decoded bytes sized to the target buffer: a longer text throws, a
-    // shorter one is padded with zeros and its element noted in padded.
+    // The decoded bytes for the target buffer: a longer text than the
+    // parameters need as it is, a shorter one padded with zeros and its
+    // element noted in padded; bytes for a data set without a buffer throw.
+    // `needed` is set from the buffer on the first load.
     static std::vector<BYTE> FitToDataSet(const std::vector<BYTE>& bytes, const CBinaryBuffer* target,
-                                          const wchar_t* element, std::vector<std::wstring>& padded);
+                                          std::optional<std::size_t>& needed, const wchar_t* element,
+                                          std::vector<std::wstring>& padded);
     void Report(const FailureReport& report);
     void Log(LogLevel level, const std::wstring& title, const std::wstring& detail);
 
@@ -86,4 +92,7 @@ private:
     IParameters* m_parameters;                                 // not owned
     IDTMNotification* m_notification;                          // not owned; may be null
     const std::uint32_t m_dataVersion = 1;
+    // The bytes the parameters of each data set need; under the data-set lock.
+    std::optional<std::size_t> m_onlineNeeded;
+    std::optional<std::size_t> m_offlineNeeded;
 };

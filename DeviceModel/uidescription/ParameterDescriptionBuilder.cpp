@@ -141,12 +141,9 @@ bool IsModified(CParameterBase& parameter) {
 std::wstring CParameterDescriptionBuilder::DisplayText(CParameterBase& parameter) {
     if (!parameter.AsPrimitive())
         return L"";
-    std::wstring text(Terminated(parameter.GetEngineeringValue()));
     // A device's text may hold characters no document carries; they show as
     // U+FFFD while the data set keeps them.
-    std::ranges::replace_if(
-        text, [](wchar_t c) { return !IsXmlCharacter(static_cast<char32_t>(c)); }, L'\uFFFD');
-    return text;
+    return ShownAsXmlText(Terminated(parameter.GetEngineeringValue()));
 }
 
 std::wstring CParameterDescriptionBuilder::ParameterTypeToString(std::int32_t kind) {

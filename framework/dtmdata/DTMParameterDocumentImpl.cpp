@@ -207,7 +207,7 @@ void CDTMParameterDocumentImpl::FillDeviceType() {
     try {
         // The copy is taken first, so that a description without element
         // leaves the previous copy in place.
-        const XmlNode copy = m_owner->GetDeviceType().GetNode();
+        const XmlNode copy = m_owner->GetDeviceType().GetKnownNode();
         if (const XmlNode previous = m_document->SelectSingleNode(L"//fdt:DtmDeviceType"))
             CXMLUtilities::RemoveXMLElement(previous);
         CXMLUtilities::AddChildNodeAt(Root(), L"//FDT", copy, false, true);

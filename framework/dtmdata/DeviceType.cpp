@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 constexpr const wchar_t* kFdtNamespace = L"x-schema:FDTDataTypesSchema.xml";
@@ -42,6 +43,79 @@ constexpr DocumentKind kDocumentKinds[] = {
     {L"DocumentUrl", L"url", false},
     {L"DocumentExe", L"file", true},
 };
+
+// What the DTM knows of each element of a device type: its attributes and
+// children. An element whose content the DTM does not read keeps it whole.
+struct KnownElement {
+    std::wstring_view name;
+    std::vector<std::wstring_view> attributes;
+    std::vector<std::wstring_view> children;
+    bool keptWhole = false;
+};
+const KnownElement kKnownElements[] = {
+    {L"DtmDeviceType",
+     {L"deviceTypeInformation", L"deviceTypeInformationPath", L"subDeviceType", L"manufacturerId",
+      L"deviceTypeId", L"dtmDevTypeID", L"dtmDevTypeIDVersion", L"classificationId"},
+     {std::begin(kChildOrder), std::end(kChildOrder)}},
+    {L"VersionInformation", {L"name", L"vendor", L"version", L"date"}, {}},
+    {L"SupportedLanguages", {}, {}, true},
+    {L"BusCategories", {}, {L"BusCategory"}},
+    {L"BusCategory", {L"busCategory", L"busCategoryName"}, {L"CommunicationTypeEntry", L"PhysicalLayer"}},
+    {L"CommunicationTypeEntry", {L"communicationType"}, {}},
+    {L"PhysicalLayer", {}, {}, true},
+    {L"DeviceIcon", {L"path", L"deviceGraphicState"}, {}},
+    {L"DeviceBitmap", {L"path", L"deviceGraphicState"}, {}},
+    {L"DtmDocuments", {}, {L"DtmDocument"}},
+    {L"DtmDocument",
+     {L"label", L"documentClassification", L"documentLanguageId"},
+     {L"DocumentFile", L"DocumentUrl", L"DocumentExe"}},
+    {L"DocumentFile", {L"file"}, {}},
+    {L"DocumentUrl", {L"url"}, {}},
+    {L"DocumentExe", {L"file", L"parameters"}, {}},
+    {L"ClassificationIds", {}, {}, true},
+    {L"DataSetFormats", {}, {L"Current", L"Supported"}},
+    {L"Current", {L"dataSetID", L"description"}, {}},
+    {L"Supported", {L"dataSetID", L"levelOfSupport", L"description"}, {}},
+};
+
+bool Lists(const std::vector<std::wstring_view>& names, std::wstring_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const KnownElement* FindKnown(const XmlNode& element) {
+    if (element.NamespaceUri() != kFdtNamespace)
+        return nullptr;
+    const std::wstring name = element.BaseName();
+    const auto found = std::find_if(std::begin(kKnownElements), std::end(kKnownElements),
+                                    [&](const KnownElement& known) { return known.name == name; });
+    return found == std::end(kKnownElements) ? nullptr : &*found;
+}
+
+// Removes each attribute and child element the DTM does not know, below too.
+void KeepKnown(const XmlNode& element, const KnownElement& known) {
+    if (known.keptWhole)
+        return;
+    std::vector<std::wstring> unknown;
+    for (const XmlNode& attribute : element.Attributes()) {
+        std::wstring name = attribute.Name();
+        const bool declaration = name == L"xmlns" || name.starts_with(L"xmlns:");
+        if (!declaration && !Lists(known.attributes, name))
+            unknown.push_back(std::move(name));
+    }
+    for (const std::wstring& name : unknown)
+        element.RemoveAttribute(name);
+    for (XmlNode child = element.FirstChild(); child;) {
+        const XmlNode next = child.NextSibling();
+        if (child.Type() == XmlNodeType::Element) {
+            const KnownElement* childKnown = FindKnown(child);
+            if (childKnown && Lists(known.children, childKnown->name))
+                KeepKnown(child, *childKnown);
+            else
+                element.RemoveChild(child);
+        }
+        child = next;
+    }
+}
 
 constexpr const wchar_t* kProtocolsOpening =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
@@ -120,6 +194,12 @@ XmlNode CDeviceType::GetNode() const {
     // copy made in the element's document would stay there as long as the
     // device type, and every refresh of a document takes one.
     return XmlDocument().ImportNode(m_element, true);
+}
+
+XmlNode CDeviceType::GetKnownNode() const {
+    const XmlNode copy = GetNode();
+    KeepKnown(copy, kKnownElements[0]);
+    return copy;
 }
 
 void CDeviceType::CopyTo(CDeviceType& target) const {

@@ -63,6 +63,11 @@ public:
     virtual void Attach(const XmlDocument& document, const XmlNode& element, IDTMStatus* status);
     // A deep copy of the element that the description does not see.
     virtual XmlNode GetNode() const;
+    // The same copy with only the attributes and elements the DTM knows of a
+    // device type: what a document to the frame carries. A stored element
+    // keeps the rest (it saves back as read), but a stray attribute, say a
+    // damaged name, would make the frame refuse the whole document.
+    XmlNode GetKnownNode() const;
 
     // The version date as stored, or formatted as the short date of the
     // process's locale; a date the VARIANT conversion refuses throws ComError.

@@ -17,6 +17,7 @@
 #include "framework/topology/IChannelOwner.h"
 #include "platform/com/BstrText.h"
 #include "platform/com/ComError.h"
+#include "platform/xml/XmlEscape.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
@@ -199,14 +200,16 @@ void CChannel::StoreProperties(const ChannelTextFacts& facts) {
 }
 
 void CChannel::ApplyStoredProperties(const XmlDocument& document) const {
-    SetValue(document, kTagQuery, StoredProperty(kTagProperty));
+    // A stored text may hold a character no document carries (a damaged data
+    // set): it shows as U+FFFD, and the stored text stays as it is.
+    SetValue(document, kTagQuery, ShownAsXmlText(StoredProperty(kTagProperty)));
     if (!(m_kind & kAssignmentProperties))
         return;
     // A missing assignment property is no failure.
     if (const auto flag = FindStoredProperty(kProtectedProperty))
-        SetValue(document, kProtectedQuery, *flag);
+        SetValue(document, kProtectedQuery, ShownAsXmlText(*flag));
     if (const auto frameTag = FindStoredProperty(kFrameTagProperty))
-        SetValue(document, kFrameTagQuery, *frameTag);
+        SetValue(document, kFrameTagQuery, ShownAsXmlText(*frameTag));
 }
 
 XmlDocument& CChannel::ParameterDocument() {

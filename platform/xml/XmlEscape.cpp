@@ -1,5 +1,7 @@
 #include "platform/xml/XmlEscape.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
@@ -53,6 +55,13 @@ bool IsXmlText(std::wstring_view text) {
             return false;
     }
     return true;
+}
+
+std::wstring ShownAsXmlText(std::wstring_view text) {
+    std::wstring shown(text);
+    std::ranges::replace_if(
+        shown, [](wchar_t c) { return !IsXmlCharacter(static_cast<char32_t>(c)); }, L'\uFFFD');
+    return shown;
 }
 
 std::wstring EscapeXmlText(std::wstring_view text) {

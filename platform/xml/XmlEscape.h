@@ -23,6 +23,9 @@ std::wstring EscapeXmlAttribute(std::wstring_view text);
 bool IsXmlCharacter(char32_t c);
 // Whether every character of the text may stand in an XML document.
 bool IsXmlText(std::wstring_view text);
+// The text with each character XML cannot carry shown as U+FFFD: a value
+// that a document shows while its data keeps the character.
+std::wstring ShownAsXmlText(std::wstring_view text);
 
 // The same escaping, appended to the output: a document written by hand
 // takes its values without a copy each.

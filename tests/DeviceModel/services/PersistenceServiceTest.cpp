@@ -239,14 +239,12 @@ TEST_F(PersistenceServiceTest, HostileDocumentsChangeNothing) {
         {"bad online hex", Document(L"1", L"01020304050607G8", L"01020304")},
         {"signed hex pair", Document(L"1", L"+102030405060708", L"01020304")},
         {"odd online length", Document(L"1", L"ABC", L"01020304")},
-        {"long online data", Document(L"1", good + L"09", L"01020304")},
         {"bad offline after good online", Document(L"1", good, L"0102030X")},
-        {"long offline after good online", Document(L"1", good, L"0102030405")},
-        {"long offline after short online", Document(L"1", L"01", L"0102030405")},
         {"missing offline data",
          L"<DeviceModel version='1'><OnlineData>" + good + L"</OnlineData><AdditionalData/></DeviceModel>"},
         {"missing online data",
          L"<DeviceModel version='1'><OfflineData>01020304</OfflineData><AdditionalData/></DeviceModel>"},
+        {"bad offline after long online", Document(L"1", good + L"09", L"0102030X")},
     };
     ModifyOffline();
     const Bytes online = BytesOf(m_online);
@@ -351,6 +349,47 @@ TEST_F(PersistenceServiceTest, ShortDataIsPaddedWithZerosToTheDataSetsSize) {
     m_online.WriteValue(6, Bytes{0x99});
     EXPECT_EQ(BytesOf(m_online), (Bytes{0xAA, 0xBB, 0, 0, 0, 0, 0x99, 0}));
     EXPECT_EQ(m_online.GetPrimitiveParameter(7)->GetValueWrapper()->GetUInt8(), 0);
+}
+
+// A later version with more parameters stores more bytes than this one's
+// parameters need: they load as stored, the known values read from their
+// places, and a save gives every byte back, also after a value was written.
+TEST_F(PersistenceServiceTest, LongerDataLoadsAsStoredAndSavesBackUnchanged) {
+    const struct {
+        const char* name;
+        const wchar_t* online;
+        const wchar_t* offline;
+        const wchar_t* savedOnline;
+        const wchar_t* savedOffline;
+    } cases[] = {
+        {"longer online", L"101112131415161709FF", L"01AB0203", L"101112131415161709FF", L"01AB0203"},
+        {"longer offline", L"1011121314151617", L"01AB020304", L"1011121314151617", L"01AB020304"},
+        {"longer offline after short online", L"01", L"01AB02030405", L"0100000000000000", L"01AB02030405"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ModifyOffline();
+        StartCase();
+
+        EXPECT_NO_THROW(m_service.ReadFromXML(Document(L"1", each.online, each.offline)));
+
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_TRUE(Signals().empty());
+        EXPECT_FALSE(m_service.IsDirty());
+        EXPECT_EQ(m_offline.GetPrimitiveParameter(1)->GetValueWrapper()->GetUInt8(), 0xAB);
+        const XmlDocument saved =
+            GetXMLLoader().LoadFromString(m_service.WriteToXML(), false, GetNullNamespaceManager());
+        EXPECT_EQ(saved.SelectSingleNode(L"//OnlineData").Text(), each.savedOnline);
+        EXPECT_EQ(saved.SelectSingleNode(L"//OfflineData").Text(), each.savedOffline);
+    }
+
+    // An edit of a known value keeps the bytes beyond it.
+    m_offline.BeginEdit();
+    m_offline.GetPrimitiveParameter(3)->GetValueWrapper()->SetUInt8(0x77);
+    m_offline.CommitEdit();
+    const XmlDocument edited =
+        GetXMLLoader().LoadFromString(m_service.WriteToXML(), false, GetNullNamespaceManager());
+    EXPECT_EQ(edited.SelectSingleNode(L"//OfflineData").Text(), L"01AB02770405");
 }
 
 TEST_F(PersistenceServiceTest, DataSetWithoutBufferGivesAnEmptyElement) {

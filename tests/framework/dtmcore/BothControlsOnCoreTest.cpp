@@ -30,7 +30,7 @@ class BothControlsOnCore : public test::ControlOnCore {
 protected:
     BothControlsOnCore() : ControlOnCore("libZelmarOnlineUI.so", L"ZelmarOnlineUI.UICtrl") {}
     void SetUp() override {
-        ControlOnCore::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ControlOnCore::SetUp());
         ASSERT_EQ(RegisterServer(fixtures::BuiltLibraryPath(kOfflineLibrary)), S_OK);
         // The DTM's log goes below the user's data folder.
         setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);

@@ -101,18 +101,6 @@ bool IsRefusal(const std::wstring& answer) {
            answer.empty();
 }
 
-// The function ids of the functions document that can be printed, each with documentation.
-Texts PrintableFunctions(const std::wstring& functions) {
-    XmlDocument loaded;
-    Texts ids;
-    if (!loaded.LoadXml(functions))
-        return ids;
-    for (const XmlNode& id :
-         loaded.SelectNodes(L"//*[@printable='1' or @printableStandardFunction='1']/@functionId"))
-        ids.push_back(id.Text());
-    return ids;
-}
-
 class BusinessObjectScenario : public test::FrameOverLibrary<> {
 protected:
     void SetUp() override {
@@ -270,7 +258,7 @@ TEST_F(BusinessObjectScenario, ACleanRoadOffersSixChannelsNoSecretAndLogsNoError
         Texts documents = {scenario.Information(), scenario.Parameters(), scenario.Functions()};
         const std::wstring icon = fixtures::TextAt(documents[0], L"//fdt:DeviceIcon/@path");
         EXPECT_TRUE(IsFile(icon)) << WideToUtf8(icon);
-        const Texts printable = PrintableFunctions(documents[2]);
+        const Texts printable = fixtures::PrintableFunctions(documents[2]);
         EXPECT_FALSE(printable.empty());
         for (const std::wstring& functionId : printable)
             documents.push_back(scenario.Documentation(functionId));

@@ -43,7 +43,7 @@ protected:
     ControlOnCore(const char* library, const wchar_t* progId) : m_library(library), m_progId(progId) {}
 
     void SetUp() override {
-        TransmitterCoreOnFrame::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
         ASSERT_FALSE(Library().empty()) << "ZELMAR_TEST_BIN is not set";
         ASSERT_EQ(RegisterServer(Library()), S_OK);
     }

@@ -4,13 +4,16 @@
 // and the frame's calls as one-line helpers.
 #include "DTMCoreDoubles.h"
 #include "fixtures/ScriptedUserInterface.h"
+#include "fixtures/ServerChecks.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/SimulatedTransmitter.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/TemporaryRegistry.h"
 #include "fixtures/ThreadCount.h"
 #include "framework/LogCapture.h"
+#include "framework/core/DTMBaseImpl.h"
 #include "framework/dtmdata/DTMParameterDocument.h"
+#include "platform/com/Activation.h"
 #include "platform/com/Bstr.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunication.h"
@@ -81,6 +84,16 @@ protected:
         std::filesystem::create_directories(m_install.Path() / "NLS");
         std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/NLS/Language.xml",
                                    m_install.Path() / "NLS/Language.xml");
+        // The DTM finds the channel dictionary's class registered from the
+        // build's folder, as an installation registers it: a DTM made in this
+        // program would look for the library beside the program instead.
+        // Outside a test run (a benchmark) the build's folder is the program's.
+        const std::wstring satellite =
+            fixtures::BuiltLibraryPath(WideToUtf8(CDTMBaseImpl::kSatelliteLibrary).c_str());
+        if (!satellite.empty()) {
+            ASSERT_EQ(RegisterServer(satellite), S_OK)
+                << "the DTM's satellite library " << WideToUtf8(satellite);
+        }
     }
     void TearDown() override {
         OnFrame([&] {
@@ -90,7 +103,8 @@ protected:
             m_object = nullptr;
             m_dtm = nullptr;
         });
-        EXPECT_TRUE(*m_destroyed);
+        // A DTM never made is not gone either: its failure said why.
+        EXPECT_TRUE(*m_destroyed || !m_created);
         m_frame.reset();
         // The communication thread ends only once the frame let go of its sink;
         // any other thread left is a leak.
@@ -106,6 +120,7 @@ protected:
         OnFrame([&] {
             m_object = CreateComObject<TestDTMCore>(Parts(), m_destroyed);
             created = m_object != nullptr;
+            m_created = m_created || created;
             if (created) {
                 m_core = &m_object->Core();
                 m_dtm = m_object.As<IDtm>();
@@ -221,6 +236,7 @@ protected:
     std::shared_ptr<fixtures::ControlLog> m_controls = std::make_shared<fixtures::ControlLog>();
     std::vector<std::unique_ptr<fixtures::ScriptedUserInterface>> m_interfaces; // on the frame's thread
     ComPtr<TestDTMCore> m_object;
+    bool m_created = false;
     CDTMCoreImpl* m_core = nullptr;
     ComPtr<IDtm> m_dtm;
 };

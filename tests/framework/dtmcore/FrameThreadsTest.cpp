@@ -41,8 +41,8 @@ std::wstring Document(HRESULT result, const Bstr& text) {
 class FrameThreads : public test::TransmitterCoreOnFrame {
 protected:
     void SetUp() override {
-        TransmitterCoreOnFrame::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(SetCommunication(), L"TRUE");
         OnFrame([&] {
             ASSERT_EQ(GetGlobalInterfaceTable().RegisterInterfaceInGlobal(m_dtm.Get(), IDtm::kIid, &m_cookie),

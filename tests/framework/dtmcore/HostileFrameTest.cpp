@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(HostileFrame, ABusInformationTheDtmCannotUseTakesOverNeitherTagNorAddress) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetParameters(ParameterDocument(L"PT-1", Address(L"3"))), L"TRUE");
     const std::wstring before = GetParameters();
     const struct {
@@ -157,7 +157,7 @@ TEST_F(HostileFrame, ABusInformationTheDtmCannotUseTakesOverNeitherTagNorAddress
 // connection is made with it, since the wire would carry another device's
 // address, and the frame is told why.
 TEST_F(HostileFrame, AStoredAddressNoConnectionCanSendLoadsButNeverConnects) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetParameters(ParameterDocument(L"PT-1", Address(L"10"))), L"TRUE");
     std::vector<BYTE> saved = SavedDataSet();
     const auto utf16 = [](std::u16string_view text) {
@@ -199,7 +199,7 @@ TEST_F(HostileFrame, AStoredAddressNoConnectionCanSendLoadsButNeverConnects) {
 }
 
 TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneSaves) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<BYTE> saved = SavedDataSet();
     WithFreshDtms([&](const auto& next) {
         test::TestDTMCore& fresh = next();
@@ -221,7 +221,7 @@ TEST_F(HostileFrame, ADtmWhoseFirstLoadFailedStartsAsANewOneAndSavesWhatANewOneS
 }
 
 TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetStillLoads) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<BYTE> saved = SavedDataSet();
     WithFreshDtms([&](const auto& next) {
         test::TestDTMCore* dtm = &next();
@@ -260,7 +260,7 @@ TEST_F(HostileFrame, AFlippedBitOrAFailingStreamLoadsOrFailsAndTheTrueDataSetSti
 // its set-up for the refused set's device type) and then takes a good data
 // set as a fresh DTM does; one that holds a data set keeps it.
 TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetParameters(ParameterDocument(L"PT-A", Address(L"3"))), L"TRUE");
     const std::vector<BYTE> a = SavedDataSet();
     ASSERT_EQ(SetParameters(ParameterDocument(L"PT-B", Address(L"5"))), L"TRUE");
@@ -374,7 +374,7 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
 // Every DTM builds its channels from the same texts, which the process reads
 // once; a channel's tag still comes from the data set its own DTM loaded.
 TEST_F(HostileFrame, EachLoadedDtmHasTheChannelTagsOfItsOwnDataSet) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<BYTE> plain = SavedDataSet();
     std::wstring builtTag;
     OnFrame([&] {
@@ -401,7 +401,7 @@ TEST_F(HostileFrame, EachLoadedDtmHasTheChannelTagsOfItsOwnDataSet) {
 // A tag the frame chose comes back from the saved data set as it was, also
 // one that is itself written as a stored text would be.
 TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::wstring tags[] = {L"<StringObject>PT-1</StringObject>",
                                  L"<a><StringObject/></a>",
                                  L"<StringObject>&lt;</StringObject>",
@@ -441,7 +441,7 @@ TEST_F(HostileFrame, ATagComesBackFromTheSavedDataSetAsTheFrameGaveIt) {
 // the data set: taken, it made every parameter document the frame asked for
 // afterwards come back empty.
 TEST_F(HostileFrame, ASavedTagXmlCannotCarryIsRefusedWithTheDataSet) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetParameters(ParameterDocument(L"PT-ZZ", Address(L"3"))), L"TRUE");
     const std::vector<BYTE> saved = SavedDataSet();
     const std::vector<BYTE> tag = {'P', 0, 'T', 0, '-', 0, 'Z', 0, 'Z', 0};
@@ -480,7 +480,7 @@ TEST_F(HostileFrame, ASavedTagXmlCannotCarryIsRefusedWithTheDataSet) {
 // device model's values is another valid data set, which the DTM saves back
 // unchanged.
 TEST_F(HostileFrame, ADamagedDataSetIsRefusedForItsStructureAndAFlippedValueSavesBackToItself) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<BYTE> saved = SavedDataSet();
     ASSERT_GT(saved.size(), 4096u);
     const std::size_t valuesBegin = Utf16Offset(saved, L"<OnlineData>");

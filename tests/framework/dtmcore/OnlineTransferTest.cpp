@@ -22,8 +22,8 @@ public:
 
 protected:
     void SetUp() override {
-        TransmitterCoreOnFrame::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(SetCommunication(), L"TRUE");
         OpenInterfaces();
     }

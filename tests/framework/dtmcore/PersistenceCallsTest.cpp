@@ -84,7 +84,7 @@ TEST_F(PersistenceCalls, AreAllowedOrRefusedByState) {
 }
 
 TEST_F(PersistenceCalls, TellDirtinessAndTheExactSizeAndRefuseNullPointers) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const ComPtr<IStream> first = NewStream();
     EXPECT_EQ(Run([&](IPersistStreamInit& p) { return p.Save(first.Get(), TRUE); }),
               Expect(S_OK, EDTMState::Configured));

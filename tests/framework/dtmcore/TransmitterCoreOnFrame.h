@@ -45,7 +45,7 @@ protected:
         return bytes;
     }
     void SetUp() override {
-        DtmCoreOnFrame::SetUp();
+        ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
         std::filesystem::create_directories(m_install.Path() / "XML");
         std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMInfo.xml",
                                    m_install.Path() / "XML/DTMInfo.xml");
@@ -56,8 +56,9 @@ protected:
     }
     DTMCoreParts Parts() override { return TransmitterParts(InstallFolder()); }
 
+    // Callers stop at a failure here (ASSERT_NO_FATAL_FAILURE), which says why.
     void Start() {
-        ASSERT_TRUE(Create());
+        ASSERT_TRUE(Create()) << "the DTM could not be made of the transmitter's parts";
         Configure(test::CoreDeviceType(kTransmitter));
         ASSERT_NE(Model(), nullptr);
     }

@@ -17,7 +17,7 @@ TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSet
     m_install.Write("XML/DTMSettings.xml",
                     "<configuration><appSettings><add key='ProtectCodeProposal' value='01-02-03-04'/>"
                     "</appSettings></configuration>");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     std::wstring information;
     OnFrame([&] { information = m_core->GetInformationXML(); });
     EXPECT_NE(information.find(kTransmitter), std::wstring::npos) << information;
@@ -30,7 +30,7 @@ TEST_F(TransmitterCoreOnFrame, StartsTheTransmittersModelWithItsMethodsAndTheSet
 // The first start-up registers the satellite library into the empty registry
 // with one rewrite of its file, however many keys that takes.
 TEST_F(TransmitterCoreOnFrame, AFirstStartUpRewritesTheRegistryOnce) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(m_registry.Rewrites(), 1);
     EXPECT_NE(m_registry.Contents().find("InprocServer32"), std::string::npos);
 }
@@ -39,7 +39,7 @@ TEST_F(TransmitterCoreOnFrame, AFirstStartUpRewritesTheRegistryOnce) {
 // maker's logo and the about page: an information request and the items the
 // user interfaces ask for find each, and nothing is logged as an error.
 TEST_F(TransmitterCoreOnFrame, AnInformationRequestNamesTheDeviceIconAndLogsNoError) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const LogCapture capture(L"1");
     std::wstring information;
     OnFrame([&] { information = m_core->GetInformationXML(); });
@@ -51,7 +51,7 @@ TEST_F(TransmitterCoreOnFrame, AnInformationRequestNamesTheDeviceIconAndLogsNoEr
 }
 
 TEST_F(TransmitterCoreOnFrame, CommitsThePollingAddressWhileAnotherOfflineEditStaysPending) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::int32_t damping =
         Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
     const float committedDamping = CommittedFloat(damping);
@@ -70,7 +70,7 @@ TEST_F(TransmitterCoreOnFrame, CommitsThePollingAddressWhileAnotherOfflineEditSt
 }
 
 TEST_F(TransmitterCoreOnFrame, ReleasingTheCommunicationClosesTheConnectionThenEndsTheProvider) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetCommunication(), L"TRUE");
     IIdentificationService& identification = *Model()->GetIdentificationService();
     ASSERT_TRUE(identification.IsExpectedDeviceTypeConnected());
@@ -93,7 +93,7 @@ TEST_F(TransmitterCoreOnFrame, ReleasingTheCommunicationClosesTheConnectionThenE
 // as if the disconnect had been answered, the frame gets its events, and the
 // DTM releases and goes.
 TEST_F(TransmitterCoreOnFrame, ADisconnectNeverAnsweredEndsTheReleaseAtTheReplyBound) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetCommunication(), L"TRUE");
     ASSERT_TRUE(Model()->GetIdentificationService()->IsExpectedDeviceTypeConnected());
     ManualClock clock(1000);
@@ -125,7 +125,7 @@ TEST_F(TransmitterCoreOnFrame, ADisconnectNeverAnsweredEndsTheReleaseAtTheReplyB
 
 // The identity check runs on the worker thread; here on a thread of the test's.
 TEST_F(TransmitterCoreOnFrame, ConfirmsTheExpectedDeviceToTheOnlineInterfaceOnlyAndBuildsTheOnlineDataSet) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetCommunication(), L"TRUE");
     OpenInterfaces();
     ASSERT_EQ(Item(L"IsConsistencyUploadNeeded"), L"1");
@@ -150,7 +150,7 @@ TEST_F(TransmitterCoreOnFrame, ConfirmsTheExpectedDeviceToTheOnlineInterfaceOnly
 
 TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
     m_transmitter.SetValue("device_type", {99});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetCommunication(), L"TRUE");
     OpenInterfaces();
 
@@ -173,7 +173,7 @@ TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
 }
 
 TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(SetCommunication(), L"TRUE");
     OpenInterfaces();
     // Every readable parameter, so that the upload takes a while.

@@ -23,8 +23,8 @@ constexpr LONG kPercentOfRange = 17;
 class TransmitterServices : public test::TransmitterCoreOnFrame {
 protected:
     void SetUp() override {
-        TransmitterCoreOnFrame::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
         fixtures::ScriptedUserInterface& ui = UserInterface(CDTMCoreImpl::kOnlineProgId);
         ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui", VARIANT_TRUE); }), L"TRUE");
     }

@@ -421,6 +421,61 @@ TEST(DeviceType, ProtocolListsWithoutProtocolsFail) {
 
 // ---- sharing, comparing, persisting ----
 
+// What a document to the frame carries of a device type: every attribute and
+// element the DTM knows, in place; a stray one (a damaged name, a foreign
+// namespace) is left out of the copy, while the description keeps it and
+// saves it back as read.
+TEST(DeviceType, TheKnownCopyLeavesOutWhatTheDtmDoesNotKnow) {
+    const std::wstring known =
+        L"<fdt:VersionInformation name='N' vendor='V' version='1' date='2026-12-12'/>"
+        L"<fdt:SupportedLanguages><fdt:Anything kept='yes'/></fdt:SupportedLanguages>"
+        L"<fdt:BusCategories><fdt:BusCategory busCategory='B' busCategoryName='H'>"
+        L"<fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory></fdt:BusCategories>"
+        L"<fdt:DeviceIcon path='d.ico' deviceGraphicState='device'/>"
+        L"<fdt:DtmDocuments><fdt:DtmDocument label='L' documentClassification='help' "
+        L"documentLanguageId='1'><fdt:DocumentExe file='f' parameters='p'/></fdt:DtmDocument>"
+        L"</fdt:DtmDocuments><fdt:DeviceBitmap path='b.bmp'/><fdt:ClassificationIds/>"
+        L"<fdt:DataSetFormats><fdt:Current dataSetID='1' description='d'/>"
+        L"<fdt:Supported dataSetID='2' levelOfSupport='full'/></fdt:DataSetFormats>";
+    const std::wstring attributes = L"manufacturerId='38' deviceTypeId='7' classificationId='pressure'";
+    const struct {
+        const char* name;
+        std::wstring children;
+        std::wstring attributes;
+        bool lost = false;
+    } cases[] = {
+        {"all known", known, attributes},
+        {"damaged attribute name",
+         L"<fdt:VersionInformation name='N' vendor='V' vession='1' date='2026-12-12'/>" +
+             known.substr(known.find(L"<fdt:SupportedLanguages>")),
+         attributes, true},
+        {"unknown attribute of the device type", known, attributes + L" colour='red'"},
+        {"prefixed attribute", known, attributes + L" fdt:name='x'"},
+        {"unknown element", known + L"<fdt:Future><fdt:More/></fdt:Future>", attributes},
+        {"element of another namespace", L"<x:VersionInformation xmlns:x='urn:other' name='X'/>" + known,
+         attributes},
+        {"unknown element deep down",
+         known.substr(0, known.find(L"</fdt:DtmDocument>")) + L"<fdt:DocumentNote/>" +
+             known.substr(known.find(L"</fdt:DtmDocument>")),
+         attributes},
+    };
+    const XmlNode expected = Read(known, attributes).GetNode();
+    std::wstring versionLost = known;
+    versionLost.erase(versionLost.find(L" version='1'"), 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring stored = Element(c.children, c.attributes);
+        CDeviceType deviceType;
+        deviceType.ReadFromXML(stored);
+
+        const XmlNode copy = deviceType.GetKnownNode();
+
+        EXPECT_EQ(copy.Xml(), (c.lost ? Read(versionLost, attributes).GetNode() : expected).Xml());
+        EXPECT_EQ(deviceType.GetNode().Xml(), Read(c.children, c.attributes).GetNode().Xml())
+            << "the description keeps what it read";
+    }
+}
+
 TEST(DeviceType, CopiesAndAttachShareTheElementGetNodeDoesNot) {
     CDeviceType copy;
     {

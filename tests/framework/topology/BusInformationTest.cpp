@@ -223,6 +223,30 @@ TEST(SlaveAddressInfoTest, AStoredAddressBeyondThePollingRangeLoadsButIsNeverUse
     }
 }
 
+// No version stored an address beyond a byte, and no document to the frame
+// could carry one: such a data set is damaged, and its address is refused.
+TEST(SlaveAddressInfoTest, AStoredAddressBeyondAByteIsRefused) {
+    CSlaveAddressInfo earlier;
+    earlier.SetSlaveAddress(255);
+    const std::wstring stored = earlier.WriteToXML();
+    for (const std::wstring value : {L"256", L"300", L"4294967295", L"4294967296"}) {
+        std::wstring text = stored;
+        text.replace(text.find(L"\"255\""), 5, L"\"" + value + L"\"");
+        CSlaveAddressInfo kept;
+        kept.SetSlaveAddress(9);
+        kept.ResetDirty();
+
+        const auto failure = FailureOf([&] { kept.ReadFromXML(text); });
+
+        EXPECT_EQ(failure.first, 550) << text;
+        EXPECT_NE(failure.second.find(L"a stored address is a whole number from 0 to 255"),
+                  std::wstring::npos)
+            << failure.second;
+        EXPECT_EQ(kept.GetSlaveAddressText(), L"9");
+        EXPECT_FALSE(kept.IsDirty());
+    }
+}
+
 // The address the frame supplies is read by the number rule of documents: a
 // sign after blanks never wraps around to another device's address, and
 // white space around the number is skipped.

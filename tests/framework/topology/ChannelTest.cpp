@@ -3,6 +3,7 @@
 #include "fixtures/DocumentText.h"
 #include "framework/ChannelDoubles.h"
 #include "framework/LogCapture.h"
+#include "platform/com/BstrText.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/GlobalInterfaceTable.h"
@@ -259,6 +260,35 @@ TEST_F(ChannelTest, ChannelParametersPerProtocol) {
     Bstr refused;
     channel->GetChannelParameters(nullptr, Bstr(kFdtHartProtocolId).Get(), refused.Put());
     EXPECT_EQ(refused.Str(), L"");
+}
+
+// A damaged data set's channel texts may hold characters no document
+// carries: the documents show them as U+FFFD, and the stored texts stay.
+TEST_F(ChannelTest, StoredTextsXmlCannotCarryShowAsReplacementCharacters) {
+    auto channel = MakeHartChannel(4, L"PV_Id", true);
+    ASSERT_EQ(channel->SetParameterXML(Bstr(ChannelDocument(L"PV_Id", L"t",
+                                                            L"protectedByChannelAssignment='true' "
+                                                            L"frameApplicationTag='F1'"))
+                                           .Get()),
+              S_OK);
+    const std::wstring damaged[] = {{L'A', L'\x01', L'B'}, {L'A', L'\0', L'B'}, {L'A', L'\xFFFE', L'B'}};
+    for (const std::wstring& text : damaged) {
+        for (const wchar_t* property : {L"tag", L"frameApplicationTag"})
+            m_owner.m_repository.Set(std::wstring(L"ChannelProperty::PV_Id::") + property, Variant(text));
+        SCOPED_TRACE(testing::PrintToString(WideToUtf8(text)));
+        // The channel's own document, and the default one of a protocol it does not serve.
+        for (const bool own : {true, false}) {
+            Bstr listed;
+            const Bstr protocol(own ? kFdtHartProtocolId : kFdtProfibusProtocolId);
+            EXPECT_EQ(channel->GetChannelParameters(nullptr, protocol.Get(), listed.Put()), S_OK);
+            EXPECT_EQ(fixtures::TextAt(listed.Str(), L"/FDT/*/@fdt:tag"), L"A\uFFFDB");
+            if (own) {
+                EXPECT_EQ(fixtures::TextAt(listed.Str(), L"//@frameApplicationTag"), L"A\uFFFDB");
+            }
+        }
+        EXPECT_EQ(fixtures::TextAt(ParameterXml(*channel), L"/FDT/*/@fdt:tag"), L"A\uFFFDB");
+        EXPECT_EQ(BstrText(m_owner.m_repository.Get(L"ChannelProperty::PV_Id::tag").bstrVal), text);
+    }
 }
 
 TEST_F(ChannelTest, SetChannelParametersStoresTheTagOrSignalsTheFailure) {
