@@ -338,6 +338,11 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     // Only the device confirmed on this connection is asked: should the
     // connection end meanwhile, nothing is sent on the next one.
     const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
+    // What the write sends, so that its end leaves a newer edit alone.
+    CDeviceHeldValues::Bytes sent;
+    if (editAction == kWrite && IsOnlineParameterSet(parameterSet))
+        if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
+            sent = m_core.GetDeviceHeldValues().Sending(*parameters, exchange->parameterId);
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
     // control shows why beside the value.
@@ -352,13 +357,13 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite) {
-            NotifyWriteFailed(parameterSet, exchange->parameterId, failure);
+            NotifyWriteFailed(parameterSet, exchange->parameterId, failure, sent);
             // The writes queued behind it would each wait for a device out of reach.
             if (IsConnectionLost(failure))
                 FailQueuedWrites();
         }
     } else if (editAction == kWrite) {
-        NotifyWriteDone(exchange->parameterId);
+        NotifyWriteDone(exchange->parameterId, sent);
     }
     return true;
 }
@@ -384,25 +389,32 @@ bool CEditSessions::ReadBack(std::int32_t parameterId) {
     return false;
 }
 
-void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack) {
-    CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-    if (readBack) {
-        held.Forget(parameterId);
-        return;
-    }
+void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
+                                           const CDeviceHeldValues::Bytes& sent) {
+    if (readBack)
+        m_core.GetDeviceHeldValues().Forget(parameterId);
+    else
+        UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
+                         [&](CDeviceHeldValues& held, IParameters& parameters) {
+                             held.PutBack(parameters, parameterId, sent);
+                         });
+}
+
+void CEditSessions::UpdateHeldValues(const wchar_t* function,
+                                     const std::function<void(CDeviceHeldValues&, IParameters&)>& update) {
     CBaseException failure;
     try {
         if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
-            held.PutBack(*parameters, parameterId);
+            update(m_core.GetDeviceHeldValues(), *parameters);
     }
-    ZELMAR_CATCH_AND_STORE(L"CEditSessions::KeepWhatTheDeviceHolds", failure)
+    ZELMAR_CATCH_AND_STORE(function, failure)
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
 }
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                                      const CBaseException& failure) {
+                                      const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
     const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
     bool readBack = false;
@@ -416,7 +428,7 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
     }
     if (IsOnlineParameterSet(parameterSet))
-        KeepWhatTheDeviceHolds(parameterId, readBack);
+        KeepWhatTheDeviceHolds(parameterId, readBack, sent);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
@@ -435,8 +447,10 @@ void CEditSessions::FailQueuedWrites() {
     m_core.EndQueued(writes);
 }
 
-void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
-    m_core.GetDeviceHeldValues().Forget(parameterId);
+void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
+    UpdateHeldValues(
+        L"CEditSessions::NotifyWriteDone",
+        [&](CDeviceHeldValues& held, IParameters& parameters) { held.Took(parameters, parameterId, sent); });
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }
