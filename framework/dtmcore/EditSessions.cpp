@@ -97,7 +97,10 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
             }
             return S_OK;
         }
-        if (m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
+        // A discard of the stored data set's edits is never refused: a control
+        // closed without applying them leaves nothing for a later apply.
+        const bool discard = !IsOnlineParameterSet(parameterSet) && editAction == kDiscardEdits;
+        if (!discard && m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
             return S_OK;
         if (stopping && IsOnlineParameterSet(parameterSet) && editAction != kDropReads &&
             editAction != kDropWrites)
