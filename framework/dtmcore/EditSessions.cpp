@@ -124,9 +124,13 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     const bool online = IsOnlineParameterSet(parameterSet);
     if (online && (editAction == kDropReads || editAction == kDropWrites)) {
         CManageEditSessionPredicate queued(editAction == kDropReads ? kRead : kWrite);
-        m_core.RemoveQueued(queued);
-        if (editAction == kDropReads)
+        if (editAction == kDropReads) {
+            m_core.RemoveQueued(queued);
             m_core.ResetReadOptimizer();
+        } else {
+            // A dropped write ends as one not sent, so that it has an outcome.
+            m_core.EndQueued(queued);
+        }
         return true;
     }
     IDTMDeviceModel* model = m_core.GetDeviceModel();

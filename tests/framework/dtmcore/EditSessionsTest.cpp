@@ -365,4 +365,20 @@ TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
 
+// Queued writes a control drops end as writes not sent: every write the DTM
+// accepted ends with an outcome.
+TEST_F(EditSessions, AWriteDroppedFromTheQueueFailsAsNotSent) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    ASSERT_EQ(Call(L"wait"), L"TRUE");
+    ASSERT_TRUE(Operations().WaitUntilRunning());
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 5, L"43"); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 7, L""); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
+    EXPECT_TRUE(WaitForWriteNotSent(43));
+    OnFrame([&] { Ui().CancelMethod(); });
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
 } // namespace
