@@ -97,7 +97,10 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
             }
             return S_OK;
         }
-        if (m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
+        // A discard of the stored data set's edits is never refused: a control
+        // closed without applying them leaves nothing for a later apply.
+        const bool discard = !IsOnlineParameterSet(parameterSet) && editAction == kDiscardEdits;
+        if (!discard && m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
             return S_OK;
         if (stopping && IsOnlineParameterSet(parameterSet) && editAction != kDropReads &&
             editAction != kDropWrites)
@@ -121,9 +124,13 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     const bool online = IsOnlineParameterSet(parameterSet);
     if (online && (editAction == kDropReads || editAction == kDropWrites)) {
         CManageEditSessionPredicate queued(editAction == kDropReads ? kRead : kWrite);
-        m_core.RemoveQueued(queued);
-        if (editAction == kDropReads)
+        if (editAction == kDropReads) {
+            m_core.RemoveQueued(queued);
             m_core.ResetReadOptimizer();
+        } else {
+            // A dropped write ends as one not sent, so that it has an outcome.
+            m_core.EndQueued(queued);
+        }
         return true;
     }
     IDTMDeviceModel* model = m_core.GetDeviceModel();
@@ -338,6 +345,11 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     // Only the device confirmed on this connection is asked: should the
     // connection end meanwhile, nothing is sent on the next one.
     const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
+    // What the write sends, so that its end leaves a newer edit alone.
+    CDeviceHeldValues::Bytes sent;
+    if (editAction == kWrite && IsOnlineParameterSet(parameterSet))
+        if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
+            sent = m_core.GetDeviceHeldValues().Sending(*parameters, exchange->parameterId);
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
     // control shows why beside the value.
@@ -352,13 +364,13 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite) {
-            NotifyWriteFailed(parameterSet, exchange->parameterId, failure);
+            NotifyWriteFailed(parameterSet, exchange->parameterId, failure, sent);
             // The writes queued behind it would each wait for a device out of reach.
             if (IsConnectionLost(failure))
                 FailQueuedWrites();
         }
     } else if (editAction == kWrite) {
-        NotifyWriteDone(exchange->parameterId);
+        NotifyWriteDone(exchange->parameterId, sent);
     }
     return true;
 }
@@ -384,25 +396,32 @@ bool CEditSessions::ReadBack(std::int32_t parameterId) {
     return false;
 }
 
-void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack) {
-    CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-    if (readBack) {
-        held.Forget(parameterId);
-        return;
-    }
+void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
+                                           const CDeviceHeldValues::Bytes& sent) {
+    if (readBack)
+        m_core.GetDeviceHeldValues().Forget(parameterId);
+    else
+        UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
+                         [&](CDeviceHeldValues& held, IParameters& parameters) {
+                             held.PutBack(parameters, parameterId, sent);
+                         });
+}
+
+void CEditSessions::UpdateHeldValues(const wchar_t* function,
+                                     const std::function<void(CDeviceHeldValues&, IParameters&)>& update) {
     CBaseException failure;
     try {
         if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
-            held.PutBack(*parameters, parameterId);
+            update(m_core.GetDeviceHeldValues(), *parameters);
     }
-    ZELMAR_CATCH_AND_STORE(L"CEditSessions::KeepWhatTheDeviceHolds", failure)
+    ZELMAR_CATCH_AND_STORE(function, failure)
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
 }
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                                      const CBaseException& failure) {
+                                      const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
     const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
     bool readBack = false;
@@ -416,7 +435,7 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
     }
     if (IsOnlineParameterSet(parameterSet))
-        KeepWhatTheDeviceHolds(parameterId, readBack);
+        KeepWhatTheDeviceHolds(parameterId, readBack, sent);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
@@ -435,8 +454,10 @@ void CEditSessions::FailQueuedWrites() {
     m_core.EndQueued(writes);
 }
 
-void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
-    m_core.GetDeviceHeldValues().Forget(parameterId);
+void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
+    UpdateHeldValues(
+        L"CEditSessions::NotifyWriteDone",
+        [&](CDeviceHeldValues& held, IParameters& parameters) { held.Took(parameters, parameterId, sent); });
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }

@@ -20,14 +20,17 @@
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
+#include "framework/dtmcore/DeviceHeldValues.h"
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class CBaseException;
 class CDTMCoreImpl;
+class IParameters;
 struct CommandRequest;
 
 class CEditSessions {
@@ -86,20 +89,26 @@ private:
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that a write of the online set failed (552);
     // after a lost answer the value is read back first.
-    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                           const CBaseException& failure);
+    // `sent`: the online bytes the write sent, empty for one never sent.
+    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
+                           const CDeviceHeldValues::Bytes& sent = {});
     // Reads the parameter from the device with the command that carries it;
     // false when no command reads it or that failed as well.
     bool ReadBack(std::int32_t parameterId);
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit.
-    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack);
+    // A newer edit than `sent` stays for its own write.
+    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
+                                const CDeviceHeldValues::Bytes& sent);
+    // Runs `update` on the held values and the model's parameters; a failure is logged.
+    void UpdateHeldValues(const wchar_t* function,
+                          const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
     // A write that was never sent fails as one with no connection to send on.
     void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data);
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).
-    void NotifyWriteDone(std::int32_t parameterId);
+    void NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     void ApplyOfflineEdits(std::int32_t parameterSet);

@@ -271,6 +271,8 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet() {
         target.CopyFrom(values);
         // An open edit session keeps the values as its own and commits them.
         target.CommitEdit();
+        // What was kept for writes on the way is older than what was read.
+        m_core.GetDeviceHeldValues().ForgetAll();
     }
     if (IOnlineConsistencyService* consistency = model->GetOnlineConsistencyService())
         consistency->SetConsistent();

@@ -274,16 +274,17 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
 
     std::size_t start = m_parts->Calls().size();
     acceptBehindAWaitingMethod(5, 3);
-    EXPECT_EQ(edit(1, 9, L"<UserDocumentation functionId='2'><DocumentationData>checked</DocumentationData>"
-                         L"</UserDocumentation>"),
+    EXPECT_EQ(edit(1, 9,
+                   L"<UserDocumentation functionId='2'><DocumentationData>checked</DocumentationData>"
+                   L"</UserDocumentation>"),
               L"TRUE");
     EXPECT_EQ(edit(1, 11, L"<Event/>"), L"TRUE");
     EXPECT_EQ(edit(1, 8, L"2"), L"TRUE"); // a print needs a frame that is not going
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    EXPECT_EQ(doneSince(start),
-              (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard", L"UserDocumentation 2 checked",
-                                         L"Audit start", L"Audit standard event <Event/>", L"Audit stop"}));
+    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard",
+                                                           L"UserDocumentation 2 checked", L"Audit start",
+                                                           L"Audit standard event <Event/>", L"Audit stop"}));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 
     // Any edit action starts the worker again.
@@ -327,6 +328,57 @@ TEST_F(EditSessions, RefuseWhenTheQueueIsFullOrTheCoreShutsDownButStillCancelThe
     EXPECT_EQ(edit(1, L"CancelConsistencyUpload"), L"FALSE");
     EXPECT_EQ(edit(8, L"3"), L"FALSE");
     EXPECT_TRUE(m_capture.Contains(L"shutting down")) << m_capture.Text();
+}
+
+// A control closed without applying discards its edits of the stored data
+// set, also when the queue is full: a refused discard would leave the edits
+// for the next apply to store unseen.
+TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    std::uint8_t stored = 0;
+    OnFrame([&] {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        Variant two(L"2");
+        Ui().BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), two, &accepted);
+        stored = *offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData();
+        offline.BeginEdit();
+        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(static_cast<std::uint8_t>(stored + 1));
+    });
+    ASSERT_EQ(Call(L"wait"), L"TRUE");
+    ASSERT_TRUE(Operations().WaitUntilRunning());
+    const auto edit = [&](LONG set, LONG action, const wchar_t* data) {
+        return FromInterface([&] { return Ui().EditAction(set, action, data); });
+    };
+    EXPECT_EQ(edit(2, 2, L""), L"TRUE");
+    EXPECT_EQ(edit(2, 12, kPreEditView), L"TRUE");
+    EXPECT_EQ(edit(2, 0, L""), L"FALSE") << "the queue is full";
+    const std::size_t start = m_parts->Calls().size();
+    EXPECT_EQ(edit(1, 3, L""), L"TRUE");
+
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    const std::vector<std::wstring> calls = m_parts->Calls();
+    EXPECT_NE(std::find(calls.begin() + static_cast<std::ptrdiff_t>(start), calls.end(), L"Audit discard"),
+              calls.end());
+    OnFrame([&] { EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), stored); });
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// Queued writes a control drops end as writes not sent: every write the DTM
+// accepted ends with an outcome.
+TEST_F(EditSessions, AWriteDroppedFromTheQueueFailsAsNotSent) {
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    ASSERT_EQ(Call(L"wait"), L"TRUE");
+    ASSERT_TRUE(Operations().WaitUntilRunning());
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 5, L"43"); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 7, L""); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
+    EXPECT_TRUE(WaitForWriteNotSent(43));
+    OnFrame([&] { Ui().CancelMethod(); });
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/satellite/IParameterAccess.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -363,6 +364,135 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
         }
     }
     EndCommunication();
+}
+
+// The online damping edited and written while a reply of the transmitter is
+// on its way: what the test does meanwhile runs in the frame's call that
+// gives the reply, so that it comes in between for certain.
+class HeldValuesAroundWrites : public TransmitterServices {
+protected:
+    static constexpr LONG kDamping = 21;
+    static constexpr std::uint8_t kWriteDamping = 34;
+
+    void SetUp() override {
+        TransmitterServices::SetUp();
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        // The session starts (identity check and upload) before the first edit.
+        const std::size_t reads = Sent(1);
+        EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, L"15"); }), L"TRUE");
+        ASSERT_TRUE(WaitForCommand(1, reads));
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void TearDown() override {
+        m_transmitter.SetReplyFilter(nullptr);
+        if (!m_ended)
+            EndCommunication();
+        TransmitterServices::TearDown();
+    }
+    // `meanwhile` runs on the frame's thread before the next reply to
+    // `command` (any command for 0) goes back.
+    void Before(std::uint8_t command, std::function<void()> meanwhile) {
+        m_transmitter.SetReplyFilter(
+            [command, meanwhile = std::move(meanwhile),
+             first = std::make_shared<bool>(true)](std::uint8_t sent, fixtures::HartReply&) {
+                if ((command == 0 || sent == command) && std::exchange(*first, false))
+                    meanwhile();
+            });
+    }
+    // On the frame's thread: the value typed and its write asked for.
+    void TypeDamping(const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"TRUE");
+    }
+    void EditDamping(const wchar_t* typed) {
+        OnFrame([&] { TypeDamping(typed); });
+    }
+    // The kinds of the write outcomes heard after the first `from`, waiting (bounded) for `count`.
+    Texts Outcomes(std::size_t from, std::size_t count) {
+        Texts seen;
+        for (int round = 0; round < 2000; ++round) {
+            seen.clear();
+            for (const fixtures::ControlCall& call : m_controls->Calls())
+                if (call.kind == 552 || call.kind == 553)
+                    seen.push_back(std::to_wstring(call.kind));
+            if (seen.size() >= from + count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Texts(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end());
+    }
+    std::size_t OutcomesSoFar() { return Outcomes(0, 0).size(); }
+    std::wstring OnlineDamping() {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, kDamping, &type, text.Put()), S_OK); });
+        const std::wstring all = text.Str();
+        const std::size_t at = all.find(L" value=\"");
+        return at == std::wstring::npos ? all : all.substr(at + 8, all.find(L'"', at + 8) - at - 8);
+    }
+
+    bool m_ended = false;
+};
+
+// The damping is typed twice while the first write waits for the device's
+// answer: the device refuses the first and takes the second. The second
+// write sends what was typed last, and the online set ends holding it: the
+// value put back for the refused write never overwrites the newer edit.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteLeavesANewerEditOfTheSameValueToItsOwnWrite) {
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteDamping, [&] { TypeDamping(L"2.5"); });
+    EditDamping(L"7.5");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"2.5");
+}
+
+// An upload, asked for before the damping is typed, finds that the device
+// holds another damping by now; the write behind it is refused. The online
+// set keeps what the upload read, not the value of before the edit.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteAfterAnUploadLeavesWhatTheUploadRead) {
+    const std::wstring before = OnlineDamping();
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t outcomes = OutcomesSoFar();
+    Before(0, [&] { TypeDamping(L"7.5"); });
+    ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
+    EXPECT_NE(OnlineDamping(), before);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"2.0");
+}
+
+// The frame releases the communication while a write of the damping is on
+// its way and a newer one waits in the queue: the queued one fails as not
+// sent, the one on its way is taken, and the online set holds what the
+// device took, not the value of before the edits.
+TEST_F(HeldValuesAroundWrites, AWriteTakenOffTheQueueWhileAnotherIsOnItsWayLeavesWhatTheDeviceTook) {
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteDamping, [&] {
+        TypeDamping(L"2.5");
+        // The release takes the queued write off the queue, then queues the
+        // close and the release of the communication behind the one on its way.
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+        for (int round = 0; round < 2000 && m_core->GetQueuedRequestCount() != 2; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(m_core->GetQueuedRequestCount(), 2u);
+    });
+    EditDamping(L"7.5");
+    m_ended = true;
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"7.5");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
 }
 
 } // namespace
