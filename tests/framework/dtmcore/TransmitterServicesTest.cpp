@@ -58,6 +58,15 @@ protected:
     void Read(LONG id, const wchar_t* view) {
         OnFrame([&] { EXPECT_EQ(Access()->RequestParameterRead(2, Bstr(view).Get(), id, 0, 0), S_OK); });
     }
+    // The value the online set holds, as its description gives it.
+    std::wstring OnlineValue(LONG id) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        const std::wstring all = text.Str();
+        const std::size_t at = all.find(L" value=\"");
+        return at == std::wstring::npos ? all : all.substr(at + 8, all.find(L'"', at + 8) - at - 8);
+    }
     std::wstring CancelReads(const wchar_t* view, VARIANT_BOOL allViews) {
         VARIANT_BOOL done = VARIANT_FALSE;
         OnFrame([&] { EXPECT_EQ(Access()->CancelParameterReads(Bstr(view).Get(), allViews, &done), S_OK); });
@@ -288,14 +297,6 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
     constexpr std::uint8_t kWriteUnit = 44;
     constexpr std::uint8_t kLostReply = 0x28;
     ASSERT_EQ(SetCommunication(), L"TRUE");
-    const auto described = [&](LONG id) {
-        Bstr text;
-        LONG type = 0;
-        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
-        const std::wstring all = text.Str();
-        const std::size_t at = all.find(L" value=\"");
-        return at == std::wstring::npos ? all : all.substr(at + 8, all.find(L'"', at + 8) - at - 8);
-    };
     const auto failures = [&] {
         Texts seen;
         for (const fixtures::ControlCall& call : m_controls->Calls())
@@ -308,8 +309,8 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
     const std::size_t reads = Sent(1);
     EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, L"15"); }), L"TRUE");
     ASSERT_TRUE(WaitForCommand(1, reads));
-    const std::wstring heldUnit = described(kUnit);
-    const std::wstring heldDamping = described(kDamping);
+    const std::wstring heldUnit = OnlineValue(kUnit);
+    const std::wstring heldDamping = OnlineValue(kDamping);
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -357,10 +358,10 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
         EXPECT_NE(seen.back().find(c.outcome), std::wstring::npos) << WideToUtf8(seen.back());
         if (c.readBack) {
             EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
-            EXPECT_NE(described(c.id), heldUnit) << "the unit the device took";
+            EXPECT_NE(OnlineValue(c.id), heldUnit) << "the unit the device took";
         } else {
             EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
-            EXPECT_EQ(described(c.id), heldDamping);
+            EXPECT_EQ(OnlineValue(c.id), heldDamping);
         }
     }
     EndCommunication();
@@ -425,14 +426,7 @@ protected:
         return Texts(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end());
     }
     std::size_t OutcomesSoFar() { return Outcomes(0, 0).size(); }
-    std::wstring OnlineDamping() {
-        Bstr text;
-        LONG type = 0;
-        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, kDamping, &type, text.Put()), S_OK); });
-        const std::wstring all = text.Str();
-        const std::size_t at = all.find(L" value=\"");
-        return at == std::wstring::npos ? all : all.substr(at + 8, all.find(L'"', at + 8) - at - 8);
-    }
+    std::wstring OnlineDamping() { return OnlineValue(kDamping); }
 
     bool m_ended = false;
 };
