@@ -512,11 +512,21 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
             return event.method == L"OnErrorMessage" && event.second == message;
         });
     };
+    // The first message the frame was told after the first `skipped` events; empty before one came.
+    const auto firstToldAfter = [&](std::size_t skipped) {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        for (std::size_t at = skipped; at < events.size(); ++at)
+            if (events[at].method == L"OnErrorMessage")
+                return events[at].second;
+        return std::wstring();
+    };
+    // A reason longer than the status bar's pane is shown whole in its tip
+    // (StatusShows fails on a pane shown cut).
     const struct {
         const char* name;
         std::function<void()> arrange;
         Request request;
-        const wchar_t* reasonKey;
+        const wchar_t* reasonKey; // none: the frame's message, whatever it is
     } cases[] = {
         {"the frame aborts the upload's exchange",
          [&] {
@@ -529,17 +539,27 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
              m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1000);
          },
          &IDtmOnlineParameter::DownloadRequest, L"busy"},
+        {"a download refused with a reason longer than the pane",
+         [&] {
+             m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);
+             m_transmitter.SetWriteProtected(true);
+         },
+         &IDtmOnlineParameter::DownloadRequest, nullptr},
     };
     std::wstring reason;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        reason = GetLanguageText(c.reasonKey);
+        const std::size_t eventsBefore = m_frame->Events().size();
         EXPECT_EQ(request(c.request, L"T-" + std::to_wstring(&c - cases)), L"TRUE");
+        if (c.reasonKey)
+            reason = GetLanguageText(c.reasonKey);
+        else
+            EXPECT_TRUE(WaitUntil([&] { return !(reason = firstToldAfter(eventsBefore)).empty(); }));
         EXPECT_TRUE(WaitUntil([&] { return StatusShows(reason); })) << ShownStatus();
         EXPECT_TRUE(frameWasTold(reason));
     }
-    m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);
+    m_transmitter.SetWriteProtected(false);
     EXPECT_EQ(request(&IDtmOnlineParameter::UploadRequest, L"T-ok"), L"TRUE");
     EXPECT_TRUE(WaitUntil([&] { return !StatusShows(reason); })) << ShownStatus();
 
