@@ -325,6 +325,11 @@ void CEditModel::OnValueNotification(const std::wstring& text) {
     if (const auto kept = m_keptRefusals.find(static_cast<LONG>(parameterId));
         kept != m_keptRefusals.end() && kept->second.readAsked)
         ReleaseRefusal(kept->first);
+    // The value an answer-lost text asked to read again has been read.
+    if (m_writeStatus && m_writeStatus->awaitsRead &&
+        m_writeStatus->parameterId == static_cast<LONG>(parameterId) &&
+        IsAvailable(m_writeStatus->parameterId))
+        ClearWriteStatus();
     if (parameterId == kPrimaryValueId) {
         if (CPVGraphView* graph = GetPVGraphView())
             if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
@@ -602,10 +607,31 @@ void CEditModel::NoteResponseCode(const std::wstring& text) {
 void CEditModel::NoteDeviceAnswers() {
     if (!std::exchange(m_connectionLost, false))
         return;
+    m_writeStatus.reset();
     if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr) {
         status->SetOnlineState(0);
         status->SetText(L"");
     }
+}
+
+void CEditModel::ClearWriteStatus() {
+    if (!std::exchange(m_writeStatus, std::nullopt))
+        return;
+    if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr)
+        status->SetText(L"");
+}
+
+bool CEditModel::IsAvailable(LONG parameterId) {
+    if (!m_parameterAccess)
+        return false;
+    LONG kind = 0;
+    Bstr description;
+    if (FAILED(m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind,
+                                                          description.Put())))
+        return false;
+    const auto document = CGlobalUtilities::LoadXMLDocument(Str(description.Get()));
+    return document &&
+           CGlobalUtilities::GetNodeValue(document->Node(), L"//ControlData/@available", L"1") != L"0";
 }
 
 void CEditModel::OnWriteFailed(const std::wstring& text) {
@@ -625,17 +651,26 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     // The reason the DTM gave for this write, else the last response code's
     // description: a code no notification described leaves that one from an
     // earlier command.
-    std::wstring refusal = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
-    if (refusal.empty())
-        refusal = m_lastRefusal;
+    const std::wstring reasonOfTheDtm = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
+    const std::wstring refusal = reasonOfTheDtm.empty() ? m_lastRefusal : reasonOfTheDtm;
+    // The field's mark says it in full; the status bar's narrow pane in a
+    // short form, the reason first, whole at the control's size. A reason
+    // of the DTM's own is too long for the pane and stays at the field.
     std::wstring reason;
-    if (lost)
+    std::wstring statusText;
+    if (lost) {
         reason = Text(L"ONLINEUI_CONNECTION_LOST");
-    else if (answerLost)
+        statusText = Text(L"ONLINEUI_STATUS_CONNECTION_LOST");
+    } else if (answerLost) {
         reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
-    else
-        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}",
-                                           refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal);
+        statusText = reason;
+    } else {
+        const std::wstring given = refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal;
+        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}", given);
+        statusText = !reasonOfTheDtm.empty()
+                         ? Text(L"ONLINEUI_STATUS_REASON_AT_FIELD")
+                         : CStringUtilities::Replace(Text(L"ONLINEUI_STATUS_REFUSED"), L"{reason}", given);
+    }
     m_lastRefusal.clear();
     // The DTM has put back in the online set what the device holds.
     std::wstring typed;
@@ -646,8 +681,9 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     if (IStatusArea* status = controller->GetStatusArea()) {
         if (lost)
             status->SetOnlineState(1);
-        status->SetText(reason);
+        status->SetText(statusText);
     }
+    m_writeStatus = WriteStatus{parameterId, answerLost && !readBack};
     m_connectionLost = m_connectionLost || lost;
     // A value read back is what the device holds: the field shows it as any read value.
     if (readBack) {
@@ -706,6 +742,7 @@ void CEditModel::NoteReadsAsked(const std::vector<ULONG>& parameterIds) {
 
 void CEditModel::OnWriteDone() {
     NoteDeviceAnswers();
+    m_writeStatus.reset();
     if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr)
         status->SetText(L"");
 }
@@ -721,27 +758,40 @@ void CEditModel::QueueDeviceWrite(CUIEventBase& event, const std::wstring& tag) 
         MethodProxy().ExpectEditActionPage();
 }
 
+std::optional<LONG>
+CEditModel::EnteredParameter(CUIEventBase& event,
+                             const std::optional<CEditModelServices::EnteredValue>& entered) {
+    // A value the field's own check refused comes without its tag.
+    auto* control = dynamic_cast<CControlEvent*>(&event);
+    const std::wstring tag = entered ? entered->tag : control ? control->GetTag() : std::wstring();
+    if (tag.empty())
+        return std::nullopt;
+    try {
+        return CConversions::to_long(tag.c_str(), 10);
+    } catch (const std::exception&) {
+        // A tag that is no parameter id writes nothing either.
+        return std::nullopt;
+    }
+}
+
 bool CEditModel::OnValueEntered(CUIEventBase& event,
                                 const std::optional<CEditModelServices::EnteredValue>& entered,
                                 bool signedTag) {
     m_eventHandled = false;
-    std::optional<LONG> parameterId;
-    try {
-        if (entered)
-            parameterId = CConversions::to_long(entered->tag.c_str(), 10);
-    } catch (const std::exception&) {
-        // A tag that is no parameter id writes nothing either.
-    }
+    // The field shows this entry now, whatever becomes of it: the device's
+    // refusal it kept is over, and so is what the status bar said of an earlier write.
+    const std::optional<LONG> parameterId = EnteredParameter(event, entered);
+    if (parameterId)
+        m_keptRefusals.erase(*parameterId);
+    ClearWriteStatus();
     switch (CEditModelServices::WriteEnteredValue(m_parameterAccess.Get(), m_parameterSet, event, entered,
                                                   signedTag)) {
     case CEditModelServices::ValueAnswer::Refused:
         m_eventHandled = true;
         break;
     case CEditModelServices::ValueAnswer::Accepted:
-        if (parameterId) {
-            m_keptRefusals.erase(*parameterId);
+        if (parameterId)
             m_pendingWrites.insert_or_assign(*parameterId, entered->value);
-        }
         QueueDeviceWrite(event, entered->tag);
         break;
     case CEditModelServices::ValueAnswer::NotWritten:

@@ -111,6 +111,13 @@ private:
     // The device took a write: what the status bar said of an earlier one is over.
     void OnWriteDone();
     void NoteDeviceAnswers();
+    // What the status bar says of an earlier write is over.
+    void ClearWriteStatus();
+    // The parameter of a set event's field; none for a tag that is no parameter id.
+    static std::optional<LONG>
+    EnteredParameter(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered);
+    // The online set holds a value of the parameter as the device answered it.
+    bool IsAvailable(LONG parameterId);
     // The value the online set holds for the parameter, as text; empty when
     // there is none.
     std::wstring HeldValue(LONG parameterId);
@@ -132,7 +139,8 @@ private:
     std::map<LONG, std::wstring> m_pendingWrites;
     // Per parameter whose refused text a field keeps: its view, and whether
     // a read of it was asked since. What the device holds replaces the text
-    // on an upload, on a read asked since and when a view is shown again.
+    // on an upload, on a read asked since and when a view is shown again;
+    // a later entry in the field replaces it and is the field's own.
     struct KeptRefusal {
         LONG viewId;
         bool readAsked;
@@ -141,6 +149,13 @@ private:
     // The description of the last response code of an error class.
     std::wstring m_lastRefusal;
     bool m_connectionLost = false;
+    // The write the status bar's text tells of, and whether that text asks
+    // for a read of its value; none while the text tells of no write.
+    struct WriteStatus {
+        LONG parameterId;
+        bool awaitsRead;
+    };
+    std::optional<WriteStatus> m_writeStatus;
     LONG m_cyclicPeriod = kDefaultCyclicPeriod;
     std::vector<ULONG> m_cyclicParameters;
     CEditModelServices m_services;

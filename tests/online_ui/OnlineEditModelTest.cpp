@@ -178,10 +178,12 @@ TEST_F(OnlineEditModel, ValueWritePath) {
 }
 
 // A write failed with a response code that no notification described: the
-// status bar names that code, not a refusal an earlier read was answered with.
+// status bar sends the engineer to the field's mark, which names that code,
+// and names no refusal an earlier read was answered with.
 TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) {
     fixtures::FakeDtmScript script = BaseScript();
-    script.texts[L"ONLINEUI_DEVICE_REFUSED"] = L"Not taken: {reason}";
+    script.texts[L"ONLINEUI_STATUS_REFUSED"] = L"Not taken: {reason}";
+    script.texts[L"ONLINEUI_STATUS_REASON_AT_FIELD"] = L"Not taken: see the field";
     Start(script);
     Model().UpdateUI(551, L"<ResponseCodeInfo commandNumber='15' commandTransaction='0' responseCode='16' "
                           L"responseCodeType='4' responseCodeDescription='Access restricted'/>");
@@ -192,7 +194,48 @@ TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) 
     std::wstring shown;
     for (int pane = 0; pane < 16; ++pane)
         shown += bar.GetText(pane) + L"|";
-    EXPECT_NE(shown.find(L"Not taken: it answered response code 64"), std::wstring::npos) << WideToUtf8(shown);
+    EXPECT_NE(shown.find(L"Not taken: see the field"), std::wstring::npos) << WideToUtf8(shown);
+    EXPECT_EQ(shown.find(L"Access restricted"), std::wstring::npos) << WideToUtf8(shown);
+}
+
+// The answer to a write was lost and the value not read back: the status bar
+// asks for a read until one of that value succeeds.
+TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
+    fixtures::FakeDtmScript script = BaseScript();
+    auto available = std::make_shared<bool>(false);
+    script.parameterDescription = [available](LONG, LONG id) {
+        return fixtures::FakeDtmScript::Description{0, L"<ControlData tag='" + std::to_wstring(id) +
+                                                           L"' value='0.5' available='" +
+                                                           (*available ? L"1" : L"0") + L"'/>"};
+    };
+    script.texts[L"ONLINEUI_ANSWER_LOST_NOT_READ"] = L"Answer lost: read it again";
+    Start(script);
+    const auto shows = [&] {
+        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+        for (int pane = 0; pane < 16; ++pane)
+            if (bar.GetText(pane) == L"Answer lost: read it again")
+                return true;
+        return false;
+    };
+    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' answerLost='1' readBack='0'/>");
+    RunUntilIdle();
+    EXPECT_TRUE(shows());
+    const struct {
+        const char* name;
+        const wchar_t* read;
+        bool available;
+        bool stays;
+    } reads[] = {
+        {"another value read", L"4", true, true},
+        {"the value's read failed", L"3", false, true},
+        {"the value read", L"3", true, false},
+    };
+    for (const auto& read : reads) {
+        *available = read.available;
+        Model().UpdateUI(100, read.read);
+        RunUntilIdle();
+        EXPECT_EQ(shows(), read.stays) << read.name;
+    }
 }
 
 // A value the device refused stays in its field over the reads asked before

@@ -15,6 +15,7 @@ constexpr LONG kFloatingNumberText = 23;
 constexpr LONG kStepText = 24;
 constexpr LONG kDecimalCommaText = 31;
 constexpr LONG kTooSmallText = 32;
+constexpr LONG kBlanksAfterText = 33;
 // A bound as the range text shows it: the 18-digit form of the original
 // runtime, whose digits beyond the 17th were zeros (0.1 reads 0.10000000000000001).
 std::wstring BoundText(double value) {
@@ -41,6 +42,17 @@ void CValidatorBase::RejectStep(const std::wstring& step) {
 bool CValidatorBase::Read(const std::wstring& value, NumberType type, LONG formatText,
                           const std::wstring& minimum, const std::wstring& maximum, NumberReading& reading) {
     reading = CNumberReader::Read(value, type);
+    // A typed number is all that was typed: blanks after it are refused by
+    // name, unless the number has a fault of its own.
+    if (reading.fault == NumberFault::Format) {
+        const NumberReading withoutBlanks = CNumberReader::ReadInDocument(value, type);
+        if (withoutBlanks.ok()) {
+            Reject(kBlanksAfterText);
+            return false;
+        }
+        if (withoutBlanks.fault != NumberFault::Format)
+            reading = withoutBlanks;
+    }
     switch (reading.fault) {
     case NumberFault::None:
         return true;

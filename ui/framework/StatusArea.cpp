@@ -171,9 +171,12 @@ void CStatusArea::UpdateUI(LONG code, const std::wstring& text) {
 
 void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
     // A failure shows the frame's reason; a success clears an earlier one.
+    // The frame's message is a sentence of any length: its tip shows it whole.
     if (const std::optional<std::wstring> reason = CTransferOutcome::ReasonOf(outcome)) {
-        if (!reason->empty())
+        if (!reason->empty()) {
             SetText(*reason);
+            m_statusBar.SetPaneTipText(kMessagePane, reason->c_str());
+        }
     } else if (outcome == CTransferOutcome::kSuccess) {
         SetText(L"");
     }
@@ -181,6 +184,8 @@ void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
 
 void CStatusArea::SetText(const std::wstring& text) {
     m_statusBar.SetPaneText(kMessagePane, text.c_str());
+    // A tip of an earlier text would tell what is no longer shown.
+    m_statusBar.SetPaneTipText(kMessagePane, L"");
 }
 
 void CStatusArea::SetOnlineState(LONG state) {

@@ -16,7 +16,7 @@ struct DefaultText {
 };
 
 // The framework's own texts, used when the DTM's language table has none.
-constexpr std::array<DefaultText, 31> kDefaultTexts{{
+constexpr std::array<DefaultText, 32> kDefaultTexts{{
     {0, L"Connected"},
     {1, L"Disconnected"},
     {3, L"ValidModified"},
@@ -48,6 +48,7 @@ constexpr std::array<DefaultText, 31> kDefaultTexts{{
     {30, L"This value is modified!"},
     {31, L"Input is not a valid number: use \".\" as the decimal separator"},
     {32, L"Numeric value is too small for the device's floating-point format: it would be stored as 0"},
+    {33, L"Blanks after the number are not taken: remove them"},
 }};
 
 constexpr std::wstring_view kNoText = L"##";

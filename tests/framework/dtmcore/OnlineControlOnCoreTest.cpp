@@ -34,7 +34,15 @@ protected:
             text += bar.GetText(pane) + L"|";
         return text;
     }
-    bool StatusShows(const std::wstring& text) { return StatusText().find(text) != std::wstring::npos; }
+    // The status bar shows the text; a pane it shows cut at the control's size fails the test.
+    bool StatusShows(const std::wstring& text) {
+        if (StatusText().find(text) == std::wstring::npos)
+            return false;
+        for (const std::wstring& fault : fixtures::LayoutFaults(m_control))
+            if (fault.find(L"status bar") != std::wstring::npos)
+                ADD_FAILURE() << WideToUtf8(fault);
+        return true;
+    }
     // The damping field of the process variables once the device's value is shown; null otherwise.
     HWND OpenDamping() {
         Open();
@@ -191,6 +199,82 @@ TEST_F(OnlineControlOnCore, ARefusalOfTheDeviceIsShownAndTheTypedTextStays) {
     ReleaseAndExpectNothingLeft();
 }
 
+// After the device refused a value, the engineer types one the field itself
+// refuses: that entry keeps its own mark when the view's reads come back,
+// and the status bar no longer tells of the write the device refused.
+TEST_F(OnlineControlOnCore, AnEntryAfterADeviceRefusalKeepsItsOwnMarkAndEndsWhatTheStatusBarSaid) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    const HWND upper = EditOf(L"Upper range value");
+    ASSERT_NE(upper, nullptr);
+    m_transmitter.SetWriteProtected(true);
+    const struct {
+        const char* name;
+        HWND field;
+        const wchar_t* refusedByTheDevice;
+        const wchar_t* refusedByTheField;
+        const wchar_t* fieldReason;
+    } cases[] = {
+        {"damping", damping, L"4.5", L"75", L"must be within 0 and 60"},
+        {"upper range value", upper, L"-0", L"1e-50", L"too small for the device's floating-point format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(c.field, c.refusedByTheDevice);
+        ASSERT_TRUE(WaitUntil([&] { return StatusShows(L"In write protect mode"); })) << ShownStatus();
+        Type(c.field, c.refusedByTheField);
+        Settle();
+        EXPECT_EQ(TextOf(c.field), c.refusedByTheField);
+        EXPECT_NE(IconTipOf(c.field).find(c.fieldReason), std::wstring::npos)
+            << WideToUtf8(IconTipOf(c.field));
+        EXPECT_FALSE(StatusShows(L"In write protect mode")) << ShownStatus();
+    }
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// Each refusal the device may answer a typed value with is told in the status
+// bar, whole at the control's size (StatusShows fails on a cut pane): every
+// refusal of the damping's command and of the range values' command.
+TEST_F(OnlineControlOnCore, EachRefusalOfATypedValueIsToldWholeInTheStatusBar) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    const HWND upper = EditOf(L"Upper range value");
+    ASSERT_NE(upper, nullptr);
+    const struct {
+        std::uint8_t command;
+        std::uint8_t code;
+        const wchar_t* key; // the description's language key
+    } refusals[] = {
+        {34, 3, L"passed_parameter_too_large"},
+        {34, 4, L"passed_parameter_too_small"},
+        {34, 5, L"too_few_data_bytes_recieved"},
+        {34, 6, L"xmtr_specific_command_error"},
+        {34, 7, L"in_write_protect_mode"},
+        {34, 16, L"access_restricted"},
+        {35, 2, L"invalid_selection"},
+        {35, 9, L"lower_range_value_too_high"},
+        {35, 10, L"lower_range_value_too_low"},
+        {35, 11, L"upper_range_value_too_high"},
+        {35, 12, L"upper_range_value_too_low"},
+        {35, 13, L"URV_and_LRV_out_of_limits"},
+        {35, 14, L"span_too_small"},
+        {35, 16, L"access_restricted"},
+    };
+    int round = 0;
+    for (const auto& refusal : refusals) {
+        const std::wstring description = GetLanguageText(refusal.key);
+        SCOPED_TRACE(WideToUtf8(description));
+        m_transmitter.AnswerResponseCodeTo(refusal.command, refusal.code, 1);
+        // Each round types a new value, so that each is an edit.
+        Type(refusal.command == 34 ? damping : upper, std::to_wstring(10 + ++round));
+        EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Not taken: " + description); })) << ShownStatus();
+    }
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // A zero typed with a sign reaches the device, the online set and the field
 // as plain zero.
 TEST_F(OnlineControlOnCore, AZeroTypedWithASignIsWrittenAndShownAsZero) {
@@ -230,6 +314,7 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     const std::wstring answerLost = L"answer to the write of Pressure damping value was lost";
     const std::wstring refusedWithCode = L"Pressure damping value could not be written to the device: it "
                                          L"answered response code 64, which command 34 does not list.";
+    // The code the device answered is named at the field; the status bar's pane is too narrow for it.
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -239,20 +324,20 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         float device;
         float online; // the value read back, else the last one the device was known to hold
         const wchar_t* shown;
+        const wchar_t* fieldTip; // empty: not looked at
     } cases[] = {
         {"the device takes the value, its answer is lost", [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); },
-         L"1.9", L"Answer lost: the value shown was read back.", answerLost, 1.9f, 1.9f, L"1.900"},
+         L"1.9", L"Answer lost: the value shown was read back.", answerLost, 1.9f, 1.9f, L"1.900", L""},
         {"no answer arrives intact, not even to the read-back",
          [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5", L"value not read back", answerLost, 1.9f,
-         1.9f, L"4.5"},
+         1.9f, L"4.5", L""},
         {"the device does not implement the command",
          [&] {
              m_transmitter.SetCommunicationError(0);
              m_transmitter.AnswerResponseCodeTo(34, fixtures::kRcCommandNotImplemented, 1);
          },
-         L"2.25",
-         L"The device did not take the value: it answered response code 64, which command 34 does not list.",
-         refusedWithCode, 1.9f, 1.9f, L"2.25"},
+         L"2.25", L"Not taken: the field's mark says why.", refusedWithCode, 1.9f, 1.9f, L"2.25",
+         L"The device did not take the value: it answered response code 64, which command 34 does not list."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +347,7 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         EXPECT_TRUE(WaitUntil([&] { return StatusShows(c.status); })) << ShownStatus();
         EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == c.shown; }))
             << WideToUtf8(TextOf(damping));
+        EXPECT_NE(IconTipOf(damping).find(c.fieldTip), std::wstring::npos) << WideToUtf8(IconTipOf(damping));
         EXPECT_EQ(frameMessages(c.frameTold), toldBefore + 1);
         if (&c.frameTold == &answerLost) {
             EXPECT_EQ(frameMessages(notWritten), notWrittenBefore)
@@ -383,7 +469,7 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     m_transmitter.SetUnreachable(true);
     Type(damping, L"3.25");
     Advance(9000);
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"the connection is lost"); })) << ShownStatus();
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connection lost"); })) << ShownStatus();
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
     // The field shows what the device holds, not the value it never got.
@@ -426,11 +512,21 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
             return event.method == L"OnErrorMessage" && event.second == message;
         });
     };
+    // The first message the frame was told after the first `skipped` events; empty before one came.
+    const auto firstToldAfter = [&](std::size_t skipped) {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        for (std::size_t at = skipped; at < events.size(); ++at)
+            if (events[at].method == L"OnErrorMessage")
+                return events[at].second;
+        return std::wstring();
+    };
+    // A reason longer than the status bar's pane is shown whole in its tip
+    // (StatusShows fails on a pane shown cut).
     const struct {
         const char* name;
         std::function<void()> arrange;
         Request request;
-        const wchar_t* reasonKey;
+        const wchar_t* reasonKey; // none: the frame's message, whatever it is
     } cases[] = {
         {"the frame aborts the upload's exchange",
          [&] {
@@ -443,17 +539,27 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
              m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1000);
          },
          &IDtmOnlineParameter::DownloadRequest, L"busy"},
+        {"a download refused with a reason longer than the pane",
+         [&] {
+             m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);
+             m_transmitter.SetWriteProtected(true);
+         },
+         &IDtmOnlineParameter::DownloadRequest, nullptr},
     };
     std::wstring reason;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        reason = GetLanguageText(c.reasonKey);
+        const std::size_t eventsBefore = m_frame->Events().size();
         EXPECT_EQ(request(c.request, L"T-" + std::to_wstring(&c - cases)), L"TRUE");
+        if (c.reasonKey)
+            reason = GetLanguageText(c.reasonKey);
+        else
+            EXPECT_TRUE(WaitUntil([&] { return !(reason = firstToldAfter(eventsBefore)).empty(); }));
         EXPECT_TRUE(WaitUntil([&] { return StatusShows(reason); })) << ShownStatus();
         EXPECT_TRUE(frameWasTold(reason));
     }
-    m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);
+    m_transmitter.SetWriteProtected(false);
     EXPECT_EQ(request(&IDtmOnlineParameter::UploadRequest, L"T-ok"), L"TRUE");
     EXPECT_TRUE(WaitUntil([&] { return !StatusShows(reason); })) << ShownStatus();
 

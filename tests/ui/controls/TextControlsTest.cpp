@@ -358,11 +358,15 @@ TEST_F(TextControls, TheNumericFieldChecksEveryTypedNumberByTheRule) {
         EXPECT_EQ(field.GetState(), eInvalid) << shown;
         const std::wstring message = ToolText(field.IconWindow()).value_or(L"");
         const bool floating = c.type == NumberType::Float || c.type == NumberType::Double;
+        // A number followed by blanks is refused for the blanks, by name.
+        const bool blanksAfter =
+            c.fault == NumberFault::Format && CNumberReader::ReadInDocument(c.text, c.type).ok();
         const wchar_t* expected = c.fault == NumberFault::DecimalComma ? L"use \".\" as the decimal separator"
                                   : c.fault == NumberFault::Range      ? L"Numeric value must be within"
                                   : c.fault == NumberFault::TooSmall   ? L"too small"
-                                  : floating ? L"Input is not a valid floating number"
-                                             : L"Input is not a valid whole number";
+                                  : blanksAfter ? L"Blanks after the number are not taken"
+                                  : floating    ? L"Input is not a valid floating number"
+                                                : L"Input is not a valid whole number";
         EXPECT_NE(message.find(expected), std::wstring::npos)
             << shown << " " << testing::PrintToString(message);
         // The model's refresh does not take the refused text away.

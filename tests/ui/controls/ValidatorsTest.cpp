@@ -95,7 +95,13 @@ TEST(Validators, CheckRangesStepsAndNumberKindsWithTheBuiltInTexts) {
             {L"2,5", false, L"Input is not a valid number: use \".\" as the decimal separator"},
             {L"1e309", false, L"Numeric value must be within 0.10000000000000001 and 2.5"},
             {L"nan", false, L"Input is not a valid floating number"},
-            {L"x", false, L"Input is not a valid floating number"}},
+            {L"x", false, L"Input is not a valid floating number"},
+            // Blanks after a number are refused by name, unless the number has a fault of its own.
+            {L"2.5 ", false, L"Blanks after the number are not taken: remove them"},
+            {L"5 ", false, L"Blanks after the number are not taken: remove them"},
+            {L"2,5 ", false, L"Input is not a valid number: use \".\" as the decimal separator"},
+            {L"2.5 x", false, L"Input is not a valid floating number"},
+            {L" ", false, L"Input is not a valid floating number"}},
            L"floating");
 }
 

@@ -33,8 +33,9 @@ std::set<std::string> KeysInSources(const std::regex& key, std::initializer_list
 // The language keys written in the user interfaces' sources: texts with the
 // prefixes the controls' keys carry.
 std::set<std::string> KeysInSources() {
-    return KeysInSources(std::regex(R"re(L"((ONLINEUI_|ONLINE_|OFFLINEUI_|TOOLBAR_|BUTTON_LABEL_)[A-Z0-9_]+)")re"),
-                         {"ui/framework", "online_ui", "offline_ui"});
+    return KeysInSources(
+        std::regex(R"re(L"((ONLINEUI_|ONLINE_|OFFLINEUI_|TOOLBAR_|BUTTON_LABEL_)[A-Z0-9_]+)")re"),
+        {"ui/framework", "online_ui", "offline_ui"});
 }
 
 bool HasEnglishText(const XmlDocument& language, const std::string& key) {
@@ -48,14 +49,14 @@ TEST(LanguageKeys, EveryKeyTheControlsUseHasAnEnglishText) {
     ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
     std::set<std::string> keys = KeysInSources();
     // The framework's numbered texts.
-    for (LONG id = 0; id <= 30; ++id) {
+    for (LONG id = 0; id <= 40; ++id) {
         if (CTextProvider::GetDefaultText(id).rfind(L"##", 0) != 0)
             keys.insert("UI_TEXT_" + std::to_string(id));
     }
     for (const std::string& key : keys)
         EXPECT_TRUE(HasEnglishText(language, key)) << key;
     // The numbered texts agree with the built-in ones.
-    for (LONG id = 0; id <= 30; ++id) {
+    for (LONG id = 0; id <= 40; ++id) {
         const XmlNode text = language.SelectSingleNode(L"/Texts/entry[@key='UI_TEXT_" + std::to_wstring(id) +
                                                        L"']/locale[@code='en']");
         if (text) {
@@ -68,8 +69,8 @@ TEST(LanguageKeys, EveryKeyTheControlsUseHasAnEnglishText) {
 TEST(LanguageKeys, EveryKeyTheDeviceModelAndTheCoreUseHasAnEnglishText) {
     XmlDocument language;
     ASSERT_TRUE(language.Load((kSource / "install/NLS/Language.xml").wstring()));
-    std::set<std::string> keys =
-        KeysInSources(std::regex(R"re(L"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])")re"), {"DeviceModel", "framework", "DtmSpecific"});
+    std::set<std::string> keys = KeysInSources(std::regex(R"re(L"([A-Z][A-Z0-9]*_[A-Z0-9_]*[A-Z0-9])")re"),
+                                               {"DeviceModel", "framework", "DtmSpecific"});
     EXPECT_GT(keys.size(), 50u);
     keys.erase("ABOUT_VIEW_URL"); // an item the user interfaces ask for, not a text
     keys.erase("CHANNEL_TAG");    // the built-in channel document's placeholder tag, not a text

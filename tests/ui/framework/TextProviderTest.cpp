@@ -24,7 +24,8 @@ TEST(TextProvider, WithoutASourceKeysAreNoTextsAndNumbersTheBuiltInOnes) {
     EXPECT_EQ(texts.GetText(31), L"Input is not a valid number: use \".\" as the decimal separator");
     EXPECT_EQ(texts.GetText(32),
               L"Numeric value is too small for the device's floating-point format: it would be stored as 0");
-    EXPECT_EQ(texts.GetText(33), L"##UI_TEXT_33");
+    EXPECT_EQ(texts.GetText(33), L"Blanks after the number are not taken: remove them");
+    EXPECT_EQ(texts.GetText(34), L"##UI_TEXT_34");
     EXPECT_EQ(texts.GetText(-1), L"##UI_TEXT_-1");
     EXPECT_EQ(texts.GetTextOrKey(L"ANY_KEY"), L"ANY_KEY");
 }
