@@ -300,6 +300,9 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
         break;
     case kDiscardEdits:
         DiscardEdits(request.parameterSetId);
+        // Every offline window shares the edits: each shows the stored values
+        // again, and the one that asked for the discard knows itself by the data.
+        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);
