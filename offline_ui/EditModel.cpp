@@ -323,6 +323,12 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         } catch (...) {
         }
         break;
+    case ToCode(UINotificationCode::EditsApplied):
+        try {
+            OnEditsApplied();
+        } catch (...) {
+        }
+        break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
         EnableCommands(false);
@@ -379,9 +385,27 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
         ShowMessage(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
 }
 
+void CEditModel::OnEditsApplied() {
+    if (!m_descriptions)
+        return;
+    // The views were refreshed when Apply was pressed, maybe before the DTM
+    // had stored the edits; they show the stored values once more. What this
+    // window still counts as pending stays so: an entry taken since is in no
+    // apply yet.
+    {
+        const CBlockEvents rebuilding(m_rebuilding);
+        RefreshViews();
+    }
+    ShowPending();
+}
+
 void CEditModel::RefreshViews() {
-    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds))
-        RefreshView(static_cast<LONG>(viewId));
+    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds)) {
+        try {
+            RefreshView(static_cast<LONG>(viewId));
+        } catch (...) {
+        }
+    }
     RefreshCurrentView();
 }
 

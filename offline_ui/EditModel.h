@@ -105,7 +105,11 @@ private:
     // Another window's discard took this one's edits too: the stored values
     // are shown, nothing is pending, and the user learns why.
     void OnEditsDiscarded(const std::wstring& discardedBy);
-    // Every registered view of the navigation, and the shown one, from the data set.
+    // The stored data set's edits were applied, by this window or another:
+    // the views show the stored values without a mark of a modification.
+    void OnEditsApplied();
+    // Every registered view of the navigation, and the shown one, from the
+    // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();
     void EnableAction(UINT id, bool enable);
     void ReleaseOldViews();

@@ -297,6 +297,8 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
         break;
     case kApplyEdits:
         ApplyOfflineEdits(request.parameterSetId);
+        // A window shows a value as modified until it learns that it is stored.
+        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), L"");
         break;
     case kDiscardEdits:
         DiscardEdits(request.parameterSetId);

@@ -409,6 +409,21 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
     }
 }
 
+// Apply refreshes the views at once, maybe before the DTM has stored the
+// edits; once the DTM says they are stored, the views are read again, so no
+// value keeps a mark of a modification.
+TEST_F(OfflineEditModel, TheViewsAreReadAgainOnceTheDtmStoredTheEdits) {
+    Start();
+    Enter(L"3", L"4.5");
+    Press(offline_ui::CEditModel::kApplyAction);
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    const size_t before = dtm->Calls().size();
+    Model().UpdateUI(505, L"");
+    EXPECT_FALSE(CallsSince(before, L"GetViewData").empty());
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    EXPECT_FALSE(Model().IsPending());
+}
+
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     Start();
     CActionEventImpl print(11);
