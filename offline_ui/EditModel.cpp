@@ -17,6 +17,7 @@
 #include "ui/framework/IUIController.h"
 #include "ui/framework/UIEvents.h"
 #include "ui/text/Conversions.h"
+#include "ui/text/TransferOutcome.h"
 
 #include <exception>
 #include <utility>
@@ -61,12 +62,16 @@ void CEditModel::ShowMessage(const std::wstring& key) {
         user->ShowMessage(kMessageBox, Bstr(Text(L"OFFLINEUI_MSGBOX_TITLE")).Get(), Bstr(Text(key)).Get());
 }
 
-bool CEditModel::ManageEditSession(IParameterAccess* access, EditAction action) {
+bool CEditModel::ManageEditSession(IParameterAccess* access, EditAction action, const std::wstring& data) {
     VARIANT_BOOL accepted = VARIANT_FALSE;
     if (!access)
         return false;
-    const HRESULT hr = access->ManageEditSession(m_parameterSet, ToCode(action), Bstr(L"").Get(), &accepted);
+    const HRESULT hr = access->ManageEditSession(m_parameterSet, ToCode(action), Bstr(data).Get(), &accepted);
     return SUCCEEDED(hr) && accepted == VARIANT_TRUE;
+}
+
+bool CEditModel::DiscardEdits(IParameterAccess* access) {
+    return ManageEditSession(access, EditAction::DiscardEdits, GetInvokeId());
 }
 
 void CEditModel::EnableAction(UINT id, bool enable) {
@@ -109,7 +114,7 @@ void CEditModel::Stop() {
         // A control closed without OK or Apply leaves nothing behind that a
         // later OK or Apply would store without having shown it as pending.
         if (m_pending)
-            ManageEditSession(access.Get(), EditAction::DiscardEdits);
+            DiscardEdits(access.Get());
         ManageEditSession(access.Get(), EditAction::Cancel);
     }
     m_pending = false;
@@ -300,9 +305,27 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         }
         break;
     case ToCode(UINotificationCode::ReloadLayout):
+        try {
+            RebuildLayout();
+        } catch (...) {
+        }
+        break;
     case ToCode(UINotificationCode::UploadFinished):
         try {
             RebuildLayout();
+        } catch (...) {
+        }
+        OnUploadFinished(text);
+        break;
+    case ToCode(UINotificationCode::EditsDiscarded):
+        try {
+            OnEditsDiscarded(text);
+        } catch (...) {
+        }
+        break;
+    case ToCode(UINotificationCode::EditsApplied):
+        try {
+            OnEditsApplied();
         } catch (...) {
         }
         break;
@@ -332,7 +355,58 @@ void CEditModel::OnTransferStarted(LONG code) {
     // unapplied edits on its own, the download after asking the user.
     const bool discarded = std::exchange(m_pending, false);
     if (discarded && code == ToCode(UINotificationCode::UploadStarted))
+        m_uploadDiscardedEdits = true;
+}
+
+void CEditModel::OnUploadFinished(const std::wstring& outcome) {
+    if (!std::exchange(m_uploadDiscardedEdits, false))
+        return;
+    // Only a successful upload replaced the data set; a failed or cancelled
+    // one left it as stored, without the edits all the same.
+    if (outcome == CTransferOutcome::kSuccess)
         ShowMessage(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    else if (outcome == CTransferOutcome::kCanceled)
+        ShowMessage(L"OFFLINEUI_UPLOAD_CANCELED_DISCARDED_EDITS");
+    else
+        ShowMessage(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
+}
+
+void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
+    // Its own discard is no news: the window closes, or shows what is stored already.
+    if (discardedBy == GetInvokeId() || !m_descriptions)
+        return;
+    const bool discarded = std::exchange(m_pending, false);
+    {
+        const CBlockEvents rebuilding(m_rebuilding);
+        RefreshViews();
+    }
+    ShowPending();
+    if (discarded)
+        ShowMessage(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
+}
+
+void CEditModel::OnEditsApplied() {
+    if (!m_descriptions)
+        return;
+    // The views were refreshed when Apply was pressed, maybe before the DTM
+    // had stored the edits; they show the stored values once more. What this
+    // window still counts as pending stays so: an entry taken since is in no
+    // apply yet.
+    {
+        const CBlockEvents rebuilding(m_rebuilding);
+        RefreshViews();
+    }
+    ShowPending();
+}
+
+void CEditModel::RefreshViews() {
+    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds)) {
+        try {
+            RefreshView(static_cast<LONG>(viewId));
+        } catch (...) {
+        }
+    }
+    RefreshCurrentView();
 }
 
 void CEditModel::RebuildLayout() {
@@ -428,7 +502,7 @@ void CEditModel::OnCancel(IParameterAccess* access) {
 }
 
 void CEditModel::DiscardAndClose(IParameterAccess* access) {
-    if (!ManageEditSession(access, EditAction::DiscardEdits)) {
+    if (!DiscardEdits(access)) {
         ShowMessage(L"OFFLINEUI_DISCARD_REFUSED");
         return;
     }
@@ -445,8 +519,7 @@ bool CEditModel::ApplyChanges(IParameterAccess* access) {
         return false;
     }
     m_pending = false;
-    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds))
-        RefreshView(static_cast<LONG>(viewId));
+    RefreshViews();
     return true;
 }
 

@@ -76,7 +76,9 @@ private:
     // The method proxy, the control factory, the layout and the edit session.
     void StartEditing();
     // True when the DTM took the request.
-    bool ManageEditSession(IParameterAccess* access, EditAction action);
+    bool ManageEditSession(IParameterAccess* access, EditAction action, const std::wstring& data = L"");
+    // A discard in the name of this window, which the DTM tells every window.
+    bool DiscardEdits(IParameterAccess* access);
     std::wstring Text(const std::wstring& key);
     void ShowMessage(const std::wstring& key);
     // Sends the pending edits to the stored data set; false (edits still
@@ -98,6 +100,17 @@ private:
     void ShowPending();
     // A download or upload started: what was pending is gone.
     void OnTransferStarted(LONG code);
+    // An upload that discarded edits says so once its outcome is known.
+    void OnUploadFinished(const std::wstring& outcome);
+    // Another window's discard took this one's edits too: the stored values
+    // are shown, nothing is pending, and the user learns why.
+    void OnEditsDiscarded(const std::wstring& discardedBy);
+    // The stored data set's edits were applied, by this window or another:
+    // the views show the stored values without a mark of a modification.
+    void OnEditsApplied();
+    // Every registered view of the navigation, and the shown one, from the
+    // data set; a view that cannot be refreshed keeps none of the others from it.
+    void RefreshViews();
     void EnableAction(UINT id, bool enable);
     void ReleaseOldViews();
 
@@ -106,6 +119,8 @@ private:
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_pending = false;
+    // True from the start of an upload that discarded pending edits to its end.
+    bool m_uploadDiscardedEdits = false;
     // True while views are taken away and built anew.
     bool m_rebuilding = false;
     std::vector<ULONG> m_navigationViewIds;

@@ -297,9 +297,14 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
         break;
     case kApplyEdits:
         ApplyOfflineEdits(request.parameterSetId);
+        // A window shows a value as modified until it learns that it is stored.
+        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), L"");
         break;
     case kDiscardEdits:
         DiscardEdits(request.parameterSetId);
+        // Every offline window shares the edits: each shows the stored values
+        // again, and the one that asked for the discard knows itself by the data.
+        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);

@@ -21,6 +21,11 @@ enum class UINotificationCode : std::int32_t {
     UploadStarted = 501,
     DownloadFinished = 502, // "Success", "Canceled", "Error"
     UploadFinished = 503,   // "Success", "Canceled", "Error"
+    // The stored data set's unapplied edits were discarded; the invoke id of
+    // the control that asked for it (empty when none said).
+    EditsDiscarded = 504,
+    // The stored data set's edits were applied: no value of it is pending any more.
+    EditsApplied = 505,
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
     // A WriteFailed element: parameterId; connectionLost "1" when the device is

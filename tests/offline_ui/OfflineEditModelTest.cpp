@@ -140,7 +140,8 @@ TEST_F(OfflineEditModel, OkCancelAndApply) {
         std::optional<bool> applyEnabledAfter; // not looked at while a method locks the frame
     };
     const std::wstring apply = L"ManageEditSession 1|2|";
-    const std::wstring discard = L"ManageEditSession 1|3|";
+    // A discard names the window that asks for it.
+    const std::wstring discard = L"ManageEditSession 1|3|invoke-1";
     // clang-format off
     const Case cases[] = {
         {"OK, nothing pending", kOk, false, false, 6, VARIANT_TRUE, {}, false, true, {}, false, false},
@@ -208,21 +209,20 @@ TEST_F(OfflineEditModel, AnAcceptedValueIsPendingAndNothingGoesToTheDevice) {
     };
     const Case cases[] = {
         {"text accepted", text(L"007", true), L"", L"SetEngineeringValue 1|7|4.5", L""},
-        {"text refused by the DTM", text(L"3", true), L"Too high", L"SetEngineeringValue 1|3|4.5", L"Too high"},
+        {"text refused by the DTM", text(L"3", true), L"Too high", L"SetEngineeringValue 1|3|4.5",
+         L"Too high"},
         {"text refused by the validator", text(L"3", false), L"", nullptr, L""},
         {"tag no unsigned number", text(L"-3", true), L"", nullptr, L""},
-        {"bit enumeration",
-         [] { return std::make_unique<CBitEnumSetEventImpl>(1, 20002, L"12", 5u, true); }, L"",
-         L"SetEngineeringValue 1|12|5", L""},
+        {"bit enumeration", [] { return std::make_unique<CBitEnumSetEventImpl>(1, 20002, L"12", 5u, true); },
+         L"", L"SetEngineeringValue 1|12|5", L""},
         {"combo box",
          [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(L"Bar", L"2", 2), 1); },
          L"", L"SetEngineeringValue 1|4|2", L""},
         {"combo box without a choice",
          [] { return std::make_unique<CComboBoxSetEventImpl>(1, 20003, L"4", CChoice(true), -1); }, L"",
          nullptr, L""},
-        {"date",
-         [] { return std::make_unique<CGenericSetEventImpl>(1, 20004, L"8", L"02.01.2024", true); }, L"",
-         L"SetEngineeringValue 1|8|02.01.2024", L""},
+        {"date", [] { return std::make_unique<CGenericSetEventImpl>(1, 20004, L"8", L"02.01.2024", true); },
+         L"", L"SetEngineeringValue 1|8|02.01.2024", L""},
     };
     for (const Case& c : cases) {
         fixtures::FakeDtmScript script = BaseScript();
@@ -305,7 +305,8 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
         EXPECT_TRUE(ButtonEnabled(200)) << finished;
         EXPECT_FALSE(ButtonEnabled(300)) << finished;
         EXPECT_TRUE(TreeButtonEnabled()) << finished;
-        EXPECT_EQ(menuLoads(before), (std::vector<std::wstring>{L"GetMenuLayoutDescription ZelmarOfflineUI.UICtrl|1|1"}))
+        EXPECT_EQ(menuLoads(before),
+                  (std::vector<std::wstring>{L"GetMenuLayoutDescription ZelmarOfflineUI.UICtrl|1|1"}))
             << finished;
         EXPECT_EQ(CallsSince(before, L"GetLayoutDescription").size(), finished == 503 ? 1u : 0u) << finished;
         EXPECT_EQ(Controller().GetCurrentViewId(), 1) << finished;
@@ -334,24 +335,47 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
 }
 
 // What is pending goes when nothing will apply it any more: a control
-// stopped without OK or Apply discards it, and a transfer takes the data set
-// as committed; the upload, which discards without asking, says so.
+// stopped without OK or Apply discards it, a transfer takes the data set as
+// committed, and another window's discard takes it too. The upload, which
+// discards without asking, says so once its outcome is known, and another
+// window's discard is told as well.
 TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
-    const std::wstring discard = L"ManageEditSession 1|3|", stop = L"ManageEditSession 1|1|";
-    const std::wstring told = Message(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const std::wstring discard = L"ManageEditSession 1|3|invoke-1", stop = L"ManageEditSession 1|1|";
+    using Notification = std::pair<LONG, std::wstring>;
+    const Notification uploadStarted{501, L""};
     struct Case {
         const char* name;
         bool pending;
-        std::vector<LONG> notifications; // none: Cancel (answered No) and the frame's stop
+        std::vector<Notification> notifications; // none: Cancel (answered No) and the frame's stop
         std::vector<std::wstring> sessions;
         std::vector<std::wstring> messages;
     };
     const Case cases[] = {
         {"stopped, nothing pending", false, {}, {stop}, {}},
         {"stopped with an edit pending", true, {}, {discard, stop}, {}},
-        {"upload with an edit pending", true, {501, 503}, {}, {told}},
-        {"upload, nothing pending", false, {501, 503}, {}, {}},
-        {"download with an edit pending", true, {500, 502}, {}, {}},
+        {"upload with an edit pending",
+         true,
+         {uploadStarted, {503, L"Success"}},
+         {},
+         {Message(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS")}},
+        {"failed upload with an edit pending",
+         true,
+         {uploadStarted, {503, L"Error: no answer"}},
+         {},
+         {Message(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS")}},
+        {"cancelled upload with an edit pending",
+         true,
+         {uploadStarted, {503, L"Canceled"}},
+         {},
+         {Message(L"OFFLINEUI_UPLOAD_CANCELED_DISCARDED_EDITS")}},
+        {"upload, nothing pending", false, {uploadStarted, {503, L"Success"}}, {}, {}},
+        {"download with an edit pending", true, {{500, L""}, {502, L"Success"}}, {}, {}},
+        {"another window's discard with an edit pending",
+         true,
+         {{504, L"invoke-2"}},
+         {},
+         {Message(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS")}},
+        {"another window's discard, nothing pending", false, {{504, L"invoke-2"}}, {}, {}},
     };
     for (const Case& c : cases) {
         fixtures::FakeDtmScript script = BaseScript();
@@ -365,8 +389,8 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
                 Press(offline_ui::CEditModel::kCancelAction);
             Model().Stop();
         }
-        for (const LONG code : c.notifications)
-            Model().UpdateUI(code, L"");
+        for (const auto& [code, text] : c.notifications)
+            Model().UpdateUI(code, text);
         std::vector<std::wstring> sessions = CallsSince(before, L"ManageEditSession");
         EXPECT_EQ(sessions, c.sessions) << c.name;
         EXPECT_EQ(CallsSince(before, L"ShowMessage"), c.messages) << c.name;
@@ -385,6 +409,21 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
     }
 }
 
+// Apply refreshes the views at once, maybe before the DTM has stored the
+// edits; once the DTM says they are stored, the views are read again, so no
+// value keeps a mark of a modification.
+TEST_F(OfflineEditModel, TheViewsAreReadAgainOnceTheDtmStoredTheEdits) {
+    Start();
+    Enter(L"3", L"4.5");
+    Press(offline_ui::CEditModel::kApplyAction);
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    const size_t before = dtm->Calls().size();
+    Model().UpdateUI(505, L"");
+    EXPECT_FALSE(CallsSince(before, L"GetViewData").empty());
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+    EXPECT_FALSE(Model().IsPending());
+}
+
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     Start();
     CActionEventImpl print(11);
@@ -400,7 +439,8 @@ TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     EXPECT_TRUE(Model().CanClose());
     StartMethod();
     EXPECT_FALSE(Model().CanClose());
-    EXPECT_EQ(dtm->CallsOf(L"ShowMessage"), (std::vector<std::wstring>{Message(L"OFFLINEUI_CANNOT_CLOSE_UI")}));
+    EXPECT_EQ(dtm->CallsOf(L"ShowMessage"),
+              (std::vector<std::wstring>{Message(L"OFFLINEUI_CANNOT_CLOSE_UI")}));
     Model().Stop();
     EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
 }

@@ -64,6 +64,10 @@ protected:
             << WideToUtf8(IconTipOf(damping));
         EXPECT_FALSE(Enabled(Button(L"Apply")));
     }
+    bool WaitUntilApplyIsEnabled() {
+        const HWND apply = Button(L"Apply");
+        return apply && WaitUntil([&] { return ::IsWindowEnabled(apply); });
+    }
     // Counted by the evaluation entry the test adds; it outlives the DTM.
     int m_evaluated = 0;
 };
@@ -302,6 +306,133 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
     Settle();
     EXPECT_EQ(CommittedFloat(damping), 1.75f);
     OnFrame([&] { EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 1.75f); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// Two offline windows of one DTM edit one data set. When the frame closes one
+// with its changes unapplied, their discard takes those of the other window
+// too: that one says so and shows the stored values with nothing pending, and
+// its OK then stores exactly what it shows.
+TEST_F(OfflineControlOnCore, ClosingOneOfTwoWindowsLeavesTheOtherShowingWhatIsStored) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const float stored = CommittedFloat(damping);
+    const HWND first = m_control;
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"2", L"offline-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    m_control = second->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B-2");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    m_control = first;
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t told = UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
+
+    ReleaseControl(*second);
+    second.reset();
+    Settle();
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), told + 1)
+        << "the window left open tells why its changes are gone";
+    ExpectStoredDampingShown(L"0.000");
+    Navigate(L"Device Information");
+    const std::wstring storedTag = TextOf(EditOf(L"Tag"));
+    EXPECT_NE(storedTag, L"B-2");
+
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"A-1");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"OK");
+    const fixtures::FrameContainerLog& container = m_frame->Container();
+    EXPECT_TRUE(WaitUntil([&] { return !container.Calls(L"SaveRequest").empty(); }));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), stored);
+    OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"A-1     "); });
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), told + 1)
+        << "a window's own discard is no news to it";
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// An upload that finds no device replaces nothing. It discarded the edit left
+// unapplied when it started all the same; once it has ended, the control says
+// that it failed and what was discarded, and shows the data set as stored.
+TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
+    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
+                               m_install.Path() / "XML/DTMSettings.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    Open();
+    UseVirtualClock();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t replaced = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const std::size_t failed = UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
+
+    m_transmitter.SetUnreachable(true);
+    const auto finished = [&] {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                  &fixtures::FrameEvent::method);
+    };
+    EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-silent").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    for (int second = 0; second < 60 && finished() == 0; ++second)
+        Advance(1000);
+    ASSERT_GT(finished(), 0);
+    Settle();
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS"), failed + 1);
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), replaced) << "nothing was replaced";
+    m_transmitter.SetUnreachable(false);
+    ExpectStoredDampingShown(L"0.000");
+    EXPECT_EQ(CommittedFloat(damping), 0.0f);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A language change builds the control's frame and layout anew. An edit
+// pending across it is applied by Apply like any other: the field then shows
+// the stored value with no mark of a modification.
+TEST_F(OfflineControlOnCore, ApplyAfterALanguageChangeLeavesNoValueMarkedModified) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        bool typedBeforeTheChange;
+    } orders[] = {{"typed before the change", true}, {"typed after the change", false}};
+    const wchar_t* typed[] = {L"2.5", L"3.5"};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const wchar_t* value = typed[&order - orders];
+        const auto changeLanguage = [&] {
+            EXPECT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) { return dtm.SetLanguage(1031, result); }),
+                      L"TRUE");
+            Settle();
+        };
+        if (!order.typedBeforeTheChange)
+            changeLanguage();
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), value);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        if (order.typedBeforeTheChange)
+            changeLanguage();
+        ASSERT_TRUE(WaitUntilApplyIsEnabled()) << "the edit is still pending";
+        Press(L"Apply");
+        Settle();
+        const HWND field = EditOf(L"Pressure damping value");
+        ASSERT_NE(field, nullptr) << Dump();
+        EXPECT_EQ(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(field));
+        EXPECT_FALSE(Enabled(Button(L"Apply")));
+        EXPECT_EQ(CommittedFloat(damping), std::stof(value));
+        ExpectStoredDampingShown(value == typed[0] ? L"2.500" : L"3.500");
+    }
 
     ReleaseAndExpectNothingLeft();
 }
