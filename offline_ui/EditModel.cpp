@@ -325,7 +325,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         break;
     case ToCode(UINotificationCode::EditsApplied):
         try {
-            OnEditsApplied();
+            OnEditsApplied(text);
         } catch (...) {
         }
         break;
@@ -385,13 +385,16 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
         ShowMessage(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
 }
 
-void CEditModel::OnEditsApplied() {
+void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
     if (!m_descriptions)
         return;
     // The views were refreshed when Apply was pressed, maybe before the DTM
     // had stored the edits; they show the stored values once more. What this
-    // window still counts as pending stays so: an entry taken since is in no
-    // apply yet.
+    // window still counts as pending after its own apply stays so: an entry
+    // taken since is in no apply yet. Another window's apply stored the edits
+    // this one shares, so nothing here is pending any more.
+    if (appliedBy != GetInvokeId())
+        m_pending = false;
     {
         const CBlockEvents rebuilding(m_rebuilding);
         RefreshViews();
@@ -514,7 +517,7 @@ void CEditModel::DiscardAndClose(IParameterAccess* access) {
 bool CEditModel::ApplyChanges(IParameterAccess* access) {
     if (!m_pending)
         return true;
-    if (!ManageEditSession(access, EditAction::ApplyEdits)) {
+    if (!ManageEditSession(access, EditAction::ApplyEdits, GetInvokeId())) {
         ShowMessage(L"OFFLINEUI_APPLY_REFUSED");
         return false;
     }

@@ -105,9 +105,10 @@ private:
     // Another window's discard took this one's edits too: the stored values
     // are shown, nothing is pending, and the user learns why.
     void OnEditsDiscarded(const std::wstring& discardedBy);
-    // The stored data set's edits were applied, by this window or another:
-    // the views show the stored values without a mark of a modification.
-    void OnEditsApplied();
+    // The stored data set's edits were applied, by this window or another
+    // (appliedBy: the invoke id of the window that asked): the views show the
+    // stored values without a mark of a modification.
+    void OnEditsApplied(const std::wstring& appliedBy);
     // Every registered view of the navigation, and the shown one, from the
     // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();

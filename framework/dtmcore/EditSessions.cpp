@@ -297,8 +297,9 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
         break;
     case kApplyEdits:
         ApplyOfflineEdits(request.parameterSetId);
-        // A window shows a value as modified until it learns that it is stored.
-        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), L"");
+        // A window shows a value as modified until it learns that it is stored;
+        // the windows share the edits, and the one that asked knows itself by the data.
+        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
         DiscardEdits(request.parameterSetId);

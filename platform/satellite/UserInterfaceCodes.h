@@ -24,7 +24,8 @@ enum class UINotificationCode : std::int32_t {
     // The stored data set's unapplied edits were discarded; the invoke id of
     // the control that asked for it (empty when none said).
     EditsDiscarded = 504,
-    // The stored data set's edits were applied: no value of it is pending any more.
+    // The stored data set's edits were applied: no value of it is pending any
+    // more. The text names the control that asked for it (empty when none said).
     EditsApplied = 505,
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element

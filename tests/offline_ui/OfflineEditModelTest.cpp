@@ -139,8 +139,8 @@ TEST_F(OfflineEditModel, OkCancelAndApply) {
         bool pendingAfter;
         std::optional<bool> applyEnabledAfter; // not looked at while a method locks the frame
     };
-    const std::wstring apply = L"ManageEditSession 1|2|";
-    // A discard names the window that asks for it.
+    // An apply and a discard name the window that asks for it.
+    const std::wstring apply = L"ManageEditSession 1|2|invoke-1";
     const std::wstring discard = L"ManageEditSession 1|3|invoke-1";
     // clang-format off
     const Case cases[] = {
@@ -418,10 +418,19 @@ TEST_F(OfflineEditModel, TheViewsAreReadAgainOnceTheDtmStoredTheEdits) {
     Press(offline_ui::CEditModel::kApplyAction);
     EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
     const size_t before = dtm->Calls().size();
-    Model().UpdateUI(505, L"");
+    Model().UpdateUI(505, L"invoke-1");
     EXPECT_FALSE(CallsSince(before, L"GetViewData").empty());
     EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
     EXPECT_FALSE(Model().IsPending());
+
+    // Another window's apply stored the edits this one shares: nothing stays pending here.
+    Enter(L"3", L"5.5");
+    ASSERT_TRUE(Model().IsPending());
+    Model().UpdateUI(505, L"invoke-1");
+    EXPECT_TRUE(Model().IsPending()) << "an entry after its own apply is in no apply yet";
+    Model().UpdateUI(505, L"invoke-other");
+    EXPECT_FALSE(Model().IsPending());
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
 }
 
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {

@@ -357,6 +357,37 @@ TEST_F(OfflineControlOnCore, ClosingOneOfTwoWindowsLeavesTheOtherShowingWhatIsSt
     ReleaseAndExpectNothingLeft();
 }
 
+// The windows share one set of edits: an apply in one stores what the other
+// had pending too, and that one then shows it as stored, not as modified.
+TEST_F(OfflineControlOnCore, AnApplyInOneOfTwoWindowsLeavesNothingPendingInTheOther) {
+    Open();
+    const HWND first = m_control;
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"2", L"offline-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    m_control = second->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    m_control = first;
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"A-1");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    Settle();
+
+    m_control = second->ControlWindow();
+    const HWND apply = Button(L"Apply");
+    ASSERT_NE(apply, nullptr) << Dump();
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(apply); }))
+        << "the window whose edit the other stored has nothing left to apply";
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    ReleaseAndExpectNothingLeft();
+}
+
 // An upload that finds no device replaces nothing. It discarded the edit left
 // unapplied when it started all the same; once it has ended, the control says
 // that it failed and what was discarded, and shows the data set as stored.
