@@ -2,11 +2,12 @@
 
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
-#include "HART/HartAccessSynchron.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
+
+#include <string_view>
 
 namespace {
 constexpr std::int32_t kIdentityCheckStarted = 150;
@@ -23,13 +24,16 @@ bool CIdentityCheck::CheckDeviceIdentity() {
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
     }
-    RejectDevice();
+    // A check whose connection was lost found no other device: the next action checks again.
+    const bool lost = identification && std::wstring_view(identification->GetFailureTextKey()) ==
+                                            IIdentificationService::kCommunicationLost;
+    RejectDevice(lost ? kNotChecked : kMismatch);
     return false;
 }
 
-void CIdentityCheck::RejectDevice() {
+void CIdentityCheck::RejectDevice(int state) {
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
-    m_core.SetIdentityCheckState(kMismatch);
+    m_core.SetIdentityCheckState(state);
     try {
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
                                         GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
@@ -50,8 +54,7 @@ void CIdentityCheck::EnsureIdentityAndConsistency() {
     IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
     if (!consistency || m_core.GetIdentityCheckState() != kConfirmed || consistency->IsConsistent())
         return;
-    // The values read are the confirmed device's, or the build fails.
-    const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
+    // The values read are the confirmed device's: the access sends nothing on a later connection.
     if (!consistency->CreateConsistentOnlineDataSet())
         m_core.SetIdentityCheckState(kNotChecked);
 }
