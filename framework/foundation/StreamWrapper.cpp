@@ -150,6 +150,15 @@ std::vector<BYTE> VariantBytes(const VARIANT& value, const wchar_t* method) {
     return bytes;
 }
 
+// Refuses a stored text longer than any the DTM reads, before it is read.
+void CheckTextLength(ULONG byteCount, ULONG maxByteCount, const wchar_t* method) {
+    if (byteCount > maxByteCount)
+        throw CBaseException(ZELMAR_LOCATION(method), ErrorCode::kUnexpectedFileContent,
+                             L"A stored text of " + std::to_wstring(byteCount) +
+                                 L" bytes is longer than the longest the DTM reads, " +
+                                 std::to_wstring(maxByteCount) + L" bytes");
+}
+
 // The text of a stored BSTR; its count includes the terminator.
 Bstr ReadBstr(IStream* stream, const wchar_t* method) {
     std::array<BYTE, 4> countBytes{};
@@ -157,6 +166,7 @@ Bstr ReadBstr(IStream* stream, const wchar_t* method) {
     const auto byteCount = static_cast<ULONG>(FromLittleEndian(countBytes.data(), 4));
     if (byteCount == 0)
         return Bstr();
+    CheckTextLength(byteCount, CStreamWrapper::kMaxTextBytes + 2, method);
     if (byteCount % 2 != 0)
         ThrowStreamError(method, E_INVALIDARG);
     // Read in pieces: a corrupt count costs no more memory than the stream holds.
@@ -191,6 +201,17 @@ ULONGLONG CStreamWrapper::Seek(LONGLONG move, DWORD origin, const wchar_t* metho
     return position.QuadPart;
 }
 
+std::optional<DWORD> CStreamWrapper::PeekDWORD(const wchar_t* method) {
+    const ULONGLONG position = Seek(0, STREAM_SEEK_CUR, method);
+    std::array<BYTE, 4> bytes{};
+    ULONG read = 0;
+    const HRESULT hr = m_stream->Read(bytes.data(), 4, &read);
+    Seek(static_cast<LONGLONG>(position), STREAM_SEEK_SET, method);
+    if (hr != S_OK || read != 4)
+        return std::nullopt;
+    return static_cast<DWORD>(FromLittleEndian(bytes.data(), 4));
+}
+
 void CStreamWrapper::WriteDWORD(DWORD value) {
     constexpr auto kMethod = L"CStreamWrapper::WriteDWORD";
     RequireStream(kMethod);
@@ -217,6 +238,9 @@ std::wstring CStreamWrapper::ReadString() {
     constexpr auto kMethod = L"CStreamWrapper::ReadString";
     RequireStream(kMethod);
     const ULONGLONG start = Seek(0, STREAM_SEEK_CUR, kMethod);
+    // A count that cannot be read is the text routine's to report.
+    if (const std::optional<DWORD> byteCount = PeekDWORD(kMethod))
+        CheckTextLength(*byteCount, kMaxTextBytes, kMethod);
     std::wstring text = ShortTransfersAsStreamErrors(
         kMethod, [&] { return CStringUtilities::ReadFromStream(m_stream.Get()); });
     // The text routine drops the last byte of an odd count: a corrupt stream.

@@ -2,7 +2,9 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
+#include "platform/xml/XmlInputLimits.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,12 +13,19 @@
 // texts and VARIANTs, all little-endian; keeps and restores a seek position.
 // Failures are CBaseException 528 (no stream), 522 (stream error, also for a
 // text of an odd byte count; a short transfer, by any method, has the details
-// "1") or the text helpers' standard exceptions for their failing stream calls.
+// "1"), 581 (a text longer than kMaxTextBytes, refused before any of it is
+// read) or the text helpers' standard exceptions for their failing stream calls.
 // Objects are never stored: only a null object can be written and read back.
 // Thread: not thread-safe; its user serialises access. Owner: its user; it
 // holds its own reference to the stream.
 class CStreamWrapper {
 public:
+    // The longest text read, as UTF-16 bytes. Every text of a data set is an
+    // XML document or a value taken from one, and the XML loader takes no
+    // document of more UTF-8 bytes than this many UTF-16 units: a longer text
+    // could never load, and reading it would only cost its memory.
+    static constexpr ULONG kMaxTextBytes = static_cast<ULONG>(2 * XmlInputLimits::kMaxBytes);
+
     explicit CStreamWrapper(IStream* stream);
     virtual ~CStreamWrapper() = default;
 
@@ -46,6 +55,9 @@ public:
 private:
     void RequireStream(const wchar_t* method) const;
     ULONGLONG Seek(LONGLONG move, DWORD origin, const wchar_t* method);
+    // The 32-bit number at the position, which stays where it was; none when
+    // it cannot be read.
+    std::optional<DWORD> PeekDWORD(const wchar_t* method);
 
     ComPtr<IStream> m_stream;
     ULONGLONG m_seekPosition = 0;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -369,6 +370,50 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
             EXPECT_TRUE(observe(*m_dtm.Get(), *m_core) == holding);
         }
     });
+}
+
+// A data set far beyond what the DTM reads, 64 MB more online data in its
+// device-model text (256 MB of text), is refused by that text's count: none
+// of it is read, and the DTM then takes the true data set as a fresh one does.
+TEST_F(HostileFrame, ADataSetFarBeyondWhatTheDtmReadsIsRefusedBeforeItsLongTextIsRead) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<BYTE> saved = SavedDataSet();
+    const std::size_t model = Utf16Offset(saved, L"<?xml version=\"1.0\"?>\n<DeviceModel");
+    const std::size_t onlineEnd = Utf16Offset(saved, L"</OnlineData>");
+    ASSERT_LT(model, onlineEnd);
+    ASSERT_LT(onlineEnd, saved.size());
+    constexpr std::size_t kMoreDigits = 2 * 64 * 1024 * 1024;
+    std::vector<BYTE> longer = saved;
+    DWORD count = 0;
+    std::memcpy(&count, &longer[model - 4], sizeof count);
+    count += static_cast<DWORD>(2 * kMoreDigits);
+    std::memcpy(&longer[model - 4], &count, sizeof count);
+    const auto far = [&] {
+        const ComPtr<test::ScriptedStream> stream = CreateComObject<test::ScriptedStream>(longer);
+        stream->m_run = test::ScriptedStream::Run{onlineEnd, {'0', 0}, kMoreDigits};
+        return stream;
+    };
+    WithFreshDtms([&](const auto& next) {
+        test::TestDTMCore& dtm = next();
+        const ComPtr<test::ScriptedStream> stream = far();
+        const LogCapture capture;
+        EXPECT_EQ(dtm.Load(stream.Get()), E_FAIL);
+        EXPECT_LT(stream->m_bytesRead, saved.size());
+        EXPECT_TRUE(
+            capture.Contains(std::to_wstring(count) + L" bytes is longer than the longest the DTM reads"))
+            << WideToUtf8(capture.Text());
+        EXPECT_EQ(dtm.Core().GetState(), EDTMState::Up);
+
+        ASSERT_EQ(dtm.Load(StreamOf(saved).Get()), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+        EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+        EXPECT_EQ(SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get()), saved);
+    });
+    const std::wstring parameters = GetParameters();
+    OnFrame([&] { EXPECT_EQ(m_dtm.As<IPersistStreamInit>()->Load(far().Get()), E_FAIL); });
+    EXPECT_EQ(SavedDataSet(), saved);
+    EXPECT_EQ(GetParameters(), parameters);
 }
 
 // Every DTM builds its channels from the same texts, which the process reads
