@@ -218,6 +218,40 @@ TEST(StreamWrapper, ATextLongerThanAnyTheDtmReadsIsRefusedBeforeItIsRead) {
     }
 }
 
+// Behind a reading limit, a text or a text value that would end beyond it is
+// refused before it is read; one that ends at the limit is read.
+TEST(StreamWrapper, ATextThatWouldEndBeyondTheReadingLimitIsRefusedBeforeItIsRead) {
+    auto stream = CreateComObject<test::ScriptedStream>();
+    CStreamWrapper writer(stream.Get());
+    writer.WriteDWORD(7);
+    writer.WriteString(L"abc");          // ends at 14
+    writer.WriteVariant(Bstring(L"de")); // ends at 26
+    writer.WriteString(L"f");            // ends at 32
+    for (const ULONGLONG limit : {25u, 26u}) {
+        SCOPED_TRACE(limit);
+        stream->m_position = 0;
+        CStreamWrapper reader(stream.Get());
+        reader.LimitReading(limit);
+        EXPECT_EQ(reader.ReadDWORD(), 7u);
+        EXPECT_EQ(reader.ReadString(), L"abc");
+        const auto refused = [&](const std::function<void()>& read, ULONG byteCount) {
+            const std::size_t before = stream->m_bytesRead;
+            const auto [code, details] = ErrorOf(read);
+            EXPECT_EQ(code, ErrorCode::kUnexpectedFileContent);
+            EXPECT_EQ(details, L"A stored text of " + std::to_wstring(byteCount) +
+                                   L" bytes ends beyond the " + std::to_wstring(limit) +
+                                   L" bytes the DTM reads of a data set");
+            EXPECT_LE(stream->m_bytesRead - before, 8u) << "no more than its type and count";
+        };
+        if (limit == 25) {
+            refused([&] { reader.ReadVariant(); }, 6);
+            continue;
+        }
+        EXPECT_EQ(std::wstring(reader.ReadVariant().bstrVal), L"de");
+        refused([&] { reader.ReadString(); }, 2);
+    }
+}
+
 TEST(StreamWrapper, ShortWritesAreStreamErrorsWithDetailsOne) {
     struct Case {
         const char* name;
