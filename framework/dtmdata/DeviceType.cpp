@@ -44,13 +44,18 @@ constexpr DocumentKind kDocumentKinds[] = {
     {L"DocumentExe", L"file", true},
 };
 
-// What the DTM knows of each element of a device type: its attributes and
-// children. An element whose content the DTM does not read keeps it whole.
+// What an element of a device type holds besides its attributes: only the
+// known children, with no text (the frame's schemas allow none there), or,
+// when the DTM does not read its content, whatever it holds.
+enum class Content { KnownChildren, Whole };
+
+// What the DTM knows of each element of a device type: its attributes, its
+// children and what else it holds.
 struct KnownElement {
     std::wstring_view name;
     std::vector<std::wstring_view> attributes;
     std::vector<std::wstring_view> children;
-    bool keptWhole = false;
+    Content content = Content::KnownChildren;
 };
 const KnownElement kKnownElements[] = {
     {L"DtmDeviceType",
@@ -58,11 +63,11 @@ const KnownElement kKnownElements[] = {
       L"deviceTypeId", L"dtmDevTypeID", L"dtmDevTypeIDVersion", L"classificationId"},
      {std::begin(kChildOrder), std::end(kChildOrder)}},
     {L"VersionInformation", {L"name", L"vendor", L"version", L"date"}, {}},
-    {L"SupportedLanguages", {}, {}, true},
+    {L"SupportedLanguages", {}, {}, Content::Whole},
     {L"BusCategories", {}, {L"BusCategory"}},
     {L"BusCategory", {L"busCategory", L"busCategoryName"}, {L"CommunicationTypeEntry", L"PhysicalLayer"}},
     {L"CommunicationTypeEntry", {L"communicationType"}, {}},
-    {L"PhysicalLayer", {}, {}, true},
+    {L"PhysicalLayer", {}, {}, Content::Whole},
     {L"DeviceIcon", {L"path", L"deviceGraphicState"}, {}},
     {L"DeviceBitmap", {L"path", L"deviceGraphicState"}, {}},
     {L"DtmDocuments", {}, {L"DtmDocument"}},
@@ -72,7 +77,7 @@ const KnownElement kKnownElements[] = {
     {L"DocumentFile", {L"file"}, {}},
     {L"DocumentUrl", {L"url"}, {}},
     {L"DocumentExe", {L"file", L"parameters"}, {}},
-    {L"ClassificationIds", {}, {}, true},
+    {L"ClassificationIds", {}, {}, Content::Whole},
     {L"DataSetFormats", {}, {L"Current", L"Supported"}},
     {L"Current", {L"dataSetID", L"description"}, {}},
     {L"Supported", {L"dataSetID", L"levelOfSupport", L"description"}, {}},
@@ -91,9 +96,10 @@ const KnownElement* FindKnown(const XmlNode& element) {
     return found == std::end(kKnownElements) ? nullptr : &*found;
 }
 
-// Removes each attribute and child element the DTM does not know, below too.
+// Removes each attribute and child element the DTM does not know, and text
+// where it takes none, below too.
 void KeepKnown(const XmlNode& element, const KnownElement& known) {
-    if (known.keptWhole)
+    if (known.content == Content::Whole)
         return;
     std::vector<std::wstring> unknown;
     for (const XmlNode& attribute : element.Attributes()) {
@@ -112,6 +118,8 @@ void KeepKnown(const XmlNode& element, const KnownElement& known) {
                 KeepKnown(child, *childKnown);
             else
                 element.RemoveChild(child);
+        } else if (child.Type() == XmlNodeType::Text || child.Type() == XmlNodeType::CData) {
+            element.RemoveChild(child);
         }
         child = next;
     }

@@ -64,9 +64,10 @@ public:
     // A deep copy of the element that the description does not see.
     virtual XmlNode GetNode() const;
     // The same copy with only the attributes and elements the DTM knows of a
-    // device type: what a document to the frame carries. A stored element
-    // keeps the rest (it saves back as read), but a stray attribute, say a
-    // damaged name, would make the frame refuse the whole document.
+    // device type, and no text inside them: what a document to the frame
+    // carries. A stored element keeps the rest (it saves back as read), but a
+    // stray attribute, say a damaged name, or a text would make the frame
+    // refuse the whole document.
     XmlNode GetKnownNode() const;
 
     // The version date as stored, or formatted as the short date of the

@@ -21,6 +21,12 @@ constexpr auto kWriteMethod = L"CPersistenceManager::WriteToStream";
 constexpr auto kReadMethod = L"CPersistenceManager::ReadFromStream";
 // "allDataLoaded", the last of the FDT data-set states.
 constexpr DWORD kLastDataSetState = 3;
+// The most of a stream one load reads. A data set this DTM writes is a few KB:
+// a device type the frame handed over in one document, its own short texts and
+// its parameters' values. So none holds more text than one document the XML
+// loader takes; a longer one is refused before the text that reaches beyond
+// is read, and what the load read before costs no more than that.
+constexpr ULONGLONG kMaxDataSetBytes = CStreamWrapper::kMaxTextBytes;
 } // namespace
 
 // What a first load's set-up changes, put back when the load fails after it.
@@ -280,6 +286,7 @@ void CPersistenceManager::ReadSections(IStream* stream) {
         throw CBaseException(ZELMAR_LOCATION(kReadMethod), ErrorCode::kClassNotInitialized, L"");
     CStreamWrapper reader(stream);
     reader.FindInitialReadPosition();
+    reader.LimitReading(kMaxDataSetBytes);
     CStorageHeader header;
     header.Read(reader);
 

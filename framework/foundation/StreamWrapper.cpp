@@ -150,13 +150,15 @@ std::vector<BYTE> VariantBytes(const VARIANT& value, const wchar_t* method) {
     return bytes;
 }
 
-// The text of a stored BSTR; its count includes the terminator.
-Bstr ReadBstr(IStream* stream, const wchar_t* method) {
+// The text of a stored BSTR; its count includes the terminator. `check`
+// refuses a count before any of the text is read.
+template <class Check> Bstr ReadBstr(IStream* stream, const wchar_t* method, Check check) {
     std::array<BYTE, 4> countBytes{};
     ReadExactly(stream, countBytes.data(), 4, Strictness::kFailuresOnly, method);
     const auto byteCount = static_cast<ULONG>(FromLittleEndian(countBytes.data(), 4));
     if (byteCount == 0)
         return Bstr();
+    check(byteCount);
     if (byteCount % 2 != 0)
         ThrowStreamError(method, E_INVALIDARG);
     // Read in pieces: a corrupt count costs no more memory than the stream holds.
@@ -191,6 +193,36 @@ ULONGLONG CStreamWrapper::Seek(LONGLONG move, DWORD origin, const wchar_t* metho
     return position.QuadPart;
 }
 
+void CStreamWrapper::LimitReading(ULONGLONG bytes) {
+    constexpr auto kMethod = L"CStreamWrapper::LimitReading";
+    RequireStream(kMethod);
+    m_readingLimit = bytes;
+    m_readingEnd = Seek(0, STREAM_SEEK_CUR, kMethod) + bytes;
+}
+
+void CStreamWrapper::CheckText(ULONGLONG textStart, ULONG byteCount, ULONG longest, const wchar_t* method) {
+    const std::wstring text = L"A stored text of " + std::to_wstring(byteCount) + L" bytes ";
+    if (byteCount > longest)
+        throw CBaseException(ZELMAR_LOCATION(method), ErrorCode::kUnexpectedFileContent,
+                             text + L"is longer than the longest the DTM reads, " + std::to_wstring(longest) +
+                                 L" bytes");
+    if (m_readingEnd && textStart + byteCount > *m_readingEnd)
+        throw CBaseException(ZELMAR_LOCATION(method), ErrorCode::kUnexpectedFileContent,
+                             text + L"ends beyond the " + std::to_wstring(m_readingLimit) +
+                                 L" bytes the DTM reads of a data set");
+}
+
+std::optional<DWORD> CStreamWrapper::PeekDWORD(const wchar_t* method) {
+    const ULONGLONG position = Seek(0, STREAM_SEEK_CUR, method);
+    std::array<BYTE, 4> bytes{};
+    ULONG read = 0;
+    const HRESULT hr = m_stream->Read(bytes.data(), 4, &read);
+    Seek(static_cast<LONGLONG>(position), STREAM_SEEK_SET, method);
+    if (hr != S_OK || read != 4)
+        return std::nullopt;
+    return static_cast<DWORD>(FromLittleEndian(bytes.data(), 4));
+}
+
 void CStreamWrapper::WriteDWORD(DWORD value) {
     constexpr auto kMethod = L"CStreamWrapper::WriteDWORD";
     RequireStream(kMethod);
@@ -217,6 +249,9 @@ std::wstring CStreamWrapper::ReadString() {
     constexpr auto kMethod = L"CStreamWrapper::ReadString";
     RequireStream(kMethod);
     const ULONGLONG start = Seek(0, STREAM_SEEK_CUR, kMethod);
+    // A count that cannot be read is the text routine's to report.
+    if (const std::optional<DWORD> byteCount = PeekDWORD(kMethod))
+        CheckText(start + 4, *byteCount, kMaxTextBytes, kMethod);
     std::wstring text = ShortTransfersAsStreamErrors(
         kMethod, [&] { return CStringUtilities::ReadFromStream(m_stream.Get()); });
     // The text routine drops the last byte of an odd count: a corrupt stream.
@@ -260,7 +295,11 @@ Variant CStreamWrapper::ReadVariant() {
         result.punkVal = nullptr;
         return result;
     }
-    Bstr text = ReadBstr(m_stream.Get(), kMethod);
+    Bstr text = ReadBstr(m_stream.Get(), kMethod, [&](ULONG byteCount) {
+        // The position is asked only where it matters, behind a reading limit.
+        const ULONGLONG textStart = m_readingEnd ? Seek(0, STREAM_SEEK_CUR, kMethod) : 0;
+        CheckText(textStart, byteCount, kMaxTextBytes + 2, kMethod);
+    });
     VARIANT stored;
     VariantInit(&stored);
     stored.vt = VT_BSTR;

@@ -8,6 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
+
 namespace {
 struct BenchmarkDtm {
     test::DataSetFrameDouble frame;
@@ -65,6 +69,38 @@ void LoadDataSet(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(LoadDataSet)->Unit(benchmark::kMicrosecond);
+
+// A data set whose third text is four times as long as the longest the DTM
+// reads (512 MB, never allocated by the stream): refused by that text's count.
+// Counters: bytes read from the stream, and the process's peak resident set.
+void RefuseADataSetFarBeyondTheLongestText(benchmark::State& state) {
+    BenchmarkDtm source;
+    source.Fill();
+    std::vector<BYTE> bytes = SavedBytes(source);
+    // The extra object's text is the last one.
+    const std::wstring last = source.extra.WriteToXML();
+    const std::size_t at = bytes.size() - 2 * last.size() - 4;
+    const DWORD count = 4 * CStreamWrapper::kMaxTextBytes;
+    std::memcpy(&bytes[at], &count, sizeof count);
+    bytes.resize(at + 4);
+    BenchmarkDtm target;
+    std::size_t read = 0;
+    for (auto _ : state) {
+        auto stream = CreateComObject<test::ScriptedStream>(bytes);
+        stream->m_run = test::ScriptedStream::Run{bytes.size(), {'A', 0}, count / 2};
+        try {
+            target.manager.Load(stream.Get());
+            state.SkipWithError("loaded");
+        } catch (const CBaseException&) {
+        }
+        read = stream->m_bytesRead;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["bytes_read"] = static_cast<double>(read);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(RefuseADataSetFarBeyondTheLongestText)->Unit(benchmark::kMicrosecond);
 
 void CalculatePersistSize(benchmark::State& state) {
     BenchmarkDtm dtm;

@@ -5,6 +5,7 @@
 
 #include "fixtures/ScriptedStream.h"
 #include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/StreamWrapper.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtmChannel.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -369,6 +371,63 @@ TEST_F(HostileFrame, ARefusedLoadLeavesEveryObjectOfTheDtmAsItWas) {
             EXPECT_TRUE(observe(*m_dtm.Get(), *m_core) == holding);
         }
     });
+}
+
+// A data set far beyond what the DTM reads is refused by the count of the
+// text that goes beyond: none of that text is read, and the DTM then takes the
+// true data set as a fresh one does. The device-model text gets more online
+// data: 64 MB (256 MB of text), or as much as makes it as long as the longest
+// text the DTM reads, which the data set's other texts push past what the
+// DTM reads of one data set.
+TEST_F(HostileFrame, ADataSetFarBeyondWhatTheDtmReadsIsRefusedBeforeItsLongTextIsRead) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<BYTE> saved = SavedDataSet();
+    const std::size_t model = Utf16Offset(saved, L"<?xml version=\"1.0\"?>\n<DeviceModel");
+    const std::size_t onlineEnd = Utf16Offset(saved, L"</OnlineData>");
+    ASSERT_LT(model, onlineEnd);
+    ASSERT_LT(onlineEnd, saved.size());
+    DWORD modelBytes = 0;
+    std::memcpy(&modelBytes, &saved[model - 4], sizeof modelBytes);
+    const struct {
+        const char* name;
+        std::size_t moreDigits;
+        std::wstring told;
+    } cases[] = {
+        {"64 MB more", 2 * 64 * 1024 * 1024, L" bytes is longer than the longest the DTM reads"},
+        {"as long as the longest text", (CStreamWrapper::kMaxTextBytes - modelBytes) / 2,
+         L" bytes ends beyond the " + std::to_wstring(CStreamWrapper::kMaxTextBytes) +
+             L" bytes the DTM reads of a data set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> longer = saved;
+        const DWORD count = modelBytes + static_cast<DWORD>(2 * c.moreDigits);
+        std::memcpy(&longer[model - 4], &count, sizeof count);
+        const auto far = [&] {
+            const ComPtr<test::ScriptedStream> stream = CreateComObject<test::ScriptedStream>(longer);
+            stream->m_run = test::ScriptedStream::Run{onlineEnd, {'0', 0}, c.moreDigits};
+            return stream;
+        };
+        WithFreshDtms([&](const auto& next) {
+            test::TestDTMCore& dtm = next();
+            const ComPtr<test::ScriptedStream> stream = far();
+            const LogCapture capture;
+            EXPECT_EQ(dtm.Load(stream.Get()), E_FAIL);
+            EXPECT_LT(stream->m_bytesRead, saved.size());
+            EXPECT_TRUE(capture.Contains(std::to_wstring(count) + c.told)) << WideToUtf8(capture.Text());
+            EXPECT_EQ(dtm.Core().GetState(), EDTMState::Up);
+
+            ASSERT_EQ(dtm.Load(StreamOf(saved).Get()), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.Environment(Bstr(L"TAG").Get(), m_frame->GetContainer().Get(), &result), S_OK);
+            EXPECT_EQ(dtm.Config(Bstr(test::kUserInformation).Get(), &result), S_OK);
+            EXPECT_EQ(SavedBytes(*ComPtr<test::TestDTMCore>(&dtm).As<IPersistStreamInit>().Get()), saved);
+        });
+        const std::wstring parameters = GetParameters();
+        OnFrame([&] { EXPECT_EQ(m_dtm.As<IPersistStreamInit>()->Load(far().Get()), E_FAIL); });
+        EXPECT_EQ(SavedDataSet(), saved);
+        EXPECT_EQ(GetParameters(), parameters);
+    }
 }
 
 // Every DTM builds its channels from the same texts, which the process reads

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -423,8 +424,8 @@ TEST(DeviceType, ProtocolListsWithoutProtocolsFail) {
 
 // What a document to the frame carries of a device type: every attribute and
 // element the DTM knows, in place; a stray one (a damaged name, a foreign
-// namespace) is left out of the copy, while the description keeps it and
-// saves it back as read.
+// namespace) and text inside them are left out of the copy, while the
+// description keeps them and saves them back as read.
 TEST(DeviceType, TheKnownCopyLeavesOutWhatTheDtmDoesNotKnow) {
     const std::wstring known =
         L"<fdt:VersionInformation name='N' vendor='V' version='1' date='2026-12-12'/>"
@@ -438,6 +439,14 @@ TEST(DeviceType, TheKnownCopyLeavesOutWhatTheDtmDoesNotKnow) {
         L"<fdt:DataSetFormats><fdt:Current dataSetID='1' description='d'/>"
         L"<fdt:Supported dataSetID='2' levelOfSupport='full'/></fdt:DataSetFormats>";
     const std::wstring attributes = L"manufacturerId='38' deviceTypeId='7' classificationId='pressure'";
+    // Text, blank or not, in the device type and at each depth below it.
+    std::wstring withText = known + L"device";
+    for (const auto& [from, to] :
+         {std::pair{L"date='2026-12-12'/>", L"date='2026-12-12'>1</fdt:VersionInformation>\n "},
+          {L"<fdt:BusCategories>", L"<fdt:BusCategories>B"},
+          {L"busCategoryName='H'>", L"busCategoryName='H'><![CDATA[H]]>"},
+          {L"'supported'/>", L"'supported'>s</fdt:CommunicationTypeEntry>"}})
+        withText.replace(withText.find(from), std::wcslen(from), to);
     const struct {
         const char* name;
         std::wstring children;
@@ -454,6 +463,7 @@ TEST(DeviceType, TheKnownCopyLeavesOutWhatTheDtmDoesNotKnow) {
         {"unknown element", known + L"<fdt:Future><fdt:More/></fdt:Future>", attributes},
         {"element of another namespace", L"<x:VersionInformation xmlns:x='urn:other' name='X'/>" + known,
          attributes},
+        {"text where the frame's schemas take none", withText, attributes},
         {"unknown element deep down",
          known.substr(0, known.find(L"</fdt:DtmDocument>")) + L"<fdt:DocumentNote/>" +
              known.substr(known.find(L"</fdt:DtmDocument>")),

@@ -163,7 +163,7 @@ TEST(StreamWrapper, ShortReadsAreStreamErrorsWithDetailsOne) {
         {"VT_R8 payload", MakeBytes({5, 0, 1, 2, 3, 4, 5, 6, 7}), [](CStreamWrapper& s) { s.ReadVariant(); }},
         {"VT_BSTR count", MakeBytes({8, 0, 6, 0}), [](CStreamWrapper& s) { s.ReadVariant(); }},
         {"VT_BSTR units", MakeBytes({8, 0, 6, 0, 0, 0, 'a', 0}), [](CStreamWrapper& s) { s.ReadVariant(); }},
-        {"huge VT_BSTR count", MakeBytes({8, 0, 0xFE, 0xFF, 0xFF, 0xFF, 'a', 0}),
+        {"huge VT_BSTR count", MakeBytes({8, 0, 0xFE, 0xFF, 0xFF, 0x07, 'a', 0}),
          [](CStreamWrapper& s) { s.ReadVariant(); }},
         {"class id", MakeBytes({13, 0, 0, 0, 0}), [](CStreamWrapper& s) { s.ReadVariant(); }},
     };
@@ -176,6 +176,79 @@ TEST(StreamWrapper, ShortReadsAreStreamErrorsWithDetailsOne) {
             EXPECT_EQ(code, ErrorCode::kStreamError) << c.name;
             EXPECT_EQ(details, L"1") << c.name;
         }
+    }
+}
+
+// A text longer than any the DTM reads is refused by its count, before a
+// byte of it is read, though the stream holds all of it; the longest is read.
+TEST(StreamWrapper, ATextLongerThanAnyTheDtmReadsIsRefusedBeforeItIsRead) {
+    const struct {
+        const char* name;
+        Bytes type; // in front of the count
+        ULONG longest;
+        std::function<void(CStreamWrapper&)> read;
+    } cases[] = {
+        {"text", {}, CStreamWrapper::kMaxTextBytes, [](CStreamWrapper& s) { s.ReadString(); }},
+        {"VT_BSTR, with its terminator", MakeBytes({8, 0}), CStreamWrapper::kMaxTextBytes + 2,
+         [](CStreamWrapper& s) { s.ReadVariant(); }},
+    };
+    const auto counted = [](Bytes bytes, ULONG count) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<BYTE>(count >> shift));
+        return bytes;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ULONG beyond = c.longest + 2;
+        auto whole = CreateComObject<test::ScriptedStream>(counted(c.type, beyond));
+        whole->m_run = test::ScriptedStream::Run{whole->m_bytes.size(), MakeBytes({'a', 0}), beyond / 2};
+        CStreamWrapper reader(whole.Get());
+        const auto [code, details] = ErrorOf([&] { c.read(reader); });
+        EXPECT_EQ(code, ErrorCode::kUnexpectedFileContent);
+        EXPECT_NE(details.find(std::to_wstring(beyond) + L" bytes"), std::wstring::npos) << details;
+        EXPECT_LE(whole->m_bytesRead, c.type.size() + 8) << "no more than the count, looked at twice";
+
+        // This stream ends after one unit of the longest text.
+        Bytes cut = counted(c.type, c.longest);
+        cut.insert(cut.end(), {'a', 0});
+        auto longest = CreateComObject<test::ScriptedStream>(cut);
+        CStreamWrapper cutReader(longest.Get());
+        EXPECT_EQ(ErrorOf([&] { c.read(cutReader); }),
+                  std::make_pair(ErrorCode::kStreamError, std::wstring(L"1")));
+    }
+}
+
+// Behind a reading limit, a text or a text value that would end beyond it is
+// refused before it is read; one that ends at the limit is read.
+TEST(StreamWrapper, ATextThatWouldEndBeyondTheReadingLimitIsRefusedBeforeItIsRead) {
+    auto stream = CreateComObject<test::ScriptedStream>();
+    CStreamWrapper writer(stream.Get());
+    writer.WriteDWORD(7);
+    writer.WriteString(L"abc");          // ends at 14
+    writer.WriteVariant(Bstring(L"de")); // ends at 26
+    writer.WriteString(L"f");            // ends at 32
+    for (const ULONGLONG limit : {25u, 26u}) {
+        SCOPED_TRACE(limit);
+        stream->m_position = 0;
+        CStreamWrapper reader(stream.Get());
+        reader.LimitReading(limit);
+        EXPECT_EQ(reader.ReadDWORD(), 7u);
+        EXPECT_EQ(reader.ReadString(), L"abc");
+        const auto refused = [&](const std::function<void()>& read, ULONG byteCount) {
+            const std::size_t before = stream->m_bytesRead;
+            const auto [code, details] = ErrorOf(read);
+            EXPECT_EQ(code, ErrorCode::kUnexpectedFileContent);
+            EXPECT_EQ(details, L"A stored text of " + std::to_wstring(byteCount) +
+                                   L" bytes ends beyond the " + std::to_wstring(limit) +
+                                   L" bytes the DTM reads of a data set");
+            EXPECT_LE(stream->m_bytesRead - before, 8u) << "no more than its type and count";
+        };
+        if (limit == 25) {
+            refused([&] { reader.ReadVariant(); }, 6);
+            continue;
+        }
+        EXPECT_EQ(std::wstring(reader.ReadVariant().bstrVal), L"de");
+        refused([&] { reader.ReadString(); }, 2);
     }
 }
 
