@@ -3,7 +3,7 @@
 // data set, what the device holds now, whether or not the reply stored it
 // (an edit made while the command was on its way keeps the set).
 // Thread: the thread that executes commands, with the parameters' critical
-// section held; implementations take no lock that is held while waiting for it.
+// section held: implementations take only locks ordered after it.
 #include <cstdint>
 #include <span>
 
