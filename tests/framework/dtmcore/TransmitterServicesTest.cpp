@@ -508,32 +508,43 @@ TEST_F(HeldValuesAroundWrites, AWriteTakenOffTheQueueWhileAnotherIsOnItsWayLeave
 }
 
 // A reply stores a value only while the online set still holds what the
-// set held when the command left. The damping is written as 3.25; while
-// that write is on its way, 7.75 is typed and its write asked for. Whether
+// set held when the command left. While a read of the damping, or a write of
+// it as 3.25, is on its way, 7.75 is typed and its write asked for. Whether
 // the device takes 3.25 or sets the nearest value it can (code 8, 2.4), the
-// second write sends what was typed, and both writes are done.
+// write that follows sends what was typed, and every write is done.
 TEST_F(HeldValuesAroundWrites, AReplyLeavesANewerEditToItsOwnWriteWhichSendsWhatWasTyped) {
     constexpr std::uint8_t kSetToNearestPossibleValue = 8;
+    constexpr std::uint8_t kReadDeviceInfo = 15;
     const struct {
         const char* name;
-        bool nearest; // the device answers code 8 with 2.4
-    } cases[] = {{"taken as sent", false}, {"set to the nearest possible value", true}};
+        std::uint8_t command; // on its way
+        bool nearest;         // the device answers code 8 with 2.4
+        Texts outcomes;
+    } cases[] = {
+        {"a read", kReadDeviceInfo, false, {L"553"}},
+        {"a write taken as sent", kWriteDamping, false, {L"553", L"553"}},
+        {"a write set to the nearest possible value", kWriteDamping, true, {L"553", L"553"}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = OutcomesSoFar();
-        Before(kWriteDamping, [&](fixtures::HartReply& reply) {
+        Before(c.command, [&](fixtures::HartReply& reply) {
             if (c.nearest) {
                 reply.status = kSetToNearestPossibleValue;
                 reply.data = fixtures::FloatBytes(2.4f);
             }
             TypeDamping(L"7.75");
         });
-        EditDamping(L"3.25");
-        EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+        if (c.command == kWriteDamping)
+            EditDamping(L"3.25");
+        else
+            Read(kDamping, L"v1");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
         EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.75f);
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.75);
         m_transmitter.SetReplyFilter(nullptr);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
     }
 }
 
