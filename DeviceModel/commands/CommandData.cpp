@@ -6,6 +6,7 @@
 
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -156,10 +157,35 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
     return request;
 }
 
-void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
-                                           std::span<const std::uint8_t> bytes) {
+ReplyBasis CCommandDataDisassembler::Held(const CTransaction::Items& items, const HeldValue* expected) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
+    ReplyBasis basis;
+    if (!dataSet.IsOnline())
+        return basis;
+    for (const auto& item : items) {
+        HeldValue& held = basis.emplace_back();
+        if (item->GetKind() == ItemConstant)
+            continue;
+        CPrimitiveParameter* parameter = nullptr;
+        try {
+            parameter = &ResolveItem(dataSet, *item);
+        } catch (...) {
+            continue; // the reply's store reports it
+        }
+        held.parameterId = parameter->GetId();
+        held.bytes =
+            expected && expected->parameterId == held.parameterId ? expected->bytes : CopyValue(*parameter);
+    }
+    return basis;
+}
+
+void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
+                                           std::span<const std::uint8_t> bytes, const ReplyBasis* basis) {
+    IVirtualMemory& dataSet = DataSet();
+    CAutoLock lock(m_parameters->GetCriticalSection());
+    const bool online = dataSet.IsOnline();
+    std::size_t current = 0; // the item at hand
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;
@@ -174,12 +200,24 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         tooShort = true;
         MarkUnavailable(dataSet, parameter);
     };
+    // An edit made since the request was built waits for its own write.
+    const auto editedSince = [&](CPrimitiveParameter& parameter) {
+        if (!basis || current >= basis->size() || (*basis)[current].parameterId != parameter.GetId())
+            return false;
+        return CopyValue(parameter) != (*basis)[current].bytes;
+    };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
+        if (online && m_listener)
+            m_listener->DeviceHolds(parameter.GetId(), value);
+        if (editedSince(parameter))
+            return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
     };
 
-    for (const auto& item : items) {
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const auto& item = items[at];
+        current = at;
         if (item->GetKind() == ItemConstant) {
             closeGroup();
             if (fits(1))

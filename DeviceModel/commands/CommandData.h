@@ -5,7 +5,10 @@
 // group of bytes with their masked neighbours; an unmasked item, a constant
 // or the end of the list closes a group.
 // CCommandDataAssembler builds request bytes from the current data set;
-// CCommandDataDisassembler writes reply bytes into it.
+// CCommandDataDisassembler writes reply bytes into it. A reply stores a value
+// of the online data set only while the set still holds what it held when the
+// request was built: an edit made while the command was on its way keeps the
+// set, and its own write sends what was typed.
 // Thread: the thread that executes commands; each call holds the data-set
 // lock of the parameter collection while it reads or writes values (lock
 // order: data-set lock, then the read optimizer's lock). Owner: the command
@@ -22,7 +25,16 @@ class CPrimitiveParameter;
 class ICommonServices;
 class ICommunication;
 class IParameters;
+class IReplyListener;
 class IVirtualMemory;
+
+// The bytes the online data set held for one value a reply carries.
+struct HeldValue {
+    std::int32_t parameterId = -1; // -1: none (a constant, or another data set)
+    std::vector<BYTE> bytes;
+};
+// One per reply item, taken when the request was built.
+using ReplyBasis = std::vector<HeldValue>;
 
 class CCommandDataBase {
 public:
@@ -65,14 +77,24 @@ public:
                              ICommunication* service)
         : CCommandDataBase(parameters, commonServices, byteOrder), m_service(service) {}
 
-    // Writes the reply into the items' parameters. A reply shorter than its
-    // items writes what it holds, leaves the parameters past its end as they
-    // were but unavailable, and then throws CBaseException 555.
-    void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes);
+    // What the online data set holds now for the items' values; nothing for
+    // another data set. `expected`, when given, counts as held for its
+    // parameter whatever the set holds.
+    ReplyBasis Held(const CTransaction::Items& items, const HeldValue* expected);
+    // Writes the reply into the items' parameters; with a basis, a value of
+    // the online set only while the set still holds the basis's bytes. The
+    // listener hears every value of the online set the reply carries. A reply
+    // shorter than its items writes what it holds, leaves the parameters past
+    // its end as they were but unavailable, and then throws CBaseException 555.
+    void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes,
+                     const ReplyBasis* basis = nullptr);
     // Marks the parameters of the items unavailable and tells their controls;
     // indexed items that reach no primitive parameter are skipped.
     void Invalidate(const CTransaction::Items& items);
 
+    void SetListener(IReplyListener* listener) { m_listener = listener; }
+
 private:
-    ICommunication* m_service; // not owned; reaches the read optimizer
+    ICommunication* m_service;            // not owned; reaches the read optimizer
+    IReplyListener* m_listener = nullptr; // not owned; set at start-up
 };

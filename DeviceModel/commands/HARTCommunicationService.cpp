@@ -84,8 +84,10 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
 std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
                                                                       HARTResponseStatus& status,
                                                                       const ExchangeMode& mode) {
-    const std::wstring request =
-        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
+    // What the online set holds for the reply's values as the request leaves:
+    // the reply stores only over that.
+    ReplyBasis basis;
+    const std::wstring request = m_assembler->AssembleRequest(identifier, basis);
     if (m_access == nullptr)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No HART access object");
     // A HART command number is one byte: anything else would go out as another command.
@@ -109,7 +111,7 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
     if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
-        m_assembler->DisassembleResponse(identifier, reply);
+        m_assembler->DisassembleResponse(identifier, reply, &basis);
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;

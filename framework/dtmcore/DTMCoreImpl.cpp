@@ -1,5 +1,8 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
+#include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/IOperations.h"
@@ -283,6 +286,10 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     m_deviceModel->SetProtectCodeProposal(m_protectCodeProposal);
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
+    // Every reply tells the held values what the device holds.
+    if (auto* commands = dynamic_cast<ICommandBasedCommunication*>(m_deviceModel->GetCommunicationService()))
+        if (CCommandAssembler* assembler = commands->GetCommandAssembler())
+            assembler->SetReplyListener(&m_deviceHeldValues);
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
     m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);

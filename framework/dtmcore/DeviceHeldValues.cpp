@@ -29,26 +29,35 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::Current(IParameters& parameters, std
     return Bytes(stored, stored + wrapper->GetSize(CValueWrapper::kWholeValue));
 }
 
-void CDeviceHeldValues::Remember(IParameters& parameters, std::int32_t parameterId) {
-    Bytes bytes = Current(parameters, parameterId);
-    if (bytes.empty())
+void CDeviceHeldValues::Edited(std::int32_t parameterId, Bytes before) {
+    if (before.empty())
         return;
     const std::lock_guard lock(m_lock);
-    m_held.try_emplace(parameterId, Held{std::move(bytes)});
+    m_held.try_emplace(parameterId, Held{std::move(before)});
+}
+
+void CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) {
+    const std::lock_guard lock(m_lock);
+    if (const auto held = m_held.find(parameterId); held != m_held.end()) {
+        held->second.bytes.assign(bytes.begin(), bytes.end());
+        held->second.heard = true;
+    }
 }
 
 CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std::int32_t parameterId) {
     CAutoLock values(parameters.GetCriticalSection());
     Bytes sent = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
-    if (const auto held = m_held.find(parameterId); held != m_held.end() && !sent.empty())
+    if (const auto held = m_held.find(parameterId); held != m_held.end() && !sent.empty()) {
         held->second.sending = true;
+        held->second.heard = false;
+    }
     return sent;
 }
 
 bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent) {
     if (!sent.empty())
-        return End(parameters, parameterId, sent, nullptr);
+        return End(parameters, parameterId, sent, false);
     CAutoLock values(parameters.GetCriticalSection());
     IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     const std::lock_guard lock(m_lock);
@@ -65,34 +74,32 @@ bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterI
 }
 
 void CDeviceHeldValues::Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent) {
-    End(parameters, parameterId, sent, &sent);
+    End(parameters, parameterId, sent, true);
 }
 
-bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent,
-                            const Bytes* holds) {
+bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent, bool took) {
     CAutoLock values(parameters.GetCriticalSection());
     IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
-    const bool newerEdit = !sent.empty() && Current(parameters, parameterId) != sent;
+    const Bytes current = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     const auto held = m_held.find(parameterId);
     if (held == m_held.end())
         return false;
     Held& kept = held->second;
-    if (holds)
-        kept.bytes = *holds;
     kept.sending = false;
+    if (took && !kept.heard)
+        kept.bytes = sent;
+    // Neither what was sent nor what the device holds: a newer edit, whose
+    // write follows unless it was given up.
+    const bool newerEdit = !sent.empty() && current != sent && current != kept.bytes;
     if (newerEdit && !kept.newerNotSent)
         return false;
-    const bool written = online && OnlineParameter(parameters, parameterId) && !(holds && !newerEdit);
-    if (written)
+    const bool putBack =
+        (newerEdit || !took) && online && OnlineParameter(parameters, parameterId) != nullptr;
+    if (putBack)
         online->WriteValue(parameterId, kept.bytes);
     m_held.erase(held);
-    return written;
-}
-
-void CDeviceHeldValues::Forget(std::int32_t parameterId) {
-    const std::lock_guard lock(m_lock);
-    m_held.erase(parameterId);
+    return putBack;
 }
 
 void CDeviceHeldValues::ForgetAll() {

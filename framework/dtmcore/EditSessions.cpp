@@ -1,10 +1,12 @@
 #include "framework/dtmcore/EditSessions.h"
 
+#include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/commands/IHARTCommunication.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/methods/BuiltInUIBase.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
@@ -39,6 +41,7 @@
 #include "ui/text/StringUtilities.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,6 +67,24 @@ std::int32_t SignedNumber(const std::wstring& text) {
 std::uint32_t UnsignedNumber(const std::wstring& text) {
     return CConversions::to_ulong(text.c_str());
 }
+
+// While it lives, the device's answers are not reported to the user interfaces.
+class QuietAnswers {
+public:
+    explicit QuietAnswers(IHARTCommunication* hart) : m_hart(hart) {
+        if (m_hart)
+            m_hart->SetSuppressResponseCodeAnalysis(true);
+    }
+    ~QuietAnswers() {
+        if (m_hart)
+            m_hart->SetSuppressResponseCodeAnalysis(false);
+    }
+    QuietAnswers(const QuietAnswers&) = delete;
+    QuietAnswers& operator=(const QuietAnswers&) = delete;
+
+private:
+    IHARTCommunication* m_hart;
+};
 
 } // namespace
 
@@ -377,15 +398,26 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     return true;
 }
 
-bool CEditSessions::ReadBack(std::int32_t parameterId) {
+bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         auto* commands = dynamic_cast<ICommandBasedCommunication*>(
             &Require(model->GetCommunicationService(), L"communication service"));
         const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
-        if (!selector || !selector->HasReadCommand(parameterId))
+        CCommandAssembler* assembler = commands ? commands->GetCommandAssembler() : nullptr;
+        if (!selector || !assembler || !selector->HasReadCommand(parameterId))
             return false;
+        // A newer edit than the write's waits for its own write: the device
+        // is not asked over it, now or while the read is on its way.
+        IParameters& parameters = Require(model->GetParameters(), L"parameters");
+        if (!sent.empty() && CDeviceHeldValues::Current(parameters, parameterId) != sent)
+            return false;
+        std::optional<CCommandAssembler::StoreOnlyOver> overSent;
+        if (!sent.empty())
+            overSent.emplace(*assembler, parameterId, sent);
+        // The user interfaces take the write's answer as the reason it failed.
+        const QuietAnswers quiet(dynamic_cast<IHARTCommunication*>(commands));
         // The command that carries the value, also for one the views only
         // write (a unit): what the device holds is asked all the same.
         commands->ExecuteCommandWithActions(commands->GetCommandIdentifierForParameterRead(parameterId));
@@ -400,13 +432,14 @@ bool CEditSessions::ReadBack(std::int32_t parameterId) {
 
 void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
                                            const CDeviceHeldValues::Bytes& sent) {
-    if (readBack)
-        m_core.GetDeviceHeldValues().Forget(parameterId);
-    else
-        UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
-                         [&](CDeviceHeldValues& held, IParameters& parameters) {
+    UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
+                     [&](CDeviceHeldValues& held, IParameters& parameters) {
+                         // The value read back is what the device holds now.
+                         if (readBack)
+                             held.Took(parameters, parameterId, sent);
+                         else
                              held.PutBack(parameters, parameterId, sent);
-                         });
+                     });
 }
 
 void CEditSessions::UpdateHeldValues(const wchar_t* function,
@@ -426,11 +459,11 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
                                       const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
     const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
-    bool readBack = false;
+    // While the device can be reached, what it holds now is asked before the
+    // user interfaces hear of the failure, so that they show it: the write
+    // may have reached it, and the value the DTM knew may be older.
+    const bool readBack = !lost && ReadBack(parameterId, sent);
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
-        // The write may have reached the device: what it holds now is asked
-        // before the user interfaces hear of the failure, so that they show it.
-        readBack = ReadBack(parameterId);
         outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
     } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
         // A response code no notification described: the service's text names it.

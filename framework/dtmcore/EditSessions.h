@@ -88,13 +88,15 @@ private:
     void ExecuteOffline(const CommandRequest& request);
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that a write of the online set failed (552);
-    // after a lost answer the value is read back first.
+    // while the device can be reached the value is read back first.
     // `sent`: the online bytes the write sent, empty for one never sent.
     void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
                            const CDeviceHeldValues::Bytes& sent = {});
-    // Reads the parameter from the device with the command that carries it;
-    // false when no command reads it or that failed as well.
-    bool ReadBack(std::int32_t parameterId);
+    // Reads the parameter from the device with the command that carries it,
+    // storing it only over `sent` (the write's bytes; empty: over anything);
+    // false when no command reads it, a newer edit waits for its own write,
+    // or the read failed as well.
+    bool ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit.
     // A newer edit than `sent` stays for its own write.

@@ -4,7 +4,9 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/EditSessions.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
@@ -93,11 +95,18 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_SetEngineeringValue";
     try {
         IUIService& service = UIService();
-        // What the device holds until the write that follows ends.
-        if (parameterSet == kOnlineParameterSet)
-            if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
-                m_core.GetDeviceHeldValues().Remember(*parameters, parameterId);
+        IParameters* parameters =
+            parameterSet == kOnlineParameterSet ? m_core.GetDeviceModel()->GetParameters() : nullptr;
+        // What the online set held before an accepted edit is what the device
+        // holds until the write that follows ends; read and replaced in one
+        // hold, so that no write's end falls between.
+        CAutoLock values(parameters ? parameters->GetCriticalSection() : nullptr);
+        CDeviceHeldValues::Bytes before =
+            parameters ? CDeviceHeldValues::Current(*parameters, parameterId) : CDeviceHeldValues::Bytes();
         Bstr text(service.SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
+        if (parameters && text.Str().empty())
+            m_core.GetDeviceHeldValues().Edited(parameterId, std::move(before));
+        values.Unlock();
         if (answer)
             *answer = text.Detach();
         return S_OK;
@@ -132,7 +141,12 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
                                        VARIANT_BOOL* done) {
     if (m_core.IsWorkerRunning()) {
         CManageEditSessionPredicate queued(editAction, BstrText(viewId), allViews == VARIANT_TRUE);
-        m_core.RemoveQueued(queued);
+        // Each write taken off ends as one not sent, and the online set
+        // gets back what the device holds.
+        if (editAction == CEditSessions::kWrite)
+            m_core.EndQueued(queued);
+        else
+            m_core.RemoveQueued(queued);
         m_core.ResetReadOptimizer();
     }
     if (done)

@@ -290,9 +290,11 @@ TEST_F(TransmitterServices, RefuseWorkWhileTheWorkerStopsAndForgetTheRefusedRead
 }
 
 // A write the device did not take, or whose outcome could not be learnt,
-// leaves in the online set what the device holds: the value it held before
-// the edit, or the one read back through the command that carries it (also
-// for a unit the views only write). No control has to put it back.
+// leaves in the online set what the device holds: read back through the
+// command that carries it while the device answers (also for a unit the
+// views only write, and for the damping, which the session's start did not
+// read: the set's value is not the device's), else the value it held before
+// the edit. No control has to put it back.
 TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) {
     constexpr LONG kUnit = 14;
     constexpr LONG kDamping = 21;
@@ -313,7 +315,8 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
     EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 4, L"15"); }), L"TRUE");
     ASSERT_TRUE(WaitForCommand(1, reads));
     const std::wstring heldUnit = OnlineValue(kUnit);
-    const std::wstring heldDamping = OnlineValue(kDamping);
+    const std::wstring deviceDamping = L"0.500";
+    EXPECT_NE(OnlineValue(kDamping), deviceDamping) << "the online set does not hold the device's damping";
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -364,7 +367,7 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
             EXPECT_NE(OnlineValue(c.id), heldUnit) << "the unit the device took";
         } else {
             EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
-            EXPECT_EQ(OnlineValue(c.id), heldDamping);
+            EXPECT_EQ(OnlineValue(c.id), deviceDamping);
         }
     }
     EndCommunication();
@@ -395,24 +398,39 @@ protected:
         TransmitterServices::TearDown();
     }
     // `meanwhile` runs on the frame's thread before the next reply to
-    // `command` (any command for 0) goes back.
-    void Before(std::uint8_t command, std::function<void()> meanwhile) {
+    // `command` (any command for 0) goes back; it may change the reply.
+    void Before(std::uint8_t command, std::function<void(fixtures::HartReply&)> meanwhile) {
         m_transmitter.SetReplyFilter(
             [command, meanwhile = std::move(meanwhile),
-             first = std::make_shared<bool>(true)](std::uint8_t sent, fixtures::HartReply&) {
+             first = std::make_shared<bool>(true)](std::uint8_t sent, fixtures::HartReply& reply) {
                 if ((command == 0 || sent == command) && std::exchange(*first, false))
-                    meanwhile();
+                    meanwhile(reply);
             });
     }
-    // On the frame's thread: the value typed and its write asked for.
-    void TypeDamping(const wchar_t* typed) {
-        Bstr answer;
-        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
-        EXPECT_EQ(answer.Str(), L"");
-        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"TRUE");
+    void Before(std::uint8_t command, std::function<void()> meanwhile) {
+        Before(command, [meanwhile = std::move(meanwhile)](fixtures::HartReply&) { meanwhile(); });
     }
-    void EditDamping(const wchar_t* typed) {
-        OnFrame([&] { TypeDamping(typed); });
+    // On the frame's thread: the value typed and its write asked for.
+    void Type(LONG id, const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, id, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"TRUE");
+    }
+    void TypeDamping(const wchar_t* typed) { Type(kDamping, typed); }
+    void Edit(LONG id, const wchar_t* typed) {
+        OnFrame([&] { Type(id, typed); });
+    }
+    void EditDamping(const wchar_t* typed) { Edit(kDamping, typed); }
+    double OnlineNumber(LONG id) { return std::stod(OnlineValue(id)); }
+    // The request data of the last command of that number the transmitter received.
+    fixtures::Bytes LastRequest(std::uint8_t command) {
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
+        for (std::size_t at = commands.size(); at-- > 0;)
+            if (commands[at] == command && at < requests.size())
+                return requests[at];
+        return {};
     }
     // The kinds of the write outcomes heard after the first `from`, waiting (bounded) for `count`.
     Texts Outcomes(std::size_t from, std::size_t count) {
@@ -490,6 +508,140 @@ TEST_F(HeldValuesAroundWrites, AWriteTakenOffTheQueueWhileAnotherIsOnItsWayLeave
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
     EXPECT_EQ(OnlineDamping().substr(0, 3), L"7.5");
     EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+}
+
+// A reply stores a value only while the online set still holds what the
+// set held when the command left. While a read of the damping, or a write of
+// it as 3.25, is on its way, 7.75 is typed and its write asked for. Whether
+// the device takes 3.25 or sets the nearest value it can (code 8, 2.4), the
+// write that follows sends what was typed, and every write is done.
+TEST_F(HeldValuesAroundWrites, AReplyLeavesANewerEditToItsOwnWriteWhichSendsWhatWasTyped) {
+    constexpr std::uint8_t kSetToNearestPossibleValue = 8;
+    constexpr std::uint8_t kReadDeviceInfo = 15;
+    const struct {
+        const char* name;
+        std::uint8_t command; // on its way
+        bool nearest;         // the device answers code 8 with 2.4
+        Texts outcomes;
+    } cases[] = {
+        {"a read", kReadDeviceInfo, false, {L"553"}},
+        {"a write taken as sent", kWriteDamping, false, {L"553", L"553"}},
+        {"a write set to the nearest possible value", kWriteDamping, true, {L"553", L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = OutcomesSoFar();
+        Before(c.command, [&](fixtures::HartReply& reply) {
+            if (c.nearest) {
+                reply.status = kSetToNearestPossibleValue;
+                reply.data = fixtures::FloatBytes(2.4f);
+            }
+            TypeDamping(L"7.75");
+        });
+        if (c.command == kWriteDamping)
+            EditDamping(L"3.25");
+        else
+            Read(kDamping, L"v1");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.75f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.75);
+        m_transmitter.SetReplyFilter(nullptr);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+    }
+}
+
+// The same for the two values one command carries: command 35 writes the
+// upper and the lower range value. The upper is written as 150; while that
+// write is on its way, the lower is typed as 1.5 and its write asked for.
+// The first reply leaves 1.5 in the online set, and the second write sends it.
+TEST_F(HeldValuesAroundWrites, AWriteOfOneValueOfACommandLeavesANewerEditOfTheOtherToItsOwnWrite) {
+    constexpr std::uint8_t kWriteRange = 35;
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteRange, [&] { Type(kLowerRange, L"1.5"); });
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    // The unit, then the upper and the lower range value.
+    fixtures::Bytes sent = LastRequest(kWriteRange);
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 1, sent.begin() + 5), fixtures::FloatBytes(150.0f));
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(1.5f));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 1.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 1.5);
+}
+
+// What is kept as the device's value follows the device. A refused entry
+// keeps nothing; the zero method moves the lower range value to the
+// pressure (10), which a read shows. A write the write-protected device
+// refuses then leaves 10 in the online set, and the write of the upper range
+// value, whose command carries the lower one too, sends 10: the zero stays.
+TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWriteKeepWhatTheDeviceHolds) {
+    constexpr std::uint8_t kWriteRange = 35;
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0);
+    Bstr answer;
+    OnFrame([&] {
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kLowerRange, Bstr(L"abc").Get(), answer.Put()), S_OK);
+    });
+    EXPECT_NE(answer.Str(), L"");
+
+    m_transmitter.SetFloatValue("pressureValue", 10.0f);
+    Ui().AnswerPages({L"click ok", L"click ok", L"click ok"});
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"menu_zero"); }), L"TRUE");
+    for (int round = 0; round < 2000; ++round) {
+        const Texts seen = MethodNotifications(0);
+        if (!seen.empty() && seen.back() == L"5001")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f) << "the zero method ran";
+    Read(kLowerRange, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kLowerRange) != 10.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+
+    m_transmitter.SetWriteProtected(true);
+    std::size_t before = OutcomesSoFar();
+    Edit(kLowerRange, L"20");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+
+    m_transmitter.SetWriteProtected(false);
+    before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    const fixtures::Bytes sent = LastRequest(kWriteRange);
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(10.0f));
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+}
+
+// A frame takes queued writes off the queue (IParameterAccess): each fails
+// as not sent, and the online set gets back what the device holds.
+TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndLeaveWhatTheDeviceHolds) {
+    const std::wstring held = OnlineDamping();
+    const std::size_t writes = Sent(kWriteDamping);
+    HoldWorker();
+    const std::size_t before = OutcomesSoFar();
+    EditDamping(L"7.5");
+    VARIANT_BOOL done = VARIANT_FALSE;
+    OnFrame([&] { EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK); });
+    EXPECT_EQ(done, VARIANT_TRUE);
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
+    const auto failed = std::ranges::find_if(calls, [](const fixtures::ControlCall& call) {
+        return call.kind == 552 && call.payload.find(L"parameterId=\"21\"") != std::wstring::npos;
+    });
+    ASSERT_NE(failed, calls.end());
+    EXPECT_NE(failed->payload.find(L"connectionLost=\"1\""), std::wstring::npos)
+        << WideToUtf8(failed->payload);
+    EXPECT_EQ(OnlineDamping(), held);
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Sent(kWriteDamping), writes);
 }
 
 } // namespace

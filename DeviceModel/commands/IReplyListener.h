@@ -1,0 +1,14 @@
+#pragma once
+// IReplyListener: hears, for each value a device reply carries for the online
+// data set, what the device holds now, whether or not the reply stored it
+// (an edit made while the command was on its way keeps the set).
+// Thread: the thread that executes commands, with the parameters' critical
+// section held: implementations take only locks ordered after it.
+#include <cstdint>
+#include <span>
+
+class IReplyListener {
+public:
+    virtual ~IReplyListener() = default;
+    virtual void DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) = 0;
+};
