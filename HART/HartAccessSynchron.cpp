@@ -46,9 +46,6 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
         m_schemaVersion = schemaVersion;
-        // A connect never serves a hold: its connection is a new one.
-        if (m_heldConnection != kNoHold)
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection, {});
         // Numbered before it is asked for, so that whatever this connect
         // leaves open never passes for an earlier connection.
         ++m_connection;
@@ -118,12 +115,24 @@ void CHartAccessSynchron::Disconnect() {
 std::vector<std::uint8_t> CHartAccessSynchron::DataExchange(std::uint8_t commandNumber,
                                                             HARTResponseStatus& status,
                                                             const std::wstring& requestData) {
+    return Exchange(commandNumber, status, requestData, false);
+}
+
+std::vector<std::uint8_t> CHartAccessSynchron::IdentityExchange(HARTResponseStatus& status) {
+    return Exchange(kIdentityCommand, status, L"", true);
+}
+
+std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumber,
+                                                        HARTResponseStatus& status,
+                                                        const std::wstring& requestData, bool identityCheck) {
     const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
     try {
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
-        CheckHeldConnection(kFunction);
+        if (!identityCheck && !IsIdentityConfirmed())
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+                                 L"The device was not checked on this connection.");
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
@@ -178,21 +187,18 @@ std::uint32_t CHartAccessSynchron::CurrentConnection() {
     }
 }
 
-void CHartAccessSynchron::CheckHeldConnection(const wchar_t* function) {
-    const std::int64_t held = m_heldConnection;
-    if (held != kNoHold && (held == 0 || held != CurrentConnection()))
-        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoConnection, {});
+bool CHartAccessSynchron::ConfirmIdentity(std::uint32_t checkedConnection) {
+    if (checkedConnection == 0 || checkedConnection != CurrentConnection())
+        return false;
+    m_confirmedConnection = checkedConnection;
+    // A connection that ended just now takes the confirmation with it: its
+    // number never comes back.
+    return IsIdentityConfirmed();
 }
 
-CHartAccessSynchron::ConnectionHold::ConnectionHold(CHartAccessSynchron& access)
-    : m_access(access), m_outer(access.m_heldConnection) {
-    // One inside another keeps to the outer one's connection.
-    if (m_outer == kNoHold)
-        m_access.m_heldConnection = m_access.CurrentConnection();
-}
-
-CHartAccessSynchron::ConnectionHold::~ConnectionHold() {
-    m_access.m_heldConnection = m_outer;
+bool CHartAccessSynchron::IsIdentityConfirmed() {
+    const std::uint32_t confirmed = m_confirmedConnection;
+    return confirmed != 0 && confirmed == CurrentConnection();
 }
 
 bool CHartAccessSynchron::ObtainOwnership(DWORD timeoutMs) {

@@ -10,9 +10,11 @@
 // fails the call with 568 and leaves the connection usable. An exchange is one
 // call of the provider from its request to the end of its wait, so a provider
 // being destroyed meanwhile wakes it (568) and is never reached once gone.
-// Every connect opens a connection with a number of its own; a caller that
-// must reach only the device it checked on one connection holds its
-// exchanges to that connection (ConnectionHold).
+// Every connect opens a connection with a number of its own. Nothing but the
+// identity check's command 0 goes out on a connection whose device identity
+// was not confirmed: a connection that ends takes its confirmation with it,
+// so that whatever answers on a later one is asked nothing before it is
+// checked again.
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
 // and their exchanges, which guards the connect parameters and the builder's
@@ -42,6 +44,8 @@ inline constexpr DWORD kDefaultResponseTimeoutMs = 60000;
 
 class CHartAccessSynchron {
 public:
+    static constexpr std::uint8_t kIdentityCommand = 0;
+
     CHartAccessSynchron() = default;
     // Waits for callers still inside an exchange: a provider going away wakes
     // them while this object may be next to go.
@@ -61,9 +65,20 @@ public:
     // Never throws.
     void Abort();
     // Returns the reply bytes and fills the status; a reply whose bytes are
-    // not hexadecimal text fails with 555.
+    // not hexadecimal text fails with 555. Fails with 578 and sends nothing
+    // unless the identity is confirmed on the connection open now.
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);
+    // Command 0 with no request data, whatever the identity: the identity
+    // check's own exchange, for the identification service only.
+    std::vector<std::uint8_t> IdentityExchange(HARTResponseStatus& status);
+    // Records the device identity as confirmed on the connection checked,
+    // when that is nonzero and still the one open now; returns whether it did.
+    bool ConfirmIdentity(std::uint32_t checkedConnection);
+    // Forgets the confirmation: a mismatch, a check that failed, a reset.
+    void RevokeIdentity() { m_confirmedConnection = 0; }
+    // Whether the identity is confirmed on the connection open now. Never throws.
+    bool IsIdentityConfirmed();
     bool IsConnected();
     // The number of the connection open now, new with every connect; 0 while
     // none is open. Never throws.
@@ -79,27 +94,9 @@ public:
 
     const SchemaVersion& GetSchemaVersion() const { return m_schemaVersion; }
 
-    // While it lives, exchanges go over the connection open at its start
-    // only: once that connection has ended, a connect and an exchange fail
-    // with 578 (no connection) and send nothing, so that nothing reaches a
-    // device that answers on a later connection. For the thread that
-    // exchanges; a hold inside another keeps to the outer one's connection.
-    class ConnectionHold {
-    public:
-        explicit ConnectionHold(CHartAccessSynchron& access);
-        ~ConnectionHold();
-        ConnectionHold(const ConnectionHold&) = delete;
-        ConnectionHold& operator=(const ConnectionHold&) = delete;
-
-    private:
-        CHartAccessSynchron& m_access;
-        const std::int64_t m_outer;
-    };
-
 private:
-    static constexpr std::int64_t kNoHold = -1;
-    // Fails with 578 when a hold is on and its connection is not the one open now.
-    void CheckHeldConnection(const wchar_t* function);
+    std::vector<std::uint8_t> Exchange(std::uint8_t commandNumber, HARTResponseStatus& status,
+                                       const std::wstring& requestData, bool identityCheck);
     CCommunicationProvider& Provider(const wchar_t* function) const;
     SchemaVersion GetInstalledSchemaVersion();
     // Waits for the answer to the request; 568 when none came.
@@ -117,8 +114,8 @@ private:
     CCallCounter m_calls;
     // The number the last connect gave its connection; the frame's thread reads it.
     std::atomic<std::uint32_t> m_connection{0};
-    // The connection a ConnectionHold keeps to, kNoHold without one.
-    std::atomic<std::int64_t> m_heldConnection{kNoHold};
+    // The connection whose device identity was confirmed; 0 for none.
+    std::atomic<std::uint32_t> m_confirmedConnection{0};
 };
 
 // Holds the device-access mutex for a scope: either obtains it itself (with

@@ -100,8 +100,10 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
         return offered;
     }
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
+    // No connect here: a new connection is asked nothing before its device is checked.
     if (!m_access->IsConnected())
-        m_access->Reconnect();
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kNoConnection,
+                             L"No connection to the device is open.");
     const std::vector<std::uint8_t> reply = m_access->DataExchange(command, status, request);
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
@@ -137,8 +139,12 @@ void CHARTCommunicationService::OfferReply(std::uint8_t command, const std::wstr
                                            const HARTResponseStatus& status,
                                            const std::vector<std::uint8_t>& reply) {
     m_offered.reset();
-    if (!reply.empty() && status.kind == HARTResponseStatus::kCommandResponse && status.value == 0)
-        m_offered = OfferedReply{command, request, status, reply};
+    // Only a reply of the device confirmed on the connection open now stands for it.
+    const std::uint32_t connection =
+        m_access != nullptr && m_access->IsIdentityConfirmed() ? m_access->CurrentConnection() : 0;
+    if (connection != 0 && !reply.empty() && status.kind == HARTResponseStatus::kCommandResponse &&
+        status.value == 0)
+        m_offered = OfferedReply{command, request, status, reply, connection};
 }
 
 bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std::wstring& request,
@@ -149,6 +155,12 @@ bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std
     if (m_offered->command != command || m_offered->request != request) {
         if (!m_selector->OnlyReads(command))
             m_offered.reset();
+        return false;
+    }
+    // A connection that ended since takes the offer with it: the exchange
+    // goes to the gate and fails as any other would.
+    if (!m_access->IsIdentityConfirmed() || m_access->CurrentConnection() != m_offered->connection) {
+        m_offered.reset();
         return false;
     }
     status = m_offered->status;

@@ -58,7 +58,8 @@ public:
                                                       HARTResponseStatus& status) override;
     // A reply another exchange received (command 0 of an identity check): the
     // next exchange of that command with the same request takes it instead of
-    // asking the device again, once. An exchange of a command that may change
+    // asking the device again, once, while the connection open at the offer
+    // is still the confirmed one. An exchange of a command that may change
     // the device withdraws the offer first, as does WithdrawReply.
     void OfferReply(std::uint8_t command, const std::wstring& request, const HARTResponseStatus& status,
                     const std::vector<std::uint8_t>& reply);
@@ -76,6 +77,8 @@ private:
         std::wstring request;
         HARTResponseStatus status;
         std::vector<std::uint8_t> reply;
+        // The confirmed connection the reply came on.
+        std::uint32_t connection;
     };
     // How an exchange treats the device lock and a refused command.
     struct ExchangeMode {

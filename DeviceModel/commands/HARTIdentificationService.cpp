@@ -31,11 +31,18 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
         expected = ReadAndCompare();
     }
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
-    if (failure.HasError()) {
+    if (failure.HasError())
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
-        return false;
-    }
-    return expected;
+    else if (expected)
+        return true;
+    // Whatever the device was confirmed as before, nothing more goes to it unchecked.
+    if (m_access != nullptr)
+        m_access->RevokeIdentity();
+    return false;
+}
+
+bool CHARTIdentificationService::IsStillConfirmed() {
+    return m_access != nullptr && m_access->IsIdentityConfirmed();
 }
 
 const wchar_t* CHARTIdentificationService::FailureOf(const HARTResponseStatus& status) {
@@ -64,12 +71,13 @@ bool CHARTIdentificationService::ReadAndCompare() {
     std::vector<std::uint8_t> reply;
     // Whatever keeps the exchange from ending with a reply is a lost communication.
     m_failureKey = kCommunicationLost;
-    {
-        CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
-        if (!m_access->IsConnected())
-            m_access->Reconnect();
-        reply = m_access->DataExchange(kIdentityCommand, status, L"");
-    }
+    CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
+    // The only place that connects on demand: every road checks the device first.
+    if (!m_access->IsConnected())
+        m_access->Reconnect();
+    // Taken before command 0: a reply that comes on a later connection confirms nothing.
+    const std::uint32_t connection = m_access->CurrentConnection();
+    reply = m_access->IdentityExchange(status);
     const wchar_t* refusal = FailureOf(status);
     m_failureKey = refusal ? refusal : kWrongDevice;
     if (refusal || reply.empty())
@@ -79,9 +87,15 @@ bool CHARTIdentificationService::ReadAndCompare() {
     const bool expected = *bytes[kManufacturerByte] == m_manufacturerId &&
                           *bytes[kDeviceTypeByte] == m_deviceType &&
                           *bytes[kDeviceRevisionByte] == m_deviceRevision;
-    if (expected && status.kind == HARTResponseStatus::kCommandResponse && status.value == 0) {
+    if (!expected)
+        return false;
+    if (!m_access->ConfirmIdentity(connection)) {
+        m_failureKey = kCommunicationLost;
+        return false;
+    }
+    if (status.kind == HARTResponseStatus::kCommandResponse && status.value == 0) {
         m_confirmedReply = reply;
         m_confirmedStatus = status;
     }
-    return expected;
+    return true;
 }

@@ -3,7 +3,10 @@
 // (manufacturer id in byte 1, device type in byte 2, device revision in
 // byte 5), compared with the identity the device description sets. The check
 // is lean: one exchange under the device-access lock, no busy retry, no
-// response-code analysis, nothing stored in the data set.
+// response-code analysis, nothing stored in the data set. It alone connects
+// on demand, and a match confirms the identity at the access for the
+// connection the check ran on: only then do other commands pass there. A
+// mismatch or failure takes back any earlier confirmation.
 // Thread: the DTM core's worker thread; the expected identity is set during
 // start-up, before any check. Owner: the device model; the access object is
 // borrowed from the DTM core.
@@ -33,6 +36,7 @@ public:
     // answers false without a record.
     bool IsExpectedDeviceTypeConnected() override;
     const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
+    bool IsStillConfirmed() override;
     // The command-0 reply of the last check when it confirmed the device with
     // response code 0; empty otherwise. An upload offers it to its reads.
     const std::vector<std::uint8_t>& ConfirmedReply() const { return m_confirmedReply; }

@@ -11,6 +11,10 @@ public:
     // communication failed, the device was busy or refused access, or it is
     // not the expected device.
     virtual const wchar_t* GetFailureTextKey() const { return kWrongDevice; }
+    // Whether the device the last check confirmed is still confirmed on the
+    // connection open now: false once that connection has ended or a check
+    // failed since. Never throws. True where a check binds to no connection.
+    virtual bool IsStillConfirmed() { return true; }
 
     static constexpr const wchar_t* kWrongDevice = L"ERROR_CONNECTED_DEVICE";
     static constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";

@@ -446,16 +446,15 @@ void CDTMCoreImpl::CloseConnection() {
 }
 
 std::int32_t CDTMCoreImpl::GetIdentityCheckState() {
-    const std::int32_t state = m_identityCheckState;
-    if (state == kIdentityConfirmed && m_identityConnection != m_hartAccess.CurrentConnection())
-        return 0;
-    return state;
+    if (m_hartAccess.IsIdentityConfirmed())
+        return kIdentityConfirmed;
+    return m_identityCheckState == kIdentityMismatch ? kIdentityMismatch : 0;
 }
 
 void CDTMCoreImpl::SetIdentityCheckState(std::int32_t state) {
-    // The connection first: a reader that sees the confirmation sees its connection.
-    if (state == kIdentityConfirmed)
-        m_identityConnection = m_hartAccess.CurrentConnection();
+    // Only the identification service's check confirms, at the access.
+    if (state != kIdentityConfirmed)
+        m_hartAccess.RevokeIdentity();
     m_identityCheckState = state;
 }
 

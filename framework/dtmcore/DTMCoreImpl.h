@@ -195,10 +195,13 @@ public:
     const std::wstring& GetLogLevel() const { return m_logLevel; }
     const std::wstring& GetLogFileName() const { return m_logFileName; }
     const std::wstring& GetTruncate() const { return m_truncate; }
-    // A device is confirmed on one connection only: once that connection has
-    // ended, aborted or closed, the identity counts as not checked.
+    // 1 exactly while the HART access holds the device confirmed on the
+    // connection open now: once that connection has ended, aborted or closed,
+    // the identity counts as not checked. 2 after a mismatch, else 0.
     std::int32_t GetIdentityCheckState();
-    // A confirmation holds for the connection open now.
+    // Records the outcome of a check; any other state than a confirmation
+    // takes the access's confirmation back. Only the identification
+    // service's check confirms.
     void SetIdentityCheckState(std::int32_t state);
     CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
     bool IsShuttingDown() const { return m_shuttingDown; }
@@ -254,8 +257,6 @@ private:
     // A model starts once: a set-up that is undone leaves a new one for the next.
     std::function<std::unique_ptr<IDTMDeviceModel>()> m_makeDeviceModel;
     std::atomic<std::int32_t> m_identityCheckState{0};
-    // The HART access's number of the connection the device was confirmed on.
-    std::atomic<std::uint32_t> m_identityConnection{0};
     std::wstring m_installFolder;
     bool m_hasLogSettings = false;
     std::wstring m_logFileName;

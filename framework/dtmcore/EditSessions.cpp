@@ -16,7 +16,6 @@
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "DeviceModel/uiservices/IUIService.h"
-#include "HART/HartAccessSynchron.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -342,9 +341,6 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // Only the device confirmed on this connection is asked: should the
-    // connection end meanwhile, nothing is sent on the next one.
-    const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
     // What the write sends, so that its end leaves a newer edit alone.
     CDeviceHeldValues::Bytes sent;
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet))

@@ -2,7 +2,6 @@
 
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
-#include "HART/HartAccessSynchron.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -50,8 +49,7 @@ void CIdentityCheck::EnsureIdentityAndConsistency() {
     IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
     if (!consistency || m_core.GetIdentityCheckState() != kConfirmed || consistency->IsConsistent())
         return;
-    // The values read are the confirmed device's, or the build fails.
-    const CHartAccessSynchron::ConnectionHold sameConnection(m_core.GetHartAccess());
+    // The values read are the confirmed device's: the access sends nothing on a later connection.
     if (!consistency->CreateConsistentOnlineDataSet())
         m_core.SetIdentityCheckState(kNotChecked);
 }

@@ -58,6 +58,8 @@ protected:
         if (!m_access.IsConnected())
             m_access.Reconnect();
         ASSERT_TRUE(m_access.IsConnected());
+        // As the identification service does once command 0 matched.
+        ASSERT_TRUE(m_access.ConfirmIdentity(m_access.CurrentConnection()));
     }
 
     // A data exchange on a worker thread, as the DTM runs it.
@@ -247,11 +249,45 @@ TEST_F(HartAccessEndToEnd, ConnectAnswersWithoutAUsableReferenceFailWith578) {
     }
 }
 
-// Every connect gives its connection a new number. Exchanges held to one
-// connection go over that one only: once it has ended, by the frame's abort
-// or a disconnect, they fail with 578 and nothing reaches the frame, not
-// even a connect.
-TEST_F(HartAccessEndToEnd, ExchangesHeldToAConnectionAreNotSentOnceItEnded) {
+// Every connect gives its connection a new number. Nothing but the identity
+// check's command 0 goes out on a connection whose device identity was not
+// confirmed: not before the check, not once the confirmed connection has
+// ended (by the frame's abort or a disconnect), not on the next connection,
+// and not after the confirmation was taken back. Connection 0 is never
+// confirmed.
+TEST_F(HartAccessEndToEnd, OnlyCommandZeroGoesOutOnAConnectionNotConfirmed) {
+    const auto refused = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        const std::size_t calls = m_frame.Calls().size();
+        const auto [code, details] = ExchangeOnWorker(17).get();
+        EXPECT_EQ(code, ErrorCode::kNoConnection);
+        EXPECT_NE(details.find(L"not checked"), std::wstring::npos) << details;
+        EXPECT_EQ(m_frame.Calls().size(), calls) << "nothing reached the frame";
+    };
+    const auto identityExchange = [&] {
+        HARTResponseStatus status;
+        return FailureOf([&] { m_access.IdentityExchange(status); }).first;
+    };
+    EXPECT_FALSE(m_access.ConfirmIdentity(0)) << "no connection is open";
+    EXPECT_FALSE(m_access.IsIdentityConfirmed());
+    ASSERT_TRUE(m_access.ObtainOwnership(10000));
+    m_access.Reconnect();
+    m_access.ReleaseOwnership();
+    refused("connected, not checked");
+    const std::size_t calls = m_frame.Calls().size();
+    EXPECT_EQ(identityExchange(), 0);
+    ASSERT_EQ(m_frame.Calls().size(), calls + 1);
+    EXPECT_EQ(fixtures::TextAt(m_frame.Calls().back().document, L"//DataExchangeRequest/@commandNumber"),
+              L"0");
+    EXPECT_FALSE(m_access.ConfirmIdentity(0));
+    EXPECT_FALSE(m_access.ConfirmIdentity(m_access.CurrentConnection() + 1)) << "not the open one";
+    refused("a confirmation refused");
+    ASSERT_TRUE(m_access.ConfirmIdentity(m_access.CurrentConnection()));
+    EXPECT_EQ(ExchangeOnWorker(17).get().first, 0);
+    m_access.RevokeIdentity();
+    refused("the confirmation taken back");
+
     const struct {
         const char* name;
         std::function<void()> end;
@@ -270,21 +306,19 @@ TEST_F(HartAccessEndToEnd, ExchangesHeldToAConnectionAreNotSentOnceItEnded) {
         Connect();
         const std::uint32_t connection = m_access.CurrentConnection();
         EXPECT_NE(connection, 0u);
-        std::optional<CHartAccessSynchron::ConnectionHold> hold(std::in_place, m_access);
-        ASSERT_EQ(ExchangeOnWorker(0).get().first, 0) << "the held connection serves";
+        ASSERT_EQ(ExchangeOnWorker(0).get().first, 0) << "the confirmed connection serves";
         c.end();
         EXPECT_NE(m_access.CurrentConnection(), connection);
-        const std::size_t calls = m_frame.Calls().size();
+        refused("the confirmed connection ended");
+        EXPECT_FALSE(m_access.ConfirmIdentity(connection)) << "an ended connection stays ended";
         ASSERT_TRUE(m_access.ObtainOwnership(10000));
-        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }).first, ErrorCode::kNoConnection);
-        HARTResponseStatus status;
-        EXPECT_EQ(FailureOf([&] { m_access.DataExchange(0, status, L""); }).first, ErrorCode::kNoConnection);
+        m_access.Reconnect();
         m_access.ReleaseOwnership();
-        EXPECT_EQ(m_frame.Calls().size(), calls);
-        // Without the hold the access connects and exchanges as before.
-        hold.reset();
-        Connect();
         EXPECT_GT(m_access.CurrentConnection(), connection);
+        refused("the next connection, not checked");
+        EXPECT_FALSE(m_access.ConfirmIdentity(connection));
+        refused("the next connection, the old number offered");
+        Connect();
         EXPECT_EQ(ExchangeOnWorker(0).get().first, 0);
     }
 }
@@ -596,6 +630,7 @@ TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwn
                             return;
                         }
                         m_access.Reconnect();
+                        m_access.ConfirmIdentity(m_access.CurrentConnection());
                     }
                     HARTResponseStatus status;
                     reply = fixtures::ToHex(m_access.DataExchange(17, status, message));
@@ -686,7 +721,7 @@ TEST(CommunicationProviderLifetime, DestroyingTheProviderWhileACallerSendsFailsT
     auto exchange = std::async(std::launch::async, [&] {
         caller = GetCurrentThreadId();
         HARTResponseStatus answer;
-        return FailureOf([&] { access.DataExchange(0, answer, L""); }).first;
+        return FailureOf([&] { access.IdentityExchange(answer); }).first;
     });
     WaitUntilAsleep(caller);
     auto destroying = std::async(std::launch::async, [&] { provider.reset(); });
@@ -734,7 +769,7 @@ struct StaticDtm {
     std::thread([&waiter] {
         waiter = GetCurrentThreadId();
         HARTResponseStatus status;
-        dtm.outcome.code = FailureOf([&] { dtm.access.DataExchange(0, status, L""); }).first;
+        dtm.outcome.code = FailureOf([&] { dtm.access.IdentityExchange(status); }).first;
     }).detach();
     WaitUntilAsleep(waiter);
     std::exit(0);

@@ -40,6 +40,7 @@ void HartTransaction(benchmark::State& state) {
     access.SetCommunicationProvider(&provider);
     access.SetConnectParameters(L"PT-101", 0, L"");
     access.Reconnect();
+    access.ConfirmIdentity(access.CurrentConnection());
     frame.PrepareTransactionAnswer(kPreparedAnswer);
 
     HARTResponseStatus reply;

@@ -269,6 +269,8 @@ public:
         CAutoHARTAccessRelease ownership(m_access, 10000);
         if (!m_access.IsConnected())
             m_access.Reconnect();
+        // As the identification service does once command 0 matched.
+        m_access.ConfirmIdentity(m_access.CurrentConnection());
     }
 
     fixtures::SimulatedTransmitter m_transmitter;

@@ -15,22 +15,22 @@
 // Thread: the device model is called on the frame's, the worker's and the
 // release thread; everything it records is guarded by one lock.
 // Owner: the DTM core owns the parts; the test shares their log.
-#include "framework/dtmcore/DTMCore.h"
-#include "framework/dtmcore/IBrandingData.h"
-#include "framework/dtmcore/IDTMDeviceModel.h"
-#include "framework/foundation/BaseException.h"
+#include "DTMCoreServiceDoubles.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
-#include "framework/dtmdata/DTMParameterDocument.h"
-#include "platform/fdt/IFdtChannel.h"
-#include "platform/xml/XmlDocument.h"
 #include "DeviceModel/services/Parameters.h"
-#include "DTMCoreServiceDoubles.h"
 #include "framework/core/DTMBase.h"
 #include "framework/core/UIManager.h"
+#include "framework/dtmcore/DTMCore.h"
+#include "framework/dtmcore/IBrandingData.h"
+#include "framework/dtmcore/IDTMDeviceModel.h"
+#include "framework/dtmdata/DTMParameterDocument.h"
+#include "framework/foundation/BaseException.h"
+#include "platform/fdt/IFdtChannel.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,17 +51,17 @@ struct CorePartsLog {
     mutable std::condition_variable changed;
     std::vector<std::wstring> calls;
     bool methodRunning = false;
-    bool methodEnded = false;  // a waiting method was cancelled or answered
-    bool holdCancel = false;   // CancelMethod waits until released
+    bool methodEnded = false; // a waiting method was cancelled or answered
+    bool holdCancel = false;  // CancelMethod waits until released
     bool consistent = true;
     // Set before the DTM is made.
     int processChannels = 0;                     // channels the model adds at its start
     std::vector<std::wstring> exportedVariables; // names it writes into the parameter document
     std::wstring identification;                 // the branding's answer; empty: its own
-    bool expectedDevice = true; // what the identification service finds
-    bool auditAccepted = true;  // whether the frame opens audit transactions
-    std::vector<std::wstring> answers; // what a method's pages were answered
-    bool holdDocumentation = false;    // the documentation waits until released
+    bool expectedDevice = true;                  // what the identification service finds
+    bool auditAccepted = true;                   // whether the frame opens audit transactions
+    std::vector<std::wstring> answers;           // what a method's pages were answered
+    bool holdDocumentation = false;              // the documentation waits until released
 
     void Record(std::wstring call) {
         std::lock_guard guard(lock);
@@ -72,7 +72,8 @@ struct CorePartsLog {
         std::lock_guard guard(lock);
         return calls;
     }
-    bool WaitFor(const std::wstring& call, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    bool WaitFor(const std::wstring& call,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
         std::unique_lock guard(lock);
         return changed.wait_for(guard, timeout, [&] {
             for (const std::wstring& done : calls)
@@ -172,7 +173,8 @@ private:
             m_log->answers.clear();
         }
         for (std::size_t page = 1; page <= 2; ++page) {
-            m_dtm->GetUIManager().Notify(caller, 5000, L"<MethodPage page='" + std::to_wstring(page) + L"'/>");
+            m_dtm->GetUIManager().Notify(caller, 5000,
+                                         L"<MethodPage page='" + std::to_wstring(page) + L"'/>");
             std::unique_lock guard(m_log->lock);
             m_log->changed.wait_for(guard, std::chrono::seconds(20),
                                     [&] { return m_log->methodEnded || m_log->answers.size() >= page; });
@@ -231,8 +233,9 @@ public:
         m_parameters.AddMemory(&m_online, 2);
     }
 
-    void Initialize(CDTMBase& dtm, CHartAccessSynchron&, std::int32_t uiServiceKind, CDeviceType&,
+    void Initialize(CDTMBase& dtm, CHartAccessSynchron& access, std::int32_t uiServiceKind, CDeviceType&,
                     const std::wstring& offlineProgId, const std::wstring& onlineProgId) override {
+        m_identification.SetAccess(&access);
         m_log->Record(L"Initialize " + std::to_wstring(uiServiceKind) + L" " + offlineProgId + L" " +
                       onlineProgId);
         m_operations.SetDtm(&dtm);
@@ -241,13 +244,17 @@ public:
             dtm.AddChannel(L"PV" + std::to_wstring(channel) + L"_Id",
                            dtm.CreateChannel(kProcessChannel, nullptr, nullptr, 0).As<IUnknown>());
     }
-    void RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId, const std::wstring& title,
-                               const std::wstring& section) override {
-        m_log->Record(L"Documentation " + std::to_wstring(functionId) + L" " + std::to_wstring(parameterSetId) +
-                      L" " + title + L" / " + section);
+    void RegisterDocumentation(std::int32_t functionId, std::int32_t parameterSetId,
+                               const std::wstring& title, const std::wstring& section) override {
+        m_log->Record(L"Documentation " + std::to_wstring(functionId) + L" " +
+                      std::to_wstring(parameterSetId) + L" " + title + L" / " + section);
     }
-    void SetMaxValueAge(std::int32_t value) override { m_log->Record(L"MaxValueAge " + std::to_wstring(value)); }
-    void RequestPrint(std::int32_t functionId) override { m_log->Record(L"Print " + std::to_wstring(functionId)); }
+    void SetMaxValueAge(std::int32_t value) override {
+        m_log->Record(L"MaxValueAge " + std::to_wstring(value));
+    }
+    void RequestPrint(std::int32_t functionId) override {
+        m_log->Record(L"Print " + std::to_wstring(functionId));
+    }
     void SetPollingAddress(std::uint8_t address) override {
         m_log->Record(L"PollingAddress " + std::to_wstring(address));
     }
@@ -258,8 +265,9 @@ public:
             return;
         if (const XmlNode previous = xml->SelectSingleNode(L"//ExportedVariables"))
             previous.Parent().RemoveChild(previous);
-        const XmlNode exported = xml->SelectSingleNode(L"/FDT/DtmDevice").AppendChild(
-            xml->CreateElementNs(L"ExportedVariables", xml->DocumentElement().NamespaceUri()));
+        const XmlNode exported = xml->SelectSingleNode(L"/FDT/DtmDevice")
+                                     .AppendChild(xml->CreateElementNs(
+                                         L"ExportedVariables", xml->DocumentElement().NamespaceUri()));
         const XmlNode variables = exported.AppendChild(xml->CreateElementNs(L"fdt:DtmVariables", kFdt));
         for (const std::wstring& name : m_log->exportedVariables)
             variables.AppendChild(xml->CreateElementNs(L"fdt:DtmVariable", kFdt)).SetAttribute(L"name", name);
@@ -287,7 +295,9 @@ private:
     static constexpr const wchar_t* kFdt = L"x-schema:FDTDataTypesSchema.xml";
 
     std::shared_ptr<CorePartsLog> m_log;
-    template <class Service> Service* Started(Service* service) const { return m_started ? service : nullptr; }
+    template <class Service> Service* Started(Service* service) const {
+        return m_started ? service : nullptr;
+    }
 
     TestOperations m_operations;
     TestConsistency m_consistency;
@@ -324,7 +334,9 @@ public:
         return name == kCoreDeviceTypeName ? L"<Identification protocol='" + protocol + L"'/>" : L"";
     }
     std::wstring GetCompanyLogoPath() override { return L"/brand/logo.png"; }
-    std::wstring GetDevicePicturePath(const std::wstring& name) override { return L"/brand/" + name + L".png"; }
+    std::wstring GetDevicePicturePath(const std::wstring& name) override {
+        return L"/brand/" + name + L".png";
+    }
     std::wstring GetDeviceIconPath(const std::wstring& name) override { return L"/brand/" + name + L".ico"; }
     std::wstring GetAboutFilePath() override { return L"/brand/about.html"; }
 

@@ -217,8 +217,9 @@ TEST_F(DtmCoreOnFrame, AnswersItemsAsTheirTableSays) {
         for (const Case& c : before)
             EXPECT_EQ(get(c.name), c.answer) << c.name;
         EXPECT_EQ(m_core->GetIdentityCheckState(), 0);
+        // A state set confirms nothing: only a check does, on the connection it ran on.
         m_core->SetIdentityCheckState(1);
-        EXPECT_EQ(get(L"IsIdentityCheckNeeded"), L"BSTR 0");
+        EXPECT_EQ(get(L"IsIdentityCheckNeeded"), L"BSTR 1");
     });
     Configure();
     OnFrame([&] {

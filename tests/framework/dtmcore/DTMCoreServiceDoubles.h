@@ -7,7 +7,9 @@
 //   TestOptimizer        parameters 10..19 share one read command, 20..29
 //                        the next, and so on.
 //   TestCommunication    records reads, writes and HART commands.
-//   TestIdentification   answers the log's `expectedDevice`.
+//   TestIdentification   answers the log's `expectedDevice` and, as the real
+//                        check does, confirms it at the HART access on the
+//                        connection it opens (or takes the confirmation back).
 //   TestDocumentation    documents naming the call's length and whether online
 //                        values were included, held at the log's gate;
 //                        keeps user documentations.
@@ -21,6 +23,7 @@
 #include "DeviceModel/services/IAuditService.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "DeviceModel/uiservices/IUIService.h"
+#include "HART/HartAccessSynchron.h"
 #include "framework/dtmdata/UserInfo.h"
 
 #include <atomic>
@@ -148,13 +151,29 @@ private:
 class TestIdentification final : public IIdentificationService {
 public:
     explicit TestIdentification(std::shared_ptr<CorePartsLog> log) : m_log(std::move(log)) {}
+    void SetAccess(CHartAccessSynchron* access) { m_access = access; }
     bool IsExpectedDeviceTypeConnected() override {
         RecordCall(*m_log, L"Identify");
-        return ExpectedDevice(*m_log);
+        const bool expected = ExpectedDevice(*m_log);
+        if (m_access == nullptr)
+            return expected;
+        if (!expected) {
+            m_access->RevokeIdentity();
+            return false;
+        }
+        try {
+            CAutoHARTAccessRelease ownership(*m_access, 10000);
+            if (!m_access->IsConnected())
+                m_access->Reconnect();
+            return m_access->ConfirmIdentity(m_access->CurrentConnection());
+        } catch (...) {
+            return false;
+        }
     }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;
+    CHartAccessSynchron* m_access = nullptr; // not owned
 };
 
 class TestDocumentation final : public IDocumentationService {

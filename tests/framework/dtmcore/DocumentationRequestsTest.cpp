@@ -42,21 +42,37 @@ TEST_F(DocumentationRequests, BuildTheDocumentOnTheWorkerWithOnlineValuesOnlyFor
     EXPECT_EQ(Documentation(L"<FDT"), L"");
     EXPECT_EQ(Documentation(FunctionCall(L"2")).substr(0, 30), L"<Documentation online='0' leng");
     ASSERT_EQ(SetCommunication(), L"TRUE");
+    const auto expectDevice = [&](bool expected) {
+        std::lock_guard guard(m_parts->lock);
+        m_parts->expectedDevice = expected;
+    };
+    // A direct look sends no notifications; a match confirms the device on
+    // its connection as any check does, a mismatch leaves the state as it was.
     struct Case {
+        bool checkedBefore;
         std::int32_t identityState;
         bool expectedDevice;
         std::wstring online;
+        std::int32_t stateAfter;
     };
-    const Case cases[] = {{0, true, L"1"}, {0, false, L"0"}, {1, false, L"1"}, {2, true, L"0"}};
+    // Connected while the frame's thread is free to answer: the document is
+    // asked for on that thread, which then waits for the worker.
+    ASSERT_TRUE(m_core->CheckDeviceIdentity());
+    const Case cases[] = {{false, 0, true, L"1", 1},
+                          {false, 0, false, L"0", 0},
+                          {true, 1, false, L"1", 1},
+                          {false, 2, true, L"0", 2}};
     for (const Case& c : cases) {
-        {
-            std::lock_guard guard(m_parts->lock);
-            m_parts->expectedDevice = c.expectedDevice;
+        m_core->SetIdentityCheckState(0);
+        if (c.checkedBefore) {
+            expectDevice(true);
+            ASSERT_TRUE(m_core->CheckDeviceIdentity());
         }
+        expectDevice(c.expectedDevice);
         m_core->SetIdentityCheckState(c.identityState);
         const std::wstring document = Documentation(FunctionCall(L"3"));
         EXPECT_TRUE(document.starts_with(L"<Documentation online='" + c.online + L"'")) << document;
-        EXPECT_EQ(m_core->GetIdentityCheckState(), c.identityState) << "a direct look changes no state";
+        EXPECT_EQ(m_core->GetIdentityCheckState(), c.stateAfter);
     }
 }
 

@@ -144,7 +144,8 @@ TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
          kPreEditView,
          L"TRUE",
          L"back",
-         {L"Identify", L"PreEdit 2 " + std::wstring(kPreEditView), L"Identify"},
+         // The pre-edit action's check confirms the device for the session that follows.
+         {L"Identify", L"PreEdit 2 " + std::wstring(kPreEditView)},
          {kPage, kPageDone}},
         {2, 12, kPlainView, L"FALSE", L"none", {}, {}},
         {2,
@@ -174,7 +175,7 @@ TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
          {}},
         {1, 12, kPreEditView, L"TRUE", L"back", {}, {kPage, kPageDone}},
         {2, 4, L"x", L"fails 0x80004005", L"none", {}, {}},
-        {2, 13, L"7", L"TRUE", L"back", {L"Identify", L"PostEdit 2 7", L"Identify"}, {kPage, kPageDone}},
+        {2, 13, L"7", L"TRUE", L"back", {L"Identify", L"PostEdit 2 7"}, {kPage, kPageDone}},
         {2, 13, L"8", L"FALSE", L"none", {}, {}},
         {0, 13, L"7", L"fails 0x80004005", L"none", {}, {}}, // no data set has id 0
     };
@@ -313,7 +314,8 @@ TEST_F(EditSessions, RefuseWhenTheQueueIsFullOrTheCoreShutsDownButStillCancelThe
     EXPECT_EQ(edit(2, L""), L"TRUE");
     EXPECT_EQ(edit(12, kPreEditView), L"TRUE");
     EXPECT_EQ(edit(0, L""), L"FALSE");
-    m_core->SetIdentityCheckState(1);
+    ASSERT_TRUE(m_core->CheckDeviceIdentity());
+    EXPECT_EQ(m_core->GetIdentityCheckState(), 1);
     EXPECT_EQ(edit(1, L"CancelConsistencyUpload"), L"FALSE");
     EXPECT_TRUE(m_parts->WaitFor(L"cancel consistency"));
     EXPECT_EQ(m_core->GetIdentityCheckState(), 0);

@@ -190,6 +190,9 @@ TEST_F(TransmitterServices, ReadOneCommandPerViewAndForgetCancelledReads) {
 TEST_F(TransmitterServices, RunADeviceMethodWhosePagesTheUserInterfaceAnswers) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     const std::size_t before = Sent(kResetConfigurationFlag);
+    // An edit session checks the device first: the method's command goes out
+    // only on a connection whose device was checked.
+    ASSERT_EQ(FromInterface([&] { return Ui().EditAction(2, 0, L""); }), L"TRUE");
     Ui().AnswerPages({L"click ok", L"click ok", L"click ok", L"click ok"});
     ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"TRUE");
     const Texts seen = MethodNotifications(4);
