@@ -301,9 +301,14 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         return;
     }
     if (c.where.point == Point::BeforeStart) {
-        // The identity check finds another device: the method does not run.
+        // The identity check finds another device and says so in the frame's
+        // dialog: the method does not run.
         EXPECT_EQ(after, Commands{0}) << "only the identity was asked";
         EXPECT_EQ(pages, Texts{}) << "no page of a method that did not run";
+        const std::wstring mismatch = GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG");
+        EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
+            return call.second.find(mismatch) != std::wstring::npos;
+        }));
         EXPECT_EQ(end, L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
         return;
     }
