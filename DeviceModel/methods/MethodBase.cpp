@@ -98,6 +98,7 @@ template <class Forward, class Own> void CMethodBase::Deliver(Forward forward, O
 }
 
 void CMethodBase::Cancel() {
+    m_cancelRequested = true;
     Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
 }
 
@@ -223,6 +224,7 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
     m_lastRunOutOfReach = false;
+    m_cancelRequested = false;
     if (!m_library)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     m_parent = parent;
@@ -271,7 +273,8 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     // the last page and the end say so, whatever the body made of it.
     const bool outOfReach = m_library->IsDeviceOutOfReach();
     const bool tellsCaller = !parent && !m_callerId.empty();
-    if (outOfReach && tellsCaller)
+    // A user interface that cancelled the method shows no page of it any more.
+    if (outOfReach && tellsCaller && !m_cancelRequested)
         ShowDeviceOutOfReach();
     m_library->EndRun();
     m_lastRunCompleted = outcome == RunOutcome::kCompleted;

@@ -10,7 +10,7 @@
 // while an abort method runs go to that abort method.
 // Thread: Execute and the body on the DTM core's worker thread; Cancel and
 // HandleResponse on the user interface's thread (they touch only the atomic
-// running abort method and the library's events and lock).
+// running abort method, the atomic cancel flag and the library's events and lock).
 // Owner: the method store; the library and masks belong to the derived class.
 #include <atomic>
 #include <memory>
@@ -128,4 +128,6 @@ private:
     bool m_inRun = false;
     bool m_lastRunCompleted = false;
     bool m_lastRunOutOfReach = false;
+    // A cancel came during the run, to it or to one of its abort methods.
+    std::atomic<bool> m_cancelRequested{false};
 };

@@ -164,7 +164,7 @@ protected:
     // case has one) before the DTM hears anything more from the frame.
     void EndConnectionNow() {
         m_commandsAtEnd = m_transmitter.ReceivedCommands().size();
-        if (GetParam().swapped)
+        if (m_swapped)
             Swap();
         m_frame->AbortConnectionNow();
     }
@@ -256,11 +256,13 @@ protected:
     std::optional<ScopedClock> m_installed;
     // Commands the transmitter had received when the connection ended.
     std::atomic<std::size_t> m_commandsAtEnd{0};
+    bool m_swapped = false; // set before the method starts
 };
 
 TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) {
     const Case& c = GetParam();
     const MethodRow& row = *c.row;
+    m_swapped = c.swapped;
     const std::size_t notified = MethodNotifications().size();
     const std::wstring notReached = GetLanguageText(L"METHOD_DEVICE_NOT_REACHED");
     const std::wstring mayBeFixed = GetLanguageText(L"loop_current_may_still_be_fixed");
@@ -323,6 +325,21 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         EXPECT_EQ(std::ranges::count(pages, mayBeFixed), 1) << testing::PrintToString(pages);
         EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"loop_may_be_returned_to_auto")), 0);
     }
+}
+
+// The user cancels the method on a page of its abort methods, after its
+// device fell out of reach: a user interface that cancelled shows no further
+// page, so the method's end alone says why it ended.
+using DeviceMethodCancelled = DeviceMethodOutcomes;
+TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPageButSaysWhy) {
+    const std::size_t notified = MethodNotifications().size();
+    Answer({kOk, kOk, kOk, kOk, kOk, kOk, L"cancel", kOk}, 5, [this] { EndConnectionNow(); });
+    RunToItsEnd(L"sensor_a_upper_sensor_trim");
+    EXPECT_EQ(ReceivedSince(m_commandsAtEnd), Commands{});
+    const Texts pages = PageTexts(notified);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), GetLanguageText(L"leave_trim_mode_1")) << testing::PrintToString(pages);
+    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodOutcomes, testing::ValuesIn(AllCases()),
