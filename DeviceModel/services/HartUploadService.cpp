@@ -67,6 +67,7 @@ void CHartUploadService::ProcessCommandList(std::uint32_t count, std::uint32_t t
         CBaseException error;
         try {
             ExecuteReadCommand(command);
+            m_steps.RequireCheckedDevice(kLocation);
         }
         ZELMAR_CATCH_AND_STORE(kLocation, error)
         if (error.HasError()) {

@@ -83,6 +83,17 @@ bool CTransferSteps::CheckIdentity() const {
     return false;
 }
 
+bool CTransferSteps::IsCheckedDeviceConfirmed() const {
+    IIdentificationService* identification = m_environment.m_identificationService;
+    return identification != nullptr && identification->IsStillConfirmed();
+}
+
+void CTransferSteps::RequireCheckedDevice(const wchar_t* location) const {
+    if (!IsCheckedDeviceConfirmed())
+        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kNoConnection,
+                             L"The connection to the checked device was lost.");
+}
+
 IVirtualMemory* CTransferSteps::GetOfflineDataSet() const {
     return m_environment.m_parameters->GetMemory(kOfflineDataSet);
 }
@@ -111,8 +122,10 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
         CBaseException error;
         try {
             Sleep(kSettleDelayMs);
+            RequireCheckedDevice(location);
             previous = SelectOfflineDataSet();
             stages.transfer();
+            RequireCheckedDevice(location);
             if (IsAbortRequested()) {
                 cancelled = true;
                 result = false;
@@ -127,6 +140,8 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             result = false;
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
+            if (!IsCheckedDeviceConfirmed())
+                SignalError(GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED"));
             try {
                 stages.failed();
             }
@@ -175,6 +190,12 @@ void CTransferSteps::TransferParameters(
             transfer(id);
         }
         ZELMAR_CATCH_AND_STORE(location, error)
+        if (!error.HasError()) {
+            try {
+                RequireCheckedDevice(location);
+            }
+            ZELMAR_CATCH_AND_STORE(location, error)
+        }
         if (error.HasError()) {
             LogError(message, failureDetail(id));
             error.Rethrow(ZELMAR_LOCATION(location));

@@ -75,13 +75,20 @@ public:
     // identity check, the stages around the switch to the offline data set,
     // progress 100 when the run fails, and the cancel reported through
     // aborted. location names the run in its errors. True when complete.
+    // A run whose checked device is gone fails and tells the frame why.
     bool Run(bool* aborted, const wchar_t* location, const RunTexts& texts, const RunStages& stages);
+
+    // Fails with 578 once the device checked at the start of the run is no
+    // longer confirmed on the connection open now: the connection ended, and
+    // whatever answers on another one is not asked or heard.
+    void RequireCheckedDevice(const wchar_t* location) const;
 
     // Moves the first count listed ids one by one with transfer, reporting
     // trunc(i / total * 100) after id i; an empty list reports 50. Stops
     // before the next id once the abort flag is set. A failing id is logged
     // (level 0, message, failureDetail of the id) and thrown on with the
-    // location added.
+    // location added; so is an id after which the checked device is gone,
+    // even when its transfer let a lost exchange pass (a related read).
     void TransferParameters(std::uint32_t count, std::uint32_t total, const wchar_t* location,
                             const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
                             const std::function<std::wstring(std::int32_t)>& failureDetail) const;
@@ -102,6 +109,7 @@ private:
     // True when the expected device is connected; else reports 100 and
     // signals the text of the check's reason to the frame.
     bool CheckIdentity() const;
+    bool IsCheckedDeviceConfirmed() const;
     // Makes the offline data set current; returns the one that was.
     IVirtualMemory* SelectOfflineDataSet() const;
     // Makes the data set current again; nothing for null.

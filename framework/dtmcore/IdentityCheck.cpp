@@ -7,6 +7,8 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
 
+#include <string_view>
+
 namespace {
 constexpr std::int32_t kIdentityCheckStarted = 150;
 constexpr std::int32_t kIdentityCheckResult = 151;
@@ -22,13 +24,16 @@ bool CIdentityCheck::CheckDeviceIdentity() {
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
     }
-    RejectDevice();
+    // A check whose connection was lost found no other device: the next action checks again.
+    const bool lost = identification && std::wstring_view(identification->GetFailureTextKey()) ==
+                                            IIdentificationService::kCommunicationLost;
+    RejectDevice(lost ? kNotChecked : kMismatch);
     return false;
 }
 
-void CIdentityCheck::RejectDevice() {
+void CIdentityCheck::RejectDevice(int state) {
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
-    m_core.SetIdentityCheckState(kMismatch);
+    m_core.SetIdentityCheckState(state);
     try {
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
                                         GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),

@@ -4,8 +4,9 @@
 // its values, before an online action talks to the device. A mismatch is
 // shown to the user once, in the frame's dialog, and closes the connection.
 // The state lives in the DTM core (its identity-check state: 0 not checked,
-// 1 the expected device, 2 a mismatch); a confirmation holds for the
-// connection it was made on, and the online set is read over that one only.
+// 1 the expected device, 2 a mismatch); a confirmation is the HART access's,
+// holds for the connection it was made on, and nothing but the check's own
+// command goes out on any other.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
 class CDTMCoreImpl;
@@ -27,7 +28,9 @@ public:
     void EnsureIdentityAndConsistency();
 
 private:
-    void RejectDevice();
+    // Tells the user, records the state (a mismatch, or not checked when the
+    // check lost its connection) and closes the connection.
+    void RejectDevice(int state);
 
     CDTMCoreImpl& m_core;
 };

@@ -550,6 +550,34 @@ TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// An exchange never opens a connection: once the confirmed one has ended it
+// fails with 578 and nothing goes out, not even a connect. An identity reply
+// offered on that connection is not taken on the next one, confirmed or not:
+// the exchange goes to the device, or fails as any other would.
+TEST_F(HartServiceEndToEnd, AnExchangeOnAnEndedConnectionSendsNothingAndTakesNoOfferOfIt) {
+    const HARTResponseStatus ok{};
+    const std::vector<std::uint8_t> offered(12, 0xAB);
+    Service().OfferReply(0, L"", ok, offered);
+    m_link.m_access.Disconnect();
+    const std::size_t calls = m_link.m_frame.Calls().size();
+    for (const std::uint8_t command : {std::uint8_t{1}, std::uint8_t{0}})
+        EXPECT_EQ(test::CaughtFrom([&] {
+                      Service().ExecuteCommand({command, 0});
+                  }).GetCode(),
+                  ErrorCode::kNoConnection)
+            << int(command);
+    EXPECT_EQ(m_link.m_frame.Calls().size(), calls) << "no connect, no transaction";
+    EXPECT_TRUE(Sent().empty());
+
+    m_link.Connect();
+    Service().OfferReply(0, L"", ok, offered);
+    m_link.m_access.Disconnect();
+    m_link.Connect();
+    HARTResponseStatus status;
+    EXPECT_NE(Service().ExecuteCommandWithReply({0, 0}, status), offered);
+    EXPECT_EQ(Sent(), Commands{0}) << "asked on the new connection";
+}
+
 TEST_F(HartServiceEndToEnd, ACommandNumberBeyondOneByteIsNeverSent) {
     Service().GetCommandAssembler()->AddCommand(std::make_unique<CHARTCommand>(257), 257);
     EXPECT_EQ(test::CaughtFrom([&] {

@@ -46,6 +46,9 @@ TEST_F(HARTIdentificationServiceTest, ComparesManufacturerDeviceTypeAndRevisionO
         m_service.SetExpectedIdentity(identity.manufacturer, identity.deviceType, identity.revision);
         EXPECT_EQ(m_service.IsExpectedDeviceTypeConnected(), identity.expected)
             << int(identity.manufacturer) << " " << int(identity.deviceType) << " " << int(identity.revision);
+        // A match confirms the device on its connection; a mismatch takes any confirmation back.
+        EXPECT_EQ(m_link.m_access.IsIdentityConfirmed(), identity.expected);
+        EXPECT_EQ(m_service.IsStillConfirmed(), identity.expected);
     }
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>(std::size(kIdentities), 0));
     EXPECT_TRUE(log.Records().empty());
@@ -58,6 +61,21 @@ TEST_F(HARTIdentificationServiceTest, ADisconnectedChannelIsConnectedBeforeComma
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].request, fixtures::FrameRequest::Connect);
     EXPECT_EQ(calls[1].request, fixtures::FrameRequest::Transaction);
+}
+
+// The connection ends as command 0 is asked: the check confirms nothing and
+// says the communication was lost; the next check connects anew and confirms.
+TEST_F(HARTIdentificationServiceTest, ACheckWhoseConnectionEndsConfirmsNothing) {
+    m_service.SetExpectedIdentity(188, 127, 1);
+    ASSERT_TRUE(m_service.IsExpectedDeviceTypeConnected());
+    m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+    EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
+    EXPECT_EQ(std::wstring(m_service.GetFailureTextKey()), IIdentificationService::kCommunicationLost);
+    EXPECT_FALSE(m_link.m_access.IsIdentityConfirmed());
+    EXPECT_FALSE(m_service.IsStillConfirmed());
+    EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
+    EXPECT_TRUE(m_service.IsStillConfirmed());
+    EXPECT_EQ(Sent(), std::vector<std::uint8_t>(2, 0)) << "the aborted one never reached the device";
 }
 
 TEST_F(HARTIdentificationServiceTest, AShortReplyIsFalseWithOneErrorRecordAndAnEmptyOneWithout) {

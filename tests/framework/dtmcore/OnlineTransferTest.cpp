@@ -35,7 +35,9 @@ protected:
         });
     }
     std::wstring Upload(const std::wstring& id) { return Request(&IDtmOnlineParameter::UploadRequest, id); }
-    std::wstring Download(const std::wstring& id) { return Request(&IDtmOnlineParameter::DownloadRequest, id); }
+    std::wstring Download(const std::wstring& id) {
+        return Request(&IDtmOnlineParameter::DownloadRequest, id);
+    }
     std::wstring Cancel(const std::wstring& id) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
             return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(Bstr(id).Get(), result);
@@ -113,8 +115,8 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
     // command list, whose command 0 takes the identity check's reply: 19.
     const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
     EXPECT_EQ(std::vector<std::uint8_t>(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
-              (std::vector<std::uint8_t>{0, 237, 14, 129, 243, 142, 136, 136, 136, 136, 136, 136, 136, 15, 16, 13,
-                                         241, 12, 128}));
+              (std::vector<std::uint8_t>{0, 237, 14, 129, 243, 142, 136, 136, 136, 136, 136, 136, 136, 15, 16,
+                                         13, 241, 12, 128}));
     // The frame's audit trail accepted the DTM's event documents.
     Texts audit;
     for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent"))
@@ -142,7 +144,8 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
          },
          false},
     };
-    const std::wstring lockFailed = GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED");
+    const std::wstring lockFailed =
+        GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED");
     std::size_t round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,11 +230,13 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
     const std::int32_t damping =
         Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
     OnFrame([&] { Offline(damping).SetFloat(3.5f); });
-    m_frame->Container().Script(L"UserDialog", S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
+    m_frame->Container().Script(L"UserDialog", S_OK,
+                                L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
     EXPECT_EQ(Download(L"D1"), L"FALSE");
     EXPECT_TRUE(Transfers(500, 502).empty()) << "nothing queued, nothing told";
 
-    m_frame->Container().Script(L"UserDialog", S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    m_frame->Container().Script(L"UserDialog", S_OK,
+                                L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
     m_frame->SetAnswerDelay(std::chrono::milliseconds(50));
     EXPECT_EQ(Download(L"D2"), L"TRUE");
     EXPECT_TRUE(Offline(damping).IsUnchanged()) << "the edits are gone";
@@ -258,7 +263,7 @@ TEST_F(OnlineTransfer, ATransferRightAfterAnApplyMeetsTheEditBufferOnlyUnderTheD
         OnFrame([&] {
             Bstr refused;
             EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(1, damping, Bstr(L"1.5").Get(),
-                                                                          refused.Put()),
+                                                                           refused.Put()),
                       S_OK);
             EXPECT_EQ(offline.EditAction(1, 2, L""), L"TRUE");
         });
@@ -285,7 +290,8 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
                       S_OK);
         });
     };
-    const std::wstring lockFailed = GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED");
+    const std::wstring lockFailed =
+        GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED");
     struct Case {
         const char* name;
         std::function<void(OnlineTransfer&)> arrange;
@@ -294,33 +300,41 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
     };
     const Case cases[] = {
         {"the frame refuses the lock",
-         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); }, {lockFailed}, true},
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); },
+         {lockFailed},
+         true},
         {"the frame's lock fails",
-         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); }, {lockFailed}, true},
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); },
+         {lockFailed},
+         true},
         {"another party holds the lock",
          [&](OnlineTransfer& t) {
              t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
              lockedByOther(true);
          },
-         {lockFailed}, false},
+         {lockFailed},
+         false},
         {"the transmitter refuses the writes",
          [&](OnlineTransfer& t) {
              lockedByOther(false);
              t.Transmitter().SetWriteProtected(true);
          },
-         {L" could not be written to the device."}, true},
+         {L" could not be written to the device."},
+         true},
         {"the transmitter answers every command with an error",
          [](OnlineTransfer& t) {
              t.Transmitter().SetWriteProtected(false);
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
-         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}, true},
+         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")},
+         true},
         {"the communication is gone",
          [](OnlineTransfer& t) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
              t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         {GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")}, true},
+         {GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")},
+         true},
     };
     std::size_t round = 0;
     for (const Case& c : cases) {
@@ -339,9 +353,10 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
         EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), id + L" false");
         const Texts errors = ErrorMessages();
         const Texts shown(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
-        EXPECT_TRUE(std::ranges::equal(shown, c.errors, [](const std::wstring& text, const std::wstring& end) {
-            return text.ends_with(end);
-        })) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(std::ranges::equal(
+            shown, c.errors,
+            [](const std::wstring& text, const std::wstring& end) { return text.ends_with(end); }))
+            << ::testing::PrintToString(shown);
         EXPECT_EQ(m_frame->Container().Calls(L"LockDataSet").size() > locksBefore, c.frameAskedToLock);
         const Texts after = Transfers(500, 502);
         EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
@@ -467,9 +482,10 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
         ASSERT_TRUE(fresh);
         const ComPtr<IPersistStreamInit> persist = fresh.As<IPersistStreamInit>();
         // Cut over the header, the device type and each stored object.
-        for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{8},
-                                      std::size_t{16}, std::size_t{40}, saved.size() / 8, saved.size() / 4,
-                                      saved.size() / 2, saved.size() * 3 / 4, saved.size() - 8, saved.size() - 1}) {
+        for (const std::size_t cut :
+             {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{8}, std::size_t{16},
+              std::size_t{40}, saved.size() / 8, saved.size() / 4, saved.size() / 2, saved.size() * 3 / 4,
+              saved.size() - 8, saved.size() - 1}) {
             const std::vector<BYTE> part(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(cut));
             EXPECT_EQ(persist->Load(streamOf(part).Get()), E_FAIL) << cut;
             EXPECT_EQ(fresh->Core().GetState(), EDTMState::Up) << cut;
@@ -492,3 +508,117 @@ TEST_F(OnlineTransfer, AnUploadedDataSetLoadsIntoAFreshDtmByteForByteAndACutOneC
 }
 
 } // namespace
+
+// The frame ends the connection at one point of an upload or a download, and
+// either another device answers at the address from then on or the same one
+// does. Nothing but command 0 reaches the other device, nothing it answers is
+// kept, and the transfer ends false with the reason; with the same device the
+// transfer checks it again (ended before the start) or fails.
+TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithTheReason) {
+    // The device's values first, so that the data set is a valid one to write.
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    INameLookup* names = Model()->GetCommonServices()->GetLookupService();
+    const std::int32_t damping = names->GetIDForName(L"pressureDampingValue");
+    const std::int32_t upperRange = names->GetIDForName(L"upperRange_value");
+    const fixtures::Bytes expectedType = m_transmitter.Value("device_type");
+    const float ownDamping = m_transmitter.FloatValue("pressureDampingValue");
+    const float ownUpperRange = m_transmitter.FloatValue("upperRange_value");
+    const auto becomeOtherDevice = [&](bool other) {
+        m_transmitter.SetValue("device_type", other ? fixtures::Bytes{0x7E} : expectedType);
+        m_transmitter.SetFloatValue("pressureDampingValue", other ? 42.0f : ownDamping);
+        m_transmitter.SetFloatValue("upperRange_value", other ? 777.0f : ownUpperRange);
+    };
+    const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
+    const std::wstring wrongDevice = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
+
+    struct Point {
+        const char* name;
+        bool beforeTheStart;
+        std::size_t transaction; // counted from the transfer's identity check, 0
+        bool delivered;          // after its answer went, else instead of it
+    };
+    const Point points[] = {
+        {"before the transfer starts", true, 0, false},
+        {"right after the identity check's reply", false, 0, true},
+        {"between two exchanges", false, 3, true},
+        {"during an exchange", false, 3, false},
+    };
+    struct Road {
+        const wchar_t* name;
+        bool upload;
+    };
+    const Road roads[] = {{L"U", true}, {L"D", false}};
+    std::size_t uploads = 1, downloads = 0, round = 0;
+    for (const Road& road : roads)
+        for (const bool swapped : {true, false})
+            for (const Point& p : points) {
+                SCOPED_TRACE(std::string(road.upload ? "upload, " : "download, ") +
+                             (swapped ? "another device, " : "the same device, ") + p.name);
+                const std::wstring id = road.name + std::to_wstring(++round);
+                const float offlineDamping = CommittedFloat(damping);
+                const float offlineUpperRange = CommittedFloat(upperRange);
+                const std::size_t errorsBefore = ErrorMessages().size();
+                std::atomic<std::size_t> endedAt{std::numeric_limits<std::size_t>::max()};
+                CHartAccessSynchron& access = m_core->GetHartAccess();
+                // Unconfirmed, so that the hook below sees this transfer's own check confirm.
+                m_core->SetIdentityCheckState(0);
+                if (p.beforeTheStart) {
+                    m_frame->AbortConnection();
+                    for (int wait = 0; wait < 2000 && access.IsConnected(); ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    ASSERT_FALSE(access.IsConnected());
+                    becomeOtherDevice(swapped);
+                    endedAt = m_transmitter.ReceivedCommands().size();
+                } else {
+                    m_frame->SetAnswerHook([&](const fixtures::AnswerPoint& at) {
+                        if (at.index != p.transaction || at.delivered != p.delivered)
+                            return false;
+                        if (at.aborted) {
+                            becomeOtherDevice(swapped);
+                            endedAt = m_transmitter.ReceivedCommands().size();
+                            return false;
+                        }
+                        // Right after the check: once the DTM holds the device confirmed.
+                        for (int wait = 0; wait < 2000 && p.transaction == 0 && !access.IsIdentityConfirmed();
+                             ++wait)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        return true;
+                    });
+                }
+                EXPECT_EQ(road.upload ? Upload(id) : Download(id), L"TRUE");
+                const std::wstring finished = road.upload ? L"OnUploadFinished" : L"OnDownloadFinished";
+                const std::size_t count = road.upload ? ++uploads : ++downloads;
+                const bool checkedAgain = p.beforeTheStart && !swapped;
+                EXPECT_EQ(AwaitFrameEvent(finished, count), id + (checkedAgain ? L" true" : L" false"));
+                m_frame->SetAnswerHook(nullptr);
+                ASSERT_NE(endedAt, std::numeric_limits<std::size_t>::max()) << "the connection was not ended";
+
+                const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+                const std::vector<std::uint8_t> after(
+                    all.begin() + static_cast<std::ptrdiff_t>(endedAt.load()), all.end());
+                if (swapped)
+                    EXPECT_TRUE(std::ranges::all_of(after, [](std::uint8_t command) { return command == 0; }))
+                        << "the other device heard " << ::testing::PrintToString(after);
+                else if (checkedAgain)
+                    EXPECT_TRUE(!after.empty() && after.front() == 0) << "the device was checked again first";
+                else
+                    EXPECT_TRUE(after.empty()) << "sent after the end: " << ::testing::PrintToString(after);
+                EXPECT_EQ(CommittedFloat(damping), offlineDamping);
+                EXPECT_EQ(CommittedFloat(upperRange), offlineUpperRange);
+                if (!checkedAgain) {
+                    // The messages travel on their own: waits (bounded) for the reason.
+                    const std::wstring reason = p.beforeTheStart ? wrongDevice : notChecked;
+                    Texts shown;
+                    for (int wait = 0; wait < 500 && std::ranges::count(shown, reason) == 0; ++wait) {
+                        if (wait > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        const Texts errors = ErrorMessages();
+                        shown.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
+                                     errors.end());
+                    }
+                    EXPECT_EQ(std::ranges::count(shown, reason), 1) << ::testing::PrintToString(shown);
+                }
+                becomeOtherDevice(false);
+            }
+}

@@ -202,4 +202,53 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
     }
 }
 
+// The connection ends just as the identity check's command 0 is answered, or
+// a check is recorded as passed while no connection is open: no connection
+// passes for the checked one, so the DTM is not deaf afterwards. The next
+// write connects, asks the identity first and is sent.
+TEST_F(OnlineWriteOutcomes, AConnectionLostDuringTheIdentityCheckLeavesTheNextWriteCheckingAgain) {
+    const struct {
+        const char* name;
+        std::function<void()> loseTheCheck;
+    } cases[] = {
+        {"the frame aborts as command 0 is answered",
+         [&] {
+             m_core->CloseConnection();
+             ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+             m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
+                 return at.index == 0 && at.delivered && !at.aborted;
+             });
+             const std::size_t outcomes = OutcomesSoFar();
+             WriteDamping(1);
+             // Refused by the check that lost its connection, or not sent on the ended one.
+             EXPECT_EQ(Outcomes(outcomes, 1).size(), 1u);
+             m_frame->SetAnswerHook(nullptr);
+         }},
+        {"a passed check is recorded with no connection open",
+         [&] {
+             m_core->CloseConnection();
+             ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+             m_core->SetIdentityCheckState(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.loseTheCheck();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+        EXPECT_NE(m_core->GetIdentityCheckState(), 1);
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t outcomes = OutcomesSoFar();
+
+        WriteDamping(1);
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{Done()});
+        const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+        const std::vector<std::uint8_t> sent(received.begin() + static_cast<std::ptrdiff_t>(commands),
+                                             received.end());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), 0) << "the identity is asked first";
+        EXPECT_TRUE(std::ranges::count(sent, kWriteDamping) == 1) << ::testing::PrintToString(sent);
+    }
+}
+
 } // namespace
