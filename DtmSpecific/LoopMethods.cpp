@@ -75,12 +75,25 @@ void ListLeaveFixedCurrent(CDeviceMethod& m) {
     m.AddAbortMethodById(kLeaveFixedCurrentMode);
 }
 
+// Command 40 with the current of the data set. A send that fails may have
+// fixed the current all the same (only its answer lost): the way out is
+// listed before the failure ends the method, unless it is listed already.
+std::uint8_t SendFix(CDeviceMethod& m, bool wayOutListed) {
+    try {
+        return m.Send(kFixCurrent);
+    } catch (...) {
+        if (!wayOutListed)
+            ListLeaveFixedCurrent(m);
+        throw;
+    }
+}
+
 void TrimPoint(CDeviceMethod& m, const CurrentPoint& point, bool first) {
     CParameterBase& current = m.Parameter(kLoopCurrent);
     CParameterBase& retry = m.Local(L"retry");
     m.Library().Acknowledge(m.Dictionary(point.fixText), {});
     current.SetFloat(point.level);
-    if (const std::uint8_t code = m.Send(kFixCurrent); code != 0)
+    if (const std::uint8_t code = SendFix(m, !first); code != 0)
         AbortAfter(m, kFixCurrent, code);
     if (first)
         ListLeaveFixedCurrent(m);
@@ -94,8 +107,8 @@ void TrimPoint(CDeviceMethod& m, const CurrentPoint& point, bool first) {
         } else if (code != 0) {
             AbortAfter(m, point.trimCommand, code);
         } else {
-            retry.SetInt16(std::int16_t(m.Library().SelectFromList(m.Dictionary(L"fld_dev_otpt_equal_ref_meter"),
-                                                                    {kLoopCurrent}, m.Dictionary(L"yes_no"))));
+            retry.SetInt16(std::int16_t(m.Library().SelectFromList(
+                m.Dictionary(L"fld_dev_otpt_equal_ref_meter"), {kLoopCurrent}, m.Dictionary(L"yes_no"))));
         }
     } while (retry.GetInt16() != 0);
 }
@@ -135,7 +148,14 @@ void LeaveFixedCurrentModeBody(CDeviceMethod& m) {
     m.Masks().ClearResponseCodeMasks();
     for (;;) {
         m.Library().Delay(kReturnDelaySeconds, m.Dictionary(L"return_fld_dev_to_orig_otpt"), {});
-        const std::uint8_t code = m.Send(kFixCurrent);
+        std::uint8_t code = 0;
+        try {
+            code = m.Send(kFixCurrent);
+        } catch (...) {
+            // Not answered, refused or out of reach: the device may hold the current still.
+            m.Library().PutMessage(CDeviceMethod::Text(L"loop_current_may_still_be_fixed"), {});
+            throw;
+        }
         if (code == 0)
             break;
         m.ShowResponseStatus(kFixCurrent, code);
@@ -166,7 +186,7 @@ void UserLoopTestBody(CDeviceMethod& m) {
         default:
             CMethodBase::MethodAbort();
         }
-        const std::uint8_t code = m.Send(kFixCurrent);
+        const std::uint8_t code = SendFix(m, swapped.GetInt16() != 0);
         if (code == 0 && swapped.GetInt16() == 0) {
             ListLeaveFixedCurrent(m);
             swapped.SetInt16(1);

@@ -8,6 +8,12 @@
 
 class CBuiltInAbortException {
 public:
+    static constexpr std::int32_t kWrongProtocol = 1;
+    static constexpr std::int32_t kMaskHit = 2;
+    static constexpr std::int32_t kRetriesExceeded = 3;
+    // The command could not be exchanged: the device may or may not have run it.
+    static constexpr std::int32_t kExecutionFailed = 5;
+
     CBuiltInAbortException(std::wstring message, std::int32_t code)
         : m_code(code), m_message(std::move(message)) {}
     virtual ~CBuiltInAbortException() = default;

@@ -60,6 +60,12 @@ public:
     void SetLocalVariableAccess(ILocalVariableAccess* variables) { m_variables = variables; }
     void EndRun();
 
+    // A send of this run found the device out of reach: the command was not
+    // exchanged, and whether the device ran it is not known. Worker thread;
+    // cleared when a run begins.
+    void NoteDeviceOutOfReach() { m_deviceOutOfReach = true; }
+    bool IsDeviceOutOfReach() const { return m_deviceOutOfReach; }
+
     const std::wstring& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::wstring& key) { m_captionKey = key; }
     CMethodEnvironment* GetEnvironment() const { return m_environment; }
@@ -92,6 +98,7 @@ private:
     CVirtualMemory* m_target = nullptr;          // not owned
     ILocalVariableAccess* m_variables = nullptr; // not owned: the run's
     IBuiltInMasks* m_masks = nullptr;            // not owned: the method's
+    bool m_deviceOutOfReach = false;             // the worker's only
     HANDLE m_responseEvent;                      // auto-reset
     HANDLE m_cancelEvent;                        // auto-reset
     CriticalSection m_lock;

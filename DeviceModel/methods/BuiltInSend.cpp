@@ -10,12 +10,10 @@
 
 namespace {
 
-enum EAbortCode : std::int32_t {
-    kWrongProtocol = 1,
-    kMaskHit = 2,
-    kRetriesExceeded = 3,
-    kExecutionFailed = 5,
-};
+constexpr std::int32_t kWrongProtocol = CBuiltInAbortException::kWrongProtocol;
+constexpr std::int32_t kMaskHit = CBuiltInAbortException::kMaskHit;
+constexpr std::int32_t kRetriesExceeded = CBuiltInAbortException::kRetriesExceeded;
+constexpr std::int32_t kExecutionFailed = CBuiltInAbortException::kExecutionFailed;
 constexpr std::int32_t kResultAborted = 2;
 constexpr std::uint8_t kMoreStatusAvailable = 0x10;
 const CCommandIdentifier kMoreStatusCommand{48, 0};

@@ -4,6 +4,7 @@
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/BuiltInSend.h"
 #include "DeviceModel/methods/HARTBuiltInMasks.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
@@ -27,16 +28,25 @@ ICommunication* CommunicationOf(const CMethodEnvironment* environment) {
 
 } // namespace
 
+std::int32_t CHARTBuiltInLibrary::Execute(CBuiltInSend& send) {
+    try {
+        send.Execute();
+    } catch (const CBuiltInAbortException& abort) {
+        if (abort.GetCode() == CBuiltInAbortException::kExecutionFailed)
+            NoteDeviceOutOfReach();
+        throw;
+    }
+    return send.GetResultCode();
+}
+
 std::int32_t CHARTBuiltInLibrary::Send(CCommandIdentifier identifier, BYTE* status) {
     CBuiltInSend send(CommunicationOf(GetEnvironment()), MasksOf(GetMasks()), identifier, status);
-    send.Execute();
-    return send.GetResultCode();
+    return Execute(send);
 }
 
 std::int32_t CHARTBuiltInLibrary::SendCommand(CCommandIdentifier identifier) {
     CBuiltInSendCommand send(CommunicationOf(GetEnvironment()), MasksOf(GetMasks()), identifier);
-    send.Execute();
-    return send.GetResultCode();
+    return Execute(send);
 }
 
 void CHARTBuiltInLibrary::DisplayResponseStatus(std::int32_t commandNumber, BYTE responseCode) {

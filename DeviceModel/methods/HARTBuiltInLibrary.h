@@ -10,6 +10,7 @@
 #include "DeviceModel/methods/BuiltInUIBase.h"
 #include "platform/system/Types.h"
 
+class CBuiltInSend;
 class ICommunication;
 
 class CHARTBuiltInLibrary : public CBuiltInLibraryBase {
@@ -17,11 +18,15 @@ public:
     using CBuiltInLibraryBase::CBuiltInLibraryBase;
 
     // Sends the command; status: three bytes of the caller (value, value,
-    // device status), or null. 0, or CBuiltInAbortException.
+    // device status), or null. 0, or CBuiltInAbortException; one whose
+    // command could not be exchanged also notes the device out of reach.
     std::int32_t Send(CCommandIdentifier identifier, BYTE* status);
     std::int32_t SendCommand(CCommandIdentifier identifier);
     // Shows the response code's text and waits for OK; cancel_exception on cancel.
     void DisplayResponseStatus(std::int32_t commandNumber, BYTE responseCode);
+
+private:
+    std::int32_t Execute(CBuiltInSend& send);
 };
 
 class CBuiltInDisplayResponseStatus : public CBuiltInUIBase {

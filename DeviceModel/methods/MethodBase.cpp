@@ -20,6 +20,7 @@
 
 namespace {
 constexpr std::int32_t kMethodFinished = 5001;
+constexpr const wchar_t* kDeviceOutOfReachText = L"METHOD_DEVICE_NOT_REACHED";
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;
 
@@ -97,6 +98,7 @@ template <class Forward, class Own> void CMethodBase::Deliver(Forward forward, O
 }
 
 void CMethodBase::Cancel() {
+    m_cancelRequested = true;
     Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
 }
 
@@ -126,6 +128,11 @@ bool CMethodBase::AwaitsAnswer(const IMethod* method) {
 bool CMethodBase::CompletedLastRun(const IMethod* method) {
     const auto* frame = dynamic_cast<const CMethodBase*>(method);
     return !frame || frame->IsLastRunCompleted();
+}
+
+bool CMethodBase::MetDeviceOutOfReach(const IMethod* method) {
+    const auto* frame = dynamic_cast<const CMethodBase*>(method);
+    return frame && frame->IsLastRunOutOfReach();
 }
 
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
@@ -171,6 +178,9 @@ void CMethodBase::RunAbortMethods() {
             m_runningAbortMethod = method;
             method->SetAbortMethodRun(true);
             method->Execute(L"", L"", this);
+            // The run's end tells of a device out of reach, found by the run or by its abort methods.
+            if (MetDeviceOutOfReach(method))
+                m_library->NoteDeviceOutOfReach();
         }
     } catch (...) {
         const CBaseException error =
@@ -180,10 +190,18 @@ void CMethodBase::RunAbortMethods() {
     m_runningAbortMethod = nullptr;
 }
 
-void CMethodBase::NotifyFinished() const {
+void CMethodBase::ShowDeviceOutOfReach() {
+    try {
+        m_library->PutMessage(GetLanguageText(kDeviceOutOfReachText), {});
+    } catch (...) {
+        // A cancel ends the page; the end notification says it all the same.
+    }
+}
+
+void CMethodBase::NotifyFinished(const std::wstring& reason) const {
     CBaseLibraryInterfaces* bundle = m_environment->GetBaseLibraryInterfaces();
     if (bundle && bundle->m_uiManager)
-        bundle->m_uiManager->Notify(m_callerId, kMethodFinished, L"");
+        bundle->m_uiManager->Notify(m_callerId, kMethodFinished, reason);
 }
 
 std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstring& callerId,
@@ -192,6 +210,7 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
         LogError(L"Possible endless recursion in Method Layer. The Method is not executed!",
                  L"The method " + m_name + L" is running already.");
         m_lastRunCompleted = false;
+        m_lastRunOutOfReach = false;
         return L"";
     }
     m_inRun = true;
@@ -204,6 +223,8 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
+    m_lastRunOutOfReach = false;
+    m_cancelRequested = false;
     if (!m_library)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     m_parent = parent;
@@ -248,10 +269,18 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
         m_library->OnMethodFinished();
     m_abortMethods.clear();
     m_abortMethodCount = 0;
+    // A device out of reach leaves the outcome of the last command unknown:
+    // the last page and the end say so, whatever the body made of it.
+    const bool outOfReach = m_library->IsDeviceOutOfReach();
+    const bool tellsCaller = !parent && !m_callerId.empty();
+    // A user interface that cancelled the method shows no page of it any more.
+    if (outOfReach && tellsCaller && !m_cancelRequested)
+        ShowDeviceOutOfReach();
     m_library->EndRun();
     m_lastRunCompleted = outcome == RunOutcome::kCompleted;
-    if (!parent && !m_callerId.empty())
-        NotifyFinished();
+    m_lastRunOutOfReach = outOfReach;
+    if (tellsCaller)
+        NotifyFinished(outOfReach ? GetLanguageText(kDeviceOutOfReachText) : std::wstring());
     m_runningAbortMethod = nullptr;
     return result;
 }

@@ -4,11 +4,13 @@
 // (with a caller), runs the body DoExecute and turns cancel, abort and failure
 // into an orderly end: the abort-method list runs (at most 20 entries, in the
 // order added, each as a child run), and the calling user interface learns
-// that the method finished (notification 5001). Cancel and answers that
-// arrive while an abort method runs go to that abort method.
+// that the method finished (notification 5001). A run whose sends, or whose
+// abort methods' sends, found the device out of reach ends with a page that
+// says so, and its 5001 carries that text. Cancel and answers that arrive
+// while an abort method runs go to that abort method.
 // Thread: Execute and the body on the DTM core's worker thread; Cancel and
 // HandleResponse on the user interface's thread (they touch only the atomic
-// running abort method and the library's events and lock).
+// running abort method, the atomic cancel flag and the library's events and lock).
 // Owner: the method store; the library and masks belong to the derived class.
 #include <atomic>
 #include <memory>
@@ -62,9 +64,13 @@ public:
     bool IsAwaitingAnswer() const;
     // Whether the last run ended without cancel, abort or failure.
     bool IsLastRunCompleted() const { return m_lastRunCompleted; }
-    // The same for any method: one that is no CMethodBase never waits and always completes.
+    // Whether a send of the last run, or of its abort methods, found the device out of reach.
+    bool IsLastRunOutOfReach() const { return m_lastRunOutOfReach; }
+    // The same for any method: one that is no CMethodBase never waits,
+    // always completes and never meets the device.
     static bool AwaitsAnswer(const IMethod* method);
     static bool CompletedLastRun(const IMethod* method);
+    static bool MetDeviceOutOfReach(const IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);
@@ -89,7 +95,10 @@ private:
     void ShowStartNote();
     void RunAbortMethods();
     void LogError(const std::wstring& title, const std::wstring& detail) const;
-    void NotifyFinished() const;
+    // The last page of a top-level run whose device was out of reach.
+    void ShowDeviceOutOfReach();
+    // 5001 to the caller, with the reason of an end the user must know of.
+    void NotifyFinished(const std::wstring& reason) const;
     std::wstring Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent);
     // To the running abort method when there is one, else to this method's library.
     template <class Forward, class Own> void Deliver(Forward forward, Own own);
@@ -118,4 +127,7 @@ private:
     bool m_abortMethodRun = false;
     bool m_inRun = false;
     bool m_lastRunCompleted = false;
+    bool m_lastRunOutOfReach = false;
+    // A cancel came during the run, to it or to one of its abort methods.
+    std::atomic<bool> m_cancelRequested{false};
 };

@@ -34,6 +34,7 @@
 #include "platform/com/Variant.h"
 #include "platform/satellite/IChannelDictionary.h"
 #include "platform/satellite/IChannelDictionaryAdministration.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/threading/Apartment.h"
 #include "platform/threading/Thread.h"
 #include "ui/text/Conversions.h"
@@ -470,10 +471,32 @@ void CDTMCoreImpl::ResetReadOptimizer() {
             optimizer->Clear();
 }
 
+bool CDTMCoreImpl::ConfirmDeviceForMethod() {
+    if (GetIdentityCheckState() == kIdentityConfirmed)
+        return true;
+    // Connects when no connection is open; a mismatch is shown by the check
+    // itself, which closes the connection.
+    try {
+        return m_identityCheck.CheckDeviceIdentity();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", Callback_GetLogContext())
+    return false;
+}
+
 void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller) {
-    if (m_deviceModel)
-        if (IOperations* operations = m_deviceModel->GetOperations())
-            operations->CallMethodByName(methodName, caller);
+    IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
+    if (!operations)
+        return;
+    // A method talks only to the device checked on the connection it uses:
+    // its exchanges then fail once that connection has ended. A name the
+    // store holds no method for runs nothing, and asks the device nothing.
+    if (operations->GetMethodByName(methodName) && !ConfirmDeviceForMethod()) {
+        if (!caller.empty())
+            GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished),
+                                  GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+        return;
+    }
+    operations->CallMethodByName(methodName, caller);
 }
 
 // ---------------------------------------------------------------------------

@@ -102,6 +102,8 @@ public:
     void RegisterFunctions();
     void InitializeDeviceModel(CDeviceType& deviceType);
     void ResetReadOptimizer();
+    // Runs the method once the device is confirmed on the open connection
+    // (checked first when it is not); else the caller's 5001 says why it did not run.
     void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);
     // Upload and download of the data set (COnlineTransfer).
     HRESULT _UploadRequest(BSTR invokeId, VARIANT_BOOL* result) {
@@ -236,6 +238,9 @@ private:
     void JoinReleaseThreads();
     // A device method waiting for the user would hold the worker.
     void CancelRunningMethod();
+    // Whether the device is the expected one on the connection open now,
+    // checked (and connected) unless it was; never throws.
+    bool ConfirmDeviceForMethod();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();
     // Whether a stored description names the device of a known one.

@@ -1,0 +1,348 @@
+// The transmitter's device methods as an online user interface runs them
+// through IMethodInteraction, while the frame ends the connection and another
+// device answers at the address, or the same one again: a method runs only on
+// the device checked on its connection, nothing but the identity check's
+// command 0 reaches another device, and a method whose device fell out of
+// reach ends with a last page (and a 5001) that says so. A loop left fixed is
+// told as one that may still be fixed.
+#include "TransmitterCoreOnFrame.h"
+
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/system/Clock.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Commands = std::vector<std::uint8_t>;
+
+constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
+constexpr LONG kOnlineSet = 2;
+constexpr LONG kStartSession = 0;
+constexpr std::uint8_t kFixCurrent = 40;
+constexpr std::uint8_t kTrimAt4mA = 45;
+constexpr const wchar_t* kOk = L"click ok";
+constexpr const wchar_t* kEnd = L"choose 3"; // the loop test's last choice
+
+// Where the connection ends.
+enum class Point {
+    BeforeStart,      // while the DTM is idle, before the method is asked for
+    OnPage,           // while the method shows the page before its first write
+    DuringFix,        // while the device runs command 40 with a current
+    DuringTrim,       // while the device runs the DAC trim's command 45
+    DuringLeaveFixed, // while the device runs the way out of the fixed current
+};
+
+// An exchange during which the connection ends: the n-th of the command.
+struct Exchange {
+    Point point;
+    std::uint8_t command;
+    int occurrence;
+};
+
+// A method that writes, and the answers to its pages (those that wait for
+// one, in order, the start page first) for a run to its normal end.
+struct MethodRow {
+    const char* name;
+    const wchar_t* method;
+    std::vector<std::wstring> answers;
+    std::size_t pageBeforeWrite; // index into `answers`
+    Commands writes;
+    bool fixesTheLoop;               // its end must never tell the loop as released
+    std::vector<Exchange> exchanges; // the points during an exchange that it meets
+};
+
+const MethodRow kMethods[] = {
+    {"zero", L"menu_zero", {kOk, kOk, kOk}, 1, {37}, false, {}},
+    {"span", L"menu_span", {kOk, kOk, kOk}, 1, {36}, false, {}},
+    {"pv_zero", L"m_set_pv_zero", {kOk, kOk, kOk}, 1, {43}, false, {}},
+    {"device_reset", L"reset_device", {kOk, kOk, kOk}, 1, {42}, false, {}},
+    {"flag_reset", L"reset_device_flag", {kOk, kOk, kOk}, 1, {38}, false, {}},
+    {"factory_trim_reset", L"reset_factory_trim_method", {kOk, kOk, kOk, kOk}, 2, {138}, false, {}},
+    {"lower_sensor_trim",
+     L"sensor_a_lower_sensor_trim",
+     {kOk, kOk, kOk, kOk, kOk, kOk, kOk},
+     6,
+     {131},
+     false,
+     {}},
+    {"upper_sensor_trim", L"sensor_a_upper_sensor_trim", {kOk, kOk, kOk, kOk, kOk, kOk}, 5, {130}, false, {}},
+    {"write_protection", L"toggle_write_protect", {kOk, kOk, kOk}, 2, {247}, false, {}},
+    {"protect_code", L"change_protect_code", {kOk, kOk, kOk, kOk}, 2, {246}, false, {}},
+    {"loop_test",
+     L"user_loop_test",
+     {kOk, kOk, kOk, kOk, kEnd, kOk},
+     2,
+     {kFixCurrent},
+     true,
+     {{Point::DuringFix, kFixCurrent, 1}, {Point::DuringLeaveFixed, kFixCurrent, 2}}},
+    {"dac_trim",
+     L"transmitter_dac_trim",
+     {kOk, kOk, kOk, kOk, kOk, kOk, kOk, kOk, kOk, kOk},
+     3,
+     {kFixCurrent, kTrimAt4mA, 46},
+     true,
+     {{Point::DuringFix, kFixCurrent, 1},
+      {Point::DuringTrim, kTrimAt4mA, 1},
+      {Point::DuringLeaveFixed, kFixCurrent, 3}}},
+    {"leave_fixed_current", L"leave_fixed_current_mode", {kOk, kOk}, 0, {kFixCurrent}, true, {}},
+};
+
+struct Case {
+    const MethodRow* row;
+    Exchange where; // the command is used for the points during an exchange only
+    bool swapped;   // another device answers at the address after the connection ended
+};
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const MethodRow& row : kMethods) {
+        std::vector<Exchange> points{{Point::BeforeStart, 0, 0}, {Point::OnPage, 0, 0}};
+        points.insert(points.end(), row.exchanges.begin(), row.exchanges.end());
+        for (const Exchange& where : points)
+            for (const bool swapped : {true, false})
+                cases.push_back({&row, where, swapped});
+    }
+    return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    static const char* const kPoints[] = {"before_start", "on_page", "during_fix", "during_trim",
+                                          "during_leave_fixed"};
+    return std::string(info.param.row->name) + "_" + kPoints[static_cast<int>(info.param.where.point)] +
+           (info.param.swapped ? "_other_device" : "_same_device");
+}
+
+// The text of a page's one control that shows a value.
+std::wstring Label(const std::wstring& page) {
+    XmlDocument document;
+    if (!document.LoadXml(page))
+        return L"<no page>";
+    const XmlNode label = document.SelectSingleNode(L"//ControlData/@label");
+    return label ? label.Text() : L"";
+}
+
+bool IsTimed(const std::wstring& page) {
+    return page.find(L"Delay for ") != std::wstring::npos;
+}
+
+class DeviceMethodOutcomes : public test::TransmitterCoreOnFrame, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        // The online interface is open: the device was confirmed and its values read.
+        ASSERT_EQ(FromInterface([&] { return ui.EditAction(kOnlineSet, kStartSession, L""); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kOnline, 151, 151) == Texts{L"151 1"}; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        // Timed pages count on this clock, which moves while one is shown.
+        m_installed.emplace(m_clock);
+    }
+    void TearDown() override {
+        m_transmitter.SetReplyFilter(nullptr);
+        m_installed.reset();
+        TransmitterCoreOnFrame::TearDown();
+    }
+
+    using Texts = std::vector<std::wstring>;
+
+    // Another device at the address: another device type and values of its own.
+    void Swap() {
+        m_transmitter.SetValue("device_type", {0x7E});
+        m_transmitter.SetFloatValue("pressureDampingValue", 42.0f);
+    }
+    // On the frame's thread: the connection ends (after the swap, when the
+    // case has one) before the DTM hears anything more from the frame.
+    void EndConnectionNow() {
+        m_commandsAtEnd = m_transmitter.ReceivedCommands().size();
+        if (m_swapped)
+            Swap();
+        m_frame->AbortConnectionNow();
+    }
+    // The connection ends while the device runs the exchange: the device has
+    // run the command, its answer never leaves, and the frame ends the
+    // connection as soon as the transaction call returns.
+    void EndConnectionDuring(const Exchange& exchange) {
+        m_transmitter.SetReplyFilter(
+            [this, exchange, seen = std::make_shared<int>(0)](std::uint8_t sent, fixtures::HartReply& reply) {
+                if (sent != exchange.command || ++*seen != exchange.occurrence)
+                    return;
+                reply.answered = false;
+                // Called under the transmitter's lock, on the frame's thread.
+                m_frame->CallInNextWait([this] { EndConnectionNow(); });
+            });
+    }
+
+    // Answers the pages with the row's script; before the answer to the page
+    // `actAt`, `act` runs. Timed pages run out as the clock moves; a page
+    // beyond the script is acknowledged.
+    void Answer(const std::vector<std::wstring>& script, std::size_t actAt, std::function<void()> act) {
+        auto next = std::make_shared<std::size_t>(0);
+        m_interfaces.front()->AnswerPagesWith([script, actAt, act, next](const std::wstring& page) {
+            if (IsTimed(page))
+                return std::wstring();
+            const std::size_t index = (*next)++;
+            if (index == actAt && act)
+                act();
+            const std::wstring answer = index < script.size() ? script[index] : kOk;
+            return answer == kEnd ? Chosen(page, L"3") : answer;
+        });
+    }
+    // The list page answered with the entry's index chosen.
+    static std::wstring Chosen(const std::wstring& page, const wchar_t* index) {
+        XmlDocument document;
+        if (!document.LoadXml(page))
+            return kOk;
+        if (const XmlNode value = document.SelectSingleNode(L"//Response/Value"))
+            value.SetAttribute(L"value", index);
+        if (const XmlNode response = document.SelectSingleNode(L"//Response"))
+            response.SetAttribute(L"clicked", L"ok");
+        return document.Xml();
+    }
+
+    // Asks for the method and waits (bounded) for its end, moving the clock
+    // one second whenever a timed page is the one shown last.
+    void RunToItsEnd(const wchar_t* method) {
+        const std::size_t finished = Finished().size();
+        ASSERT_EQ(FromInterface([&] { return m_interfaces.front()->CallMethod(method); }), L"TRUE");
+        for (int round = 0; round < 4000 && Finished().size() == finished; ++round) {
+            const Texts pages = MethodNotifications();
+            if (!pages.empty() && pages.back().starts_with(L"5000 ") && IsTimed(pages.back()))
+                m_clock.Advance(1000);
+            m_controls->WaitForCalls(m_controls->Calls().size() + 1, 50ms);
+        }
+        ASSERT_GT(Finished().size(), finished) << "the method did not end";
+    }
+
+    Texts MethodNotifications() { return Notifications(kOnline, 5000, 5001); }
+    Texts Finished() { return Notifications(kOnline, 5001, 5001); }
+    // The texts of the pages shown from the `from`-th method notification on.
+    Texts PageTexts(std::size_t from) {
+        Texts texts;
+        const Texts all = MethodNotifications();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].starts_with(L"5000 "))
+                texts.push_back(Label(all[i].substr(5)));
+        return texts;
+    }
+    Commands ReceivedSince(std::size_t from) const {
+        const Commands all = m_transmitter.ReceivedCommands();
+        return Commands(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+    static bool WaitUntil(const std::function<bool()>& check) {
+        for (int round = 0; round < 2000; ++round) {
+            if (check())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return check();
+    }
+    bool Online() {
+        bool online = false;
+        OnFrame([&] { online = m_core->GetState() == EDTMState::Online; });
+        return online;
+    }
+
+    ManualClock m_clock{1000};
+    std::optional<ScopedClock> m_installed;
+    // Commands the transmitter had received when the connection ended.
+    std::atomic<std::size_t> m_commandsAtEnd{0};
+    bool m_swapped = false; // set before the method starts
+};
+
+TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) {
+    const Case& c = GetParam();
+    const MethodRow& row = *c.row;
+    m_swapped = c.swapped;
+    const std::size_t notified = MethodNotifications().size();
+    const std::wstring notReached = GetLanguageText(L"METHOD_DEVICE_NOT_REACHED");
+    const std::wstring mayBeFixed = GetLanguageText(L"loop_current_may_still_be_fixed");
+
+    std::size_t actAt = row.answers.size(); // never
+    std::function<void()> act;
+    switch (c.where.point) {
+    case Point::BeforeStart:
+        if (c.swapped)
+            Swap();
+        m_frame->AbortConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+        m_commandsAtEnd = m_transmitter.ReceivedCommands().size();
+        break;
+    case Point::OnPage:
+        actAt = row.pageBeforeWrite;
+        act = [this] { EndConnectionNow(); };
+        break;
+    case Point::DuringFix:
+    case Point::DuringTrim:
+    case Point::DuringLeaveFixed:
+        EndConnectionDuring(c.where);
+        break;
+    }
+    Answer(row.answers, actAt, act);
+    RunToItsEnd(row.method);
+
+    const Commands after = ReceivedSince(m_commandsAtEnd);
+    const Texts pages = PageTexts(notified);
+    const std::wstring end = Finished().back();
+    if (c.where.point == Point::BeforeStart && !c.swapped) {
+        // The device is checked again on the new connection, then the method runs to its end.
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), 0) << "command 0 first";
+        for (const std::uint8_t write : row.writes)
+            EXPECT_NE(std::ranges::find(after, write), after.end()) << "command " << int{write};
+        EXPECT_EQ(end, L"5001 ");
+        return;
+    }
+    if (c.where.point == Point::BeforeStart) {
+        // The identity check finds another device and says so in the frame's
+        // dialog: the method does not run.
+        EXPECT_EQ(after, Commands{0}) << "only the identity was asked";
+        EXPECT_EQ(pages, Texts{}) << "no page of a method that did not run";
+        const std::wstring mismatch = GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG");
+        EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
+            return call.second.find(mismatch) != std::wstring::npos;
+        }));
+        EXPECT_EQ(end, L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+        return;
+    }
+    // The connection ended while the method ran: nothing more reached any
+    // device, and the method ended saying so.
+    EXPECT_EQ(after, Commands{}) << testing::PrintToString(after);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), notReached);
+    EXPECT_EQ(end, L"5001 " + notReached);
+    EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
+    if (row.fixesTheLoop) {
+        EXPECT_EQ(std::ranges::count(pages, mayBeFixed), 1) << testing::PrintToString(pages);
+        EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"loop_may_be_returned_to_auto")), 0);
+    }
+}
+
+// The user cancels the method on a page of its abort methods, after its
+// device fell out of reach: a user interface that cancelled shows no further
+// page, so the method's end alone says why it ended.
+using DeviceMethodCancelled = DeviceMethodOutcomes;
+TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPageButSaysWhy) {
+    const std::size_t notified = MethodNotifications().size();
+    Answer({kOk, kOk, kOk, kOk, kOk, kOk, L"cancel", kOk}, 5, [this] { EndConnectionNow(); });
+    RunToItsEnd(L"sensor_a_upper_sensor_trim");
+    EXPECT_EQ(ReceivedSince(m_commandsAtEnd), Commands{});
+    const Texts pages = PageTexts(notified);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), GetLanguageText(L"leave_trim_mode_1")) << testing::PrintToString(pages);
+    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodOutcomes, testing::ValuesIn(AllCases()),
+                         CaseName);
+
+} // namespace
