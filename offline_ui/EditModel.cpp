@@ -120,6 +120,7 @@ void CEditModel::Stop() {
     }
     m_pending = false;
     m_entered = false;
+    m_closeWhenApplied = false;
     m_factoryRegistration.reset();
     // Nothing of the DTM is held once the control has let it go.
     m_descriptions.reset();
@@ -394,6 +395,7 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
     // told stored came after the discard, and stored nothing of it.
     const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
     m_entered = false;
+    m_closeWhenApplied = false;
     {
         const CBlockEvents rebuilding(m_rebuilding);
         RefreshViews();
@@ -416,6 +418,12 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
         m_entered = false;
     } else if (m_appliesUnconfirmed > 0) {
         --m_appliesUnconfirmed;
+    }
+    // An entry since OK keeps the window open for its own apply.
+    if (m_closeWhenApplied && m_appliesUnconfirmed == 0 && !m_pending) {
+        m_closeWhenApplied = false;
+        RequestClose();
+        return;
     }
     {
         const CBlockEvents rebuilding(m_rebuilding);
@@ -481,9 +489,17 @@ bool CEditModel::OnAction(CActionEvent* event) {
     case kOkAction:
         if (MethodRuns()) {
             ShowMessage(L"OFFLINEUI_CANNOT_APPLY_CLOSE_UI");
-        } else if (ApplyChanges(access.Get())) {
-            if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
-                services->CloseRequest(Bstr(GetInvokeId()).Get());
+        } else {
+            const bool applying = m_pending;
+            if (!ApplyChanges(access.Get()))
+                break;
+            // With edits sent, the window closes once the DTM says it stored
+            // them: a discard of another window that overtook the apply leaves
+            // it open, saying so.
+            if (applying)
+                m_closeWhenApplied = true;
+            else
+                RequestClose();
         }
         break;
     case kCancelAction:
@@ -531,10 +547,14 @@ void CEditModel::DiscardAndClose(IParameterAccess* access) {
         ShowMessage(L"OFFLINEUI_DISCARD_REFUSED");
         return;
     }
-    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
-        services->CloseRequest(Bstr(GetInvokeId()).Get());
+    RequestClose();
     m_pending = false;
     m_entered = false;
+}
+
+void CEditModel::RequestClose() {
+    if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
+        services->CloseRequest(Bstr(GetInvokeId()).Get());
 }
 
 bool CEditModel::ApplyChanges(IParameterAccess* access) {

@@ -79,6 +79,8 @@ private:
     bool ManageEditSession(IParameterAccess* access, EditAction action, const std::wstring& data = L"");
     // A discard in the name of this window, which the DTM tells every window.
     bool DiscardEdits(IParameterAccess* access);
+    // Asks the frame to close this window.
+    void RequestClose();
     std::wstring Text(const std::wstring& key);
     void ShowMessage(const std::wstring& key);
     // Sends the pending edits to the stored data set; false (edits still
@@ -128,6 +130,8 @@ private:
     bool m_entered = false;
     // Applies of this window the DTM has not yet told it were stored.
     int m_appliesUnconfirmed = 0;
+    // OK sent edits: the window closes once the DTM says it stored them.
+    bool m_closeWhenApplied = false;
     // True from the start of an upload that discarded pending edits to its end.
     bool m_uploadDiscardedEdits = false;
     // True while views are taken away and built anew.
