@@ -113,11 +113,14 @@ void CEditModel::Stop() {
     if (const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>()) {
         // A control closed without OK or Apply leaves nothing behind that a
         // later OK or Apply would store without having shown it as pending.
-        if (m_pending)
+        // Edits only shown here, which another window entered, stay with that one.
+        if (m_pending && m_entered)
             DiscardEdits(access.Get());
         ManageEditSession(access.Get(), EditAction::Cancel);
     }
     m_pending = false;
+    m_entered = false;
+    m_closeWhenApplied = false;
     m_factoryRegistration.reset();
     // Nothing of the DTM is held once the control has let it go.
     m_descriptions.reset();
@@ -239,6 +242,18 @@ void CEditModel::RefreshView(LONG viewId) {
     ThrowIfFailed(access->GetViewData(m_parameterSet, Bstr(view->GetControlList()).Get(), data.Put()),
                   L"The DTM gave no view data");
     controller->UpdateView(viewId, data.Str());
+    AdoptSharedEdits(data.Str());
+}
+
+void CEditModel::AdoptSharedEdits(const std::wstring& viewData) {
+    // Before this window's own apply is stored, its views still show what it applied.
+    if (m_pending || m_appliesUnconfirmed > 0)
+        return;
+    const auto document = CGlobalUtilities::LoadXMLDocument(viewData);
+    if (document && document->SelectSingleNode(L"//*[@modified='1']")) {
+        m_pending = true;
+        ShowPending();
+    }
 }
 
 void CEditModel::RefreshCurrentView() {
@@ -354,6 +369,7 @@ void CEditModel::OnTransferStarted(LONG code) {
     // The transfer took the data set as committed: the upload discarded the
     // unapplied edits on its own, the download after asking the user.
     const bool discarded = std::exchange(m_pending, false);
+    m_entered = false;
     if (discarded && code == ToCode(UINotificationCode::UploadStarted))
         m_uploadDiscardedEdits = true;
 }
@@ -375,7 +391,11 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
     // Its own discard is no news: the window closes, or shows what is stored already.
     if (discardedBy == GetInvokeId() || !m_descriptions)
         return;
-    const bool discarded = std::exchange(m_pending, false);
+    // The DTM tells in the order it works: an apply of this window not yet
+    // told stored came after the discard, and stored nothing of it.
+    const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
+    m_entered = false;
+    m_closeWhenApplied = false;
     {
         const CBlockEvents rebuilding(m_rebuilding);
         RefreshViews();
@@ -393,8 +413,18 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
     // window still counts as pending after its own apply stays so: an entry
     // taken since is in no apply yet. Another window's apply stored the edits
     // this one shares, so nothing here is pending any more.
-    if (appliedBy != GetInvokeId())
+    if (appliedBy != GetInvokeId()) {
         m_pending = false;
+        m_entered = false;
+    } else if (m_appliesUnconfirmed > 0) {
+        --m_appliesUnconfirmed;
+    }
+    // An entry since OK keeps the window open for its own apply.
+    if (m_closeWhenApplied && m_appliesUnconfirmed == 0 && !m_pending) {
+        m_closeWhenApplied = false;
+        RequestClose();
+        return;
+    }
     {
         const CBlockEvents rebuilding(m_rebuilding);
         RefreshViews();
@@ -459,9 +489,17 @@ bool CEditModel::OnAction(CActionEvent* event) {
     case kOkAction:
         if (MethodRuns()) {
             ShowMessage(L"OFFLINEUI_CANNOT_APPLY_CLOSE_UI");
-        } else if (ApplyChanges(access.Get())) {
-            if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
-                services->CloseRequest(Bstr(GetInvokeId()).Get());
+        } else {
+            const bool applying = m_pending;
+            if (!ApplyChanges(access.Get()))
+                break;
+            // With edits sent, the window closes once the DTM says it stored
+            // them: a discard of another window that overtook the apply leaves
+            // it open, saying so.
+            if (applying)
+                m_closeWhenApplied = true;
+            else
+                RequestClose();
         }
         break;
     case kCancelAction:
@@ -509,9 +547,14 @@ void CEditModel::DiscardAndClose(IParameterAccess* access) {
         ShowMessage(L"OFFLINEUI_DISCARD_REFUSED");
         return;
     }
+    RequestClose();
+    m_pending = false;
+    m_entered = false;
+}
+
+void CEditModel::RequestClose() {
     if (const ComPtr<IDTMBaseServices> services = GetDTMBaseServices())
         services->CloseRequest(Bstr(GetInvokeId()).Get());
-    m_pending = false;
 }
 
 bool CEditModel::ApplyChanges(IParameterAccess* access) {
@@ -522,6 +565,8 @@ bool CEditModel::ApplyChanges(IParameterAccess* access) {
         return false;
     }
     m_pending = false;
+    m_entered = false;
+    ++m_appliesUnconfirmed;
     RefreshViews();
     return true;
 }
@@ -563,6 +608,7 @@ bool CEditModel::OnValueEntered(CUIEventBase& event,
         CEditModelServices::ValueAnswer::Accepted) {
         EnableApply();
         m_pending = true;
+        m_entered = true;
     }
     return true;
 }

@@ -79,6 +79,8 @@ private:
     bool ManageEditSession(IParameterAccess* access, EditAction action, const std::wstring& data = L"");
     // A discard in the name of this window, which the DTM tells every window.
     bool DiscardEdits(IParameterAccess* access);
+    // Asks the frame to close this window.
+    void RequestClose();
     std::wstring Text(const std::wstring& key);
     void ShowMessage(const std::wstring& key);
     // Sends the pending edits to the stored data set; false (edits still
@@ -112,6 +114,9 @@ private:
     // Every registered view of the navigation, and the shown one, from the
     // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();
+    // The windows share the edits: a value another window entered shows here
+    // as modified, and is pending here too, so that this window's OK stores it.
+    void AdoptSharedEdits(const std::wstring& viewData);
     void EnableAction(UINT id, bool enable);
     void ReleaseOldViews();
 
@@ -120,6 +125,13 @@ private:
     CCustomControlFactory m_customFactory;
     std::optional<CFdtControlFactory::CustomRegistration> m_factoryRegistration;
     bool m_pending = false;
+    // True when this window entered a value of what is pending: closing it
+    // unapplied discards the shared edits.
+    bool m_entered = false;
+    // Applies of this window the DTM has not yet told it were stored.
+    int m_appliesUnconfirmed = 0;
+    // OK sent edits: the window closes once the DTM says it stored them.
+    bool m_closeWhenApplied = false;
     // True from the start of an upload that discarded pending edits to its end.
     bool m_uploadDiscardedEdits = false;
     // True while views are taken away and built anew.

@@ -145,7 +145,8 @@ TEST_F(OfflineEditModel, OkCancelAndApply) {
     // clang-format off
     const Case cases[] = {
         {"OK, nothing pending", kOk, false, false, 6, VARIANT_TRUE, {}, false, true, {}, false, false},
-        {"OK applies", kOk, true, false, 6, VARIANT_TRUE, {apply}, false, true, {}, false, std::nullopt},
+        // It closes once the DTM says it stored the edits (below).
+        {"OK applies", kOk, true, false, 6, VARIANT_TRUE, {apply}, false, false, {}, false, std::nullopt},
         {"OK, apply refused", kOk, true, false, 6, VARIANT_FALSE, {apply}, false, false,
          {Message(L"OFFLINEUI_APPLY_REFUSED")}, true, true},
         {"OK while a method runs", kOk, true, true, 6, VARIANT_TRUE, {}, false, false,
@@ -431,6 +432,77 @@ TEST_F(OfflineEditModel, TheViewsAreReadAgainOnceTheDtmStoredTheEdits) {
     Model().UpdateUI(505, L"invoke-other");
     EXPECT_FALSE(Model().IsPending());
     EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+}
+
+// The windows share one set of edits. A view that shows a value another
+// window entered as modified has it pending here too: Apply is enabled and
+// OK stores it. Closing this window leaves that edit to the window that
+// entered it, which still shows it.
+TEST_F(OfflineEditModel, AValueShownAsModifiedIsPendingInEveryWindow) {
+    bool modified = false;
+    fixtures::FakeDtmScript script = BaseScript();
+    script.viewData = [&](const std::wstring&) {
+        return std::wstring(L"<ViewData><ControlData tag='3' value='2.5' modified='") +
+               (modified ? L"1" : L"0") + L"'/></ViewData>";
+    };
+    Start(script);
+    EXPECT_FALSE(Model().IsPending());
+    modified = true;
+    Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    EXPECT_TRUE(Model().IsPending());
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+
+    size_t before = dtm->Calls().size();
+    Model().Stop();
+    EXPECT_EQ(CallsSince(before, L"ManageEditSession"), std::vector<std::wstring>{L"ManageEditSession 1|1|"})
+        << "an edit only shown here is not discarded by this window";
+
+    // Its own apply: the views read before the DTM stored it take nothing up again.
+    Start(script);
+    ASSERT_TRUE(Model().IsPending());
+    before = dtm->Calls().size();
+    Press(offline_ui::CEditModel::kApplyAction);
+    EXPECT_EQ(CallsSince(before, L"ManageEditSession"),
+              std::vector<std::wstring>{L"ManageEditSession 1|2|invoke-1"});
+    EXPECT_FALSE(Model().IsPending());
+    modified = false;
+    Model().UpdateUI(505, L"invoke-1");
+    EXPECT_FALSE(Model().IsPending());
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction));
+}
+
+// Another window's discard that the DTM ran before this window's apply took
+// the applied edits too: the window says so, though nothing was pending any
+// more, and after OK it stays open. An apply the DTM stored closes it.
+TEST_F(OfflineEditModel, AnApplyOvertakenByAnotherWindowsDiscardIsTold) {
+    for (const LONG action : {offline_ui::CEditModel::kApplyAction, offline_ui::CEditModel::kOkAction}) {
+        Start();
+        Enter(L"3", L"4.5");
+        Press(action);
+        ASSERT_FALSE(Model().IsPending());
+        const size_t before = dtm->Calls().size();
+        Model().UpdateUI(504, L"invoke-2");
+        Model().UpdateUI(505, L"invoke-1");
+        EXPECT_EQ(CallsSince(before, L"ShowMessage"),
+                  std::vector<std::wstring>{Message(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS")})
+            << action;
+        EXPECT_TRUE(dtm->CallsOf(L"CloseRequest").empty()) << action;
+    }
+    Start();
+    Enter(L"3", L"4.5");
+    Press(offline_ui::CEditModel::kOkAction);
+    EXPECT_TRUE(dtm->CallsOf(L"CloseRequest").empty()) << "not before the DTM stored the edits";
+    Model().UpdateUI(505, L"invoke-1");
+    EXPECT_EQ(dtm->CallsOf(L"CloseRequest"), (std::vector<std::wstring>{L"CloseRequest invoke-1"}));
+
+    // Once the apply is told stored, a later discard has nothing of it.
+    Start();
+    Enter(L"3", L"5.5");
+    Press(offline_ui::CEditModel::kApplyAction);
+    Model().UpdateUI(505, L"invoke-1");
+    const size_t before = dtm->Calls().size();
+    Model().UpdateUI(504, L"invoke-2");
+    EXPECT_TRUE(CallsSince(before, L"ShowMessage").empty());
 }
 
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {

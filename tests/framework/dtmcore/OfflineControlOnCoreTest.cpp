@@ -388,6 +388,59 @@ TEST_F(OfflineControlOnCore, AnApplyInOneOfTwoWindowsLeavesNothingPendingInTheOt
     ReleaseAndExpectNothingLeft();
 }
 
+// A window opened while another has an edit pending, or one that shows that
+// edit on reaching its view, shows it as modified: it is pending there too,
+// and that window's OK stores it.
+TEST_F(OfflineControlOnCore, AWindowShowingAnotherWindowsEditStoresItOnOK) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const HWND first = m_control;
+    const struct {
+        const char* name;
+        bool openedAfterTheEdit;
+        const wchar_t* typed;
+        const wchar_t* shown;
+    } cases[] = {{"opened after the edit", true, L"2.5", L"2.500"},
+                 {"open before the edit", false, L"3.5", L"3.500"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<fixtures::FrameControlSite> second;
+        const auto openSecond = [&] {
+            second = Host(L"2", L"offline-2", m_progId);
+            ASSERT_NE(second, nullptr);
+            m_control = second->ControlWindow();
+            ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+            Navigate(L"Device Information");
+        };
+        if (!c.openedAfterTheEdit)
+            openSecond();
+        m_control = first;
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), c.typed);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        if (c.openedAfterTheEdit)
+            openSecond();
+        ASSERT_NE(second, nullptr);
+        m_control = second->ControlWindow();
+        Navigate(L"Signal Condition");
+        const HWND field = EditOf(L"Pressure damping value");
+        ASSERT_NE(field, nullptr) << Dump();
+        Settle();
+        EXPECT_EQ(TextOf(field), c.shown);
+        EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(field));
+        EXPECT_TRUE(WaitUntilApplyIsEnabled()) << "a value shown as modified is pending";
+        Press(L"OK");
+        Settle();
+        EXPECT_EQ(CommittedFloat(damping), std::stof(c.typed)) << "the OK stored what its window showed";
+        ReleaseControl(*second);
+        second.reset();
+        m_control = first;
+        ExpectStoredDampingShown(c.shown);
+    }
+    ReleaseAndExpectNothingLeft();
+}
+
 // An upload that finds no device replaces nothing. It discarded the edit left
 // unapplied when it started all the same; once it has ended, the control says
 // that it failed and what was discarded, and shows the data set as stored.
