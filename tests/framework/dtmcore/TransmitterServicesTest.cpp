@@ -9,6 +9,7 @@
 #include "platform/satellite/IParameterAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -548,6 +549,41 @@ TEST_F(HeldValuesAroundWrites, AnUploadLeavesAnEditWaitingForItsWriteToThatWrite
         }
         m_transmitter.SetReplyFilter(nullptr);
     }
+}
+
+// What the upload read is kept as the device's value for the edit it left to
+// its write: the damping is typed while the upload reads, the device refuses
+// the write that follows and the answer to the read-back is lost. The write
+// sent what was typed, and the online set gets back what the upload read,
+// not the value of before the upload.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteOfAnEditAnUploadLeftPutsBackWhatTheUploadRead) {
+    constexpr std::uint8_t kReadDeviceInfo = 15; // carries the damping
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    const std::wstring before = OnlineDamping();
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t outcomes = OutcomesSoFar();
+    const auto step = std::make_shared<std::atomic<int>>(0);
+    m_transmitter.SetReplyFilter([this, step](std::uint8_t command, fixtures::HartReply& reply) {
+        if (*step == 0 && command == kReadDeviceInfo) {
+            TypeDamping(L"7.75");
+            *step = 1;
+        } else if (*step == 1 && command == kWriteDamping) {
+            *step = 2;
+        } else if (*step == 2 && command == kReadDeviceInfo) {
+            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+            reply.status = kLostReply;
+            reply.data.clear();
+            *step = 3;
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
+    EXPECT_EQ(step->load(), 3) << "the read-back's answer was lost";
+    EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    EXPECT_NE(OnlineDamping(), before);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
 }
 
 // The frame releases the communication while a write of the damping is on
