@@ -1,5 +1,6 @@
 #include "framework/dtmcore/DeviceHeldValues.h"
 
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
@@ -102,7 +103,31 @@ bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, c
     return putBack;
 }
 
-void CDeviceHeldValues::ForgetAll() {
+void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploaded) {
+    CAutoLock values(parameters.GetCriticalSection());
+    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
+    const CBinaryBuffer* onlineBytes = online ? online->GetBuffer(false) : nullptr;
+    // The same place in both buffers, or none.
+    const auto fits = [&](std::int32_t offset, std::uint32_t size) {
+        const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(offset)} + size;
+        return onlineBytes && offset >= 0 && size > 0 && end <= uploaded.GetLength() &&
+               end <= onlineBytes->GetLength();
+    };
     const std::lock_guard lock(m_lock);
-    m_held.clear();
+    for (auto held = m_held.begin(); held != m_held.end();) {
+        CPrimitiveParameter* parameter = OnlineParameter(parameters, held->first);
+        CValueWrapper* wrapper = parameter ? parameter->GetValueWrapper() : nullptr;
+        const std::int32_t offset = wrapper ? wrapper->GetOffset() : -1;
+        const std::uint32_t size = wrapper ? wrapper->GetSize(CValueWrapper::kWholeValue) : 0;
+        if (!fits(offset, size)) {
+            held = m_held.erase(held);
+            continue;
+        }
+        const auto at = static_cast<std::uint32_t>(offset);
+        const BYTE* read = uploaded.GetData() + at;
+        held->second.bytes.assign(read, read + size);
+        held->second.heard = true;
+        uploaded.Write(wrapper->GetRawData(CValueWrapper::kWholeValue), size, at);
+        ++held;
+    }
 }

@@ -2,7 +2,7 @@
 // CDeviceHeldValues: for each online parameter with an accepted edit whose
 // write has not ended, the value the device holds as far as the DTM knows:
 // the online set's bytes just before the first such edit, replaced by every
-// reply that carries the value (read, write, method). A write the device did
+// reply that carries the value (read, write, method, upload). A write the device did
 // not take, or whose outcome nobody could learn, puts it back into the online
 // set, so that the set and everything shown or saved from it hold what the
 // device holds; a write the device took makes it obsolete.
@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class CBinaryBuffer;
 class IParameters;
 
 class CDeviceHeldValues : public IReplyListener {
@@ -48,8 +49,12 @@ public:
     // The device took `sent`, or a read-back after the write told what it
     // holds: nothing is kept unless a newer edit waits for its write.
     void Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent);
-    // The online set holds what the device holds now (an upload): nothing kept is.
-    void ForgetAll();
+    // An upload read what the device holds into `uploaded`, the bytes that
+    // are to replace the online set's: each kept value becomes the one read,
+    // and the edit waiting for its write takes its place in `uploaded`, so
+    // that the write still sends what was typed. A value without its place
+    // there is kept no longer. Call with the parameters' critical section held.
+    void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded);
 
 private:
     struct Held {

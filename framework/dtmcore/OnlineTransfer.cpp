@@ -267,12 +267,14 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet() {
             guard.emplace(*lock);
         CBinaryBuffer values;
         offline->GetBufferAdministration()->CopyTo(values);
+        // An edit waiting for its write (typed while the upload ran, or
+        // queued behind it) stays for that write, which sends what was
+        // typed; what the upload read is kept as the device's value.
+        m_core.GetDeviceHeldValues().Uploaded(*model->GetParameters(), values);
         IParameterBufferAdministration& target = *online->GetBufferAdministration();
         target.CopyFrom(values);
         // An open edit session keeps the values as its own and commits them.
         target.CommitEdit();
-        // What was kept for writes on the way is older than what was read.
-        m_core.GetDeviceHeldValues().ForgetAll();
     }
     if (IOnlineConsistencyService* consistency = model->GetOnlineConsistencyService())
         consistency->SetConsistent();

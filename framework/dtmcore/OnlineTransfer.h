@@ -61,7 +61,8 @@ private:
     void Handle(std::int32_t kind, const CommandRequest& request);
     Outcome Transfer(std::int32_t kind, const std::wstring& invokeId);
     void Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome);
-    // The uploaded values become the online data set's, which is then consistent.
+    // The uploaded values become the online data set's, which is then
+    // consistent; an edit waiting for its write stays for that write.
     void TakeOverIntoOnlineDataSet();
     void NotifyEnd(std::int32_t kind, const std::wstring& outcome);
     // Starts and ends listening for the running transfer's reason; the end

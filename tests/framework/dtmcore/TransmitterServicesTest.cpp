@@ -9,6 +9,7 @@
 #include "platform/satellite/IParameterAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -448,6 +449,19 @@ protected:
     }
     std::size_t OutcomesSoFar() { return Outcomes(0, 0).size(); }
     std::wstring OnlineDamping() { return OnlineValue(kDamping); }
+    void RequestUpload() {
+        ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
+                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                          Bstr(L"U1").Get(), Bstr(L"").Get(), result);
+                  }),
+                  L"TRUE");
+    }
+    std::size_t UploadsFinished() {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(m_frame->Events(), [](const fixtures::FrameEvent& event) {
+                return event.method == L"OnUploadFinished";
+            }));
+    }
 
     bool m_ended = false;
 };
@@ -483,6 +497,93 @@ TEST_F(HeldValuesAroundWrites, ARefusedWriteAfterAnUploadLeavesWhatTheUploadRead
     EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
     EXPECT_NE(OnlineDamping(), before);
     EXPECT_EQ(OnlineDamping().substr(0, 3), L"2.0");
+}
+
+// An upload takes what it read into the online set, but leaves a value whose
+// edit waits for its write: typed while the upload reads, or typed before it
+// with its write queued behind the upload. That write sends what was typed
+// and is done; the device and the online set hold it. Without an edit the
+// online set takes what the upload read and nothing is written.
+TEST_F(HeldValuesAroundWrites, AnUploadLeavesAnEditWaitingForItsWriteToThatWrite) {
+    constexpr std::uint8_t kReadDeviceInfo = 15; // carries the damping
+    enum class Typed { Never, WhileTheUploadReads, BeforeTheUploadWithItsWriteQueuedBehind };
+    const struct {
+        const char* name;
+        Typed typed;
+    } cases[] = {
+        {"no edit", Typed::Never},
+        {"typed while the upload reads", Typed::WhileTheUploadReads},
+        {"typed before, its write queued behind the upload", Typed::BeforeTheUploadWithItsWriteQueuedBehind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The device holds another damping than the online set by now.
+        m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t uploads = UploadsFinished();
+        if (c.typed == Typed::WhileTheUploadReads)
+            Before(kReadDeviceInfo, [&] { TypeDamping(L"7.75"); });
+        if (c.typed == Typed::BeforeTheUploadWithItsWriteQueuedBehind) {
+            ASSERT_NO_FATAL_FAILURE(HoldWorker());
+            EditDamping(L"7.75");
+        }
+        ASSERT_NO_FATAL_FAILURE(RequestUpload());
+        if (c.typed == Typed::BeforeTheUploadWithItsWriteQueuedBehind) {
+            EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        }
+        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(UploadsFinished(), uploads + 1);
+        if (c.typed == Typed::Never) {
+            for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(Sent(kWriteDamping), writes);
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
+        } else {
+            EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"553"});
+            EXPECT_EQ(Sent(kWriteDamping), writes + 1);
+            EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+            EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.75f);
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.75);
+        }
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// What the upload read is kept as the device's value for the edit it left to
+// its write: the damping is typed while the upload reads, the device refuses
+// the write that follows and the answer to the read-back is lost. The write
+// sent what was typed, and the online set gets back what the upload read,
+// not the value of before the upload.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteOfAnEditAnUploadLeftPutsBackWhatTheUploadRead) {
+    constexpr std::uint8_t kReadDeviceInfo = 15; // carries the damping
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    const std::wstring before = OnlineDamping();
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t outcomes = OutcomesSoFar();
+    const auto step = std::make_shared<std::atomic<int>>(0);
+    m_transmitter.SetReplyFilter([this, step](std::uint8_t command, fixtures::HartReply& reply) {
+        if (*step == 0 && command == kReadDeviceInfo) {
+            TypeDamping(L"7.75");
+            *step = 1;
+        } else if (*step == 1 && command == kWriteDamping) {
+            *step = 2;
+        } else if (*step == 2 && command == kReadDeviceInfo) {
+            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+            reply.status = kLostReply;
+            reply.data.clear();
+            *step = 3;
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
+    EXPECT_EQ(step->load(), 3) << "the read-back's answer was lost";
+    EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    EXPECT_NE(OnlineDamping(), before);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
 }
 
 // The frame releases the communication while a write of the damping is on
