@@ -9,6 +9,8 @@
 // command goes out on any other.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
+#include <string_view>
+
 class CDTMCoreImpl;
 
 class CIdentityCheck {
@@ -28,9 +30,10 @@ public:
     void EnsureIdentityAndConsistency();
 
 private:
-    // Tells the user, records the state (a mismatch, or not checked when the
-    // check lost its connection) and closes the connection.
-    void RejectDevice(int state);
+    // Tells the user the reason (the text of that key), records the state (a
+    // mismatch, or not checked when the check lost its connection) and closes the
+    // connection.
+    void RejectDevice(int state, std::wstring_view reasonKey);
 
     CDTMCoreImpl& m_core;
 };
