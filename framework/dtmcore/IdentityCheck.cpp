@@ -24,6 +24,21 @@ bool CIdentityCheck::CheckDeviceIdentity() {
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
     }
+    Reject(identification);
+    return false;
+}
+
+bool CIdentityCheck::CheckConfirmedDeviceAgain() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IIdentificationService* identification = model ? model->GetIdentificationService() : nullptr;
+    if (identification && identification->IsExpectedDeviceTypeConnected())
+        return true;
+    m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
+    Reject(identification);
+    return false;
+}
+
+void CIdentityCheck::Reject(IIdentificationService* identification) {
     // The user reads why: only a device that answered as another device type
     // is called a mismatch. A check whose connection was lost found no other
     // device: the next action checks again.
@@ -33,7 +48,6 @@ bool CIdentityCheck::CheckDeviceIdentity() {
     RejectDevice(state, failure == IIdentificationService::kWrongDevice
                             ? L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"
                             : failure);
-    return false;
 }
 
 void CIdentityCheck::RejectDevice(int state, std::wstring_view reasonKey) {

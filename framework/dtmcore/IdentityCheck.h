@@ -12,6 +12,7 @@
 #include <string_view>
 
 class CDTMCoreImpl;
+class IIdentificationService;
 
 class CIdentityCheck {
 public:
@@ -24,12 +25,17 @@ public:
     // True for the expected device. An exception of the identification
     // service reaches the caller.
     bool CheckDeviceIdentity();
+    // Asks a device confirmed on this connection again, as a check that tells
+    // the user interfaces nothing unless it fails: another device may have
+    // taken the address while the connection stayed open.
+    bool CheckConfirmedDeviceAgain();
     // Checks the identity unless it was checked since the last reset, then
     // builds the consistent online data set for the expected device; a
     // failed or cancelled build asks for a new check next time.
     void EnsureIdentityAndConsistency();
 
 private:
+    void Reject(IIdentificationService* identification);
     // Tells the user the reason (the text of that key), records the state (a
     // mismatch, or not checked when the check lost its connection) and closes the
     // connection.
