@@ -472,11 +472,14 @@ void CDTMCoreImpl::ResetReadOptimizer() {
 }
 
 bool CDTMCoreImpl::ConfirmDeviceForMethod() {
-    if (GetIdentityCheckState() == kIdentityConfirmed)
-        return true;
-    // Connects when no connection is open; a mismatch is shown by the check
-    // itself, which closes the connection.
+    // Asked for every method, as for every transfer: a method re-ranges,
+    // trims or fixes the loop of whatever answers, and another device can
+    // take the address without the connection ending. Connects when no
+    // connection is open; a mismatch is shown by the check itself, which
+    // closes the connection.
     try {
+        if (GetIdentityCheckState() == kIdentityConfirmed)
+            return m_identityCheck.CheckConfirmedDeviceAgain();
         return m_identityCheck.CheckDeviceIdentity();
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", Callback_GetLogContext())

@@ -239,7 +239,7 @@ private:
     // A device method waiting for the user would hold the worker.
     void CancelRunningMethod();
     // Whether the device is the expected one on the connection open now,
-    // checked (and connected) unless it was; never throws.
+    // checked (and connected) for every method; never throws.
     bool ConfirmDeviceForMethod();
     std::wstring ItemText(const std::wstring& name);
     std::wstring DTMVersion();

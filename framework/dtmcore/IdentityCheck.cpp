@@ -24,20 +24,39 @@ bool CIdentityCheck::CheckDeviceIdentity() {
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
     }
-    // A check whose connection was lost found no other device: the next action checks again.
-    const bool lost = identification && std::wstring_view(identification->GetFailureTextKey()) ==
-                                            IIdentificationService::kCommunicationLost;
-    RejectDevice(lost ? kNotChecked : kMismatch);
+    Reject(identification);
     return false;
 }
 
-void CIdentityCheck::RejectDevice(int state) {
+bool CIdentityCheck::CheckConfirmedDeviceAgain() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IIdentificationService* identification = model ? model->GetIdentificationService() : nullptr;
+    if (identification && identification->IsExpectedDeviceTypeConnected())
+        return true;
+    m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
+    Reject(identification);
+    return false;
+}
+
+void CIdentityCheck::Reject(IIdentificationService* identification) {
+    // The user reads why: only a device that answered as another device type
+    // is called a mismatch. A check whose connection was lost found no other
+    // device: the next action checks again.
+    const std::wstring_view failure =
+        identification ? identification->GetFailureTextKey() : IIdentificationService::kWrongDevice;
+    const int state = failure == IIdentificationService::kCommunicationLost ? kNotChecked : kMismatch;
+    RejectDevice(state, failure == IIdentificationService::kWrongDevice
+                            ? L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"
+                            : failure);
+}
+
+void CIdentityCheck::RejectDevice(int state, std::wstring_view reasonKey) {
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
     m_core.SetIdentityCheckState(state);
     try {
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
                                         GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
-                                        GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"));
+                                        GetLanguageText(std::wstring(reasonKey)));
     } catch (...) {
         // The wrong device must not stay connected, whatever became of the message.
         m_core.CloseConnection();

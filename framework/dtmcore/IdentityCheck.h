@@ -9,7 +9,10 @@
 // command goes out on any other.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
+#include <string_view>
+
 class CDTMCoreImpl;
+class IIdentificationService;
 
 class CIdentityCheck {
 public:
@@ -22,15 +25,21 @@ public:
     // True for the expected device. An exception of the identification
     // service reaches the caller.
     bool CheckDeviceIdentity();
+    // Asks a device confirmed on this connection again, as a check that tells
+    // the user interfaces nothing unless it fails: another device may have
+    // taken the address while the connection stayed open.
+    bool CheckConfirmedDeviceAgain();
     // Checks the identity unless it was checked since the last reset, then
     // builds the consistent online data set for the expected device; a
     // failed or cancelled build asks for a new check next time.
     void EnsureIdentityAndConsistency();
 
 private:
-    // Tells the user, records the state (a mismatch, or not checked when the
-    // check lost its connection) and closes the connection.
-    void RejectDevice(int state);
+    void Reject(IIdentificationService* identification);
+    // Tells the user the reason (the text of that key), records the state (a
+    // mismatch, or not checked when the check lost its connection) and closes the
+    // connection.
+    void RejectDevice(int state, std::wstring_view reasonKey);
 
     CDTMCoreImpl& m_core;
 };

@@ -342,7 +342,35 @@ TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPag
     EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
 }
 
+// Another device takes the address while the connection stays open: the
+// method's own check asks it, finds it, and the method does not run.
+using DeviceMethodSwappedOnOneConnection = DeviceMethodOutcomes;
+TEST_P(DeviceMethodSwappedOnOneConnection, AsksOnlyTheIdentityAndDoesNotRun) {
+    const MethodRow& row = *GetParam().row;
+    const std::size_t notified = MethodNotifications().size();
+    m_commandsAtEnd = m_transmitter.ReceivedCommands().size();
+    Swap();
+    Answer(row.answers, row.answers.size(), {});
+    RunToItsEnd(row.method);
+    EXPECT_EQ(ReceivedSince(m_commandsAtEnd), Commands{0});
+    EXPECT_EQ(PageTexts(notified), Texts{});
+    const std::wstring mismatch = GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG");
+    EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
+        return call.second.find(mismatch) != std::wstring::npos;
+    }));
+    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+}
+
+std::vector<Case> EveryMethodBeforeStart() {
+    std::vector<Case> cases;
+    for (const MethodRow& row : kMethods)
+        cases.push_back({&row, {Point::BeforeStart, 0, 0}, true});
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodOutcomes, testing::ValuesIn(AllCases()),
                          CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodSwappedOnOneConnection,
+                         testing::ValuesIn(EveryMethodBeforeStart()), CaseName);
 
 } // namespace

@@ -1,11 +1,14 @@
 // The DTM core with the product's parts: this transmitter's device model and
 // the installation's branding data, on the simulated frame with the simulated
 // transmitter behind it.
+#include "DeviceModel/commands/IIdentificationService.h"
 #include "TransmitterCoreOnFrame.h"
 #include "fixtures/DocumentText.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -171,6 +174,85 @@ TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
     m_core->EnsureIdentityAndConsistency();
     EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 2u);
 }
+
+// The frame's dialog tells why the check failed: only a device that answered
+// as another device type is called a mismatch. A check that found no other
+// device for a lost connection lets the next action check again.
+struct IdentityRejectionCase {
+    const char* name;
+    std::function<void(fixtures::SimulatedTransmitter&, fixtures::SimulatedFrame&)> cause;
+    const wchar_t* reasonKey;
+    bool mismatch;
+    bool lost;
+};
+
+void PrintTo(const IdentityRejectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IdentityRejection : public TransmitterCoreOnFrame,
+                          public testing::WithParamInterface<IdentityRejectionCase> {};
+
+TEST_P(IdentityRejection, TellsTheTrueReasonInTheFramesDialog) {
+    const IdentityRejectionCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    c.cause(m_transmitter, *m_frame);
+
+    m_core->EnsureIdentityAndConsistency();
+
+    EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 2), (std::vector<std::wstring>{L"150 ", L"151 2"}));
+    const auto dialogs = m_frame->Container().Calls(L"UserDialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(dialogs.front().second.find(GetLanguageText(c.reasonKey)), std::wstring::npos)
+        << testing::PrintToString(dialogs.front().second);
+    if (!c.mismatch) {
+        EXPECT_EQ(dialogs.front().second.find(GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG")),
+                  std::wstring::npos);
+    }
+    const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    EXPECT_TRUE(std::ranges::all_of(commands, [](std::uint8_t command) { return command == 0; }));
+    if (!c.lost)
+        return;
+    // The connection was lost: the next action checks again and finds the expected one.
+    m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 4),
+              (std::vector<std::wstring>{L"150 ", L"151 2", L"150 ", L"151 1"}));
+    EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), L"0");
+}
+
+using fixtures::FrameBehaviour;
+using fixtures::FrameRequest;
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, IdentityRejection,
+    testing::Values(
+        IdentityRejectionCase{"AnotherDeviceType",
+                              [](auto& transmitter, auto&) { transmitter.SetValue("device_type", {99}); },
+                              L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG", true, false},
+        IdentityRejectionCase{"DeviceBusy",
+                              [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 32, 1); },
+                              IIdentificationService::kDeviceBusy, false, false},
+        IdentityRejectionCase{"AccessRestricted",
+                              [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 16, 1); },
+                              IIdentificationService::kAccessRestricted, false, false},
+        IdentityRejectionCase{"ReplyLostOnTheLine",
+                              [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
+                              IIdentificationService::kCommunicationLost, false, true},
+        IdentityRejectionCase{
+            "ConnectionAbortedInsteadOfAnswered",
+            [](auto&, auto& frame) { frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead); },
+            IIdentificationService::kCommunicationLost, false, true},
+        IdentityRejectionCase{"FrameAnswersACommunicationError",
+                              [](auto&, auto& frame) {
+                                  frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
+                              },
+                              IIdentificationService::kCommunicationLost, false, true},
+        IdentityRejectionCase{
+            "ConnectRefused",
+            [](auto&, auto& frame) { frame.Script(FrameRequest::Connect, FrameBehaviour::Refuse); },
+            IIdentificationService::kCommunicationLost, false, true}),
+    [](const testing::TestParamInfo<IdentityRejectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {
     ASSERT_NO_FATAL_FAILURE(Start());
