@@ -238,19 +238,6 @@ protected:
         const Commands all = m_transmitter.ReceivedCommands();
         return Commands(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
     }
-    static bool WaitUntil(const std::function<bool()>& check) {
-        for (int round = 0; round < 2000; ++round) {
-            if (check())
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return check();
-    }
-    bool Online() {
-        bool online = false;
-        OnFrame([&] { online = m_core->GetState() == EDTMState::Online; });
-        return online;
-    }
 
     ManualClock m_clock{1000};
     std::optional<ScopedClock> m_installed;

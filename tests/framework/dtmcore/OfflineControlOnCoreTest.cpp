@@ -30,6 +30,16 @@ protected:
         m_control = m_site->ControlWindow();
         ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     }
+    // The frame opens the offline function a second time; the test types into it from now on.
+    std::unique_ptr<fixtures::FrameControlSite> OpenSecondWindow() {
+        std::unique_ptr<fixtures::FrameControlSite> second = Host(L"2", L"offline-2", m_progId);
+        EXPECT_NE(second, nullptr);
+        if (!second)
+            return second;
+        m_control = second->ControlWindow();
+        EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+        return second;
+    }
     void Press(const std::wstring& label) {
         const HWND button = Button(label);
         ASSERT_NE(button, nullptr) << WideToUtf8(label) << Dump();
@@ -319,10 +329,8 @@ TEST_F(OfflineControlOnCore, ClosingOneOfTwoWindowsLeavesTheOtherShowingWhatIsSt
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     const float stored = CommittedFloat(damping);
     const HWND first = m_control;
-    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"2", L"offline-2", m_progId);
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
     ASSERT_NE(second, nullptr);
-    m_control = second->ControlWindow();
-    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     Navigate(L"Device Information");
     Type(EditOf(L"Tag"), L"B-2");
     ASSERT_TRUE(WaitUntilApplyIsEnabled());
@@ -362,10 +370,8 @@ TEST_F(OfflineControlOnCore, ClosingOneOfTwoWindowsLeavesTheOtherShowingWhatIsSt
 TEST_F(OfflineControlOnCore, AnApplyInOneOfTwoWindowsLeavesNothingPendingInTheOther) {
     Open();
     const HWND first = m_control;
-    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"2", L"offline-2", m_progId);
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
     ASSERT_NE(second, nullptr);
-    m_control = second->ControlWindow();
-    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
     Navigate(L"Signal Condition");
     Type(EditOf(L"Pressure damping value"), L"2.5");
     ASSERT_TRUE(WaitUntilApplyIsEnabled());
@@ -406,10 +412,8 @@ TEST_F(OfflineControlOnCore, AWindowShowingAnotherWindowsEditStoresItOnOK) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<fixtures::FrameControlSite> second;
         const auto openSecond = [&] {
-            second = Host(L"2", L"offline-2", m_progId);
+            second = OpenSecondWindow();
             ASSERT_NE(second, nullptr);
-            m_control = second->ControlWindow();
-            ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
             Navigate(L"Device Information");
         };
         if (!c.openedAfterTheEdit)

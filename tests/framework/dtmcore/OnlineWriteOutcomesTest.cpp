@@ -71,20 +71,6 @@ protected:
     std::size_t Received(std::uint8_t command) const {
         return static_cast<std::size_t>(std::ranges::count(m_transmitter.ReceivedCommands(), command));
     }
-    bool Online() {
-        bool online = false;
-        OnFrame([&] { online = m_core->GetState() == EDTMState::Online; });
-        return online;
-    }
-    // Bounded: what the DTM's threads do arrives in its own time.
-    static bool WaitUntil(const std::function<bool()>& check) {
-        for (int round = 0; round < 2000; ++round) {
-            if (check())
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return check();
-    }
 
     std::int32_t m_damping = 0;
     fixtures::Bytes m_expectedType;

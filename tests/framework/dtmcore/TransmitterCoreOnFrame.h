@@ -4,13 +4,6 @@
 // simulated transmitter behind it and test controls under the ProgIDs of
 // the two user interfaces.
 #include "DTMCoreTestBase.h"
-#include "fixtures/TestControl.h"
-#include "framework/core/UIManager.h"
-#include "platform/com/PersistStreamInit.h"
-#include "platform/com/Stream.h"
-#include "platform/com/Variant.h"
-#include "platform/fdt/IDtmActiveXControl.h"
-#include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/model/IDeviceModel.h"
 #include "DeviceModel/parameters/ICommonServices.h"
@@ -20,13 +13,19 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "DtmSpecific/ProtectCode.h"
+#include "fixtures/TestControl.h"
+#include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/TransmitterParts.h"
+#include "platform/com/PersistStreamInit.h"
+#include "platform/com/Stream.h"
+#include "platform/com/Variant.h"
+#include "platform/fdt/IDtmActiveXControl.h"
 
 #include <cstring>
 #include <thread>
-
 
 namespace test {
 
@@ -62,6 +61,20 @@ protected:
         Configure(test::CoreDeviceType(kTransmitter));
         ASSERT_NE(Model(), nullptr);
     }
+    bool Online() {
+        bool online = false;
+        OnFrame([&] { online = m_core->GetState() == EDTMState::Online; });
+        return online;
+    }
+    // Bounded: what the DTM's threads do arrives in its own time.
+    static bool WaitUntil(const std::function<bool()>& check) {
+        for (int round = 0; round < 2000; ++round) {
+            if (check())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return check();
+    }
     IDeviceModel* Model() { return m_core->GetDeviceModel()->GetModel(); }
     IVirtualMemory& Offline() { return *Model()->GetParameters()->GetMemory(1); }
     // Test controls under the ProgIDs of the two user interfaces, into m_controls.
@@ -82,8 +95,8 @@ protected:
     }
     // Each control hears its notifications on its own thread: waits (bounded)
     // until `count` of the kinds from..to reached `control`, then returns them.
-    std::vector<std::wstring> AwaitNotifications(const std::wstring& control, std::int32_t from, std::int32_t to,
-                                                 std::size_t count) {
+    std::vector<std::wstring> AwaitNotifications(const std::wstring& control, std::int32_t from,
+                                                 std::int32_t to, std::size_t count) {
         std::vector<std::wstring> seen = Notifications(control, from, to);
         for (int round = 0; round < 2000 && seen.size() < count; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -108,7 +121,9 @@ protected:
         std::memcpy(&value, Offline(id).GetRawData(), sizeof value);
         return value;
     }
-    CValueWrapper& Offline(std::int32_t id) { return *Offline().GetPrimitiveParameter(id)->GetValueWrapper(); }
+    CValueWrapper& Offline(std::int32_t id) {
+        return *Offline().GetPrimitiveParameter(id)->GetValueWrapper();
+    }
 };
 
 } // namespace test
