@@ -109,7 +109,7 @@ void CFdtNumericControl::SetValueType(const std::wstring& valueType) {
             continue;
         m_valueKind = type.kind;
         m_maximumLength = type.maximumLength;
-        ITextResource* texts = CValidatorFactory::GetInstance().GetTextResource();
+        ITextResource* texts = CValidatorFactory::GetInstance().CurrentTexts();
         const double minimum = CNumberReader::Minimum(type.type);
         const double maximum = CNumberReader::Maximum(type.type);
         if (type.kind == kFloating)
@@ -125,7 +125,8 @@ void CFdtNumericControl::SetValueType(const std::wstring& valueType) {
 }
 
 void CFdtNumericControl::UpdateFromControlData(const XmlNode& controlData) {
-    const std::wstring value = CStringUtilities::Trim(CGlobalUtilities::GetNodeValue(controlData, L"./@value", L""));
+    const std::wstring value =
+        CStringUtilities::Trim(CGlobalUtilities::GetNodeValue(controlData, L"./@value", L""));
     CGlobalUtilities::SetAttributeValue(controlData, L"", L"value", value);
     CFdtTextControl::UpdateFromControlData(controlData);
     if (const auto valueType = controlData.GetAttribute(L"valueType"))

@@ -3,6 +3,7 @@
 #include "platform/xml/XmlNode.h"
 #include "ui/controls/Validators.h"
 #include "ui/framework/GlobalUtilities.h"
+#include "ui/framework/TextProvider.h"
 #include "ui/text/Conversions.h"
 
 #include <array>
@@ -76,12 +77,22 @@ std::unique_ptr<IValidator> CValidatorFactory::CreateValidator(const XmlNode& el
     const std::wstring type = CGlobalUtilities::GetNodeValue(validator, L"./@type", L"");
     try {
         if (type == L"numericRange")
-            return CreateIntegerRange(validator, m_texts.Current());
+            return CreateIntegerRange(validator, &m_currentTexts);
         if (type == L"numericRange_double")
-            return CreateFloatingRange(validator, m_texts.Current());
+            return CreateFloatingRange(validator, &m_currentTexts);
     } catch (const std::exception&) {
         return nullptr;
     }
     ICustomValidatorFactory* custom = m_custom.Current();
     return custom ? custom->CreateValidator(element) : nullptr;
+}
+
+std::wstring CValidatorFactory::_CurrentTexts::GetText(const std::wstring& key) {
+    ITextResource* texts = m_texts.Current();
+    return texts ? texts->GetText(key) : L"##" + key;
+}
+
+std::wstring CValidatorFactory::_CurrentTexts::GetText(LONG id) {
+    ITextResource* texts = m_texts.Current();
+    return texts ? texts->GetText(id) : CTextProvider::GetDefaultText(id);
 }

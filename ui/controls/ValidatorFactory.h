@@ -7,10 +7,10 @@
 // Thread: the controls' window thread. Owner: process-wide; registered
 // objects are not owned.
 #include "ui/controls/Registrations.h"
+#include "ui/framework/ITextResource.h"
 
 #include <memory>
 
-class ITextResource;
 class IValidator;
 class XmlNode;
 
@@ -34,12 +34,29 @@ public:
         return m_custom.Add(factory);
     }
     ITextResource* GetTextResource() const { return m_texts.Current(); }
+    // The text source to give a validator: it asks whichever source is
+    // registered when a text is needed (the built-in texts without one), so
+    // that a validator made while another window's control was current never
+    // reaches that source once its control has gone.
+    ITextResource* CurrentTexts() { return &m_currentTexts; }
 
     // Null without a Validator child, for an unknown type or a bound that
     // does not convert.
     std::unique_ptr<IValidator> CreateValidator(const XmlNode& element) const;
 
 private:
+    class _CurrentTexts : public ITextResource {
+    public:
+        explicit _CurrentTexts(const CRegistrations<ITextResource>& texts) : m_texts(texts) {}
+        std::wstring GetText(const std::wstring& key) override;
+        std::wstring GetText(LONG id) override;
+
+    private:
+        const CRegistrations<ITextResource>& m_texts;
+    };
+
     CRegistrations<ITextResource> m_texts;
+    // Asked from a const factory; it holds no state of its own.
+    mutable _CurrentTexts m_currentTexts{m_texts};
     CRegistrations<ICustomValidatorFactory> m_custom;
 };

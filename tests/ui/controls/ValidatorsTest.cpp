@@ -144,6 +144,9 @@ TEST(Validators, UseTheRegisteredTextsUntilTheirOwnerGoes) {
     texts.reset();
     auto after = Make(L"<E><Validator type='numericRange' min='1' max='9'/></E>");
     Expect(*after, {{L"10", false, L"Numeric value must be within 1 and 9"}}, L"after the owner went");
+    // A validator made while the owner was there (a field of a window left
+    // open when another window closes) never reaches the texts gone with it.
+    Expect(*before, {{L"10", false, L"Numeric value must be within 1 and 9"}}, L"made before the owner went");
 }
 
 TEST(Validators, AnEarlierRegistrationCountsAgainWhenALaterOneEnds) {
