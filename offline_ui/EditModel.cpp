@@ -35,6 +35,15 @@ constexpr LONG kNo = 7;
 constexpr LONG kDataSetLock = 1;
 constexpr LONG kDataSetLockedElsewhere = 2;
 
+// A notification is news to the window, never a reason to fail the DTM's
+// call: what cannot be shown of it is left out.
+template <class Work> void Quietly(Work&& work) {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
 bool IsValueEvent(LONG type) {
     switch (type) {
     case eTextDataSet:
@@ -308,41 +317,23 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         return;
     switch (code) {
     case ToCode(UINotificationCode::DTMStatus):
-        try {
-            OnStatusNotification(text);
-        } catch (...) {
-        }
+        Quietly([&] { OnStatusNotification(text); });
         break;
     case ToCode(UINotificationCode::ParameterWritten):
-        try {
-            ReloadCurrentView();
-        } catch (...) {
-        }
+        Quietly([&] { ReloadCurrentView(); });
         break;
     case ToCode(UINotificationCode::ReloadLayout):
-        try {
-            RebuildLayout();
-        } catch (...) {
-        }
+        Quietly([&] { RebuildLayout(); });
         break;
     case ToCode(UINotificationCode::UploadFinished):
-        try {
-            RebuildLayout();
-        } catch (...) {
-        }
+        Quietly([&] { RebuildLayout(); });
         OnUploadFinished(text);
         break;
     case ToCode(UINotificationCode::EditsDiscarded):
-        try {
-            OnEditsDiscarded(text);
-        } catch (...) {
-        }
+        Quietly([&] { OnEditsDiscarded(text); });
         break;
     case ToCode(UINotificationCode::EditsApplied):
-        try {
-            OnEditsApplied(text);
-        } catch (...) {
-        }
+        Quietly([&] { OnEditsApplied(text); });
         break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
