@@ -531,6 +531,7 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
     };
     const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
     const std::wstring wrongDevice = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
+    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
 
     struct Point {
         const char* name;
@@ -607,17 +608,24 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                 EXPECT_EQ(CommittedFloat(damping), offlineDamping);
                 EXPECT_EQ(CommittedFloat(upperRange), offlineUpperRange);
                 if (!checkedAgain) {
+                    // Ended mid-transfer, the DTM hears of the end either before its next
+                    // exchange (the gate's reason) or from that exchange failing at the frame.
+                    const auto told = [&](const Texts& shown) {
+                        if (p.beforeTheStart)
+                            return std::ranges::count(shown, wrongDevice) == 1;
+                        const auto gate = std::ranges::count(shown, notChecked);
+                        return gate == 1 || (gate == 0 && std::ranges::count(shown, lost) > 0);
+                    };
                     // The messages travel on their own: waits (bounded) for the reason.
-                    const std::wstring reason = p.beforeTheStart ? wrongDevice : notChecked;
                     Texts shown;
-                    for (int wait = 0; wait < 500 && std::ranges::count(shown, reason) == 0; ++wait) {
+                    for (int wait = 0; wait < 500 && !told(shown); ++wait) {
                         if (wait > 0)
                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
                         const Texts errors = ErrorMessages();
                         shown.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
                                      errors.end());
                     }
-                    EXPECT_EQ(std::ranges::count(shown, reason), 1) << ::testing::PrintToString(shown);
+                    EXPECT_TRUE(told(shown)) << ::testing::PrintToString(shown);
                 }
                 becomeOtherDevice(false);
             }
