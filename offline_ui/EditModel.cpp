@@ -387,11 +387,7 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
     const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
     m_entered = false;
     m_closeWhenApplied = false;
-    {
-        const CBlockEvents rebuilding(m_rebuilding);
-        RefreshViews();
-    }
-    ShowPending();
+    ShowStoredValues();
     if (discarded)
         ShowMessage(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
 }
@@ -416,21 +412,21 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
         RequestClose();
         return;
     }
+    ShowStoredValues();
+}
+
+void CEditModel::RefreshViews() {
+    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds))
+        Quietly([&] { RefreshView(static_cast<LONG>(viewId)); });
+    RefreshCurrentView();
+}
+
+void CEditModel::ShowStoredValues() {
     {
         const CBlockEvents rebuilding(m_rebuilding);
         RefreshViews();
     }
     ShowPending();
-}
-
-void CEditModel::RefreshViews() {
-    for (ULONG viewId : std::vector<ULONG>(m_navigationViewIds)) {
-        try {
-            RefreshView(static_cast<LONG>(viewId));
-        } catch (...) {
-        }
-    }
-    RefreshCurrentView();
 }
 
 void CEditModel::RebuildLayout() {

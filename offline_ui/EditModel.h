@@ -114,6 +114,8 @@ private:
     // Every registered view of the navigation, and the shown one, from the
     // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();
+    // The views from the stored data set, with events held back, and the pending state.
+    void ShowStoredValues();
     // The windows share the edits: a value another window entered shows here
     // as modified, and is pending here too, so that this window's OK stores it.
     void AdoptSharedEdits(const std::wstring& viewData);

@@ -350,13 +350,16 @@ void CEditModel::UpdateParameterInView(const std::wstring& text) {
     if (!controller || !m_parameterAccess)
         return;
     const LONG viewId = controller->GetCurrentViewId();
-    const LONG parameterId = CConversions::to_long(text.c_str(), 10);
+    controller->UpdateView(viewId, Description(CConversions::to_long(text.c_str(), 10)));
+}
+
+std::wstring CEditModel::Description(LONG parameterId) {
     LONG kind = 0;
     Bstr description;
     ThrowIfFailed(
         m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind, description.Put()),
         L"The DTM gave no description");
-    controller->UpdateView(viewId, Str(description.Get()));
+    return Str(description.Get());
 }
 
 void CEditModel::ReloadCurrentView() {
@@ -624,12 +627,12 @@ void CEditModel::ClearWriteStatus() {
 bool CEditModel::IsAvailable(LONG parameterId) {
     if (!m_parameterAccess)
         return false;
-    LONG kind = 0;
-    Bstr description;
-    if (FAILED(m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind,
-                                                          description.Put())))
+    std::optional<XmlDocument> document;
+    try {
+        document = CGlobalUtilities::LoadXMLDocument(Description(parameterId));
+    } catch (...) {
         return false;
-    const auto document = CGlobalUtilities::LoadXMLDocument(Str(description.Get()));
+    }
     return document &&
            CGlobalUtilities::GetNodeValue(document->Node(), L"//ControlData/@available", L"1") != L"0";
 }
@@ -716,12 +719,7 @@ void CEditModel::ReleaseRefusal(LONG parameterId) {
     IUIController* controller = GetController();
     if (!controller || !m_parameterAccess || !controller->GetView(viewId))
         return;
-    LONG kind = 0;
-    Bstr description;
-    ThrowIfFailed(
-        m_parameterAccess->GetParameterDescription(m_parameterSet, parameterId, &kind, description.Put()),
-        L"The DTM gave no description");
-    std::optional<XmlDocument> data = CGlobalUtilities::LoadXMLDocument(Str(description.Get()));
+    std::optional<XmlDocument> data = CGlobalUtilities::LoadXMLDocument(Description(parameterId));
     if (!data)
         return;
     for (const XmlNode& element : data->SelectNodes(L"//ControlData"))

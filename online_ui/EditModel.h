@@ -90,6 +90,8 @@ private:
     void OnStatusNotification(const std::wstring& text);
     void OnValueNotification(const std::wstring& text);
     void UpdateParameterInView(const std::wstring& text);
+    // The DTM's description of the parameter in this set; throws when it gives none.
+    std::wstring Description(LONG parameterId);
     void ReloadCurrentView();
     void CreateGraphView(LONG viewId);
     void SetupFrame();

@@ -24,7 +24,6 @@ struct HARTResponseStatus;
 class CHARTIdentificationService : public IIdentificationService {
 public:
     static constexpr DWORD kAccessTimeoutMs = 10000;
-    static constexpr std::uint8_t kIdentityCommand = 0;
 
     explicit CHARTIdentificationService(CHartAccessSynchron* access) : m_access(access) {}
 

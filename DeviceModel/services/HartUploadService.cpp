@@ -2,6 +2,7 @@
 
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/commands/HARTIdentificationService.h"
+#include "HART/HartAccessSynchron.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/SourceLocation.h"
 #include "platform/system/SafeFormat.h"
@@ -20,7 +21,7 @@ public:
         : m_hart(dynamic_cast<CHARTCommunicationService*>(communication)) {
         const auto* check = dynamic_cast<const CHARTIdentificationService*>(identification);
         if (m_hart != nullptr && check != nullptr)
-            m_hart->OfferReply(CHARTIdentificationService::kIdentityCommand, L"", check->ConfirmedStatus(),
+            m_hart->OfferReply(CHartAccessSynchron::kIdentityCommand, L"", check->ConfirmedStatus(),
                                check->ConfirmedReply());
     }
     ~IdentityReplyOffer() {

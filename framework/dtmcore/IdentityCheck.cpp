@@ -14,11 +14,15 @@ constexpr std::int32_t kIdentityCheckStarted = 150;
 constexpr std::int32_t kIdentityCheckResult = 151;
 } // namespace
 
+IIdentificationService* CIdentityCheck::Identification() const {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    return model ? model->GetIdentificationService() : nullptr;
+}
+
 bool CIdentityCheck::CheckDeviceIdentity() {
     CUIManager& ui = m_core.GetUIManager();
     ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IIdentificationService* identification = model ? model->GetIdentificationService() : nullptr;
+    IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
         m_core.SetIdentityCheckState(kConfirmed);
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
@@ -29,8 +33,7 @@ bool CIdentityCheck::CheckDeviceIdentity() {
 }
 
 bool CIdentityCheck::CheckConfirmedDeviceAgain() {
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IIdentificationService* identification = model ? model->GetIdentificationService() : nullptr;
+    IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected())
         return true;
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
@@ -44,19 +47,16 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     // device: the next action checks again.
     const std::wstring_view failure =
         identification ? identification->GetFailureTextKey() : IIdentificationService::kWrongDevice;
-    const int state = failure == IIdentificationService::kCommunicationLost ? kNotChecked : kMismatch;
-    RejectDevice(state, failure == IIdentificationService::kWrongDevice
-                            ? L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"
-                            : failure);
-}
-
-void CIdentityCheck::RejectDevice(int state, std::wstring_view reasonKey) {
+    const std::wstring reasonKey(failure == IIdentificationService::kWrongDevice
+                                     ? L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"
+                                     : failure);
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
-    m_core.SetIdentityCheckState(state);
+    m_core.SetIdentityCheckState(failure == IIdentificationService::kCommunicationLost ? kNotChecked
+                                                                                       : kMismatch);
     try {
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
                                         GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
-                                        GetLanguageText(std::wstring(reasonKey)));
+                                        GetLanguageText(reasonKey));
     } catch (...) {
         // The wrong device must not stay connected, whatever became of the message.
         m_core.CloseConnection();

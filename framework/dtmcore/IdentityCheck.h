@@ -9,8 +9,6 @@
 // command goes out on any other.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
-#include <string_view>
-
 class CDTMCoreImpl;
 class IIdentificationService;
 
@@ -35,11 +33,11 @@ public:
     void EnsureIdentityAndConsistency();
 
 private:
+    // The device model's identification service; null without one.
+    IIdentificationService* Identification() const;
+    // Tells the user why the check failed, records the state (a mismatch, or
+    // not checked when the check lost its connection) and closes the connection.
     void Reject(IIdentificationService* identification);
-    // Tells the user the reason (the text of that key), records the state (a
-    // mismatch, or not checked when the check lost its connection) and closes the
-    // connection.
-    void RejectDevice(int state, std::wstring_view reasonKey);
 
     CDTMCoreImpl& m_core;
 };

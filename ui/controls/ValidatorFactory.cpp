@@ -87,12 +87,12 @@ std::unique_ptr<IValidator> CValidatorFactory::CreateValidator(const XmlNode& el
     return custom ? custom->CreateValidator(element) : nullptr;
 }
 
-std::wstring CValidatorFactory::_CurrentTexts::GetText(const std::wstring& key) {
+std::wstring CValidatorFactory::CCurrentTexts::GetText(const std::wstring& key) {
     ITextResource* texts = m_texts.Current();
     return texts ? texts->GetText(key) : L"##" + key;
 }
 
-std::wstring CValidatorFactory::_CurrentTexts::GetText(LONG id) {
+std::wstring CValidatorFactory::CCurrentTexts::GetText(LONG id) {
     ITextResource* texts = m_texts.Current();
     return texts ? texts->GetText(id) : CTextProvider::GetDefaultText(id);
 }

@@ -45,9 +45,9 @@ public:
     std::unique_ptr<IValidator> CreateValidator(const XmlNode& element) const;
 
 private:
-    class _CurrentTexts : public ITextResource {
+    class CCurrentTexts : public ITextResource {
     public:
-        explicit _CurrentTexts(const CRegistrations<ITextResource>& texts) : m_texts(texts) {}
+        explicit CCurrentTexts(const CRegistrations<ITextResource>& texts) : m_texts(texts) {}
         std::wstring GetText(const std::wstring& key) override;
         std::wstring GetText(LONG id) override;
 
@@ -57,6 +57,6 @@ private:
 
     CRegistrations<ITextResource> m_texts;
     // Asked from a const factory; it holds no state of its own.
-    mutable _CurrentTexts m_currentTexts{m_texts};
+    mutable CCurrentTexts m_currentTexts{m_texts};
     CRegistrations<ICustomValidatorFactory> m_custom;
 };
