@@ -252,8 +252,11 @@ TEST_F(OfflineControlOnCore, AnEditLeftUnappliedGoesWithItsControl) {
     Type(EditOf(L"Tag"), L"X-1");
     const HWND apply = Button(L"Apply");
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(apply); }));
+    const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
     Press(L"OK");
     EXPECT_TRUE(WaitUntil([&] { return !container.Calls(L"SaveRequest").empty(); }));
+    // The window asks to be closed once the DTM has told it that its edits are stored.
+    EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
     Settle();
     EXPECT_EQ(CommittedFloat(damping), stored);
     OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"X-1     "); });
@@ -353,9 +356,11 @@ TEST_F(OfflineControlOnCore, ClosingOneOfTwoWindowsLeavesTheOtherShowingWhatIsSt
     Navigate(L"Device Information");
     Type(EditOf(L"Tag"), L"A-1");
     ASSERT_TRUE(WaitUntilApplyIsEnabled());
-    Press(L"OK");
     const fixtures::FrameContainerLog& container = m_frame->Container();
+    const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
+    Press(L"OK");
     EXPECT_TRUE(WaitUntil([&] { return !container.Calls(L"SaveRequest").empty(); }));
+    EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
     Settle();
     EXPECT_EQ(CommittedFloat(damping), stored);
     OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"A-1     "); });
@@ -434,7 +439,10 @@ TEST_F(OfflineControlOnCore, AWindowShowingAnotherWindowsEditStoresItOnOK) {
         EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
             << WideToUtf8(IconTipOf(field));
         EXPECT_TRUE(WaitUntilApplyIsEnabled()) << "a value shown as modified is pending";
+        const fixtures::FrameContainerLog& container = m_frame->Container();
+        const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
         Press(L"OK");
+        EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
         Settle();
         EXPECT_EQ(CommittedFloat(damping), std::stof(c.typed)) << "the OK stored what its window showed";
         ReleaseControl(*second);

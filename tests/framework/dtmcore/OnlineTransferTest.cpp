@@ -566,9 +566,7 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                 m_core->SetIdentityCheckState(0);
                 if (p.beforeTheStart) {
                     m_frame->AbortConnection();
-                    for (int wait = 0; wait < 2000 && access.IsConnected(); ++wait)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    ASSERT_FALSE(access.IsConnected());
+                    ASSERT_TRUE(WaitUntil([&] { return !access.IsConnected(); }));
                     becomeOtherDevice(swapped);
                     endedAt = m_transmitter.ReceivedCommands().size();
                 } else {
@@ -592,8 +590,11 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                 const std::size_t count = road.upload ? ++uploads : ++downloads;
                 const bool checkedAgain = p.beforeTheStart && !swapped;
                 EXPECT_EQ(AwaitFrameEvent(finished, count), id + (checkedAgain ? L" true" : L" false"));
+                // The DTM may end the transfer on the frame's refusal before the frame's
+                // thread is back from the abort to the hook that swaps the device.
+                ASSERT_TRUE(WaitUntil([&] { return endedAt != std::numeric_limits<std::size_t>::max(); }))
+                    << "the connection was not ended";
                 m_frame->SetAnswerHook(nullptr);
-                ASSERT_NE(endedAt, std::numeric_limits<std::size_t>::max()) << "the connection was not ended";
 
                 const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
                 const std::vector<std::uint8_t> after(
@@ -618,13 +619,12 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                     };
                     // The messages travel on their own: waits (bounded) for the reason.
                     Texts shown;
-                    for (int wait = 0; wait < 500 && !told(shown); ++wait) {
-                        if (wait > 0)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    WaitUntil([&] {
                         const Texts errors = ErrorMessages();
                         shown.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
                                      errors.end());
-                    }
+                        return told(shown);
+                    });
                     EXPECT_TRUE(told(shown)) << ::testing::PrintToString(shown);
                 }
                 becomeOtherDevice(false);
