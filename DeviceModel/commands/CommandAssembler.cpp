@@ -2,7 +2,6 @@
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/parameters/IParameters.h"
-#include "framework/foundation/AutoLock.h"
 #include "ui/text/Conversions.h"
 
 namespace {
@@ -11,7 +10,7 @@ constexpr bool kByteOrder = true;
 
 CCommandAssembler::CCommandAssembler(ICommunication* service, ICommonServices* commonServices,
                                      IParameters* parameters)
-    : m_parameters(parameters), m_commandStore(std::make_unique<CCommandStore>(commonServices)),
+    : m_commandStore(std::make_unique<CCommandStore>(commonServices)),
       m_dataAssembler(std::make_unique<CCommandDataAssembler>(parameters, commonServices, kByteOrder)),
       m_dataDisassembler(
           std::make_unique<CCommandDataDisassembler>(parameters, commonServices, kByteOrder, service)) {}
@@ -37,32 +36,13 @@ std::wstring CCommandAssembler::AssembleRequest(std::int32_t commandNumber, std:
     return CConversions::to_string(request.data(), static_cast<ULONG>(request.size()));
 }
 
-std::wstring CCommandAssembler::AssembleRequest(const CCommandIdentifier& identifier, ReplyBasis& basis) {
-    CAutoLock values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
-    std::wstring request = AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
-    const CTransaction* transaction = GetTransaction(identifier);
-    basis = transaction ? m_dataDisassembler->Held(transaction->GetResponseItems(),
-                                                   m_expected ? &*m_expected : nullptr)
-                        : ReplyBasis();
-    return request;
-}
-
 void CCommandAssembler::DisassembleResponse(const CCommandIdentifier& identifier,
-                                            std::span<const std::uint8_t> reply, const ReplyBasis* basis) {
+                                            std::span<const std::uint8_t> reply,
+                                            std::optional<EditStamp> askedAt) {
     const CTransaction* transaction = GetTransaction(identifier);
     if (!transaction || transaction->GetResponseItems().empty())
         return;
-    m_dataDisassembler->Disassemble(transaction->GetResponseItems(), reply, basis);
-}
-
-CCommandAssembler::StoreOnlyOver::StoreOnlyOver(CCommandAssembler& assembler, std::int32_t parameterId,
-                                                std::vector<BYTE> bytes)
-    : m_assembler(assembler) {
-    m_assembler.m_expected = HeldValue{parameterId, std::move(bytes)};
-}
-
-CCommandAssembler::StoreOnlyOver::~StoreOnlyOver() {
-    m_assembler.m_expected.reset();
+    m_dataDisassembler->Disassemble(transaction->GetResponseItems(), reply, askedAt);
 }
 
 void CCommandAssembler::InvalidateResponse(const CCommandIdentifier& identifier) {

@@ -43,35 +43,18 @@ public:
 
     // Empty text for an unknown command, transaction or empty request.
     std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber);
-    // The same, and with it, under the same hold of the parameters' lock,
-    // what the online data set holds for each value the reply carries.
-    std::wstring AssembleRequest(const CCommandIdentifier& identifier, ReplyBasis& basis);
     // Nothing happens for an unknown transaction or one without reply items;
-    // see CCommandDataDisassembler for replies that do not fit and the basis.
+    // see CCommandDataDisassembler for replies that do not fit and for the
+    // stamp of the work the reply serves.
     void DisassembleResponse(const CCommandIdentifier& identifier, std::span<const std::uint8_t> reply,
-                             const ReplyBasis* basis = nullptr);
+                             std::optional<EditStamp> askedAt = std::nullopt);
     // Hears every value a reply carries for the online data set; null for none.
     void SetReplyListener(IReplyListener* listener) { m_dataDisassembler->SetListener(listener); }
 
-    // While it lives, the replies of the requests built store the parameter's
-    // value only over `bytes` (the value a write sent that a read-back follows),
-    // whatever the online set held when the request was built.
-    class StoreOnlyOver {
-    public:
-        StoreOnlyOver(CCommandAssembler& assembler, std::int32_t parameterId, std::vector<BYTE> bytes);
-        ~StoreOnlyOver();
-        StoreOnlyOver(const StoreOnlyOver&) = delete;
-        StoreOnlyOver& operator=(const StoreOnlyOver&) = delete;
-
-    private:
-        CCommandAssembler& m_assembler;
-    };
     // Marks the reply parameters unavailable and tells their controls (notification 100).
     void InvalidateResponse(const CCommandIdentifier& identifier);
 
 private:
-    IParameters* m_parameters; // not owned
-    std::optional<HeldValue> m_expected;
     std::unique_ptr<CCommandStore> m_commandStore;
     std::unique_ptr<CCommandDataAssembler> m_dataAssembler;
     std::unique_ptr<CCommandDataDisassembler> m_dataDisassembler;

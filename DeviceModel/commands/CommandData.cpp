@@ -157,35 +157,13 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
     return request;
 }
 
-ReplyBasis CCommandDataDisassembler::Held(const CTransaction::Items& items, const HeldValue* expected) {
-    IVirtualMemory& dataSet = DataSet();
-    CAutoLock lock(m_parameters->GetCriticalSection());
-    ReplyBasis basis;
-    if (!dataSet.IsOnline())
-        return basis;
-    for (const auto& item : items) {
-        HeldValue& held = basis.emplace_back();
-        if (item->GetKind() == ItemConstant)
-            continue;
-        CPrimitiveParameter* parameter = nullptr;
-        try {
-            parameter = &ResolveItem(dataSet, *item);
-        } catch (...) {
-            continue; // the reply's store reports it
-        }
-        held.parameterId = parameter->GetId();
-        held.bytes =
-            expected && expected->parameterId == held.parameterId ? expected->bytes : CopyValue(*parameter);
-    }
-    return basis;
-}
-
 void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
-                                           std::span<const std::uint8_t> bytes, const ReplyBasis* basis) {
+                                           std::span<const std::uint8_t> bytes,
+                                           std::optional<EditStamp> askedAt) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
     const bool online = dataSet.IsOnline();
-    std::size_t current = 0; // the item at hand
+    const EditStamp asked = askedAt.value_or(CEditStamps::Now());
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;
@@ -200,24 +178,17 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         tooShort = true;
         MarkUnavailable(dataSet, parameter);
     };
-    // An edit made since the request was built waits for its own write.
-    const auto editedSince = [&](CPrimitiveParameter& parameter) {
-        if (!basis || current >= basis->size() || (*basis)[current].parameterId != parameter.GetId())
-            return false;
-        return CopyValue(parameter) != (*basis)[current].bytes;
-    };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
         if (online && m_listener)
             m_listener->DeviceHolds(parameter.GetId(), value);
-        if (editedSince(parameter))
+        // An edit accepted since the work was asked for waits for its own write.
+        if (online && !m_parameters->GetEditStamps().MayStore(parameter.GetId(), asked))
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
     };
 
-    for (std::size_t at = 0; at < items.size(); ++at) {
-        const auto& item = items[at];
-        current = at;
+    for (const auto& item : items) {
         if (item->GetKind() == ItemConstant) {
             closeGroup();
             if (fits(1))

@@ -5,20 +5,23 @@
 // group of bytes with their masked neighbours; an unmasked item, a constant
 // or the end of the list closes a group.
 // CCommandDataAssembler builds request bytes from the current data set;
-// CCommandDataDisassembler writes reply bytes into it. A reply stores a value
-// of the online data set only while the set still holds what it held when the
-// request was built: an edit made while the command was on its way keeps the
-// set, and its own write sends what was typed.
+// CCommandDataDisassembler writes reply bytes into it. Every reply stores
+// into the online data set under the parameters' edit stamps: a value is
+// stored only if no edit of it was accepted since the work that carries it
+// was first asked for; an edit made meanwhile keeps the set, and its own
+// write sends what was typed.
 // Thread: the thread that executes commands; each call holds the data-set
 // lock of the parameter collection while it reads or writes values (lock
 // order: data-set lock, then the read optimizer's lock). Owner: the command
 // assembler.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "DeviceModel/commands/Transaction.h"
+#include "DeviceModel/parameters/EditStamps.h"
 #include "platform/system/Types.h"
 
 class CPrimitiveParameter;
@@ -27,14 +30,6 @@ class ICommunication;
 class IParameters;
 class IReplyListener;
 class IVirtualMemory;
-
-// The bytes the online data set held for one value a reply carries.
-struct HeldValue {
-    std::int32_t parameterId = -1; // -1: none (a constant, or another data set)
-    std::vector<BYTE> bytes;
-};
-// One per reply item, taken when the request was built.
-using ReplyBasis = std::vector<HeldValue>;
 
 class CCommandDataBase {
 public:
@@ -77,17 +72,14 @@ public:
                              ICommunication* service)
         : CCommandDataBase(parameters, commonServices, byteOrder), m_service(service) {}
 
-    // What the online data set holds now for the items' values; nothing for
-    // another data set. `expected`, when given, counts as held for its
-    // parameter whatever the set holds.
-    ReplyBasis Held(const CTransaction::Items& items, const HeldValue* expected);
-    // Writes the reply into the items' parameters; with a basis, a value of
-    // the online set only while the set still holds the basis's bytes. The
-    // listener hears every value of the online set the reply carries. A reply
-    // shorter than its items writes what it holds, leaves the parameters past
-    // its end as they were but unavailable, and then throws CBaseException 555.
+    // Writes the reply into the items' parameters; a value of the online set
+    // only as CEditStamps::MayStore allows for work asked for at `askedAt`
+    // (none: asked for now). The listener hears every value of the online
+    // set the reply carries. A reply shorter than its items writes what it
+    // holds, leaves the parameters past its end as they were but unavailable,
+    // and then throws CBaseException 555.
     void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes,
-                     const ReplyBasis* basis = nullptr);
+                     std::optional<EditStamp> askedAt = std::nullopt);
     // Marks the parameters of the items unavailable and tells their controls;
     // indexed items that reach no primitive parameter are skipped.
     void Invalidate(const CTransaction::Items& items);

@@ -1,9 +1,11 @@
 #include "DeviceModel/commands/CommunicationService.h"
 
+#include <algorithm>
 #include <set>
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/INameLookup.h"
@@ -61,7 +63,22 @@ std::wstring CCommunicationService::NameOf(std::int32_t id) const {
     return lookup ? lookup->GetNameForID(id) : std::to_wstring(id);
 }
 
+void CCommunicationService::BeginWork(EditStamp askedAt) {
+    m_workAskedAt = m_workDepth++ == 0 ? askedAt : std::min(m_workAskedAt, askedAt);
+}
+
+void CCommunicationService::EndWork() {
+    if (m_workDepth > 0)
+        --m_workDepth;
+}
+
+void CCommunicationService::SetReplyListener(IReplyListener* listener) {
+    if (m_assembler)
+        m_assembler->SetReplyListener(listener);
+}
+
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
+    const CWorkInHand work(this, CEditStamps::Now());
     CBaseException error;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
@@ -83,6 +100,8 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
 }
 
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
+    // The related reads serve the write.
+    const CWorkInHand work(this, CEditStamps::Now());
     CBaseException error;
     bool written = false;
     try {

@@ -4,7 +4,9 @@
 // the parameter, runs the parameters' actions around the command, has the
 // protocol's subclass execute it, re-reads related and unit parameters, and
 // turns every failure into one logged, signalled and rethrown error. It also
-// tells the user interfaces whether the DTM is communicating.
+// tells the user interfaces whether the DTM is communicating. It keeps the
+// stamp of the work in hand, under which every reply stores into the online
+// data set.
 // Abstract: the subclass executes commands and creates the command assembler
 // and the read optimizer.
 // Thread: the DTM core's worker thread; no lock of its own (the read
@@ -47,6 +49,9 @@ public:
     void HandleCommunicationRequest(const CommunicationRequest* request) override;
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return m_optimizer.get(); }
     void SetOperations(IOperations* operations) override { m_operations = operations; }
+    void BeginWork(EditStamp askedAt) override;
+    void EndWork() override;
+    void SetReplyListener(IReplyListener* listener) override;
 
     // ICommandBasedCommunication
     CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }
@@ -80,6 +85,8 @@ protected:
     // The name registered for the id, or the id as text.
     std::wstring NameOf(std::int32_t id) const;
     bool IsCommunicatingBroadcastEnabled() const { return m_uiManager != nullptr && m_broadcastEnabled; }
+    // The stamp of the work in hand; asked for now when none is in hand.
+    EditStamp WorkAskedAt() const { return m_workDepth > 0 ? m_workAskedAt : CEditStamps::Now(); }
 
     IParameters* m_parameters;           // not owned
     IDTMNotification* m_notification;    // not owned; may be null
@@ -113,6 +120,8 @@ private:
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                     const wchar_t* existingKey, const wchar_t* logMessage);
 
+    std::uint32_t m_workDepth = 0;
+    EditStamp m_workAskedAt = 0; // while m_workDepth > 0
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;

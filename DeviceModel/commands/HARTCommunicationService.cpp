@@ -1,10 +1,13 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 
+#include <utility>
+
 #include "DeviceModel/commands/BaseLibraryInterfaces.h"
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommandIdentifierHelper.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IUIManager.h"
@@ -57,9 +60,12 @@ const CHARTCommunicationService::ExchangeMode CHARTCommunicationService::kReplyE
 CHARTCommunicationService::ExecutionScope::ExecutionScope(CHARTCommunicationService& service)
     : m_service(service) {
     ++m_service.m_executionDepth;
+    // A command no work was begun for is its own work; a retry keeps its stamp.
+    m_service.BeginWork(CEditStamps::Now());
 }
 
 CHARTCommunicationService::ExecutionScope::~ExecutionScope() {
+    m_service.EndWork();
     m_service.m_busyRetryCount = 0;
     if (--m_service.m_executionDepth == 0)
         m_service.m_moreStatusRead = false;
@@ -84,10 +90,8 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
 std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
                                                                       HARTResponseStatus& status,
                                                                       const ExchangeMode& mode) {
-    // What the online set holds for the reply's values as the request leaves:
-    // the reply stores only over that.
-    ReplyBasis basis;
-    const std::wstring request = m_assembler->AssembleRequest(identifier, basis);
+    const std::wstring request =
+        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
     if (m_access == nullptr)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No HART access object");
     // A HART command number is one byte: anything else would go out as another command.
@@ -98,7 +102,7 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
     if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request, status, offered)) {
         // The device status of that exchange is older than the one stored since.
-        m_assembler->DisassembleResponse(identifier, offered);
+        m_assembler->DisassembleResponse(identifier, offered, WorkAskedAt());
         return offered;
     }
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
@@ -111,7 +115,7 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
     if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
-        m_assembler->DisassembleResponse(identifier, reply, &basis);
+        m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
@@ -375,10 +379,29 @@ void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIde
     ExecutePossiblePostWriteActions(command, identifier.GetTransactionNumber());
 }
 
+bool CHARTCommunicationService::ReadBack(std::int32_t parameterId) {
+    if (!m_selector->HasReadCommand(parameterId))
+        return false;
+    const CWorkInHand work(this, CEditStamps::Now());
+    const bool suppressed = std::exchange(m_suppressAnalysis, true);
+    CBaseException failure;
+    try {
+        // The command that carries the value, also for one the views only
+        // write (a unit): what the device holds is asked all the same.
+        ExecuteCommandWithActions(GetCommandIdentifierForParameterRead(parameterId));
+    }
+    ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ReadBack", failure)
+    m_suppressAnalysis = suppressed;
+    if (failure.HasError())
+        throw failure;
+    return true;
+}
+
 std::vector<std::uint8_t>
 CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                                    HARTResponseStatus& status) {
     status = HARTResponseStatus();
+    const CWorkInHand work(this, CEditStamps::Now());
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(true);
     std::vector<std::uint8_t> reply;

@@ -7,6 +7,8 @@
 // additional status read with command 48, and communication errors and
 // response codes reported to the user interfaces (550, 551) and, for error
 // classes, to the user in a message box.
+// Every reply stores into the online set under the stamp of the work in
+// hand, which a busy retry and command 48 keep.
 // ExecuteCommand reports the outcome as a status; the parameter-level reads
 // and writes fail for a communication error, an error-class or undefined
 // response code and a device that stays busy. Warnings and code 0 succeed.
@@ -48,6 +50,7 @@ public:
     void ExecuteWriteCommandWithActions(const CCommandIdentifier& identifier) override;
     CCommandIdentifier GetCommandIdentifierForParameterRead(std::int32_t parameterId) override;
     CCommandIdentifier GetCommandIdentifierForParameterWrite(std::int32_t parameterId) override;
+    bool ReadBack(std::int32_t parameterId) override;
 
     // An exchange that fails (no access object, no device access in time, no
     // valid reply, a reply that does not fit) is logged, signalled and

@@ -1,12 +1,17 @@
 #pragma once
 // ICommunication: the device model's parameter-level communication: read or
-// write one parameter in the device, or handle a queued request.
+// write one parameter in the device, read it back after a failed write, or
+// handle a queued request. Every reply it stores into the online data set
+// follows the edit stamps' rule for the work in hand (see CEditStamps).
 // Thread: the DTM core's worker thread. Owner: the device model.
 #include <cstdint>
+
+#include "DeviceModel/parameters/EditStamps.h"
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
 class IOperations;
+class IReplyListener;
 struct CommunicationRequest;
 
 class ICommunication {
@@ -16,6 +21,20 @@ public:
     virtual void ReadParameter(std::int32_t parameterId) = 0;
     virtual void WriteParameter(std::int32_t parameterId, bool reReadRelated) = 0;
     virtual void HandleCommunicationRequest(const CommunicationRequest* request) = 0;
+    // After a failed write of the parameter, within the write's work: reads
+    // it with the command that carries it, its answers not reported to the
+    // user interfaces (the write's answer is the reason it failed). False
+    // when no command reads it; throws CBaseException when the read failed.
+    virtual bool ReadBack(std::int32_t parameterId) = 0;
+    // The work that follows, until the matching EndWork, was first asked for
+    // at `askedAt`: its replies (retries, more-status reads, related reads,
+    // read-backs and method commands included) store into the online set
+    // under that stamp. Nested work keeps the earliest stamp. Work begun by
+    // nobody takes its stamp when its first command starts. See CWorkInHand.
+    virtual void BeginWork(EditStamp askedAt) = 0;
+    virtual void EndWork() = 0;
+    // Hears every value a reply carries for the online data set; null for none.
+    virtual void SetReplyListener(IReplyListener* listener) = 0;
     // Null when the service keeps no read optimizer.
     virtual ICommunicationOptimizer* GetCommunicationOptimizer() = 0;
     // Takes what the protocol needs from the bundle (not kept).

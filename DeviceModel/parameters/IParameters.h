@@ -1,12 +1,14 @@
 #pragma once
 // IParameters: the device model's collection of parameter data sets. A data
 // set it adopts learns its owner and store id; the collection holds the one
-// lock for all its data sets, which a data set hands out through GetLock.
+// lock for all its data sets, which a data set hands out through GetLock,
+// and the stamps of the engineer's edits of the online set.
 // Thread: set up on the device model's thread; see the collection for its lock.
 #include <cstdint>
 
 #include "platform/system/CriticalSection.h"
 
+class CEditStamps;
 class IVirtualMemory;
 
 class IParameters {
@@ -20,4 +22,5 @@ public:
     virtual std::uint32_t GetCurrentId() = 0;
     virtual CRITICAL_SECTION* GetCriticalSection() = 0;
     virtual bool IsModified(std::uint32_t id) = 0;
+    virtual CEditStamps& GetEditStamps() = 0;
 };

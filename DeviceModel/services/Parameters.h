@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 
+#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 
@@ -34,6 +35,7 @@ public:
     std::uint32_t GetCurrentId() override;
     CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
     bool IsModified(std::uint32_t id) override;
+    CEditStamps& GetEditStamps() override { return m_editStamps; }
 
     // IVirtualMemory: the current data set's, but for the lock (this
     // collection's) and the owner (ignored). Without a current data set each
@@ -76,4 +78,5 @@ private:
     std::map<std::uint32_t, IVirtualMemory*> m_dataSets; // not owned
     std::atomic<IVirtualMemory*> m_current{nullptr};     // not owned
     mutable CRITICAL_SECTION m_lock;
+    CEditStamps m_editStamps;
 };

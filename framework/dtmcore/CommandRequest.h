@@ -5,6 +5,7 @@
 // Thread: built by its producer, read by the worker and, under the queue's
 // lock, by the predicates; nothing changes a request once it is queued.
 // Owner: its producer until the queue takes it, then the queue.
+#include "DeviceModel/parameters/EditStamps.h"
 #include "framework/core/WorkerQueue.h"
 
 #include <cstdint>
@@ -31,12 +32,15 @@ struct CommandRequest {
 
     std::int32_t kind;
     std::wstring text;
-    std::wstring data;                // edit-session data, or the device method's name
-    std::int32_t parameterSetId = 0;  // 1 offline, 2 online; edit sessions only
-    std::int32_t editAction = 0;      // edit sessions only
-    std::wstring caller;              // a method's caller, or an edit session's further text
-    std::wstring viewId;              // the view that asked for an edit-session request
-    bool editPageShown = false;       // the user interfaces show the edit-action page until it ends
+    std::wstring data;               // edit-session data, or the device method's name
+    std::int32_t parameterSetId = 0; // 1 offline, 2 online; edit sessions only
+    std::int32_t editAction = 0;     // edit sessions only
+    std::wstring caller;             // a method's caller, or an edit session's further text
+    std::wstring viewId;             // the view that asked for an edit-session request
+    bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
+    // When the work was asked for, stamped as the queue takes it: replies of
+    // the work never store over an edit accepted since.
+    EditStamp askedAt = 0;
 };
 
 // Matches every request.

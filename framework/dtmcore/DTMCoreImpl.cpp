@@ -1,10 +1,9 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 
-#include "DeviceModel/commands/CommandAssembler.h"
-#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/core/DTMStateMachine.h"
@@ -288,9 +287,8 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
     // Every reply tells the held values what the device holds.
-    if (auto* commands = dynamic_cast<ICommandBasedCommunication*>(m_deviceModel->GetCommunicationService()))
-        if (CCommandAssembler* assembler = commands->GetCommandAssembler())
-            assembler->SetReplyListener(&m_deviceHeldValues);
+    if (ICommunication* communication = m_deviceModel->GetCommunicationService())
+        communication->SetReplyListener(&m_deviceHeldValues);
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
     m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);
@@ -510,10 +508,14 @@ void CDTMCoreImpl::StartWorker() {
 }
 
 bool CDTMCoreImpl::PushFront(std::unique_ptr<CommandRequest>&& request) {
+    if (request)
+        request->askedAt = CEditStamps::Now();
     return m_workerQueue.PushFront(std::move(request));
 }
 
 bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
+    if (request)
+        request->askedAt = CEditStamps::Now();
     return m_workerQueue.PushBack(std::move(request));
 }
 
@@ -544,6 +546,10 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     if (!request)
         return;
     try {
+        // Every reply the request's work stores (its read-back, a method's
+        // commands, an upload's take-over) keeps the stamp of when it was asked for.
+        const CWorkInHand work(m_deviceModel ? m_deviceModel->GetCommunicationService() : nullptr,
+                               request->askedAt);
         switch (request->kind) {
         case CommandRequest::kUpload:
             HandleUploadRequest(*request);

@@ -1,12 +1,8 @@
 #include "framework/dtmcore/EditSessions.h"
 
-#include "DeviceModel/commands/CommandAssembler.h"
-#include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
-#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
-#include "DeviceModel/commands/IHARTCommunication.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/methods/BuiltInUIBase.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
@@ -41,7 +37,6 @@
 #include "ui/text/StringUtilities.h"
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -67,24 +62,6 @@ std::int32_t SignedNumber(const std::wstring& text) {
 std::uint32_t UnsignedNumber(const std::wstring& text) {
     return CConversions::to_ulong(text.c_str());
 }
-
-// While it lives, the device's answers are not reported to the user interfaces.
-class QuietAnswers {
-public:
-    explicit QuietAnswers(IHARTCommunication* hart) : m_hart(hart) {
-        if (m_hart)
-            m_hart->SetSuppressResponseCodeAnalysis(true);
-    }
-    ~QuietAnswers() {
-        if (m_hart)
-            m_hart->SetSuppressResponseCodeAnalysis(false);
-    }
-    QuietAnswers(const QuietAnswers&) = delete;
-    QuietAnswers& operator=(const QuietAnswers&) = delete;
-
-private:
-    IHARTCommunication* m_hart;
-};
 
 } // namespace
 
@@ -402,29 +379,15 @@ bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
-        auto* commands = dynamic_cast<ICommandBasedCommunication*>(
-            &Require(model->GetCommunicationService(), L"communication service"));
-        const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
-        CCommandAssembler* assembler = commands ? commands->GetCommandAssembler() : nullptr;
-        if (!selector || !assembler || !selector->HasReadCommand(parameterId))
-            return false;
         // A newer edit than the write's waits for its own write: the device
-        // is not asked over it, now or while the read is on its way.
+        // is not asked over it. One typed while the read is on its way is
+        // kept by the stamp of the write's work, which the read-back serves.
         IParameters& parameters = Require(model->GetParameters(), L"parameters");
         if (!sent.empty() && CDeviceHeldValues::Current(parameters, parameterId) != sent)
             return false;
-        std::optional<CCommandAssembler::StoreOnlyOver> overSent;
-        if (!sent.empty())
-            overSent.emplace(*assembler, parameterId, sent);
-        // The user interfaces take the write's answer as the reason it failed.
-        const QuietAnswers quiet(dynamic_cast<IHARTCommunication*>(commands));
-        // The command that carries the value, also for one the views only
-        // write (a unit): what the device holds is asked all the same.
-        commands->ExecuteCommandWithActions(commands->GetCommandIdentifierForParameterRead(parameterId));
+        return Require(model->GetCommunicationService(), L"communication service").ReadBack(parameterId);
     }
     ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadBack", failure)
-    if (!failure.HasError())
-        return true;
     GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                     failure.GetText(), failure.GetDetails());
     return false;

@@ -92,10 +92,11 @@ private:
     // `sent`: the online bytes the write sent, empty for one never sent.
     void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
                            const CDeviceHeldValues::Bytes& sent = {});
-    // Reads the parameter from the device with the command that carries it,
-    // storing it only over `sent` (the write's bytes; empty: over anything);
-    // false when no command reads it, a newer edit waits for its own write,
-    // or the read failed as well.
+    // Reads the parameter back from the device (the communication service's
+    // read-back, within the write's work: an edit accepted since the write was
+    // asked for stays); false when no command reads it, a newer edit than
+    // `sent` (the write's bytes; empty: none) waits for its own write, or the
+    // read failed as well.
     bool ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit.

@@ -190,7 +190,7 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
         Outcome outcome;
         try {
             outcome = Transfer(kind, id);
-            Report(kind, id, outcome);
+            Report(kind, request, outcome);
         }
         ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::HandleUploadRequest"
                                             : L"CDTMCoreImpl::HandleDownloadRequest",
@@ -230,7 +230,8 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
     return outcome;
 }
 
-void COnlineTransfer::Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome) {
+void COnlineTransfer::Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome) {
+    const std::wstring& invokeId = request.text;
     if (outcome.aborted) {
         // The frame hears nothing of an aborted transfer; a download's
         // progress display goes away.
@@ -244,7 +245,7 @@ void COnlineTransfer::Report(std::int32_t kind, const std::wstring& invokeId, co
         if (!outcome.succeeded)
             m_core.SignalError(L"Upload parameters failed.");
         else
-            TakeOverIntoOnlineDataSet();
+            TakeOverIntoOnlineDataSet(request.askedAt);
         m_core.SignalUploadFinished(invokeId, outcome.succeeded);
         return;
     }
@@ -253,7 +254,7 @@ void COnlineTransfer::Report(std::int32_t kind, const std::wstring& invokeId, co
     m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
 }
 
-void COnlineTransfer::TakeOverIntoOnlineDataSet() {
+void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
     IDeviceModel* model = ModelOf(m_core);
     if (!model)
         return;
@@ -271,6 +272,7 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet() {
         // queued behind it) stays for that write, which sends what was
         // typed; what the upload read is kept as the device's value.
         m_core.GetDeviceHeldValues().Uploaded(*model->GetParameters(), values);
+        model->GetParameters()->GetEditStamps().KeepEditedSince(askedAt, *online, values);
         IParameterBufferAdministration& target = *online->GetBufferAdministration();
         target.CopyFrom(values);
         // An open edit session keeps the values as its own and commits them.

@@ -11,6 +11,7 @@
 // Thread: the requests and CancelAction on the frame's thread, the handlers
 // on the worker; the list of pending requests is guarded by its own lock.
 // Owner: the DTM core, which outlives it.
+#include "DeviceModel/parameters/EditStamps.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"
 
@@ -60,10 +61,11 @@ private:
     // path gives the lock back and sends the one closing notification.
     void Handle(std::int32_t kind, const CommandRequest& request);
     Outcome Transfer(std::int32_t kind, const std::wstring& invokeId);
-    void Report(std::int32_t kind, const std::wstring& invokeId, const Outcome& outcome);
+    void Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome);
     // The uploaded values become the online data set's, which is then
-    // consistent; an edit waiting for its write stays for that write.
-    void TakeOverIntoOnlineDataSet();
+    // consistent; an edit waiting for its write stays for that write, and so
+    // does one accepted since the upload was asked for (`askedAt`).
+    void TakeOverIntoOnlineDataSet(EditStamp askedAt);
     void NotifyEnd(std::int32_t kind, const std::wstring& outcome);
     // Starts and ends listening for the running transfer's reason; the end
     // gives the reason heard.

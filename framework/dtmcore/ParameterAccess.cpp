@@ -1,6 +1,7 @@
 #include "framework/dtmcore/ParameterAccess.h"
 
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
+#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -104,8 +105,10 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
         CDeviceHeldValues::Bytes before =
             parameters ? CDeviceHeldValues::Current(*parameters, parameterId) : CDeviceHeldValues::Bytes();
         Bstr text(service.SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
-        if (parameters && text.Str().empty())
+        if (parameters && text.Str().empty()) {
+            parameters->GetEditStamps().Edited(parameterId);
             m_core.GetDeviceHeldValues().Edited(parameterId, std::move(before));
+        }
         values.Unlock();
         if (answer)
             *answer = text.Detach();

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IOperations.h"
@@ -135,9 +136,11 @@ public:
     std::uint32_t GetCurrentId() override { return 0; }
     CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
     bool IsModified(std::uint32_t) override { return false; }
+    CEditStamps& GetEditStamps() override { return m_editStamps; }
 
 private:
     CRITICAL_SECTION m_lock;
+    CEditStamps m_editStamps;
 };
 
 class CountingEvaluation : public IParameterEvaluation {
@@ -182,7 +185,9 @@ public:
     std::wstring GetUnit() override { return L""; }
 
 private:
-    static std::logic_error NoValue() { return std::logic_error("a valueless parameter was asked for its value"); }
+    static std::logic_error NoValue() {
+        return std::logic_error("a valueless parameter was asked for its value");
+    }
 };
 
 // A four-byte value whose type code is not numeric, as text values are.

@@ -26,6 +26,10 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
+    bool ReadBack(std::int32_t) override { return false; }
+    void BeginWork(EditStamp) override {}
+    void EndWork() override {}
+    void SetReplyListener(IReplyListener*) override {}
 };
 
 // Replies as scripted: ExecuteCommand takes the next status (code 0 when none

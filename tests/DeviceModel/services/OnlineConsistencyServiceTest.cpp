@@ -119,6 +119,10 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
+    bool ReadBack(std::int32_t) override { return false; }
+    void BeginWork(EditStamp) override {}
+    void EndWork() override {}
+    void SetReplyListener(IReplyListener*) override {}
 
     Ids m_reads;
     std::int32_t m_failing = -1;

@@ -42,6 +42,10 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
+    bool ReadBack(std::int32_t) override { return false; }
+    void BeginWork(EditStamp) override {}
+    void EndWork() override {}
+    void SetReplyListener(IReplyListener*) override {}
     std::vector<std::int32_t> reads;
     std::size_t failingRead = static_cast<std::size_t>(-1);
 

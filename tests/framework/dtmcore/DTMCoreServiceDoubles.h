@@ -142,6 +142,10 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
+    bool ReadBack(std::int32_t) override { return false; }
+    void BeginWork(EditStamp) override {}
+    void EndWork() override {}
+    void SetReplyListener(IReplyListener*) override {}
 
 private:
     std::shared_ptr<CorePartsLog> m_log;

@@ -673,6 +673,103 @@ TEST_F(HeldValuesAroundWrites, AWriteOfOneValueOfACommandLeavesANewerEditOfTheOt
     EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 1.5);
 }
 
+// The values of command 15 that the engineer types, each with the command
+// that writes it and where that command's request carries it.
+struct TypedValue {
+    const char* name;
+    LONG id;
+    const char* deviceName;
+    std::uint8_t write;
+    std::size_t at;
+};
+constexpr TypedValue kTypedValues[] = {
+    {"damping", 21, "pressureDampingValue", 34, 0},
+    {"upper range value", kUpperRange, "upperRange_value", 35, 1},
+    {"lower range value", kLowerRange, "lowerRange_value", 35, 5},
+};
+
+// As typed: two decimals.
+std::wstring Typed(float value) {
+    const std::wstring text = std::to_wstring(value);
+    return text.substr(0, text.find(L'.') + 3);
+}
+
+// The device answers a read of command 15 busy; while that answer is on its
+// way, a value the command carries is typed and its write asked for. The
+// read's retry leaves the value to that write, which sends what was typed.
+TEST_F(HeldValuesAroundWrites, ABusyAnswerToAReadLeavesAValueTypedMeanwhileToItsWrite) {
+    const float typed[] = {7.75f, 160.0f, 2.5f};
+    for (std::size_t at = 0; at < std::size(kTypedValues); ++at) {
+        const TypedValue& value = kTypedValues[at];
+        SCOPED_TRACE(value.name);
+        const std::size_t before = OutcomesSoFar();
+        const std::size_t reads = Sent(kReadRangeValues);
+        m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
+        Before(kReadRangeValues, [&] { Type(value.id, Typed(typed[at]).c_str()); });
+        Read(kDamping, L"v1");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        EXPECT_EQ(Sent(kReadRangeValues), reads + 2) << "the busy read and its retry";
+        const fixtures::Bytes sent = LastRequest(value.write);
+        ASSERT_GE(sent.size(), value.at + 4);
+        EXPECT_EQ(fixtures::Bytes(sent.begin() + value.at, sent.begin() + value.at + 4),
+                  fixtures::FloatBytes(typed[at]));
+        EXPECT_EQ(m_transmitter.FloatValue(value.deviceName), typed[at]);
+        EXPECT_DOUBLE_EQ(OnlineNumber(value.id), typed[at]);
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// A write of one value of command 15 is refused (codes 7, 9, 11 and 3) or its
+// answer is lost; while that answer is on its way, a value (the same or
+// another) is typed and its write asked for. The read-back after the failed
+// write leaves the typed value to its own write, which sends it and is done;
+// then the online set holds what the device holds.
+TEST_F(HeldValuesAroundWrites, AReadBackAfterAFailedWriteLeavesAValueTypedMeanwhileToItsWrite) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const struct {
+        const char* name;
+        std::uint8_t code; // 0: the answer is lost
+    } endings[] = {
+        {"write protected (7)", 7}, {"code 9", 9}, {"code 11", 11}, {"too large (3)", 3}, {"lost", 0}};
+    // The online set learns the three values first.
+    Read(kDamping, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    float next = 0.0f;
+    // Each value differs from every one before, so that a stale store shows.
+    const auto fresh = [&](const TypedValue& value) {
+        next += 0.25f;
+        return std::string_view(value.deviceName) == "upperRange_value"   ? 110.0f + next
+               : std::string_view(value.deviceName) == "lowerRange_value" ? next
+                                                                          : 1.0f + next;
+    };
+    for (const auto& ending : endings)
+        for (const TypedValue& written : kTypedValues)
+            for (const TypedValue& typed : kTypedValues) {
+                SCOPED_TRACE(std::string(ending.name) + ": " + written.name + " written, " + typed.name +
+                             " typed meanwhile");
+                const float first = fresh(written);
+                const float second = fresh(typed);
+                const std::size_t before = OutcomesSoFar();
+                if (ending.code == 0)
+                    m_transmitter.LoseRepliesTo(written.write, kLostFlags, 1);
+                else
+                    m_transmitter.AnswerResponseCodeTo(written.write, ending.code, 1);
+                Before(written.write, [&] { Type(typed.id, Typed(second).c_str()); });
+                Edit(written.id, Typed(first).c_str());
+                EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+                const fixtures::Bytes sent = LastRequest(typed.write);
+                ASSERT_GE(sent.size(), typed.at + 4);
+                EXPECT_EQ(fixtures::Bytes(sent.begin() + typed.at, sent.begin() + typed.at + 4),
+                          fixtures::FloatBytes(second));
+                EXPECT_EQ(m_transmitter.FloatValue(typed.deviceName), second);
+                for (const TypedValue& value : kTypedValues)
+                    EXPECT_DOUBLE_EQ(OnlineNumber(value.id), m_transmitter.FloatValue(value.deviceName))
+                        << value.name;
+                m_transmitter.SetReplyFilter(nullptr);
+            }
+}
+
 // What is kept as the device's value follows the device. A refused entry
 // keeps nothing; the zero method moves the lower range value to the
 // pressure (10), which a read shows. A write the write-protected device

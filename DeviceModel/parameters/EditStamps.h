@@ -1,0 +1,43 @@
+#pragma once
+// CEditStamps: when an engineer's edit of each value of the online data set
+// was last accepted, on one clock, and the one rule every store into the
+// online set follows: a value is stored only if no edit of it was accepted
+// since the work that carries it was first asked for. Work takes its stamp
+// once, when it is asked for, and keeps it through everything that serves it
+// (busy retries, more-status reads, related reads, a read-back), so that an
+// edit typed meanwhile is never overwritten and its own write sends it.
+// The clock is one for the process: stamps of the data sets of another
+// device model compare with these.
+// Thread: any; m_lock guards m_lastEdit and is taken last (after the
+// parameters' critical section). Owner: the parameter collection.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+class CBinaryBuffer;
+class IVirtualMemory;
+
+// A point on the edit clock; 0 comes before every edit.
+using EditStamp = std::uint64_t;
+
+class CEditStamps {
+public:
+    // The stamp of work asked for now.
+    static EditStamp Now() { return s_clock.load(); }
+    // An engineer's edit of the value was accepted into the online set.
+    void Edited(std::int32_t parameterId);
+    // The rule: whether a value carried by work asked for at `askedAt` may be
+    // stored into the online set.
+    bool MayStore(std::int32_t parameterId, EditStamp askedAt) const;
+    // The rule for a whole data set taken over into the online one (an
+    // upload's): each value edited since `askedAt` takes the online set's
+    // bytes into `incoming`. Call with the parameters' critical section held.
+    void KeepEditedSince(EditStamp askedAt, IVirtualMemory& online, CBinaryBuffer& incoming) const;
+
+private:
+    static std::atomic<EditStamp> s_clock;
+
+    mutable std::mutex m_lock;
+    std::map<std::int32_t, EditStamp> m_lastEdit; // guarded by m_lock
+};
