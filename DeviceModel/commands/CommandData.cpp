@@ -207,9 +207,8 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         return CopyValue(parameter) != (*basis)[current].bytes;
     };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
-        if (online && m_listener)
-            m_listener->DeviceHolds(parameter.GetId(), value);
-        if (editedSince(parameter))
+        const bool heard = online && m_listener;
+        if ((heard && !m_listener->DeviceHolds(parameter.GetId(), value)) || editedSince(parameter))
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
