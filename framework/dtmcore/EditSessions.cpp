@@ -449,8 +449,8 @@ void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t param
 
 std::vector<std::int32_t> CEditSessions::ValuesTheWriteCarries(std::int32_t parameterId) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
-    auto* commands = dynamic_cast<ICommandBasedCommunication*>(
-        &Require(model->GetCommunicationService(), L"communication service"));
+    // Without a command table the write itself tells what is missing.
+    auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
     const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
     CCommandAssembler* assembler = commands ? commands->GetCommandAssembler() : nullptr;
     if (!selector || !assembler || !selector->HasWriteCommand(parameterId))
@@ -479,8 +479,7 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
-        auto* commands = dynamic_cast<ICommandBasedCommunication*>(
-            &Require(model->GetCommunicationService(), L"communication service"));
+        auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
         const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
         if (!selector)
             return failure;
