@@ -789,10 +789,17 @@ TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARangeWriteReadsTheLowerRangeVa
 
 TEST_F(HeldValuesAroundWrites, AfterAWriteWhoseOutcomeWasLostARangeWriteReadsTheLowerRangeValueFirst) {
     constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    // The range values read: the DTM knows what the device holds.
+    const std::size_t reads = Sent(kReadRangeValues);
+    Read(kLowerRange, L"v1");
+    ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double held = OnlineNumber(kLowerRange);
     // The device takes 20, but neither its answer nor the read-back's comes back.
+    m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
     m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
-        if (command == kWriteRange || command == kReadRangeValues) {
+        if (command == kReadRangeValues) {
             reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
             reply.status = kLostReply;
             reply.data.clear();
