@@ -490,7 +490,7 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
         std::vector<std::int32_t> unread;
         std::vector<CCommandIdentifier> reads;
         for (const std::int32_t id : ValuesTheWriteCarries(parameterId)) {
-            if (!unknown(id))
+            if (id == parameterId || !unknown(id))
                 continue;
             unread.push_back(id);
             const CCommandIdentifier read = commands->GetCommandIdentifierForParameterRead(id);

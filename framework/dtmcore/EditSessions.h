@@ -101,9 +101,9 @@ private:
     // The online values the parameter's write command carries, its own with
     // them; none without a write command.
     std::vector<std::int32_t> ValuesTheWriteCarries(std::int32_t parameterId);
-    // Reads, before a write, each value its command carries that is neither a
-    // pending edit nor known on this connection; the failure to tell as the
-    // write's, which then is not sent, else none.
+    // Reads, before a write, each other value its command carries that is
+    // neither a pending edit nor known on this connection; the failure to
+    // tell as the write's, which then is not sent, else none.
     CBaseException ReadValuesTheWriteCarries(std::int32_t parameterId);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
