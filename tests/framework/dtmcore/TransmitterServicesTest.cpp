@@ -449,6 +449,14 @@ protected:
         return Texts(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end());
     }
     std::size_t OutcomesSoFar() { return Outcomes(0, 0).size(); }
+    // What the controls heard of the parameter's first failed write; empty for none.
+    std::wstring WriteFailure(LONG id) {
+        const std::wstring named = L"parameterId=\"" + std::to_wstring(id) + L"\"";
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.kind == 552 && call.payload.find(named) != std::wstring::npos)
+                return call.payload;
+        return {};
+    }
     std::wstring OnlineDamping() { return OnlineValue(kDamping); }
     void RequestUpload() {
         ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
@@ -763,13 +771,8 @@ TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndL
     OnFrame([&] { EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK); });
     EXPECT_EQ(done, VARIANT_TRUE);
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-    const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
-    const auto failed = std::ranges::find_if(calls, [](const fixtures::ControlCall& call) {
-        return call.kind == 552 && call.payload.find(L"parameterId=\"21\"") != std::wstring::npos;
-    });
-    ASSERT_NE(failed, calls.end());
-    EXPECT_NE(failed->payload.find(L"connectionLost=\"1\""), std::wstring::npos)
-        << WideToUtf8(failed->payload);
+    const std::wstring failed = WriteFailure(kDamping);
+    EXPECT_NE(failed.find(L"connectionLost=\"1\""), std::wstring::npos) << WideToUtf8(failed);
     EXPECT_EQ(OnlineDamping(), held);
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
     for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
@@ -834,13 +837,9 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     const std::size_t before = OutcomesSoFar();
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-    const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
-    const auto failed = std::ranges::find_if(calls, [](const fixtures::ControlCall& call) {
-        return call.kind == 552 && call.payload.find(L"parameterId=\"34\"") != std::wstring::npos;
-    });
-    ASSERT_NE(failed, calls.end());
-    EXPECT_NE(failed->payload.find(L"connectionLost=\"0\" reason=\"it was not sent"), std::wstring::npos)
-        << WideToUtf8(failed->payload);
+    const std::wstring failed = WriteFailure(kUpperRange);
+    EXPECT_NE(failed.find(L"connectionLost=\"0\" reason=\"it was not sent"), std::wstring::npos)
+        << WideToUtf8(failed);
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
