@@ -79,6 +79,9 @@ public:
     void RevokeIdentity() { m_confirmedConnection = 0; }
     // Whether the identity is confirmed on the connection open now. Never throws.
     bool IsIdentityConfirmed();
+    // The connection whose device identity was confirmed last, open or not;
+    // 0 for none. Takes no lock.
+    std::uint32_t ConfirmedConnection() const { return m_confirmedConnection; }
     bool IsConnected();
     // The number of the connection open now, new with every connect; 0 while
     // none is open. Never throws.

@@ -1,7 +1,9 @@
 #pragma once
 // IReplyListener: hears, for each value a device reply carries for the online
 // data set, what the device holds now, whether or not the reply stored it
-// (an edit made while the command was on its way keeps the set).
+// (an edit made while the command was on its way keeps the set). It
+// answers false when the online set's value must stay all the same: an edit
+// waiting for its write, which sends what was typed.
 // Thread: the thread that executes commands, with the parameters' critical
 // section held: implementations take only locks ordered after it.
 #include <cstdint>
@@ -10,5 +12,5 @@
 class IReplyListener {
 public:
     virtual ~IReplyListener() = default;
-    virtual void DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) = 0;
+    virtual bool DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) = 0;
 };

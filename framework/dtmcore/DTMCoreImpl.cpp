@@ -581,6 +581,9 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
         }
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
+    // Whatever its outcome, such work may have changed what the device holds unheard.
+    if (CEditSessions::MayChangeDeviceValues(*request))
+        m_deviceHeldValues.ForgetAll();
 }
 
 // Hands every request the wrapped predicate removes to the core before the

@@ -209,7 +209,7 @@ public:
     // is being stopped and the connection closed: device work taken then would
     // run after the close or hold the stop.
     bool IsStoppingDeviceWork() { return IsBusy() || IsShuttingDown(); }
-    // The online values the device held before their edits' writes.
+    // What the device holds on this connection, and the pending edits of the online set.
     CDeviceHeldValues& GetDeviceHeldValues() { return m_deviceHeldValues; }
     IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
@@ -272,7 +272,8 @@ private:
     CSlaveAddressInfo m_slaveAddress;
     CHartAccessSynchron m_hartAccess;
     // What the user interfaces and the frame ask for besides the hooks.
-    CDeviceHeldValues m_deviceHeldValues;
+    // Every reply comes on the confirmed connection: the access sends nothing on another.
+    CDeviceHeldValues m_deviceHeldValues{[this] { return m_hartAccess.ConfirmedConnection(); }};
     CParameterAccess m_parameterAccess{*this};
     CEditSessions m_editSessions{*this};
     CUserInteraction m_userInteraction{*this};

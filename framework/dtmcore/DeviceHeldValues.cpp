@@ -18,6 +18,15 @@ CPrimitiveParameter* OnlineParameter(IParameters& parameters, std::int32_t param
     return parameter ? parameter->AsPrimitive() : nullptr;
 }
 
+// Stores `bytes` as the online value; false when the set has no such value.
+bool WriteOnline(IParameters& parameters, std::int32_t parameterId, const std::vector<unsigned char>& bytes) {
+    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
+    if (!online || !OnlineParameter(parameters, parameterId))
+        return false;
+    online->WriteValue(parameterId, bytes);
+    return true;
+}
+
 } // namespace
 
 CDeviceHeldValues::Bytes CDeviceHeldValues::Current(IParameters& parameters, std::int32_t parameterId) {
@@ -30,28 +39,86 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::Current(IParameters& parameters, std
     return Bytes(stored, stored + wrapper->GetSize(CValueWrapper::kWholeValue));
 }
 
+bool CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) {
+    const std::lock_guard lock(m_lock);
+    m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
+    const auto pending = m_pending.find(parameterId);
+    if (pending == m_pending.end())
+        return true;
+    pending->second.deviceValue.assign(bytes.begin(), bytes.end());
+    pending->second.heard = true;
+    // Stored over a pending edit, the value would be what its write sends.
+    return pending->second.sending;
+}
+
+bool CDeviceHeldValues::IsKnown(std::int32_t parameterId) {
+    const std::uint32_t connection = m_confirmedConnection();
+    const std::lock_guard lock(m_lock);
+    const auto known = m_knownOn.find(parameterId);
+    return connection != 0 && known != m_knownOn.end() && known->second == connection;
+}
+
+void CDeviceHeldValues::Forget(const std::vector<std::int32_t>& parameterIds) {
+    const std::lock_guard lock(m_lock);
+    for (const std::int32_t id : parameterIds)
+        m_knownOn.erase(id);
+}
+
+void CDeviceHeldValues::ForgetAll() {
+    const std::lock_guard lock(m_lock);
+    m_knownOn.clear();
+}
+
 void CDeviceHeldValues::Edited(std::int32_t parameterId, Bytes before) {
     if (before.empty())
         return;
     const std::lock_guard lock(m_lock);
-    m_held.try_emplace(parameterId, Held{std::move(before)});
+    PendingEdit edit;
+    edit.deviceValue = std::move(before);
+    m_pending.try_emplace(parameterId, std::move(edit));
 }
 
-void CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) {
+bool CDeviceHeldValues::IsPendingEdit(std::int32_t parameterId) {
     const std::lock_guard lock(m_lock);
-    if (const auto held = m_held.find(parameterId); held != m_held.end()) {
-        held->second.bytes.assign(bytes.begin(), bytes.end());
-        held->second.heard = true;
+    return m_pending.contains(parameterId);
+}
+
+void CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
+    CAutoLock values(parameters.GetCriticalSection());
+    Bytes queued = Current(parameters, parameterId);
+    const std::lock_guard lock(m_lock);
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
+        ++pending->second.queued;
+        pending->second.queuedValue = std::move(queued);
     }
+}
+
+void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId) {
+    CAutoLock values(parameters.GetCriticalSection());
+    const std::lock_guard lock(m_lock);
+    const auto pending = m_pending.find(parameterId);
+    if (pending == m_pending.end())
+        return;
+    PendingEdit& edit = pending->second;
+    if (edit.queued > 0)
+        --edit.queued;
+    if (edit.queued > 0)
+        WriteOnline(parameters, parameterId, edit.queuedValue);
+    else
+        GiveUp(parameters, pending);
 }
 
 CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std::int32_t parameterId) {
     CAutoLock values(parameters.GetCriticalSection());
     Bytes sent = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
-    if (const auto held = m_held.find(parameterId); held != m_held.end() && !sent.empty()) {
-        held->second.sending = true;
-        held->second.heard = false;
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
+        if (pending->second.queued > 0)
+            --pending->second.queued;
+        if (!sent.empty()) {
+            pending->second.sending = true;
+            pending->second.heard = false;
+        }
     }
     return sent;
 }
@@ -60,18 +127,27 @@ bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterI
     if (!sent.empty())
         return End(parameters, parameterId, sent, false);
     CAutoLock values(parameters.GetCriticalSection());
-    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     const std::lock_guard lock(m_lock);
-    const auto held = m_held.find(parameterId);
-    if (held == m_held.end() || !online || !OnlineParameter(parameters, parameterId))
+    const auto pending = m_pending.find(parameterId);
+    if (pending == m_pending.end())
         return false;
-    if (held->second.sending) {
-        held->second.newerNotSent = true;
+    if (pending->second.queued > 0)
+        --pending->second.queued;
+    // Another write of it stays queued and sends what the set holds.
+    if (pending->second.queued > 0)
+        return false;
+    return GiveUp(parameters, pending);
+}
+
+bool CDeviceHeldValues::GiveUp(IParameters& parameters,
+                               std::map<std::int32_t, PendingEdit>::iterator pending) {
+    if (pending->second.sending) {
+        pending->second.newerNotSent = true;
         return false;
     }
-    online->WriteValue(parameterId, held->second.bytes);
-    m_held.erase(held);
-    return true;
+    const bool putBack = WriteOnline(parameters, pending->first, pending->second.deviceValue);
+    m_pending.erase(pending);
+    return putBack;
 }
 
 void CDeviceHeldValues::Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent) {
@@ -80,26 +156,25 @@ void CDeviceHeldValues::Took(IParameters& parameters, std::int32_t parameterId, 
 
 bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent, bool took) {
     CAutoLock values(parameters.GetCriticalSection());
-    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     const Bytes current = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
-    const auto held = m_held.find(parameterId);
-    if (held == m_held.end())
+    const auto pending = m_pending.find(parameterId);
+    if (pending == m_pending.end())
         return false;
-    Held& kept = held->second;
-    kept.sending = false;
-    if (took && !kept.heard)
-        kept.bytes = sent;
+    PendingEdit& edit = pending->second;
+    edit.sending = false;
+    if (took && !edit.heard)
+        edit.deviceValue = sent;
+    // A later write of it is queued: it sends what the set holds.
+    if (edit.queued > 0)
+        return false;
     // Neither what was sent nor what the device holds: a newer edit, whose
     // write follows unless it was given up.
-    const bool newerEdit = !sent.empty() && current != sent && current != kept.bytes;
-    if (newerEdit && !kept.newerNotSent)
+    const bool newerEdit = !sent.empty() && current != sent && current != edit.deviceValue;
+    if (newerEdit && !edit.newerNotSent)
         return false;
-    const bool putBack =
-        (newerEdit || !took) && online && OnlineParameter(parameters, parameterId) != nullptr;
-    if (putBack)
-        online->WriteValue(parameterId, kept.bytes);
-    m_held.erase(held);
+    const bool putBack = (newerEdit || !took) && WriteOnline(parameters, parameterId, edit.deviceValue);
+    m_pending.erase(pending);
     return putBack;
 }
 
@@ -107,27 +182,38 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
     CAutoLock values(parameters.GetCriticalSection());
     IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     const CBinaryBuffer* onlineBytes = online ? online->GetBuffer(false) : nullptr;
-    // The same place in both buffers, or none.
-    const auto fits = [&](std::int32_t offset, std::uint32_t size) {
-        const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(offset)} + size;
-        return onlineBytes && offset >= 0 && size > 0 && end <= uploaded.GetLength() &&
-               end <= onlineBytes->GetLength();
+    // The value's place, the same in both buffers; none without one.
+    struct Place {
+        CValueWrapper* wrapper = nullptr;
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
     };
-    const std::lock_guard lock(m_lock);
-    for (auto held = m_held.begin(); held != m_held.end();) {
-        CPrimitiveParameter* parameter = OnlineParameter(parameters, held->first);
+    const auto placeOf = [&](std::int32_t parameterId) {
+        CPrimitiveParameter* parameter = OnlineParameter(parameters, parameterId);
         CValueWrapper* wrapper = parameter ? parameter->GetValueWrapper() : nullptr;
         const std::int32_t offset = wrapper ? wrapper->GetOffset() : -1;
         const std::uint32_t size = wrapper ? wrapper->GetSize(CValueWrapper::kWholeValue) : 0;
-        if (!fits(offset, size)) {
-            held = m_held.erase(held);
+        const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(offset)} + size;
+        const bool fits = onlineBytes && offset >= 0 && size > 0 && end <= uploaded.GetLength() &&
+                          end <= onlineBytes->GetLength();
+        return fits ? Place{wrapper, static_cast<std::uint32_t>(offset), size} : Place{};
+    };
+    const std::uint32_t connection = m_confirmedConnection();
+    const std::lock_guard lock(m_lock);
+    if (online)
+        for (const std::int32_t id : online->GetReadableIds())
+            if (placeOf(id).wrapper)
+                m_knownOn.insert_or_assign(id, connection);
+    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
+        const Place place = placeOf(pending->first);
+        if (!place.wrapper) {
+            pending = m_pending.erase(pending);
             continue;
         }
-        const auto at = static_cast<std::uint32_t>(offset);
-        const BYTE* read = uploaded.GetData() + at;
-        held->second.bytes.assign(read, read + size);
-        held->second.heard = true;
-        uploaded.Write(wrapper->GetRawData(CValueWrapper::kWholeValue), size, at);
-        ++held;
+        const BYTE* read = uploaded.GetData() + place.at;
+        pending->second.deviceValue.assign(read, read + place.size);
+        pending->second.heard = true;
+        uploaded.Write(place.wrapper->GetRawData(CValueWrapper::kWholeValue), place.size, place.at);
+        ++pending;
     }
 }

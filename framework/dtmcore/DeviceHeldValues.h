@@ -1,24 +1,35 @@
 #pragma once
-// CDeviceHeldValues: for each online parameter with an accepted edit whose
-// write has not ended, the value the device holds as far as the DTM knows:
-// the online set's bytes just before the first such edit, replaced by every
-// reply that carries the value (read, write, method, upload). A write the device did
-// not take, or whose outcome nobody could learn, puts it back into the online
-// set, so that the set and everything shown or saved from it hold what the
-// device holds; a write the device took makes it obsolete.
+// CDeviceHeldValues: what the DTM knows of the values the device holds, and
+// the pending edits of the online set.
+// The device's value: what a reply (read, write, method, upload) told on the
+// connection open now, since nothing ran that may have changed it unheard (a
+// method, a download, a raw command, a write whose outcome was lost). A write
+// of one value of a command sends the others only when each is such a value
+// or a pending edit.
+// A pending edit: an accepted edit of an online value whose write is queued
+// or on its way. It keeps the device's value of before the edit, replaced by
+// every reply that carries the value; no reply stores over it until its
+// write begins. A write the device did not take, or whose outcome nobody
+// could learn, puts the device's value back into the online set, so that the
+// set and everything shown or saved from it hold what the device holds; a
+// write the device took ends the pending edit.
 // A write ends for the bytes it sent: a newer edit of the value, made while
 // it was on the way, stays in the online set for its own write, which then
 // keeps what the device holds by the end of the first. A write given up
 // unsent while another of the value is on the way waits for that one's end
-// to learn what the device holds.
-// Thread: Edited on the frame's thread, DeviceHolds on the worker, both with
-// the parameters' critical section held; the others on the worker or the
-// thread that removes queued writes. m_lock guards m_held; the parameters'
-// critical section is taken before m_lock when both are.
+// to learn what the device holds. An edit whose write the queue refused
+// keeps nothing: the online set gets back the edit whose write is still
+// queued, else the device's value.
+// Thread: Edited, WriteQueued and WriteRefused on the frame's thread,
+// DeviceHolds on the worker, all with the parameters' critical section held;
+// the others on the worker or the thread that removes queued writes. m_lock
+// guards the maps; the parameters' critical section is taken before m_lock
+// when both are.
 // Owner: the DTM core, by value.
 #include "DeviceModel/commands/IReplyListener.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -30,35 +41,67 @@ class CDeviceHeldValues : public IReplyListener {
 public:
     using Bytes = std::vector<unsigned char>;
 
+    // `confirmedConnection`: the number of the connection whose device was
+    // confirmed last (0 for none); called with the parameters' lock held, so
+    // it takes no lock.
+    explicit CDeviceHeldValues(std::function<std::uint32_t()> confirmedConnection)
+        : m_confirmedConnection(std::move(confirmedConnection)) {}
+
     // The online bytes of the parameter; empty when it has none.
     static Bytes Current(IParameters& parameters, std::int32_t parameterId);
+
+    // --- The device's values
+
+    // A reply told what the device holds: the value is known on this
+    // connection, and a pending edit keeps it. False when the reply must not
+    // store it: the online set holds a pending edit whose write has not begun.
+    bool DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) override;
+    // Whether a reply told the value on the connection confirmed now, since
+    // nothing may have changed it unheard.
+    bool IsKnown(std::int32_t parameterId);
+    // Something ran that may have changed these values, or every value (none
+    // named), without a reply telling them.
+    void Forget(const std::vector<std::int32_t>& parameterIds);
+    void ForgetAll();
+
+    // --- Pending edits
+
     // The online set took an edit of the parameter; `before` is what it held
     // just before, read in the same hold of the parameters' lock. Kept unless
-    // a value is kept already: the device still holds that one until a write ends.
+    // a pending edit is kept already: the device still holds its value until a write ends.
     void Edited(std::int32_t parameterId, Bytes before);
-    // A reply told what the device holds: it replaces what is kept.
-    void DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) override;
+    bool IsPendingEdit(std::int32_t parameterId);
+    // The queue is about to take a write of the pending edit: it sends what
+    // the online set holds when it begins.
+    void WriteQueued(IParameters& parameters, std::int32_t parameterId);
+    // The queue did not take the write WriteQueued announced: the online set
+    // gets back the edit whose write is still queued, else the device's
+    // value (once a write on the way ends).
+    void WriteRefused(IParameters& parameters, std::int32_t parameterId);
     // A write of the parameter starts: the online bytes it sends (empty for
     // none), marked as on the way until Took or PutBack with them.
     Bytes Sending(IParameters& parameters, std::int32_t parameterId);
-    // A write failed. `sent` empty: it was never sent; the kept value goes
-    // back into the online set, or once a write on the way ends. Else the
-    // write on the way ended: the kept value goes back unless a newer edit,
-    // whose write follows, holds the set. False when nothing was put back.
+    // A write failed. `sent` empty: it was never sent; unless another write
+    // of it stays queued, the device's value goes back into the online set,
+    // or once a write on the way ends. Else the write on the way ended: the
+    // device's value goes back unless a newer edit, whose write follows,
+    // holds the set. False when nothing was put back.
     bool PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent = {});
     // The device took `sent`, or a read-back after the write told what it
-    // holds: nothing is kept unless a newer edit waits for its write.
+    // holds: the pending edit ends unless a newer one waits for its write.
     void Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent);
     // An upload read what the device holds into `uploaded`, the bytes that
-    // are to replace the online set's: each kept value becomes the one read,
-    // and the edit waiting for its write takes its place in `uploaded`, so
-    // that the write still sends what was typed. A value without its place
-    // there is kept no longer. Call with the parameters' critical section held.
+    // are to replace the online set's: each value read is known, each pending
+    // edit keeps the value read as the device's and takes its place in
+    // `uploaded`, so that the write still sends what was typed. A pending
+    // edit without its place there ends. Call with the parameters' critical section held.
     void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded);
 
 private:
-    struct Held {
-        Bytes bytes;
+    struct PendingEdit {
+        Bytes deviceValue;
+        std::size_t queued = 0;    // writes of it queued that have not begun
+        Bytes queuedValue;         // the online bytes when the last of them was queued
         bool sending = false;      // a write of the parameter is on the way
         bool heard = false;        // a reply told the value since the write began
         bool newerNotSent = false; // a later write was given up meanwhile
@@ -66,7 +109,12 @@ private:
     // Ends the write on the way; `took`: the device holds what it sent or
     // what a reply told since.
     bool End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent, bool took);
+    // A write of the pending edit will not be sent: the online set gets back
+    // the device's value, or once the write on the way ends. Both locks held.
+    bool GiveUp(IParameters& parameters, std::map<std::int32_t, PendingEdit>::iterator pending);
 
+    const std::function<std::uint32_t()> m_confirmedConnection;
     std::mutex m_lock;
-    std::map<std::int32_t, Held> m_held; // guarded by m_lock
+    std::map<std::int32_t, PendingEdit> m_pending;   // guarded by m_lock
+    std::map<std::int32_t, std::uint32_t> m_knownOn; // guarded by m_lock: the connection a reply told it on
 };

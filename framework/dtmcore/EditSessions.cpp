@@ -4,6 +4,8 @@
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/commands/Transaction.h"
+#include "DeviceModel/commands/TransactionItem.h"
 #include "DeviceModel/methods/BuiltInUIBase.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -36,11 +38,13 @@
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
+constexpr std::uint32_t kOnlineParameterSet = 2;
 constexpr std::int32_t kIdentityConfirmed = 1;
 constexpr std::int32_t kValidModified = 1;
 
@@ -70,10 +74,29 @@ std::uint32_t UnsignedNumber(const std::wstring& text) {
 
 HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BSTR data,
                                          VARIANT_BOOL* accepted) {
-    static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_ManageEditSession";
     if (!accepted)
         return E_POINTER;
     *accepted = VARIANT_FALSE;
+    if (editAction != kWrite || !IsOnlineParameterSet(parameterSet))
+        return Enter(parameterSet, editAction, data, accepted);
+    // Announced before the queue may hand it to the worker; a pending edit
+    // whose write the queue did not take keeps nothing.
+    const auto parameterId = [&] { return static_cast<std::int32_t>(UnsignedNumber(BstrText(data))); };
+    UpdateHeldValues(L"CEditSessions::ManageEditSession",
+                     [&](CDeviceHeldValues& held, IParameters& parameters) {
+                         held.WriteQueued(parameters, parameterId());
+                     });
+    const HRESULT result = Enter(parameterSet, editAction, data, accepted);
+    if (*accepted != VARIANT_TRUE)
+        UpdateHeldValues(L"CEditSessions::ManageEditSession",
+                         [&](CDeviceHeldValues& held, IParameters& parameters) {
+                             held.WriteRefused(parameters, parameterId());
+                         });
+    return result;
+}
+
+HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted) {
+    static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_ManageEditSession";
     try {
         const bool stopping = m_core.IsStoppingDeviceWork();
         if (!stopping)
@@ -108,6 +131,8 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
         return S_OK;
     }
     ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
+    // Nothing failed after the queue took a request.
+    *accepted = VARIANT_FALSE;
     return E_FAIL;
 }
 
@@ -250,6 +275,20 @@ bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
     }
 }
 
+bool CEditSessions::MayChangeDeviceValues(const CommandRequest& request) {
+    switch (request.kind) {
+    case CommandRequest::kDeviceMethod:
+    case CommandRequest::kDownload:
+        return true;
+    case CommandRequest::kEditSession:
+        return IsOnlineParameterSet(request.parameterSetId) &&
+               (request.editAction == kHartCommand || request.editAction == kPreEditAction ||
+                request.editAction == kPostEditAction);
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Worker
 
@@ -347,9 +386,15 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
         return true;
     // What the write sends, so that its end leaves a newer edit alone.
     CDeviceHeldValues::Bytes sent;
-    if (editAction == kWrite && IsOnlineParameterSet(parameterSet))
+    if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
+        if (const CBaseException unread = ReadValuesTheWriteCarries(exchange->parameterId);
+            unread.HasError()) {
+            EndFailedWrite(parameterSet, exchange->parameterId, unread, sent);
+            return true;
+        }
         if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
             sent = m_core.GetDeviceHeldValues().Sending(*parameters, exchange->parameterId);
+    }
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
     // control shows why beside the value.
@@ -363,16 +408,94 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
-        if (editAction == kWrite) {
-            NotifyWriteFailed(parameterSet, exchange->parameterId, failure, sent);
-            // The writes queued behind it would each wait for a device out of reach.
-            if (IsConnectionLost(failure))
-                FailQueuedWrites();
-        }
+        if (editAction == kWrite)
+            EndFailedWrite(parameterSet, exchange->parameterId, failure, sent);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
     }
     return true;
+}
+
+void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
+                                   const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
+    NotifyWriteFailed(parameterSet, parameterId, failure, sent);
+    // The writes queued behind it would each wait for a device out of reach.
+    if (IsConnectionLost(failure))
+        FailQueuedWrites();
+}
+
+std::vector<std::int32_t> CEditSessions::ValuesTheWriteCarries(std::int32_t parameterId) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    // Without a command table the write itself tells what is missing.
+    auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
+    const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
+    CCommandAssembler* assembler = commands ? commands->GetCommandAssembler() : nullptr;
+    if (!selector || !assembler || !selector->HasWriteCommand(parameterId))
+        return {};
+    const CTransaction* transaction =
+        assembler->GetTransaction(commands->GetCommandIdentifierForParameterWrite(parameterId));
+    IParameters& parameters = Require(model->GetParameters(), L"parameters");
+    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
+    if (!transaction || !online)
+        return {};
+    CAutoLock values(parameters.GetCriticalSection());
+    std::vector<std::int32_t> carried;
+    for (const auto& item : transaction->GetRequestItems()) {
+        if (item->GetKind() == ItemParameter) {
+            carried.push_back(item->GetParameterId());
+        } else if (item->GetKind() == ItemIndexedParameter) {
+            if (const CParameterBase* indexed =
+                    ResolveIndexedParameter(item->GetParameterId(), *online, item->GetIndexList()))
+                carried.push_back(indexed->GetId());
+        }
+    }
+    return carried;
+}
+
+CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
+    CBaseException failure;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
+        const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
+        if (!selector)
+            return failure;
+        CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
+        const auto unknown = [&](std::int32_t id) {
+            return !held.IsPendingEdit(id) && !held.IsKnown(id) && selector->HasReadCommand(id);
+        };
+        std::vector<std::int32_t> unread;
+        std::vector<CCommandIdentifier> reads;
+        for (const std::int32_t id : ValuesTheWriteCarries(parameterId)) {
+            if (id == parameterId || !unknown(id))
+                continue;
+            unread.push_back(id);
+            const CCommandIdentifier read = commands->GetCommandIdentifierForParameterRead(id);
+            const auto same = [&](const CCommandIdentifier& other) {
+                return other.GetCommandNumber() == read.GetCommandNumber() &&
+                       other.GetTransactionNumber() == read.GetTransactionNumber() &&
+                       other.GetReadValues() == read.GetReadValues();
+            };
+            if (std::ranges::none_of(reads, same))
+                reads.push_back(read);
+        }
+        // A reply leaves a pending edit as typed: the write still sends it.
+        for (const CCommandIdentifier& read : reads)
+            commands->ExecuteCommandWithActions(read);
+        // A reply too short to carry it leaves it unknown all the same.
+        if (std::ranges::any_of(unread, unknown))
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, L"");
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadValuesTheWriteCarries", failure)
+    if (!failure.HasError())
+        return failure;
+    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                    failure.GetText(), failure.GetDetails());
+    // Told as the write's outcome: not sent, because of the read.
+    return CBaseException(L"CEditSessions::ReadValuesTheWriteCarries",
+                          IsConnectionLost(failure) ? ErrorCode::kNoConnection
+                                                    : ErrorCode::kUnexpectedResponse,
+                          GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ"));
 }
 
 bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
@@ -409,7 +532,8 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
                                      const std::function<void(CDeviceHeldValues&, IParameters&)>& update) {
     CBaseException failure;
     try {
-        if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        if (IParameters* parameters = model ? model->GetParameters() : nullptr)
             update(m_core.GetDeviceHeldValues(), *parameters);
     }
     ZELMAR_CATCH_AND_STORE(function, failure)
@@ -425,7 +549,14 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     // While the device can be reached, what it holds now is asked before the
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
-    const bool readBack = !lost && ReadBack(parameterId, sent);
+    const bool readBack = !lost && !sent.empty() && ReadBack(parameterId, sent);
+    // Whether the device took what the write carried is unknown: each value is read before it is sent again.
+    const bool outcomeLost =
+        failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kFdtCommunicationError;
+    if (!sent.empty() && outcomeLost && !readBack)
+        UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](CDeviceHeldValues& held, IParameters&) {
+            held.Forget(ValuesTheWriteCarries(parameterId));
+        });
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
     } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBaseException;
 class CDTMCoreImpl;
@@ -69,8 +70,14 @@ public:
     // accepted: the apply or discard of its edits, a user document, an audit
     // event. None of it needs the device.
     static bool MustFinishBeforeRelease(const CommandRequest& request);
+    // Device work whose changes no reply tells: a method, a download, a raw
+    // command, a pre- or post-edit action.
+    static bool MayChangeDeviceValues(const CommandRequest& request);
 
 private:
+    // The entry of every action but the online set's writes, and theirs
+    // within the bookkeeping of their pending edits.
+    HRESULT Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
     // The entry after the refusals; the answer for `accepted`.
     bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Hands the request to the worker; a refused one stays with the caller.
@@ -87,6 +94,17 @@ private:
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
+    // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
+    // reach.
+    void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
+                        const CDeviceHeldValues::Bytes& sent);
+    // The online values the parameter's write command carries, its own with
+    // them; none without a write command.
+    std::vector<std::int32_t> ValuesTheWriteCarries(std::int32_t parameterId);
+    // Reads, before a write, each other value its command carries that is
+    // neither a pending edit nor known on this connection; the failure to
+    // tell as the write's, which then is not sent, else none.
+    CBaseException ReadValuesTheWriteCarries(std::int32_t parameterId);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
     // `sent`: the online bytes the write sent, empty for one never sent.

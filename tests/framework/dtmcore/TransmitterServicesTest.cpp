@@ -381,6 +381,7 @@ class HeldValuesAroundWrites : public TransmitterServices {
 protected:
     static constexpr LONG kDamping = 21;
     static constexpr std::uint8_t kWriteDamping = 34;
+    static constexpr std::uint8_t kWriteRange = 35; // the unit, the upper and the lower range value
 
     void SetUp() override {
         TransmitterServices::SetUp();
@@ -448,6 +449,14 @@ protected:
         return Texts(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end());
     }
     std::size_t OutcomesSoFar() { return Outcomes(0, 0).size(); }
+    // What the controls heard of the parameter's first failed write; empty for none.
+    std::wstring WriteFailure(LONG id) {
+        const std::wstring named = L"parameterId=\"" + std::to_wstring(id) + L"\"";
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.kind == 552 && call.payload.find(named) != std::wstring::npos)
+                return call.payload;
+        return {};
+    }
     std::wstring OnlineDamping() { return OnlineValue(kDamping); }
     void RequestUpload() {
         ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
@@ -455,6 +464,48 @@ protected:
                           Bstr(L"U1").Get(), Bstr(L"").Get(), result);
                   }),
                   L"TRUE");
+    }
+    // The zero method moves the lower range value to the pressure; no reply tells the DTM.
+    void RunZeroMethod(float pressure) {
+        m_transmitter.SetFloatValue("pressureValue", pressure);
+        Ui().AnswerPages({L"click ok", L"click ok", L"click ok"});
+        ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"menu_zero"); }), L"TRUE");
+        for (int round = 0; round < 2000; ++round) {
+            const Texts seen = MethodNotifications(0);
+            if (!seen.empty() && seen.back() == L"5001")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), pressure) << "the zero method ran";
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The upper range value is written as 150: command 35 carries with it the
+    // lower range value the device holds, which stays.
+    void ExpectARangeWriteToKeepTheDevicesLowerRangeValue() {
+        const float lower = m_transmitter.FloatValue("lowerRange_value");
+        const std::size_t before = OutcomesSoFar();
+        Edit(kUpperRange, L"150");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        const fixtures::Bytes sent = LastRequest(kWriteRange);
+        ASSERT_EQ(sent.size(), 9u);
+        EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(lower));
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
+        EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), lower);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0);
+    }
+    void SetMaxQueuedRequests(int count) {
+        OnFrame([&] {
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            Variant value;
+            value.vt = VT_INT;
+            value.intVal = count;
+            EXPECT_EQ(
+                Ui().BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), value, &accepted),
+                S_OK);
+            EXPECT_EQ(accepted, VARIANT_TRUE);
+        });
     }
     std::size_t UploadsFinished() {
         return static_cast<std::size_t>(
@@ -657,7 +708,6 @@ TEST_F(HeldValuesAroundWrites, AReplyLeavesANewerEditToItsOwnWriteWhichSendsWhat
 // write is on its way, the lower is typed as 1.5 and its write asked for.
 // The first reply leaves 1.5 in the online set, and the second write sends it.
 TEST_F(HeldValuesAroundWrites, AWriteOfOneValueOfACommandLeavesANewerEditOfTheOtherToItsOwnWrite) {
-    constexpr std::uint8_t kWriteRange = 35;
     const std::size_t before = OutcomesSoFar();
     Before(kWriteRange, [&] { Type(kLowerRange, L"1.5"); });
     Edit(kUpperRange, L"150");
@@ -776,7 +826,6 @@ TEST_F(HeldValuesAroundWrites, AReadBackAfterAFailedWriteLeavesAValueTypedMeanwh
 // refuses then leaves 10 in the online set, and the write of the upper range
 // value, whose command carries the lower one too, sends 10: the zero stays.
 TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWriteKeepWhatTheDeviceHolds) {
-    constexpr std::uint8_t kWriteRange = 35;
     EXPECT_NE(OnlineNumber(kLowerRange), 10.0);
     Bstr answer;
     OnFrame([&] {
@@ -784,16 +833,7 @@ TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWri
     });
     EXPECT_NE(answer.Str(), L"");
 
-    m_transmitter.SetFloatValue("pressureValue", 10.0f);
-    Ui().AnswerPages({L"click ok", L"click ok", L"click ok"});
-    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"menu_zero"); }), L"TRUE");
-    for (int round = 0; round < 2000; ++round) {
-        const Texts seen = MethodNotifications(0);
-        if (!seen.empty() && seen.back() == L"5001")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f) << "the zero method ran";
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     Read(kLowerRange, L"v1");
     for (int round = 0; round < 2000 && OnlineNumber(kLowerRange) != 10.0; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -828,18 +868,130 @@ TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndL
     OnFrame([&] { EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK); });
     EXPECT_EQ(done, VARIANT_TRUE);
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-    const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
-    const auto failed = std::ranges::find_if(calls, [](const fixtures::ControlCall& call) {
-        return call.kind == 552 && call.payload.find(L"parameterId=\"21\"") != std::wstring::npos;
-    });
-    ASSERT_NE(failed, calls.end());
-    EXPECT_NE(failed->payload.find(L"connectionLost=\"1\""), std::wstring::npos)
-        << WideToUtf8(failed->payload);
+    const std::wstring failed = WriteFailure(kDamping);
+    EXPECT_NE(failed.find(L"connectionLost=\"1\""), std::wstring::npos) << WideToUtf8(failed);
     EXPECT_EQ(OnlineDamping(), held);
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
     for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Sent(kWriteDamping), writes);
+}
+
+// A write of one value of command 35 sends, for the others, what the device
+// holds even when the DTM learnt it from no reply: after the zero method,
+// after a write whose answer and read-back were both lost, and on a new
+// connection to a device changed meanwhile, it reads command 15 first.
+TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARangeWriteReadsTheLowerRangeValueFirst) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+TEST_F(HeldValuesAroundWrites, AfterAWriteWhoseOutcomeWasLostARangeWriteReadsTheLowerRangeValueFirst) {
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    // The range values read: the DTM knows what the device holds.
+    const std::size_t reads = Sent(kReadRangeValues);
+    Read(kLowerRange, L"v1");
+    ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double held = OnlineNumber(kLowerRange);
+    // The device takes 20, but neither its answer nor the read-back's comes back.
+    m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
+    m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
+        if (command == kReadRangeValues) {
+            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+            reply.status = kLostReply;
+            reply.data.clear();
+        }
+    });
+    const std::size_t before = OutcomesSoFar();
+    Edit(kLowerRange, L"20");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    m_transmitter.SetReplyFilter(nullptr);
+    ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), 20.0f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), held) << "the last value the device was known to hold";
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+TEST_F(HeldValuesAroundWrites, OnANewConnectionARangeWriteReadsTheLowerRangeValueFirst) {
+    EndCommunication();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    m_transmitter.SetFloatValue("lowerRange_value", 10.0f); // another tool set it meanwhile
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0);
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// When that read fails, the write is not sent: it fails with its reason, and
+// the online set holds what the device holds. The next write reads again.
+TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent) {
+    constexpr std::uint8_t kLostReply = 0x28;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    const double upper = OnlineNumber(kUpperRange);
+    const std::size_t writes = Sent(kWriteRange);
+    m_transmitter.LoseRepliesTo(kReadRangeValues, kLostReply, 1);
+    const std::size_t before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    const std::wstring failed = WriteFailure(kUpperRange);
+    EXPECT_NE(failed.find(L"connectionLost=\"0\" reason=\"it was not sent"), std::wstring::npos)
+        << WideToUtf8(failed);
+    EXPECT_EQ(Sent(kWriteRange), writes);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// An edit whose write the queue refuses (full, or the worker stopping: the
+// control asks for the entry again) keeps nothing: the online set holds what
+// the device holds at once, a later upload takes what it read, and no write
+// follows.
+TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverALaterUpload) {
+    enum class Refusal { QueueFull, WorkerStopping };
+    for (const Refusal refusal : {Refusal::QueueFull, Refusal::WorkerStopping}) {
+        SCOPED_TRACE(refusal == Refusal::QueueFull ? "queue full" : "worker stopping");
+        const std::wstring held = OnlineDamping();
+        const std::size_t writes = Sent(kWriteDamping);
+        if (refusal == Refusal::QueueFull) {
+            SetMaxQueuedRequests(0);
+        } else {
+            // A slow upload holds the worker while the release stops it.
+            m_frame->SetAnswerDelay(std::chrono::milliseconds(100));
+            const std::size_t received = m_transmitter.ReceivedCommands().size();
+            ASSERT_NO_FATAL_FAILURE(RequestUpload());
+            for (int round = 0; round < 1000 && m_transmitter.ReceivedCommands().size() < received + 3;
+                 ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        }
+        OnFrame([&] {
+            Bstr answer;
+            EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"7.75").Get(), answer.Put()), S_OK);
+            EXPECT_EQ(answer.Str(), L"");
+            EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"FALSE");
+        });
+        EXPECT_EQ(OnlineDamping(), held);
+        if (refusal == Refusal::QueueFull) {
+            SetMaxQueuedRequests(20);
+        } else {
+            ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+            m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+            ASSERT_EQ(SetCommunication(), L"TRUE");
+        }
+        m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+        const std::size_t uploads = UploadsFinished();
+        ASSERT_NO_FATAL_FAILURE(RequestUpload());
+        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(UploadsFinished(), uploads + 1);
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
+        EXPECT_EQ(Sent(kWriteDamping), writes);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    }
 }
 
 } // namespace
