@@ -188,6 +188,48 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
     }
 }
 
+std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std::int32_t parameterId) {
+    if (!m_selector || !m_assembler || !m_selector->HasWriteCommand(parameterId))
+        return {};
+    const CTransaction* transaction =
+        m_assembler->GetTransaction(GetCommandIdentifierForParameterWrite(parameterId));
+    if (!transaction)
+        return {};
+    IVirtualMemory& dataSet = CurrentDataSet();
+    CAutoLock values(m_parameters->GetCriticalSection());
+    std::vector<std::int32_t> carried;
+    const auto add = [&](std::int32_t id) {
+        if (id != parameterId && m_selector->HasReadCommand(id) &&
+            std::ranges::find(carried, id) == carried.end())
+            carried.push_back(id);
+    };
+    for (const auto& item : transaction->GetRequestItems()) {
+        if (item->GetKind() == ItemParameter)
+            add(item->GetParameterId());
+        else if (item->GetKind() == ItemIndexedParameter)
+            if (const CParameterBase* indexed =
+                    ResolveIndexedParameter(item->GetParameterId(), dataSet, item->GetIndexList()))
+                add(indexed->GetId());
+    }
+    return carried;
+}
+
+void CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
+    std::vector<CCommandIdentifier> reads;
+    for (const std::int32_t id : parameterIds) {
+        const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
+        const auto same = [&](const CCommandIdentifier& other) {
+            return other.GetCommandNumber() == read.GetCommandNumber() &&
+                   other.GetTransactionNumber() == read.GetTransactionNumber() &&
+                   other.GetReadValues() == read.GetReadValues();
+        };
+        if (std::ranges::none_of(reads, same))
+            reads.push_back(read);
+    }
+    for (const CCommandIdentifier& read : reads)
+        ExecuteCommandWithActions(read);
+}
+
 CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {
     return m_selector->GetCommandIdentifierForParameter(parameterId, false);
 }

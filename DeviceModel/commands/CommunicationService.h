@@ -52,6 +52,8 @@ public:
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
     void SetReplyListener(IReplyListener* listener) override;
+    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
+    void ReadValues(const std::vector<std::int32_t>& parameterIds) override;
 
     // ICommandBasedCommunication
     CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }

@@ -5,6 +5,7 @@
 // follows the edit stamps' rule for the work in hand (see CEditStamps).
 // Thread: the DTM core's worker thread. Owner: the device model.
 #include <cstdint>
+#include <vector>
 
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -26,6 +27,12 @@ public:
     // user interfaces (the write's answer is the reason it failed). False
     // when no command reads it; throws CBaseException when the read failed.
     virtual bool ReadBack(std::int32_t parameterId) = 0;
+    // The other values that the command writing the parameter carries and
+    // that a command reads: empty when no command writes it.
+    virtual std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) = 0;
+    // Reads the values, each command that carries some of them once; throws
+    // CBaseException for a failure.
+    virtual void ReadValues(const std::vector<std::int32_t>& parameterIds) = 0;
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

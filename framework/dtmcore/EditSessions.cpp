@@ -44,7 +44,6 @@
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
-constexpr std::uint32_t kOnlineParameterSet = 2;
 constexpr std::int32_t kIdentityConfirmed = 1;
 constexpr std::int32_t kValidModified = 1;
 
@@ -424,64 +423,18 @@ void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t param
         FailQueuedWrites();
 }
 
-std::vector<std::int32_t> CEditSessions::ValuesTheWriteCarries(std::int32_t parameterId) {
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    // Without a command table the write itself tells what is missing.
-    auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
-    const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
-    CCommandAssembler* assembler = commands ? commands->GetCommandAssembler() : nullptr;
-    if (!selector || !assembler || !selector->HasWriteCommand(parameterId))
-        return {};
-    const CTransaction* transaction =
-        assembler->GetTransaction(commands->GetCommandIdentifierForParameterWrite(parameterId));
-    IParameters& parameters = Require(model->GetParameters(), L"parameters");
-    IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
-    if (!transaction || !online)
-        return {};
-    CAutoLock values(parameters.GetCriticalSection());
-    std::vector<std::int32_t> carried;
-    for (const auto& item : transaction->GetRequestItems()) {
-        if (item->GetKind() == ItemParameter) {
-            carried.push_back(item->GetParameterId());
-        } else if (item->GetKind() == ItemIndexedParameter) {
-            if (const CParameterBase* indexed =
-                    ResolveIndexedParameter(item->GetParameterId(), *online, item->GetIndexList()))
-                carried.push_back(indexed->GetId());
-        }
-    }
-    return carried;
-}
-
 CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
     CBaseException failure;
     try {
-        IDTMDeviceModel* model = m_core.GetDeviceModel();
-        auto* commands = dynamic_cast<ICommandBasedCommunication*>(model->GetCommunicationService());
-        const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
-        if (!selector)
-            return failure;
+        ICommunication& communication =
+            Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service");
         CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-        const auto unknown = [&](std::int32_t id) {
-            return !held.IsPendingEdit(id) && !held.IsKnown(id) && selector->HasReadCommand(id);
-        };
-        std::vector<std::int32_t> unread;
-        std::vector<CCommandIdentifier> reads;
-        for (const std::int32_t id : ValuesTheWriteCarries(parameterId)) {
-            if (id == parameterId || !unknown(id))
-                continue;
-            unread.push_back(id);
-            const CCommandIdentifier read = commands->GetCommandIdentifierForParameterRead(id);
-            const auto same = [&](const CCommandIdentifier& other) {
-                return other.GetCommandNumber() == read.GetCommandNumber() &&
-                       other.GetTransactionNumber() == read.GetTransactionNumber() &&
-                       other.GetReadValues() == read.GetReadValues();
-            };
-            if (std::ranges::none_of(reads, same))
-                reads.push_back(read);
-        }
+        const auto unknown = [&](std::int32_t id) { return !held.IsPendingEdit(id) && !held.IsKnown(id); };
+        std::vector<std::int32_t> unread = communication.OtherReadableValuesOfWrite(parameterId);
+        std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
         // A reply leaves a pending edit as typed: the write still sends it.
-        for (const CCommandIdentifier& read : reads)
-            commands->ExecuteCommandWithActions(read);
+        if (!unread.empty())
+            communication.ReadValues(unread);
         // A reply too short to carry it leaves it unknown all the same.
         if (std::ranges::any_of(unread, unknown))
             throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, L"");
@@ -555,7 +508,11 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kFdtCommunicationError;
     if (!sent.empty() && outcomeLost && !readBack)
         UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](CDeviceHeldValues& held, IParameters&) {
-            held.Forget(ValuesTheWriteCarries(parameterId));
+            std::vector<std::int32_t> carried =
+                Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service")
+                    .OtherReadableValuesOfWrite(parameterId);
+            carried.push_back(parameterId);
+            held.Forget(carried);
         });
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");

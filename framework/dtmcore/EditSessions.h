@@ -98,9 +98,6 @@ private:
     // reach.
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
                         const CDeviceHeldValues::Bytes& sent);
-    // The online values the parameter's write command carries, its own with
-    // them; none without a write command.
-    std::vector<std::int32_t> ValuesTheWriteCarries(std::int32_t parameterId);
     // Reads, before a write, each other value its command carries that is
     // neither a pending edit nor known on this connection; the failure to
     // tell as the write's, which then is not sent, else none.

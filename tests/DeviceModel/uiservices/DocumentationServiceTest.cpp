@@ -43,6 +43,8 @@ public:
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
     bool ReadBack(std::int32_t) override { return false; }
+    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
+    void ReadValues(const std::vector<std::int32_t>&) override {}
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
     void SetReplyListener(IReplyListener*) override {}
