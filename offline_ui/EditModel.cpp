@@ -335,6 +335,9 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     case ToCode(UINotificationCode::EditsApplied):
         Quietly([&] { OnEditsApplied(text); });
         break;
+    case ToCode(UINotificationCode::EditsNotApplied):
+        Quietly([&] { OnEditsNotApplied(text); });
+        break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
         EnableCommands(false);
@@ -413,6 +416,16 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
         return;
     }
     ShowStoredValues();
+}
+
+void CEditModel::OnEditsNotApplied(const std::wstring& appliedBy) {
+    if (appliedBy != GetInvokeId() || !m_descriptions)
+        return;
+    if (m_appliesUnconfirmed > 0)
+        --m_appliesUnconfirmed;
+    m_closeWhenApplied = false;
+    ShowStoredValues();
+    ShowMessage(L"OFFLINEUI_APPLY_NOT_STORED");
 }
 
 void CEditModel::RefreshViews() {

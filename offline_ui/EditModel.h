@@ -111,6 +111,9 @@ private:
     // (appliedBy: the invoke id of the window that asked): the views show the
     // stored values without a mark of a modification.
     void OnEditsApplied(const std::wstring& appliedBy);
+    // An apply of this window stored nothing: the window stays open and says
+    // so; what is still in the data set's edits shows as pending again.
+    void OnEditsNotApplied(const std::wstring& appliedBy);
     // Every registered view of the navigation, and the shown one, from the
     // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();
