@@ -385,8 +385,9 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
     // Its own discard is no news: the window closes, or shows what is stored already.
     if (discardedBy == GetInvokeId() || !m_descriptions)
         return;
-    // The DTM tells in the order it works: an apply of this window not yet
-    // told stored came after the discard, and stored nothing of it.
+    // The DTM tells only a discard that dropped edits, in the order it works:
+    // an apply of this window not yet told stored was asked for after the
+    // discard, which had dropped what this window showed as pending.
     const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
     m_entered = false;
     m_closeWhenApplied = false;

@@ -8,7 +8,9 @@
 // notifications, and runs device methods through its method proxy. Nothing
 // here reads from or writes to the device.
 // An apply or discard the DTM refuses (its queue is full, it shuts down)
-// leaves the edits pending and the control open, and tells the user.
+// leaves the edits pending and the control open, and tells the user. An
+// apply the DTM took but that stored nothing (EditsNotApplied) is told too,
+// and leaves the control open.
 // Thread: the control's window thread. Owner: the control object (a member).
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IParameterAccess.h"
