@@ -65,14 +65,29 @@ protected:
     // The damping as the shown view has it, with nothing pending: the value
     // of the data set, no mark of a modification and Apply disabled.
     void ExpectStoredDampingShown(const wchar_t* shown) {
-        Navigate(L"Signal Condition");
-        const HWND damping = EditOf(L"Pressure damping value");
-        ASSERT_NE(damping, nullptr) << Dump();
+        ExpectStoredShown(L"Signal Condition", L"Pressure damping value", shown);
+    }
+    // The same for the field beside the label on the navigation entry.
+    void ExpectStoredShown(const wchar_t* entry, const wchar_t* label, const std::wstring& shown) {
+        Navigate(entry);
+        const HWND field = EditOf(label);
+        ASSERT_NE(field, nullptr) << Dump();
         Settle();
-        EXPECT_EQ(TextOf(damping), shown);
-        EXPECT_EQ(IconTipOf(damping).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
-            << WideToUtf8(IconTipOf(damping));
+        EXPECT_EQ(TextOf(field), shown);
+        EXPECT_EQ(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(field));
         EXPECT_FALSE(Enabled(Button(L"Apply")));
+    }
+    // The settings the DTM is installed with, in place of the test's.
+    void UseInstalledSettings() {
+        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
+                                   m_install.Path() / "XML/DTMSettings.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // How many uploads the frame heard the end of.
+    std::ptrdiff_t UploadsFinished() {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                  &fixtures::FrameEvent::method);
     }
     bool WaitUntilApplyIsEnabled() {
         const HWND apply = Button(L"Apply");
@@ -297,10 +312,7 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
         Settle();
         EXPECT_EQ(Enabled(Button(L"Apply")), c.confirmed);
         const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
-        const auto finished = [&] {
-            return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
-                                      &fixtures::FrameEvent::method);
-        };
+        const auto finished = [&] { return UploadsFinished(); };
         const auto uploads = finished();
         EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
@@ -457,9 +469,7 @@ TEST_F(OfflineControlOnCore, AWindowShowingAnotherWindowsEditStoresItOnOK) {
 // unapplied when it started all the same; once it has ended, the control says
 // that it failed and what was discarded, and shows the data set as stored.
 TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
-    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
-                               m_install.Path() / "XML/DTMSettings.xml",
-                               std::filesystem::copy_options::overwrite_existing);
+    UseInstalledSettings();
     Open();
     UseVirtualClock();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -470,10 +480,7 @@ TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
     const std::size_t failed = UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
 
     m_transmitter.SetUnreachable(true);
-    const auto finished = [&] {
-        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
-                                  &fixtures::FrameEvent::method);
-    };
+    const auto finished = [&] { return UploadsFinished(); };
     EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                   return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-silent").Get(),
                                                                                      Bstr(L"").Get(), result);
@@ -587,18 +594,6 @@ protected:
         Click(L"OK");
         m_control = offline;
     }
-    // The field of the shown entry shows the text as stored: no mark of a
-    // modification, and nothing pending.
-    void ExpectStoredShown(const wchar_t* entry, const wchar_t* label, const std::wstring& shown) {
-        Navigate(entry);
-        const HWND field = EditOf(label);
-        ASSERT_NE(field, nullptr) << Dump();
-        Settle();
-        EXPECT_EQ(TextOf(field), shown);
-        EXPECT_EQ(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
-            << WideToUtf8(IconTipOf(field));
-        EXPECT_FALSE(Enabled(Button(L"Apply")));
-    }
     std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
@@ -704,9 +699,7 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAske
 // Apply or OK (which then leaves the window open), whether the upload then
 // fails or is cancelled. The data set keeps its stored values.
 TEST_F(OfflineControlBehindABusyWorker, AnApplyAnUploadOvertookIsToldToHaveStoredNothing) {
-    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
-                               m_install.Path() / "XML/DTMSettings.xml",
-                               std::filesystem::copy_options::overwrite_existing);
+    UseInstalledSettings();
     UseVirtualClock();
     OpenBoth();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -719,10 +712,7 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyAnUploadOvertookIsToldToHaveStore
         {"OK, the upload is cancelled", L"OK", false},
         {"Apply, the upload fails", L"Apply", true},
     };
-    const auto finished = [&] {
-        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
-                                  &fixtures::FrameEvent::method);
-    };
+    const auto finished = [&] { return UploadsFinished(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring invokeId = L"U-" + std::to_wstring(&c - cases);
