@@ -335,6 +335,9 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     case ToCode(UINotificationCode::EditsApplied):
         Quietly([&] { OnEditsApplied(text); });
         break;
+    case ToCode(UINotificationCode::EditsNotApplied):
+        Quietly([&] { OnEditsNotApplied(text); });
+        break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
         EnableCommands(false);
@@ -382,8 +385,9 @@ void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
     // Its own discard is no news: the window closes, or shows what is stored already.
     if (discardedBy == GetInvokeId() || !m_descriptions)
         return;
-    // The DTM tells in the order it works: an apply of this window not yet
-    // told stored came after the discard, and stored nothing of it.
+    // The DTM tells only a discard that dropped edits, in the order it works:
+    // an apply of this window not yet told stored was asked for after the
+    // discard, which had dropped what this window showed as pending.
     const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
     m_entered = false;
     m_closeWhenApplied = false;
@@ -413,6 +417,16 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
         return;
     }
     ShowStoredValues();
+}
+
+void CEditModel::OnEditsNotApplied(const std::wstring& appliedBy) {
+    if (appliedBy != GetInvokeId() || !m_descriptions)
+        return;
+    if (m_appliesUnconfirmed > 0)
+        --m_appliesUnconfirmed;
+    m_closeWhenApplied = false;
+    ShowStoredValues();
+    ShowMessage(L"OFFLINEUI_APPLY_NOT_STORED");
 }
 
 void CEditModel::RefreshViews() {

@@ -8,7 +8,9 @@
 // notifications, and runs device methods through its method proxy. Nothing
 // here reads from or writes to the device.
 // An apply or discard the DTM refuses (its queue is full, it shuts down)
-// leaves the edits pending and the control open, and tells the user.
+// leaves the edits pending and the control open, and tells the user. An
+// apply the DTM took but that stored nothing (EditsNotApplied) is told too,
+// and leaves the control open.
 // Thread: the control's window thread. Owner: the control object (a member).
 #include "platform/com/ComPtr.h"
 #include "platform/satellite/IParameterAccess.h"
@@ -111,6 +113,9 @@ private:
     // (appliedBy: the invoke id of the window that asked): the views show the
     // stored values without a mark of a modification.
     void OnEditsApplied(const std::wstring& appliedBy);
+    // An apply of this window stored nothing: the window stays open and says
+    // so; what is still in the data set's edits shows as pending again.
+    void OnEditsNotApplied(const std::wstring& appliedBy);
     // Every registered view of the navigation, and the shown one, from the
     // data set; a view that cannot be refreshed keeps none of the others from it.
     void RefreshViews();

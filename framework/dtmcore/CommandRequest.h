@@ -9,7 +9,11 @@
 #include "framework/core/WorkerQueue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct OfflineValue;
 
 struct CommandRequest {
     // The kinds of work; 2 is not used.
@@ -38,6 +42,10 @@ struct CommandRequest {
     std::wstring caller;             // a method's caller, or an edit session's further text
     std::wstring viewId;             // the view that asked for an edit-session request
     bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
+    // An apply of the stored data set: the values taken when it was asked
+    // for, until it stored them. A discard: whether it dropped anything.
+    std::shared_ptr<const std::vector<OfflineValue>> offlineValues;
+    bool droppedEdits = false;
     // When the work was asked for, stamped as the queue takes it: replies of
     // the work never store over an edit accepted since.
     EditStamp askedAt = 0;

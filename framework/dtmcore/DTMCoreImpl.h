@@ -130,6 +130,7 @@ public:
     // cancelled (EndFlushedRequest).
     void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
+    void DropWaitingOfflineApplies() { m_editSessions.DropWaitingApplies(); }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
 

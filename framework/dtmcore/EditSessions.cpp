@@ -18,6 +18,7 @@
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/UIManager.h"
+#include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmdata/PersistenceManager.h"
@@ -40,6 +41,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -65,6 +68,15 @@ std::int32_t SignedNumber(const std::wstring& text) {
 std::uint32_t UnsignedNumber(const std::wstring& text) {
     return CConversions::to_ulong(text.c_str());
 }
+
+// The stored data set's applies that have not run yet.
+class WaitingApplies final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    bool operator()(CommandRequest* request) override {
+        return request && request->kind == CommandRequest::kEditSession && request->offlineValues &&
+               request->editAction == CEditSessions::kApplyEdits;
+    }
+};
 
 } // namespace
 
@@ -154,6 +166,10 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
         }
         return true;
     }
+    if (!online && editAction == kApplyEdits)
+        return QueueApply(request);
+    if (!online && editAction == kDiscardEdits)
+        return QueueDiscard(request);
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
     bool atFront = false;
@@ -202,6 +218,34 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
         ClosePage(*request);
         return false;
     }
+    return true;
+}
+
+IVirtualMemory& CEditSessions::OfflineStore(IParameters& parameters) {
+    return Require(parameters.GetMemory(kOfflineParameterSet), L"store");
+}
+
+bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    if (request->parameterSetId == kOfflineParameterSet)
+        request->offlineValues = m_offlineApplies.Take(parameters, OfflineStore(parameters));
+    const COfflineApplies::Taken taken = request->offlineValues;
+    if (Queue(request, false))
+        return true;
+    m_offlineApplies.Forget(taken);
+    return false;
+}
+
+bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    if (request->parameterSetId == kOfflineParameterSet)
+        request->droppedEdits = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+    // The edits are gone already; a queue that takes nothing more leaves the
+    // rest of the discard to this thread.
+    if (!Queue(request, false))
+        ExecuteOffline(*request);
     return true;
 }
 
@@ -258,6 +302,20 @@ void CEditSessions::EndFlushed(CommandRequest& request) {
     ClosePage(request);
     if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
         NotifyWriteNotSent(request.parameterSetId, request.data);
+    EndUnstoredApply(request);
+}
+
+void CEditSessions::DropWaitingApplies() {
+    WaitingApplies waiting;
+    m_core.EndQueued(waiting);
+}
+
+void CEditSessions::EndUnstoredApply(CommandRequest& request) {
+    if (request.kind != CommandRequest::kEditSession || request.editAction != kApplyEdits ||
+        !request.offlineValues)
+        return;
+    m_offlineApplies.Forget(std::exchange(request.offlineValues, nullptr));
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 
 bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
@@ -303,9 +361,11 @@ void CEditSessions::Execute(CommandRequest& request) {
         }
     }
     ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
-    // Whatever happened, a shown page does not stay open.
+    // Whatever happened, a shown page does not stay open, and an apply that
+    // stored nothing says so.
     try {
         ClosePage(request);
+        EndUnstoredApply(request);
     }
     ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
 }
@@ -325,22 +385,24 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
     ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
 }
 
-void CEditSessions::ExecuteOffline(const CommandRequest& request) {
+void CEditSessions::ExecuteOffline(CommandRequest& request) {
     switch (request.editAction) {
     case kPrint:
         m_core.RequestPrint(SignedNumber(request.data));
         break;
     case kApplyEdits:
-        ApplyOfflineEdits(request.parameterSetId);
+        ApplyOfflineEdits(request);
         // A window shows a value as modified until it learns that it is stored;
         // the windows share the edits, and the one that asked knows itself by the data.
         m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
-        DiscardEdits(request.parameterSetId);
+        DiscardEdits(request);
         // Every offline window shares the edits: each shows the stored values
-        // again, and the one that asked for the discard knows itself by the data.
-        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
+        // again, and the one that asked for the discard knows itself by the
+        // data. A discard that dropped nothing is no news to any.
+        if (request.droppedEdits)
+            m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);
@@ -571,42 +633,39 @@ void CEditSessions::RunPostEditAction(CommandRequest& request) {
     ClosePage(request);
 }
 
-void CEditSessions::ApplyOfflineEdits(std::int32_t parameterSet) {
-    if (parameterSet != kOfflineParameterSet)
+void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
+    if (request.parameterSetId != kOfflineParameterSet)
         return;
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
-    IParameterBufferAdministration* buffers =
-        Require(parameters.GetMemory(kOfflineParameterSet), L"store").GetBufferAdministration();
-    if (!buffers)
-        return;
-    // The frame's thread writes and checks the same buffer under this lock.
-    CAutoLock lock(parameters.GetCriticalSection());
-    const bool pending = buffers->HasChanges();
-    buffers->CommitEdit();
-    lock.Unlock();
-    if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
-        audit->CommitCachedEvents();
-        audit->StopTransaction();
+    // Exactly what was pending when the apply was asked for.
+    const bool changed = m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    request.offlineValues.reset();
+    // The values are stored: what fails from here on is logged, and the window learns that they are.
+    CBaseException failure;
+    try {
+        if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
+            audit->CommitCachedEvents();
+            audit->StopTransaction();
+        }
+        if (changed) {
+            m_core.SetDataSetState(kValidModified);
+            m_core.GetPersistenceManager().SetDirty();
+            m_core.GetPersistenceManager().RequestSave();
+        }
     }
-    if (pending) {
-        m_core.SetDataSetState(kValidModified);
-        m_core.GetPersistenceManager().SetDirty();
-        m_core.GetPersistenceManager().RequestSave();
-    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::ApplyOfflineEdits", failure)
+    if (failure.HasError())
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
 }
 
-void CEditSessions::DiscardEdits(std::int32_t parameterSet) {
-    IDTMDeviceModel& model = *m_core.GetDeviceModel();
-    IParameters& parameters = Require(model.GetParameters(), L"parameters");
-    IVirtualMemory& store = Require(parameters.GetMemory(static_cast<std::uint32_t>(parameterSet)), L"store");
-    if (IParameterBufferAdministration* buffers = store.GetBufferAdministration()) {
-        CAutoLock lock(parameters.GetCriticalSection());
-        buffers->DiscardEdit();
-        lock.Unlock();
-        if (IAuditService* audit = model.GetAuditService())
-            audit->DiscardCachedEvents();
-    }
+// The edit copy was set back when the discard was asked for (QueueDiscard).
+void CEditSessions::DiscardEdits(const CommandRequest& request) {
+    if (request.parameterSetId != kOfflineParameterSet)
+        return;
+    if (IAuditService* audit = m_core.GetDeviceModel()->GetAuditService())
+        audit->DiscardCachedEvents();
 }
 
 void CEditSessions::KeepUserDocumentation(const std::wstring& data) {

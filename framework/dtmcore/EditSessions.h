@@ -21,6 +21,7 @@
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
 #include "framework/dtmcore/DeviceHeldValues.h"
+#include "framework/dtmcore/OfflineApplies.h"
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 class CBaseException;
 class CDTMCoreImpl;
 class IParameters;
+class IVirtualMemory;
 struct CommandRequest;
 
 class CEditSessions {
@@ -73,6 +75,10 @@ public:
     // Device work whose changes no reply tells: a method, a download, a raw
     // command, a pre- or post-edit action.
     static bool MayChangeDeviceValues(const CommandRequest& request);
+    // Removes the stored data set's applies still waiting: a transfer
+    // starting now takes the data set as it is. Each tells its window that it
+    // stored nothing.
+    void DropWaitingApplies();
 
 private:
     // The entry of every action but the online set's writes, and theirs
@@ -92,7 +98,7 @@ private:
     bool IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_t parameterId);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
-    void ExecuteOffline(const CommandRequest& request);
+    void ExecuteOffline(CommandRequest& request);
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
@@ -129,10 +135,18 @@ private:
     void NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
-    void ApplyOfflineEdits(std::int32_t parameterSet);
-    void DiscardEdits(std::int32_t parameterSet);
+    // The stored data set's apply takes the values pending now, its discard
+    // drops them now (COfflineApplies); the worker stores, or tells.
+    bool QueueApply(std::unique_ptr<CommandRequest>& request);
+    bool QueueDiscard(std::unique_ptr<CommandRequest>& request);
+    IVirtualMemory& OfflineStore(IParameters& parameters);
+    void ApplyOfflineEdits(CommandRequest& request);
+    // An apply that stored nothing says so to the window that asked for it.
+    void EndUnstoredApply(CommandRequest& request);
+    void DiscardEdits(const CommandRequest& request);
     void KeepUserDocumentation(const std::wstring& data);
     void LogAuditEvent(const std::wstring& data);
 
     CDTMCoreImpl& m_core;
+    COfflineApplies m_offlineApplies;
 };

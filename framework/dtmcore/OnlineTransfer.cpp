@@ -98,6 +98,12 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         const std::optional<TransferService> service = ServiceOf(m_core, kind);
+        // An apply still waiting would store its values after the transfer
+        // took the data set as it was (an upload reads over it, a download
+        // sends it): it stores nothing, and its window says so. Its values
+        // are edits like the others: the upload drops them, the download asks.
+        if (service)
+            m_core.DropWaitingOfflineApplies();
         // Unapplied offline edits: the upload drops them, the download asks the user.
         if (service && !service->prepare())
             return S_OK;

@@ -27,6 +27,10 @@ enum class UINotificationCode : std::int32_t {
     // The stored data set's edits were applied: no value of it is pending any
     // more. The text names the control that asked for it (empty when none said).
     EditsApplied = 505,
+    // An apply of the stored data set's edits stored nothing: removed before
+    // it ran (an upload or download started, the DTM stops) or failed. The
+    // text names the control that asked for it.
+    EditsNotApplied = 506,
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
     // A WriteFailed element: parameterId; connectionLost "1" when the device is

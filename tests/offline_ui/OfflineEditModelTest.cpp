@@ -505,6 +505,26 @@ TEST_F(OfflineEditModel, AnApplyOvertakenByAnotherWindowsDiscardIsTold) {
     EXPECT_TRUE(CallsSince(before, L"ShowMessage").empty());
 }
 
+// An apply of this window that stored nothing leaves it open after OK and
+// says so; another window's such apply is no news here.
+TEST_F(OfflineEditModel, AnApplyThatStoredNothingIsTold) {
+    for (const LONG action : {offline_ui::CEditModel::kApplyAction, offline_ui::CEditModel::kOkAction}) {
+        Start();
+        Enter(L"3", L"4.5");
+        Press(action);
+        const size_t before = dtm->Calls().size();
+        Model().UpdateUI(506, L"invoke-2");
+        EXPECT_TRUE(CallsSince(before, L"ShowMessage").empty()) << action;
+        Model().UpdateUI(506, L"invoke-1");
+        EXPECT_EQ(CallsSince(before, L"ShowMessage"),
+                  std::vector<std::wstring>{Message(L"OFFLINEUI_APPLY_NOT_STORED")})
+            << action;
+        EXPECT_FALSE(CallsSince(before, L"GetViewData").empty()) << action << ": the views are read again";
+        Model().UpdateUI(505, L"invoke-2");
+        EXPECT_TRUE(dtm->CallsOf(L"CloseRequest").empty()) << action;
+    }
+}
+
 TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     Start();
     CActionEventImpl print(11);

@@ -65,14 +65,29 @@ protected:
     // The damping as the shown view has it, with nothing pending: the value
     // of the data set, no mark of a modification and Apply disabled.
     void ExpectStoredDampingShown(const wchar_t* shown) {
-        Navigate(L"Signal Condition");
-        const HWND damping = EditOf(L"Pressure damping value");
-        ASSERT_NE(damping, nullptr) << Dump();
+        ExpectStoredShown(L"Signal Condition", L"Pressure damping value", shown);
+    }
+    // The same for the field beside the label on the navigation entry.
+    void ExpectStoredShown(const wchar_t* entry, const wchar_t* label, const std::wstring& shown) {
+        Navigate(entry);
+        const HWND field = EditOf(label);
+        ASSERT_NE(field, nullptr) << Dump();
         Settle();
-        EXPECT_EQ(TextOf(damping), shown);
-        EXPECT_EQ(IconTipOf(damping).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
-            << WideToUtf8(IconTipOf(damping));
+        EXPECT_EQ(TextOf(field), shown);
+        EXPECT_EQ(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(field));
         EXPECT_FALSE(Enabled(Button(L"Apply")));
+    }
+    // The settings the DTM is installed with, in place of the test's.
+    void UseInstalledSettings() {
+        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
+                                   m_install.Path() / "XML/DTMSettings.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // How many uploads the frame heard the end of.
+    std::ptrdiff_t UploadsFinished() {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                  &fixtures::FrameEvent::method);
     }
     bool WaitUntilApplyIsEnabled() {
         const HWND apply = Button(L"Apply");
@@ -297,10 +312,7 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
         Settle();
         EXPECT_EQ(Enabled(Button(L"Apply")), c.confirmed);
         const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
-        const auto finished = [&] {
-            return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
-                                      &fixtures::FrameEvent::method);
-        };
+        const auto finished = [&] { return UploadsFinished(); };
         const auto uploads = finished();
         EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                       return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
@@ -457,9 +469,7 @@ TEST_F(OfflineControlOnCore, AWindowShowingAnotherWindowsEditStoresItOnOK) {
 // unapplied when it started all the same; once it has ended, the control says
 // that it failed and what was discarded, and shows the data set as stored.
 TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
-    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
-                               m_install.Path() / "XML/DTMSettings.xml",
-                               std::filesystem::copy_options::overwrite_existing);
+    UseInstalledSettings();
     Open();
     UseVirtualClock();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -470,10 +480,7 @@ TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
     const std::size_t failed = UserDialogsWith(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
 
     m_transmitter.SetUnreachable(true);
-    const auto finished = [&] {
-        return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
-                                  &fixtures::FrameEvent::method);
-    };
+    const auto finished = [&] { return UploadsFinished(); };
     EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                   return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-silent").Get(),
                                                                                      Bstr(L"").Get(), result);
@@ -531,6 +538,280 @@ TEST_F(OfflineControlOnCore, ApplyAfterALanguageChangeLeavesNoValueMarkedModifie
     }
 
     ReleaseAndExpectNothingLeft();
+}
+
+// Offline windows whose work waits behind another window's device method: the
+// online control's method holds the DTM's worker on its first page until the
+// test answers its pages.
+class OfflineControlBehindABusyWorker : public OfflineControlOnCore {
+protected:
+    static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(OfflineControlOnCore::SetUp());
+        ASSERT_EQ(RegisterServer(fixtures::BuiltLibraryPath("libZelmarOnlineUI.so")), S_OK);
+    }
+    void TearDown() override {
+        m_online.reset();
+        OfflineControlOnCore::TearDown();
+    }
+    // The offline window, then the online one once it has checked the device.
+    void OpenBoth() {
+        Open();
+        if (HasFatalFailure())
+            return;
+        m_online = Host(L"3", L"online-1", kOnlineProgId);
+        ASSERT_NE(m_online, nullptr);
+        const HWND offline = m_control;
+        m_control = m_online->ControlWindow();
+        ASSERT_TRUE(WaitUntil([&] {
+            return FindBelow(m_control, L"STATIC", L"All parameters have been read from the device.") &&
+                   Shown(FindBelow(m_control, L"SysTreeView32"));
+        })) << Dump();
+        m_control = offline;
+    }
+    void HoldTheWorker() {
+        const HWND offline = m_control;
+        m_control = m_online->ControlWindow();
+        Navigate(L"Reset Device Flag");
+        Click(L"Reset configuration changed flag");
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+            << Dump();
+        m_control = offline;
+    }
+    // The method's pages are answered; `atTheEnd` runs before its last
+    // answer, after which the worker goes on with what waits.
+    void LetTheWorkerGo(const std::function<void()>& atTheEnd = {}) {
+        const HWND offline = m_control;
+        m_control = m_online->ControlWindow();
+        AnswerPage(L"Press OK to start.", L"OK");
+        AnswerPage(L"will be reset", L"OK");
+        ASSERT_TRUE(WaitUntil([&] {
+            return fixtures::ShowsText(CurrentView(), L"Command executed successfully.");
+        })) << Dump();
+        if (atTheEnd)
+            atTheEnd();
+        Click(L"OK");
+        m_control = offline;
+    }
+    std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
+    std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
+    // The frame releases the windows it opened, then the DTM.
+    void ReleaseAll() {
+        ReleaseControl(*m_online);
+        m_online.reset();
+        ReleaseAndExpectNothingLeft();
+    }
+
+    std::unique_ptr<fixtures::FrameControlSite> m_online;
+};
+
+// The engineer applies a value while the worker is busy, then types another
+// into the same field before the apply has run. The apply stores the value it
+// was asked for; the later entry stays pending, and whatever closes its window
+// unapplied discards it: the frame's close, Cancel answered Yes (for a number
+// and for a text), or a second window's Cancel after its own entry. A window
+// that stays shows the later entry as modified while Apply stays enabled.
+TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAskedFor) {
+    OpenBoth();
+    enum class Ending { FrameCloses, CancelAnsweredYes, WindowStays, SecondWindowCancels };
+    const struct {
+        const char* name;
+        const wchar_t* entry;
+        const wchar_t* label;
+        const wchar_t* applied;
+        const wchar_t* later;
+        const wchar_t* shownStored; // in the window that holds the applied value
+        const wchar_t* shownLater;
+        Ending ending;
+    } cases[] = {
+        {"the frame closes the window", L"Signal Condition", L"Pressure damping value", L"2.5", L"3.5",
+         L"2.500", L"3.500", Ending::FrameCloses},
+        {"Cancel answered Yes", L"Signal Condition", L"Pressure damping value", L"4.5", L"5.5", L"4.500",
+         L"5.500", Ending::CancelAnsweredYes},
+        {"Cancel answered Yes, a text", L"Device Information", L"Tag", L"T-1", L"T-2", L"T-1     ",
+         L"T-2     ", Ending::CancelAnsweredYes},
+        {"the window stays", L"Signal Condition", L"Pressure damping value", L"6.5", L"7.5", L"6.500",
+         L"7.500", Ending::WindowStays},
+        {"a second window's entry, then its Cancel", L"Signal Condition", L"Pressure damping value", L"8.5",
+         L"9.5", L"8.500", L"9.500", Ending::SecondWindowCancels},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldTheWorker();
+        Navigate(c.entry);
+        Type(EditOf(c.label), c.applied);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        Press(L"Apply");
+        std::unique_ptr<fixtures::FrameControlSite> second;
+        const HWND first = m_control;
+        if (c.ending == Ending::SecondWindowCancels) {
+            second = OpenSecondWindow();
+            ASSERT_NE(second, nullptr);
+            Navigate(c.entry);
+        }
+        Type(EditOf(c.label), c.later);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        const std::size_t closeRequests = CloseRequests();
+        switch (c.ending) {
+        case Ending::FrameCloses:
+            ReleaseControl(*m_site);
+            break;
+        case Ending::CancelAnsweredYes:
+        case Ending::SecondWindowCancels:
+            AnswerDiscardQuestion(L"buttonYes");
+            Press(L"Cancel");
+            EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+            ReleaseControl(second ? *second : *m_site);
+            break;
+        case Ending::WindowStays:
+            break;
+        }
+        second.reset();
+        m_control = first;
+        LetTheWorkerGo();
+        Settle();
+        if (c.ending == Ending::WindowStays) {
+            // The later entry is pending, and shown as such.
+            const HWND field = EditOf(c.label);
+            ASSERT_NE(field, nullptr) << Dump();
+            EXPECT_EQ(TextOf(field), c.shownLater);
+            EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+                << WideToUtf8(IconTipOf(field));
+            EXPECT_TRUE(Enabled(Button(L"Apply")));
+            AnswerDiscardQuestion(L"buttonYes");
+            Press(L"Cancel");
+            EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+            ReleaseControl(*m_site);
+        }
+        if (c.ending != Ending::SecondWindowCancels)
+            Reopen();
+        ExpectStoredShown(c.entry, c.label, c.shownStored);
+    }
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), 0u)
+        << "no window had its own edits discarded";
+    ReleaseAll();
+}
+
+// The frame asks for an upload while an apply waits for the busy worker. The
+// upload would read over what the apply stores, so the apply goes with the
+// edits the upload discards, and the window that asked for it says so: after
+// Apply or OK (which then leaves the window open), whether the upload then
+// fails or is cancelled. The data set keeps its stored values.
+TEST_F(OfflineControlBehindABusyWorker, AnApplyAnUploadOvertookIsToldToHaveStoredNothing) {
+    UseInstalledSettings();
+    UseVirtualClock();
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        const wchar_t* button;
+        bool fails; // else the frame cancels it while it waits
+    } cases[] = {
+        {"Apply, the upload is cancelled", L"Apply", false},
+        {"OK, the upload is cancelled", L"OK", false},
+        {"Apply, the upload fails", L"Apply", true},
+    };
+    const auto finished = [&] { return UploadsFinished(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = L"U-" + std::to_wstring(&c - cases);
+        const float stored = CommittedFloat(damping);
+        HoldTheWorker();
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), L"2.5");
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        const std::size_t closeRequests = CloseRequests();
+        Press(c.button);
+        const std::size_t dialogs = UserDialogs();
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+        const auto uploads = finished();
+        EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                          Bstr(invokeId).Get(), Bstr(L"").Get(), result);
+                  }),
+                  L"TRUE");
+        if (c.fails) {
+            LetTheWorkerGo([&] { m_transmitter.SetUnreachable(true); });
+            for (int second = 0; second < 60 && finished() == uploads; ++second)
+                Advance(1000);
+            m_transmitter.SetUnreachable(false);
+        } else {
+            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(
+                              Bstr(invokeId).Get(), result);
+                      }),
+                      L"TRUE");
+            LetTheWorkerGo();
+        }
+        // The frame hears of the failed upload's end; a cancelled one ends unheard.
+        ASSERT_EQ(finished(), uploads + (c.fails ? 1 : 0));
+        Settle();
+        EXPECT_EQ(CommittedFloat(damping), stored) << "nothing was stored";
+        EXPECT_EQ(UserDialogs(), dialogs + 1) << "the window says why, once";
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), told + 1);
+        EXPECT_EQ(CloseRequests(), closeRequests)
+            << "an OK whose changes were not stored leaves the window open";
+        ExpectStoredDampingShown(L"0.000");
+    }
+    ReleaseAll();
+}
+
+// Three windows share the edits while the worker is busy: C applies them all,
+// then A is cancelled with Yes, which finds nothing left to discard, then B
+// presses OK. Everything is stored by C's apply; no window is told that its
+// changes were discarded, and B closes once its own apply has run.
+TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    const HWND a = m_control;
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
+    ASSERT_NE(b, nullptr);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B-2");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    // C shows both edits as modified: they are pending there too.
+    std::unique_ptr<fixtures::FrameControlSite> c = Host(L"2", L"offline-3", m_progId);
+    ASSERT_NE(c, nullptr);
+    m_control = c->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    Navigate(L"Signal Condition");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t told = UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"Apply");
+    m_control = a;
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    m_control = b->ControlWindow();
+    Press(L"OK");
+
+    LetTheWorkerGo();
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 2))
+        << "B's OK closes it";
+    Settle();
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), told);
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), L"B-2     "); });
+    const std::vector<fixtures::ContainerCall> closes =
+        m_frame->Container().Calls(L"CloseActiveXControlRequest");
+    ASSERT_EQ(closes.size(), closeRequests + 2);
+    EXPECT_EQ(closes[closeRequests].first, L"offline-1");
+    EXPECT_EQ(closes[closeRequests + 1].first, L"offline-2");
+
+    ReleaseControl(*b);
+    b.reset();
+    m_control = c->ControlWindow();
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseControl(*c);
+    c.reset();
+    m_control = a;
+    ReleaseAll();
 }
 
 } // namespace

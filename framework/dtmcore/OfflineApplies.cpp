@@ -1,0 +1,110 @@
+#include "framework/dtmcore/OfflineApplies.h"
+
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/IParameterBufferAdministration.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "framework/foundation/AutoLock.h"
+
+#include <algorithm>
+
+namespace {
+
+// The edit copy and the stored values; null while no edit session is open.
+struct Buffers {
+    CBinaryBuffer* edit = nullptr;
+    CBinaryBuffer* stored = nullptr;
+};
+
+Buffers EditSession(IVirtualMemory& store) {
+    CBinaryBuffer* edit = store.GetBuffer(true);
+    CBinaryBuffer* stored = store.GetBuffer(false);
+    if (!edit || !stored || edit == stored)
+        return {};
+    return {edit, stored};
+}
+
+bool Fits(const OfflineValue& value, const CBinaryBuffer& buffer) {
+    return std::uint64_t{value.offset} + value.bytes.size() <= buffer.GetLength();
+}
+
+// Writes the values into the buffer; true when a byte changed.
+bool LayOver(CBinaryBuffer& buffer, const OfflineValues& values) {
+    bool changed = false;
+    for (const OfflineValue& value : values) {
+        if (!Fits(value, buffer) || value.bytes.empty())
+            continue;
+        const BYTE* place = buffer.GetData() + value.offset;
+        if (std::equal(value.bytes.begin(), value.bytes.end(), place))
+            continue;
+        buffer.Write(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()), value.offset);
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMemory& store) {
+    auto values = std::make_shared<OfflineValues>();
+    CAutoLock lock(parameters.GetCriticalSection());
+    const Buffers buffers = EditSession(store);
+    if (!buffers.edit)
+        return values;
+    for (const std::int32_t id : store.GetModifiedIds()) {
+        CValueWrapper* wrapper = store.GetPrimitiveParameter(id)->GetValueWrapper();
+        if (!wrapper || wrapper->GetOffset() < 0)
+            continue;
+        OfflineValue value{static_cast<std::uint32_t>(wrapper->GetOffset()), {}};
+        value.bytes.resize(wrapper->GetSize());
+        if (!Fits(value, *buffers.edit))
+            continue;
+        const BYTE* bytes = buffers.edit->GetData() + value.offset;
+        std::copy(bytes, bytes + value.bytes.size(), value.bytes.begin());
+        values->push_back(std::move(value));
+    }
+    std::lock_guard guard(m_lock);
+    m_waiting.push_back(values);
+    return values;
+}
+
+bool COfflineApplies::Discard(IParameters& parameters, IVirtualMemory& store) {
+    CAutoLock lock(parameters.GetCriticalSection());
+    const Buffers buffers = EditSession(store);
+    if (!buffers.edit)
+        return false;
+    CBinaryBuffer kept = *buffers.stored;
+    {
+        std::lock_guard guard(m_lock);
+        for (const Taken& taken : m_waiting)
+            LayOver(kept, *taken);
+    }
+    const bool dropped = !buffers.edit->IsEqual(kept);
+    *buffers.edit = kept;
+    return dropped;
+}
+
+bool COfflineApplies::Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken) {
+    CAutoLock lock(parameters.GetCriticalSection());
+    Forget(taken);
+    const Buffers buffers = EditSession(store);
+    IParameterBufferAdministration* administration = store.GetBufferAdministration();
+    if (!buffers.edit || !administration || !taken)
+        return false;
+    // The data set's own commit marks it modified; the entries typed since
+    // the apply was asked for stay in the edit copy.
+    const CBinaryBuffer typed = *buffers.edit;
+    CBinaryBuffer applied = *buffers.stored;
+    LayOver(applied, *taken);
+    *buffers.edit = applied;
+    const bool changed = administration->CommitEdit();
+    *buffers.edit = typed;
+    return changed;
+}
+
+void COfflineApplies::Forget(const Taken& taken) {
+    std::lock_guard guard(m_lock);
+    std::erase(m_waiting, taken);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// COfflineApplies: what the stored data set's applies and discards take, on
+// the frame's thread when the user interfaces ask for them. An apply takes
+// the values pending then and stores exactly those when the worker gets to
+// it: an entry typed later stays pending. A discard drops at once what is
+// pending: the edit copy becomes the stored values with every apply still
+// waiting laid over them, so that a later apply, discard or close neither
+// stores nor loses what an earlier one took.
+// Thread: Take and Discard on the frame's thread, Store on the worker,
+// Forget on whichever thread ends an apply unstored. The data set's buffers
+// are touched under the parameters' critical section; the list of waiting
+// applies is guarded by its own lock, taken after that section when both are.
+// Owner: the edit sessions, by value.
+#include "platform/system/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IParameters;
+class IVirtualMemory;
+
+// One value an apply stores: its place in the data set's buffer and its bytes.
+struct OfflineValue {
+    std::uint32_t offset = 0;
+    std::vector<BYTE> bytes;
+};
+using OfflineValues = std::vector<OfflineValue>;
+
+class COfflineApplies {
+public:
+    using Taken = std::shared_ptr<const OfflineValues>;
+
+    // The values that differ from the stored ones now, which the apply will
+    // store; none without an edit copy (entries are then stored as typed).
+    Taken Take(IParameters& parameters, IVirtualMemory& store);
+    // Drops what is pending; true when something was.
+    bool Discard(IParameters& parameters, IVirtualMemory& store);
+    // Stores the apply's values as the data set's; true when a stored value changed.
+    bool Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
+    // An apply that will store nothing: a discard no longer lays its values over.
+    void Forget(const Taken& taken);
+
+private:
+    std::mutex m_lock;
+    std::vector<Taken> m_waiting; // guarded by m_lock; in the order they were taken
+};
