@@ -298,7 +298,8 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
             return call.second.find(mismatch) != std::wstring::npos;
         }));
-        EXPECT_EQ(end, L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+        EXPECT_EQ(end, L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED",
+                                                     GetLanguageText(L"ERROR_CONNECTED_DEVICE")));
         return;
     }
     // The connection ended while the method ran: nothing more reached any
@@ -345,7 +346,8 @@ TEST_P(DeviceMethodSwappedOnOneConnection, AsksOnlyTheIdentityAndDoesNotRun) {
     EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
         return call.second.find(mismatch) != std::wstring::npos;
     }));
-    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+    EXPECT_EQ(Finished().back(), L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED",
+                                                               GetLanguageText(L"ERROR_CONNECTED_DEVICE")));
 }
 
 std::vector<Case> EveryMethodBeforeStart() {
