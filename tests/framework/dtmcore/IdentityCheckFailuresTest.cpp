@@ -23,8 +23,8 @@ using Texts = std::vector<std::wstring>;
 using Commands = std::vector<std::uint8_t>;
 
 constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
-constexpr LONG kOnlineSet = 2;
-constexpr LONG kStartSession = 0;
+using test::kOnlineSet;
+using test::kStartSession;
 constexpr LONG kWrite = 5;
 constexpr LONG kHartCommand = 14;
 constexpr std::uint8_t kWriteDamping = 34;
@@ -93,15 +93,8 @@ class IdentityCheckFailure : public test::TransmitterCoreOnFrame, public testing
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(SetCommunication(), L"TRUE");
-        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
-        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
         m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
-        // The online window is open: the device was confirmed and its values read.
-        ASSERT_EQ(EditAction(kStartSession, L""), L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return Results() == Texts{L"151 1"}; }));
-        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         // The connection the device was confirmed on ends: the next road checks on a new one.
         m_frame->AbortConnection();
         ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
