@@ -1,15 +1,15 @@
 #include "DeviceModel/commands/HARTIdentificationService.h"
 
 #include "HART/HartAccessSynchron.h"
-#include "framework/foundation/BinaryData.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
+#include "platform/system/SafeFormat.h"
 
 namespace {
 constexpr const wchar_t* kLocation = L"CHARTIdentificationService::IsExpectedDeviceTypeConnected";
-constexpr ULONG kManufacturerByte = 1;
-constexpr ULONG kDeviceTypeByte = 2;
-constexpr ULONG kDeviceRevisionByte = 5;
+constexpr std::size_t kManufacturerByte = 1;
+constexpr std::size_t kDeviceTypeByte = 2;
+constexpr std::size_t kDeviceRevisionByte = 5;
 constexpr std::uint8_t kAccessRestrictedCode = 16;
 constexpr std::uint8_t kBusyCode = 32;
 } // namespace
@@ -25,7 +25,7 @@ void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId
 bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     m_confirmedReply.clear();
     bool expected = false;
-    m_failureKey = kWrongDevice;
+    m_failureKey = kNotChecked;
     CBaseException failure;
     try {
         expected = ReadAndCompare();
@@ -78,17 +78,27 @@ bool CHARTIdentificationService::ReadAndCompare() {
     // Taken before command 0: a reply that comes on a later connection confirms nothing.
     const std::uint32_t connection = m_access->CurrentConnection();
     reply = m_access->IdentityExchange(status);
-    const wchar_t* refusal = FailureOf(status);
-    m_failureKey = refusal ? refusal : kWrongDevice;
-    if (refusal || reply.empty())
+    if (const wchar_t* refusal = FailureOf(status)) {
+        m_failureKey = refusal;
         return false;
-    CBinaryData bytes;
-    bytes.Assign(reply.data(), static_cast<ULONG>(reply.size()));
-    const bool expected = *bytes[kManufacturerByte] == m_manufacturerId &&
-                          *bytes[kDeviceTypeByte] == m_deviceType &&
-                          *bytes[kDeviceRevisionByte] == m_deviceRevision;
-    if (!expected)
+    }
+    // Only a reply that holds all three bytes names a device: an empty one
+    // (an error code without data) or one cut short names none, whatever
+    // the bytes it holds.
+    m_failureKey = kReplyUnreadable;
+    if (reply.empty())
         return false;
+    if (reply.size() <= kDeviceRevisionByte)
+        throw CBaseException(
+            ZELMAR_LOCATION(kLocation), ErrorCode::kInvalidIndex,
+            SafeFormat(L"The command-0 reply holds %u bytes, too few for the identity.", reply.size()));
+    const bool expected = reply[kManufacturerByte] == m_manufacturerId &&
+                          reply[kDeviceTypeByte] == m_deviceType &&
+                          reply[kDeviceRevisionByte] == m_deviceRevision;
+    if (!expected) {
+        m_failureKey = kWrongDevice;
+        return false;
+    }
     if (!m_access->ConfirmIdentity(connection)) {
         m_failureKey = kCommunicationLost;
         return false;

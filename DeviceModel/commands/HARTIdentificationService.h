@@ -32,7 +32,8 @@ public:
 
     // A failure (no access in time, no valid reply, a reply shorter than six
     // bytes) is logged once as an error and answers false; an empty reply
-    // answers false without a record.
+    // answers false without a record. Only a reply that holds another
+    // identity fails as kWrongDevice.
     bool IsExpectedDeviceTypeConnected() override;
     const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
     bool IsStillConfirmed() override;
@@ -52,7 +53,7 @@ private:
     std::uint8_t m_deviceType = 0;
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
-    const wchar_t* m_failureKey = kWrongDevice;
+    const wchar_t* m_failureKey = kNotChecked;
     std::vector<std::uint8_t> m_confirmedReply;
     HARTResponseStatus m_confirmedStatus;
 };

@@ -78,8 +78,7 @@ bool CTransferSteps::CheckIdentity() const {
     if (identification != nullptr && identification->IsExpectedDeviceTypeConnected())
         return true;
     ReportProgress(kFullProgress);
-    SignalError(GetLanguageText(identification ? identification->GetFailureTextKey()
-                                               : IIdentificationService::kWrongDevice));
+    SignalError(GetLanguageText(IIdentificationService::FailureTextKeyOf(identification)));
     return false;
 }
 

@@ -492,9 +492,11 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
     // its exchanges then fail once that connection has ended. A name the
     // store holds no method for runs nothing, and asks the device nothing.
     if (operations->GetMethodByName(methodName) && !ConfirmDeviceForMethod()) {
+        // The reason the check's dialog told.
         if (!caller.empty())
-            GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished),
-                                  GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+            GetUIManager().Notify(
+                caller, ToCode(UINotificationCode::MethodFinished),
+                FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", m_identityCheck.FailureReason()));
         return;
     }
     operations->CallMethodByName(methodName, caller);

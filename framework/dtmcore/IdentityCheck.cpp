@@ -7,8 +7,6 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
 
-#include <string_view>
-
 namespace {
 constexpr std::int32_t kIdentityCheckStarted = 150;
 constexpr std::int32_t kIdentityCheckResult = 151;
@@ -41,22 +39,21 @@ bool CIdentityCheck::CheckConfirmedDeviceAgain() {
     return false;
 }
 
+std::wstring CIdentityCheck::FailureReason() const {
+    return GetLanguageText(IIdentificationService::FailureTextKeyOf(Identification()));
+}
+
 void CIdentityCheck::Reject(IIdentificationService* identification) {
-    // The user reads why: only a device that answered as another device type
-    // is called a mismatch. A check whose connection was lost found no other
-    // device: the next action checks again.
-    const std::wstring_view failure =
-        identification ? identification->GetFailureTextKey() : IIdentificationService::kWrongDevice;
-    const std::wstring reasonKey(failure == IIdentificationService::kWrongDevice
-                                     ? L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG"
-                                     : failure);
+    // Only a device that answered as another device type is a mismatch; a
+    // check that could not read who answered leaves the device not checked,
+    // so that the next action checks again.
+    const bool mismatch = IIdentificationService::FoundAnotherDevice(identification);
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
-    m_core.SetIdentityCheckState(failure == IIdentificationService::kCommunicationLost ? kNotChecked
-                                                                                       : kMismatch);
+    m_core.SetIdentityCheckState(mismatch ? kMismatch : kNotChecked);
     try {
-        CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
-                                        GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
-                                        GetLanguageText(reasonKey));
+        CUserDialog(&m_core).ShowDialog(
+            CUserDialog::kMessageStop, GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
+            mismatch ? GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG") : FailureReason());
     } catch (...) {
         // The wrong device must not stay connected, whatever became of the message.
         m_core.CloseConnection();

@@ -6,9 +6,12 @@
 // The state lives in the DTM core (its identity-check state: 0 not checked,
 // 1 the expected device, 2 a mismatch); a confirmation is the HART access's,
 // holds for the connection it was made on, and nothing but the check's own
-// command goes out on any other.
+// command goes out on any other. A check that read no identity (busy,
+// refused, lost, cut short) leaves the state 0: the next action checks again.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
+#include <string>
+
 class CDTMCoreImpl;
 class IIdentificationService;
 
@@ -31,12 +34,16 @@ public:
     // builds the consistent online data set for the expected device; a
     // failed or cancelled build asks for a new check next time.
     void EnsureIdentityAndConsistency();
+    // Why the last check failed, in the user's language: the identification
+    // service's reason, which the dialog, a method not started and a
+    // transfer all tell.
+    std::wstring FailureReason() const;
 
 private:
     // The device model's identification service; null without one.
     IIdentificationService* Identification() const;
-    // Tells the user why the check failed, records the state (a mismatch, or
-    // not checked when the check lost its connection) and closes the connection.
+    // Tells the user why the check failed, records the state (a mismatch
+    // when another identity was read, else not checked) and closes the connection.
     void Reject(IIdentificationService* identification);
 
     CDTMCoreImpl& m_core;

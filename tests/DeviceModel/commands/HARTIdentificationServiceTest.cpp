@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -76,6 +78,61 @@ TEST_F(HARTIdentificationServiceTest, ACheckWhoseConnectionEndsConfirmsNothing) 
     EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
     EXPECT_TRUE(m_service.IsStillConfirmed());
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>(2, 0)) << "the aborted one never reached the device";
+}
+
+// Only a reply that holds the whole identity and names another one is
+// another device; every other failure says what kept the check from reading
+// one. Each takes the confirmation back, and the next check confirms again.
+TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFailsAsAnotherDevice) {
+    // The reply's first two bytes (254 and the manufacturer) only.
+    const auto cutToTwoBytes = [this] {
+        m_link.m_transmitter.SetReplyFilter(
+            [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
+                if (command == 0 && (*left)-- > 0)
+                    reply.data.resize(2);
+            });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::uint8_t expectedManufacturer;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"another manufacturer", [] {}, 189, IIdentificationService::kWrongDevice},
+        {"busy", [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcBusy, 1); }, 188,
+         IIdentificationService::kDeviceBusy},
+        {"access restricted",
+         [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcAccessRestricted, 1); }, 188,
+         IIdentificationService::kAccessRestricted},
+        {"code 6 without data", [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, 6, 1); }, 188,
+         IIdentificationService::kReplyUnreadable},
+        {"cut short before the revision, another manufacturer in it", cutToTwoBytes, 189,
+         IIdentificationService::kReplyUnreadable},
+        {"lost on the line", [this] { m_link.m_transmitter.LoseRepliesTo(0, 0x82, 1); }, 188,
+         IIdentificationService::kCommunicationLost},
+    };
+    m_link.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service.SetExpectedIdentity(188, 127, 1);
+        ASSERT_TRUE(m_service.IsExpectedDeviceTypeConnected());
+        m_service.SetExpectedIdentity(c.expectedManufacturer, 127, 1);
+        c.arrange();
+        EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
+        EXPECT_EQ(std::wstring(m_service.GetFailureTextKey()), c.reason);
+        EXPECT_EQ(IIdentificationService::FoundAnotherDevice(&m_service),
+                  std::wstring(c.reason) == IIdentificationService::kWrongDevice);
+        EXPECT_FALSE(m_service.IsStillConfirmed());
+        m_link.m_transmitter.SetReplyFilter(nullptr);
+    }
+    // Nothing that could not check at all calls the device another one.
+    CHARTIdentificationService withoutIdentity(&m_link.m_access);
+    EXPECT_FALSE(withoutIdentity.IsExpectedDeviceTypeConnected());
+    EXPECT_EQ(std::wstring(withoutIdentity.GetFailureTextKey()), IIdentificationService::kNotChecked);
+    EXPECT_EQ(std::wstring(IIdentificationService::FailureTextKeyOf(nullptr)),
+              IIdentificationService::kNotChecked);
+    EXPECT_FALSE(IIdentificationService::FoundAnotherDevice(nullptr));
 }
 
 TEST_F(HARTIdentificationServiceTest, AShortReplyIsFalseWithOneErrorRecordAndAnEmptyOneWithout) {

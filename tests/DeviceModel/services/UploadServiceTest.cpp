@@ -2,6 +2,7 @@
 // set of the test device model.
 #include "DeviceModel/services/UploadService.h"
 
+#include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/Parameters.h"
 #include "DeviceModel/services/TransferTestModel.h"
 
@@ -277,6 +278,45 @@ TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
     m_model.ExpectAnotherDeviceRefused([&](bool& aborted) { return Run(aborted); }, L"Upload started.",
                                        L"Error during Upload. Before image was applied.");
     EXPECT_FLOAT_EQ(OfflineFloat(test::kPressureValue), 1.5f);
+}
+
+// An identification service that does not tell whether its device is still
+// confirmed confirms nothing after its check: an upload or a download that
+// relies on it sends nothing after command 0 and fails with the reason.
+TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBothTransfers) {
+    class CheckOnly final : public IIdentificationService {
+    public:
+        explicit CheckOnly(IIdentificationService& check) : m_check(check) {}
+        bool IsExpectedDeviceTypeConnected() override { return m_check.IsExpectedDeviceTypeConnected(); }
+
+    private:
+        IIdentificationService& m_check;
+    } checkOnly(m_model.m_identification);
+    CUpDownLoadEnvironment environment = m_model.Environment(&m_model.m_device.m_parameters);
+    environment.m_identificationService = &checkOnly;
+    CHartUploadService upload(environment);
+    CDownloadService download(environment);
+    for (std::int32_t id : kUploadList) {
+        upload.AddParameterId(id);
+        download.AddParameterId(id);
+    }
+    const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
+    const std::vector<BYTE> stored = StoredBytes();
+    for (const bool isUpload : {true, false}) {
+        SCOPED_TRACE(isUpload ? "upload" : "download");
+        const std::size_t sent = m_model.Sent().size();
+        const std::size_t errors = m_model.m_device.m_notification.Errors().size();
+        bool aborted = true;
+        EXPECT_FALSE(isUpload ? upload.PerformUploadFromDevice(&aborted)
+                              : download.PerformDownloadToDevice(&aborted));
+        EXPECT_FALSE(aborted);
+        const Commands all = m_model.Sent();
+        EXPECT_EQ(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()), Commands{0});
+        const Texts told = m_model.m_device.m_notification.Errors();
+        ASSERT_GT(told.size(), errors);
+        EXPECT_EQ(told[errors], notChecked);
+    }
+    EXPECT_EQ(StoredBytes(), stored) << "nothing read was kept";
 }
 
 TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {

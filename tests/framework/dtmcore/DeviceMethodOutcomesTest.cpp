@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 using Commands = std::vector<std::uint8_t>;
 
 constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
-constexpr LONG kOnlineSet = 2;
-constexpr LONG kStartSession = 0;
 constexpr std::uint8_t kFixCurrent = 40;
 constexpr std::uint8_t kTrimAt4mA = 45;
 constexpr const wchar_t* kOk = L"click ok";
@@ -136,14 +134,7 @@ class DeviceMethodOutcomes : public test::TransmitterCoreOnFrame, public testing
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(SetCommunication(), L"TRUE");
-        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
-        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
-        // The online interface is open: the device was confirmed and its values read.
-        ASSERT_EQ(FromInterface([&] { return ui.EditAction(kOnlineSet, kStartSession, L""); }), L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return Notifications(kOnline, 151, 151) == Texts{L"151 1"}; }));
-        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
         // Timed pages count on this clock, which moves while one is shown.
         m_installed.emplace(m_clock);
     }
@@ -298,7 +289,8 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
             return call.second.find(mismatch) != std::wstring::npos;
         }));
-        EXPECT_EQ(end, L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+        EXPECT_EQ(end, L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED",
+                                                     GetLanguageText(L"ERROR_CONNECTED_DEVICE")));
         return;
     }
     // The connection ended while the method ran: nothing more reached any
@@ -345,7 +337,8 @@ TEST_P(DeviceMethodSwappedOnOneConnection, AsksOnlyTheIdentityAndDoesNotRun) {
     EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
         return call.second.find(mismatch) != std::wstring::npos;
     }));
-    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED"));
+    EXPECT_EQ(Finished().back(), L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED",
+                                                               GetLanguageText(L"ERROR_CONNECTED_DEVICE")));
 }
 
 std::vector<Case> EveryMethodBeforeStart() {

@@ -326,7 +326,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              t.Transmitter().SetWriteProtected(false);
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
-         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")},
+         {GetLanguageText(L"IDENTITY_REPLY_UNREADABLE")},
          true},
         {"the communication is gone",
          [](OnlineTransfer& t) {

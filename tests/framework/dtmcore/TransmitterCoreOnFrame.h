@@ -31,6 +31,8 @@ namespace test {
 
 inline constexpr const wchar_t* kTransmitter = L"Zelmar Pressure Transmitter";
 inline constexpr std::int32_t kPollingAddress = 1;
+inline constexpr LONG kOnlineSet = 2;
+inline constexpr LONG kStartSession = 0;
 
 class TransmitterCoreOnFrame : public test::DtmCoreOnFrame {
 protected:
@@ -60,6 +62,20 @@ protected:
         ASSERT_TRUE(Create()) << "the DTM could not be made of the transmitter's parts";
         Configure(test::CoreDeviceType(kTransmitter));
         ASSERT_NE(Model(), nullptr);
+    }
+    // The online window open on the checked device: its user interface
+    // registered and its session started, the device confirmed and its values read.
+    void OpenOnlineWindow() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        fixtures::ScriptedUserInterface& ui = UserInterface(CDTMCoreImpl::kOnlineProgId);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        ASSERT_EQ(FromInterface([&] { return ui.EditAction(kOnlineSet, kStartSession, L""); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] {
+            return Notifications(CDTMCoreImpl::kOnlineProgId, 151, 151) ==
+                   std::vector<std::wstring>{L"151 1"};
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     }
     bool Online() {
         bool online = false;

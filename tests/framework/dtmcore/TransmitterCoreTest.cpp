@@ -176,14 +176,13 @@ TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
 }
 
 // The frame's dialog tells why the check failed: only a device that answered
-// as another device type is called a mismatch. A check that found no other
-// device for a lost connection lets the next action check again.
+// as another device type is called a mismatch. A check that read no other
+// device lets the next action check again.
 struct IdentityRejectionCase {
     const char* name;
     std::function<void(fixtures::SimulatedTransmitter&, fixtures::SimulatedFrame&)> cause;
     const wchar_t* reasonKey;
     bool mismatch;
-    bool lost;
 };
 
 void PrintTo(const IdentityRejectionCase& c, std::ostream* os) {
@@ -213,9 +212,9 @@ TEST_P(IdentityRejection, TellsTheTrueReasonInTheFramesDialog) {
     }
     const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
     EXPECT_TRUE(std::ranges::all_of(commands, [](std::uint8_t command) { return command == 0; }));
-    if (!c.lost)
+    if (c.mismatch)
         return;
-    // The connection was lost: the next action checks again and finds the expected one.
+    // No other device was read: the next action checks again and finds the expected one.
     m_core->EnsureIdentityAndConsistency();
     EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 4),
               (std::vector<std::wstring>{L"150 ", L"151 2", L"150 ", L"151 1"}));
@@ -229,29 +228,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IdentityRejectionCase{"AnotherDeviceType",
                               [](auto& transmitter, auto&) { transmitter.SetValue("device_type", {99}); },
-                              L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG", true, false},
+                              L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG", true},
         IdentityRejectionCase{"DeviceBusy",
                               [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 32, 1); },
-                              IIdentificationService::kDeviceBusy, false, false},
+                              IIdentificationService::kDeviceBusy, false},
         IdentityRejectionCase{"AccessRestricted",
                               [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 16, 1); },
-                              IIdentificationService::kAccessRestricted, false, false},
+                              IIdentificationService::kAccessRestricted, false},
         IdentityRejectionCase{"ReplyLostOnTheLine",
                               [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-                              IIdentificationService::kCommunicationLost, false, true},
+                              IIdentificationService::kCommunicationLost, false},
         IdentityRejectionCase{
             "ConnectionAbortedInsteadOfAnswered",
             [](auto&, auto& frame) { frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead); },
-            IIdentificationService::kCommunicationLost, false, true},
+            IIdentificationService::kCommunicationLost, false},
         IdentityRejectionCase{"FrameAnswersACommunicationError",
                               [](auto&, auto& frame) {
                                   frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
                               },
-                              IIdentificationService::kCommunicationLost, false, true},
+                              IIdentificationService::kCommunicationLost, false},
         IdentityRejectionCase{
             "ConnectRefused",
             [](auto&, auto& frame) { frame.Script(FrameRequest::Connect, FrameBehaviour::Refuse); },
-            IIdentificationService::kCommunicationLost, false, true}),
+            IIdentificationService::kCommunicationLost, false}),
     [](const testing::TestParamInfo<IdentityRejectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {

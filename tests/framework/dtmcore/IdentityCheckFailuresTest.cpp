@@ -1,0 +1,226 @@
+// An identity check that reads no identity (the device busy or refusing
+// access, its reply cut short or carrying no data, the reply lost, the
+// connection aborted) on each road that checks: an online write, a raw
+// command, a session start, a device method and an upload, as a user
+// interface and the frame ask through the DTM's interfaces. Nothing but
+// command 0 reaches the device, the dialog, the method's end and the
+// transfer's failure all name that reason (never another device), and the
+// device stays unchecked: the next write checks again and reaches it.
+#include "TransmitterCoreOnFrame.h"
+
+#include "fixtures/DocumentText.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/com/Bstr.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "ui/text/TransferOutcome.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+using Commands = std::vector<std::uint8_t>;
+
+constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
+using test::kOnlineSet;
+using test::kStartSession;
+constexpr LONG kWrite = 5;
+constexpr LONG kHartCommand = 14;
+constexpr std::uint8_t kWriteDamping = 34;
+constexpr std::uint8_t kAccessRestricted = 16;
+constexpr std::uint8_t kBusy = 32;
+constexpr std::uint8_t kDeviceSpecificError = 6;
+
+struct Cause {
+    const char* name;
+    // Makes the next command 0 fail so.
+    std::function<void(fixtures::SimulatedTransmitter&, fixtures::SimulatedFrame&)> arrange;
+    const wchar_t* reasonKey;
+};
+
+// The next command-0 reply loses all but its first four bytes: byte 5, the revision, is missing.
+void CutTheNextIdentityReply(fixtures::SimulatedTransmitter& transmitter) {
+    transmitter.SetReplyFilter(
+        [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
+            if (command == 0 && (*left)-- > 0)
+                reply.data.resize(4);
+        });
+}
+
+const Cause kCauses[] = {
+    {"busy", [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kBusy, 1); },
+     IIdentificationService::kDeviceBusy},
+    {"access_restricted",
+     [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kAccessRestricted, 1); },
+     IIdentificationService::kAccessRestricted},
+    {"reply_cut_short", [](auto& transmitter, auto&) { CutTheNextIdentityReply(transmitter); },
+     IIdentificationService::kReplyUnreadable},
+    {"code_6_without_data",
+     [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kDeviceSpecificError, 1); },
+     IIdentificationService::kReplyUnreadable},
+    {"reply_lost", [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
+     IIdentificationService::kCommunicationLost},
+    {"frame_aborts",
+     [](auto&, auto& frame) {
+         frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+     },
+     IIdentificationService::kCommunicationLost},
+};
+
+enum class Road { Write, RawCommand, SessionStart, Method, Upload };
+
+struct Case {
+    const Cause* cause;
+    Road road;
+};
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (const Cause& cause : kCauses)
+        for (const Road road :
+             {Road::Write, Road::RawCommand, Road::SessionStart, Road::Method, Road::Upload})
+            cases.push_back({&cause, road});
+    return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    static const char* const kRoads[] = {"write", "raw_command", "session_start", "method", "upload"};
+    return std::string(info.param.cause->name) + "_on_" + kRoads[static_cast<int>(info.param.road)];
+}
+
+class IdentityCheckFailure : public test::TransmitterCoreOnFrame, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
+        m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+        // The connection the device was confirmed on ends: the next road checks on a new one.
+        m_frame->AbortConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    }
+    void TearDown() override {
+        m_transmitter.SetReplyFilter(nullptr);
+        TransmitterCoreOnFrame::TearDown();
+    }
+
+    std::wstring EditAction(LONG action, const std::wstring& data) {
+        return FromInterface([&] { return m_interfaces.front()->EditAction(kOnlineSet, action, data); });
+    }
+    std::wstring Upload(const std::wstring& id) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(id).Get(),
+                                                                               Bstr(L"").Get(), result);
+        });
+    }
+    Texts Results() { return Notifications(kOnline, 151, 151); }
+    Texts ResultsSince(std::size_t from) {
+        const Texts all = Results();
+        return Texts(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+    Texts WriteOutcomes() { return Notifications(kOnline, 552, 553); }
+    Texts FrameEvents(const std::wstring& method) {
+        Texts seen;
+        for (const fixtures::FrameEvent& event : m_frame->Events(method))
+            seen.push_back(event.first + L" " + event.second);
+        return seen;
+    }
+    // The text of each message the frame was asked to show.
+    Texts Dialogs() {
+        Texts texts;
+        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"UserDialog"))
+            texts.push_back(fixtures::TextAt(call.second, L"//TextLine/@*"));
+        return texts;
+    }
+    Commands ReceivedSince(std::size_t from) const {
+        const Commands all = m_transmitter.ReceivedCommands();
+        return Commands(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+    // Runs the road and waits (bounded) until it has ended.
+    void Take(Road road) {
+        const std::size_t results = Results().size();
+        switch (road) {
+        case Road::Write: {
+            const std::size_t outcomes = WriteOutcomes().size();
+            ASSERT_EQ(EditAction(kWrite, std::to_wstring(m_damping)), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return WriteOutcomes().size() > outcomes; }));
+            break;
+        }
+        case Road::RawCommand:
+            ASSERT_EQ(
+                EditAction(kHartCommand, L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>"),
+                L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return Results().size() > results; }));
+            break;
+        case Road::SessionStart:
+            ASSERT_EQ(EditAction(kStartSession, L""), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return Results().size() > results; }));
+            break;
+        case Road::Method:
+            ASSERT_EQ(FromInterface([&] { return m_interfaces.front()->CallMethod(L"menu_zero"); }), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return !Notifications(kOnline, 5001, 5001).empty(); }));
+            break;
+        case Road::Upload:
+            ASSERT_EQ(Upload(L"U1"), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return !FrameEvents(L"OnUploadFinished").empty(); }));
+            ASSERT_TRUE(WaitForNotification(kOnline, 503));
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+
+    std::int32_t m_damping = 0;
+};
+
+TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainAndReachesTheDevice) {
+    const Case& c = GetParam();
+    const std::wstring reason = GetLanguageText(c.cause->reasonKey);
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    const std::size_t results = Results().size();
+    const std::size_t errors = m_frame->Events(L"OnErrorMessage").size();
+    c.cause->arrange(m_transmitter, *m_frame);
+
+    ASSERT_NO_FATAL_FAILURE(Take(c.road));
+
+    const Commands road = ReceivedSince(commands);
+    EXPECT_LE(road.size(), 1u) << testing::PrintToString(road);
+    EXPECT_TRUE(std::ranges::all_of(road, [](std::uint8_t command) { return command == 0; }))
+        << "only the identity was asked: " << testing::PrintToString(road);
+    if (c.road == Road::Upload) {
+        // The transfer's own check tells the frame, and the controls hear the same reason.
+        EXPECT_EQ(FrameEvents(L"OnUploadFinished"), Texts{L"U1 false"});
+        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+        ASSERT_GT(told.size(), errors);
+        EXPECT_EQ(told[errors].second, reason);
+        EXPECT_EQ(Notifications(kOnline, 503, 503), Texts{L"503 " + CTransferOutcome::Failure(reason)});
+    } else {
+        EXPECT_EQ(ResultsSince(results), Texts{L"151 2"});
+        EXPECT_EQ(Dialogs(), Texts{reason}) << "never another device, which was not read";
+    }
+    if (c.road == Road::Method) {
+        EXPECT_EQ(Notifications(kOnline, 5000, 5001),
+                  Texts{L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", reason)})
+            << "no page of a method that did not run, and its end says why";
+    }
+
+    // The device was left unchecked: the next write checks it again, finds
+    // the expected device and reaches it.
+    m_transmitter.SetReplyFilter(nullptr);
+    const std::size_t beforeWrite = m_transmitter.ReceivedCommands().size();
+    const std::size_t confirmed = Results().size();
+    const std::size_t outcomes = WriteOutcomes().size();
+    ASSERT_EQ(EditAction(kWrite, std::to_wstring(m_damping)), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return WriteOutcomes().size() > outcomes; }));
+    EXPECT_EQ(WriteOutcomes().back(),
+              L"553 <WriteDone parameterId=\"" + std::to_wstring(m_damping) + L"\"/>");
+    const Commands write = ReceivedSince(beforeWrite);
+    ASSERT_FALSE(write.empty());
+    EXPECT_EQ(write.front(), 0) << "checked first";
+    EXPECT_NE(std::ranges::find(write, kWriteDamping), write.end()) << testing::PrintToString(write);
+    EXPECT_EQ(ResultsSince(confirmed), Texts{L"151 1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCauseOnEveryRoad, IdentityCheckFailure, testing::ValuesIn(AllCases()),
+                         CaseName);
+
+} // namespace
