@@ -310,6 +310,11 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
     ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
 }
 
+void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring& text) {
+    // The online control is sent only the kinds made for it.
+    m_core.GetUIManager().NotifyAllNamed(CDTMCoreImpl::kOfflineProgId, kind, text);
+}
+
 void CEditSessions::ExecuteOffline(const CommandRequest& request) {
     switch (request.editAction) {
     case kPrint:
@@ -319,13 +324,13 @@ void CEditSessions::ExecuteOffline(const CommandRequest& request) {
         ApplyOfflineEdits(request.parameterSetId);
         // A window shows a value as modified until it learns that it is stored;
         // the windows share the edits, and the one that asked knows itself by the data.
-        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), request.data);
+        NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
         DiscardEdits(request.parameterSetId);
         // Every offline window shares the edits: each shows the stored values
         // again, and the one that asked for the discard knows itself by the data.
-        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
+        NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), request.data);
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);

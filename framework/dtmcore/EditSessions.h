@@ -86,6 +86,8 @@ private:
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(const CommandRequest& request);
+    // To every offline control: the edits they share were applied or discarded.
+    void NotifyOfflineControls(std::int32_t kind, const std::wstring& text);
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
