@@ -574,9 +574,10 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                             return false;
                         }
                         // Right after the check: once the DTM holds the device confirmed.
-                        if (p.transaction == 0)
+                        if (p.transaction == 0) {
                             EXPECT_TRUE(WaitUntil([&] { return access.IsIdentityConfirmed(); }))
                                 << "the DTM did not confirm the device its check heard";
+                        }
                         return true;
                     });
                 }
