@@ -136,7 +136,16 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
-        provider.TransactionRequest(invokeId, request, false);
+        const std::uint32_t connection = CurrentConnection();
+        try {
+            provider.TransactionRequest(invokeId, request, false);
+        } catch (...) {
+            // A frame that does not take the request may have ended the
+            // connection before it says so: the device there is checked again.
+            std::uint32_t confirmed = connection;
+            m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+            throw;
+        }
         const CHartXMLExtractor answer =
             ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
         status = answer.GetResponseStatus();

@@ -14,7 +14,8 @@
 // identity check's command 0 goes out on a connection whose device identity
 // was not confirmed: a connection that ends takes its confirmation with it,
 // so that whatever answers on a later one is asked nothing before it is
-// checked again.
+// checked again; so does a request the frame does not take, since a frame
+// may refuse the requests of a connection it ended before it tells so.
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
 // and their exchanges, which guards the connect parameters and the builder's
@@ -66,7 +67,8 @@ public:
     void Abort();
     // Returns the reply bytes and fills the status; a reply whose bytes are
     // not hexadecimal text fails with 555. Fails with 578 and sends nothing
-    // unless the identity is confirmed on the connection open now.
+    // unless the identity is confirmed on the connection open now. A request
+    // the frame refuses or fails takes the confirmation back.
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);
     // Command 0 with no request data, whatever the identity: the identity

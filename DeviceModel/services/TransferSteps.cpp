@@ -140,7 +140,7 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
             if (!IsCheckedDeviceConfirmed())
-                SignalError(GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED"));
+                SignalError(GetLanguageText(kCheckedDeviceGoneKey));
             try {
                 stages.failed();
             }

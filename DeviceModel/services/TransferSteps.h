@@ -29,6 +29,8 @@ public:
     // Before the data set is switched, so that the device settles.
     static constexpr DWORD kSettleDelayMs = 20;
     static constexpr std::int32_t kAllDataLoaded = 3;
+    // The text a failed run tells when the device it checked is gone.
+    static constexpr const wchar_t* kCheckedDeviceGoneKey = L"TRANSFER_DEVICE_NOT_CHECKED";
 
     CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey);
 

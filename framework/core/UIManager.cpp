@@ -244,11 +244,22 @@ void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, cons
 }
 
 void CUIManager::NotifyAll(std::int32_t kind, const std::wstring& text) {
+    PostToEach({}, kind, text);
+}
+
+void CUIManager::NotifyAllNamed(const std::wstring& controlName, std::int32_t kind,
+                                const std::wstring& text) {
+    if (!controlName.empty())
+        PostToEach(controlName, kind, text);
+}
+
+void CUIManager::PostToEach(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) {
     MutexLock guard(m_lock);
     if (m_closing)
         return;
     for (const auto& control : m_controls)
-        Post(control->m_cookie, kind, text);
+        if (controlName.empty() || control->m_controlName == controlName)
+            Post(control->m_cookie, kind, text);
 }
 
 void CUIManager::Post(DWORD cookie, std::int32_t kind, const std::wstring& text) {

@@ -50,6 +50,9 @@ public:
     void Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) override;
     // Every control, in registration order; nothing while closing.
     void NotifyAll(std::int32_t kind, const std::wstring& text) override;
+    // Every control registered under exactly this name, in registration
+    // order; nothing while closing.
+    void NotifyAllNamed(const std::wstring& controlName, std::int32_t kind, const std::wstring& text);
     bool IsControlRegistered(const std::wstring& controlName) override;
     // None queued and none on its way: each posted one has returned from its control.
     bool AllNotificationsDelivered() { return m_queue.IsIdle(); }
@@ -71,6 +74,9 @@ private:
     // Cookie 0 removes every pending notification.
     void RemoveNotifications(DWORD cookie);
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
+    // Posts to every control the name matches, an empty one matching all.
+    void PostToEach(const std::wstring& controlName, std::int32_t kind, const std::wstring& text)
+        ZELMAR_EXCLUDES(m_lock);
     std::vector<std::wstring> GetInvokeIds();
     void Post(DWORD cookie, std::int32_t kind, const std::wstring& text);
     void ExecuteNotification(_Notification* notification);

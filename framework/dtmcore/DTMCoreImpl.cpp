@@ -124,7 +124,9 @@ bool CDTMCoreImpl::Initialize(const void* module, IDtm* self) {
 }
 
 void CDTMCoreImpl::SignalError(std::wstring message) {
-    m_onlineTransfer.NoteError(message);
+    // A running transfer tells the frame its messages itself when it ends.
+    if (m_onlineTransfer.HoldError(message))
+        return;
     CDTMBase::SignalError(std::move(message));
 }
 

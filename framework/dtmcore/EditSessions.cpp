@@ -315,7 +315,7 @@ void CEditSessions::EndUnstoredApply(CommandRequest& request) {
         !request.offlineValues)
         return;
     m_offlineApplies.Forget(std::exchange(request.offlineValues, nullptr));
-    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsNotApplied), request.data);
+    NotifyOfflineControls(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 
 bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
@@ -385,6 +385,11 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
     ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
 }
 
+void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring& text) {
+    // The online control is sent only the kinds made for it.
+    m_core.GetUIManager().NotifyAllNamed(CDTMCoreImpl::kOfflineProgId, kind, text);
+}
+
 void CEditSessions::ExecuteOffline(CommandRequest& request) {
     switch (request.editAction) {
     case kPrint:
@@ -394,7 +399,7 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
         ApplyOfflineEdits(request);
         // A window shows a value as modified until it learns that it is stored;
         // the windows share the edits, and the one that asked knows itself by the data.
-        m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsApplied), request.data);
+        NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
         DiscardEdits(request);
@@ -402,7 +407,7 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
         // again, and the one that asked for the discard knows itself by the
         // data. A discard that dropped nothing is no news to any.
         if (request.droppedEdits)
-            m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditsDiscarded), request.data);
+            NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), request.data);
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);

@@ -99,6 +99,8 @@ private:
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);
+    // To every offline control: the edits they share were applied or discarded.
+    void NotifyOfflineControls(std::int32_t kind, const std::wstring& text);
     bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.

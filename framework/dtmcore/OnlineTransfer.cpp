@@ -8,6 +8,7 @@
 #include "DeviceModel/services/IDownloadService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "DeviceModel/services/IUploadService.h"
+#include "DeviceModel/services/TransferSteps.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -70,6 +71,15 @@ std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) 
                            [download](const std::wstring& id) { download->SetInvokeId(id); },
                            [download](const std::wstring& id) { download->Cancel(id); },
                            [download](bool* aborted) { return download->PerformDownloadToDevice(aborted); }};
+}
+
+// The one reason a failed transfer tells: that the device it checked is
+// gone when the run found so, whatever failed on its way there (the run
+// finds it after the failed exchange that may have been the first to
+// notice); else the first message told.
+std::wstring ReasonOf(const std::vector<std::wstring>& held) {
+    const std::wstring gone = GetLanguageText(CTransferSteps::kCheckedDeviceGoneKey);
+    return std::ranges::find(held, gone) != held.end() ? gone : held.front();
 }
 
 } // namespace
@@ -192,11 +202,12 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
     std::wstring ending = kCanceled;
     if (StartRunning(kind, id)) {
-        ListenForReason();
-        Outcome outcome;
+        HoldErrors();
+        const Outcome outcome = Transfer(kind, id);
+        const std::vector<std::wstring> held = ReleaseErrors();
+        std::wstring reason;
         try {
-            outcome = Transfer(kind, id);
-            Report(kind, request, outcome);
+            reason = Report(kind, request, outcome, held);
         }
         ZELMAR_CATCH_AND_LOG(IsUpload(kind) ? L"CDTMCoreImpl::HandleUploadRequest"
                                             : L"CDTMCoreImpl::HandleDownloadRequest",
@@ -207,7 +218,6 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
             }
             ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::UnlockDataSet", m_core.Callback_GetLogContext())
         }
-        const std::wstring reason = TakeReason();
         ending = outcome.aborted     ? kCanceled
                  : outcome.succeeded ? kSuccess
                                      : CTransferOutcome::Failure(reason);
@@ -221,6 +231,7 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
 
 COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std::wstring& invokeId) {
     Outcome outcome;
+    // Never throws: the messages held meanwhile are given back after it.
     try {
         outcome.locked = m_core.GetPersistenceManager().LockDataSet();
         if (outcome.locked)
@@ -236,28 +247,39 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
     return outcome;
 }
 
-void COnlineTransfer::Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome) {
+std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome,
+                                     const std::vector<std::wstring>& held) {
     const std::wstring& invokeId = request.text;
     if (outcome.aborted) {
-        // The frame hears nothing of an aborted transfer; a download's
-        // progress display goes away.
+        // The frame hears nothing of an aborted transfer, nor what it told on
+        // its way; a download's progress display goes away.
         if (!IsUpload(kind))
             m_core.SignalProgress(L"", 100, false);
-        return;
+        return {};
     }
+    std::vector<std::wstring> told;
+    if (outcome.succeeded)
+        told = held;
+    else if (!held.empty())
+        told.push_back(ReasonOf(held));
+    if (!outcome.locked)
+        told.insert(told.begin(),
+                    GetLanguageText(IsUpload(kind)
+                                        ? L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"
+                                        : L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED"));
+    // An upload that gave no reason of its own still says that it failed.
+    if (IsUpload(kind) && !outcome.succeeded && held.empty())
+        told.push_back(L"Upload parameters failed.");
+    for (const std::wstring& message : told)
+        m_core.SignalError(message);
     if (IsUpload(kind)) {
-        if (!outcome.locked)
-            m_core.SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"));
-        if (!outcome.succeeded)
-            m_core.SignalError(L"Upload parameters failed.");
-        else
+        if (outcome.succeeded)
             TakeOverIntoOnlineDataSet(request.askedAt);
         m_core.SignalUploadFinished(invokeId, outcome.succeeded);
-        return;
+    } else {
+        m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
     }
-    if (!outcome.locked)
-        m_core.SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED"));
-    m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
+    return outcome.succeeded || told.empty() ? std::wstring() : told.front();
 }
 
 void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
@@ -293,22 +315,24 @@ void COnlineTransfer::EndFlushed(const CommandRequest& request) {
     NotifyEnd(request.kind, kCanceled);
 }
 
-void COnlineTransfer::ListenForReason() {
+void COnlineTransfer::HoldErrors() {
     std::lock_guard guard(m_lock);
     m_reporter = std::this_thread::get_id();
-    m_reason.clear();
+    m_held.clear();
 }
 
-std::wstring COnlineTransfer::TakeReason() {
+std::vector<std::wstring> COnlineTransfer::ReleaseErrors() {
     std::lock_guard guard(m_lock);
     m_reporter = {};
-    return std::exchange(m_reason, {});
+    return std::exchange(m_held, {});
 }
 
-void COnlineTransfer::NoteError(const std::wstring& message) {
+bool COnlineTransfer::HoldError(const std::wstring& message) {
     std::lock_guard guard(m_lock);
-    if (m_reporter == std::this_thread::get_id() && m_reason.empty())
-        m_reason = message;
+    if (m_reporter != std::this_thread::get_id())
+        return false;
+    m_held.push_back(message);
+    return true;
 }
 
 void COnlineTransfer::NotifyEnd(std::int32_t kind, const std::wstring& outcome) {

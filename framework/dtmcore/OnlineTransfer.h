@@ -4,7 +4,9 @@
 // request answers the frame under its own invoke id and ends with exactly
 // one closing notification to the user interfaces (503 upload, 502
 // download) carrying its outcome: "Success", "Canceled" or "Error" with the
-// first error message the frame heard from the transfer. A cancel
+// reason the frame was told. The error messages a transfer tells on its way
+// are held until it ends: a failed one tells the frame one reason, a
+// cancelled one none, a successful one each in turn. A cancel
 // reaches the running request through its service's abort flag and a
 // queued one through a mark its handler reads; the user interfaces hear
 // "Canceled" at once either way.
@@ -36,9 +38,9 @@ public:
     void HandleDownload(const CommandRequest& request);
     // A request the queue removed before it ran ends as cancelled.
     void EndFlushed(const CommandRequest& request);
-    // An error message on its way to the frame: the reason of the running
-    // transfer when it is the first that transfer's own thread sends.
-    void NoteError(const std::wstring& message);
+    // An error message on its way to the frame: true when the running
+    // transfer's own thread tells it, which holds it until the transfer ends.
+    bool HoldError(const std::wstring& message);
 
 private:
     struct Pending {
@@ -61,20 +63,23 @@ private:
     // path gives the lock back and sends the one closing notification.
     void Handle(std::int32_t kind, const CommandRequest& request);
     Outcome Transfer(std::int32_t kind, const std::wstring& invokeId);
-    void Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome);
+    // Tells the frame the outcome and the messages held; returns the reason
+    // told for a failure, the first of them.
+    std::wstring Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome,
+                        const std::vector<std::wstring>& held);
     // The uploaded values become the online data set's, which is then
     // consistent; an edit waiting for its write stays for that write, and so
     // does one accepted since the upload was asked for (`askedAt`).
     void TakeOverIntoOnlineDataSet(EditStamp askedAt);
     void NotifyEnd(std::int32_t kind, const std::wstring& outcome);
-    // Starts and ends listening for the running transfer's reason; the end
-    // gives the reason heard.
-    void ListenForReason();
-    std::wstring TakeReason();
+    // Starts and ends holding the error messages of the calling thread; the
+    // end gives those held, in the order told.
+    void HoldErrors();
+    std::vector<std::wstring> ReleaseErrors();
 
     CDTMCoreImpl& m_core;
     std::mutex m_lock;
-    std::vector<Pending> m_pending; // guarded by m_lock
-    std::thread::id m_reporter;     // guarded by m_lock: the worker while a transfer runs
-    std::wstring m_reason;          // guarded by m_lock
+    std::vector<Pending> m_pending;   // guarded by m_lock
+    std::thread::id m_reporter;       // guarded by m_lock: the worker while a transfer runs
+    std::vector<std::wstring> m_held; // guarded by m_lock
 };

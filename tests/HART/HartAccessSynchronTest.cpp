@@ -218,10 +218,17 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
         EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::NotConnected);
     }
     Connect();
+    const std::uint32_t connection = m_access.CurrentConnection();
     for (const auto& c : cases) {
         m_frame.Script(FrameRequest::Transaction, c.behaviour, c.failure);
-        EXPECT_EQ(ExchangeOnWorker(0).get(), c.expected);
+        EXPECT_EQ(ExchangeOnWorker(17).get(), c.expected);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+        // The frame may have ended the connection without having said so yet:
+        // the device there is checked again before anything else goes to it.
+        EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        EXPECT_EQ(ExchangeOnWorker(17).get().first, ErrorCode::kNoConnection);
+        EXPECT_EQ(m_access.CurrentConnection(), connection);
+        ASSERT_TRUE(m_access.ConfirmIdentity(connection));
         m_frame.Script(FrameRequest::Disconnect, c.behaviour, c.failure);
         EXPECT_EQ(FailureOf([&] { m_access.Disconnect(); }), c.expected);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);

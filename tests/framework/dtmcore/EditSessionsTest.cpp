@@ -2,6 +2,7 @@
 // IParameterAccess::ManageEditSession: the entry's answer and queue place,
 // what the worker does at the device, and what the controls are shown.
 #include "DTMCoreTestBase.h"
+#include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 
 #include <algorithm>
@@ -365,6 +366,35 @@ TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
               calls.end());
     OnFrame([&] { EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), stored); });
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
+
+// The offline windows share the stored data set's edits, and each hears that
+// they were applied (505) or discarded (504); the online control, registered
+// beside them, is sent only the kinds made for it.
+TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDiscarded) {
+    constexpr const wchar_t* kOffline = L"ZelmarOfflineUI.UICtrl";
+    fixtures::ScriptedUserInterface& first = UserInterface(kOffline);
+    fixtures::ScriptedUserInterface& second = UserInterface(kOffline);
+    ASSERT_EQ(FromInterface([&] { return first.Register(L"offline 1", VARIANT_FALSE); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return second.Register(L"offline 2", VARIANT_FALSE); }), L"TRUE");
+    const auto heard = [&](const std::wstring& progId, const wchar_t* kind) {
+        const std::wstring prefix = progId + L" " + kind + L" ";
+        return std::ranges::count_if(m_controls->Notifications(),
+                                     [&](const std::wstring& text) { return text.starts_with(prefix); });
+    };
+    EXPECT_EQ(FromInterface([&] { return first.EditAction(1, 2, L"offline 1"); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return second.EditAction(1, 3, L"offline 2"); }), L"TRUE");
+    // One notification thread delivers them in order: once both reached the
+    // offline controls and nothing is on its way, the online one had its turn.
+    const auto allDelivered = [&] {
+        return heard(kOffline, L"505") == 2 && heard(kOffline, L"504") == 2 &&
+               m_core->GetUIManager().AllNotificationsDelivered();
+    };
+    for (int round = 0; round < 1000 && !allDelivered(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(allDelivered()) << ::testing::PrintToString(m_controls->Notifications());
+    EXPECT_EQ(heard(kOnline, L"505"), 0);
+    EXPECT_EQ(heard(kOnline, L"504"), 0);
 }
 
 // Queued writes a control drops end as writes not sent: every write the DTM

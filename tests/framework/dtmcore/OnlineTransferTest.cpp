@@ -127,25 +127,28 @@ TEST_F(OnlineTransfer, UploadReadsTheDeviceIntoBothDataSetsAndReportsUnderItsInv
 }
 
 TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
+    const std::wstring lockFailed =
+        GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED");
     struct Case {
         const char* name;
         std::function<void(OnlineTransfer&)> arrange;
-        bool lockFailed;
+        Texts errors; // the frame's error messages of this upload
     };
     const Case cases[] = {
         {"the frame refuses the lock",
-         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); }, true},
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); },
+         {lockFailed, L"Upload parameters failed."}},
         {"the frame's lock fails",
-         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); }, true},
+         [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); },
+         {lockFailed, L"Upload parameters failed."}},
+        // The upload's own reason, and nothing after it.
         {"the transmitter answers with errors",
          [](OnlineTransfer& t) {
              t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
-         false},
+         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}},
     };
-    const std::wstring lockFailed =
-        GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED");
     std::size_t round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,20 +159,13 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
         const std::wstring id = L"U" + std::to_wstring(round);
         EXPECT_EQ(Upload(id), L"TRUE");
         ASSERT_TRUE(WaitForEnds(503, round));
-        for (int wait = 0; wait < 500 && FrameEvents(L"OnUploadFinished").size() < round; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(FrameEvents(L"OnUploadFinished").back(), id + L" false");
+        EXPECT_EQ(AwaitFrameEvent(L"OnUploadFinished", round), id + L" false");
         const Texts errors = ErrorMessages();
-        ASSERT_GT(errors.size(), errorsBefore);
-        if (c.lockFailed) {
-            EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()),
-                      (Texts{lockFailed, L"Upload parameters failed."}));
-        }
-        EXPECT_EQ(errors.back(), L"Upload parameters failed.");
+        EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()), c.errors);
+        // The user interfaces hear the first reason the frame was told.
         const Texts after = Transfers(501, 503);
         EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
-                  (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(errors[errorsBefore])}));
-        // The user interfaces hear the first reason the frame was told.
+                  (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(c.errors.front())}));
     }
 }
 
@@ -531,7 +527,6 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
     };
     const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
     const std::wstring wrongDevice = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
-    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
 
     struct Point {
         const char* name;
@@ -579,9 +574,10 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                             return false;
                         }
                         // Right after the check: once the DTM holds the device confirmed.
-                        for (int wait = 0; wait < 2000 && p.transaction == 0 && !access.IsIdentityConfirmed();
-                             ++wait)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        if (p.transaction == 0) {
+                            EXPECT_TRUE(WaitUntil([&] { return access.IsIdentityConfirmed(); }))
+                                << "the DTM did not confirm the device its check heard";
+                        }
                         return true;
                     });
                 }
@@ -608,25 +604,19 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                     EXPECT_TRUE(after.empty()) << "sent after the end: " << ::testing::PrintToString(after);
                 EXPECT_EQ(CommittedFloat(damping), offlineDamping);
                 EXPECT_EQ(CommittedFloat(upperRange), offlineUpperRange);
-                if (!checkedAgain) {
-                    // Ended mid-transfer, the DTM hears of the end either before its next
-                    // exchange (the gate's reason) or from that exchange failing at the frame.
-                    const auto told = [&](const Texts& shown) {
-                        if (p.beforeTheStart)
-                            return std::ranges::count(shown, wrongDevice) == 1;
-                        const auto gate = std::ranges::count(shown, notChecked);
-                        return gate == 1 || (gate == 0 && std::ranges::count(shown, lost) > 0);
-                    };
-                    // The messages travel on their own: waits (bounded) for the reason.
-                    Texts shown;
-                    WaitUntil([&] {
-                        const Texts errors = ErrorMessages();
-                        shown.assign(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore),
-                                     errors.end());
-                        return told(shown);
-                    });
-                    EXPECT_TRUE(told(shown)) << ::testing::PrintToString(shown);
-                }
+                // The frame is told once, and the user interfaces hear the same reason:
+                // another device at the start, else the checked device gone, however
+                // the DTM heard of the end.
+                const Texts told =
+                    checkedAgain ? Texts{} : Texts{p.beforeTheStart ? wrongDevice : notChecked};
+                ASSERT_TRUE(road.upload ? WaitForEnds(503, count) : WaitForEnds(502, count));
+                const Texts errors = ErrorMessages();
+                EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()),
+                          told);
+                const Texts ends = road.upload ? Transfers(501, 503) : Transfers(500, 502);
+                EXPECT_EQ(ends.back(), std::wstring(road.upload ? L"503 " : L"502 ") +
+                                           (checkedAgain ? CTransferOutcome::kSuccess
+                                                         : CTransferOutcome::Failure(told.front())));
                 becomeOtherDevice(false);
             }
 }
