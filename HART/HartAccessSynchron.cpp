@@ -130,13 +130,26 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
     try {
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
-        if (!identityCheck && !IsIdentityConfirmed())
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+        // The refusal names its cause: no connection, or one whose device was not checked.
+        if (!identityCheck && !IsIdentityConfirmed()) {
+            if (CurrentConnection() == 0)
+                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+                                     L"No connection to the device is open.");
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kDeviceNotChecked,
                                  L"The device was not checked on this connection.");
+        }
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
-        provider.TransactionRequest(invokeId, request, false);
+        try {
+            provider.TransactionRequest(invokeId, request, false);
+        } catch (...) {
+            // The frame took nothing: a connection that ended meanwhile is the cause.
+            if (CurrentConnection() == 0)
+                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+                                     L"The connection ended before the request went out.");
+            throw;
+        }
         const CHartXMLExtractor answer =
             ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
         status = answer.GetResponseStatus();
