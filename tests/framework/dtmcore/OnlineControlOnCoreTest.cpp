@@ -7,6 +7,7 @@
 #include "platform/satellite/IParameterAccess.h"
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/windowing/controls/StatusBarControl.h"
+#include "platform/windowing/controls/TreeViewControl.h"
 
 #include <cmath>
 #include <filesystem>
@@ -646,9 +647,10 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     ReleaseAndExpectNothingLeft();
 }
 
-// An upload the frame asked for fails as the device is out of reach: the
-// control says why in its status bar, and the page shown is not left empty.
-TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndLeavesNoEmptyPage) {
+// An upload the frame asked for fails as the device is out of reach, and the
+// check that follows finds it out of reach too: the control says why in its
+// status bar, and its tree marks the page it shows.
+TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndTheTreeMarksThePageShown) {
     InstallReplyTimeOut();
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
@@ -667,9 +669,18 @@ TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndLeave
         Advance(1000);
     ASSERT_TRUE(ended());
     Settle();
-    std::cerr << "STATUS " << ShownStatus() << "\nVIEW" << Dump() << "\n";
-    for (const fixtures::FrameEvent& event : m_frame->Events())
-        std::cerr << WideToUtf8(event.method) << " " << WideToUtf8(event.second) << "\n";
+    // The reason the frame was told is shown; the tree marks the page shown.
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"The communication with the device was lost."); }))
+        << ShownStatus();
+    OnFrame([&] {
+        const HWND tree = FindBelow(m_control, L"SysTreeView32");
+        ASSERT_NE(tree, nullptr);
+        const TreeViewControl items(tree);
+        const HTREEITEM selected = items.GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected, items.GetRootItem()) << WideToUtf8(items.GetItemText(selected));
+        EXPECT_TRUE(fixtures::ShowsText(CurrentView(), items.GetItemText(selected))) << Dump();
+    });
     m_transmitter.SetUnreachable(false);
 
     ReleaseAndExpectNothingLeft();
