@@ -720,7 +720,7 @@ TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWri
 }
 
 // A frame takes queued writes off the queue (IParameterAccess): each fails
-// as not sent, and the online set gets back what the device holds.
+// as not sent, cancelled, and the online set gets back what the device holds.
 TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndLeaveWhatTheDeviceHolds) {
     const std::wstring held = OnlineDamping();
     const std::size_t writes = Sent(kWriteDamping);
@@ -736,7 +736,8 @@ TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndL
         return call.kind == 552 && call.payload.find(L"parameterId=\"21\"") != std::wstring::npos;
     });
     ASSERT_NE(failed, calls.end());
-    EXPECT_NE(failed->payload.find(L"connectionLost=\"1\""), std::wstring::npos)
+    // Cancelled: no connection was lost.
+    EXPECT_NE(failed->payload.find(L"connectionLost=\"0\" notSent=\"cancelled\""), std::wstring::npos)
         << WideToUtf8(failed->payload);
     EXPECT_EQ(OnlineDamping(), held);
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
