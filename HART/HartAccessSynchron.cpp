@@ -130,9 +130,14 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
     try {
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
-        if (!identityCheck && !IsIdentityConfirmed())
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+        // The refusal names its cause: no connection, or one whose device was not checked.
+        if (!identityCheck && !IsIdentityConfirmed()) {
+            if (CurrentConnection() == 0)
+                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+                                     L"No connection to the device is open.");
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kDeviceNotChecked,
                                  L"The device was not checked on this connection.");
+        }
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
@@ -144,6 +149,9 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             // connection before it says so: the device there is checked again.
             std::uint32_t confirmed = connection;
             m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+            if (CurrentConnection() == 0)
+                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
+                                     L"The connection ended before the request went out.");
             throw;
         }
         const CHartXMLExtractor answer =

@@ -66,8 +66,9 @@ public:
     // Never throws.
     void Abort();
     // Returns the reply bytes and fills the status; a reply whose bytes are
-    // not hexadecimal text fails with 555. Fails with 578 and sends nothing
-    // unless the identity is confirmed on the connection open now. A request
+    // not hexadecimal text fails with 555. Sends nothing unless the identity
+    // is confirmed on the connection open now: fails with 578 while none is
+    // open, with 584 while the open one's device was not checked. A request
     // the frame refuses or fails takes the confirmation back.
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);

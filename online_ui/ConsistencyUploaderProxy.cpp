@@ -8,9 +8,12 @@
 #include "platform/windowing/Window.h"
 #include "platform/windowing/controls/TreeViewControl.h"
 #include "ui/framework/INavigationArea.h"
+#include "ui/framework/IStatusArea.h"
 #include "ui/framework/ITextResource.h"
 #include "ui/framework/IUIController.h"
 #include "ui/text/Conversions.h"
+
+#include <utility>
 
 namespace online_ui {
 
@@ -109,6 +112,8 @@ void CConsistencyUploaderProxy::ReportFailure() {
 void CConsistencyUploaderProxy::ShowProgressLayout() {
     if (!m_controller)
         return;
+    if (IStatusArea* status = m_controller->GetStatusArea())
+        m_messageBefore = status->GetText();
     m_controller->HideNavigationArea(true);
     m_controller->HideToolbar(true);
     m_controller->LoadLayout(kProgressLayout);
@@ -134,12 +139,18 @@ void CConsistencyUploaderProxy::RestoreLayout() {
     m_controller->HideNavigationArea(false);
     m_controller->HideToolbar(false);
     m_view = nullptr;
+    // The tree selects the view shown, so that it never marks another page.
     const auto* tree = dynamic_cast<const Window*>(navigation);
-    if (!tree)
-        return;
-    const HTREEITEM first = TreeViewControl(tree->Hwnd()).GetRootItem();
-    if (const NavigationItem* item = first ? navigation->GetItemData(first) : nullptr)
-        m_controller->ShowView(item->viewId);
+    const HTREEITEM first = tree ? TreeViewControl(tree->Hwnd()).GetRootItem() : nullptr;
+    if (const NavigationItem* item = first ? navigation->GetItemData(first) : nullptr) {
+        const LONG viewId = item->viewId;
+        m_controller->ShowView(viewId);
+        navigation->SelectView(viewId);
+    }
+    // After the view it told of has gone, as that clears it.
+    const std::wstring message = std::exchange(m_messageBefore, {});
+    if (IStatusArea* status = m_controller->GetStatusArea(); status && !message.empty())
+        status->SetText(message);
 }
 
 void CConsistencyUploaderProxy::Finish() {

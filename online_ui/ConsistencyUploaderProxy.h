@@ -39,7 +39,9 @@ public:
     LONG GetState() const { return m_state; }
 
     void ShowProgressLayout();
-    // The control's normal layout from the DTM, its first view shown.
+    // The control's normal layout from the DTM, its first view shown and
+    // selected in the tree; the status bar's message from before the
+    // progress layout is shown again.
     void RestoreLayout();
     void Finish();
     void ResetState() { m_state = kStateIdle; }
@@ -56,6 +58,9 @@ private:
     LONG m_state = kStateIdle;
     std::wstring m_controlName;
     CConsistencyView* m_view = nullptr; // the controller's, while the progress layout is shown
+    // The status bar's message when the progress layout came: the view it
+    // told of goes, the message (a transfer's failure) stays.
+    std::wstring m_messageBefore;
 };
 
 } // namespace online_ui

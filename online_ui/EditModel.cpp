@@ -637,33 +637,86 @@ bool CEditModel::IsAvailable(LONG parameterId) {
            CGlobalUtilities::GetNodeValue(document->Node(), L"//ControlData/@available", L"1") != L"0";
 }
 
+namespace {
+
+// The texts of an outcome that is no refusal of the device: the field's mark
+// in full, the status bar's narrow pane in short.
+struct OutcomeTexts {
+    const wchar_t* field;
+    const wchar_t* status;
+};
+
+// A write that never reached the device, by the reason the DTM gave (notSent).
+struct NotSentTexts {
+    const wchar_t* why;
+    OutcomeTexts texts;
+};
+constexpr NotSentTexts kNotSent[] = {
+    {L"cancelled", {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}},
+    {L"connectionLost", {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"}},
+    {L"deviceNotChecked", {L"ONLINEUI_DEVICE_NOT_CHECKED", L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"}},
+};
+
+} // namespace
+
 void CEditModel::OnWriteFailed(const std::wstring& text) {
     IUIController* controller = GetController();
     const auto document = CGlobalUtilities::LoadXMLDocument(text);
     if (!controller || !document || !m_parameterAccess)
         return;
-    const std::wstring id = CGlobalUtilities::GetNodeValue(document->Node(), L"//@parameterId", L"");
-    const bool lost = CGlobalUtilities::GetNodeValue(document->Node(), L"//@connectionLost", L"0") == L"1";
+    const XmlNode outcome = document->Node();
+    const std::wstring id = CGlobalUtilities::GetNodeValue(outcome, L"//@parameterId", L"");
+    const bool lost = CGlobalUtilities::GetNodeValue(outcome, L"//@connectionLost", L"0") == L"1";
+    // A write that never reached the device says why; the device holds what it held.
+    std::optional<OutcomeTexts> notSent;
+    const std::wstring why = CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L"");
+    for (const NotSentTexts& row : kNotSent)
+        if (why == row.why)
+            notSent = row.texts;
+    // A write sent whose answer never came: the connection is lost all the same.
+    if (lost && !notSent)
+        notSent = OutcomeTexts{L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"};
     // The device's answer was lost: whether it took the value is unknown. The
     // online set holds what was read back since; without that, the last value
     // the device was known to hold.
-    const bool answerLost = CGlobalUtilities::GetNodeValue(document->Node(), L"//@answerLost", L"0") == L"1";
-    const bool readBack =
-        answerLost && CGlobalUtilities::GetNodeValue(document->Node(), L"//@readBack", L"0") == L"1";
+    const bool answerLost = CGlobalUtilities::GetNodeValue(outcome, L"//@answerLost", L"0") == L"1";
+    const bool readBack = answerLost && CGlobalUtilities::GetNodeValue(outcome, L"//@readBack", L"0") == L"1";
     const LONG parameterId = CConversions::to_long(id.c_str(), 10);
     // The reason the DTM gave for this write, else the last response code's
     // description: a code no notification described leaves that one from an
     // earlier command.
-    const std::wstring reasonOfTheDtm = CGlobalUtilities::GetNodeValue(document->Node(), L"//@reason", L"");
+    const std::wstring reasonOfTheDtm = CGlobalUtilities::GetNodeValue(outcome, L"//@reason", L"");
     const std::wstring refusal = reasonOfTheDtm.empty() ? m_lastRefusal : reasonOfTheDtm;
+    m_lastRefusal.clear();
+    IStatusArea* status = controller->GetStatusArea();
+    // The online state shown changes with the connection alone.
+    if (lost && status)
+        status->SetOnlineState(1);
+    m_connectionLost = m_connectionLost || lost;
+    // The DTM has put back in the online set what the device holds. A window
+    // that did not write the value has no outcome of its own to show: its
+    // field shows that value.
+    const auto pending = m_pendingWrites.find(parameterId);
+    if (pending == m_pendingWrites.end()) {
+        UpdateParameterInView(id);
+        return;
+    }
+    const std::wstring typed = pending->second;
+    m_pendingWrites.erase(pending);
     // The field's mark says it in full; the status bar's narrow pane in a
     // short form, the reason first, whole at the control's size. A reason
     // of the DTM's own is too long for the pane and stays at the field.
     std::wstring reason;
     std::wstring statusText;
-    if (lost) {
-        reason = Text(L"ONLINEUI_CONNECTION_LOST");
-        statusText = Text(L"ONLINEUI_STATUS_CONNECTION_LOST");
+    if (notSent) {
+        reason = Text(notSent->field);
+        statusText = Text(notSent->status);
+    } else if (CGlobalUtilities::GetNodeValue(outcome, L"//@incomplete", L"0") == L"1") {
+        // The reply lacked the value: the outcome is unknown, told in full at the field.
+        reason =
+            Text(readBack ? L"ONLINEUI_REPLY_INCOMPLETE_READ_BACK" : L"ONLINEUI_REPLY_INCOMPLETE_NOT_READ");
+        statusText = Text(readBack ? L"ONLINEUI_STATUS_REPLY_INCOMPLETE_READ_BACK"
+                                   : L"ONLINEUI_STATUS_REPLY_INCOMPLETE_NOT_READ");
     } else if (answerLost) {
         reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
         statusText = reason;
@@ -674,40 +727,21 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
                          ? Text(L"ONLINEUI_STATUS_REASON_AT_FIELD")
                          : CStringUtilities::Replace(Text(L"ONLINEUI_STATUS_REFUSED"), L"{reason}", given);
     }
-    m_lastRefusal.clear();
-    // The DTM has put back in the online set what the device holds.
-    std::wstring typed;
-    if (const auto pending = m_pendingWrites.find(parameterId); pending != m_pendingWrites.end()) {
-        typed = pending->second;
-        m_pendingWrites.erase(pending);
-    }
-    if (IStatusArea* status = controller->GetStatusArea()) {
-        if (lost)
-            status->SetOnlineState(1);
+    if (status)
         status->SetText(statusText);
-    }
     m_writeStatus = WriteStatus{parameterId, answerLost && !readBack};
-    m_connectionLost = m_connectionLost || lost;
-    // A value read back is what the device holds: the field shows it as any read value.
-    if (readBack) {
-        UpdateParameterInView(id);
-        return;
-    }
-    // The field names the reason: a refused entry stays shown over the held
-    // value; when the device is out of reach, the held value is shown (a
-    // fault without a value would empty a numeric field).
-    const std::wstring shown =
-        lost ? EscapeXmlAttribute(HeldValue(parameterId)) : EscapeXmlAttribute(typed) + L"\" refused=\"1";
+    // The field names the reason and keeps its text over the reads asked
+    // before this outcome came: a refused entry over the held value; for a
+    // write never sent or one whose outcome is unknown, what the device holds
+    // (a fault without a value would empty a numeric field).
+    const std::wstring shown = notSent || readBack ? HeldValue(parameterId) : typed;
     const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
-                               EscapeXmlAttribute(reason) + L"\" value=\"" + shown + L"\"/></ViewData>";
+                               EscapeXmlAttribute(reason) + L"\" value=\"" + EscapeXmlAttribute(shown) +
+                               L"\" refused=\"1\"/></ViewData>";
     const LONG viewId = controller->GetCurrentViewId();
-    if (!lost) {
-        controller->UpdateView(viewId, fault);
-        m_keptRefusals.insert_or_assign(parameterId, KeptRefusal{viewId, false});
-    }
+    controller->UpdateView(viewId, fault);
+    m_keptRefusals.insert_or_assign(parameterId, KeptRefusal{viewId, false});
     UpdateParameterInView(id);
-    if (lost)
-        controller->UpdateView(viewId, fault);
 }
 
 void CEditModel::ReleaseRefusal(LONG parameterId) {

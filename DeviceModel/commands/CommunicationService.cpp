@@ -118,13 +118,16 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // as the failed read it is, and the write stays done.
     if (written)
         return;
-    // After a communication error nobody knows whether the device took the value.
+    // After a communication error nobody knows whether the device took the
+    // value; nor after a reply that lacks the value the device set.
     const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
+    const bool replyIncomplete = error.GetCode() == ErrorCode::kIncompleteReply;
     // A refusal no notification describes (a response code the command does not list) carries its reason.
     const bool refusedWithReason = error.GetCode() == ErrorCode::kUnexpectedResponse;
     if (error.HasError())
         ReportFailure(error, parameterId,
                       answerLost          ? L"ERROR_WRITING_PARAM_ANSWER_LOST"
+                      : replyIncomplete   ? L"ERROR_WRITING_PARAM_REPLY_INCOMPLETE"
                       : refusedWithReason ? L"ERROR_WRITING_PARAM_REFUSED"
                                           : L"ERROR_WRITING_PARAM",
                       L"Error writing parameter");

@@ -114,6 +114,13 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
+    // A write's warning says the device set a value of its own, which the
+    // reply carries: without it, what the device holds now is unknown.
+    if (reply.empty() && !m_selector->OnlyReads(command) && IsWarning(identifier, status) &&
+        RepliesWithData(identifier))
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply,
+                             SafeFormat(L"Command %u answered response code %d without the value it sets.",
+                                        static_cast<std::uint32_t>(command), static_cast<int>(status.value)));
     if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
         m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
     else if (mode.invalidateRefusedReply)
@@ -130,6 +137,13 @@ bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier&
     // carries none: both leave the values unavailable.
     return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
            IsWarning(identifier, status);
+}
+
+bool CHARTCommunicationService::RepliesWithData(const CCommandIdentifier& identifier) const {
+    const CTransaction* transaction =
+        RequireCommand(identifier, L"CHARTCommunicationService::RepliesWithData")
+            .GetTransaction(identifier.GetTransactionNumber());
+    return transaction != nullptr && !transaction->GetResponseItems().empty();
 }
 
 bool CHARTCommunicationService::IsWarning(const CCommandIdentifier& identifier,

@@ -126,6 +126,8 @@ private:
     // The same for a command that is no plain read, and the reply carries data.
     bool IsWriteWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                                 const std::vector<std::uint8_t>& reply) const;
+    // Whether the transaction's reply carries values (a write's: the values the device took).
+    bool RepliesWithData(const CCommandIdentifier& identifier) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     void ExecuteRequestedCommand(const std::wstring& commandText);

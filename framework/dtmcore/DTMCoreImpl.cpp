@@ -594,13 +594,14 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
 // queue deletes it.
 class CDTMCoreImpl::EndingPredicate final : public Threading::CPredicateBase<CommandRequest> {
 public:
-    EndingPredicate(CDTMCoreImpl& core, Threading::CPredicateBase<CommandRequest>& removes)
-        : m_core(core), m_removes(removes) {}
+    EndingPredicate(CDTMCoreImpl& core, Threading::CPredicateBase<CommandRequest>& removes,
+                    CEditSessions::NotSent why)
+        : m_core(core), m_removes(removes), m_why(why) {}
     bool operator()(CommandRequest* request) override {
         if (!request || !m_removes(request))
             return false;
         try {
-            m_core.EndFlushedRequest(*request);
+            m_core.EndFlushedRequest(*request, m_why);
         }
         ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::FlushQueue", L"")
         return true;
@@ -609,6 +610,7 @@ public:
 private:
     CDTMCoreImpl& m_core;
     Threading::CPredicateBase<CommandRequest>& m_removes;
+    const CEditSessions::NotSent m_why;
 };
 
 // Every request, or all but the stored data set's accepted work.
@@ -629,12 +631,13 @@ void CDTMCoreImpl::FlushQueue(bool keepOfflineWork) {
     EndQueued(flush);
 }
 
-void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
-    EndingPredicate ending(*this, predicate);
+void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
+                             CEditSessions::NotSent why) {
+    EndingPredicate ending(*this, predicate, why);
     m_workerQueue.RemoveIf(ending);
 }
 
-void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
+void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request, CEditSessions::NotSent why) {
     // A removed request ends as a cancelled one would, so that the user
     // interfaces do not wait for its end and a waiting caller returns; a
     // write fails as one not sent.
@@ -644,7 +647,7 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request) {
         m_onlineTransfer.EndFlushed(request);
         break;
     case CommandRequest::kEditSession:
-        m_editSessions.EndFlushed(request);
+        m_editSessions.EndFlushed(request, why);
         break;
     default:
         break;

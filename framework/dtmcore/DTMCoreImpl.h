@@ -127,8 +127,9 @@ public:
     void StartWorkerUnlessRunning();
     void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     // Removes the queued requests the predicate matches, each ending as
-    // cancelled (EndFlushedRequest).
-    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    // cancelled (EndFlushedRequest); a write among them fails as not sent, for `why`.
+    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
+                   CEditSessions::NotSent why = CEditSessions::NotSent::ConnectionLost);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     void DropWaitingOfflineApplies() { m_editSessions.DropWaitingApplies(); }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
@@ -217,8 +218,9 @@ public:
 
 protected:
     // Ends a request that a flush removes before it ran, as cancelled: the
-    // end notification of an upload or download, an empty documentation.
-    virtual void EndFlushedRequest(CommandRequest& request);
+    // end notification of an upload or download, an empty documentation, a
+    // write failed as not sent for `why`.
+    virtual void EndFlushedRequest(CommandRequest& request, CEditSessions::NotSent why);
 
 private:
     class EndingPredicate;

@@ -48,6 +48,7 @@ namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
 constexpr std::int32_t kIdentityConfirmed = 1;
+constexpr std::int32_t kIdentityMismatch = 2;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -59,7 +60,35 @@ template <class Service> Service& Require(Service* service, const wchar_t* name)
 
 // No answer at all, or no connection to send on: the device is out of reach.
 bool IsConnectionLost(const CBaseException& failure) {
-    return failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection;
+    return failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection ||
+           failure.GetCode() == ErrorCode::kRequestDenied;
+}
+
+// The failures of a write that left nothing on its way to the device, and
+// why. A frame refuses a transaction on a connection it no longer holds,
+// also one it ended before the DTM heard of the end.
+std::optional<CEditSessions::NotSent> NotSentBy(const CBaseException& failure) {
+    switch (failure.GetCode()) {
+    case ErrorCode::kNoConnection:
+    case ErrorCode::kRequestDenied:
+        return CEditSessions::NotSent::ConnectionLost;
+    case ErrorCode::kDeviceNotChecked:
+        return CEditSessions::NotSent::DeviceNotChecked;
+    default:
+        return std::nullopt;
+    }
+}
+
+const wchar_t* NameOf(CEditSessions::NotSent why) {
+    switch (why) {
+    case CEditSessions::NotSent::Cancelled:
+        return L"cancelled";
+    case CEditSessions::NotSent::ConnectionLost:
+        return L"connectionLost";
+    case CEditSessions::NotSent::DeviceNotChecked:
+        return L"deviceNotChecked";
+    }
+    return L"";
 }
 
 std::int32_t SignedNumber(const std::wstring& text) {
@@ -121,11 +150,12 @@ HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARI
         const std::wstring text = BstrText(data);
         if (editAction == kCancel && text == kCancelConsistencyUpload) {
             IDTMDeviceModel* model = m_core.GetDeviceModel();
+            // The upload stops and the data set counts as not consistent, so the
+            // next online action uploads again. The device's confirmation
+            // stays: a write or method running now keeps its connection.
             if (IOnlineConsistencyService* consistency =
-                    model ? model->GetOnlineConsistencyService() : nullptr) {
+                    model ? model->GetOnlineConsistencyService() : nullptr)
                 consistency->Cancel();
-                m_core.SetIdentityCheckState(0);
-            }
             return S_OK;
         }
         // A discard of the stored data set's edits is never refused: a control
@@ -162,7 +192,7 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             m_core.ResetReadOptimizer();
         } else {
             // A dropped write ends as one not sent, so that it has an outcome.
-            m_core.EndQueued(queued);
+            m_core.EndQueued(queued, NotSent::Cancelled);
         }
         return true;
     }
@@ -298,10 +328,10 @@ void CEditSessions::ClosePage(CommandRequest& request) {
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::EditActionDone), L"");
 }
 
-void CEditSessions::EndFlushed(CommandRequest& request) {
+void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
     ClosePage(request);
     if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
-        NotifyWriteNotSent(request.parameterSetId, request.data);
+        NotifyWriteNotSent(request.parameterSetId, request.data, why);
     EndUnstoredApply(request);
 }
 
@@ -375,7 +405,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request.parameterSetId, request.data);
+            NotifyWriteNotSent(request.parameterSetId, request.data, NotSent::ConnectionLost);
         return;
     }
     if (request.editAction == kPreEditAction)
@@ -433,12 +463,12 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     } catch (...) {
         // The check itself failed: the write was not sent, and says so.
         if (editAction == kWrite)
-            NotifyWriteNotSent(parameterSet, data);
+            NotifyWriteNotSent(parameterSet, data, WhyNotChecked());
         throw;
     }
     if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
         if (editAction == kWrite)
-            NotifyWriteNotSent(parameterSet, data);
+            NotifyWriteNotSent(parameterSet, data, WhyNotChecked());
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -564,6 +594,10 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                                       const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
+    if (const std::optional<NotSent> why = NotSentBy(failure)) {
+        NotifyWriteNotSent(parameterSet, parameterId, *why, sent);
+        return;
+    }
     const bool lost = IsConnectionLost(failure);
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
     // While the device can be reached, what it holds now is asked before the
@@ -571,8 +605,9 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     // may have reached it, and the value the DTM knew may be older.
     const bool readBack = !lost && !sent.empty() && ReadBack(parameterId, sent);
     // Whether the device took what the write carried is unknown: each value is read before it is sent again.
-    const bool outcomeLost =
-        failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kFdtCommunicationError;
+    const bool outcomeLost = failure.GetCode() == ErrorCode::kNoResponse ||
+                             failure.GetCode() == ErrorCode::kFdtCommunicationError ||
+                             failure.GetCode() == ErrorCode::kIncompleteReply;
     if (!sent.empty() && outcomeLost && !readBack)
         UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](CDeviceHeldValues& held, IParameters&) {
             std::vector<std::int32_t> carried =
@@ -583,6 +618,9 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         });
     if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
         outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
+    } else if (failure.GetCode() == ErrorCode::kIncompleteReply) {
+        // The reply came without the value the device set: the outcome is as unknown as after a lost answer.
+        outcome += L"\" answerLost=\"1\" incomplete=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
     } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
         // A response code no notification described: the service's text names it.
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
@@ -594,12 +632,31 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
                                         L"\"/>");
 }
 
-// A write queued while the device could be reached, dropped once it no
-// longer could (or turned out to be another device): the online set gets
-// back what the device still holds.
-void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data) {
-    NotifyWriteFailed(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)),
-                      CBaseException(L"CEditSessions::NotifyWriteNotSent", ErrorCode::kNoConnection, {}));
+// A write dropped before it reached the device: the online set gets back
+// what the device still holds, and the user interfaces hear why. Only a
+// lost connection is told as one.
+void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
+                                       const CDeviceHeldValues::Bytes& sent) {
+    if (IsOnlineParameterSet(parameterSet))
+        KeepWhatTheDeviceHolds(parameterId, false, sent);
+    const bool lost = why == NotSent::ConnectionLost;
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
+                                        L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\" notSent=\"" +
+                                        NameOf(why) + L"\"/>");
+}
+
+void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data, NotSent why) {
+    NotifyWriteNotSent(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)), why);
+}
+
+CEditSessions::NotSent CEditSessions::WhyNotChecked() {
+    // Another device answered, or one is connected that was not confirmed;
+    // else the connection the check needed has ended.
+    if (m_core.GetIdentityCheckState() == kIdentityMismatch ||
+        m_core.GetHartAccess().CurrentConnection() != 0)
+        return NotSent::DeviceNotChecked;
+    return NotSent::ConnectionLost;
 }
 
 void CEditSessions::FailQueuedWrites() {

@@ -14,9 +14,10 @@
 // parameter, whether the device was out of reach, and either the reason the
 // device gave or, when its answer was lost, whether the value read back since;
 // the online set then holds what the device holds.
-// A write never sent (removed from the queue, the connection lost before it
-// ran, or the device another) fails as one with no connection, so that every
-// accepted write ends with 552 or 553.
+// A write never sent fails naming why (notSent): removed from the queue by
+// a cancel, the connection lost before it ran, or the device on the open
+// connection not checked (or another); so every accepted write ends with 552
+// or 553, and only a lost connection is told as one.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -55,6 +56,9 @@ public:
     static constexpr std::int32_t kHartCommand = 14;
     static constexpr const wchar_t* kCancelConsistencyUpload = L"CancelConsistencyUpload";
 
+    // Why a write ended without being sent.
+    enum class NotSent { Cancelled, ConnectionLost, DeviceNotChecked };
+
     explicit CEditSessions(CDTMCoreImpl& core) : m_core(core) {}
 
     // 0 and 2 name the online data set; every other id the offline one.
@@ -66,8 +70,8 @@ public:
     // The worker's handler of an edit-session request; never raises.
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page; an online write fails
-    // as one not sent.
-    void EndFlushed(CommandRequest& request);
+    // as one not sent, for `why`.
+    void EndFlushed(CommandRequest& request, NotSent why);
     // Work on the stored data set that the user interfaces take as done once
     // accepted: the apply or discard of its edits, a user document, an audit
     // event. None of it needs the device.
@@ -129,8 +133,13 @@ private:
     // Runs `update` on the held values and the model's parameters; a failure is logged.
     void UpdateHeldValues(const wchar_t* function,
                           const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
-    // A write that was never sent fails as one with no connection to send on.
-    void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data);
+    // A write that was never sent fails naming why; `sent`: what it would have sent.
+    void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
+                            const CDeviceHeldValues::Bytes& sent = {});
+    void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data, NotSent why);
+    // Why the identity check left a write unsent: the connection ended, or
+    // the device on it was not confirmed.
+    NotSent WhyNotChecked();
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).

@@ -144,10 +144,10 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
                                        VARIANT_BOOL* done) {
     if (m_core.IsWorkerRunning()) {
         CManageEditSessionPredicate queued(editAction, BstrText(viewId), allViews == VARIANT_TRUE);
-        // Each write taken off ends as one not sent, and the online set
-        // gets back what the device holds.
+        // Each write taken off ends as one not sent, cancelled, and the
+        // online set gets back what the device holds.
         if (editAction == CEditSessions::kWrite)
-            m_core.EndQueued(queued);
+            m_core.EndQueued(queued, CEditSessions::NotSent::Cancelled);
         else
             m_core.RemoveQueued(queued);
         m_core.ResetReadOptimizer();

@@ -82,8 +82,10 @@ constexpr ErrorTextRow kEnglishTexts[] = {
     {581, L"The file content is unexpected"},
     {582, L"The requested channel object was not found"},
     {583, L"Call to Frame Application returned an error or was not accepted"},
+    {584, L"The device was not checked on this connection"},
+    {585, L"The reply lacks the data it must carry"},
 };
-static_assert(std::size(kEnglishTexts) == 72);
+static_assert(std::size(kEnglishTexts) == 74);
 
 constexpr const wchar_t* kNotFound = L"_not_found_";
 } // namespace

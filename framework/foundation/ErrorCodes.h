@@ -77,4 +77,8 @@ inline constexpr WORD kInsufficientMarshaling = 580;
 inline constexpr WORD kUnexpectedFileContent = 581;
 inline constexpr WORD kChannelObjectNotFound = 582;
 inline constexpr WORD kFrameCallFailed = 583;
+// A connection is open, but its device was not checked on it: nothing was sent.
+inline constexpr WORD kDeviceNotChecked = 584;
+// A reply came without the data its response code says it carries.
+inline constexpr WORD kIncompleteReply = 585;
 } // namespace ErrorCode

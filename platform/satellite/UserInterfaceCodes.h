@@ -36,7 +36,9 @@ enum class UINotificationCode : std::int32_t {
     // A WriteFailed element: parameterId; connectionLost "1" when the device is
     // out of reach; answerLost "1" when its answer was lost, with readBack "1"
     // when the value was read from the device since; reason, the text of a
-    // response code that no ResponseCode notification described.
+    // response code that no ResponseCode notification described; notSent,
+    // for a write that never reached the device, why: "cancelled",
+    // "connectionLost" or "deviceNotChecked".
     WriteFailed = 552,
     // A WriteDone element: parameterId; the device took the value.
     WriteDone = 553,

@@ -263,13 +263,17 @@ TEST_F(HartAccessEndToEnd, ConnectAnswersWithoutAUsableReferenceFailWith578) {
 // and not after the confirmation was taken back. Connection 0 is never
 // confirmed.
 TEST_F(HartAccessEndToEnd, OnlyCommandZeroGoesOutOnAConnectionNotConfirmed) {
+    // The refusal names its cause: an open connection not checked, or none open.
     const auto refused = [&](const char* when) {
         SCOPED_TRACE(when);
         EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        const bool open = m_access.CurrentConnection() != 0;
         const std::size_t calls = m_frame.Calls().size();
         const auto [code, details] = ExchangeOnWorker(17).get();
-        EXPECT_EQ(code, ErrorCode::kNoConnection);
-        EXPECT_NE(details.find(L"not checked"), std::wstring::npos) << details;
+        EXPECT_EQ(code, open ? ErrorCode::kDeviceNotChecked : ErrorCode::kNoConnection);
+        EXPECT_NE(details.find(open ? L"not checked" : L"No connection"), std::wstring::npos) << details;
+        EXPECT_EQ(CBaseException(L"", static_cast<WORD>(code), L"").GetText(),
+                  open ? L"The device was not checked on this connection" : L"No connection is established");
         EXPECT_EQ(m_frame.Calls().size(), calls) << "nothing reached the frame";
     };
     const auto identityExchange = [&] {
@@ -594,7 +598,7 @@ TEST_F(HartAccessEndToEnd, TheFrameRefusesRequestsOutsideItsConnectionAndReadsTh
 
 // Codes a caller may meet when another thread disconnects at the same time.
 bool IsRaceOutcome(int code) {
-    return code == 546 || code == 567 || code == 578 || code == 2402;
+    return code == 546 || code == 567 || code == 578 || code == 584 || code == 2402;
 }
 
 TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwnAnswers) {

@@ -11,6 +11,7 @@
 #include "ui/controls/LayoutDescriptionParser.h"
 #include "ui/framework/FrameTesting.h"
 #include "ui/framework/RecordingDoubles.h"
+#include "ui/framework/StatusArea.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,22 @@ protected:
         dtm = fixtures::FakeDtm::Create(std::move(script));
         host = std::make_unique<OnlineHost>(parent.Hwnd(), L"ZelmarOnlineUI.UICtrl", kFunctionCall);
         host->Init(*dtm);
+    }
+    // The DTM describes parameter 3, holding 0.5, as the one field of view 1,
+    // which is shown; its field, or null.
+    HWND StartWithOneField() {
+        fixtures::FakeDtmScript script = BaseScript();
+        script.parameterDescription = [](LONG, LONG id) {
+            using Description = fixtures::FakeDtmScript::Description;
+            return id == 3 ? Description{0, L"<ControlData tag='3' parameterID='3' value='0.5'/>"}
+                           : Description{};
+        };
+        script.viewData = [](const std::wstring&) {
+            return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5'/></ViewData>");
+        };
+        Start(script);
+        Controller().ShowView(1);
+        return fixtures::FindBelow(fixtures::ShownView(host->GetControlWindow()), L"ZelmarFdtEdit");
     }
     std::vector<std::wstring> Sessions() const { return dtm->CallsOf(L"ManageEditSession"); }
     size_t Count(const std::wstring& call) const {
@@ -185,6 +202,8 @@ TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) 
     script.texts[L"ONLINEUI_STATUS_REFUSED"] = L"Not taken: {reason}";
     script.texts[L"ONLINEUI_STATUS_REASON_AT_FIELD"] = L"Not taken: see the field";
     Start(script);
+    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+    EXPECT_TRUE(Controller().HandleEvent(&entered));
     Model().UpdateUI(551, L"<ResponseCodeInfo commandNumber='15' commandTransaction='0' responseCode='16' "
                           L"responseCodeType='4' responseCodeDescription='Access restricted'/>");
     Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' "
@@ -210,6 +229,8 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
     };
     script.texts[L"ONLINEUI_ANSWER_LOST_NOT_READ"] = L"Answer lost: read it again";
     Start(script);
+    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+    EXPECT_TRUE(Controller().HandleEvent(&entered));
     const auto shows = [&] {
         const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
         for (int pane = 0; pane < 16; ++pane)
@@ -238,21 +259,47 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
     }
 }
 
+// A write that never reached the device names why in the status bar, and
+// its field shows the held value. A window that did not write the value
+// shows no outcome of its own.
+TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOutcome) {
+    const struct {
+        const char* name;
+        const wchar_t* outcome;
+        bool wrote;
+        const wchar_t* status; // the message pane's text
+    } cases[] = {
+        {"cancelled", L"connectionLost='0' notSent='cancelled'", true, L"##ONLINEUI_STATUS_WRITE_CANCELLED"},
+        {"device not checked", L"connectionLost='0' notSent='deviceNotChecked'", true,
+         L"##ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
+        {"connection lost", L"connectionLost='1' notSent='connectionLost'", true,
+         L"##ONLINEUI_STATUS_CONNECTION_LOST"},
+        {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND field = StartWithOneField();
+        ASSERT_NE(field, nullptr);
+        if (c.wrote) {
+            CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+            EXPECT_TRUE(Controller().HandleEvent(&entered));
+        }
+        RunUntilIdle();
+        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+        // The message pane by its place, left to right.
+        constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
+        Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' ") + c.outcome + L"/>");
+        RunUntilIdle();
+        EXPECT_EQ(bar.GetText(kMessagePlace), c.status);
+        EXPECT_EQ(::GetWindowText(field), L"0.5");
+        host.reset();
+    }
+}
+
 // A value the device refused stays in its field over the reads asked before
 // the refusal came; a read asked since brings what the device holds.
 TEST_F(OnlineEditModel, ARefusedValueGivesWayToAReadAskedAfterTheRefusal) {
-    fixtures::FakeDtmScript script = BaseScript();
-    script.parameterDescription = [](LONG, LONG id) {
-        using Description = fixtures::FakeDtmScript::Description;
-        return id == 3 ? Description{0, L"<ControlData tag='3' parameterID='3' value='0.5'/>"}
-                       : Description{};
-    };
-    script.viewData = [](const std::wstring&) {
-        return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5'/></ViewData>");
-    };
-    Start(script);
-    Controller().ShowView(1);
-    const HWND field = fixtures::FindBelow(fixtures::ShownView(host->GetControlWindow()), L"ZelmarFdtEdit");
+    const HWND field = StartWithOneField();
     ASSERT_NE(field, nullptr);
     CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
     EXPECT_TRUE(Controller().HandleEvent(&entered));

@@ -10,6 +10,8 @@ class IStatusArea {
 public:
     virtual ~IStatusArea() = default;
     virtual void SetText(const std::wstring& text) = 0;
+    // The text of the message pane.
+    virtual std::wstring GetText() const = 0;
     // 0 online, 1 offline, 2 going online, 3 going offline, 4 aborted.
     virtual void SetOnlineState(LONG state) = 0;
     // 0 default, 1 valid modified, 2 invalid modified, 3 all data loaded.

@@ -188,6 +188,10 @@ void CStatusArea::SetText(const std::wstring& text) {
     m_statusBar.SetPaneTipText(kMessagePane, L"");
 }
 
+std::wstring CStatusArea::GetText() const {
+    return m_statusBar.GetPaneText(kMessagePane);
+}
+
 void CStatusArea::SetOnlineState(LONG state) {
     ShowValue(kOnlinePane, state, kOnlineStates, std::size(kOnlineStates));
 }

@@ -41,6 +41,7 @@ public:
     void UpdateUI(LONG code, const std::wstring& text) override;
 
     void SetText(const std::wstring& text) override;
+    std::wstring GetText() const override;
     void SetOnlineState(LONG state) override;
     void SetDataSetState(LONG state) override;
     void SetLockState(LONG state) override;

@@ -86,11 +86,11 @@ protected:
         EXPECT_EQ(done, c.effects) << what;
         EXPECT_EQ(Pages(notified, c.controls.size()), c.controls) << what;
     }
-    // Whether a control heard that the write of the parameter failed with
-    // no connection to send on, waiting a while.
-    bool WaitForWriteNotSent(int parameterId) {
+    // Whether a control heard that the write of the parameter failed as not
+    // sent, for the reason given as its attributes, waiting a while.
+    bool WaitForWriteNotSent(int parameterId, const std::wstring& why) {
         const std::wstring failed = std::wstring(kOnline) + L" 552 <WriteFailed parameterId=\"" +
-                                    std::to_wstring(parameterId) + L"\" connectionLost=\"1\"/>";
+                                    std::to_wstring(parameterId) + L"\" " + why + L"/>";
         for (int round = 0; round < 1000; ++round) {
             if (std::ranges::count(m_controls->Notifications(), failed) == 1)
                 return true;
@@ -205,7 +205,7 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     // A write queued and then not sent fails as one with no connection, so
     // that the control puts back what the device holds.
     Run({0, 5, L"52", L"TRUE", L"front", {}, {}});
-    EXPECT_TRUE(WaitForWriteNotSent(52));
+    EXPECT_TRUE(WaitForWriteNotSent(52, L"connectionLost=\"1\" notSent=\"connectionLost\""));
     // Communicating with another device: the pre-edit action is not run,
     // the frame hears why, and the page still closes.
     ASSERT_EQ(SetCommunication(), L"TRUE");
@@ -213,7 +213,7 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     EXPECT_TRUE(WaitForEvent(L"OnErrorMessage"));
 }
 
-// A write the identity check stops is not sent, and fails as one that could not be.
+// A write the identity check stops is not sent, and fails as one whose device was not confirmed.
 TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection) {
     {
         std::lock_guard guard(m_parts->lock);
@@ -221,7 +221,7 @@ TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection)
     }
     ASSERT_EQ(SetCommunication(), L"TRUE");
     Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
-    EXPECT_TRUE(WaitForWriteNotSent(43));
+    EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\""));
 }
 
 TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
@@ -319,7 +319,8 @@ TEST_F(EditSessions, RefuseWhenTheQueueIsFullOrTheCoreShutsDownButStillCancelThe
     EXPECT_EQ(m_core->GetIdentityCheckState(), 1);
     EXPECT_EQ(edit(1, L"CancelConsistencyUpload"), L"FALSE");
     EXPECT_TRUE(m_parts->WaitFor(L"cancel consistency"));
-    EXPECT_EQ(m_core->GetIdentityCheckState(), 0);
+    // The device stays confirmed: what runs on its connection goes on.
+    EXPECT_EQ(m_core->GetIdentityCheckState(), 1);
 
     // Releasing the communication removes the queued page request: its page closes.
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
@@ -397,16 +398,29 @@ TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDi
     EXPECT_EQ(heard(kOnline, L"504"), 0);
 }
 
-// Queued writes a control drops end as writes not sent: every write the DTM
-// accepted ends with an outcome.
-TEST_F(EditSessions, AWriteDroppedFromTheQueueFailsAsNotSent) {
+// Queued writes a control drops end as writes not sent, cancelled: every
+// write the DTM accepted ends with an outcome, and none tells of a lost
+// connection that is still there.
+TEST_F(EditSessions, AWriteDroppedFromTheQueueFailsAsCancelled) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     ASSERT_EQ(Call(L"wait"), L"TRUE");
     ASSERT_TRUE(Operations().WaitUntilRunning());
-    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 5, L"43"); }), L"TRUE");
-    EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 7, L""); }), L"TRUE");
-    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
-    EXPECT_TRUE(WaitForWriteNotSent(43));
+    const struct {
+        const char* name;
+        std::function<std::wstring()> drop;
+        int parameterId;
+    } drops[] = {
+        {"edit action 7", [&] { return Ui().EditAction(2, 7, L""); }, 43},
+        {"CancelParameterWrites", [&] { return Ui().CancelWrites(); }, 44},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(FromInterface([&] { return Ui().EditAction(2, 5, std::to_wstring(d.parameterId)); }),
+                  L"TRUE");
+        EXPECT_EQ(FromInterface(d.drop), L"TRUE");
+        EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
+        EXPECT_TRUE(WaitForWriteNotSent(d.parameterId, L"connectionLost=\"0\" notSent=\"cancelled\""));
+    }
     OnFrame([&] { Ui().CancelMethod(); });
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));

@@ -4,8 +4,10 @@
 #include "fixtures/LayoutCheck.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/satellite/IParameterAccess.h"
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/windowing/controls/StatusBarControl.h"
+#include "platform/windowing/controls/TreeViewControl.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using test::FindBelow;
 using test::Shown;
 
@@ -92,6 +95,32 @@ protected:
             }
         });
         return unit;
+    }
+
+    // A call of the DTM's IParameterAccess on the frame's thread, as a control makes it.
+    std::wstring Access(const std::function<HRESULT(IParameterAccess&, VARIANT_BOOL*)>& call) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return call(*ComPtr<IDtm>(&dtm).As<IParameterAccess>().Get(), result);
+        });
+    }
+    std::wstring Upload(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(invokeId).Get(),
+                                                                               Bstr(L"").Get(), result);
+        });
+    }
+    // The field beside the label in the shown view of another control.
+    HWND EditIn(HWND control, const std::wstring& label) {
+        HWND edit = nullptr;
+        OnFrame([&] { edit = fixtures::EditBeside(fixtures::ShownView(control), label); });
+        return edit;
+    }
+
+    // The installed settings, whose reply time-out bounds a device out of reach.
+    void InstallReplyTimeOut() {
+        std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
+                                   m_install.Path() / "XML/DTMSettings.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     void Open() {
@@ -297,6 +326,131 @@ TEST_F(OnlineControlOnCore, AZeroTypedWithASignIsWrittenAndShownAsZero) {
     ReleaseAndExpectNothingLeft();
 }
 
+// A write cancelled before it was sent (CancelParameterWrites, or edit action
+// 7) is told as cancelled: the connection is shown as it is, the field shows
+// what the device holds, and its mark says why.
+TEST_F(OnlineControlOnCore, AWriteCancelledBeforeItWasSentIsToldAsCancelledAndTheConnectionStays) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    const struct {
+        const char* name;
+        std::function<HRESULT(IParameterAccess&, VARIANT_BOOL*)> cancel;
+    } cancels[] = {
+        {"CancelParameterWrites",
+         [](IParameterAccess& access, VARIANT_BOOL* done) {
+             return access.CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, done);
+         }},
+        {"edit action 7",
+         [](IParameterAccess& access, VARIANT_BOOL* done) {
+             return access.ManageEditSession(2, 7, Bstr(L"").Get(), done);
+         }},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.name);
+        Settle();
+        ASSERT_TRUE(StatusShows(L"Connected")) << ShownStatus();
+        // A slow upload holds the worker: the write typed meanwhile waits behind it.
+        m_transmitter.SetDelay(300ms);
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        ASSERT_EQ(Upload(L"U-" + std::to_wstring(&c - cancels)), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > commands; }));
+        OnFrame([&] { fixtures::TypeInto(damping, L"3.5"); });
+        EXPECT_EQ(Access(c.cancel), L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Not sent: the write was cancelled."); }))
+            << ShownStatus();
+        EXPECT_FALSE(StatusShows(L"Connection lost")) << ShownStatus();
+        EXPECT_FALSE(StatusShows(L"Disconnected")) << ShownStatus();
+        EXPECT_EQ(TextOf(damping), L"0.500");
+        EXPECT_NE(IconTipOf(damping).find(L"cancelled"), std::wstring::npos)
+            << WideToUtf8(IconTipOf(damping));
+        m_transmitter.SetDelay(0ms);
+        Settle();
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
+        EXPECT_EQ(Received(34), 0u);
+    }
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A control closed while the consistency upload ran cancels it: a method
+// running on the checked device meanwhile keeps its device and runs to its end.
+TEST_F(OnlineControlOnCore, CancellingTheConsistencyUploadLeavesARunningMethodItsDevice) {
+    Open();
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    AnswerPage(L"Press OK to start.", L"OK");
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"will be reset"); })) << Dump();
+    EXPECT_EQ(Access([](IParameterAccess& access, VARIANT_BOOL* accepted) {
+                  return access.ManageEditSession(2, 1, Bstr(L"CancelConsistencyUpload").Get(), accepted);
+              }),
+              L"FALSE");
+    AnswerPage(L"will be reset", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
+    AnswerPage(L"Command executed successfully.", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); }));
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// Two online windows: the device refuses what the first one wrote. The
+// second, which wrote nothing, shows the device's value and no refusal.
+TEST_F(OnlineControlOnCore, AWindowThatWroteNothingShowsTheDevicesValueAndNoRefusalOfItsOwn) {
+    Open();
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"3", L"online-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    const HWND other = second->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(other, L"SysTreeView32")); }));
+    // Each window reads the view's values as it opens it.
+    Navigate(L"Process Variables");
+    Settle();
+    OnFrame([&] { ASSERT_TRUE(fixtures::Navigate(other, L"Process Variables")); });
+    Settle();
+    const HWND upper = EditOf(L"Upper range value");
+    const HWND otherUpper = EditIn(other, L"Upper range value");
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(otherUpper, nullptr);
+    const std::wstring held = TextOf(upper);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetWindowText(otherUpper) == held; }))
+        << WideToUtf8(held) << " " << WideToUtf8(TextOf(otherUpper));
+    m_transmitter.SetWriteProtected(true);
+    Type(upper, L"7");
+    ASSERT_TRUE(WaitUntil([&] { return StatusShows(L"In write protect mode"); })) << ShownStatus();
+    Settle();
+    EXPECT_EQ(TextOf(upper), L"7") << "the window that wrote keeps its refused entry";
+    EXPECT_EQ(TextOf(otherUpper), held);
+    EXPECT_EQ(IconTipOf(otherUpper), L"");
+    EXPECT_TRUE(Enabled(otherUpper));
+    m_transmitter.SetWriteProtected(false);
+
+    ReleaseControl(*second);
+    second.reset();
+    ReleaseAndExpectNothingLeft();
+}
+
+// The device answers a write with "set to nearest possible value" but
+// without the value it set: the outcome is unknown, and the field's mark,
+// the status bar and the frame say so; the field shows the value read back.
+TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnknownOutcome) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    m_transmitter.AnswerResponseCodeTo(34, 8, 1);
+    Type(damping, L"4.5");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Outcome unknown: value read back."); }))
+        << ShownStatus();
+    Settle();
+    EXPECT_EQ(TextOf(damping), L"0.500");
+    EXPECT_NE(IconTipOf(damping).find(L"lacked the value it must carry"), std::wstring::npos)
+        << WideToUtf8(IconTipOf(damping));
+    EXPECT_EQ(OnlineDamping(), 0.5f);
+    const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+    EXPECT_TRUE(std::ranges::any_of(events, [](const fixtures::FrameEvent& event) {
+        return event.method == L"OnErrorMessage" &&
+               event.second.find(L"lacked the value it must carry") != std::wstring::npos;
+    }));
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // A write the device may have taken although its answer was lost is not
 // told as a refusal: the engineer and the frame hear that the outcome is
 // unknown, and the value is read back and shown. A response code that the
@@ -460,9 +614,7 @@ TEST_F(OnlineControlOnCore, ADeviceValueATypedWriteWouldRefuseIsShownAsItIs) {
 // status bar says the connection is lost instead of "Connected", and the
 // device keeps its value.
 TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
-    std::filesystem::copy_file(std::filesystem::path(ZELMAR_SOURCE_DIR) / "install/XML/DTMSettings.xml",
-                               m_install.Path() / "XML/DTMSettings.xml",
-                               std::filesystem::copy_options::overwrite_existing);
+    InstallReplyTimeOut();
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
     UseVirtualClock();
@@ -491,6 +643,45 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
         << WideToUtf8(TextOf(damping));
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connected") && !StatusShows(L"Disconnected"); }))
         << ShownStatus();
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// An upload the frame asked for fails as the device is out of reach, and the
+// check that follows finds it out of reach too: the control says why in its
+// status bar, and its tree marks the page it shows.
+TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndTheTreeMarksThePageShown) {
+    InstallReplyTimeOut();
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    Settle();
+    UseVirtualClock();
+    m_transmitter.SetUnreachable(true);
+    const std::size_t events = m_frame->Events().size();
+    ASSERT_EQ(Upload(L"U-1"), L"TRUE");
+    const auto ended = [&] {
+        const std::vector<fixtures::FrameEvent> seen = m_frame->Events();
+        return std::any_of(
+            seen.begin() + static_cast<std::ptrdiff_t>(std::min(events, seen.size())), seen.end(),
+            [](const fixtures::FrameEvent& event) { return event.method == L"OnUploadFinished"; });
+    };
+    for (int second = 0; second < 600 && !ended(); ++second)
+        Advance(1000);
+    ASSERT_TRUE(ended());
+    Settle();
+    // The reason the frame was told is shown; the tree marks the page shown.
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"The communication with the device was lost."); }))
+        << ShownStatus();
+    OnFrame([&] {
+        const HWND tree = FindBelow(m_control, L"SysTreeView32");
+        ASSERT_NE(tree, nullptr);
+        const TreeViewControl items(tree);
+        const HTREEITEM selected = items.GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected, items.GetRootItem()) << WideToUtf8(items.GetItemText(selected));
+        EXPECT_TRUE(fixtures::ShowsText(CurrentView(), items.GetItemText(selected))) << Dump();
+    });
+    m_transmitter.SetUnreachable(false);
 
     ReleaseAndExpectNothingLeft();
 }

@@ -61,9 +61,10 @@ protected:
     std::wstring Done() const {
         return L"553 <WriteDone parameterId=\"" + std::to_wstring(m_damping) + L"\"/>";
     }
-    // A write never sent fails as one without a connection to send on.
-    std::wstring NotSent() const {
-        return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" connectionLost=\"1\"/>";
+    // A write never sent fails naming why; only a lost connection is told as one.
+    std::wstring NotSent(const std::wstring& why = L"connectionLost") const {
+        return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" connectionLost=\"" +
+               (why == L"connectionLost" ? L"1" : L"0") + L"\" notSent=\"" + why + L"\"/>";
     }
     static std::size_t CountOf(const std::vector<std::wstring>& outcomes, const std::wstring& outcome) {
         return static_cast<std::size_t>(std::ranges::count(outcomes, outcome));
@@ -78,7 +79,8 @@ protected:
 
 // The connection the device was confirmed on ends and another device answers
 // at the address: the first write on the next connection asks who answers,
-// finds another device, sends it nothing, and every write fails as not sent.
+// finds another device, sends it nothing, and every write fails as not sent
+// to a device not confirmed.
 TEST_F(OnlineWriteOutcomes, WritesAfterTheConnectionEndedReachNoDeviceButTheOneCheckedAgain) {
     const struct {
         const char* name;
@@ -103,7 +105,7 @@ TEST_F(OnlineWriteOutcomes, WritesAfterTheConnectionEndedReachNoDeviceButTheOneC
 
         WriteDamping(10);
 
-        EXPECT_EQ(Outcomes(outcomes, 10), std::vector<std::wstring>(10, NotSent()));
+        EXPECT_EQ(Outcomes(outcomes, 10), std::vector<std::wstring>(10, NotSent(L"deviceNotChecked")));
         const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
         EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands),
                                             received.end()),
@@ -159,11 +161,12 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         std::function<void()> restore;
         std::size_t sent;
         std::size_t done;
+        std::size_t unanswered; // sent, and no answer came: the connection is lost
         std::size_t notSent;
     } cases[] = {
         {"the device falls silent", [&] { m_transmitter.SetSilent(true); },
-         [&] { m_transmitter.SetSilent(false); }, 1, 0, 18},
-        {"one answer is lost", [&] { m_transmitter.LoseRepliesTo(kWriteDamping, 0x28, 1); }, [] {}, 18, 17,
+         [&] { m_transmitter.SetSilent(false); }, 1, 0, 1, 17},
+        {"one answer is lost", [&] { m_transmitter.LoseRepliesTo(kWriteDamping, 0x28, 1); }, [] {}, 18, 17, 0,
          0},
     };
     for (const auto& c : cases) {
@@ -181,6 +184,9 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         const std::vector<std::wstring> heard = Outcomes(outcomes, 18);
         EXPECT_EQ(heard.size(), 18u);
         EXPECT_EQ(CountOf(heard, Done()), c.done);
+        EXPECT_EQ(CountOf(heard, L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) +
+                                     L"\" connectionLost=\"1\"/>"),
+                  c.unanswered);
         EXPECT_EQ(CountOf(heard, NotSent()), c.notSent);
         EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
         c.restore();
@@ -206,8 +212,9 @@ TEST_F(OnlineWriteOutcomes, AConnectionLostDuringTheIdentityCheckLeavesTheNextWr
              });
              const std::size_t outcomes = OutcomesSoFar();
              WriteDamping(1);
-             // Refused by the check that lost its connection, or not sent on the ended one.
-             EXPECT_EQ(Outcomes(outcomes, 1).size(), 1u);
+             // Refused by the check that lost its connection, or not sent on
+             // the ended one: either way for the connection lost.
+             EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent()});
              m_frame->SetAnswerHook(nullptr);
          }},
         {"a passed check is recorded with no connection open",

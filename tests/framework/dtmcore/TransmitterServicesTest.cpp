@@ -857,7 +857,7 @@ TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWri
 }
 
 // A frame takes queued writes off the queue (IParameterAccess): each fails
-// as not sent, and the online set gets back what the device holds.
+// as not sent, cancelled, and the online set gets back what the device holds.
 TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndLeaveWhatTheDeviceHolds) {
     const std::wstring held = OnlineDamping();
     const std::size_t writes = Sent(kWriteDamping);
@@ -869,7 +869,9 @@ TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndL
     EXPECT_EQ(done, VARIANT_TRUE);
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
     const std::wstring failed = WriteFailure(kDamping);
-    EXPECT_NE(failed.find(L"connectionLost=\"1\""), std::wstring::npos) << WideToUtf8(failed);
+    // Cancelled: no connection was lost.
+    EXPECT_NE(failed.find(L"connectionLost=\"0\" notSent=\"cancelled\""), std::wstring::npos)
+        << WideToUtf8(failed);
     EXPECT_EQ(OnlineDamping(), held);
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
     for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)

@@ -89,10 +89,10 @@ TEST_F(BaseExceptionTest, TextComesFromLanguageThenEnglishTableThenNotFound) {
 
 TEST(DefaultErrorTexts, CoversEveryCodeWithoutGaps) {
     const auto& texts = GetErrorTexts();
-    for (WORD code = 512; code <= 583; ++code)
+    for (WORD code = 512; code <= 585; ++code)
         EXPECT_NE(texts.GetText(code), L"_not_found_") << code;
     EXPECT_EQ(texts.GetText(511), L"_not_found_");
-    EXPECT_EQ(texts.GetText(584), L"_not_found_");
+    EXPECT_EQ(texts.GetText(586), L"_not_found_");
     EXPECT_EQ(texts.GetText(516), L"Unknwon error");
     EXPECT_EQ(texts.GetText(583), L"Call to Frame Application returned an error or was not accepted");
 }

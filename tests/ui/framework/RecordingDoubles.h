@@ -96,7 +96,11 @@ public:
 class RecordingStatusArea final : public RecordingUpdates, public IStatusArea {
 public:
     explicit RecordingStatusArea(Log log) : RecordingUpdates(std::move(log), L"status") {}
-    void SetText(const std::wstring& text) override { Record(L"SetText " + text); }
+    void SetText(const std::wstring& text) override {
+        Record(L"SetText " + text);
+        m_text = text;
+    }
+    std::wstring GetText() const override { return m_text; }
     void SetOnlineState(LONG state) override { Record(L"SetOnlineState " + std::to_wstring(state)); }
     void SetDataSetState(LONG state) override { Record(L"SetDataSetState " + std::to_wstring(state)); }
     void SetLockState(LONG) override {}
@@ -104,6 +108,9 @@ public:
     void SetCommunicating(bool) override {}
     void SetModifiedInDevice(bool) override {}
     void SetDirectMode(bool) override {}
+
+private:
+    std::wstring m_text;
 };
 
 class RecordingToolbarArea final : public RecordingUpdates, public RecordingVisibility, public IToolbarArea {
