@@ -226,7 +226,7 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
         // The frame may have ended the connection without having said so yet:
         // the device there is checked again before anything else goes to it.
         EXPECT_FALSE(m_access.IsIdentityConfirmed());
-        EXPECT_EQ(ExchangeOnWorker(17).get().first, ErrorCode::kNoConnection);
+        EXPECT_EQ(ExchangeOnWorker(17).get().first, ErrorCode::kDeviceNotChecked);
         EXPECT_EQ(m_access.CurrentConnection(), connection);
         ASSERT_TRUE(m_access.ConfirmIdentity(connection));
         m_frame.Script(FrameRequest::Disconnect, c.behaviour, c.failure);

@@ -384,6 +384,13 @@ TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDi
                                      [&](const std::wstring& text) { return text.starts_with(prefix); });
     };
     EXPECT_EQ(FromInterface([&] { return first.EditAction(1, 2, L"offline 1"); }), L"TRUE");
+    // A discard is told only when it drops an edit.
+    CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    OnFrame([&] {
+        offline.BeginEdit();
+        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(
+            static_cast<std::uint8_t>(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData() + 1));
+    });
     EXPECT_EQ(FromInterface([&] { return second.EditAction(1, 3, L"offline 2"); }), L"TRUE");
     // One notification thread delivers them in order: once both reached the
     // offline controls and nothing is on its way, the online one had its turn.

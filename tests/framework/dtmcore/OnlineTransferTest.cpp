@@ -147,7 +147,7 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
              t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
-         {GetLanguageText(L"ERROR_CONNECTED_DEVICE")}},
+         {GetLanguageText(L"IDENTITY_REPLY_UNREADABLE")}},
     };
     std::size_t round = 0;
     for (const Case& c : cases) {
