@@ -2,6 +2,7 @@
 // command 48, failures) and against the simulated transmitter.
 #include "DeviceModel/methods/MethodTestBench.h"
 
+#include "DeviceModel/IdleCommunication.h"
 #include "DeviceModel/WorkerThread.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/IHARTCommunication.h"
@@ -18,19 +19,8 @@ using test::ScriptedUserInterface;
 using test::TestMethod;
 
 // Not a HART service.
-class PlainCommunication : public ICommunication {
+class PlainCommunication : public test::IdleCommunication {
 public:
-    void ReadParameter(std::int32_t) override {}
-    void WriteParameter(std::int32_t, bool) override {}
-    void HandleCommunicationRequest(const CommunicationRequest*) override {}
-    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
-    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
-    void SetOperations(IOperations*) override {}
-    bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
-    void BeginWork(EditStamp) override {}
-    void EndWork() override {}
     void SetReplyListener(IReplyListener*) override {}
 };
 

@@ -2,6 +2,7 @@
 // simulated transmitter, and over a scripted communication service.
 #include "DeviceModel/services/OnlineConsistencyService.h"
 
+#include "DeviceModel/IdleCommunication.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/services/TransferTestModel.h"
@@ -107,24 +108,13 @@ TEST_F(OnlineConsistencyServiceTest, ACancelFromTheFramesThreadStopsTheReadBefor
 }
 
 // Reads without optimizer; one id can be made to fail.
-class ScriptedCommunication : public ICommunication {
+class ScriptedCommunication : public test::IdleCommunication {
 public:
     void ReadParameter(std::int32_t parameterId) override {
         if (parameterId == m_failing)
             throw std::runtime_error("no reply");
         m_reads.push_back(parameterId);
     }
-    void WriteParameter(std::int32_t, bool) override {}
-    void HandleCommunicationRequest(const CommunicationRequest*) override {}
-    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
-    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
-    void SetOperations(IOperations*) override {}
-    bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
-    void BeginWork(EditStamp) override {}
-    void EndWork() override {}
-    void SetReplyListener(IReplyListener*) override {}
 
     Ids m_reads;
     std::int32_t m_failing = -1;

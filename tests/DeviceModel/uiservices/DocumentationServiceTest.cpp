@@ -3,6 +3,7 @@
 // documents, print requests, and online printing that re-reads old values.
 #include "DeviceModel/uiservices/DocumentationService.h"
 
+#include "DeviceModel/IdleCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/uiservices/MenuFixture.h"
 #include "framework/FrameworkDoubles.h"
@@ -28,7 +29,7 @@ public:
 };
 
 // Reads by marking the value fresh; fails the read with the given index.
-class RecordingReads : public ICommunication {
+class RecordingReads : public test::IdleCommunication {
 public:
     explicit RecordingReads(IVirtualMemory& dataSet) : m_dataSet(dataSet) {}
     void ReadParameter(std::int32_t id) override {
@@ -37,17 +38,6 @@ public:
         reads.push_back(id);
         m_dataSet.GetParameter(id)->SetChangeTime(CParameterBase::Now());
     }
-    void WriteParameter(std::int32_t, bool) override {}
-    void HandleCommunicationRequest(const CommunicationRequest*) override {}
-    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
-    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
-    void SetOperations(IOperations*) override {}
-    bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
-    void BeginWork(EditStamp) override {}
-    void EndWork() override {}
-    void SetReplyListener(IReplyListener*) override {}
     std::vector<std::int32_t> reads;
     std::size_t failingRead = static_cast<std::size_t>(-1);
 

@@ -16,6 +16,7 @@
 //   TestAudit            transactions accepted while the log's `auditAccepted`.
 // Thread: the frame's and the worker thread; each records under the log's lock.
 // Owner: TestDeviceModel.
+#include "DeviceModel/IdleCommunication.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
@@ -127,12 +128,10 @@ private:
     std::set<std::int32_t> m_pending; // read commands queued; guarded by m_lock
 };
 
-class TestCommunication final : public ICommunication {
+class TestCommunication final : public test::IdleCommunication {
 public:
     TestCommunication(std::shared_ptr<CorePartsLog> log, TestOptimizer& optimizer)
         : m_log(std::move(log)), m_optimizer(optimizer) {}
-    void ReadParameter(std::int32_t) override {}
-    void WriteParameter(std::int32_t, bool) override {}
     void HandleCommunicationRequest(const CommunicationRequest* request) override {
         static constexpr const wchar_t* kTypes[] = {L"Read ", L"Write ", L"Command "};
         RecordCall(*m_log, kTypes[request->type] + (request->type == CommunicationRequest::kCommand
@@ -140,14 +139,6 @@ public:
                                                         : std::to_wstring(request->parameterId)));
     }
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
-    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
-    void SetOperations(IOperations*) override {}
-    bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
-    void BeginWork(EditStamp) override {}
-    void EndWork() override {}
-    void SetReplyListener(IReplyListener*) override {}
 
 private:
     std::shared_ptr<CorePartsLog> m_log;

@@ -1,0 +1,27 @@
+#pragma once
+// A communication service that does nothing: test doubles derive from it and
+// override only what their test watches. Thread: the test's.
+#include <cstdint>
+#include <vector>
+
+#include "DeviceModel/commands/ICommunication.h"
+
+namespace test {
+
+class IdleCommunication : public ICommunication {
+public:
+    void ReadParameter(std::int32_t) override {}
+    void WriteParameter(std::int32_t, bool) override {}
+    void HandleCommunicationRequest(const CommunicationRequest*) override {}
+    ICommunicationOptimizer* GetCommunicationOptimizer() override { return nullptr; }
+    void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
+    void SetOperations(IOperations*) override {}
+    bool ReadBack(std::int32_t) override { return false; }
+    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
+    void ReadValues(const std::vector<std::int32_t>&) override {}
+    void BeginWork(EditStamp) override {}
+    void EndWork() override {}
+    void SetReplyListener(IReplyListener*) override {}
+};
+
+} // namespace test
