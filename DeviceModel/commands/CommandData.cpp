@@ -213,6 +213,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
+        parameter.SetAnswerTime(CParameterBase::Now());
     };
 
     for (std::size_t at = 0; at < items.size(); ++at) {
