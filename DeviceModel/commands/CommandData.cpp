@@ -188,6 +188,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
+        parameter.SetAnswerTime(CParameterBase::Now());
     };
 
     for (const auto& item : items) {

@@ -192,10 +192,12 @@ bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std
 void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
-    std::vector<BYTE> value(dataSet.GetPrimitiveParameter(kDeviceStatusParameter)->GetValueSize(), 0);
+    CPrimitiveParameter* parameter = dataSet.GetPrimitiveParameter(kDeviceStatusParameter);
+    std::vector<BYTE> value(parameter->GetValueSize(), 0);
     if (!value.empty())
         value[0] = deviceStatus;
     dataSet.WriteValue(kDeviceStatusParameter, value);
+    parameter->SetAnswerTime(CParameterBase::Now());
 }
 
 void CHARTCommunicationService::FailExchange(const CBaseException& error) {

@@ -56,6 +56,11 @@ public:
     std::int64_t GetChangeTime() const { return m_changeTime; }
     void SetChangeTime(std::int64_t secondsSinceEpoch) { m_changeTime = secondsSinceEpoch; }
     static std::int64_t Now();
+    // When the device last answered the value (seconds as the change time);
+    // 0 while it never did. Typed, loaded and default values leave it as it
+    // is, and a copy for another data set starts without one.
+    std::int64_t GetAnswerTime() const { return m_answerTime; }
+    void SetAnswerTime(std::int64_t secondsSinceEpoch) { m_answerTime = secondsSinceEpoch; }
 
     CParameterBase& SetInt8(std::int8_t value);
     std::int8_t GetInt8();
@@ -83,4 +88,5 @@ private:
     CKeyText m_labelKey;
     CKeyText m_helpKey;
     std::int64_t m_changeTime;
+    std::int64_t m_answerTime = 0;
 };

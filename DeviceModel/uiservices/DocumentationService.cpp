@@ -340,8 +340,10 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
             const auto parameterId = static_cast<std::int32_t>(id);
             if (!dataSet.HasParameter(parameterId))
                 continue;
-            const CParameterBase* parameter = dataSet.GetParameter(parameterId);
-            if (CParameterBase::Now() - parameter->GetChangeTime() <= kMaxPrintValueAge)
+            // Only the device's own recent answer stands for it: a default, a
+            // loaded or a typed value is no reading of the device.
+            const std::int64_t answered = dataSet.GetParameter(parameterId)->GetAnswerTime();
+            if (answered != 0 && CParameterBase::Now() - answered <= kMaxPrintValueAge)
                 continue;
             if (!m_communication)
                 throw std::runtime_error("no communication service");

@@ -4,7 +4,8 @@
 // from its user interface's layout: one nested variable list per navigation
 // entry, with the parameters of the entry's view in tag order; any other
 // model is documented section by section. An online printout first re-reads
-// the values that are older than 10 seconds, while the DTM is communicating.
+// the values the device did not answer within the last 10 seconds, while
+// the DTM is communicating.
 // Thread: print requests on the DTM core's worker thread, one at a time;
 // the models are filled during start-up. No lock of its own; the UI service
 // serialises its own requests. Owner: the device model; every constructor

@@ -28,7 +28,7 @@ public:
     std::wstring GetVerInfo_Vendor() const override { return L"Maker"; }
 };
 
-// Reads by marking the value fresh; fails the read with the given index.
+// Reads by marking the value answered now; fails the read with the given index.
 class RecordingReads : public test::IdleCommunication {
 public:
     explicit RecordingReads(IVirtualMemory& dataSet) : m_dataSet(dataSet) {}
@@ -36,7 +36,7 @@ public:
         if (reads.size() == failingRead)
             throw CBaseException(L"RecordingReads::ReadParameter", ErrorCode::kNotSpecified, L"no reply");
         reads.push_back(id);
-        m_dataSet.GetParameter(id)->SetChangeTime(CParameterBase::Now());
+        m_dataSet.GetParameter(id)->SetAnswerTime(CParameterBase::Now());
     }
     std::vector<std::int32_t> reads;
     std::size_t failingRead = static_cast<std::size_t>(-1);
@@ -138,15 +138,16 @@ TEST_F(DocumentationServiceTest, AUserInterfaceIsDocumentedAlongItsNavigationTre
 
 TEST_F(DocumentationServiceTest, AnOnlinePrintReReadsOnlyOldValuesWhileCommunicating) {
     m_communicating = true;
-    for (CParameterBase* parameter : {m_online.GetParameter(kPressure), m_online.GetParameter(kCount)})
-        parameter->SetChangeTime(CParameterBase::Now() - 60);
+    // Answered long ago; never answered, though just changed (typed, loaded or the default).
+    m_online.GetParameter(kPressure)->SetAnswerTime(CParameterBase::Now() - 60);
+    m_online.GetParameter(kCount)->SetChangeTime(CParameterBase::Now());
     for (std::int32_t id : {kUnit, kStatus, kLeds, kSpan, kTag})
-        m_online.GetParameter(id)->SetChangeTime(CParameterBase::Now());
+        m_online.GetParameter(id)->SetAnswerTime(CParameterBase::Now());
     EXPECT_FALSE(m_service.GetDocumentation(Call(kOnlineFunction), true).empty());
     EXPECT_EQ(m_reads.reads, (std::vector<std::int32_t>{kPressure, kCount}));
     // Not online, not communicating, or the offline interface: no reads.
     m_reads.reads.clear();
-    m_online.GetParameter(kPressure)->SetChangeTime(0);
+    m_online.GetParameter(kPressure)->SetAnswerTime(0);
     m_service.GetDocumentation(kOnlineFunction, false);
     m_service.GetDocumentation(kOfflineFunction, true);
     m_communicating = false;
@@ -157,7 +158,7 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintReReadsOnlyOldValuesWhileCommunica
 TEST_F(DocumentationServiceTest, AFailedReadStopsTheReadsButNotThePrintout) {
     m_communicating = true;
     for (std::int32_t id : {kPressure, kCount, kSpan})
-        m_online.GetParameter(id)->SetChangeTime(0);
+        m_online.GetParameter(id)->SetAnswerTime(0);
     m_reads.failingRead = 1;
     const std::wstring documentation = m_service.GetDocumentation(kOnlineFunction, true);
     EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kPressure});
