@@ -384,7 +384,11 @@ TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDi
                                      [&](const std::wstring& text) { return text.starts_with(prefix); });
     };
     EXPECT_EQ(FromInterface([&] { return first.EditAction(1, 2, L"offline 1"); }), L"TRUE");
-    // A discard is told only when it drops an edit.
+    // A discard is told only when it drops an edit: one typed once the
+    // worker has stored the apply and left the data set alone.
+    for (int round = 0; round < 1000 && !(heard(kOffline, L"505") == 2 && m_core->IsSettled()); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(m_core->IsSettled());
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
     OnFrame([&] {
         offline.BeginEdit();
