@@ -945,6 +945,56 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
+// After the zero method a range write reads command 15 first. While that read
+// is on its way, the lower range value is typed and its write taken off the
+// queue again: the online set gets back what it held before the edit, older
+// than the device's 10, which the read's reply may not store (an edit came
+// after the work was asked for). The range write never sends that older
+// value: the device keeps 10, and both writes are told their outcome.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheDevicesValue) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    const std::size_t before = OutcomesSoFar();
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+        EXPECT_EQ(done, VARIANT_TRUE);
+    });
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 2).size(), 2u);
+    EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    // The next range write reads again and keeps the zero.
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// The damping is typed as 7.5 and its write waits in the queue; then 8.5 is
+// typed, and the full queue refuses that write: the control asks for the
+// entry again. The online set gets back 7.5, and the write still queued
+// sends 7.5, never the refused 8.5.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLeavesThatWritesValue) {
+    HoldWorker();
+    const std::size_t before = OutcomesSoFar();
+    EditDamping(L"7.5");
+    SetMaxQueuedRequests(1);
+    OnFrame([&] {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"8.5").Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"FALSE");
+    });
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    SetMaxQueuedRequests(20);
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+}
+
 // An edit whose write the queue refuses (full, or the worker stopping: the
 // control asks for the entry again) keeps nothing: the online set holds what
 // the device holds at once, a later upload takes what it read, and no write
