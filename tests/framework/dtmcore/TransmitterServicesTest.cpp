@@ -972,6 +972,27 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnI
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
+// The same while an upload reads command 15: its take-over keeps the value
+// put back for the edit, and the range write that follows reads first.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAnUploadReadsLeavesTheDevicesValueToTheNextRangeWrite) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+    });
+    const std::size_t uploads = UploadsFinished();
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(UploadsFinished(), uploads + 1);
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
 // The damping is typed as 7.5 and its write waits in the queue; then 8.5 is
 // typed, and the full queue refuses that write: the control asks for the
 // entry again. The online set gets back 7.5, and the write still queued
