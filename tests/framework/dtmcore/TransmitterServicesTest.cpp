@@ -1016,6 +1016,49 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
     EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
 }
 
+// The read before a range write answered busy to the last retry, refused or
+// lost: the write is not sent and says so, and the device keeps its zero.
+// Answered busy once, while the lower range value is typed: the retry leaves
+// the typed value, and both writes send it.
+TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const struct {
+        const char* name;
+        std::uint8_t code; // 0: the answer is lost
+        int times;
+    } endings[] = {{"busy to the last retry", fixtures::kRcBusy, 12},
+                   {"access restricted", fixtures::kRcAccessRestricted, 1},
+                   {"not implemented", fixtures::kRcCommandNotImplemented, 1},
+                   {"lost", 0, 1}};
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    float upper = 150.0f;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t before = OutcomesSoFar();
+        if (ending.code == 0)
+            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, ending.times);
+        else
+            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, ending.code, ending.times);
+        upper += 1.0f;
+        Edit(kUpperRange, Typed(upper).c_str());
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        EXPECT_EQ(Sent(kWriteRange), writes);
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+        EXPECT_NE(OnlineNumber(kUpperRange), upper);
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t before = OutcomesSoFar();
+    m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
+    Before(kReadRangeValues, [&] { Type(kLowerRange, L"2.5"); });
+    Edit(kUpperRange, L"170");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 170.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 2.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 2.5);
+}
+
 // An edit whose write the queue refuses (full, or the worker stopping: the
 // control asks for the entry again) keeps nothing: the online set holds what
 // the device holds at once, a later upload takes what it read, and no write
