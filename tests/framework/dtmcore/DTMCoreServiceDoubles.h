@@ -143,15 +143,26 @@ public:
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
     bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
+    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
+    void ReadValues(const std::vector<std::int32_t>&) override {
+        if (m_readFailure.HasError())
+            throw m_readFailure;
+    }
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
     void SetReplyListener(IReplyListener*) override {}
+    // A write carries these values too, whose read fails so (none: it reads nothing). Set before the worker
+    // runs.
+    void CarryOtherValues(std::vector<std::int32_t> ids, CBaseException readFailure) {
+        m_otherValues = std::move(ids);
+        m_readFailure = std::move(readFailure);
+    }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;
     TestOptimizer& m_optimizer;
+    std::vector<std::int32_t> m_otherValues;
+    CBaseException m_readFailure;
 };
 
 class TestIdentification final : public IIdentificationService {
