@@ -182,9 +182,10 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         // The listener learns what the device holds, and refuses the store
         // over an edit waiting for its write; an edit accepted since the work
         // was asked for waits for its own write too.
+        const bool storable = !online || m_parameters->GetEditStamps().MayStore(parameter.GetId(), asked);
         const bool keptForItsWrite =
-            online && m_listener && !m_listener->DeviceHolds(parameter.GetId(), value);
-        if (keptForItsWrite || (online && !m_parameters->GetEditStamps().MayStore(parameter.GetId(), asked)))
+            online && m_listener && !m_listener->DeviceHolds(parameter.GetId(), value, storable);
+        if (keptForItsWrite || !storable)
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);

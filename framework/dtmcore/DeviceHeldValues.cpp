@@ -39,12 +39,18 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::Current(IParameters& parameters, std
     return Bytes(stored, stored + wrapper->GetSize(CValueWrapper::kWholeValue));
 }
 
-bool CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) {
+bool CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes,
+                                    bool storable) {
     const std::lock_guard lock(m_lock);
-    m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
     const auto pending = m_pending.find(parameterId);
-    if (pending == m_pending.end())
+    if (pending == m_pending.end()) {
+        if (storable)
+            m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
+        else
+            m_knownOn.erase(parameterId);
         return true;
+    }
+    m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
     pending->second.deviceValue.assign(bytes.begin(), bytes.end());
     pending->second.heard = true;
     // Stored over a pending edit, the value would be what its write sends.
@@ -87,10 +93,8 @@ void CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parame
     CAutoLock values(parameters.GetCriticalSection());
     Bytes queued = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
-    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
-        ++pending->second.queued;
-        pending->second.queuedValue = std::move(queued);
-    }
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
+        pending->second.queued.push_back(std::move(queued));
 }
 
 void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId) {
@@ -100,10 +104,11 @@ void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t param
     if (pending == m_pending.end())
         return;
     PendingEdit& edit = pending->second;
-    if (edit.queued > 0)
-        --edit.queued;
-    if (edit.queued > 0)
-        WriteOnline(parameters, parameterId, edit.queuedValue);
+    // The refused write was announced last; the last one still queued sends what it was queued with.
+    if (!edit.queued.empty())
+        edit.queued.pop_back();
+    if (!edit.queued.empty())
+        WriteOnline(parameters, parameterId, edit.queued.back());
     else
         GiveUp(parameters, pending);
 }
@@ -113,8 +118,8 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std
     Bytes sent = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
-        if (pending->second.queued > 0)
-            --pending->second.queued;
+        if (!pending->second.queued.empty())
+            pending->second.queued.pop_front();
         if (!sent.empty()) {
             pending->second.sending = true;
             pending->second.heard = false;
@@ -131,10 +136,10 @@ bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterI
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
         return false;
-    if (pending->second.queued > 0)
-        --pending->second.queued;
+    if (!pending->second.queued.empty())
+        pending->second.queued.pop_front();
     // Another write of it stays queued and sends what the set holds.
-    if (pending->second.queued > 0)
+    if (!pending->second.queued.empty())
         return false;
     return GiveUp(parameters, pending);
 }
@@ -166,7 +171,7 @@ bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, c
     if (took && !edit.heard)
         edit.deviceValue = sent;
     // A later write of it is queued: it sends what the set holds.
-    if (edit.queued > 0)
+    if (!edit.queued.empty())
         return false;
     // Neither what was sent nor what the device holds: a newer edit, whose
     // write follows unless it was given up.
@@ -178,7 +183,7 @@ bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, c
     return putBack;
 }
 
-void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploaded) {
+void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploaded, EditStamp askedAt) {
     CAutoLock values(parameters.GetCriticalSection());
     IVirtualMemory* online = parameters.GetMemory(kOnlineParameterSet);
     const CBinaryBuffer* onlineBytes = online ? online->GetBuffer(false) : nullptr;
@@ -201,9 +206,14 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
     const std::uint32_t connection = m_confirmedConnection();
     const std::lock_guard lock(m_lock);
     if (online)
-        for (const std::int32_t id : online->GetReadableIds())
-            if (placeOf(id).wrapper)
+        for (const std::int32_t id : online->GetReadableIds()) {
+            if (!placeOf(id).wrapper)
+                continue;
+            if (m_pending.contains(id) || parameters.GetEditStamps().MayStore(id, askedAt))
                 m_knownOn.insert_or_assign(id, connection);
+            else
+                m_knownOn.erase(id);
+        }
     for (auto pending = m_pending.begin(); pending != m_pending.end();) {
         const Place place = placeOf(pending->first);
         if (!place.wrapper) {

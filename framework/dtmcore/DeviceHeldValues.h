@@ -27,8 +27,10 @@
 // when both are.
 // Owner: the DTM core, by value.
 #include "DeviceModel/commands/IReplyListener.h"
+#include "DeviceModel/parameters/EditStamps.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -55,7 +57,9 @@ public:
     // A reply told what the device holds: the value is known on this
     // connection, and a pending edit keeps it. False when the reply must not
     // store it: the online set holds a pending edit whose write has not begun.
-    bool DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes) override;
+    // A reply the edit stamps keep out, with no pending edit to keep it, leaves
+    // the value unknown: the set holds what was put back for an edit since.
+    bool DeviceHolds(std::int32_t parameterId, std::span<const unsigned char> bytes, bool storable) override;
     // Whether a reply told the value on the connection confirmed now, since
     // nothing may have changed it unheard.
     bool IsKnown(std::int32_t parameterId);
@@ -90,18 +94,19 @@ public:
     // The device took `sent`, or a read-back after the write told what it
     // holds: the pending edit ends unless a newer one waits for its write.
     void Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent);
-    // An upload read what the device holds into `uploaded`, the bytes that
-    // are to replace the online set's: each value read is known, each pending
+    // An upload asked for at `askedAt` read what the device holds into
+    // `uploaded`, the bytes that are to replace the online set's: each value
+    // read is known, but one whose edit since keeps the online set's bytes
+    // with no pending edit (its write was given up), and each pending
     // edit keeps the value read as the device's and takes its place in
     // `uploaded`, so that the write still sends what was typed. A pending
     // edit without its place there ends. Call with the parameters' critical section held.
-    void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded);
+    void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded, EditStamp askedAt);
 
 private:
     struct PendingEdit {
         Bytes deviceValue;
-        std::size_t queued = 0;    // writes of it queued that have not begun
-        Bytes queuedValue;         // the online bytes when the last of them was queued
+        std::deque<Bytes> queued;  // per write of it queued that has not begun, the online bytes then
         bool sending = false;      // a write of the parameter is on the way
         bool heard = false;        // a reply told the value since the write began
         bool newerNotSent = false; // a later write was given up meanwhile

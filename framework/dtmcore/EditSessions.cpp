@@ -541,10 +541,12 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
         return failure;
     GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                     failure.GetText(), failure.GetDetails());
-    // Told as the write's outcome: not sent, because of the read.
-    return CBaseException(L"CEditSessions::ReadValuesTheWriteCarries",
-                          IsConnectionLost(failure) ? ErrorCode::kNoConnection
-                                                    : ErrorCode::kUnexpectedResponse,
+    // Told as the write's outcome: not sent, because of the read; a read the
+    // gate stopped names the gate's reason, as the write would have.
+    const WORD code = NotSentBy(failure)          ? failure.GetCode()
+                      : IsConnectionLost(failure) ? ErrorCode::kNoConnection
+                                                  : ErrorCode::kUnexpectedResponse;
+    return CBaseException(L"CEditSessions::ReadValuesTheWriteCarries", code,
                           GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ"));
 }
 

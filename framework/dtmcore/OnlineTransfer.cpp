@@ -299,7 +299,7 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
         // An edit waiting for its write (typed while the upload ran, or
         // queued behind it) stays for that write, which sends what was
         // typed; what the upload read is kept as the device's value.
-        m_core.GetDeviceHeldValues().Uploaded(*model->GetParameters(), values);
+        m_core.GetDeviceHeldValues().Uploaded(*model->GetParameters(), values, askedAt);
         model->GetParameters()->GetEditStamps().KeepEditedSince(askedAt, *online, values);
         IParameterBufferAdministration& target = *online->GetBufferAdministration();
         target.CopyFrom(values);

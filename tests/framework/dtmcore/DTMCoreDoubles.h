@@ -288,6 +288,7 @@ public:
 
     TestOperations& Operations() { return m_operations; }
     TestUIService& UIService() { return m_uiService; }
+    TestCommunication& Communication() { return m_communication; }
     CVirtualMemory& Offline() { return m_offline; }
 
 private:

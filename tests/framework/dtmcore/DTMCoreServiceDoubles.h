@@ -139,10 +139,23 @@ public:
                                                         : std::to_wstring(request->parameterId)));
     }
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
+    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
+    void ReadValues(const std::vector<std::int32_t>&) override {
+        if (m_readFailure.HasError())
+            throw m_readFailure;
+    }
+    // A write carries these values too, whose read fails so (none: it reads nothing). Set before the worker
+    // runs.
+    void CarryOtherValues(std::vector<std::int32_t> ids, CBaseException readFailure) {
+        m_otherValues = std::move(ids);
+        m_readFailure = std::move(readFailure);
+    }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;
     TestOptimizer& m_optimizer;
+    std::vector<std::int32_t> m_otherValues;
+    CBaseException m_readFailure;
 };
 
 class TestIdentification final : public IIdentificationService {

@@ -224,6 +224,26 @@ TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection)
     EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\""));
 }
 
+// The read of the other values a write carries meets the gate: the device on
+// the open connection is not checked (or the connection ended). The write is
+// not sent and says why, as one that met the gate itself would.
+TEST_F(EditSessions, AWriteWhoseReadOfTheOtherValuesMeetsTheGateFailsAsNotSentForThatReason) {
+    const struct {
+        WORD code;
+        const wchar_t* told;
+    } cases[] = {{ErrorCode::kDeviceNotChecked, L"connectionLost=\"0\" notSent=\"deviceNotChecked\""},
+                 {ErrorCode::kNoConnection, L"connectionLost=\"1\" notSent=\"connectionLost\""}};
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel())
+            .Communication()
+            .CarryOtherValues({44}, CBaseException(L"gate", c.code, L""));
+        Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
+        EXPECT_TRUE(WaitForWriteNotSent(43, c.told));
+    }
+}
+
 TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
@@ -392,8 +412,8 @@ TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDi
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
     OnFrame([&] {
         offline.BeginEdit();
-        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(
-            static_cast<std::uint8_t>(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData() + 1));
+        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(static_cast<std::uint8_t>(
+            *offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData() + 1));
     });
     EXPECT_EQ(FromInterface([&] { return second.EditAction(1, 3, L"offline 2"); }), L"TRUE");
     // One notification thread delivers them in order: once both reached the

@@ -945,6 +945,120 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
+// After the zero method a range write reads command 15 first. While that read
+// is on its way, the lower range value is typed and its write taken off the
+// queue again: the online set gets back what it held before the edit, older
+// than the device's 10, which the read's reply may not store (an edit came
+// after the work was asked for). The range write never sends that older
+// value: the device keeps 10, and both writes are told their outcome.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheDevicesValue) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    const std::size_t before = OutcomesSoFar();
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+        EXPECT_EQ(done, VARIANT_TRUE);
+    });
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 2).size(), 2u);
+    EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    // The next range write reads again and keeps the zero.
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// The same while an upload reads command 15: its take-over keeps the value
+// put back for the edit, and the range write that follows reads first.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAnUploadReadsLeavesTheDevicesValueToTheNextRangeWrite) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+    });
+    const std::size_t uploads = UploadsFinished();
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(UploadsFinished(), uploads + 1);
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// The damping is typed as 7.5 and its write waits in the queue; then 8.5 is
+// typed, and the full queue refuses that write: the control asks for the
+// entry again. The online set gets back 7.5, and the write still queued
+// sends 7.5, never the refused 8.5.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLeavesThatWritesValue) {
+    HoldWorker();
+    const std::size_t before = OutcomesSoFar();
+    EditDamping(L"7.5");
+    SetMaxQueuedRequests(1);
+    OnFrame([&] {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"8.5").Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"FALSE");
+    });
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    SetMaxQueuedRequests(20);
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+}
+
+// The read before a range write answered busy to the last retry, refused or
+// lost: the write is not sent and says so, and the device keeps its zero.
+// Answered busy once, while the lower range value is typed: the retry leaves
+// the typed value, and both writes send it.
+TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const struct {
+        const char* name;
+        std::uint8_t code; // 0: the answer is lost
+        int times;
+    } endings[] = {{"busy to the last retry", fixtures::kRcBusy, 12},
+                   {"access restricted", fixtures::kRcAccessRestricted, 1},
+                   {"not implemented", fixtures::kRcCommandNotImplemented, 1},
+                   {"lost", 0, 1}};
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    float upper = 150.0f;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t before = OutcomesSoFar();
+        if (ending.code == 0)
+            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, ending.times);
+        else
+            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, ending.code, ending.times);
+        upper += 1.0f;
+        Edit(kUpperRange, Typed(upper).c_str());
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        EXPECT_EQ(Sent(kWriteRange), writes);
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+        EXPECT_NE(OnlineNumber(kUpperRange), upper);
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t before = OutcomesSoFar();
+    m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
+    Before(kReadRangeValues, [&] { Type(kLowerRange, L"2.5"); });
+    Edit(kUpperRange, L"170");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 170.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 2.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 2.5);
+}
+
 // An edit whose write the queue refuses (full, or the worker stopping: the
 // control asks for the entry again) keeps nothing: the online set holds what
 // the device holds at once, a later upload takes what it read, and no write
