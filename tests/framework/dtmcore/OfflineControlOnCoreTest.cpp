@@ -814,4 +814,102 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     ReleaseAll();
 }
 
+// OK pressed again while the apply of the first waits: the window still
+// closes only once that apply is stored, and stays open saying why when an
+// upload overtook it and it stored nothing.
+TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored) {
+    UseInstalledSettings();
+    UseVirtualClock();
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        bool uploadOvertakes;
+        std::size_t closes;
+    } cases[] = {{"an upload overtakes the apply", true, 0}, {"the apply is stored", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float stored = CommittedFloat(damping);
+        HoldTheWorker();
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), L"2.5");
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        const std::size_t closeRequests = CloseRequests();
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+        Press(L"OK");
+        Press(L"OK");
+        EXPECT_EQ(CloseRequests(), closeRequests) << "nothing is stored yet";
+        if (c.uploadOvertakes) {
+            const Bstr invokeId(L"U-twice");
+            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                              invokeId.Get(), Bstr(L"").Get(), result);
+                      }),
+                      L"TRUE");
+            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(invokeId.Get(),
+                                                                                            result);
+                      }),
+                      L"TRUE");
+        }
+        LetTheWorkerGo();
+        Settle();
+        EXPECT_EQ(CloseRequests(), closeRequests + c.closes);
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), told + (c.uploadOvertakes ? 1 : 0));
+        EXPECT_EQ(CommittedFloat(damping), c.uploadOvertakes ? stored : 2.5f);
+    }
+    ReleaseAll();
+}
+
+// A second window takes an entry after the first window's apply was asked
+// for. Once that apply is stored, the entry is still the second window's:
+// the frame's close of it discards the entry, and the first window shows
+// the applied value as stored.
+TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    const HWND a = m_control;
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
+    ASSERT_NE(b, nullptr);
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"3.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    m_control = a;
+    LetTheWorkerGo();
+    Settle();
+    ReleaseControl(*b);
+    b.reset();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseAll();
+}
+
+// Apply, then the value typed back to the stored one and applied again, all
+// while the worker is busy: the data set ends with what the last apply was
+// asked to store.
+TEST_F(OfflineControlBehindABusyWorker, AValueTypedBackAndAppliedAgainIsTheOneStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const float stored = CommittedFloat(damping);
+    HoldTheWorker();
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    Type(EditOf(L"Pressure damping value"), L"0");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), stored);
+    ExpectStoredDampingShown(L"0.000");
+    ReleaseAll();
+}
+
 } // namespace
