@@ -93,6 +93,12 @@ protected:
         const HWND apply = Button(L"Apply");
         return apply && WaitUntil([&] { return ::IsWindowEnabled(apply); });
     }
+    // The damping typed into the shown window, taken as pending there.
+    void TypeDamping(const wchar_t* value) {
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), value);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    }
     // Counted by the evaluation entry the test adds; it outlives the DTM.
     int m_evaluated = 0;
 };
@@ -766,9 +772,7 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND a = m_control;
-    Navigate(L"Signal Condition");
-    Type(EditOf(L"Pressure damping value"), L"2.5");
-    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
     std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
     ASSERT_NE(b, nullptr);
     Navigate(L"Device Information");
@@ -831,9 +835,7 @@ TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceIts
         SCOPED_TRACE(c.name);
         const float stored = CommittedFloat(damping);
         HoldTheWorker();
-        Navigate(L"Signal Condition");
-        Type(EditOf(L"Pressure damping value"), L"2.5");
-        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
         const std::size_t closeRequests = CloseRequests();
         const std::size_t told = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
         Press(L"OK");
@@ -853,6 +855,12 @@ TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceIts
                       L"TRUE");
         }
         LetTheWorkerGo();
+        // The window's answer to the apply's end: its close, or its message.
+        if (c.closes)
+            EXPECT_TRUE(
+                m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + c.closes));
+        else
+            EXPECT_TRUE(WaitUntil([&] { return UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED") > told; }));
         Settle();
         EXPECT_EQ(CloseRequests(), closeRequests + c.closes);
         EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), told + (c.uploadOvertakes ? 1 : 0));
@@ -870,17 +878,14 @@ TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoes
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND a = m_control;
-    Navigate(L"Signal Condition");
-    Type(EditOf(L"Pressure damping value"), L"2.5");
-    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
     Press(L"Apply");
     std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
     ASSERT_NE(b, nullptr);
-    Navigate(L"Signal Condition");
-    Type(EditOf(L"Pressure damping value"), L"3.5");
-    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"3.5"));
     m_control = a;
     LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return CommittedFloat(damping) == 2.5f; }));
     Settle();
     ReleaseControl(*b);
     b.reset();
@@ -898,9 +903,7 @@ TEST_F(OfflineControlBehindABusyWorker, AValueTypedBackAndAppliedAgainIsTheOneSt
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     const float stored = CommittedFloat(damping);
     HoldTheWorker();
-    Navigate(L"Signal Condition");
-    Type(EditOf(L"Pressure damping value"), L"2.5");
-    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
     Press(L"Apply");
     Type(EditOf(L"Pressure damping value"), L"0");
     ASSERT_TRUE(WaitUntilApplyIsEnabled());
