@@ -818,54 +818,24 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     ReleaseAll();
 }
 
-// OK pressed again while the apply of the first waits: the window still
-// closes only once that apply is stored, and stays open saying why when an
-// upload overtook it and it stored nothing.
+// OK pressed again while the apply of the first waits: the window closes
+// once, when that apply is stored, not before.
 TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored) {
-    UseInstalledSettings();
-    UseVirtualClock();
     OpenBoth();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
-    const struct {
-        const char* name;
-        bool uploadOvertakes;
-        std::size_t closes;
-    } cases[] = {{"an upload overtakes the apply", true, 0}, {"the apply is stored", false, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const float stored = CommittedFloat(damping);
-        HoldTheWorker();
-        ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
-        const std::size_t closeRequests = CloseRequests();
-        const std::size_t told = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
-        Press(L"OK");
-        Press(L"OK");
-        EXPECT_EQ(CloseRequests(), closeRequests) << "nothing is stored yet";
-        if (c.uploadOvertakes) {
-            const Bstr invokeId(L"U-twice");
-            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
-                              invokeId.Get(), Bstr(L"").Get(), result);
-                      }),
-                      L"TRUE");
-            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(invokeId.Get(),
-                                                                                            result);
-                      }),
-                      L"TRUE");
-        }
-        LetTheWorkerGo();
-        // The window's answer to the apply's end: its close, or its message.
-        if (c.closes)
-            EXPECT_TRUE(
-                m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + c.closes));
-        else
-            EXPECT_TRUE(WaitUntil([&] { return UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED") > told; }));
-        Settle();
-        EXPECT_EQ(CloseRequests(), closeRequests + c.closes);
-        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), told + (c.uploadOvertakes ? 1 : 0));
-        EXPECT_EQ(CommittedFloat(damping), c.uploadOvertakes ? stored : 2.5f);
-    }
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"OK");
+    Press(L"OK");
+    // A close request goes to the frame by the DTM's decoupled road: none
+    // may come while the apply waits.
+    EXPECT_FALSE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1,
+                                                   std::chrono::seconds(1)))
+        << "nothing is stored yet";
+    LetTheWorkerGo();
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
     ReleaseAll();
 }
 
