@@ -403,13 +403,13 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
     // had stored the edits; they show the stored values once more. What this
     // window still counts as pending after its own apply stays so: an entry
     // taken since is in no apply yet. Another window's apply stored the edits
-    // this one shares, so nothing here is pending any more.
-    if (appliedBy != GetInvokeId()) {
+    // this one shared when it was asked for; an entry taken here since is in
+    // no apply: the refresh shows it pending again, and it stays this
+    // window's own, which its close discards.
+    if (appliedBy != GetInvokeId())
         m_pending = false;
-        m_entered = false;
-    } else if (m_appliesUnconfirmed > 0) {
+    else if (m_appliesUnconfirmed > 0)
         --m_appliesUnconfirmed;
-    }
     // An entry since OK keeps the window open for its own apply.
     if (m_closeWhenApplied && m_appliesUnconfirmed == 0 && !m_pending) {
         m_closeWhenApplied = false;
@@ -417,6 +417,8 @@ void CEditModel::OnEditsApplied(const std::wstring& appliedBy) {
         return;
     }
     ShowStoredValues();
+    if (!m_pending)
+        m_entered = false;
 }
 
 void CEditModel::OnEditsNotApplied(const std::wstring& appliedBy) {
@@ -491,13 +493,12 @@ bool CEditModel::OnAction(CActionEvent* event) {
         if (MethodRuns()) {
             ShowMessage(L"OFFLINEUI_CANNOT_APPLY_CLOSE_UI");
         } else {
-            const bool applying = m_pending;
             if (!ApplyChanges(access.Get()))
                 break;
-            // With edits sent, the window closes once the DTM says it stored
-            // them: a discard of another window that overtook the apply leaves
-            // it open, saying so.
-            if (applying)
+            // With edits sent, by this OK or an Apply or OK before it, the
+            // window closes once the DTM says it stored them: an apply that
+            // stored nothing leaves it open, saying so.
+            if (m_appliesUnconfirmed > 0)
                 m_closeWhenApplied = true;
             else
                 RequestClose();

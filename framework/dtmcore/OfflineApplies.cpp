@@ -45,6 +45,16 @@ bool LayOver(CBinaryBuffer& buffer, const OfflineValues& values) {
     return changed;
 }
 
+// The edit copy's bytes at the place of `earlier`, unless `values` holds that place already.
+void TakeAlso(OfflineValues& values, const OfflineValue& earlier, const CBinaryBuffer& edit) {
+    if (!Fits(earlier, edit) || std::ranges::any_of(values, [&](const OfflineValue& taken) {
+            return taken.offset == earlier.offset;
+        }))
+        return;
+    const BYTE* bytes = edit.GetData() + earlier.offset;
+    values.push_back({earlier.offset, std::vector<BYTE>(bytes, bytes + earlier.bytes.size())});
+}
+
 } // namespace
 
 COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMemory& store) {
@@ -66,6 +76,11 @@ COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMe
         values->push_back(std::move(value));
     }
     std::lock_guard guard(m_lock);
+    // A value an earlier apply still waits to store and typed back since to
+    // the stored one is pending all the same: this apply stores it after that one.
+    for (const Taken& waiting : m_waiting)
+        for (const OfflineValue& earlier : *waiting)
+            TakeAlso(*values, earlier, *buffers.edit);
     m_waiting.push_back(values);
     return values;
 }

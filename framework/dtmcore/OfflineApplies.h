@@ -32,8 +32,9 @@ class COfflineApplies {
 public:
     using Taken = std::shared_ptr<const OfflineValues>;
 
-    // The values that differ from the stored ones now, which the apply will
-    // store; none without an edit copy (entries are then stored as typed).
+    // The values that differ from the stored ones now, and those of the
+    // applies still waiting as the edit copy holds them now, which the apply
+    // will store; none without an edit copy (entries are then stored as typed).
     Taken Take(IParameters& parameters, IVirtualMemory& store);
     // Drops what is pending; true when something was.
     bool Discard(IParameters& parameters, IVirtualMemory& store);

@@ -93,6 +93,12 @@ protected:
         const HWND apply = Button(L"Apply");
         return apply && WaitUntil([&] { return ::IsWindowEnabled(apply); });
     }
+    // The damping typed into the shown window, taken as pending there.
+    void TypeDamping(const wchar_t* value) {
+        Navigate(L"Signal Condition");
+        Type(EditOf(L"Pressure damping value"), value);
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    }
     // Counted by the evaluation entry the test adds; it outlives the DTM.
     int m_evaluated = 0;
 };
@@ -766,9 +772,7 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND a = m_control;
-    Navigate(L"Signal Condition");
-    Type(EditOf(L"Pressure damping value"), L"2.5");
-    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
     std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
     ASSERT_NE(b, nullptr);
     Navigate(L"Device Information");
@@ -811,6 +815,73 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     ReleaseControl(*c);
     c.reset();
     m_control = a;
+    ReleaseAll();
+}
+
+// OK pressed again while the apply of the first waits: the window closes
+// once, when that apply is stored, not before.
+TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"OK");
+    Press(L"OK");
+    // A close request goes to the frame by the DTM's decoupled road: none
+    // may come while the apply waits.
+    EXPECT_FALSE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1,
+                                                   std::chrono::seconds(1)))
+        << "nothing is stored yet";
+    LetTheWorkerGo();
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ReleaseAll();
+}
+
+// A second window takes an entry after the first window's apply was asked
+// for. Once that apply is stored, the entry is still the second window's:
+// the frame's close of it discards the entry, and the first window shows
+// the applied value as stored.
+TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    const HWND a = m_control;
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    std::unique_ptr<fixtures::FrameControlSite> b = OpenSecondWindow();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"3.5"));
+    m_control = a;
+    LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return CommittedFloat(damping) == 2.5f; }));
+    Settle();
+    ReleaseControl(*b);
+    b.reset();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseAll();
+}
+
+// Apply, then the value typed back to the stored one and applied again, all
+// while the worker is busy: the data set ends with what the last apply was
+// asked to store.
+TEST_F(OfflineControlBehindABusyWorker, AValueTypedBackAndAppliedAgainIsTheOneStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const float stored = CommittedFloat(damping);
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    Type(EditOf(L"Pressure damping value"), L"0");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), stored);
+    ExpectStoredDampingShown(L"0.000");
     ReleaseAll();
 }
 
