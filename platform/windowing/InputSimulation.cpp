@@ -71,6 +71,12 @@ POINT ToScreen(HWND hwnd, POINT point) {
     return point;
 }
 
+POINT Middle(HWND hwnd) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return {client.right / 2, client.bottom / 2};
+}
+
 WPARAM HeldKeys() {
     return (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
 }
@@ -138,9 +144,18 @@ void Click(HWND hwnd, POINT point) {
 }
 
 void Click(HWND hwnd) {
-    RECT client;
-    GetClientRect(hwnd, &client);
-    Click(hwnd, {client.right / 2, client.bottom / 2});
+    PressLeftButton(hwnd);
+    ReleaseLeftButton(hwnd);
+}
+
+void PressLeftButton(HWND hwnd) {
+    const POINT screen = ToScreen(hwnd, Middle(hwnd));
+    PostMouse(hwnd, screen, WM_MOUSEMOVE, HeldKeys());
+    PostMouse(hwnd, screen, WM_LBUTTONDOWN, MK_LBUTTON | HeldKeys());
+}
+
+void ReleaseLeftButton(HWND hwnd) {
+    PostMouse(hwnd, ToScreen(hwnd, Middle(hwnd)), WM_LBUTTONUP, HeldKeys());
 }
 
 void DoubleClick(HWND hwnd, POINT point) {

@@ -36,6 +36,10 @@ void Wheel(HWND hwnd, POINT point, int delta);
 void Drag(HWND hwnd, POINT from, POINT to);
 // A click in the middle of the window.
 void Click(HWND hwnd);
+// The two halves of a click in the middle of the window, for what happens
+// while the user holds the button down.
+void PressLeftButton(HWND hwnd);
+void ReleaseLeftButton(HWND hwnd);
 
 void KeyDown(UINT key, Modifiers modifiers = {});
 void KeyUp(UINT key, Modifiers modifiers = {});

@@ -57,7 +57,8 @@ void CLayoutDescriptionParser::Parse(const std::wstring& layout) {
     if (!item)
         return;
     tree.SelectItem(item);
-    tree.SetFocus();
+    if (m_controller)
+        m_controller->TakeFocus(tree.Hwnd());
 }
 
 bool CLayoutDescriptionParser::ParseNavigationArea(const XmlDocument& document) {

@@ -29,6 +29,11 @@ public:
     // False when the id is taken: the caller keeps the view.
     virtual bool AddView(LONG viewId, IApplicationView* view) = 0;
     virtual HWND GetApplicationAreaWindow() = 0;
+    // Gives the keyboard focus to a window of this control, unless a window
+    // outside the control holds it: what the control does on its own (a
+    // layout loaded, a page shown) never takes the keyboard from where the
+    // user works, which would cancel a button press under way there.
+    virtual void TakeFocus(HWND window) = 0;
     virtual void RemoveAllViews() = 0;
     // Destroys the view's window and the view; the registry is not touched.
     virtual void DestroyView(IApplicationView* view) = 0;

@@ -199,7 +199,7 @@ void CMethodProxy::SetResponseValue(const std::wstring& tag, const std::wstring&
 
 void CMethodProxy::FocusView(LONG viewId) {
     if (IApplicationView* view = m_controller->GetView(viewId))
-        ::SetFocus(view->GetWindow());
+        m_controller->TakeFocus(view->GetWindow());
 }
 
 void CMethodProxy::CancelMethod() {

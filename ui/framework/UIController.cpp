@@ -98,6 +98,15 @@ HWND CUIController::GetApplicationAreaWindow() {
     return m_splitter ? m_splitter->Hwnd() : nullptr;
 }
 
+void CUIController::TakeFocus(HWND window) {
+    // The splitter holding the tree and the views sits in the control's own window.
+    const HWND control = m_splitter ? ::GetParent(m_splitter->Hwnd()) : nullptr;
+    const HWND focus = ::GetFocus();
+    if (focus && focus != control && !(control && ::IsChild(control, focus)))
+        return;
+    ::SetFocus(window);
+}
+
 void CUIController::RemoveAllViews() {
     while (!m_views.empty()) {
         auto first = m_views.begin();

@@ -32,6 +32,7 @@ public:
     void LoadLayout(const std::wstring& layoutDescription) override;
     bool AddView(LONG viewId, IApplicationView* view) override;
     HWND GetApplicationAreaWindow() override;
+    void TakeFocus(HWND window) override;
     void RemoveAllViews() override;
     void DestroyView(IApplicationView* view) override;
     void RemoveView(LONG viewId) override;

@@ -84,6 +84,18 @@ protected:
                                    m_install.Path() / "XML/DTMSettings.xml",
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    // The frame's upload request, and its cancel, by invoke id.
+    std::wstring AskForUpload(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(invokeId).Get(),
+                                                                               Bstr(L"").Get(), result);
+        });
+    }
+    std::wstring CancelAction(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(Bstr(invokeId).Get(), result);
+        });
+    }
     // How many uploads the frame heard the end of.
     std::ptrdiff_t UploadsFinished() {
         return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
@@ -760,6 +772,40 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyAnUploadOvertookIsToldToHaveStore
             << "an OK whose changes were not stored leaves the window open";
         ExpectStoredDampingShown(L"0.000");
     }
+    ReleaseAll();
+}
+
+// The user holds the online window's OK down on a method page while the
+// frame asks for an upload and cancels it in the queue; the offline window
+// builds its views again at the upload's end. The press stays the user's:
+// once released, the page takes its answer and the method goes on.
+TEST_F(OfflineControlBehindABusyWorker, AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage) {
+    OpenBoth();
+    HoldTheWorker();
+    const HWND offline = m_control;
+    m_control = m_online->ControlWindow();
+    HWND ok = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        ok = FindBelow(CurrentView(), L"ZelmarFdtButton", L"OK");
+        return Shown(ok) && ::IsWindowEnabled(ok);
+    })) << Dump();
+    const HWND offlineView = fixtures::ShownView(offline);
+    OnFrame([&] { input::PressLeftButton(ok); });
+    const auto uploads = UploadsFinished();
+    EXPECT_EQ(AskForUpload(L"U-held"), L"TRUE");
+    EXPECT_EQ(CancelAction(L"U-held"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShownView(offline) != offlineView; }))
+        << "the offline window builds its views again at the upload's end";
+    Settle();
+    EXPECT_EQ(UploadsFinished(), uploads) << "a cancelled upload ends unheard";
+    OnFrame([&] { input::ReleaseLeftButton(ok); });
+    AnswerPage(L"will be reset", L"OK");
+    ASSERT_TRUE(WaitUntil([&] {
+        return fixtures::ShowsText(CurrentView(), L"Command executed successfully.");
+    })) << Dump();
+    Click(L"OK");
+    Settle();
+    m_control = offline;
     ReleaseAll();
 }
 
