@@ -1147,12 +1147,13 @@ TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverAL
 
 // The device answers a write busy once; while that answer is on its way, a
 // value the write's command carries (the same or the other) is typed, and
-// its write taken off the queue, refused by the full queue or queued. Every
+// its write taken off the queue (then, or while the retry's answer is on its
+// way), refused by the full queue or queued. Every
 // try of the write sends the first try's bytes: what its own edit typed, and
 // for the other value what the device holds. The device and the online set
 // end holding the same values.
 TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
-    enum class Meanwhile { Cancelled, Refused, Queued };
+    enum class Meanwhile { Cancelled, CancelledDuringTheRetry, Refused, Queued };
     const TypedValue& damping = kTypedValues[0];
     const TypedValue& upper = kTypedValues[1];
     const TypedValue& lower = kTypedValues[2];
@@ -1168,6 +1169,11 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
         {"upper range value typed again, cancelled", upper, upper, Meanwhile::Cancelled, {L"552", L"553"}},
         {"upper range value typed again, refused", upper, upper, Meanwhile::Refused, {L"553"}},
         {"the lower range value typed, cancelled", upper, lower, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"the lower range value typed, cancelled during the retry",
+         upper,
+         lower,
+         Meanwhile::CancelledDuringTheRetry,
+         {L"552", L"553"}},
         {"the lower range value typed, refused", upper, lower, Meanwhile::Refused, {L"553"}},
         {"the lower range value typed, queued", upper, lower, Meanwhile::Queued, {L"553", L"553"}},
     };
@@ -1189,15 +1195,24 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
         const std::size_t tries = Sent(c.written.write);
         const std::size_t before = OutcomesSoFar();
         m_transmitter.AnswerResponseCodeTo(c.written.write, fixtures::kRcBusy, 1);
-        Before(c.written.write, [&] {
-            const std::wstring typed = Typed(second);
-            if (c.meanwhile == Meanwhile::Cancelled)
-                TypeAndCancel(c.typed.id, typed.c_str());
-            else if (c.meanwhile == Meanwhile::Refused)
-                TypeRefused(c.typed.id, typed.c_str());
-            else
-                Type(c.typed.id, typed.c_str());
-        });
+        // By value: the filter may outlive this round.
+        m_transmitter.SetReplyFilter(
+            [this, id = c.typed.id, write = c.written.write, meanwhile = c.meanwhile, typed = Typed(second),
+             replies = std::make_shared<int>(0)](std::uint8_t command, fixtures::HartReply&) {
+                if (command != write)
+                    return;
+                const int reply = ++*replies;
+                if (reply == 1 && meanwhile == Meanwhile::Cancelled)
+                    TypeAndCancel(id, typed.c_str());
+                else if (reply == 1 && meanwhile == Meanwhile::Refused)
+                    TypeRefused(id, typed.c_str());
+                else if (reply == 1)
+                    Type(id, typed.c_str());
+                else if (reply == 2 && meanwhile == Meanwhile::CancelledDuringTheRetry) {
+                    VARIANT_BOOL done = VARIANT_FALSE;
+                    EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+                }
+            });
         Edit(c.written.id, Typed(first).c_str());
         EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
         const std::vector<fixtures::Bytes> sent = Requests(c.written.write, tries);
