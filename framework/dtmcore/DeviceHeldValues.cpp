@@ -53,10 +53,19 @@ bool CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const un
         return true;
     }
     m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
+    // An edit nobody asked to write: work asked for since replaces it.
+    if (storable && IsUnwritten(pending->second)) {
+        m_pending.erase(pending);
+        return true;
+    }
     pending->second.deviceValue.assign(bytes.begin(), bytes.end());
     pending->second.heard = true;
     // Stored over a pending edit, the value would be what its write sends.
     return pending->second.sending;
+}
+
+bool CDeviceHeldValues::IsUnwritten(const PendingEdit& edit) {
+    return edit.queued.empty() && !edit.sending;
 }
 
 bool CDeviceHeldValues::IsKnown(std::int32_t parameterId) {
@@ -236,7 +245,9 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
         }
     for (auto pending = m_pending.begin(); pending != m_pending.end();) {
         const Place place = placeOf(pending->first);
-        if (!place.wrapper) {
+        const bool replaced =
+            IsUnwritten(pending->second) && parameters.GetEditStamps().MayStore(pending->first, askedAt);
+        if (!place.wrapper || replaced) {
             pending = m_pending.erase(pending);
             continue;
         }

@@ -10,24 +10,19 @@
 // or on its way. It keeps the device's value of before the edit, replaced by
 // every reply that carries the value; no reply stores over it until its
 // write begins. Each write sends the bytes the online set held when the
-// queue took it, whenever it runs and however often it is tried. A write the device did not take, or whose outcome nobody
-// could learn, puts the device's value back into the online set, so that the
-// set and everything shown or saved from it hold what the device holds; a
-// write the device took ends the pending edit.
-// A write ends for the bytes it sent: a newer edit of the value, made while
-// it was on the way, stays in the online set for its own write, which then
-// keeps what the device holds by the end of the first. A write given up
-// unsent while another of the value is on the way waits for that one's end
-// to learn what the device holds. An edit whose write the queue refused
-// keeps nothing: the online set gets back the edit whose write is still
-// queued, else the device's value. An edit that ends without its value
-// staying withdraws its edit stamp: no reply is kept out for it.
-// Thread: Edited, WriteQueued and WriteRefused on the frame's thread,
-// DeviceHolds on the worker, all with the parameters' critical section held;
-// the others on the worker or the thread that removes queued writes. m_lock
-// guards the maps; the parameters' critical section is taken before m_lock
-// when both are.
-// Owner: the DTM core, by value.
+// queue took it, whenever it runs and however often it is tried. A write the device did not take, or whose
+// outcome nobody could learn, puts the device's value back into the online set, so that the set and
+// everything shown or saved from it hold what the device holds; a write the device took ends the pending
+// edit. A write ends for the bytes it sent: a newer edit of the value, made while it was on the way, stays in
+// the online set for its own write, which then keeps what the device holds by the end of the first. A write
+// given up unsent while another of the value is on the way waits for that one's end to learn what the device
+// holds. An edit whose write the queue refused keeps nothing: the online set gets back the edit whose write
+// is still queued, else the device's value. An edit that ends without its value staying withdraws its edit
+// stamp: no reply is kept out for it. An edit nobody asked to write is replaced by the replies and uploads of
+// work asked for after it. Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds on
+// the worker, all with the parameters' critical section held; the others on the worker or the thread that
+// removes queued writes. m_lock guards the maps; the parameters' critical section is taken before m_lock when
+// both are. Owner: the DTM core, by value.
 #include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -123,6 +118,8 @@ private:
     // A write of the pending edit will not be sent: the online set gets back
     // the device's value, or once the write on the way ends. Both locks held.
     bool GiveUp(IParameters& parameters, std::map<std::int32_t, PendingEdit>::iterator pending);
+    // An edit with no write queued or on its way: nobody asked to write it.
+    static bool IsUnwritten(const PendingEdit& edit);
     // Removes the queued write of `typed`, else the oldest; false when none was queued.
     static bool Unqueue(PendingEdit& edit, const Bytes& typed);
 

@@ -1392,4 +1392,55 @@ TEST_F(HeldValuesAroundWrites, AnEditGivenUpKeepsNoReplyOut) {
     }
 }
 
+// After the zero method a range write reads command 15 first; a unit entry
+// refused by the full queue while that read is on its way keeps nothing of
+// the read out: the write goes with the lower range value the device holds.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheWriteToGo) {
+    constexpr LONG kUnit = 14;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    Before(kReadRangeValues, [&] { TypeRefused(kUnit, L"7"); });
+    const std::size_t before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+}
+
+// An edit accepted with no write asked for is nobody's write: a read or an
+// upload asked for after it shows what the device holds, and nothing is written.
+TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) {
+    const struct {
+        const char* name;
+        bool upload; // else a read
+    } cases[] = {{"a read", false}, {"an upload", true}};
+    float other = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        other += 1.0f;
+        m_transmitter.SetFloatValue("pressureDampingValue", other);
+        const std::size_t writes = Sent(kWriteDamping);
+        OnFrame([&] {
+            Bstr answer;
+            EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"7.75").Get(), answer.Put()), S_OK);
+            EXPECT_EQ(answer.Str(), L"");
+        });
+        if (c.upload) {
+            const std::size_t uploads = UploadsFinished();
+            ASSERT_NO_FATAL_FAILURE(RequestUpload());
+            for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(UploadsFinished(), uploads + 1);
+        } else {
+            const std::size_t reads = Sent(kReadRangeValues);
+            Read(kDamping, L"v1");
+            ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+        }
+        WaitUntilSettled();
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
+        EXPECT_EQ(Sent(kWriteDamping), writes);
+    }
+}
+
 } // namespace
