@@ -10,6 +10,10 @@
 // A pre- or post-edit action shows the user interfaces an edit-action page
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
+// An online write takes, when the queue takes it, the bytes it sends for its
+// value, records the view that asked for it (none for edit action 5), and
+// runs at the front of the queue behind the writes asked for before it; for
+// the other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
 // device gave or, when its answer was lost, whether the value read back since;
