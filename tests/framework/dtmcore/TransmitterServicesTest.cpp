@@ -1221,14 +1221,16 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
         ASSERT_GE(sent[0].size(), c.written.at + 4);
         EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.written.at, sent[0].begin() + c.written.at + 4),
                   fixtures::FloatBytes(first));
-        if (&c.typed != &c.written)
+        if (&c.typed != &c.written) {
             EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.typed.at, sent[0].begin() + c.typed.at + 4),
                       fixtures::FloatBytes(held))
                 << "the other value as the device holds it";
+        }
         EXPECT_EQ(m_transmitter.FloatValue(c.written.deviceName), first);
-        if (&c.typed != &c.written)
+        if (&c.typed != &c.written) {
             EXPECT_EQ(m_transmitter.FloatValue(c.typed.deviceName),
                       c.meanwhile == Meanwhile::Queued ? second : held);
+        }
         WaitUntilSettled();
         for (const TypedValue& value : kTypedValues)
             EXPECT_DOUBLE_EQ(OnlineNumber(value.id), m_transmitter.FloatValue(value.deviceName))
@@ -1287,8 +1289,9 @@ TEST_F(HeldValuesAroundWrites, ACancelForOneViewTakesOffExactlyThatViewsWrites) 
             if (c.b != WindowB::TypesWithoutWrite)
                 cancelled = cancel(L"uiB");
         });
-        if (c.cancelled)
+        if (c.cancelled) {
             EXPECT_EQ(std::wstring(cancelled), c.cancelled);
+        }
         EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
         EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
         WaitUntilSettled();
@@ -1296,8 +1299,9 @@ TEST_F(HeldValuesAroundWrites, ACancelForOneViewTakesOffExactlyThatViewsWrites) 
         EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.5f)) << "what window A typed";
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
         // B's value, typed with no write asked for, stays B's edit.
-        if (c.b == WindowB::WritesAndCancels)
+        if (c.b == WindowB::WritesAndCancels) {
             EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+        }
     }
 }
 
