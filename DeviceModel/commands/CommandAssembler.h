@@ -41,8 +41,10 @@ public:
     // Null when the command or its transaction is unknown.
     CTransaction* GetTransaction(const CCommandIdentifier& identifier) const;
 
-    // Empty text for an unknown command, transaction or empty request.
-    std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber);
+    // Empty text for an unknown command, transaction or empty request; the
+    // values of `sent` go out in place of the data set's.
+    std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber,
+                                 const CommunicationRequest::Values* sent = nullptr);
     // Nothing happens for an unknown transaction or one without reply items;
     // see CCommandDataDisassembler for replies that do not fit and for the
     // stamp of the work the reply serves.

@@ -109,7 +109,8 @@ CPrimitiveParameter& CCommandDataBase::ResolveItem(IVirtualMemory& dataSet,
     return *primitive;
 }
 
-std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& items) {
+std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& items,
+                                                  const CommunicationRequest::Values* sent) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
     std::vector<BYTE> request;
@@ -128,7 +129,12 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
             continue;
         }
         CPrimitiveParameter& parameter = ResolveItem(dataSet, *item);
-        const std::vector<BYTE> value = CopyValue(parameter);
+        const auto given =
+            sent ? sent->find(parameter.GetId()) : CommunicationRequest::Values::const_iterator();
+        const std::vector<BYTE> value =
+            sent && given != sent->end() && given->second.size() == ValueSize(parameter)
+                ? given->second
+                : CopyValue(parameter);
         const std::uint32_t mask = item->GetBitMask();
         if (mask == 0) {
             flush();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/commands/Transaction.h"
 #include "DeviceModel/parameters/EditStamps.h"
 #include "platform/system/Types.h"
@@ -63,7 +64,9 @@ class CCommandDataAssembler : public CCommandDataBase {
 public:
     using CCommandDataBase::CCommandDataBase;
 
-    std::vector<BYTE> Assemble(const CTransaction::Items& items);
+    // A value of `sent` of the right size goes out in place of the data set's.
+    std::vector<BYTE> Assemble(const CTransaction::Items& items,
+                               const CommunicationRequest::Values* sent = nullptr);
 };
 
 class CCommandDataDisassembler : public CCommandDataBase {

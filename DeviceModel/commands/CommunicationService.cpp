@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
@@ -34,6 +35,20 @@ bool Reads(std::int32_t handling) {
 bool Writes(std::int32_t handling) {
     return handling != CPrimitiveParameter::kReadOnly && handling != kHandlingNone;
 }
+
+// The values a write sends, for the lifetime of the write's scope.
+class CSentValues {
+public:
+    CSentValues(const CommunicationRequest::Values*& slot, const CommunicationRequest::Values* values)
+        : m_slot(slot), m_previous(std::exchange(slot, values)) {}
+    ~CSentValues() { m_slot = m_previous; }
+    CSentValues(const CSentValues&) = delete;
+    CSentValues& operator=(const CSentValues&) = delete;
+
+private:
+    const CommunicationRequest::Values*& m_slot;
+    const CommunicationRequest::Values* m_previous;
+};
 } // namespace
 
 CCommunicationService::CCommunicationService(IParameters* parameters, IDTMNotification* notification,
@@ -176,6 +191,11 @@ void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
         ReadParameter(id);
 }
 
+std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) const {
+    return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
+                                        m_sentValues);
+}
+
 void CCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {
     if (request == nullptr)
         return;
@@ -183,9 +203,11 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
     case CommunicationRequest::kRead:
         ReadParameter(request->parameterId);
         break;
-    case CommunicationRequest::kWrite:
+    case CommunicationRequest::kWrite: {
+        const CSentValues sending(m_sentValues, &request->values);
         WriteParameter(request->parameterId, true);
         break;
+    }
     default:
         Log(LogLevel::Error, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
     }

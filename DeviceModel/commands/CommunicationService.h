@@ -89,6 +89,9 @@ protected:
     bool IsCommunicatingBroadcastEnabled() const { return m_uiManager != nullptr && m_broadcastEnabled; }
     // The stamp of the work in hand; asked for now when none is in hand.
     EditStamp WorkAskedAt() const { return m_workDepth > 0 ? m_workAskedAt : CEditStamps::Now(); }
+    // The request bytes of the command: the values the write in hand sends
+    // in place of the data set's.
+    std::wstring AssembleRequest(const CCommandIdentifier& identifier) const;
 
     IParameters* m_parameters;           // not owned
     IDTMNotification* m_notification;    // not owned; may be null
@@ -101,6 +104,8 @@ protected:
     std::unique_ptr<ICommunicationOptimizer> m_optimizer;
     std::unique_ptr<CCommandSelector> m_selector;
     std::unique_ptr<CCommandAssembler> m_assembler;
+    // The values the write in hand sends; null outside a write request.
+    const CommunicationRequest::Values* m_sentValues = nullptr;
 
 private:
     using ActionGetter = std::int32_t (IParameterAction::*)() const;

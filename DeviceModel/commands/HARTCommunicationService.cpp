@@ -88,10 +88,9 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
 }
 
 std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
+                                                                      const std::wstring& request,
                                                                       HARTResponseStatus& status,
                                                                       const ExchangeMode& mode) {
-    const std::wstring request =
-        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
     if (m_access == nullptr)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"No HART access object");
     // A HART command number is one byte: anything else would go out as another command.
@@ -211,6 +210,11 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error) {
 }
 
 HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier) {
+    return ExecuteCommand(identifier, std::nullopt);
+}
+
+HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier,
+                                                             std::optional<std::wstring> request) {
     ExecutionScope scope(*this);
     if (identifier.GetCommandNumber() == kMoreStatusCommand)
         m_moreStatusRead = true;
@@ -219,12 +223,14 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
     HARTResponseStatus status;
     CBaseException failure;
     try {
-        ExchangeAndStore(identifier, status, kCommandExchange);
+        if (!request)
+            request = AssembleRequest(identifier);
+        ExchangeAndStore(identifier, *request, status, kCommandExchange);
     }
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommand", failure)
     if (failure.HasError())
         FailExchange(failure);
-    const HARTResponseStatus outcome = RetryIfBusy(status, identifier);
+    const HARTResponseStatus outcome = RetryIfBusy(status, identifier, *request);
     m_busyRetryCount = 0;
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(false);
@@ -233,7 +239,8 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
 }
 
 HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStatus& status,
-                                                          const CCommandIdentifier& identifier) {
+                                                          const CCommandIdentifier& identifier,
+                                                          const std::wstring& request) {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
     if (IsCommandResponse(status) && status.value == kResponseBusy) {
@@ -245,7 +252,8 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
                 L"");
             Sleep(kBusyRetryDelayMs);
             ++m_busyRetryCount;
-            return ExecuteCommand(identifier);
+            // Assembled again, it would send what the data set holds by now.
+            return ExecuteCommand(identifier, request);
         }
         const std::wstring message =
             FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction);
@@ -423,7 +431,7 @@ CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& ide
     std::vector<std::uint8_t> reply;
     CBaseException failure;
     try {
-        reply = ExchangeAndStore(identifier, status, kReplyExchange);
+        reply = ExchangeAndStore(identifier, AssembleRequest(identifier), status, kReplyExchange);
     }
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommandWithReply", failure)
     if (failure.HasError()) {

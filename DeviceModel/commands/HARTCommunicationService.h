@@ -105,14 +105,21 @@ private:
         CHARTCommunicationService& m_service;
     };
 
+    // Sends `request`, the command's request bytes as text.
     std::vector<std::uint8_t> ExchangeAndStore(const CCommandIdentifier& identifier,
-                                               HARTResponseStatus& status, const ExchangeMode& mode);
+                                               const std::wstring& request, HARTResponseStatus& status,
+                                               const ExchangeMode& mode);
+    // ExecuteCommand with the request bytes a first try sent; none: assembled now.
+    HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier,
+                                      std::optional<std::wstring> request);
     void StoreDeviceStatus(std::uint8_t deviceStatus);
     // Takes the offered reply when it answers this exchange.
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
                           std::vector<std::uint8_t>& reply);
     [[noreturn]] void FailExchange(const CBaseException& error);
-    HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
+    // Every try sends the first try's request bytes.
+    HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
+                                   const std::wstring& request);
     void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
     void ReadMoreStatus(const HARTResponseStatus& status);
     void NotifyCommunicationError(const HARTResponseStatus& status);

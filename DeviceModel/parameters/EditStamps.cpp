@@ -14,6 +14,11 @@ void CEditStamps::Edited(std::int32_t parameterId) {
     m_lastEdit[parameterId] = ++s_clock;
 }
 
+void CEditStamps::Ended(std::int32_t parameterId) {
+    const std::lock_guard lock(m_lock);
+    m_lastEdit.erase(parameterId);
+}
+
 bool CEditStamps::MayStore(std::int32_t parameterId, EditStamp askedAt) const {
     const std::lock_guard lock(m_lock);
     const auto edited = m_lastEdit.find(parameterId);

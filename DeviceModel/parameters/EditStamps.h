@@ -27,6 +27,9 @@ public:
     static EditStamp Now() { return s_clock.load(); }
     // An engineer's edit of the value was accepted into the online set.
     void Edited(std::int32_t parameterId);
+    // The value's edits ended without their value staying (given up, put
+    // back): nothing of them keeps a reply out any more.
+    void Ended(std::int32_t parameterId);
     // The rule: whether a value carried by work asked for at `askedAt` may be
     // stored into the online set.
     bool MayStore(std::int32_t parameterId, EditStamp askedAt) const;

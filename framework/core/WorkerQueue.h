@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +101,32 @@ public:
     // item stays with the caller.
     bool PushFront(std::unique_ptr<Item>&& item) { return Push(std::move(item), true); }
     bool PushBack(std::unique_ptr<Item>&& item) { return Push(std::move(item), false); }
+    // Behind the last queued item the predicate matches, else at the front.
+    bool PushAfterLast(std::unique_ptr<Item>&& item, CPredicateBase<Item>& predicate) {
+        MutexLock threadGuard(m_threadLock);
+        if (!item || !m_thread || !m_running)
+            return false;
+        MutexLock queueGuard(m_queueLock);
+        auto at = m_items.begin();
+        for (auto it = m_items.begin(); it != m_items.end(); ++it)
+            if (predicate(it->get()))
+                at = std::next(it);
+        m_items.insert(at, std::move(item));
+        if (m_items.size() == 1) {
+            queueGuard.Unlock();
+            SetEvent(m_itemsEvent);
+        }
+        return true;
+    }
+    // How many queued items the predicate matches.
+    std::size_t CountIf(CPredicateBase<Item>& predicate) {
+        MutexLock guard(m_queueLock);
+        std::size_t count = 0;
+        for (const auto& item : m_items)
+            if (predicate(item.get()))
+                ++count;
+        return count;
+    }
 
     // Deletes the queued items the predicate matches and answers how many;
     // the item being handled is no longer queued.

@@ -243,6 +243,9 @@ HRESULT DTMCore::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR v
 HRESULT DTMCore::RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId, LONG, LONG) {
     return Call([&] { return m_core._RequestParameterRead(parameterSet, viewId, parameterId); });
 }
+HRESULT DTMCore::RequestParameterWrite(LONG parameterSet, BSTR viewId, LONG parameterId, LONG, LONG) {
+    return Call([&] { return m_core._RequestParameterWrite(parameterSet, viewId, parameterId); });
+}
 HRESULT DTMCore::CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
     return Call([&] { return m_core._CancelParameterReads(viewId, allViews, done); });
 }

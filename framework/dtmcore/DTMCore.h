@@ -142,7 +142,8 @@ public:
     HRESULT SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) override;
     HRESULT RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId, LONG unused1,
                                  LONG unused2) override;
-    HRESULT RequestParameterWrite(LONG, BSTR, LONG, LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT RequestParameterWrite(LONG parameterSet, BSTR viewId, LONG parameterId, LONG unused1,
+                                  LONG unused2) override;
     HRESULT CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) override;
     HRESULT CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) override;
     HRESULT ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* result) override;

@@ -523,6 +523,17 @@ bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
     return m_workerQueue.PushBack(std::move(request));
 }
 
+bool CDTMCoreImpl::PushWrite(std::unique_ptr<CommandRequest>&& request) {
+    if (request)
+        request->askedAt = CEditStamps::Now();
+    CManageEditSessionPredicate writes(CEditSessions::kWrite);
+    return m_workerQueue.PushAfterLast(std::move(request), writes);
+}
+
+std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
+    return m_workerQueue.CountIf(predicate);
+}
+
 bool CDTMCoreImpl::IsWorkerRunning() {
     return m_workerQueue.IsRunning();
 }

@@ -95,6 +95,11 @@ public:
     // Take the request when the worker runs; a refused one stays with the caller.
     bool PushFront(std::unique_ptr<CommandRequest>&& request);
     bool PushBack(std::unique_ptr<CommandRequest>&& request);
+    // A write: at the front, but behind the writes queued before it, so that
+    // writes run in the order they were asked for.
+    bool PushWrite(std::unique_ptr<CommandRequest>&& request);
+    // How many queued requests the predicate matches.
+    std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();
@@ -159,6 +164,15 @@ public:
     }
     HRESULT _CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
         return m_parameterAccess.CancelParameterReads(viewId, allViews, done);
+    }
+    // The online write of a view: S_OK when queued, S_FALSE when refused;
+    // E_NOTIMPL for the offline data set, whose edits are applied.
+    HRESULT _RequestParameterWrite(LONG set, BSTR viewId, LONG id) {
+        if (!CEditSessions::IsOnlineParameterSet(set))
+            return E_NOTIMPL;
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT result = m_editSessions.RequestWrite(set, viewId, id, &accepted);
+        return FAILED(result) ? result : accepted == VARIANT_TRUE ? S_OK : S_FALSE;
     }
     HRESULT _CancelParameterWrites(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) {
         return m_parameterAccess.CancelParameterWrites(viewId, allViews, done);

@@ -6,6 +6,8 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "framework/foundation/AutoLock.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kOnlineParameterSet = 2;
@@ -51,10 +53,19 @@ bool CDeviceHeldValues::DeviceHolds(std::int32_t parameterId, std::span<const un
         return true;
     }
     m_knownOn.insert_or_assign(parameterId, m_confirmedConnection());
+    // An edit nobody asked to write: work asked for since replaces it.
+    if (storable && IsUnwritten(pending->second)) {
+        m_pending.erase(pending);
+        return true;
+    }
     pending->second.deviceValue.assign(bytes.begin(), bytes.end());
     pending->second.heard = true;
     // Stored over a pending edit, the value would be what its write sends.
     return pending->second.sending;
+}
+
+bool CDeviceHeldValues::IsUnwritten(const PendingEdit& edit) {
+    return edit.queued.empty() && !edit.sending;
 }
 
 bool CDeviceHeldValues::IsKnown(std::int32_t parameterId) {
@@ -84,42 +95,45 @@ void CDeviceHeldValues::Edited(std::int32_t parameterId, Bytes before) {
     m_pending.try_emplace(parameterId, std::move(edit));
 }
 
-bool CDeviceHeldValues::IsPendingEdit(std::int32_t parameterId) {
-    const std::lock_guard lock(m_lock);
-    return m_pending.contains(parameterId);
-}
-
-void CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
+CDeviceHeldValues::Bytes CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
     CAutoLock values(parameters.GetCriticalSection());
     Bytes queued = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
-        pending->second.queued.push_back(std::move(queued));
+        pending->second.queued.push_back(queued);
+    return queued;
 }
 
-void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId) {
+bool CDeviceHeldValues::Unqueue(PendingEdit& edit, const Bytes& typed) {
+    if (edit.queued.empty())
+        return false;
+    const auto write = std::ranges::find(edit.queued, typed);
+    edit.queued.erase(write != edit.queued.end() ? write : edit.queued.begin());
+    return true;
+}
+
+void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId, const Bytes& typed) {
     CAutoLock values(parameters.GetCriticalSection());
     const std::lock_guard lock(m_lock);
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
         return;
     PendingEdit& edit = pending->second;
-    // The refused write was announced last; the last one still queued sends what it was queued with.
-    if (!edit.queued.empty())
-        edit.queued.pop_back();
+    Unqueue(edit, typed);
+    // The last one still queued sends what it was queued with.
     if (!edit.queued.empty())
         WriteOnline(parameters, parameterId, edit.queued.back());
     else
         GiveUp(parameters, pending);
 }
 
-CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std::int32_t parameterId) {
+CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std::int32_t parameterId,
+                                                    const Bytes& typed) {
     CAutoLock values(parameters.GetCriticalSection());
-    Bytes sent = Current(parameters, parameterId);
+    Bytes sent = typed.empty() ? Current(parameters, parameterId) : typed;
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
-        if (!pending->second.queued.empty())
-            pending->second.queued.pop_front();
+        Unqueue(pending->second, typed);
         if (!sent.empty()) {
             pending->second.sending = true;
             pending->second.heard = false;
@@ -128,19 +142,31 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std
     return sent;
 }
 
-bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent) {
+CDeviceHeldValues::Bytes CDeviceHeldValues::DeviceValue(IParameters& parameters, std::int32_t parameterId) {
+    CAutoLock values(parameters.GetCriticalSection());
+    Bytes online = Current(parameters, parameterId);
+    const std::lock_guard lock(m_lock);
+    const auto pending = m_pending.find(parameterId);
+    return pending != m_pending.end() ? pending->second.deviceValue : online;
+}
+
+bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent,
+                                const Bytes& typed) {
     if (!sent.empty())
         return End(parameters, parameterId, sent, false);
     CAutoLock values(parameters.GetCriticalSection());
+    const Bytes current = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
         return false;
-    if (!pending->second.queued.empty())
-        pending->second.queued.pop_front();
-    // Another write of it stays queued and sends what the set holds.
-    if (!pending->second.queued.empty())
-        return false;
+    PendingEdit& edit = pending->second;
+    Unqueue(edit, typed);
+    // Another write of it stays queued and sends what it was queued with;
+    // the set shows that edit unless a newer one holds it.
+    if (!edit.queued.empty())
+        return !typed.empty() && current == typed && current != edit.queued.back() &&
+               WriteOnline(parameters, parameterId, edit.queued.back());
     return GiveUp(parameters, pending);
 }
 
@@ -151,6 +177,7 @@ bool CDeviceHeldValues::GiveUp(IParameters& parameters,
         return false;
     }
     const bool putBack = WriteOnline(parameters, pending->first, pending->second.deviceValue);
+    parameters.GetEditStamps().Ended(pending->first);
     m_pending.erase(pending);
     return putBack;
 }
@@ -179,6 +206,8 @@ bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, c
     if (newerEdit && !edit.newerNotSent)
         return false;
     const bool putBack = (newerEdit || !took) && WriteOnline(parameters, parameterId, edit.deviceValue);
+    if (newerEdit || !took)
+        parameters.GetEditStamps().Ended(parameterId);
     m_pending.erase(pending);
     return putBack;
 }
@@ -216,7 +245,9 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
         }
     for (auto pending = m_pending.begin(); pending != m_pending.end();) {
         const Place place = placeOf(pending->first);
-        if (!place.wrapper) {
+        const bool replaced =
+            IsUnwritten(pending->second) && parameters.GetEditStamps().MayStore(pending->first, askedAt);
+        if (!place.wrapper || replaced) {
             pending = m_pending.erase(pending);
             continue;
         }

@@ -4,28 +4,25 @@
 // The device's value: what a reply (read, write, method, upload) told on the
 // connection open now, since nothing ran that may have changed it unheard (a
 // method, a download, a raw command, a write whose outcome was lost). A write
-// of one value of a command sends the others only when each is such a value
-// or a pending edit.
+// of one value of a command sends the others only as such values: for a
+// pending edit of another value, the device's value it keeps.
 // A pending edit: an accepted edit of an online value whose write is queued
 // or on its way. It keeps the device's value of before the edit, replaced by
 // every reply that carries the value; no reply stores over it until its
-// write begins. A write the device did not take, or whose outcome nobody
-// could learn, puts the device's value back into the online set, so that the
-// set and everything shown or saved from it hold what the device holds; a
-// write the device took ends the pending edit.
-// A write ends for the bytes it sent: a newer edit of the value, made while
-// it was on the way, stays in the online set for its own write, which then
-// keeps what the device holds by the end of the first. A write given up
-// unsent while another of the value is on the way waits for that one's end
-// to learn what the device holds. An edit whose write the queue refused
-// keeps nothing: the online set gets back the edit whose write is still
-// queued, else the device's value.
-// Thread: Edited, WriteQueued and WriteRefused on the frame's thread,
-// DeviceHolds on the worker, all with the parameters' critical section held;
-// the others on the worker or the thread that removes queued writes. m_lock
-// guards the maps; the parameters' critical section is taken before m_lock
-// when both are.
-// Owner: the DTM core, by value.
+// write begins. Each write sends the bytes the online set held when the
+// queue took it, whenever it runs and however often it is tried. A write the device did not take, or whose
+// outcome nobody could learn, puts the device's value back into the online set, so that the set and
+// everything shown or saved from it hold what the device holds; a write the device took ends the pending
+// edit. A write ends for the bytes it sent: a newer edit of the value, made while it was on the way, stays in
+// the online set for its own write, which then keeps what the device holds by the end of the first. A write
+// given up unsent while another of the value is on the way waits for that one's end to learn what the device
+// holds. An edit whose write the queue refused keeps nothing: the online set gets back the edit whose write
+// is still queued, else the device's value. An edit that ends without its value staying withdraws its edit
+// stamp: no reply is kept out for it. An edit nobody asked to write is replaced by the replies and uploads of
+// work asked for after it. Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds on
+// the worker, all with the parameters' critical section held; the others on the worker or the thread that
+// removes queued writes. m_lock guards the maps; the parameters' critical section is taken before m_lock when
+// both are. Owner: the DTM core, by value.
 #include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -74,23 +71,27 @@ public:
     // just before, read in the same hold of the parameters' lock. Kept unless
     // a pending edit is kept already: the device still holds its value until a write ends.
     void Edited(std::int32_t parameterId, Bytes before);
-    bool IsPendingEdit(std::int32_t parameterId);
-    // The queue is about to take a write of the pending edit: it sends what
-    // the online set holds when it begins.
-    void WriteQueued(IParameters& parameters, std::int32_t parameterId);
-    // The queue did not take the write WriteQueued announced: the online set
-    // gets back the edit whose write is still queued, else the device's
-    // value (once a write on the way ends).
-    void WriteRefused(IParameters& parameters, std::int32_t parameterId);
-    // A write of the parameter starts: the online bytes it sends (empty for
-    // none), marked as on the way until Took or PutBack with them.
-    Bytes Sending(IParameters& parameters, std::int32_t parameterId);
-    // A write failed. `sent` empty: it was never sent; unless another write
-    // of it stays queued, the device's value goes back into the online set,
-    // or once a write on the way ends. Else the write on the way ended: the
-    // device's value goes back unless a newer edit, whose write follows,
-    // holds the set. False when nothing was put back.
-    bool PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent = {});
+    // The queue is about to take a write of the parameter: the online bytes
+    // now, which the write sends, whenever it runs.
+    Bytes WriteQueued(IParameters& parameters, std::int32_t parameterId);
+    // The queue did not take the write WriteQueued announced with `typed`:
+    // the online set gets back the edit whose write is still queued, else
+    // the device's value (once a write on the way ends).
+    void WriteRefused(IParameters& parameters, std::int32_t parameterId, const Bytes& typed);
+    // A write of the parameter starts with the bytes it was queued with
+    // (empty: the online ones), which it returns, marked as on the way until
+    // Took or PutBack with them.
+    Bytes Sending(IParameters& parameters, std::int32_t parameterId, const Bytes& typed);
+    // What a write of another value carries for this one: the device's value
+    // a pending edit keeps, else the online bytes. Empty when it has none.
+    Bytes DeviceValue(IParameters& parameters, std::int32_t parameterId);
+    // A write failed. `sent` empty: the write queued with `typed` was never
+    // sent; the online set gets back the edit whose write stays queued, else
+    // the device's value, or once a write on the way ends. Else the write on
+    // the way ended: the device's value goes back unless a newer edit, whose
+    // write follows, holds the set. False when nothing was put back.
+    bool PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent = {},
+                 const Bytes& typed = {});
     // The device took `sent`, or a read-back after the write told what it
     // holds: the pending edit ends unless a newer one waits for its write.
     void Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent);
@@ -106,7 +107,7 @@ public:
 private:
     struct PendingEdit {
         Bytes deviceValue;
-        std::deque<Bytes> queued;  // per write of it queued that has not begun, the online bytes then
+        std::deque<Bytes> queued;  // per write of it queued that has not begun, the bytes it sends
         bool sending = false;      // a write of the parameter is on the way
         bool heard = false;        // a reply told the value since the write began
         bool newerNotSent = false; // a later write was given up meanwhile
@@ -117,6 +118,10 @@ private:
     // A write of the pending edit will not be sent: the online set gets back
     // the device's value, or once the write on the way ends. Both locks held.
     bool GiveUp(IParameters& parameters, std::map<std::int32_t, PendingEdit>::iterator pending);
+    // An edit with no write queued or on its way: nobody asked to write it.
+    static bool IsUnwritten(const PendingEdit& edit);
+    // Removes the queued write of `typed`, else the oldest; false when none was queued.
+    static bool Unqueue(PendingEdit& edit, const Bytes& typed);
 
     const std::function<std::uint32_t()> m_confirmedConnection;
     std::mutex m_lock;

@@ -119,23 +119,40 @@ HRESULT CEditSessions::ManageEditSession(LONG parameterSet, LONG editAction, BST
     *accepted = VARIANT_FALSE;
     if (editAction != kWrite || !IsOnlineParameterSet(parameterSet))
         return Enter(parameterSet, editAction, data, accepted);
-    // Announced before the queue may hand it to the worker; a pending edit
-    // whose write the queue did not take keeps nothing.
+    return EnterWrite(parameterSet, data, L"", accepted);
+}
+
+HRESULT CEditSessions::RequestWrite(LONG parameterSet, BSTR viewId, LONG parameterId,
+                                    VARIANT_BOOL* accepted) {
+    *accepted = VARIANT_FALSE;
+    if (!IsOnlineParameterSet(parameterSet))
+        return S_OK;
+    const Bstr data(std::to_wstring(static_cast<std::uint32_t>(parameterId)));
+    return EnterWrite(parameterSet, data.Get(), BstrText(viewId), accepted);
+}
+
+HRESULT CEditSessions::EnterWrite(LONG parameterSet, BSTR data, const std::wstring& viewId,
+                                  VARIANT_BOOL* accepted) {
+    // Announced before the queue may hand it to the worker; the write sends
+    // the bytes taken now. A pending edit whose write the queue did not take
+    // keeps nothing.
     const auto parameterId = [&] { return static_cast<std::int32_t>(UnsignedNumber(BstrText(data))); };
+    CDeviceHeldValues::Bytes typed;
     UpdateHeldValues(L"CEditSessions::ManageEditSession",
                      [&](CDeviceHeldValues& held, IParameters& parameters) {
-                         held.WriteQueued(parameters, parameterId());
+                         typed = held.WriteQueued(parameters, parameterId());
                      });
-    const HRESULT result = Enter(parameterSet, editAction, data, accepted);
+    const HRESULT result = Enter(parameterSet, kWrite, data, accepted, viewId, typed);
     if (*accepted != VARIANT_TRUE)
         UpdateHeldValues(L"CEditSessions::ManageEditSession",
                          [&](CDeviceHeldValues& held, IParameters& parameters) {
-                             held.WriteRefused(parameters, parameterId());
+                             held.WriteRefused(parameters, parameterId(), typed);
                          });
     return result;
 }
 
-HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted) {
+HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted,
+                             const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed) {
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_ManageEditSession";
     try {
         const bool stopping = m_core.IsStoppingDeviceWork();
@@ -167,7 +184,7 @@ HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARI
             editAction != kDropWrites)
             return S_OK;
         *accepted = VARIANT_TRUE;
-        if (!Accept(parameterSet, editAction, text))
+        if (!Accept(parameterSet, editAction, text, viewId, typed))
             *accepted = VARIANT_FALSE;
         return S_OK;
     }
@@ -181,9 +198,11 @@ bool CEditSessions::Queue(std::unique_ptr<CommandRequest>& request, bool atFront
     return atFront ? m_core.PushFront(std::move(request)) : m_core.PushBack(std::move(request));
 }
 
-bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data) {
+bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
+                           const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed) {
     auto request = std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, editAction,
-                                                    data, L"", L"");
+                                                    data, viewId, L"");
+    request->typed = typed;
     const bool online = IsOnlineParameterSet(parameterSet);
     if (online && (editAction == kDropReads || editAction == kDropWrites)) {
         CManageEditSessionPredicate queued(editAction == kDropReads ? kRead : kWrite);
@@ -207,8 +226,8 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     case kWrite:
         if (optimizer)
             optimizer->ReleaseReadCommand(SignedNumber(data));
-        atFront = true;
-        break;
+        // Writes run in the order they were asked for, ahead of other work.
+        return m_core.PushWrite(std::move(request));
     case kRead:
         // A read the device is not asked for must not stand for the other
         // values of its command: they would never be read.
@@ -331,7 +350,7 @@ void CEditSessions::ClosePage(CommandRequest& request) {
 void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
     ClosePage(request);
     if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
-        NotifyWriteNotSent(request.parameterSetId, request.data, why);
+        NotifyWriteNotSent(request, why);
     EndUnstoredApply(request);
 }
 
@@ -405,14 +424,14 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request.parameterSetId, request.data, NotSent::ConnectionLost);
+            NotifyWriteNotSent(request, NotSent::ConnectionLost);
         return;
     }
     if (request.editAction == kPreEditAction)
         RunPreEditAction(request);
     else if (request.editAction == kPostEditAction)
         RunPostEditAction(request);
-    ExecuteFromOnlineView(request.parameterSetId, request.editAction, request.data);
+    ExecuteFromOnlineView(request);
 }
 
 void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring& text) {
@@ -450,8 +469,10 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
     }
 }
 
-bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction,
-                                          const std::wstring& data) {
+bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
+    const std::int32_t parameterSet = request.parameterSetId;
+    const std::int32_t editAction = request.editAction;
+    const std::wstring& data = request.data;
     if (editAction == kCancel)
         return true;
     if (editAction == kPrint) {
@@ -463,12 +484,12 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
     } catch (...) {
         // The check itself failed: the write was not sent, and says so.
         if (editAction == kWrite)
-            NotifyWriteNotSent(parameterSet, data, WhyNotChecked());
+            NotifyWriteNotSent(request, WhyNotChecked());
         throw;
     }
     if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
         if (editAction == kWrite)
-            NotifyWriteNotSent(parameterSet, data, WhyNotChecked());
+            NotifyWriteNotSent(request, WhyNotChecked());
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -488,8 +509,7 @@ bool CEditSessions::ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_
             EndFailedWrite(parameterSet, exchange->parameterId, unread, sent);
             return true;
         }
-        if (IParameters* parameters = m_core.GetDeviceModel()->GetParameters())
-            sent = m_core.GetDeviceHeldValues().Sending(*parameters, exchange->parameterId);
+        exchange->values = ValuesTheWriteSends(request, sent);
     }
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
@@ -526,10 +546,12 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
         ICommunication& communication =
             Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service");
         CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-        const auto unknown = [&](std::int32_t id) { return !held.IsPendingEdit(id) && !held.IsKnown(id); };
+        // A pending edit of another value waits for its own write: the write
+        // carries what the device holds, which must be known.
+        const auto unknown = [&](std::int32_t id) { return !held.IsKnown(id); };
         std::vector<std::int32_t> unread = communication.OtherReadableValuesOfWrite(parameterId);
         std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
-        // A reply leaves a pending edit as typed: the write still sends it.
+        // A reply leaves a pending edit as typed, and keeps what it told as the device's.
         if (!unread.empty())
             communication.ReadValues(unread);
         // A reply too short to carry it leaves it unknown all the same.
@@ -548,6 +570,28 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
                                                   : ErrorCode::kUnexpectedResponse;
     return CBaseException(L"CEditSessions::ReadValuesTheWriteCarries", code,
                           GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ"));
+}
+
+CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,
+                                                                CDeviceHeldValues::Bytes& sent) {
+    const auto parameterId = static_cast<std::int32_t>(UnsignedNumber(request.data));
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters* parameters = model->GetParameters();
+    ICommunication* communication = model->GetCommunicationService();
+    CommunicationRequest::Values values;
+    if (!parameters)
+        return values;
+    CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
+    // In one hold: nothing typed meanwhile goes out with it.
+    CAutoLock lock(parameters->GetCriticalSection());
+    sent = held.Sending(*parameters, parameterId, request.typed);
+    if (!sent.empty())
+        values.emplace(parameterId, sent);
+    for (const std::int32_t other :
+         communication ? communication->OtherReadableValuesOfWrite(parameterId) : std::vector<std::int32_t>())
+        if (CDeviceHeldValues::Bytes device = held.DeviceValue(*parameters, other); !device.empty())
+            values.emplace(other, std::move(device));
+    return values;
 }
 
 bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
@@ -569,14 +613,15 @@ bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::
 }
 
 void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
-                                           const CDeviceHeldValues::Bytes& sent) {
+                                           const CDeviceHeldValues::Bytes& sent,
+                                           const CDeviceHeldValues::Bytes& typed) {
     UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
                      [&](CDeviceHeldValues& held, IParameters& parameters) {
                          // The value read back is what the device holds now.
                          if (readBack)
                              held.Took(parameters, parameterId, sent);
                          else
-                             held.PutBack(parameters, parameterId, sent);
+                             held.PutBack(parameters, parameterId, sent, typed);
                      });
 }
 
@@ -638,9 +683,10 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 // what the device still holds, and the user interfaces hear why. Only a
 // lost connection is told as one.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
-                                       const CDeviceHeldValues::Bytes& sent) {
+                                       const CDeviceHeldValues::Bytes& sent,
+                                       const CDeviceHeldValues::Bytes& typed) {
     if (IsOnlineParameterSet(parameterSet))
-        KeepWhatTheDeviceHolds(parameterId, false, sent);
+        KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const bool lost = why == NotSent::ConnectionLost;
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
@@ -648,8 +694,9 @@ void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t p
                                         NameOf(why) + L"\"/>");
 }
 
-void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data, NotSent why) {
-    NotifyWriteNotSent(parameterSet, static_cast<std::int32_t>(UnsignedNumber(data)), why);
+void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, NotSent why) {
+    NotifyWriteNotSent(request.parameterSetId, static_cast<std::int32_t>(UnsignedNumber(request.data)), why,
+                       {}, request.typed);
 }
 
 CEditSessions::NotSent CEditSessions::WhyNotChecked() {

@@ -10,6 +10,10 @@
 // A pre- or post-edit action shows the user interfaces an edit-action page
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
+// An online write takes, when the queue takes it, the bytes it sends for its
+// value, records the view that asked for it (none for edit action 5), and
+// runs at the front of the queue behind the writes asked for before it; for
+// the other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
 // device gave or, when its answer was lost, whether the value read back since;
@@ -21,6 +25,7 @@
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
+#include "DeviceModel/commands/CommunicationRequest.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/OfflineApplies.h"
 #include "platform/com/Bstr.h"
@@ -67,6 +72,9 @@ public:
     }
 
     HRESULT ManageEditSession(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
+    // The online write of the parameter asked for by a view, which a cancel
+    // for that view takes off the queue; as edit action 5 otherwise.
+    HRESULT RequestWrite(LONG parameterSet, BSTR viewId, LONG parameterId, VARIANT_BOOL* accepted);
     // The worker's handler of an edit-session request; never raises.
     void Execute(CommandRequest& request);
     // A request removed before it ran closes its page; an online write fails
@@ -87,9 +95,14 @@ public:
 private:
     // The entry of every action but the online set's writes, and theirs
     // within the bookkeeping of their pending edits.
-    HRESULT Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
+    // An online write records the view that asked for it and the bytes it sends.
+    HRESULT Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted,
+                  const std::wstring& viewId = {}, const CDeviceHeldValues::Bytes& typed = {});
+    // An online write of a view (none: edit action 5).
+    HRESULT EnterWrite(LONG parameterSet, BSTR data, const std::wstring& viewId, VARIANT_BOOL* accepted);
     // The entry after the refusals; the answer for `accepted`.
-    bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
+    bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
+                const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed);
     // Hands the request to the worker; a refused one stays with the caller.
     bool Queue(std::unique_ptr<CommandRequest>& request, bool atFront);
     // The page of a pre- or post-edit action, shown to every user interface.
@@ -105,7 +118,7 @@ private:
     void ExecuteOffline(CommandRequest& request);
     // To every offline control: the edits they share were applied or discarded.
     void NotifyOfflineControls(std::int32_t kind, const std::wstring& text);
-    bool ExecuteFromOnlineView(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data);
+    bool ExecuteFromOnlineView(const CommandRequest& request);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
@@ -114,6 +127,11 @@ private:
     // neither a pending edit nor known on this connection; the failure to
     // tell as the write's, which then is not sent, else none.
     CBaseException ReadValuesTheWriteCarries(std::int32_t parameterId);
+    // What the write sends, taken when it starts: for its value the bytes its
+    // edit typed (`sent`), for each other value its command carries what the
+    // device holds, never another edit waiting for its own write.
+    CommunicationRequest::Values ValuesTheWriteSends(const CommandRequest& request,
+                                                     CDeviceHeldValues::Bytes& sent);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
     // `sent`: the online bytes the write sent, empty for one never sent.
@@ -128,15 +146,17 @@ private:
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit.
     // A newer edit than `sent` stays for its own write.
-    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
-                                const CDeviceHeldValues::Bytes& sent);
+    // `typed`: the bytes a write never sent was queued with.
+    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, const CDeviceHeldValues::Bytes& sent,
+                                const CDeviceHeldValues::Bytes& typed = {});
     // Runs `update` on the held values and the model's parameters; a failure is logged.
     void UpdateHeldValues(const wchar_t* function,
                           const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
     // A write that was never sent fails naming why; `sent`: what it would have sent.
     void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
-                            const CDeviceHeldValues::Bytes& sent = {});
-    void NotifyWriteNotSent(std::int32_t parameterSet, const std::wstring& data, NotSent why);
+                            const CDeviceHeldValues::Bytes& sent = {},
+                            const CDeviceHeldValues::Bytes& typed = {});
+    void NotifyWriteNotSent(const CommandRequest& request, NotSent why);
     // Why the identity check left a write unsent: the connection ended, or
     // the device on it was not confirmed.
     NotSent WhyNotChecked();

@@ -142,8 +142,10 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
 
 HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VARIANT_BOOL allViews,
                                        VARIANT_BOOL* done) {
+    bool allRemoved = true;
     if (m_core.IsWorkerRunning()) {
-        CManageEditSessionPredicate queued(editAction, BstrText(viewId), allViews == VARIANT_TRUE);
+        const std::wstring view = BstrText(viewId);
+        CManageEditSessionPredicate queued(editAction, view, allViews == VARIANT_TRUE);
         // Each write taken off ends as one not sent, cancelled, and the
         // online set gets back what the device holds.
         if (editAction == CEditSessions::kWrite)
@@ -151,9 +153,15 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
         else
             m_core.RemoveQueued(queued);
         m_core.ResetReadOptimizer();
+        // A write that names no view (edit action 5) may be the view's: one
+        // left queued keeps the cancel from being done.
+        CManageEditSessionPredicate unnamed(CEditSessions::kWrite, L"", false);
+        if (editAction == CEditSessions::kWrite && allViews != VARIANT_TRUE && !view.empty() &&
+            m_core.CountQueued(unnamed) > 0)
+            allRemoved = false;
     }
     if (done)
-        *done = VARIANT_TRUE;
+        *done = allRemoved ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -17,7 +17,8 @@ struct IParameterAccess : IDispatch {
     virtual HRESULT SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) = 0;
     virtual HRESULT RequestParameterRead(LONG parameterSet, BSTR viewId, LONG parameterId, LONG unused1,
                                          LONG unused2) = 0;
-    // Answers E_NOTIMPL.
+    // Queues the online write of the parameter for the view (S_FALSE: not
+    // queued); E_NOTIMPL for other parameter sets.
     virtual HRESULT RequestParameterWrite(LONG parameterSet, BSTR viewId, LONG parameterId, LONG unused1,
                                           LONG unused2) = 0;
     virtual HRESULT CancelParameterReads(BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done) = 0;

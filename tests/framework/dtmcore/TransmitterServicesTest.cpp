@@ -97,8 +97,11 @@ protected:
     }
     // A device method waiting on its first page holds the worker.
     void HoldWorker() {
+        const std::size_t seen = MethodNotifications(0).size();
         ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"reset_device_flag"); }), L"TRUE");
-        ASSERT_EQ(MethodNotifications(1), (Texts{L"5000"}));
+        const Texts now = MethodNotifications(seen + 1);
+        ASSERT_EQ(Texts(now.begin() + static_cast<std::ptrdiff_t>(std::min(seen, now.size())), now.end()),
+                  (Texts{L"5000"}));
     }
 };
 
@@ -496,16 +499,48 @@ protected:
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0);
     }
     void SetMaxQueuedRequests(int count) {
-        OnFrame([&] {
-            VARIANT_BOOL accepted = VARIANT_FALSE;
-            Variant value;
-            value.vt = VT_INT;
-            value.intVal = count;
-            EXPECT_EQ(
-                Ui().BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), value, &accepted),
-                S_OK);
-            EXPECT_EQ(accepted, VARIANT_TRUE);
-        });
+        OnFrame([&] { SetMaxQueuedRequestsHere(count); });
+    }
+    // The same on the frame's thread.
+    void SetMaxQueuedRequestsHere(int count) {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        Variant value;
+        value.vt = VT_INT;
+        value.intVal = count;
+        EXPECT_EQ(Ui().BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), value, &accepted),
+                  S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+    }
+    // On the frame's thread: the value typed, its write asked for and then
+    // taken off the queue again, or refused by the full queue.
+    void TypeAndCancel(LONG id, const wchar_t* typed) {
+        Type(id, typed);
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+        EXPECT_EQ(done, VARIANT_TRUE);
+    }
+    void TypeRefused(LONG id, const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, id, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        SetMaxQueuedRequestsHere(0);
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"FALSE");
+        SetMaxQueuedRequestsHere(20);
+    }
+    // The request data of every command of that number received after the first `from`.
+    std::vector<fixtures::Bytes> Requests(std::uint8_t command, std::size_t from) {
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
+        std::vector<fixtures::Bytes> seen;
+        for (std::size_t at = 0; at < commands.size() && at < requests.size(); ++at)
+            if (commands[at] == command)
+                seen.push_back(requests[at]);
+        seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())));
+        return seen;
+    }
+    void WaitUntilSettled() {
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::size_t UploadsFinished() {
         return static_cast<std::size_t>(
@@ -1019,7 +1054,7 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 // The read before a range write answered busy to the last retry, refused or
 // lost: the write is not sent and says so, and the device keeps its zero.
 // Answered busy once, while the lower range value is typed: the retry leaves
-// the typed value, and both writes send it.
+// the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
     constexpr std::uint8_t kLostFlags = 0x28;
     const struct {
@@ -1107,6 +1142,308 @@ TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverAL
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
         EXPECT_EQ(Sent(kWriteDamping), writes);
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    }
+}
+
+// The device answers a write busy once; while that answer is on its way, a
+// value the write's command carries (the same or the other) is typed, and
+// its write taken off the queue (then, or while the retry's answer is on its
+// way), refused by the full queue or queued. Every
+// try of the write sends the first try's bytes: what its own edit typed, and
+// for the other value what the device holds. The device and the online set
+// end holding the same values.
+TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
+    enum class Meanwhile { Cancelled, CancelledDuringTheRetry, Refused, Queued };
+    const TypedValue& damping = kTypedValues[0];
+    const TypedValue& upper = kTypedValues[1];
+    const TypedValue& lower = kTypedValues[2];
+    const struct {
+        const char* name;
+        const TypedValue& written;
+        const TypedValue& typed;
+        Meanwhile meanwhile;
+        Texts outcomes;
+    } cases[] = {
+        {"damping typed again, cancelled", damping, damping, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"damping typed again, refused", damping, damping, Meanwhile::Refused, {L"553"}},
+        {"upper range value typed again, cancelled", upper, upper, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"upper range value typed again, refused", upper, upper, Meanwhile::Refused, {L"553"}},
+        {"the lower range value typed, cancelled", upper, lower, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"the lower range value typed, cancelled during the retry",
+         upper,
+         lower,
+         Meanwhile::CancelledDuringTheRetry,
+         {L"552", L"553"}},
+        {"the lower range value typed, refused", upper, lower, Meanwhile::Refused, {L"553"}},
+        {"the lower range value typed, queued", upper, lower, Meanwhile::Queued, {L"553", L"553"}},
+    };
+    // The online set learns the three values first.
+    Read(kDamping, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    float next = 0.0f;
+    const auto fresh = [&](const TypedValue& value) {
+        next += 0.25f;
+        return &value == &upper ? 110.0f + next : &value == &lower ? next : 1.0f + next;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        const float first = fresh(c.written);
+        const float second = fresh(c.typed);
+        const float held = m_transmitter.FloatValue(c.typed.deviceName);
+        const std::size_t tries = Sent(c.written.write);
+        const std::size_t before = OutcomesSoFar();
+        m_transmitter.AnswerResponseCodeTo(c.written.write, fixtures::kRcBusy, 1);
+        // By value: the filter may outlive this round.
+        m_transmitter.SetReplyFilter(
+            [this, id = c.typed.id, write = c.written.write, meanwhile = c.meanwhile, typed = Typed(second),
+             replies = std::make_shared<int>(0)](std::uint8_t command, fixtures::HartReply&) {
+                if (command != write)
+                    return;
+                const int reply = ++*replies;
+                if (reply == 1 && meanwhile == Meanwhile::Cancelled)
+                    TypeAndCancel(id, typed.c_str());
+                else if (reply == 1 && meanwhile == Meanwhile::Refused)
+                    TypeRefused(id, typed.c_str());
+                else if (reply == 1)
+                    Type(id, typed.c_str());
+                else if (reply == 2 && meanwhile == Meanwhile::CancelledDuringTheRetry) {
+                    VARIANT_BOOL done = VARIANT_FALSE;
+                    EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+                }
+            });
+        Edit(c.written.id, Typed(first).c_str());
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        const std::vector<fixtures::Bytes> sent = Requests(c.written.write, tries);
+        ASSERT_GE(sent.size(), 2u) << "the busy try and its retry";
+        EXPECT_EQ(sent[1], sent[0]) << "the retry sends the first try's bytes";
+        ASSERT_GE(sent[0].size(), c.written.at + 4);
+        EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.written.at, sent[0].begin() + c.written.at + 4),
+                  fixtures::FloatBytes(first));
+        if (&c.typed != &c.written) {
+            EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.typed.at, sent[0].begin() + c.typed.at + 4),
+                      fixtures::FloatBytes(held))
+                << "the other value as the device holds it";
+        }
+        EXPECT_EQ(m_transmitter.FloatValue(c.written.deviceName), first);
+        if (&c.typed != &c.written) {
+            EXPECT_EQ(m_transmitter.FloatValue(c.typed.deviceName),
+                      c.meanwhile == Meanwhile::Queued ? second : held);
+        }
+        WaitUntilSettled();
+        for (const TypedValue& value : kTypedValues)
+            EXPECT_DOUBLE_EQ(OnlineNumber(value.id), m_transmitter.FloatValue(value.deviceName))
+                << value.name;
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// Two windows ask for writes of the damping with their views. A cancel for
+// one view takes off exactly that view's write and is done; the other's
+// write sends what its own window typed, also when the other window typed a
+// value meanwhile without asking for its write. A write that names no view
+// may be any view's: a cancel for one view that leaves it is not done.
+TEST_F(HeldValuesAroundWrites, ACancelForOneViewTakesOffExactlyThatViewsWrites) {
+    const auto request = [&](const wchar_t* view) {
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(view).Get(), kDamping, 0, 0), S_OK);
+    };
+    const auto cancel = [&](const wchar_t* view) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(view).Get(), VARIANT_FALSE, &done), S_OK);
+        return done == VARIANT_TRUE ? L"done" : L"not done";
+    };
+    const auto type = [&](const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+    };
+    enum class WindowB { WritesAndCancels, TypesWithoutWrite, CancelsBesideAnUnnamedWrite };
+    const struct {
+        const char* name;
+        WindowB b;
+        const wchar_t* cancelled;
+        Texts outcomes;
+    } cases[] = {
+        {"B writes and cancels", WindowB::WritesAndCancels, L"done", {L"552", L"553"}},
+        {"B types without a write", WindowB::TypesWithoutWrite, nullptr, {L"553"}},
+        {"A's write names no view", WindowB::CancelsBesideAnUnnamedWrite, L"not done", {L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+        WaitUntilSettled();
+        HoldWorker();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t before = OutcomesSoFar();
+        const wchar_t* cancelled = nullptr;
+        OnFrame([&] {
+            type(L"7.5");
+            if (c.b == WindowB::CancelsBesideAnUnnamedWrite)
+                EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"TRUE");
+            else
+                request(L"uiA");
+            type(L"8.5");
+            if (c.b == WindowB::WritesAndCancels)
+                request(L"uiB");
+            if (c.b != WindowB::TypesWithoutWrite)
+                cancelled = cancel(L"uiB");
+        });
+        if (c.cancelled) {
+            EXPECT_EQ(std::wstring(cancelled), c.cancelled);
+        }
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        WaitUntilSettled();
+        EXPECT_EQ(Sent(kWriteDamping), writes + 1);
+        EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.5f)) << "what window A typed";
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+        // B's value, typed with no write asked for, stays B's edit.
+        if (c.b == WindowB::WritesAndCancels) {
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+        }
+    }
+}
+
+// Writes run in the order their edits were accepted, and a write carries,
+// for the other values of its command, what the device holds, never an edit
+// still waiting for its own write or one whose write nobody asked for.
+TEST_F(HeldValuesAroundWrites, WritesRunInTheOrderTheyWereAskedForAndCarryNoOtherEdit) {
+    constexpr LONG kUnit = 14;
+    constexpr std::uint8_t kWriteUnit = 44;
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+
+    // The unit, then the upper range value: command 35 carries the unit the device took.
+    HoldWorker();
+    std::size_t from = m_transmitter.ReceivedCommands().size();
+    std::size_t before = OutcomesSoFar();
+    Edit(kUnit, L"7");
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(from));
+    std::erase_if(commands,
+                  [](std::uint8_t command) { return command != kWriteUnit && command != kWriteRange; });
+    EXPECT_EQ(commands, (std::vector<std::uint8_t>{kWriteUnit, kWriteRange}));
+    EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+
+    // The lower range value, then the upper: the lower's write goes first,
+    // and neither sends the other's edit before its own write.
+    WaitUntilSettled();
+    const std::size_t ranges = Sent(kWriteRange);
+    HoldWorker();
+    before = OutcomesSoFar();
+    Edit(kLowerRange, L"5");
+    Edit(kUpperRange, L"160");
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    std::vector<fixtures::Bytes> sent = Requests(kWriteRange, ranges);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(150.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 5, sent[0].end()), fixtures::FloatBytes(5.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[1].begin() + 1, sent[1].begin() + 5), fixtures::FloatBytes(160.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[1].begin() + 5, sent[1].end()), fixtures::FloatBytes(5.0f));
+
+    // The upper range value typed with no write asked for: the lower's write
+    // carries the upper value the device holds.
+    WaitUntilSettled();
+    const std::size_t more = Sent(kWriteRange);
+    OnFrame([&] {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kUpperRange, Bstr(L"170").Get(), answer.Put()), S_OK);
+    });
+    before = OutcomesSoFar();
+    Edit(kLowerRange, L"6");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    sent = Requests(kWriteRange, more);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(160.0f));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 160.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 6.0f);
+}
+
+// An edit given up (its write taken off the queue) keeps no reply out: the
+// damping typed and cancelled while command 15 is on its way, the reply's
+// damping, set by another tool, is what the online set shows: after a read,
+// and after the read-back of a refused range write.
+TEST_F(HeldValuesAroundWrites, AnEditGivenUpKeepsNoReplyOut) {
+    const struct {
+        const char* name;
+        bool rangeWrite; // else a read
+    } cases[] = {{"a read", false}, {"the read-back of a refused range write", true}};
+    float other = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        other += 1.0f;
+        m_transmitter.SetFloatValue("pressureDampingValue", other);
+        const std::size_t reads = Sent(kReadRangeValues);
+        if (c.rangeWrite) {
+            m_transmitter.AnswerResponseCodeTo(kWriteRange, fixtures::kRcTooLarge, 1);
+            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Edit(kLowerRange, L"20");
+        } else {
+            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Read(kDamping, L"v1");
+        }
+        ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+        WaitUntilSettled();
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// After the zero method a range write reads command 15 first; a unit entry
+// refused by the full queue while that read is on its way keeps nothing of
+// the read out: the write goes with the lower range value the device holds.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheWriteToGo) {
+    constexpr LONG kUnit = 14;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    Before(kReadRangeValues, [&] { TypeRefused(kUnit, L"7"); });
+    const std::size_t before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+}
+
+// An edit accepted with no write asked for is nobody's write: a read or an
+// upload asked for after it shows what the device holds, and nothing is written.
+TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) {
+    const struct {
+        const char* name;
+        bool upload; // else a read
+    } cases[] = {{"a read", false}, {"an upload", true}};
+    float other = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        other += 1.0f;
+        m_transmitter.SetFloatValue("pressureDampingValue", other);
+        const std::size_t writes = Sent(kWriteDamping);
+        OnFrame([&] {
+            Bstr answer;
+            EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"7.75").Get(), answer.Put()), S_OK);
+            EXPECT_EQ(answer.Str(), L"");
+        });
+        if (c.upload) {
+            const std::size_t uploads = UploadsFinished();
+            ASSERT_NO_FATAL_FAILURE(RequestUpload());
+            for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(UploadsFinished(), uploads + 1);
+        } else {
+            const std::size_t reads = Sent(kReadRangeValues);
+            Read(kDamping, L"v1");
+            ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+        }
+        WaitUntilSettled();
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
+        EXPECT_EQ(Sent(kWriteDamping), writes);
     }
 }
 
