@@ -523,6 +523,24 @@ bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
     return m_workerQueue.PushBack(std::move(request));
 }
 
+namespace {
+
+class OfflineWork final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    bool operator()(CommandRequest* request) override {
+        return request && CEditSessions::MustFinishBeforeRelease(*request);
+    }
+};
+
+} // namespace
+
+bool CDTMCoreImpl::PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request) {
+    if (request)
+        request->askedAt = CEditStamps::Now();
+    OfflineWork offlineWork;
+    return m_workerQueue.PushFrontBehind(std::move(request), offlineWork);
+}
+
 bool CDTMCoreImpl::IsWorkerRunning() {
     return m_workerQueue.IsRunning();
 }

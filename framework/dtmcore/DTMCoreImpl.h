@@ -95,6 +95,9 @@ public:
     // Take the request when the worker runs; a refused one stays with the caller.
     bool PushFront(std::unique_ptr<CommandRequest>&& request);
     bool PushBack(std::unique_ptr<CommandRequest>&& request);
+    // At the front, but behind the stored data set's work already queued,
+    // which needs no device and was asked for first.
+    bool PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();
@@ -131,7 +134,8 @@ public:
     void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
                    CEditSessions::NotSent why = CEditSessions::NotSent::ConnectionLost);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
-    void DropWaitingOfflineApplies() { m_editSessions.DropWaitingApplies(); }
+    // The stored data set's edits that no apply took (CEditSessions).
+    IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
 

@@ -21,6 +21,7 @@
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
+#include "DeviceModel/services/IUnappliedEdits.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/OfflineApplies.h"
 #include "platform/com/Bstr.h"
@@ -79,12 +80,22 @@ public:
     // Device work whose changes no reply tells: a method, a download, a raw
     // command, a pre- or post-edit action.
     static bool MayChangeDeviceValues(const CommandRequest& request);
-    // Removes the stored data set's applies still waiting: a transfer
-    // starting now takes the data set as it is. Each tells its window that it
-    // stored nothing.
-    void DropWaitingApplies();
+    // The stored data set's edits that no apply took, as a transfer asked
+    // for now meets them: the values an apply still waits to store stay for
+    // it, which the worker runs before that transfer.
+    IUnappliedEdits& UnappliedOfflineEdits() { return m_unapplied; }
 
 private:
+    class UnappliedOffline final : public IUnappliedEdits {
+    public:
+        explicit UnappliedOffline(CEditSessions& sessions) : m_sessions(sessions) {}
+        bool Any() override;
+        bool Drop() override;
+
+    private:
+        CEditSessions& m_sessions;
+    };
+
     // The entry of every action but the online set's writes, and theirs
     // within the bookkeeping of their pending edits.
     HRESULT Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted);
@@ -160,4 +171,5 @@ private:
 
     CDTMCoreImpl& m_core;
     COfflineApplies m_offlineApplies;
+    UnappliedOffline m_unapplied{*this};
 };

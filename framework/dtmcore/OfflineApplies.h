@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+class CBinaryBuffer;
 class IParameters;
 class IVirtualMemory;
 
@@ -36,6 +37,8 @@ public:
     // applies still waiting as the edit copy holds them now, which the apply
     // will store; none without an edit copy (entries are then stored as typed).
     Taken Take(IParameters& parameters, IVirtualMemory& store);
+    // Whether something is pending that no waiting apply took.
+    bool HasUnapplied(IParameters& parameters, IVirtualMemory& store);
     // Drops what is pending; true when something was.
     bool Discard(IParameters& parameters, IVirtualMemory& store);
     // Stores the apply's values as the data set's; true when a stored value changed.
@@ -44,6 +47,9 @@ public:
     void Forget(const Taken& taken);
 
 private:
+    // The stored values with every apply still waiting laid over them.
+    CBinaryBuffer Kept(const CBinaryBuffer& stored);
+
     std::mutex m_lock;
     std::vector<Taken> m_waiting; // guarded by m_lock; in the order they were taken
 };
