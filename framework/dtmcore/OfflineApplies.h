@@ -4,9 +4,9 @@
 // the values pending then and stores exactly those when the worker gets to
 // it: an entry typed later stays pending. A discard drops at once what is
 // pending: the edit copy becomes the stored values with every apply still
-// waiting laid over them, so that a later apply, discard or close neither
-// stores nor loses what an earlier one took.
-// Thread: Take and Discard on the frame's thread, Store on the worker,
+// waiting laid over them, so that a later apply, discard, close or transfer
+// neither stores nor loses what an earlier one took.
+// Thread: Take, HasUnapplied and Discard on the frame's thread, Store on the worker,
 // Forget on whichever thread ends an apply unstored. The data set's buffers
 // are touched under the parameters' critical section; the list of waiting
 // applies is guarded by its own lock, taken after that section when both are.

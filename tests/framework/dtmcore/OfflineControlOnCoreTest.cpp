@@ -760,6 +760,7 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                 HoldTheWorker();
                 ASSERT_NO_FATAL_FAILURE(TypeDamping(value.c_str()));
                 const std::size_t closeRequests = CloseRequests();
+                const std::size_t dialogs = UserDialogs();
                 Press(press == Pressed::Apply ? L"Apply" : L"OK");
                 if (press == Pressed::OkTwice)
                     Press(L"OK");
@@ -801,6 +802,8 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                                       Bstr(invokeId).Get(), result);
                               }),
                               L"TRUE");
+                // The windows have heard of the transfer before the method goes on.
+                Settle();
                 if (fails) {
                     LetTheWorkerGo([&] { m_transmitter.SetUnreachable(true); });
                     for (int second = 0; second < 60 && finished(finishedEvent) == ended; ++second)
@@ -815,11 +818,16 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                 EXPECT_EQ(CommittedFloat(damping), static_cast<float>(round)) << "the apply was stored";
                 EXPECT_GT(m_frame->Container().Calls(L"SaveRequest").size(), saves);
                 EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored);
-                if (open && press != Pressed::Apply) {
+                EXPECT_EQ(UserDialogs(), dialogs + (transfer == Transfer::DownloadDeclined ? 1 : 0))
+                    << "the user heard nothing but the download's question";
+                // Cancel closes its window at once, an OK once its apply is stored.
+                const bool closesOnOk = open && press != Pressed::Apply;
+                if (closesOnOk) {
                     EXPECT_TRUE(
                         m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1))
                         << "an OK closes its window once its apply is stored";
                 }
+                EXPECT_EQ(CloseRequests(), closeRequests + (close == Close::Cancel || closesOnOk ? 1 : 0));
                 if (open)
                     ReleaseControl(*m_site);
                 if (second) {
