@@ -796,12 +796,13 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                         EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue().substr(0, tag.size()), tag)
                             << "the declined download dropped nothing";
                     });
-                if (transfer == Transfer::UploadCancelled)
+                if (transfer == Transfer::UploadCancelled) {
                     EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
                                   return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(
                                       Bstr(invokeId).Get(), result);
                               }),
                               L"TRUE");
+                }
                 // The windows have heard of the transfer before the method goes on.
                 Settle();
                 if (fails) {
@@ -845,6 +846,33 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                 EXPECT_NE(TextOf(EditOf(L"Tag")).substr(0, tag.size()), tag)
                     << "the second window's entry went with it";
             }
+    ReleaseAll();
+}
+
+// An upload that succeeds after an apply waiting for the busy worker runs
+// after that apply: the data set then holds the device's values, and no
+// window is told that its changes were not stored.
+TEST_F(OfflineControlBehindABusyWorker, AnUploadAfterAWaitingApplyReplacesWhatItStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    const auto uploads = UploadsFinished();
+    EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    Settle();
+    LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored);
+    ExpectStoredDampingShown(L"1.250");
     ReleaseAll();
 }
 
