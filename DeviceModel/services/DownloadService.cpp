@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/services/UnappliedEditBuffer.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
@@ -20,33 +21,32 @@ CDownloadService::CDownloadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"DOWNLOAD_SERVICE_PROGRESS") {}
 
 bool CDownloadService::Cancel(const std::wstring&) {
-    m_steps.RequestAbort();
-    return true;
+    return m_steps.RequestAbort();
 }
 
-bool CDownloadService::PrepareDownload() {
+bool CDownloadService::PrepareDownload(IUnappliedEdits& unapplied) {
     m_steps.ClearAbort();
     CBaseException error;
     try {
         // The worker may be applying edits of the same buffer meanwhile;
         // the question to the user is asked without the lock.
-        CRITICAL_SECTION* dataSets = m_steps.Environment().m_parameters->GetCriticalSection();
-        IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
-        {
-            CAutoLock lock(dataSets);
-            if (edit == nullptr || !edit->HasChanges())
-                return true;
-        }
+        if (!unapplied.Any())
+            return true;
         if (!UserDiscardsEdits())
             return false;
-        CAutoLock lock(dataSets);
-        edit->DiscardEdit();
+        unapplied.Drop();
+        CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
         m_steps.GetOfflineDataSet()->EvaluateAll();
         return true;
     }
     ZELMAR_CATCH_AND_STORE(L"CDownloadService::PrepareDownload", error)
     m_steps.LogError(L"Error preparing the download", error.Format(L"%s %m %d"));
     return false;
+}
+
+bool CDownloadService::PrepareDownload() {
+    CUnappliedEditBuffer edits(*m_steps.Environment().m_parameters, CTransferSteps::kOfflineDataSet);
+    return PrepareDownload(edits);
 }
 
 bool CDownloadService::UserDiscardsEdits() const {

@@ -28,8 +28,11 @@ public:
     void AddParameterId(std::int32_t id) override { m_steps.AddParameterId(id); }
     bool Cancel(const std::wstring& invokeId) override;
     void SetInvokeId(const std::wstring& invokeId) override { m_steps.SetInvokeId(invokeId); }
+    std::wstring RunFailureReason() const override { return m_steps.RunFailureReason(); }
     // Also clears a cancel left from before: it belonged to no download.
-    bool PrepareDownload() override;
+    bool PrepareDownload(IUnappliedEdits& unapplied) override;
+    // The same where every change of the offline edit buffer is unapplied.
+    bool PrepareDownload();
 
     // Called once per download right before the parameters are written.
     virtual void OnBeforeTransfer() {}

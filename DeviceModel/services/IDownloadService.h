@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class IUnappliedEdits;
+
 class IDownloadService {
 public:
     virtual ~IDownloadService() = default;
@@ -13,9 +15,15 @@ public:
     // tells whether a cancel ended it.
     virtual bool PerformDownloadToDevice(bool* aborted) = 0;
     virtual void AddParameterId(std::int32_t id) = 0;
-    // Sets the abort flag, which the running or the next prepared download sees.
+    // Stops the running or the next prepared download; false when it stops
+    // nothing (none prepared, or the run is past its last check).
     virtual bool Cancel(const std::wstring& invokeId) = 0;
     virtual void SetInvokeId(const std::wstring& invokeId) = 0;
-    // Asks the user about offline edits never applied; false refuses the download.
-    virtual bool PrepareDownload() = 0;
+    // The reason the last run found for its failure itself (the device it
+    // checked is gone), told to the frame as well; empty when the run found
+    // none and what failed told its own.
+    virtual std::wstring RunFailureReason() const = 0;
+    // Asks the user about offline edits never applied, which the answer OK
+    // throws away; false refuses the download and drops nothing.
+    virtual bool PrepareDownload(IUnappliedEdits& unapplied) = 0;
 };

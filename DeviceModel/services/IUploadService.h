@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class IUnappliedEdits;
+
 class IUploadService {
 public:
     virtual ~IUploadService() = default;
@@ -14,9 +16,14 @@ public:
     // whether a cancel ended it.
     virtual bool PerformUploadFromDevice(bool* aborted) = 0;
     virtual void AddParameterId(std::int32_t id) = 0;
-    // Sets the abort flag, which the running or the next prepared upload sees.
+    // Stops the running or the next prepared upload; false when it stops
+    // nothing (none prepared, or the run is past its last check).
     virtual bool Cancel(const std::wstring& invokeId) = 0;
     virtual void SetInvokeId(const std::wstring& invokeId) = 0;
+    // The reason the last run found for its failure itself (the device it
+    // checked is gone), told to the frame as well; empty when the run found
+    // none and what failed told its own.
+    virtual std::wstring RunFailureReason() const = 0;
     // Throws away offline edits never applied; true when the upload may be queued.
-    virtual bool PrepareUpload() = 0;
+    virtual bool PrepareUpload(IUnappliedEdits& unapplied) = 0;
 };

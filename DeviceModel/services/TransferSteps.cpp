@@ -23,7 +23,23 @@ constexpr std::uint32_t kEmptyListProgress = 50;
 CTransferSteps::CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey)
     : m_environment(environment), m_progressKey(progressKey) {}
 
+bool CTransferSteps::RequestAbort() {
+    Abort open = Abort::Open;
+    return m_abort.compare_exchange_strong(open, Abort::Requested) || open == Abort::Requested;
+}
+
+void CTransferSteps::ClearAbort() {
+    Abort none = Abort::None;
+    m_abort.compare_exchange_strong(none, Abort::Open);
+}
+
+bool CTransferSteps::DecideCancelled() {
+    Abort open = Abort::Open;
+    return !m_abort.compare_exchange_strong(open, Abort::Decided) && open == Abort::Requested;
+}
+
 void CTransferSteps::SetInvokeId(const std::wstring& invokeId) {
+    ClearAbort();
     std::lock_guard lock(m_invokeIdLock);
     m_invokeId = invokeId;
 }
@@ -112,9 +128,11 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
                          const RunStages& stages) {
     bool cancelled = false;
     bool result = true;
+    m_failureReason.clear();
     ReportProgress(0);
     const bool audited = OpenAudit(texts.started);
     if (!CheckIdentity()) {
+        DecideCancelled();
         result = false;
     } else {
         IVirtualMemory* previous = nullptr;
@@ -125,7 +143,7 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             previous = SelectOfflineDataSet();
             stages.transfer();
             RequireCheckedDevice(location);
-            if (IsAbortRequested()) {
+            if (DecideCancelled()) {
                 cancelled = true;
                 result = false;
                 stages.cancelled();
@@ -136,11 +154,15 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
         }
         ZELMAR_CATCH_AND_STORE(location, error)
         if (error.HasError()) {
+            // The run failed: a cancel from now on stops nothing.
+            DecideCancelled();
             result = false;
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
-            if (!IsCheckedDeviceConfirmed())
-                SignalError(GetLanguageText(kCheckedDeviceGoneKey));
+            if (!IsCheckedDeviceConfirmed()) {
+                m_failureReason = GetLanguageText(kCheckedDeviceGoneKey);
+                SignalError(m_failureReason);
+            }
             try {
                 stages.failed();
             }
@@ -156,7 +178,7 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
 void CTransferSteps::EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted) {
     if (audited)
         CloseAudit(auditText);
-    m_abort = false;
+    m_abort = Abort::None;
     if (aborted != nullptr)
         *aborted = cancelled;
 }
@@ -181,7 +203,7 @@ void CTransferSteps::TransferParameters(
         return;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (m_abort)
+        if (IsAbortRequested())
             return;
         const std::int32_t id = m_parameterIds.at(i);
         CBaseException error;

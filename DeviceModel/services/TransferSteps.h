@@ -4,9 +4,10 @@
 // the frame, the audit transaction around a transfer, the identity check,
 // the switch to the offline data set, and the loop that moves one listed
 // parameter after the other.
-// Thread: the list is filled during start-up. The abort flag is atomic (set
-// on the frame's thread, read by the worker before each item); m_invokeIdLock
-// guards the invoke id. Everything else runs on the DTM core's worker thread.
+// Thread: the list is filled during start-up. The abort state is atomic (a
+// cancel on the frame's thread, read by the worker before each item and
+// decided once at the run's last check); m_invokeIdLock guards the invoke id.
+// Everything else runs on the DTM core's worker thread.
 // Owner: the upload or download service; the environment's pointers are
 // borrowed.
 #include <atomic>
@@ -39,9 +40,15 @@ public:
     void AddParameterId(std::int32_t id) { m_parameterIds.push_back(id); }
     const std::vector<std::int32_t>& GetParameterIds() const { return m_parameterIds; }
 
-    void RequestAbort() { m_abort = true; }
-    void ClearAbort() { m_abort = false; }
-    bool IsAbortRequested() const { return m_abort; }
+    // A cancel stops the run prepared or running until the run has passed
+    // its last check; true when it will. With no run prepared, or once the
+    // run is past that check, it stops nothing and answers false.
+    bool RequestAbort();
+    // Prepares the next run, which a cancel can stop from now on; a run
+    // already prepared or running keeps its state.
+    void ClearAbort();
+    bool IsAbortRequested() const { return m_abort == Abort::Requested; }
+    // Also prepares the next run: the DTM core names the run right before it starts.
     void SetInvokeId(const std::wstring& invokeId);
     std::wstring GetInvokeId() const;
 
@@ -77,8 +84,12 @@ public:
     // identity check, the stages around the switch to the offline data set,
     // progress 100 when the run fails, and the cancel reported through
     // aborted. location names the run in its errors. True when complete.
-    // A run whose checked device is gone fails and tells the frame why.
+    // A run whose checked device is gone fails and tells the frame why, and
+    // keeps that reason as its own (RunFailureReason).
     bool Run(bool* aborted, const wchar_t* location, const RunTexts& texts, const RunStages& stages);
+
+    // The reason the last run found for its failure itself; see Run.
+    std::wstring RunFailureReason() const { return m_failureReason; }
 
     // Fails with 578 once the device checked at the start of the run is no
     // longer confirmed on the connection open now: the connection ended, and
@@ -118,15 +129,20 @@ private:
     void Reselect(IVirtualMemory* dataSet) const;
     // After a complete transfer: progress 100 and the data set marked loaded.
     void ReportLoaded() const;
-    // Closes the audit transaction when one was opened, clears the abort
-    // flag (a cancel belongs to its own run) and reports the cancel.
+    // Whether a cancel stopped the run, decided once: a cancel after it stops nothing.
+    bool DecideCancelled();
+    // Closes the audit transaction when one was opened, ends the run's
+    // cancel (a cancel belongs to its own run) and reports the cancel.
     void EndRun(bool audited, const std::wstring& auditText, bool cancelled, bool* aborted);
     void SendFunctionEvent(const std::wstring& text) const;
 
     const CUpDownLoadEnvironment m_environment;
     const std::wstring m_progressKey;
     std::vector<std::int32_t> m_parameterIds;
-    std::atomic<bool> m_abort{false};
+    // None: no run prepared; Decided: the run is past its last check.
+    enum class Abort { None, Open, Requested, Decided };
+    std::atomic<Abort> m_abort{Abort::None};
     mutable std::mutex m_invokeIdLock;
     std::wstring m_invokeId; // guarded by m_invokeIdLock
+    std::wstring m_failureReason;
 };

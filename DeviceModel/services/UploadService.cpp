@@ -4,6 +4,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/services/UnappliedEditBuffer.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/IPersistenceManager.h"
@@ -13,21 +14,21 @@ CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
 
 bool CUploadService::Cancel(const std::wstring&) {
-    m_steps.RequestAbort();
+    return m_steps.RequestAbort();
+}
+
+bool CUploadService::PrepareUpload(IUnappliedEdits& unapplied) {
+    m_steps.ClearAbort();
+    try {
+        unapplied.Drop();
+    }
+    ZELMAR_CATCH_AND_LOG(L"CUploadService::PrepareUpload", L"")
     return true;
 }
 
 bool CUploadService::PrepareUpload() {
-    m_steps.ClearAbort();
-    try {
-        // The worker may be applying edits of the same buffer meanwhile.
-        CAutoLock lock(m_steps.Environment().m_parameters->GetCriticalSection());
-        IParameterBufferAdministration* edit = m_steps.GetOfflineEdit();
-        if (edit != nullptr && edit->HasChanges())
-            edit->DiscardEdit();
-    }
-    ZELMAR_CATCH_AND_LOG(L"CUploadService::PrepareUpload", L"")
-    return true;
+    CUnappliedEditBuffer edits(*m_steps.Environment().m_parameters, CTransferSteps::kOfflineDataSet);
+    return PrepareUpload(edits);
 }
 
 bool CUploadService::PerformUploadFromDevice(bool* aborted) {

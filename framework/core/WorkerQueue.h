@@ -101,22 +101,10 @@ public:
     // item stays with the caller.
     bool PushFront(std::unique_ptr<Item>&& item) { return Push(std::move(item), true); }
     bool PushBack(std::unique_ptr<Item>&& item) { return Push(std::move(item), false); }
-    // Behind the last queued item the predicate matches, else at the front.
-    bool PushAfterLast(std::unique_ptr<Item>&& item, CPredicateBase<Item>& predicate) {
-        MutexLock threadGuard(m_threadLock);
-        if (!item || !m_thread || !m_running)
-            return false;
-        MutexLock queueGuard(m_queueLock);
-        auto at = m_items.begin();
-        for (auto it = m_items.begin(); it != m_items.end(); ++it)
-            if (predicate(it->get()))
-                at = std::next(it);
-        m_items.insert(at, std::move(item));
-        if (m_items.size() == 1) {
-            queueGuard.Unlock();
-            SetEvent(m_itemsEvent);
-        }
-        return true;
+    // Near the front as well, but right behind the last queued item the
+    // predicate matches: items that must go first keep their turn.
+    bool PushFrontBehind(std::unique_ptr<Item>&& item, CPredicateBase<Item>& predicate) {
+        return Push(std::move(item), true, &predicate);
     }
     // How many queued items the predicate matches.
     std::size_t CountIf(CPredicateBase<Item>& predicate) {
@@ -233,15 +221,17 @@ private:
         SetEvent(m_pauseEvent);
     }
 
-    bool Push(std::unique_ptr<Item>&& item, bool front) {
+    bool Push(std::unique_ptr<Item>&& item, bool front, CPredicateBase<Item>* behind = nullptr) {
         MutexLock threadGuard(m_threadLock);
         if (!item || !m_thread || !m_running)
             return false;
         MutexLock queueGuard(m_queueLock);
-        if (front)
-            m_items.push_front(std::move(item));
-        else
-            m_items.push_back(std::move(item));
+        auto place = front ? m_items.begin() : m_items.end();
+        if (behind)
+            for (auto it = m_items.begin(); it != m_items.end(); ++it)
+                if ((*behind)(it->get()))
+                    place = std::next(it);
+        m_items.insert(place, std::move(item));
         if (m_items.size() == 1) {
             queueGuard.Unlock();
             SetEvent(m_itemsEvent);

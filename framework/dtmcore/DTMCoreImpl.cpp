@@ -527,11 +527,29 @@ bool CDTMCoreImpl::PushWrite(std::unique_ptr<CommandRequest>&& request) {
     if (request)
         request->askedAt = CEditStamps::Now();
     CManageEditSessionPredicate writes(CEditSessions::kWrite);
-    return m_workerQueue.PushAfterLast(std::move(request), writes);
+    return m_workerQueue.PushFrontBehind(std::move(request), writes);
 }
 
 std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
     return m_workerQueue.CountIf(predicate);
+}
+
+namespace {
+
+class OfflineWork final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    bool operator()(CommandRequest* request) override {
+        return request && CEditSessions::MustFinishBeforeRelease(*request);
+    }
+};
+
+} // namespace
+
+bool CDTMCoreImpl::PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request) {
+    if (request)
+        request->askedAt = CEditStamps::Now();
+    OfflineWork offlineWork;
+    return m_workerQueue.PushFrontBehind(std::move(request), offlineWork);
 }
 
 bool CDTMCoreImpl::IsWorkerRunning() {

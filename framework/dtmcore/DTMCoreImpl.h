@@ -100,6 +100,9 @@ public:
     bool PushWrite(std::unique_ptr<CommandRequest>&& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    // At the front, but behind the stored data set's work already queued,
+    // which needs no device and was asked for first.
+    bool PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();
@@ -136,7 +139,8 @@ public:
     void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
                    CEditSessions::NotSent why = CEditSessions::NotSent::ConnectionLost);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
-    void DropWaitingOfflineApplies() { m_editSessions.DropWaitingApplies(); }
+    // The stored data set's edits that no apply took (CEditSessions).
+    IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
 

@@ -98,15 +98,6 @@ std::uint32_t UnsignedNumber(const std::wstring& text) {
     return CConversions::to_ulong(text.c_str());
 }
 
-// The stored data set's applies that have not run yet.
-class WaitingApplies final : public Threading::CPredicateBase<CommandRequest> {
-public:
-    bool operator()(CommandRequest* request) override {
-        return request && request->kind == CommandRequest::kEditSession && request->offlineValues &&
-               request->editAction == CEditSessions::kApplyEdits;
-    }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -354,9 +345,16 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
     EndUnstoredApply(request);
 }
 
-void CEditSessions::DropWaitingApplies() {
-    WaitingApplies waiting;
-    m_core.EndQueued(waiting);
+bool CEditSessions::UnappliedOffline::Any() {
+    IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    return m_sessions.m_offlineApplies.HasUnapplied(parameters, m_sessions.OfflineStore(parameters));
+}
+
+bool CEditSessions::UnappliedOffline::Drop() {
+    IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters));
 }
 
 void CEditSessions::EndUnstoredApply(CommandRequest& request) {

@@ -26,6 +26,7 @@
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/services/IUnappliedEdits.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/OfflineApplies.h"
 #include "platform/com/Bstr.h"
@@ -87,12 +88,22 @@ public:
     // Device work whose changes no reply tells: a method, a download, a raw
     // command, a pre- or post-edit action.
     static bool MayChangeDeviceValues(const CommandRequest& request);
-    // Removes the stored data set's applies still waiting: a transfer
-    // starting now takes the data set as it is. Each tells its window that it
-    // stored nothing.
-    void DropWaitingApplies();
+    // The stored data set's edits that no apply took, as a transfer asked
+    // for now meets them: the values an apply still waits to store stay for
+    // it, which the worker runs before that transfer.
+    IUnappliedEdits& UnappliedOfflineEdits() { return m_unapplied; }
 
 private:
+    class UnappliedOffline final : public IUnappliedEdits {
+    public:
+        explicit UnappliedOffline(CEditSessions& sessions) : m_sessions(sessions) {}
+        bool Any() override;
+        bool Drop() override;
+
+    private:
+        CEditSessions& m_sessions;
+    };
+
     // The entry of every action but the online set's writes, and theirs
     // within the bookkeeping of their pending edits.
     // An online write records the view that asked for it and the bytes it sends.
@@ -180,4 +191,5 @@ private:
 
     CDTMCoreImpl& m_core;
     COfflineApplies m_offlineApplies;
+    UnappliedOffline m_unapplied{*this};
 };

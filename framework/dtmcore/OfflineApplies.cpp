@@ -85,17 +85,26 @@ COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMe
     return values;
 }
 
+CBinaryBuffer COfflineApplies::Kept(const CBinaryBuffer& stored) {
+    CBinaryBuffer kept = stored;
+    std::lock_guard guard(m_lock);
+    for (const Taken& taken : m_waiting)
+        LayOver(kept, *taken);
+    return kept;
+}
+
+bool COfflineApplies::HasUnapplied(IParameters& parameters, IVirtualMemory& store) {
+    CAutoLock lock(parameters.GetCriticalSection());
+    const Buffers buffers = EditSession(store);
+    return buffers.edit && !buffers.edit->IsEqual(Kept(*buffers.stored));
+}
+
 bool COfflineApplies::Discard(IParameters& parameters, IVirtualMemory& store) {
     CAutoLock lock(parameters.GetCriticalSection());
     const Buffers buffers = EditSession(store);
     if (!buffers.edit)
         return false;
-    CBinaryBuffer kept = *buffers.stored;
-    {
-        std::lock_guard guard(m_lock);
-        for (const Taken& taken : m_waiting)
-            LayOver(kept, *taken);
-    }
+    const CBinaryBuffer kept = Kept(*buffers.stored);
     const bool dropped = !buffers.edit->IsEqual(kept);
     *buffers.edit = kept;
     return dropped;

@@ -4,9 +4,9 @@
 // the values pending then and stores exactly those when the worker gets to
 // it: an entry typed later stays pending. A discard drops at once what is
 // pending: the edit copy becomes the stored values with every apply still
-// waiting laid over them, so that a later apply, discard or close neither
-// stores nor loses what an earlier one took.
-// Thread: Take and Discard on the frame's thread, Store on the worker,
+// waiting laid over them, so that a later apply, discard, close or transfer
+// neither stores nor loses what an earlier one took.
+// Thread: Take, HasUnapplied and Discard on the frame's thread, Store on the worker,
 // Forget on whichever thread ends an apply unstored. The data set's buffers
 // are touched under the parameters' critical section; the list of waiting
 // applies is guarded by its own lock, taken after that section when both are.
@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+class CBinaryBuffer;
 class IParameters;
 class IVirtualMemory;
 
@@ -36,6 +37,8 @@ public:
     // applies still waiting as the edit copy holds them now, which the apply
     // will store; none without an edit copy (entries are then stored as typed).
     Taken Take(IParameters& parameters, IVirtualMemory& store);
+    // Whether something is pending that no waiting apply took.
+    bool HasUnapplied(IParameters& parameters, IVirtualMemory& store);
     // Drops what is pending; true when something was.
     bool Discard(IParameters& parameters, IVirtualMemory& store);
     // Stores the apply's values as the data set's; true when a stored value changed.
@@ -44,6 +47,9 @@ public:
     void Forget(const Taken& taken);
 
 private:
+    // The stored values with every apply still waiting laid over them.
+    CBinaryBuffer Kept(const CBinaryBuffer& stored);
+
     std::mutex m_lock;
     std::vector<Taken> m_waiting; // guarded by m_lock; in the order they were taken
 };

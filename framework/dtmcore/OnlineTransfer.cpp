@@ -7,8 +7,8 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/services/IDownloadService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/services/IUnappliedEdits.h"
 #include "DeviceModel/services/IUploadService.h"
-#include "DeviceModel/services/TransferSteps.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -47,10 +47,11 @@ IDeviceModel* ModelOf(CDTMCoreImpl& core) {
 
 // The service's part of a transfer, the same for both directions.
 struct TransferService {
-    std::function<bool()> prepare;
+    std::function<bool(IUnappliedEdits&)> prepare;
     std::function<void(const std::wstring&)> setInvokeId;
-    std::function<void(const std::wstring&)> cancel;
+    std::function<bool(const std::wstring&)> cancel;
     std::function<bool(bool*)> perform;
+    std::function<std::wstring()> runFailureReason;
 };
 
 std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) {
@@ -59,27 +60,43 @@ std::optional<TransferService> ServiceOf(CDTMCoreImpl& core, std::int32_t kind) 
         IUploadService* upload = model ? model->GetUploadService() : nullptr;
         if (!upload)
             return std::nullopt;
-        return TransferService{[upload] { return upload->PrepareUpload(); },
-                               [upload](const std::wstring& id) { upload->SetInvokeId(id); },
-                               [upload](const std::wstring& id) { upload->Cancel(id); },
-                               [upload](bool* aborted) { return upload->PerformUploadFromDevice(aborted); }};
+        return TransferService{
+            [upload](IUnappliedEdits& unapplied) { return upload->PrepareUpload(unapplied); },
+            [upload](const std::wstring& id) { upload->SetInvokeId(id); },
+            [upload](const std::wstring& id) { return upload->Cancel(id); },
+            [upload](bool* aborted) { return upload->PerformUploadFromDevice(aborted); },
+            [upload] { return upload->RunFailureReason(); }};
     }
     IDownloadService* download = model ? model->GetDownloadService() : nullptr;
     if (!download)
         return std::nullopt;
-    return TransferService{[download] { return download->PrepareDownload(); },
-                           [download](const std::wstring& id) { download->SetInvokeId(id); },
-                           [download](const std::wstring& id) { download->Cancel(id); },
-                           [download](bool* aborted) { return download->PerformDownloadToDevice(aborted); }};
+    return TransferService{
+        [download](IUnappliedEdits& unapplied) { return download->PrepareDownload(unapplied); },
+        [download](const std::wstring& id) { download->SetInvokeId(id); },
+        [download](const std::wstring& id) { return download->Cancel(id); },
+        [download](bool* aborted) { return download->PerformDownloadToDevice(aborted); },
+        [download] { return download->RunFailureReason(); }};
 }
 
-// The one reason a failed transfer tells: that the device it checked is
-// gone when the run found so, whatever failed on its way there (the run
-// finds it after the failed exchange that may have been the first to
-// notice); else the first message told.
-std::wstring ReasonOf(const std::vector<std::wstring>& held) {
-    const std::wstring gone = GetLanguageText(CTransferSteps::kCheckedDeviceGoneKey);
-    return std::ranges::find(held, gone) != held.end() ? gone : held.front();
+// The queued request of one transfer.
+class QueuedTransfer final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    QueuedTransfer(std::int32_t kind, const std::wstring& invokeId) : m_kind(kind), m_invokeId(invokeId) {}
+    bool operator()(CommandRequest* request) override {
+        return request && request->kind == m_kind && request->text == m_invokeId;
+    }
+
+private:
+    const std::int32_t m_kind;
+    const std::wstring& m_invokeId;
+};
+
+// The one message of a failed transfer: what failed, then why.
+std::wstring FailureMessage(std::int32_t kind, const std::wstring& reason) {
+    const std::wstring what =
+        GetLanguageText(IsUpload(kind) ? L"TRANSFER_UPLOAD_FAILED" : L"TRANSFER_DOWNLOAD_FAILED");
+    return reason.empty() ? what
+                          : FormatLanguageText(L"TRANSFER_FAILED_BECAUSE", what.c_str(), reason.c_str());
 }
 
 } // namespace
@@ -108,14 +125,10 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         const std::optional<TransferService> service = ServiceOf(m_core, kind);
-        // An apply still waiting would store its values after the transfer
-        // took the data set as it was (an upload reads over it, a download
-        // sends it): it stores nothing, and its window says so. Its values
-        // are edits like the others: the upload drops them, the download asks.
-        if (service)
-            m_core.DropWaitingOfflineApplies();
-        // Unapplied offline edits: the upload drops them, the download asks the user.
-        if (service && !service->prepare())
+        // Unapplied offline edits: the upload drops them, the download asks
+        // the user first. What an apply still waiting took is none of them:
+        // that apply is stored before the transfer runs.
+        if (service && !service->prepare(m_core.UnappliedOfflineEdits()))
             return S_OK;
         // The question to the user lets the frame call in meanwhile.
         if (m_core.IsStoppingDeviceWork())
@@ -128,7 +141,7 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             m_pending.push_back({kind, id});
         }
         m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-        if (!m_core.PushFront(std::make_unique<CommandRequest>(kind, id))) {
+        if (!m_core.PushFrontBehindOfflineWork(std::make_unique<CommandRequest>(kind, id))) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);
@@ -144,24 +157,35 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
 HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
     if (!result)
         return E_POINTER;
-    *result = VARIANT_TRUE;
+    *result = VARIANT_FALSE;
     const std::wstring id = BstrText(invokeId);
-    std::optional<Pending> found;
-    {
-        std::lock_guard guard(m_lock);
-        const auto match = std::ranges::find_if(
-            m_pending, [&](const Pending& pending) { return pending.invokeId == id && !pending.cancelled; });
-        if (match == m_pending.end())
-            return S_OK;
-        match->cancelled = true;
-        found = *match;
-    }
     try {
-        // A queued request reads its mark; the running one needs its service's flag.
-        if (found->running)
-            if (const std::optional<TransferService> service = ServiceOf(m_core, found->kind))
-                service->cancel(id);
-        NotifyEnd(found->kind, kCanceled);
+        std::int32_t kind = 0;
+        {
+            std::lock_guard guard(m_lock);
+            const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+                return pending.invokeId == id && !pending.cancelled;
+            });
+            if (match == m_pending.end())
+                return S_OK;
+            if (match->stage != Stage::Queued) {
+                // The run tells its end: cancelled, or the outcome it had
+                // when the cancel came after its last check, or with no run
+                // (the lock refused), which the cancel then does not stop.
+                const std::optional<TransferService> service =
+                    match->stage == Stage::Running ? ServiceOf(m_core, match->kind) : std::nullopt;
+                match->cancelled = service && service->cancel(id);
+                *result = match->cancelled ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            }
+            match->cancelled = true;
+            kind = match->kind;
+        }
+        *result = VARIANT_TRUE;
+        // A queued request leaves the queue now and ends as cancelled; one
+        // the worker took meanwhile reads its mark.
+        QueuedTransfer queued(kind, id);
+        m_core.EndQueued(queued);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CancelAction", m_core.Callback_GetLogContext())
     return S_OK;
@@ -178,15 +202,30 @@ void COnlineTransfer::HandleDownload(const CommandRequest& request) {
     Handle(CommandRequest::kDownload, request);
 }
 
-bool COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invokeId) {
+bool COnlineTransfer::IsCancelled(std::int32_t kind, const std::wstring& invokeId) {
     std::lock_guard guard(m_lock);
     const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
-        return pending.kind == kind && pending.invokeId == invokeId && !pending.running;
+        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Queued;
+    });
+    return match != m_pending.end() && match->cancelled;
+}
+
+bool COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs) {
+    std::lock_guard guard(m_lock);
+    const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+        return pending.kind == kind && pending.invokeId == invokeId && pending.stage == Stage::Queued;
     });
     if (match == m_pending.end())
         return true;
-    match->running = true;
-    return !match->cancelled;
+    if (match->cancelled)
+        return false;
+    match->stage = runs ? Stage::Running : Stage::Ending;
+    // Another request may have given the service its id since; from here a
+    // cancel goes to the service, which this run's id makes ready for it.
+    if (runs)
+        if (const std::optional<TransferService> service = ServiceOf(m_core, kind))
+            service->setInvokeId(invokeId);
+    return true;
 }
 
 void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
@@ -201,7 +240,7 @@ void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
     std::wstring ending = kCanceled;
-    if (StartRunning(kind, id)) {
+    if (!IsCancelled(kind, id)) {
         HoldErrors();
         const Outcome outcome = Transfer(kind, id);
         const std::vector<std::wstring> held = ReleaseErrors();
@@ -234,11 +273,15 @@ COnlineTransfer::Outcome COnlineTransfer::Transfer(std::int32_t kind, const std:
     // Never throws: the messages held meanwhile are given back after it.
     try {
         outcome.locked = m_core.GetPersistenceManager().LockDataSet();
+        // Cancelled while the frame was asked for the lock: the run never began.
+        if (!StartRunning(kind, invokeId, outcome.locked)) {
+            outcome.aborted = true;
+            return outcome;
+        }
         if (outcome.locked)
             if (const std::optional<TransferService> service = ServiceOf(m_core, kind)) {
-                // Another request may have given the service its id since.
-                service->setInvokeId(invokeId);
                 outcome.succeeded = service->perform(&outcome.aborted);
+                outcome.reason = service->runFailureReason();
             }
     } catch (...) {
         LogCurrentException(ZELMAR_HERE(), m_core.Callback_GetLogContext());
@@ -257,21 +300,25 @@ std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& re
             m_core.SignalProgress(L"", 100, false);
         return {};
     }
-    std::vector<std::wstring> told;
-    if (outcome.succeeded)
-        told = held;
-    else if (!held.empty())
-        told.push_back(ReasonOf(held));
-    if (!outcome.locked)
-        told.insert(told.begin(),
-                    GetLanguageText(IsUpload(kind)
-                                        ? L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"
-                                        : L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED"));
-    // An upload that gave no reason of its own still says that it failed.
-    if (IsUpload(kind) && !outcome.succeeded && held.empty())
-        told.push_back(L"Upload parameters failed.");
-    for (const std::wstring& message : told)
-        m_core.SignalError(message);
+    // A failed transfer tells one message: what failed and why. The lock
+    // refused, else the reason the run found itself, else the first message
+    // told on its way.
+    std::wstring failure;
+    if (!outcome.succeeded) {
+        const std::wstring reason =
+            !outcome.locked
+                ? GetLanguageText(IsUpload(kind)
+                                      ? L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"
+                                      : L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED")
+            : !outcome.reason.empty() ? outcome.reason
+            : held.empty()            ? std::wstring()
+                                      : held.front();
+        failure = FailureMessage(kind, reason);
+        m_core.SignalError(failure);
+    } else {
+        for (const std::wstring& message : held)
+            m_core.SignalError(message);
+    }
     if (IsUpload(kind)) {
         if (outcome.succeeded)
             TakeOverIntoOnlineDataSet(request.askedAt);
@@ -279,7 +326,7 @@ std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& re
     } else {
         m_core.SignalDownloadFinished(invokeId, outcome.succeeded);
     }
-    return outcome.succeeded || told.empty() ? std::wstring() : told.front();
+    return failure;
 }
 
 void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {

@@ -3,13 +3,16 @@
 // (IDtmOnlineParameter) and their handlers on the DTM core's worker. Each
 // request answers the frame under its own invoke id and ends with exactly
 // one closing notification to the user interfaces (503 upload, 502
-// download) carrying its outcome: "Success", "Canceled" or "Error" with the
-// reason the frame was told. The error messages a transfer tells on its way
-// are held until it ends: a failed one tells the frame one reason, a
-// cancelled one none, a successful one each in turn. A cancel
-// reaches the running request through its service's abort flag and a
-// queued one through a mark its handler reads; the user interfaces hear
-// "Canceled" at once either way.
+// download) carrying the outcome its run had: "Success", "Canceled" or
+// "Error" with the one message the frame was told. The error messages a
+// transfer tells on its way are held until it ends: a failed one tells the
+// frame one message, what failed and why, a cancelled one none, a
+// successful one each in turn. A cancel removes a queued request, which
+// ends as cancelled at once, and reaches a running one through its
+// service, which refuses it once the run is past its last check: the
+// cancel then answers that it stopped nothing.
+// A request queues behind the stored data set's work already waiting (its
+// applies need no device and were asked for first), ahead of the rest.
 // Thread: the requests and CancelAction on the frame's thread, the handlers
 // on the worker; the list of pending requests is guarded by its own lock.
 // Owner: the DTM core, which outlives it.
@@ -43,28 +46,35 @@ public:
     bool HoldError(const std::wstring& message);
 
 private:
+    // Queued until the worker took the data set's lock; then running, or
+    // ending at once when the lock was refused.
+    enum class Stage { Queued, Running, Ending };
     struct Pending {
         std::int32_t kind;
         std::wstring invokeId;
-        bool running = false;
+        Stage stage = Stage::Queued;
         bool cancelled = false;
     };
     struct Outcome {
         bool locked = false;
         bool succeeded = false;
         bool aborted = false;
+        std::wstring reason; // the one the run found for its failure itself
     };
 
     HRESULT Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL* result);
-    // Marks the request running; false when it was cancelled while queued.
-    bool StartRunning(std::int32_t kind, const std::wstring& invokeId);
+    // Whether the queued request was cancelled before the worker took it.
+    bool IsCancelled(std::int32_t kind, const std::wstring& invokeId);
+    // Ends the request's queued stage: running when it `runs` (the service
+    // then takes a cancel), else ending; false when it was cancelled first.
+    bool StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs);
     void Forget(std::int32_t kind, const std::wstring& invokeId);
     // Runs the transfer under the data-set lock taken at the frame; every
     // path gives the lock back and sends the one closing notification.
     void Handle(std::int32_t kind, const CommandRequest& request);
     Outcome Transfer(std::int32_t kind, const std::wstring& invokeId);
-    // Tells the frame the outcome and the messages held; returns the reason
-    // told for a failure, the first of them.
+    // Tells the frame the outcome and the messages held; returns the one
+    // message told for a failure.
     std::wstring Report(std::int32_t kind, const CommandRequest& request, const Outcome& outcome,
                         const std::vector<std::wstring>& held);
     // The uploaded values become the online data set's, which is then

@@ -20,6 +20,7 @@
 #include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/IPersistenceService.h"
 #include "DeviceModel/services/IUploadService.h"
+#include "DeviceModel/services/UnappliedEditBuffer.h"
 #include "DeviceModel/uiservices/MenuBuilder.h"
 #include "DeviceModel/uiservices/UIServiceFactory.h"
 #include "DtmSpecific/DeviceDescription.h"
@@ -108,7 +109,8 @@ TEST_F(TransmitterDeviceModel, UploadedDataSavedFromOneModelLoadIntoAFreshOneByt
     const std::unique_ptr<CHARTDeviceModel> first = Started();
     EXPECT_TRUE(first->GetIdentificationService()->IsExpectedDeviceTypeConnected());
     bool aborted = true;
-    ASSERT_TRUE(first->GetUploadService()->PrepareUpload());
+    CUnappliedEditBuffer unapplied(*first->GetParameters(), 1);
+    ASSERT_TRUE(first->GetUploadService()->PrepareUpload(unapplied));
     ASSERT_TRUE(first->GetUploadService()->PerformUploadFromDevice(&aborted))
         << testing::PrintToString(m_base.m_notification.Errors());
     CPrimitiveParameter* longTag = first->GetParameters()->GetMemory(1)->GetPrimitiveParameter(96);

@@ -438,8 +438,9 @@ public:
     bool PerformDownloadToDevice(bool*) override { return false; }
     bool Cancel(const std::wstring&) override { return false; }
     void SetInvokeId(const std::wstring&) override {}
-    bool PrepareUpload() override { return false; }
-    bool PrepareDownload() override { return false; }
+    std::wstring RunFailureReason() const override { return {}; }
+    bool PrepareUpload(IUnappliedEdits&) override { return false; }
+    bool PrepareDownload(IUnappliedEdits&) override { return false; }
     void AddParameterId(std::int32_t id) override { ids.push_back(id); }
     std::vector<std::int32_t> ids;
 };

@@ -170,13 +170,10 @@ void CStatusArea::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
-    // A failure shows the frame's reason; a success clears an earlier one.
-    // The frame's message is a sentence of any length: its tip shows it whole.
+    // A failure shows the frame's message; a success clears an earlier one.
     if (const std::optional<std::wstring> reason = CTransferOutcome::ReasonOf(outcome)) {
-        if (!reason->empty()) {
+        if (!reason->empty())
             SetText(*reason);
-            m_statusBar.SetPaneTipText(kMessagePane, reason->c_str());
-        }
     } else if (outcome == CTransferOutcome::kSuccess) {
         SetText(L"");
     }
@@ -184,8 +181,9 @@ void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
 
 void CStatusArea::SetText(const std::wstring& text) {
     m_statusBar.SetPaneText(kMessagePane, text.c_str());
-    // A tip of an earlier text would tell what is no longer shown.
-    m_statusBar.SetPaneTipText(kMessagePane, L"");
+    // A message is a sentence of any length: its tip shows it whole, also
+    // when it is shown again, and never an earlier one.
+    m_statusBar.SetPaneTipText(kMessagePane, text.c_str());
 }
 
 std::wstring CStatusArea::GetText() const {

@@ -1,7 +1,7 @@
 #pragma once
 // CTransferOutcome: the text of the closing notification of an upload or a
 // download (502, 503). It is "Success", "Canceled" or "Error"; a failure
-// carries the reason the frame was told after "Error: ", so that the
+// carries the one message the frame was told after "Error: ", so that the
 // controls show the engineer the same cause.
 // Thread: any (stateless). Owner: none, static operations only.
 #include <optional>

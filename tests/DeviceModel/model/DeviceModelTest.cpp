@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "DeviceModel/services/IPersistenceService.h"
+#include "DeviceModel/services/UnappliedEditBuffer.h"
 #include "DeviceModel/uiservices/MenuBuilder.h"
 #include "DeviceModel/uiservices/UIService.h"
 #include "DeviceModel/uiservices/UIServiceFactory.h"
@@ -310,7 +311,8 @@ TEST_F(DeviceModelTest, UploadedDataSavedFromOneModelLoadIntoAFreshOneByteForByt
     CHARTDeviceModel first(&m_description);
     m_base.Start(first);
     bool aborted = true;
-    ASSERT_TRUE(first.GetUploadService()->PrepareUpload());
+    CUnappliedEditBuffer unapplied(*first.GetParameters(), 1);
+    ASSERT_TRUE(first.GetUploadService()->PrepareUpload(unapplied));
     ASSERT_TRUE(first.GetUploadService()->PerformUploadFromDevice(&aborted))
         << testing::PrintToString(m_base.m_notification.Errors());
     IVirtualMemory& uploaded = *first.GetParameters()->GetMemory(1);

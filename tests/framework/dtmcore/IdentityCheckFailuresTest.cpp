@@ -187,12 +187,14 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
     EXPECT_TRUE(std::ranges::all_of(road, [](std::uint8_t command) { return command == 0; }))
         << "only the identity was asked: " << testing::PrintToString(road);
     if (c.road == Road::Upload) {
-        // The transfer's own check tells the frame, and the controls hear the same reason.
+        // The transfer's own check tells the frame that the upload failed and
+        // why, and the controls hear the same message.
         EXPECT_EQ(FrameEvents(L"OnUploadFinished"), Texts{L"U1 false"});
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
-        ASSERT_GT(told.size(), errors);
-        EXPECT_EQ(told[errors].second, reason);
-        EXPECT_EQ(Notifications(kOnline, 503, 503), Texts{L"503 " + CTransferOutcome::Failure(reason)});
+        const std::wstring message = GetLanguageText(L"TRANSFER_UPLOAD_FAILED") + L" " + reason;
+        ASSERT_EQ(told.size(), errors + 1);
+        EXPECT_EQ(told[errors].second, message);
+        EXPECT_EQ(Notifications(kOnline, 503, 503), Texts{L"503 " + CTransferOutcome::Failure(message)});
     } else {
         EXPECT_EQ(ResultsSince(results), Texts{L"151 2"});
         EXPECT_EQ(Dialogs(), Texts{reason}) << "never another device, which was not read";

@@ -711,67 +711,180 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAske
     ReleaseAll();
 }
 
-// The frame asks for an upload while an apply waits for the busy worker. The
-// upload would read over what the apply stores, so the apply goes with the
-// edits the upload discards, and the window that asked for it says so: after
-// Apply or OK (which then leaves the window open), whether the upload then
-// fails or is cancelled. The data set keeps its stored values.
-TEST_F(OfflineControlBehindABusyWorker, AnApplyAnUploadOvertookIsToldToHaveStoredNothing) {
+// The frame asks for a transfer while an apply waits for the busy worker.
+// The apply was asked for first and needs no device: it is stored before the
+// transfer runs, after Apply, OK or OK twice, whether its window then stays,
+// is cancelled or is closed by the frame, and whatever the transfer does:
+// an upload that fails or is cancelled, a download that fails, or one the
+// user declines. A download asks only about what no apply took (here a
+// second window's entry), and the refusal drops nothing. No window is told
+// that its apply stored nothing, and no value stays in the edit copy that no
+// window holds: a window opened afterwards shows the stored values.
+TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBeforeIt) {
     UseInstalledSettings();
     UseVirtualClock();
     OpenBoth();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
-    const struct {
-        const char* name;
-        const wchar_t* button;
-        bool fails; // else the frame cancels it while it waits
-    } cases[] = {
-        {"Apply, the upload is cancelled", L"Apply", false},
-        {"OK, the upload is cancelled", L"OK", false},
-        {"Apply, the upload fails", L"Apply", true},
+    enum class Pressed { Apply, Ok, OkTwice };
+    enum class Close { Stays, Cancel, Frame };
+    enum class Transfer { UploadFails, UploadCancelled, DownloadFails, DownloadDeclined };
+    const std::pair<Pressed, const char*> presses[] = {
+        {Pressed::Apply, "Apply"}, {Pressed::Ok, "OK"}, {Pressed::OkTwice, "OK twice"}};
+    const std::pair<Close, const char*> closes[] = {{Close::Stays, "the window stays"},
+                                                    {Close::Cancel, "Cancel"},
+                                                    {Close::Frame, "the frame closes the window"}};
+    const std::pair<Transfer, const char*> transfers[] = {
+        {Transfer::UploadFails, "an upload fails"},
+        {Transfer::UploadCancelled, "an upload is cancelled"},
+        {Transfer::DownloadFails, "a download fails"},
+        {Transfer::DownloadDeclined, "a download is declined"}};
+    const auto finished = [&](const wchar_t* method) {
+        return std::ranges::count(m_frame->Events(), std::wstring(method), &fixtures::FrameEvent::method);
     };
-    const auto finished = [&] { return UploadsFinished(); };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::wstring invokeId = L"U-" + std::to_wstring(&c - cases);
-        const float stored = CommittedFloat(damping);
-        HoldTheWorker();
-        Navigate(L"Signal Condition");
-        Type(EditOf(L"Pressure damping value"), L"2.5");
-        ASSERT_TRUE(WaitUntilApplyIsEnabled());
-        const std::size_t closeRequests = CloseRequests();
-        Press(c.button);
-        const std::size_t dialogs = UserDialogs();
-        const std::size_t told = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
-        const auto uploads = finished();
-        EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
-                          Bstr(invokeId).Get(), Bstr(L"").Get(), result);
-                  }),
-                  L"TRUE");
-        if (c.fails) {
-            LetTheWorkerGo([&] { m_transmitter.SetUnreachable(true); });
-            for (int second = 0; second < 60 && finished() == uploads; ++second)
-                Advance(1000);
-            m_transmitter.SetUnreachable(false);
-        } else {
-            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(
-                              Bstr(invokeId).Get(), result);
-                      }),
-                      L"TRUE");
-            LetTheWorkerGo();
-        }
-        // The frame hears of the failed upload's end; a cancelled one ends unheard.
-        ASSERT_EQ(finished(), uploads + (c.fails ? 1 : 0));
-        Settle();
-        EXPECT_EQ(CommittedFloat(damping), stored) << "nothing was stored";
-        EXPECT_EQ(UserDialogs(), dialogs + 1) << "the window says why, once";
-        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), told + 1);
-        EXPECT_EQ(CloseRequests(), closeRequests)
-            << "an OK whose changes were not stored leaves the window open";
-        ExpectStoredDampingShown(L"0.000");
-    }
+    const auto ask = [&](bool upload, const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            const ComPtr<IDtmOnlineParameter> online = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return upload ? online->UploadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), result)
+                          : online->DownloadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), result);
+        });
+    };
+    m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                                        S_OK,
+                                        L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
+    int round = 0;
+    for (const auto& [press, pressName] : presses)
+        for (const auto& [close, closeName] : closes)
+            for (const auto& [transfer, transferName] : transfers) {
+                SCOPED_TRACE(std::string(pressName) + ", " + closeName + ", " + transferName);
+                ++round;
+                const std::wstring value = std::to_wstring(round);
+                const std::wstring shown = value + L".000";
+                const bool upload =
+                    transfer == Transfer::UploadFails || transfer == Transfer::UploadCancelled;
+                const bool fails = transfer == Transfer::UploadFails || transfer == Transfer::DownloadFails;
+                const std::wstring invokeId = (upload ? L"U-" : L"D-") + value;
+                const wchar_t* const finishedEvent = upload ? L"OnUploadFinished" : L"OnDownloadFinished";
+                const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+                const std::size_t questions = UserDialogsWith(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA");
+                const std::size_t saves = m_frame->Container().Calls(L"SaveRequest").size();
+                const auto ended = finished(finishedEvent);
+
+                HoldTheWorker();
+                ASSERT_NO_FATAL_FAILURE(TypeDamping(value.c_str()));
+                const std::size_t closeRequests = CloseRequests();
+                const std::size_t dialogs = UserDialogs();
+                Press(press == Pressed::Apply ? L"Apply" : L"OK");
+                if (press == Pressed::OkTwice)
+                    Press(L"OK");
+                bool open = true;
+                if (close == Close::Cancel) {
+                    Press(L"Cancel");
+                    EXPECT_TRUE(
+                        m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+                }
+                if (close != Close::Stays) {
+                    ReleaseControl(*m_site);
+                    open = false;
+                }
+                // A second window's entry is the only one no apply took.
+                std::unique_ptr<fixtures::FrameControlSite> second;
+                const HWND first = m_control;
+                const std::wstring tag = L"T-" + value;
+                if (transfer == Transfer::DownloadDeclined) {
+                    second = OpenSecondWindow();
+                    ASSERT_NE(second, nullptr);
+                    Navigate(L"Device Information");
+                    Type(EditOf(L"Tag"), tag);
+                    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+                    m_control = first;
+                }
+
+                EXPECT_EQ(ask(upload, invokeId), transfer == Transfer::DownloadDeclined ? L"FALSE" : L"TRUE");
+                EXPECT_EQ(UserDialogsWith(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                          questions + (transfer == Transfer::DownloadDeclined ? 1 : 0))
+                    << "only an entry no apply took is unapplied";
+                if (transfer == Transfer::DownloadDeclined)
+                    OnFrame([&] {
+                        EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue().substr(0, tag.size()), tag)
+                            << "the declined download dropped nothing";
+                    });
+                if (transfer == Transfer::UploadCancelled) {
+                    EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(
+                                      Bstr(invokeId).Get(), result);
+                              }),
+                              L"TRUE");
+                }
+                // The windows have heard of the transfer before the method goes on.
+                Settle();
+                if (fails) {
+                    LetTheWorkerGo([&] { m_transmitter.SetUnreachable(true); });
+                    for (int second = 0; second < 60 && finished(finishedEvent) == ended; ++second)
+                        Advance(1000);
+                    m_transmitter.SetUnreachable(false);
+                } else {
+                    LetTheWorkerGo();
+                }
+                // The frame hears of a failed transfer's end; a cancelled or declined one ends unheard.
+                ASSERT_EQ(finished(finishedEvent), ended + (fails ? 1 : 0));
+                Settle();
+                EXPECT_EQ(CommittedFloat(damping), static_cast<float>(round)) << "the apply was stored";
+                EXPECT_GT(m_frame->Container().Calls(L"SaveRequest").size(), saves);
+                EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored);
+                EXPECT_EQ(UserDialogs(), dialogs + (transfer == Transfer::DownloadDeclined ? 1 : 0))
+                    << "the user heard nothing but the download's question";
+                // Cancel closes its window at once, an OK once its apply is stored.
+                const bool closesOnOk = open && press != Pressed::Apply;
+                if (closesOnOk) {
+                    EXPECT_TRUE(
+                        m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1))
+                        << "an OK closes its window once its apply is stored";
+                }
+                EXPECT_EQ(CloseRequests(), closeRequests + (close == Close::Cancel || closesOnOk ? 1 : 0));
+                if (open)
+                    ReleaseControl(*m_site);
+                if (second) {
+                    ReleaseControl(*second);
+                    second.reset();
+                }
+                Settle();
+                OnFrame([&] {
+                    EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), static_cast<float>(round))
+                        << "the edit copy holds what is stored";
+                });
+                Reopen();
+                ExpectStoredDampingShown(shown.c_str());
+                Navigate(L"Device Information");
+                EXPECT_NE(TextOf(EditOf(L"Tag")).substr(0, tag.size()), tag)
+                    << "the second window's entry went with it";
+            }
+    ReleaseAll();
+}
+
+// An upload that succeeds after an apply waiting for the busy worker runs
+// after that apply: the data set then holds the device's values, and no
+// window is told that its changes were not stored.
+TEST_F(OfflineControlBehindABusyWorker, AnUploadAfterAWaitingApplyReplacesWhatItStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    const auto uploads = UploadsFinished();
+    EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U-1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    Settle();
+    LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored);
+    ExpectStoredDampingShown(L"1.250");
     ReleaseAll();
 }
 

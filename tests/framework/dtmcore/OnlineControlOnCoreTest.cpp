@@ -697,10 +697,15 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
             return (online.Get()->*method)(Bstr(id).Get(), Bstr(L"").Get(), result);
         });
     };
-    const auto frameWasTold = [&](const std::wstring& message) {
+    // One message, what failed and then the reason.
+    const auto frameWasTold = [&](Request method, const std::wstring& reason) {
+        const std::wstring what =
+            GetLanguageText(method == &IDtmOnlineParameter::UploadRequest ? L"TRANSFER_UPLOAD_FAILED"
+                                                                          : L"TRANSFER_DOWNLOAD_FAILED");
         const std::vector<fixtures::FrameEvent> events = m_frame->Events();
         return std::ranges::any_of(events, [&](const fixtures::FrameEvent& event) {
-            return event.method == L"OnErrorMessage" && event.second == message;
+            return event.method == L"OnErrorMessage" && event.second.starts_with(what + L" ") &&
+                   event.second.ends_with(reason);
         });
     };
     // The first message the frame was told after the first `skipped` events; empty before one came.
@@ -748,7 +753,7 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
         else
             EXPECT_TRUE(WaitUntil([&] { return !(reason = firstToldAfter(eventsBefore)).empty(); }));
         EXPECT_TRUE(WaitUntil([&] { return StatusShows(reason); })) << ShownStatus();
-        EXPECT_TRUE(frameWasTold(reason));
+        EXPECT_TRUE(frameWasTold(c.request, reason));
     }
     m_transmitter.SetWriteProtected(false);
     EXPECT_EQ(request(&IDtmOnlineParameter::UploadRequest, L"T-ok"), L"TRUE");

@@ -61,6 +61,11 @@ protected:
                 seen.push_back(event.first + L" " + event.second);
         return seen;
     }
+    // The one message of a failed transfer: what failed, then why.
+    static std::wstring Failed(bool upload, const std::wstring& reason) {
+        return GetLanguageText(upload ? L"TRANSFER_UPLOAD_FAILED" : L"TRANSFER_DOWNLOAD_FAILED") + L" " +
+               reason;
+    }
     Texts ErrorMessages() {
         Texts seen;
         for (const fixtures::FrameEvent& event : m_frame->Events())
@@ -137,18 +142,20 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
     const Case cases[] = {
         {"the frame refuses the lock",
          [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", S_OK, L"0"); },
-         {lockFailed, L"Upload parameters failed."}},
+         {Failed(true, lockFailed)}},
         {"the frame's lock fails",
          [](OnlineTransfer& t) { t.Frame().Container().Script(L"LockDataSet", E_FAIL, L"0"); },
-         {lockFailed, L"Upload parameters failed."}},
+         {Failed(true, lockFailed)}},
         // The upload's own reason, and nothing after it.
         {"the transmitter answers with errors",
          [](OnlineTransfer& t) {
              t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
-         {GetLanguageText(L"IDENTITY_REPLY_UNREADABLE")}},
+         {Failed(true, GetLanguageText(L"IDENTITY_REPLY_UNREADABLE"))}},
     };
+    // One message, what failed and why, from the language table.
+    EXPECT_EQ(GetLanguageText(L"TRANSFER_UPLOAD_FAILED"), L"Upload parameters failed.");
     std::size_t round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,24 +169,54 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
         EXPECT_EQ(AwaitFrameEvent(L"OnUploadFinished", round), id + L" false");
         const Texts errors = ErrorMessages();
         EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()), c.errors);
-        // The user interfaces hear the first reason the frame was told.
+        // The user interfaces hear the message the frame was told.
         const Texts after = Transfers(501, 503);
         EXPECT_EQ(Texts(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
                   (Texts{L"501 ", L"503 " + CTransferOutcome::Failure(c.errors.front())}));
     }
 }
 
+// The cancelled upload's end is told once, by its run. A cancel that stops
+// nothing says so: one for an ended upload, or for none.
 TEST_F(OnlineTransfer, ACancelEndsTheRunningUploadWithoutReportToTheFrame) {
     m_frame->SetAnswerDelay(std::chrono::milliseconds(50));
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
     ASSERT_TRUE(WaitForDeviceWork(2));
     EXPECT_EQ(Cancel(L"U1"), L"TRUE");
-    ASSERT_TRUE(WaitForEnds(503, 2));
+    ASSERT_TRUE(WaitForEnds(503, 1));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Canceled", L"503 Canceled"}));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Transfers(501, 503), (Texts{L"501 ", L"503 Canceled"}));
     EXPECT_TRUE(FrameEvents(L"OnUploadFinished").empty());
     EXPECT_TRUE(ErrorMessages().empty());
-    EXPECT_EQ(Cancel(L"unknown"), L"TRUE");
+    EXPECT_EQ(Cancel(L"U1"), L"FALSE");
+    EXPECT_EQ(Cancel(L"unknown"), L"FALSE");
+}
+
+// A cancel that comes after the upload's last check (here while the upload
+// closes its audit trail) stops nothing and says so; the upload's end is
+// told once, as the success it was, to the frame and to every user interface.
+TEST_F(OnlineTransfer, ACancelAfterTheUploadsLastCheckStopsNothingAndTheSuccessIsToldOnce) {
+    std::atomic<int> answer{-1};
+    m_frame->Container().SetCallHook([&](const fixtures::ContainerCall& call) {
+        if (call.method != L"OnAuditTrailEvent" ||
+            call.second.find(L"Upload finished.") == std::wstring::npos)
+            return;
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result), S_OK);
+        answer = result == VARIANT_TRUE ? 1 : 0;
+    });
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U1 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_frame->Container().SetCallHook(nullptr);
+    EXPECT_EQ(answer, 0) << "the cancel stopped nothing";
+    for (const wchar_t* control : {L"online", L"offline"}) {
+        ASSERT_TRUE(WaitForEnds(503, 1, control));
+        EXPECT_EQ(Notifications(control, 503, 503), (Texts{L"503 Success"})) << WideToUtf8(control);
+    }
+    EXPECT_EQ(FrameEvents(L"OnUploadFinished"), (Texts{L"U1 true"}));
+    EXPECT_TRUE(ErrorMessages().empty());
 }
 
 TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
@@ -187,10 +224,10 @@ TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
     m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
     EXPECT_EQ(Upload(L"U1"), L"TRUE");
     EXPECT_EQ(Upload(L"U2"), L"TRUE");
-    // A queued one is cancelled by its mark, without touching the running one.
+    // A queued one leaves the queue, without touching the running one.
     EXPECT_EQ(Upload(L"U3"), L"TRUE");
     EXPECT_EQ(Cancel(L"U3"), L"TRUE");
-    ASSERT_TRUE(WaitForEnds(503, 4));
+    ASSERT_TRUE(WaitForEnds(503, 3));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     for (int round = 0; round < 500 && FrameEvents(L"OnUploadFinished").size() < 2; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -199,7 +236,10 @@ TEST_F(OnlineTransfer, TwoQueuedUploadsAnswerEachUnderItsOwnInvokeId) {
     EXPECT_EQ(finished, (Texts{L"U1 true", L"U2 true"}));
     Texts ends = Notifications(L"online", 503, 503);
     std::ranges::sort(ends);
-    EXPECT_EQ(ends, (Texts{L"503 Canceled", L"503 Canceled", L"503 Success", L"503 Success"}));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    ends = Notifications(L"online", 503, 503);
+    std::ranges::sort(ends);
+    EXPECT_EQ(ends, (Texts{L"503 Canceled", L"503 Success", L"503 Success"}));
 }
 
 TEST_F(OnlineTransfer, AnUploadWhileTheWorkerStopsIsRefusedWithoutATrace) {
@@ -238,9 +278,10 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
     EXPECT_TRUE(Offline(damping).IsUnchanged()) << "the edits are gone";
     ASSERT_TRUE(WaitForDeviceWork(uploaded + 1));
     EXPECT_EQ(Cancel(L"D2"), L"TRUE");
-    ASSERT_TRUE(WaitForEnds(502, 2));
+    ASSERT_TRUE(WaitForEnds(502, 1));
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
-    EXPECT_EQ(Transfers(500, 502), (Texts{L"500 ", L"502 Canceled", L"502 Canceled"}));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Transfers(500, 502), (Texts{L"500 ", L"502 Canceled"}));
     EXPECT_TRUE(FrameEvents(L"OnDownloadFinished").empty());
     ASSERT_TRUE(WaitForEvent(L"OnProgress"));
     EXPECT_EQ(FrameEvents(L"OnProgress").back().substr(FrameEvents(L"OnProgress").back().find(L' ') + 1),
@@ -349,9 +390,10 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
         EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), id + L" false");
         const Texts errors = ErrorMessages();
         const Texts shown(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
-        EXPECT_TRUE(std::ranges::equal(
-            shown, c.errors,
-            [](const std::wstring& text, const std::wstring& end) { return text.ends_with(end); }))
+        EXPECT_TRUE(std::ranges::equal(shown, c.errors,
+                                       [](const std::wstring& text, const std::wstring& end) {
+                                           return text.starts_with(Failed(false, L"")) && text.ends_with(end);
+                                       }))
             << ::testing::PrintToString(shown);
         EXPECT_EQ(m_frame->Container().Calls(L"LockDataSet").size() > locksBefore, c.frameAskedToLock);
         const Texts after = Transfers(500, 502);
@@ -372,16 +414,16 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     EXPECT_EQ(Download(L"D2"), L"TRUE");
     EXPECT_EQ(Download(L"D3"), L"TRUE");
     EXPECT_EQ(Cancel(L"D3"), L"TRUE");
-    ASSERT_TRUE(WaitForEnds(502, 4));
+    ASSERT_TRUE(WaitForEnds(502, 3));
     for (int round = 0; round < 500 && FrameEvents(L"OnDownloadFinished").size() < 2; ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Texts finished = FrameEvents(L"OnDownloadFinished");
     std::ranges::sort(finished);
     EXPECT_EQ(finished, (Texts{L"D1 true", L"D2 true"}));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     Texts ends = Transfers(500, 502);
     std::ranges::sort(ends);
-    EXPECT_EQ(ends, (Texts{L"500 ", L"500 ", L"500 ", L"502 Canceled", L"502 Canceled", L"502 Success",
-                           L"502 Success"}));
+    EXPECT_EQ(ends, (Texts{L"500 ", L"500 ", L"500 ", L"502 Canceled", L"502 Success", L"502 Success"}));
 
     // A slow download holds the worker while the release thread waits for it.
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
@@ -393,9 +435,9 @@ TEST_F(OnlineTransfer, QueuedDownloadsAnswerUnderTheirOwnIdsAndOneWhileTheWorker
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(FrameEvents(L"OnDownloadFinished").back(), L"D4 true");
     // Of the refused one the user interfaces hear nothing.
-    ASSERT_TRUE(WaitForEnds(502, 5));
+    ASSERT_TRUE(WaitForEnds(502, 4));
     const Texts after = Transfers(500, 502);
-    EXPECT_EQ(Texts(after.begin() + 7, after.end()), (Texts{L"500 ", L"502 Success"}));
+    EXPECT_EQ(Texts(after.begin() + 6, after.end()), (Texts{L"500 ", L"502 Success"}));
 }
 
 // The long tag's text leaves bytes 0xFF out; what goes to the device is the
@@ -608,7 +650,8 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                 // another device at the start, else the checked device gone, however
                 // the DTM heard of the end.
                 const Texts told =
-                    checkedAgain ? Texts{} : Texts{p.beforeTheStart ? wrongDevice : notChecked};
+                    checkedAgain ? Texts{}
+                                 : Texts{Failed(road.upload, p.beforeTheStart ? wrongDevice : notChecked)};
                 ASSERT_TRUE(road.upload ? WaitForEnds(503, count) : WaitForEnds(502, count));
                 const Texts errors = ErrorMessages();
                 EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()),
