@@ -94,7 +94,7 @@ void ChangeProtectCodeBody(CDeviceMethod& m) {
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
     // Out of reach, the device may have taken the new code or not: the run's
     // last page says so instead of a change that failed.
-    if (m.Library().IsDeviceOutOfReach())
+    if (m.Library().HasCommandFailed())
         return;
     // The reply's first field overwrote the current code: the device confirms the new one.
     const bool confirmed = !failure.HasError() && m.Parameter(kNewCustomerCode).GetInt32() ==

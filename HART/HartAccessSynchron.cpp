@@ -8,6 +8,8 @@
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/SafeFormat.h"
 
+#include <cwchar>
+
 CHartAccessSynchron::~CHartAccessSynchron() {
     m_calls.WaitUntilNone();
 }
@@ -152,7 +154,7 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             if (CurrentConnection() == 0)
                 throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
                                      L"The connection ended before the request went out.");
-            throw;
+            ThrowNotTaken(kFunction);
         }
         const CHartXMLExtractor answer =
             ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
@@ -160,6 +162,19 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         return answer.GetResponseData();
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+[[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function) {
+    const CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(function));
+    // A refusal without a failure stays the frame's word that the connection is gone.
+    if (failure.GetCode() == ErrorCode::kRequestDenied)
+        throw failure;
+    // The frame's call failed on a connection it still holds: nothing went
+    // out, for the frame's reason (its result, where it gave one).
+    std::wstring reason = failure.GetDetails();
+    if (failure.GetCode() == ErrorCode::kComException)
+        reason = SafeFormat(L"0x%08X", static_cast<unsigned>(std::wcstol(reason.c_str(), nullptr, 10)));
+    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFrameCallFailed, reason);
 }
 
 CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) const {

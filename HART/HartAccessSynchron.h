@@ -104,6 +104,10 @@ private:
     std::vector<std::uint8_t> Exchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                        const std::wstring& requestData, bool identityCheck);
     CCommunicationProvider& Provider(const wchar_t* function) const;
+    // Inside a handler of the frame's failed request call on an open
+    // connection: throws 583 naming the frame's result (nothing went out),
+    // or the frame's refusal (567) as it came.
+    [[noreturn]] static void ThrowNotTaken(const wchar_t* function);
     SchemaVersion GetInstalledSchemaVersion();
     // Waits for the answer to the request; 568 when none came.
     std::wstring AwaitResponse(const wchar_t* function, const std::wstring& invokeId, DWORD timeoutMs);

@@ -646,15 +646,24 @@ struct OutcomeTexts {
     const wchar_t* status;
 };
 
-// A write that never reached the device, by the reason the DTM gave (notSent).
+// A write that never reached the device, by the cause the DTM gave
+// (notSent); the field's text with the reason the DTM gave with it, where
+// the cause has one.
 struct NotSentTexts {
     const wchar_t* why;
     OutcomeTexts texts;
+    const wchar_t* fieldWithReason;
 };
 constexpr NotSentTexts kNotSent[] = {
-    {L"cancelled", {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}},
-    {L"connectionLost", {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"}},
-    {L"deviceNotChecked", {L"ONLINEUI_DEVICE_NOT_CHECKED", L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"}},
+    {L"cancelled", {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}, nullptr},
+    {L"released", {L"ONLINEUI_WRITE_RELEASED", L"ONLINEUI_STATUS_WRITE_RELEASED"}, nullptr},
+    {L"connectionLost", {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"}, nullptr},
+    {L"deviceNotChecked",
+     {L"ONLINEUI_DEVICE_NOT_CHECKED", L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
+     L"ONLINEUI_DEVICE_NOT_CHECKED_BECAUSE"},
+    {L"frameRefused",
+     {L"ONLINEUI_FRAME_REFUSED", L"ONLINEUI_STATUS_FRAME_REFUSED"},
+     L"ONLINEUI_FRAME_REFUSED_BECAUSE"},
 };
 
 } // namespace
@@ -667,15 +676,14 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     const XmlNode outcome = document->Node();
     const std::wstring id = CGlobalUtilities::GetNodeValue(outcome, L"//@parameterId", L"");
     const bool lost = CGlobalUtilities::GetNodeValue(outcome, L"//@connectionLost", L"0") == L"1";
-    // A write that never reached the device says why; the device holds what it held.
-    std::optional<OutcomeTexts> notSent;
+    // A write that never reached the device says why; the device holds what
+    // it held. A lost connection changes the online state shown, and says
+    // nothing of what became of a write that went out.
+    const NotSentTexts* notSent = nullptr;
     const std::wstring why = CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L"");
     for (const NotSentTexts& row : kNotSent)
         if (why == row.why)
-            notSent = row.texts;
-    // A write sent whose answer never came: the connection is lost all the same.
-    if (lost && !notSent)
-        notSent = OutcomeTexts{L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"};
+            notSent = &row;
     // The device's answer was lost: whether it took the value is unknown. The
     // online set holds what was read back since; without that, the last value
     // the device was known to hold.
@@ -709,8 +717,10 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     std::wstring reason;
     std::wstring statusText;
     if (notSent) {
-        reason = Text(notSent->field);
-        statusText = Text(notSent->status);
+        reason = notSent->fieldWithReason && !reasonOfTheDtm.empty()
+                     ? CStringUtilities::Replace(Text(notSent->fieldWithReason), L"{reason}", reasonOfTheDtm)
+                     : Text(notSent->texts.field);
+        statusText = Text(notSent->texts.status);
     } else if (CGlobalUtilities::GetNodeValue(outcome, L"//@incomplete", L"0") == L"1") {
         // The reply lacked the value: the outcome is unknown, told in full at the field.
         reason =
@@ -718,8 +728,9 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         statusText = Text(readBack ? L"ONLINEUI_STATUS_REPLY_INCOMPLETE_READ_BACK"
                                    : L"ONLINEUI_STATUS_REPLY_INCOMPLETE_NOT_READ");
     } else if (answerLost) {
+        // A device out of reach is told in the status bar; the field says what became of the value.
         reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
-        statusText = reason;
+        statusText = lost ? Text(L"ONLINEUI_STATUS_CONNECTION_LOST") : reason;
     } else {
         const std::wstring given = refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal;
         reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}", given);

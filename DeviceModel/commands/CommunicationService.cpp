@@ -49,6 +49,11 @@ private:
     const CommunicationRequest::Values*& m_slot;
     const CommunicationRequest::Values* m_previous;
 };
+
+// A write of the parameter sends its value; of any other it sends nothing.
+bool IsWritten(const CPrimitiveParameter& parameter) {
+    return parameter.IsVisible() && Writes(parameter.GetHandling());
+}
 } // namespace
 
 CCommunicationService::CCommunicationService(IParameters* parameters, IDTMNotification* notification,
@@ -121,7 +126,7 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     bool written = false;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
-        if (parameter->IsVisible() && Writes(parameter->GetHandling())) {
+        if (IsWritten(*parameter)) {
             ExecuteWriteCommandWithActions(GetCommandIdentifierForParameterWrite(parameterId));
             written = true;
             if (reReadRelated)
@@ -211,6 +216,14 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
     default:
         Log(LogLevel::Error, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
     }
+}
+
+bool CCommunicationService::IsWrittenToDevice(std::int32_t parameterId) {
+    IVirtualMemory& dataSet = CurrentDataSet();
+    if (!dataSet.HasParameter(parameterId) || !m_selector || !m_selector->HasWriteCommand(parameterId))
+        return false;
+    const CPrimitiveParameter* parameter = dataSet.GetPrimitiveParameter(parameterId);
+    return IsWritten(*parameter);
 }
 
 std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std::int32_t parameterId) {

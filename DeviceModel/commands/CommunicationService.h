@@ -53,6 +53,7 @@ public:
     void EndWork() override;
     void SetReplyListener(IReplyListener* listener) override;
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
+    bool IsWrittenToDevice(std::int32_t parameterId) override;
     void ReadValues(const std::vector<std::int32_t>& parameterIds) override;
 
     // ICommandBasedCommunication

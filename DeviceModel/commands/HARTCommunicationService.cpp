@@ -16,6 +16,7 @@
 #include "HART/HartAccessSynchron.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -113,18 +114,35 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    // A write's warning says the device set a value of its own, which the
-    // reply carries: without it, what the device holds now is unknown.
-    if (reply.empty() && !m_selector->OnlyReads(command) && IsWarning(identifier, status) &&
-        RepliesWithData(identifier))
-        throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply,
-                             SafeFormat(L"Command %u answered response code %d without the value it sets.",
-                                        static_cast<std::uint32_t>(command), static_cast<int>(status.value)));
-    if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
+    if (!m_selector->OnlyReads(command) && IsWarning(identifier, status) && RepliesWithData(identifier))
+        StoreWarnedWrite(identifier, status, reply);
+    else if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
         m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
+}
+
+void CHARTCommunicationService::StoreWarnedWrite(const CCommandIdentifier& identifier,
+                                                 const HARTResponseStatus& status,
+                                                 const std::vector<std::uint8_t>& reply) {
+    // A write's warning says the device set a value of its own, which the
+    // reply carries: without all of it (none, or cut short), what the device
+    // holds now is unknown.
+    if (!reply.empty()) {
+        try {
+            m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
+            return;
+        } catch (const CBaseException& error) {
+            if (error.GetCode() != ErrorCode::kInvalidCommunicationData)
+                throw;
+        }
+    }
+    throw CBaseException(
+        ZELMAR_HERE(), ErrorCode::kIncompleteReply,
+        SafeFormat(L"Command %d answered response code %d with %u of the bytes of the value it sets.",
+                   identifier.GetCommandNumber(), static_cast<int>(status.value),
+                   static_cast<std::uint32_t>(reply.size())));
 }
 
 bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier& identifier,
@@ -204,8 +222,11 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error) {
     if (m_optimizer)
         m_optimizer->Clear();
     SetIsCommunicating(false);
-    if (m_notification)
-        m_notification->SignalError(GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
+    // The frame hears the cause the failure carries, as decided where it happened.
+    if (m_notification) {
+        const Failure failure = FailureOf(error);
+        m_notification->SignalError(TextOf(failure.cause, failure.reason));
+    }
     throw error;
 }
 

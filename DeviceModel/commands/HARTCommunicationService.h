@@ -131,6 +131,10 @@ private:
     // device ran the command.
     bool IsWarning(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
     // The same for a command that is no plain read, and the reply carries data.
+    // Stores the reply to a write the device answered with a warning; 585
+    // when it lacks any of the value the device set.
+    void StoreWarnedWrite(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
+                          const std::vector<std::uint8_t>& reply);
     bool IsWriteWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                                 const std::vector<std::uint8_t>& reply) const;
     // Whether the transaction's reply carries values (a write's: the values the device took).

@@ -33,8 +33,10 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
-    else if (expected)
+    else if (expected) {
+        m_failureKey = kNoFailure;
         return true;
+    }
     // Whatever the device was confirmed as before, nothing more goes to it unchecked.
     if (m_access != nullptr)
         m_access->RevokeIdentity();

@@ -12,7 +12,8 @@ public:
     // The language key of the reason for the last false answer: the device
     // named another identity (kWrongDevice), or it could not be checked: the
     // communication failed, the device was busy or refused access, or its
-    // reply named no identity. A service that tells no reason could not check.
+    // reply named no identity; kNoFailure once the last check confirmed the
+    // device. A service that tells no reason could not check.
     virtual const wchar_t* GetFailureTextKey() const { return kNotChecked; }
     // Whether the device the last check confirmed is still confirmed on the
     // connection open now: false once that connection has ended or a check
@@ -30,6 +31,11 @@ public:
     static bool FoundAnotherDevice(const IIdentificationService* service) {
         return std::wstring_view(FailureTextKeyOf(service)) == kWrongDevice;
     }
+    // Whether that check had no reply at all: the device is out of reach;
+    // any other failure had one (busy, refused, cut short, another device).
+    static bool FoundDeviceOutOfReach(const IIdentificationService* service) {
+        return std::wstring_view(FailureTextKeyOf(service)) == kCommunicationLost;
+    }
 
     static constexpr const wchar_t* kWrongDevice = L"ERROR_CONNECTED_DEVICE";
     static constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
@@ -37,4 +43,5 @@ public:
     static constexpr const wchar_t* kAccessRestricted = L"access_restricted";
     static constexpr const wchar_t* kReplyUnreadable = L"IDENTITY_REPLY_UNREADABLE";
     static constexpr const wchar_t* kNotChecked = L"IDENTITY_NOT_CHECKED";
+    static constexpr const wchar_t* kNoFailure = L"";
 };

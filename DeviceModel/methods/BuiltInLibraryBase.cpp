@@ -31,7 +31,7 @@ void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory*
     m_callerId = callerId;
     m_target = target;
     m_variables = variables;
-    m_deviceOutOfReach = false;
+    m_commandFailure = {};
 }
 
 void CBuiltInLibraryBase::EndRun() {

@@ -41,7 +41,7 @@ void CBuiltInSend::Execute() {
     } catch (...) {
         const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(Location()));
         m_resultCode = kResultAborted;
-        throw CBuiltInAbortException(error.GetText(), kExecutionFailed);
+        throw CBuiltInAbortException(error.GetText(), kExecutionFailed, FailureOf(error));
     }
 }
 

@@ -33,7 +33,7 @@ std::int32_t CHARTBuiltInLibrary::Execute(CBuiltInSend& send) {
         send.Execute();
     } catch (const CBuiltInAbortException& abort) {
         if (abort.GetCode() == CBuiltInAbortException::kExecutionFailed)
-            NoteDeviceOutOfReach();
+            NoteCommandFailed(abort.GetFailure());
         throw;
     }
     return send.GetResultCode();

@@ -21,6 +21,16 @@
 namespace {
 constexpr std::int32_t kMethodFinished = 5001;
 constexpr const wchar_t* kDeviceOutOfReachText = L"METHOD_DEVICE_NOT_REACHED";
+
+// How a method's end tells the failure of its command: a device out of
+// reach as such; else the cause, and whether the command went out.
+std::wstring EndTextOf(const Failure& failure) {
+    const FailureCauseTraits& traits = TraitsOf(failure.cause);
+    if (traits.deviceOutOfReach)
+        return GetLanguageText(kDeviceOutOfReachText);
+    return FormatLanguageText(traits.notSent ? L"METHOD_ENDED_NOT_SENT" : L"METHOD_ENDED_OUTCOME_UNKNOWN",
+                              TextOf(failure.cause, failure.reason));
+}
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;
 
@@ -130,9 +140,9 @@ bool CMethodBase::CompletedLastRun(const IMethod* method) {
     return !frame || frame->IsLastRunCompleted();
 }
 
-bool CMethodBase::MetDeviceOutOfReach(const IMethod* method) {
+Failure CMethodBase::CommandFailureOf(const IMethod* method) {
     const auto* frame = dynamic_cast<const CMethodBase*>(method);
-    return frame && frame->IsLastRunOutOfReach();
+    return frame ? frame->GetLastRunCommandFailure() : Failure{};
 }
 
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
@@ -178,9 +188,9 @@ void CMethodBase::RunAbortMethods() {
             m_runningAbortMethod = method;
             method->SetAbortMethodRun(true);
             method->Execute(L"", L"", this);
-            // The run's end tells of a device out of reach, found by the run or by its abort methods.
-            if (MetDeviceOutOfReach(method))
-                m_library->NoteDeviceOutOfReach();
+            // The run's end tells of a command that failed, in the run or in its abort methods.
+            if (const Failure failure = CommandFailureOf(method); failure.cause != FailureCause::None)
+                m_library->NoteCommandFailed(failure);
         }
     } catch (...) {
         const CBaseException error =
@@ -190,9 +200,9 @@ void CMethodBase::RunAbortMethods() {
     m_runningAbortMethod = nullptr;
 }
 
-void CMethodBase::ShowDeviceOutOfReach() {
+void CMethodBase::ShowCommandFailure(const std::wstring& text) {
     try {
-        m_library->PutMessage(GetLanguageText(kDeviceOutOfReachText), {});
+        m_library->PutMessage(text, {});
     } catch (...) {
         // A cancel ends the page; the end notification says it all the same.
     }
@@ -210,7 +220,7 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
         LogError(L"Possible endless recursion in Method Layer. The Method is not executed!",
                  L"The method " + m_name + L" is running already.");
         m_lastRunCompleted = false;
-        m_lastRunOutOfReach = false;
+        m_lastRunFailure = {};
         return L"";
     }
     m_inRun = true;
@@ -223,7 +233,7 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
-    m_lastRunOutOfReach = false;
+    m_lastRunFailure = {};
     m_cancelRequested = false;
     if (!m_library)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
@@ -269,18 +279,20 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
         m_library->OnMethodFinished();
     m_abortMethods.clear();
     m_abortMethodCount = 0;
-    // A device out of reach leaves the outcome of the last command unknown:
-    // the last page and the end say so, whatever the body made of it.
-    const bool outOfReach = m_library->IsDeviceOutOfReach();
+    // A command that failed ends the run for its cause, decided where it
+    // failed: the last page and the end say so, whatever the body made of it.
+    const Failure failure = m_library->GetCommandFailure();
+    const bool failed = failure.cause != FailureCause::None;
+    const std::wstring endText = failed ? EndTextOf(failure) : std::wstring();
     const bool tellsCaller = !parent && !m_callerId.empty();
     // A user interface that cancelled the method shows no page of it any more.
-    if (outOfReach && tellsCaller && !m_cancelRequested)
-        ShowDeviceOutOfReach();
+    if (failed && tellsCaller && !m_cancelRequested)
+        ShowCommandFailure(endText);
     m_library->EndRun();
     m_lastRunCompleted = outcome == RunOutcome::kCompleted;
-    m_lastRunOutOfReach = outOfReach;
+    m_lastRunFailure = failure;
     if (tellsCaller)
-        NotifyFinished(outOfReach ? GetLanguageText(kDeviceOutOfReachText) : std::wstring());
+        NotifyFinished(endText);
     m_runningAbortMethod = nullptr;
     return result;
 }

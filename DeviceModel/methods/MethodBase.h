@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DeviceModel/methods/IMethod.h"
+#include "framework/foundation/FailureCause.h"
 
 class CBinaryBuffer;
 class CBuiltInLibraryBase;
@@ -64,13 +65,14 @@ public:
     bool IsAwaitingAnswer() const;
     // Whether the last run ended without cancel, abort or failure.
     bool IsLastRunCompleted() const { return m_lastRunCompleted; }
-    // Whether a send of the last run, or of its abort methods, found the device out of reach.
-    bool IsLastRunOutOfReach() const { return m_lastRunOutOfReach; }
+    // Why a send of the last run, or of its abort methods, failed to exchange its command; None when none
+    // did.
+    const Failure& GetLastRunCommandFailure() const { return m_lastRunFailure; }
     // The same for any method: one that is no CMethodBase never waits,
     // always completes and never meets the device.
     static bool AwaitsAnswer(const IMethod* method);
     static bool CompletedLastRun(const IMethod* method);
-    static bool MetDeviceOutOfReach(const IMethod* method);
+    static Failure CommandFailureOf(const IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);
@@ -95,8 +97,8 @@ private:
     void ShowStartNote();
     void RunAbortMethods();
     void LogError(const std::wstring& title, const std::wstring& detail) const;
-    // The last page of a top-level run whose device was out of reach.
-    void ShowDeviceOutOfReach();
+    // The last page of a top-level run whose command failed: `text` says why.
+    void ShowCommandFailure(const std::wstring& text);
     // 5001 to the caller, with the reason of an end the user must know of.
     void NotifyFinished(const std::wstring& reason) const;
     std::wstring Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent);
@@ -127,7 +129,7 @@ private:
     bool m_abortMethodRun = false;
     bool m_inRun = false;
     bool m_lastRunCompleted = false;
-    bool m_lastRunOutOfReach = false;
+    Failure m_lastRunFailure;
     // A cancel came during the run, to it or to one of its abort methods.
     std::atomic<bool> m_cancelRequested{false};
 };

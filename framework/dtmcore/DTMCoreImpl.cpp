@@ -657,7 +657,7 @@ private:
 
 void CDTMCoreImpl::FlushQueue(bool keepOfflineWork) {
     FlushingPredicate flush(keepOfflineWork);
-    EndQueued(flush);
+    EndQueued(flush, FailureCause::Released);
 }
 
 void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,

@@ -128,6 +128,7 @@ public:
     // The identity check and the consistent online data set (CIdentityCheck).
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
     void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
+    Failure GetIdentityCheckFailure() const { return m_identityCheck.LastFailure(); }
     bool IsWorkerRunning();
     // No request queued or running, and every notification posted so far
     // delivered to its control: the DTM does nothing a control would see.

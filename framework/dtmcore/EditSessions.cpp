@@ -26,6 +26,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/LocationTexts.h"
 #include "framework/foundation/Logger.h"
@@ -48,7 +49,6 @@ namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
 constexpr std::int32_t kIdentityConfirmed = 1;
-constexpr std::int32_t kIdentityMismatch = 2;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -56,39 +56,6 @@ template <class Service> Service& Require(Service* service, const wchar_t* name)
         throw CBaseException(ZELMAR_LOCATION(LocationText::kCEditSessions), ErrorCode::kClassNotInitialized,
                              name);
     return *service;
-}
-
-// No answer at all, or no connection to send on: the device is out of reach.
-bool IsConnectionLost(const CBaseException& failure) {
-    return failure.GetCode() == ErrorCode::kNoResponse || failure.GetCode() == ErrorCode::kNoConnection ||
-           failure.GetCode() == ErrorCode::kRequestDenied;
-}
-
-// The failures of a write that left nothing on its way to the device, and
-// why. A frame refuses a transaction on a connection it no longer holds,
-// also one it ended before the DTM heard of the end.
-std::optional<CEditSessions::NotSent> NotSentBy(const CBaseException& failure) {
-    switch (failure.GetCode()) {
-    case ErrorCode::kNoConnection:
-    case ErrorCode::kRequestDenied:
-        return CEditSessions::NotSent::ConnectionLost;
-    case ErrorCode::kDeviceNotChecked:
-        return CEditSessions::NotSent::DeviceNotChecked;
-    default:
-        return std::nullopt;
-    }
-}
-
-const wchar_t* NameOf(CEditSessions::NotSent why) {
-    switch (why) {
-    case CEditSessions::NotSent::Cancelled:
-        return L"cancelled";
-    case CEditSessions::NotSent::ConnectionLost:
-        return L"connectionLost";
-    case CEditSessions::NotSent::DeviceNotChecked:
-        return L"deviceNotChecked";
-    }
-    return L"";
 }
 
 std::int32_t SignedNumber(const std::wstring& text) {
@@ -202,7 +169,7 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             m_core.ResetReadOptimizer();
         } else {
             // A dropped write ends as one not sent, so that it has an outcome.
-            m_core.EndQueued(queued, NotSent::Cancelled);
+            m_core.EndQueued(queued, FailureCause::Cancelled);
         }
         return true;
     }
@@ -341,7 +308,7 @@ void CEditSessions::ClosePage(CommandRequest& request) {
 void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
     ClosePage(request);
     if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
-        NotifyWriteNotSent(request, why);
+        NotifyWriteNotSent(request, Failure{why, {}});
     EndUnstoredApply(request);
 }
 
@@ -422,7 +389,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request, NotSent::ConnectionLost);
+            NotifyWriteNotSent(request, Failure{FailureCause::ConnectionLost, {}});
         return;
     }
     if (request.editAction == kPreEditAction)
@@ -480,14 +447,14 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     try {
         m_core.EnsureIdentityAndConsistency();
     } catch (...) {
-        // The check itself failed: the write was not sent, and says so.
+        // The check itself failed: the write was not sent, and says why.
         if (editAction == kWrite)
-            NotifyWriteNotSent(request, WhyNotChecked());
+            NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
         throw;
     }
     if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
         if (editAction == kWrite)
-            NotifyWriteNotSent(request, WhyNotChecked());
+            NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -502,8 +469,8 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     // What the write sends, so that its end leaves a newer edit alone.
     CDeviceHeldValues::Bytes sent;
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
-        if (const CBaseException unread = ReadValuesTheWriteCarries(exchange->parameterId);
-            unread.HasError()) {
+        if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
+            unread.cause != FailureCause::None) {
             EndFailedWrite(parameterSet, exchange->parameterId, unread, sent);
             return true;
         }
@@ -523,7 +490,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
-            EndFailedWrite(parameterSet, exchange->parameterId, failure, sent);
+            EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
     }
@@ -531,14 +498,14 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
 }
 
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
-                                   const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
+                                   const Failure& failure, const CDeviceHeldValues::Bytes& sent) {
     NotifyWriteFailed(parameterSet, parameterId, failure, sent);
     // The writes queued behind it would each wait for a device out of reach.
-    if (IsConnectionLost(failure))
+    if (TraitsOf(failure.cause).deviceOutOfReach)
         FailQueuedWrites();
 }
 
-CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
+Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
     CBaseException failure;
     try {
         ICommunication& communication =
@@ -558,16 +525,20 @@ CBaseException CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId
     }
     ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadValuesTheWriteCarries", failure)
     if (!failure.HasError())
-        return failure;
+        return {};
     GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                     failure.GetText(), failure.GetDetails());
-    // Told as the write's outcome: not sent, because of the read; a read the
-    // gate stopped names the gate's reason, as the write would have.
-    const WORD code = NotSentBy(failure)          ? failure.GetCode()
-                      : IsConnectionLost(failure) ? ErrorCode::kNoConnection
-                                                  : ErrorCode::kUnexpectedResponse;
-    return CBaseException(L"CEditSessions::ReadValuesTheWriteCarries", code,
-                          GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ"));
+    // Told as the write's outcome: not sent, because of the read. A read
+    // that never left names its own cause, as the write would have; one that
+    // found the device out of reach leaves the write unsent for that; any
+    // other failure of the read is the write's reason.
+    const Failure read = FailureOf(failure);
+    const FailureCauseTraits& traits = TraitsOf(read.cause);
+    if (traits.notSent)
+        return read;
+    if (traits.deviceOutOfReach)
+        return Failure{FailureCause::ConnectionLost, {}};
+    return Failure{FailureCause::Refused, GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ")};
 }
 
 CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,
@@ -638,22 +609,20 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 }
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                                      const CBaseException& failure, const CDeviceHeldValues::Bytes& sent) {
-    if (const std::optional<NotSent> why = NotSentBy(failure)) {
-        NotifyWriteNotSent(parameterSet, parameterId, *why, sent);
+                                      const Failure& failure, const CDeviceHeldValues::Bytes& sent) {
+    const FailureCauseTraits& traits = TraitsOf(failure.cause);
+    if (traits.notSent) {
+        NotifyWriteNotSent(parameterSet, parameterId, failure, sent);
         return;
     }
-    const bool lost = IsConnectionLost(failure);
+    const bool lost = traits.deviceOutOfReach;
     std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
     // While the device can be reached, what it holds now is asked before the
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
     const bool readBack = !lost && !sent.empty() && ReadBack(parameterId, sent);
     // Whether the device took what the write carried is unknown: each value is read before it is sent again.
-    const bool outcomeLost = failure.GetCode() == ErrorCode::kNoResponse ||
-                             failure.GetCode() == ErrorCode::kFdtCommunicationError ||
-                             failure.GetCode() == ErrorCode::kIncompleteReply;
-    if (!sent.empty() && outcomeLost && !readBack)
+    if (!sent.empty() && traits.outcomeUnknown && !readBack)
         UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](CDeviceHeldValues& held, IParameters&) {
             std::vector<std::int32_t> carried =
                 Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service")
@@ -661,15 +630,16 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
             carried.push_back(parameterId);
             held.Forget(carried);
         });
-    if (failure.GetCode() == ErrorCode::kFdtCommunicationError) {
-        outcome += L"\" answerLost=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
-    } else if (failure.GetCode() == ErrorCode::kIncompleteReply) {
-        // The reply came without the value the device set: the outcome is as unknown as after a lost answer.
-        outcome += L"\" answerLost=\"1\" incomplete=\"1\" readBack=\"" + std::wstring(readBack ? L"1" : L"0");
-    } else if (failure.GetCode() == ErrorCode::kUnexpectedResponse) {
-        // A response code no notification described: the service's text names it.
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.GetDetails());
+    if (traits.outcomeUnknown) {
+        // The reply came without the value the device set: as unknown as after a lost answer.
+        const wchar_t* incomplete =
+            failure.cause == FailureCause::IncompleteReply ? L"\" incomplete=\"1" : L"";
+        outcome +=
+            std::wstring(L"\" answerLost=\"1") + incomplete + L"\" readBack=\"" + (readBack ? L"1" : L"0");
     }
+    // A refusal no notification described: its reason names it.
+    if (!failure.reason.empty())
+        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
     if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, readBack, sent);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
@@ -679,31 +649,24 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 
 // A write dropped before it reached the device: the online set gets back
 // what the device still holds, and the user interfaces hear why. Only a
-// lost connection is told as one.
-void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
-                                       const CDeviceHeldValues::Bytes& sent,
+// device out of reach is told as a lost connection.
+void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
+                                       const Failure& why, const CDeviceHeldValues::Bytes& sent,
                                        const CDeviceHeldValues::Bytes& typed) {
     if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
-    const bool lost = why == NotSent::ConnectionLost;
-    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
-                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
-                                        L"\" connectionLost=\"" + (lost ? L"1" : L"0") + L"\" notSent=\"" +
-                                        NameOf(why) + L"\"/>");
+    const FailureCauseTraits& traits = TraitsOf(why.cause);
+    std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
+                           L"\" connectionLost=\"" + (traits.deviceOutOfReach ? L"1" : L"0") +
+                           L"\" notSent=\"" + traits.name;
+    if (!why.reason.empty())
+        outcome += L"\" reason=\"" + EscapeXmlAttribute(why.reason);
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed), outcome + L"\"/>");
 }
 
-void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, NotSent why) {
+void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, const Failure& why) {
     NotifyWriteNotSent(request.parameterSetId, static_cast<std::int32_t>(UnsignedNumber(request.data)), why,
                        {}, request.typed);
-}
-
-CEditSessions::NotSent CEditSessions::WhyNotChecked() {
-    // Another device answered, or one is connected that was not confirmed;
-    // else the connection the check needed has ended.
-    if (m_core.GetIdentityCheckState() == kIdentityMismatch ||
-        m_core.GetHartAccess().CurrentConnection() != 0)
-        return NotSent::DeviceNotChecked;
-    return NotSent::ConnectionLost;
 }
 
 void CEditSessions::FailQueuedWrites() {

@@ -19,9 +19,12 @@
 // device gave or, when its answer was lost, whether the value read back since;
 // the online set then holds what the device holds.
 // A write never sent fails naming why (notSent): removed from the queue by
-// a cancel, the connection lost before it ran, or the device on the open
-// connection not checked (or another); so every accepted write ends with 552
-// or 553, and only a lost connection is told as one.
+// a cancel or a release, the connection lost before it ran, the device on
+// the open connection not checked (with the check's reason), or the frame
+// not taking the request (with its reason); so every accepted write ends
+// with 552 or 553, and only a device out of reach is told as a lost
+// connection. Each cause is the one decided where the failure happened
+// (FailureCause); nothing here derives it again.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -29,6 +32,7 @@
 #include "DeviceModel/services/IUnappliedEdits.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/OfflineApplies.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
@@ -37,7 +41,6 @@
 #include <string>
 #include <vector>
 
-class CBaseException;
 class CDTMCoreImpl;
 class IParameters;
 class IVirtualMemory;
@@ -63,7 +66,7 @@ public:
     static constexpr const wchar_t* kCancelConsistencyUpload = L"CancelConsistencyUpload";
 
     // Why a write ended without being sent.
-    enum class NotSent { Cancelled, ConnectionLost, DeviceNotChecked };
+    using NotSent = FailureCause;
 
     explicit CEditSessions(CDTMCoreImpl& core) : m_core(core) {}
 
@@ -132,12 +135,12 @@ private:
     bool ExecuteFromOnlineView(const CommandRequest& request);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
-    void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
+    void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
                         const CDeviceHeldValues::Bytes& sent);
     // Reads, before a write, each other value its command carries that is
     // neither a pending edit nor known on this connection; the failure to
     // tell as the write's, which then is not sent, else none.
-    CBaseException ReadValuesTheWriteCarries(std::int32_t parameterId);
+    Failure ReadValuesTheWriteCarries(std::int32_t parameterId);
     // What the write sends, taken when it starts: for its value the bytes its
     // edit typed (`sent`), for each other value its command carries what the
     // device holds, never another edit waiting for its own write.
@@ -146,7 +149,7 @@ private:
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
     // `sent`: the online bytes the write sent, empty for one never sent.
-    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const CBaseException& failure,
+    void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
                            const CDeviceHeldValues::Bytes& sent = {});
     // Reads the parameter back from the device (the communication service's
     // read-back, within the write's work: an edit accepted since the write was
@@ -164,13 +167,10 @@ private:
     void UpdateHeldValues(const wchar_t* function,
                           const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
     // A write that was never sent fails naming why; `sent`: what it would have sent.
-    void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, NotSent why,
+    void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, const Failure& why,
                             const CDeviceHeldValues::Bytes& sent = {},
                             const CDeviceHeldValues::Bytes& typed = {});
-    void NotifyWriteNotSent(const CommandRequest& request, NotSent why);
-    // Why the identity check left a write unsent: the connection ended, or
-    // the device on it was not confirmed.
-    NotSent WhyNotChecked();
+    void NotifyWriteNotSent(const CommandRequest& request, const Failure& why);
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).

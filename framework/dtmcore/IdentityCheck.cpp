@@ -22,6 +22,7 @@ bool CIdentityCheck::CheckDeviceIdentity() {
     ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
     IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        m_lastFailure = {};
         m_core.SetIdentityCheckState(kConfirmed);
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
@@ -32,15 +33,24 @@ bool CIdentityCheck::CheckDeviceIdentity() {
 
 bool CIdentityCheck::CheckConfirmedDeviceAgain() {
     IIdentificationService* identification = Identification();
-    if (identification && identification->IsExpectedDeviceTypeConnected())
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        m_lastFailure = {};
         return true;
+    }
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
     Reject(identification);
     return false;
 }
 
 std::wstring CIdentityCheck::FailureReason() const {
-    return GetLanguageText(IIdentificationService::FailureTextKeyOf(Identification()));
+    const std::wstring key = IIdentificationService::FailureTextKeyOf(Identification());
+    return key.empty() ? std::wstring() : GetLanguageText(key);
+}
+
+Failure CIdentityCheck::LastFailure() const {
+    if (m_lastFailure.cause != FailureCause::None)
+        return m_lastFailure;
+    return Failure{FailureCause::DeviceNotChecked, {}};
 }
 
 void CIdentityCheck::Reject(IIdentificationService* identification) {
@@ -48,12 +58,17 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     // check that could not read who answered leaves the device not checked,
     // so that the next action checks again.
     const bool mismatch = IIdentificationService::FoundAnotherDevice(identification);
+    // The device answered, or the check could not reach it: only then is it out of reach.
+    const bool outOfReach = IIdentificationService::FoundDeviceOutOfReach(identification);
+    m_lastFailure = outOfReach ? Failure{FailureCause::ConnectionLost, {}}
+                               : Failure{FailureCause::DeviceNotChecked, FailureReason()};
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
     m_core.SetIdentityCheckState(mismatch ? kMismatch : kNotChecked);
     try {
-        CUserDialog(&m_core).ShowDialog(
-            CUserDialog::kMessageStop, GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
-            mismatch ? GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG") : FailureReason());
+        // The one text of the reason, as a method not started and a transfer tell it.
+        CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
+                                        GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
+                                        FailureReason());
     } catch (...) {
         // The wrong device must not stay connected, whatever became of the message.
         m_core.CloseConnection();

@@ -10,6 +10,8 @@
 // refused, lost, cut short) leaves the state 0: the next action checks again.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
+#include "framework/foundation/FailureCause.h"
+
 #include <string>
 
 class CDTMCoreImpl;
@@ -38,6 +40,11 @@ public:
     // service's reason, which the dialog, a method not started and a
     // transfer all tell.
     std::wstring FailureReason() const;
+    // What a write the check left unsent tells: the device found out of
+    // reach, or not confirmed for the check's reason (also after a mismatch
+    // found earlier on this connection, or a failed build of the online
+    // data set). Set by every check that fails; None after one that passed.
+    Failure LastFailure() const;
 
 private:
     // The device model's identification service; null without one.
@@ -47,4 +54,5 @@ private:
     void Reject(IIdentificationService* identification);
 
     CDTMCoreImpl& m_core;
+    Failure m_lastFailure;
 };

@@ -1,5 +1,6 @@
 #include "framework/dtmcore/ParameterAccess.h"
 
+#include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -11,6 +12,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
@@ -92,10 +94,23 @@ HRESULT CParameterAccess::GetParameterDescription(LONG parameterSet, LONG parame
     });
 }
 
+bool CParameterAccess::IsWrittenToDevice(LONG parameterId) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+    return communication && communication->IsWrittenToDevice(parameterId);
+}
+
 HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterId, BSTR value, BSTR* answer) {
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_SetEngineeringValue";
     try {
         IUIService& service = UIService();
+        // A value of the online set is typed to be written: one that no
+        // write sends is refused here, before it would be told as written.
+        if (CEditSessions::IsOnlineParameterSet(parameterSet) && !IsWrittenToDevice(parameterId)) {
+            if (answer)
+                *answer = Bstr(GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN")).Detach();
+            return S_OK;
+        }
         IParameters* parameters =
             parameterSet == kOnlineParameterSet ? m_core.GetDeviceModel()->GetParameters() : nullptr;
         // What the online set held before an accepted edit is what the device

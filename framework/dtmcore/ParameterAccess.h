@@ -35,6 +35,7 @@ public:
 private:
     // The UI service; CBaseException 528 when the model has none.
     IUIService& UIService();
+    bool IsWrittenToDevice(LONG parameterId);
     // Runs `describe` in the handler chain and hands its text out.
     template <class Body> HRESULT Describe(const wchar_t* method, BSTR* target, Body describe);
     HRESULT CancelQueued(std::int32_t editAction, BSTR viewId, VARIANT_BOOL allViews, VARIANT_BOOL* done);

@@ -18,6 +18,7 @@ public:
     void SetOperations(IOperations*) override {}
     bool ReadBack(std::int32_t) override { return false; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
+    bool IsWrittenToDevice(std::int32_t) override { return true; }
     void ReadValues(const std::vector<std::int32_t>&) override {}
     void BeginWork(EditStamp) override {}
     void EndWork() override {}

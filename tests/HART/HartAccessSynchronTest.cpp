@@ -207,9 +207,15 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
         FrameBehaviour behaviour;
         std::int32_t failure;
         std::pair<int, std::wstring> expected;
+        // A transaction the frame's call failed on an open connection: nothing went out, for the frame's
+        // result.
+        std::pair<int, std::wstring> exchanged;
     } cases[] = {
-        {FrameBehaviour::Refuse, 0, {567, L""}},
-        {FrameBehaviour::Fail, static_cast<std::int32_t>(0x80004005), {549, L"-2147467259"}},
+        {FrameBehaviour::Refuse, 0, {567, L""}, {567, L""}},
+        {FrameBehaviour::Fail,
+         static_cast<std::int32_t>(0x80004005),
+         {549, L"-2147467259"},
+         {583, L"0x80004005"}},
     };
     for (const auto& c : cases) {
         m_frame.Script(FrameRequest::Connect, c.behaviour, c.failure);
@@ -221,7 +227,7 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
     const std::uint32_t connection = m_access.CurrentConnection();
     for (const auto& c : cases) {
         m_frame.Script(FrameRequest::Transaction, c.behaviour, c.failure);
-        EXPECT_EQ(ExchangeOnWorker(17).get(), c.expected);
+        EXPECT_EQ(ExchangeOnWorker(17).get(), c.exchanged);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
         // The frame may have ended the connection without having said so yet:
         // the device there is checked again before anything else goes to it.

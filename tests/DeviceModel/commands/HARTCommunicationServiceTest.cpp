@@ -32,6 +32,7 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"ERROR_WRITING_PARAM_REFUSED", L"Cannot write %s: %s"},
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
+    {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
     {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
     {L"RESPONSE_CODE", L"Response code"},
@@ -509,7 +510,8 @@ TEST_F(HartServiceEndToEnd, AReplyTooShortKeepsTheMissingValuesAndFails) {
     EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
     const auto values = m_device.m_ui.Texts(100);
     EXPECT_NE(std::find(values.begin(), values.end(), L"21"), values.end());
-    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Device access failed", L"Cannot read Pressure"}));
+    // The reply came: the exchange failed, the communication was not lost.
+    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Exchange failed", L"Cannot read Pressure"}));
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
@@ -537,7 +539,7 @@ TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     test::HartTestDevice device;
     const CBaseException failure = test::CaughtFrom([&] { device.m_service.ExecuteCommand({1, 0}); });
     EXPECT_EQ(failure.GetCode(), ErrorCode::kClassNotInitialized);
-    EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Device access failed"});
+    EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Exchange failed"});
     EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
 
     EXPECT_TRUE(device.m_service.GetCommunicationOptimizer()->NeedsCommand(test::kPressureValue));
@@ -624,7 +626,7 @@ TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
         EXPECT_EQ(failure.GetText(), L"Timeout on Device Access object occured.");
     }
     m_link.m_access.ReleaseOwnership();
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device access failed"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Exchange failed"});
     EXPECT_TRUE(Sent().empty());
 }
 

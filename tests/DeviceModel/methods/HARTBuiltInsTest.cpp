@@ -30,9 +30,8 @@ class ScriptedHart : public PlainCommunication, public IHARTCommunication {
 public:
     HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier) override {
         sent.push_back(identifier.GetCommandNumber());
-        if (fail)
-            throw CBaseException(ZELMAR_LOCATION(L"ScriptedHart::ExecuteCommand"), ErrorCode::kNoResponse,
-                                 L"");
+        if (failWith != 0)
+            throw CBaseException(ZELMAR_LOCATION(L"ScriptedHart::ExecuteCommand"), failWith, L"");
         return Next(replies);
     }
     void SetSuppressResponseCodeAnalysis(bool) override {}
@@ -48,7 +47,7 @@ public:
     std::deque<HARTResponseStatus> moreStatus;
     std::vector<std::int32_t> sent;
     std::vector<HARTResponseStatus> freshStatuses;
-    bool fail = false;
+    WORD failWith = 0; // the exchange fails with this code
 
 private:
     static HARTResponseStatus Next(std::deque<HARTResponseStatus>& queue) {
@@ -139,8 +138,31 @@ TEST_F(SendBuiltIns, MoreStatusIsReadThroughTheReplyVariantAndTestedAgainstItsMa
     EXPECT_EQ(Send(status), 0);
 }
 
+// A command not exchanged ends the send with the cause decided where it
+// failed, kept for the method's end: not turned into one of a device out of reach.
+TEST_F(SendBuiltIns, AFailedExchangeKeepsTheCauseDecidedWhereItFailed) {
+    const struct {
+        WORD code;
+        FailureCause cause;
+    } cases[] = {
+        {ErrorCode::kNoResponse, FailureCause::NoAnswer},
+        {ErrorCode::kNoConnection, FailureCause::ConnectionLost},
+        {ErrorCode::kDeviceNotChecked, FailureCause::DeviceNotChecked},
+        {ErrorCode::kIncompleteReply, FailureCause::IncompleteReply},
+        {ErrorCode::kFrameCallFailed, FailureCause::FrameRefused},
+    };
+    for (const auto& c : cases) {
+        m_library.BeginRun(L"", nullptr, nullptr);
+        m_hart.failWith = c.code;
+        std::array<BYTE, 3> status{};
+        EXPECT_EQ(Send(status), 5) << c.code;
+        EXPECT_EQ(m_library.GetCommandFailure().cause, c.cause) << c.code;
+        m_library.EndRun();
+    }
+}
+
 TEST_F(SendBuiltIns, FailuresAndOtherProtocolsAbortWithTheirCodes) {
-    m_hart.fail = true;
+    m_hart.failWith = ErrorCode::kNoResponse;
     std::array<BYTE, 3> status{};
     EXPECT_EQ(Send(status), 5);
     EXPECT_EQ(m_abortMessage, CBaseException(L"", ErrorCode::kNoResponse, L"").GetText());

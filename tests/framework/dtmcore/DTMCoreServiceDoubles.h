@@ -140,6 +140,7 @@ public:
     }
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
+    bool IsWrittenToDevice(std::int32_t) override { return true; }
     void ReadValues(const std::vector<std::int32_t>&) override {
         if (m_readFailure.HasError())
             throw m_readFailure;

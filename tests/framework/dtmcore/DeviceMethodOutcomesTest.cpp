@@ -285,7 +285,7 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         // dialog: the method does not run.
         EXPECT_EQ(after, Commands{0}) << "only the identity was asked";
         EXPECT_EQ(pages, Texts{}) << "no page of a method that did not run";
-        const std::wstring mismatch = GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG");
+        const std::wstring mismatch = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
         EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
             return call.second.find(mismatch) != std::wstring::npos;
         }));
@@ -321,6 +321,41 @@ TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPag
     EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
 }
 
+// A command of the method fails on the open connection for another cause
+// than a device out of reach: the method ends saying that cause, and that
+// its command was not sent.
+using DeviceMethodCommandNotSent = DeviceMethodOutcomes;
+TEST_F(DeviceMethodCommandNotSent, EndsWithTheCauseOfTheCommandThatFailed) {
+    const struct {
+        const char* name;
+        std::function<void()> act; // before the page that precedes the method's write is answered
+        std::wstring cause;
+    } cases[] = {
+        {"the frame's call fails",
+         [this] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
+                             static_cast<std::int32_t>(0x80004005));
+         },
+         FormatLanguageText(L"FAILURE_FRAME_REFUSED", std::wstring(L"0x80004005"))},
+        {"the device is no longer confirmed on the connection",
+         [this] { m_core->GetHartAccess().RevokeIdentity(); },
+         GetLanguageText(L"FAILURE_DEVICE_NOT_CHECKED")},
+    };
+    const MethodRow& zero = kMethods[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t notified = MethodNotifications().size();
+        Answer(zero.answers, zero.pageBeforeWrite, c.act);
+        RunToItsEnd(zero.method);
+        const std::wstring told = FormatLanguageText(L"METHOD_ENDED_NOT_SENT", c.cause);
+        EXPECT_EQ(Finished().back(), L"5001 " + told);
+        const Texts pages = PageTexts(notified);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(pages.back(), told);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
 // Another device takes the address while the connection stays open: the
 // method's own check asks it, finds it, and the method does not run.
 using DeviceMethodSwappedOnOneConnection = DeviceMethodOutcomes;
@@ -333,7 +368,7 @@ TEST_P(DeviceMethodSwappedOnOneConnection, AsksOnlyTheIdentityAndDoesNotRun) {
     RunToItsEnd(row.method);
     EXPECT_EQ(ReceivedSince(m_commandsAtEnd), Commands{0});
     EXPECT_EQ(PageTexts(notified), Texts{});
-    const std::wstring mismatch = GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG");
+    const std::wstring mismatch = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
     EXPECT_TRUE(std::ranges::any_of(m_frame->Container().Calls(L"UserDialog"), [&](const auto& call) {
         return call.second.find(mismatch) != std::wstring::npos;
     }));

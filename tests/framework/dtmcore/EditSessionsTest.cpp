@@ -4,6 +4,7 @@
 #include "DTMCoreTestBase.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/LanguageSupport.h"
 
 #include <algorithm>
 
@@ -221,7 +222,9 @@ TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection)
     }
     ASSERT_EQ(SetCommunication(), L"TRUE");
     Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
-    EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\""));
+    // With the check's reason: another device answered.
+    EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\" reason=\"" +
+                                            GetLanguageText(L"ERROR_CONNECTED_DEVICE") + L"\""));
 }
 
 // The read of the other values a write carries meets the gate: the device on

@@ -4,7 +4,11 @@
 // device confirmed on its connection, and each ends with WriteDone (553) or
 // WriteFailed (552).
 #include "TransmitterCoreOnFrame.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/com/Bstr.h"
+#include "platform/satellite/IParameterAccess.h"
 #include "platform/system/Clock.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
 #include <functional>
@@ -61,10 +65,13 @@ protected:
     std::wstring Done() const {
         return L"553 <WriteDone parameterId=\"" + std::to_wstring(m_damping) + L"\"/>";
     }
-    // A write never sent fails naming why; only a lost connection is told as one.
-    std::wstring NotSent(const std::wstring& why = L"connectionLost") const {
+    // A write never sent fails naming why, and the reason given with it;
+    // only a lost connection is told as one.
+    std::wstring NotSent(const std::wstring& why = L"connectionLost",
+                         const std::wstring& reason = L"") const {
         return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" connectionLost=\"" +
-               (why == L"connectionLost" ? L"1" : L"0") + L"\" notSent=\"" + why + L"\"/>";
+               (why == L"connectionLost" ? L"1" : L"0") + L"\" notSent=\"" + why +
+               (reason.empty() ? L"" : L"\" reason=\"" + EscapeXmlAttribute(reason)) + L"\"/>";
     }
     static std::size_t CountOf(const std::vector<std::wstring>& outcomes, const std::wstring& outcome) {
         return static_cast<std::size_t>(std::ranges::count(outcomes, outcome));
@@ -105,7 +112,10 @@ TEST_F(OnlineWriteOutcomes, WritesAfterTheConnectionEndedReachNoDeviceButTheOneC
 
         WriteDamping(10);
 
-        EXPECT_EQ(Outcomes(outcomes, 10), std::vector<std::wstring>(10, NotSent(L"deviceNotChecked")));
+        // The check's reason: another device answered.
+        EXPECT_EQ(Outcomes(outcomes, 10),
+                  std::vector<std::wstring>(
+                      10, NotSent(L"deviceNotChecked", GetLanguageText(L"ERROR_CONNECTED_DEVICE"))));
         const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
         EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands),
                                             received.end()),
@@ -141,7 +151,8 @@ TEST_F(OnlineWriteOutcomes, AReleaseWhileWritesWaitGivesEachWriteAnOutcome) {
     const std::vector<std::wstring> heard = Outcomes(outcomes, 18);
     ASSERT_EQ(heard.size(), 18u);
     const std::size_t done = CountOf(heard, Done());
-    const std::size_t notSent = CountOf(heard, NotSent());
+    // Dropped by the release: not sent for it, and not told as a device that does not answer.
+    const std::size_t notSent = CountOf(heard, NotSent(L"released"));
     EXPECT_EQ(done + notSent, 18u);
     EXPECT_GT(notSent, 0u);
     EXPECT_EQ(Received(kWriteDamping) - sent, done) << "each write done was sent, no other";
@@ -161,7 +172,7 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         std::function<void()> restore;
         std::size_t sent;
         std::size_t done;
-        std::size_t unanswered; // sent, and no answer came: the connection is lost
+        std::size_t unanswered; // sent, and no answer came: the connection is lost, the outcome unknown
         std::size_t notSent;
     } cases[] = {
         {"the device falls silent", [&] { m_transmitter.SetSilent(true); },
@@ -185,13 +196,135 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         EXPECT_EQ(heard.size(), 18u);
         EXPECT_EQ(CountOf(heard, Done()), c.done);
         EXPECT_EQ(CountOf(heard, L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) +
-                                     L"\" connectionLost=\"1\"/>"),
+                                     L"\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"/>"),
                   c.unanswered);
         EXPECT_EQ(CountOf(heard, NotSent()), c.notSent);
         EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
         c.restore();
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     }
+}
+
+// A write that fails is told with the cause decided where it failed: the
+// identity check that the device answered without confirming it, the
+// frame's abort of the write on its way, the frame's failed call, the
+// device's warning whose reply lacks the value it set. None is told as a
+// lost connection but the abort, and the frame hears no lost communication
+// for any other.
+TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) {
+    const std::wstring id = std::to_wstring(m_damping);
+    const auto failed = [&](const std::wstring& attributes) {
+        return L"552 <WriteFailed parameterId=\"" + id + L"\" " + attributes + L"/>";
+    };
+    const auto notChecked = [&](const std::wstring& reason) { return NotSent(L"deviceNotChecked", reason); };
+    // The next write checks the device again, on a new connection.
+    const auto checkAgain = [&] {
+        m_core->CloseConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    };
+    const std::wstring unreadable = GetLanguageText(L"IDENTITY_REPLY_UNREADABLE");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring told;
+        std::size_t sent; // writes of the damping the device received
+        bool lostTold;    // the frame hears that the communication was lost
+    } cases[] = {
+        {"the check finds the device busy",
+         [&] {
+             checkAgain();
+             m_transmitter.AnswerResponseCodeTo(0, 32, 1);
+         },
+         notChecked(GetLanguageText(L"busy")), 0, false},
+        {"the check finds the access restricted",
+         [&] {
+             checkAgain();
+             m_transmitter.AnswerResponseCodeTo(0, 16, 1);
+         },
+         notChecked(GetLanguageText(L"access_restricted")), 0, false},
+        {"the check's reply carries no identity (code 6)",
+         [&] {
+             checkAgain();
+             m_transmitter.AnswerResponseCodeTo(0, 6, 1);
+         },
+         notChecked(unreadable), 0, false},
+        {"the check's reply is cut short",
+         [&] {
+             checkAgain();
+             m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
+                 if (command == 0)
+                     reply.data.resize(3);
+             });
+         },
+         notChecked(unreadable), 0, false},
+        {"the frame aborts while the write is on its way",
+         [&] {
+             m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
+                 return at.command == kWriteDamping && !at.delivered && !at.aborted;
+             });
+         },
+         failed(L"connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true},
+        {"the frame's transaction call fails on the open connection",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
+                             static_cast<std::int32_t>(0x80004005));
+         },
+         failed(L"connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""), 0, false},
+        {"the device warns and cuts the value it set",
+         [&] {
+             m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
+                 if (command == kWriteDamping) {
+                     reply.status = 8;
+                     reply.data.resize(2);
+                 }
+             });
+         },
+         failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false},
+    };
+    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A read confirms the device on a connection open now, after the case before.
+        ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_EQ(m_core->GetIdentityCheckState(), 1);
+        c.arrange();
+        const std::size_t sent = Received(kWriteDamping);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+
+        WriteDamping(1);
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{c.told});
+        EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+        const auto lostTold = std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
+                                            [&](const fixtures::FrameEvent& e) { return e.second == lost; });
+        EXPECT_EQ(lostTold, c.lostTold ? 1 : 0);
+        m_transmitter.SetReplyFilter(nullptr);
+        m_frame->SetAnswerHook(nullptr);
+    }
+}
+
+// A value that no write sends (the device's identification) is refused as
+// it is typed for the online set: no write of it is told as done.
+TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTyped) {
+    const std::int32_t deviceId =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"device_id");
+    const auto typed = [&](std::int32_t parameterId, const wchar_t* value) {
+        std::wstring answer;
+        OnFrame([&] {
+            Bstr text;
+            EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(kOnlineSet, parameterId,
+                                                                           Bstr(value).Get(), text.Put()),
+                      S_OK);
+            answer = text.Str();
+        });
+        return answer;
+    };
+    EXPECT_EQ(typed(deviceId, L"1234"), GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN"));
+    EXPECT_EQ(typed(m_damping, L"1.5"), L"") << "a value the device takes is accepted";
 }
 
 // The connection ends just as the identity check's command 0 is answered, or

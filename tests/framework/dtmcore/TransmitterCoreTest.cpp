@@ -207,7 +207,7 @@ TEST_P(IdentityRejection, TellsTheTrueReasonInTheFramesDialog) {
     EXPECT_NE(dialogs.front().second.find(GetLanguageText(c.reasonKey)), std::wstring::npos)
         << testing::PrintToString(dialogs.front().second);
     if (!c.mismatch) {
-        EXPECT_EQ(dialogs.front().second.find(GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG")),
+        EXPECT_EQ(dialogs.front().second.find(GetLanguageText(L"ERROR_CONNECTED_DEVICE")),
                   std::wstring::npos);
     }
     const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IdentityRejectionCase{"AnotherDeviceType",
                               [](auto& transmitter, auto&) { transmitter.SetValue("device_type", {99}); },
-                              L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_ERROR_MSG", true},
+                              L"ERROR_CONNECTED_DEVICE", true},
         IdentityRejectionCase{"DeviceBusy",
                               [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 32, 1); },
                               IIdentificationService::kDeviceBusy, false},
