@@ -120,6 +120,7 @@ public:
     // The identity check and the consistent online data set (CIdentityCheck).
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
     void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
+    bool CheckDeviceForPrint() { return m_identityCheck.CheckDeviceForPrint(); }
     bool IsWorkerRunning();
     // No request queued or running, and every notification posted so far
     // delivered to its control: the DTM does nothing a control would see.

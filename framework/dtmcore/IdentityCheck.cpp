@@ -22,6 +22,7 @@ bool CIdentityCheck::CheckDeviceIdentity() {
     ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
     IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        EndEpisode();
         m_core.SetIdentityCheckState(kConfirmed);
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
@@ -39,8 +40,31 @@ bool CIdentityCheck::CheckConfirmedDeviceAgain() {
     return false;
 }
 
+bool CIdentityCheck::CheckDeviceForPrint() {
+    IIdentificationService* identification = Identification();
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        EndEpisode();
+        return true;
+    }
+    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + FailureReason());
+    return false;
+}
+
 std::wstring CIdentityCheck::FailureReason() const {
     return GetLanguageText(IIdentificationService::FailureTextKeyOf(Identification()));
+}
+
+void CIdentityCheck::EndEpisode() {
+    const std::lock_guard lock(m_episodeLock);
+    m_episodeKey.clear();
+}
+
+bool CIdentityCheck::OpensEpisode(const std::wstring& key) {
+    const std::lock_guard lock(m_episodeLock);
+    if (m_episodeKey == key)
+        return false;
+    m_episodeKey = key;
+    return true;
 }
 
 void CIdentityCheck::Reject(IIdentificationService* identification) {
@@ -50,6 +74,12 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     const bool mismatch = IIdentificationService::FoundAnotherDevice(identification);
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
     m_core.SetIdentityCheckState(mismatch ? kMismatch : kNotChecked);
+    // The user was told of this failure already: the actions queued behind
+    // the first fail with it, without a dialog each.
+    if (!OpensEpisode(IIdentificationService::FailureTextKeyOf(identification))) {
+        m_core.CloseConnection();
+        return;
+    }
     try {
         CUserDialog(&m_core).ShowDialog(
             CUserDialog::kMessageStop, GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
