@@ -170,6 +170,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
     CAutoLock lock(m_parameters->GetCriticalSection());
     const bool online = dataSet.IsOnline();
     const EditStamp asked = askedAt.value_or(CEditStamps::Now());
+    const std::uint32_t answeredOn = m_service ? m_service->CurrentConnection() : 0;
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;
@@ -195,7 +196,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
-        parameter.SetAnswerTime(CParameterBase::Now());
+        parameter.SetAnsweredOn(answeredOn);
     };
 
     for (const auto& item : items) {

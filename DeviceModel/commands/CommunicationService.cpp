@@ -323,8 +323,14 @@ bool CCommunicationService::ExecutePreWriteAction(std::int32_t parameterId) {
 }
 
 bool CCommunicationService::ExecutePostReadAction(std::int32_t parameterId) {
-    return ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
-                         L"CCommunicationService::ExecutePostReadAction");
+    // The action decodes what the device just answered: the value it leaves is that answer.
+    CParameterBase* parameter = CurrentDataSet().GetParameter(parameterId);
+    const std::uint32_t answeredOn = parameter ? parameter->GetAnsweredOn() : 0;
+    const bool done = ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
+                                    L"CCommunicationService::ExecutePostReadAction");
+    if (parameter && done)
+        parameter->SetAnsweredOn(answeredOn);
+    return done;
 }
 
 bool CCommunicationService::ExecutePostWriteAction(std::int32_t parameterId) {

@@ -206,6 +206,10 @@ bool CHARTCommunicationService::TakeOfferedReply(std::uint8_t command, const std
     return true;
 }
 
+std::uint32_t CHARTCommunicationService::CurrentConnection() {
+    return m_access ? m_access->CurrentConnection() : 0;
+}
+
 void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
@@ -214,7 +218,7 @@ void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
     if (!value.empty())
         value[0] = deviceStatus;
     dataSet.WriteValue(kDeviceStatusParameter, value);
-    parameter->SetAnswerTime(CParameterBase::Now());
+    parameter->SetAnsweredOn(CurrentConnection());
 }
 
 void CHARTCommunicationService::FailExchange(const CBaseException& error) {

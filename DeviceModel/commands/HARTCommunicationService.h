@@ -51,6 +51,8 @@ public:
     CCommandIdentifier GetCommandIdentifierForParameterRead(std::int32_t parameterId) override;
     CCommandIdentifier GetCommandIdentifierForParameterWrite(std::int32_t parameterId) override;
     bool ReadBack(std::int32_t parameterId) override;
+    // The HART access's connection; 0 without one.
+    std::uint32_t CurrentConnection() override;
 
     // An exchange that fails (no access object, no device access in time, no
     // valid reply, a reply that does not fit) is logged, signalled and

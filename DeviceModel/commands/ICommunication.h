@@ -43,6 +43,10 @@ public:
     // nobody takes its stamp when its first command starts. See CWorkInHand.
     virtual void BeginWork(EditStamp askedAt) = 0;
     virtual void EndWork() = 0;
+    // The number of the device connection open now, with which the replies
+    // stored now stamp their values (CParameterBase::GetAnsweredOn); 0 while
+    // none is open or for a service that keeps no connection.
+    virtual std::uint32_t CurrentConnection() { return 0; }
     // Hears every value a reply carries for the online data set; null for none.
     virtual void SetReplyListener(IReplyListener* listener) = 0;
     // Null when the service keeps no read optimizer.

@@ -260,7 +260,12 @@ CRITICAL_SECTION* CVirtualMemory::GetLock() {
 
 void CVirtualMemory::NotifyValueChanged(std::int32_t id) {
     CParameterBase* parameter = GetParameter(id);
-    if (parameter == nullptr || parameter->GetKind() != EPrimitive) {
+    if (parameter == nullptr) {
+        return;
+    }
+    // Changed here, not by a reply: no longer what the device answered.
+    parameter->SetAnsweredOn(0);
+    if (parameter->GetKind() != EPrimitive) {
         return;
     }
     CPrimitiveParameter* primitive = parameter->AsPrimitive();

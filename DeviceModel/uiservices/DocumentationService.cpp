@@ -229,7 +229,12 @@ std::wstring CDocumentationService::GetDocumentation(std::int32_t functionId, bo
 
 void CDocumentationService::WalkLayout(CDocumentation& documentation, std::int32_t functionId, bool online) {
     const std::int32_t parameterSetId = m_layoutDataSets.at(functionId);
-    bool onlinePrint = online && (parameterSetId == 0 || parameterSetId == 2);
+    const bool onlineSet = parameterSetId == 0 || parameterSetId == 2;
+    OnlinePrint onlinePrint;
+    onlinePrint.reading = online && onlineSet;
+    onlinePrint.marking = onlineSet;
+    // Without a confirmed device no value of the online set is the device's.
+    onlinePrint.connection = online && m_communication ? m_communication->CurrentConnection() : 0;
     if (!m_parameterSets || !m_uiService || !m_functionManager)
         throw std::runtime_error("documentation service not wired");
     IVirtualMemory* dataSet = m_parameterSets->GetMemory(static_cast<std::uint32_t>(parameterSetId));
@@ -245,7 +250,7 @@ void CDocumentationService::WalkLayout(CDocumentation& documentation, std::int32
 
 void CDocumentationService::DocumentEntry(CDocumentation& documentation, const XmlNode& entry,
                                           const std::wstring& progId, std::int32_t parameterSetId,
-                                          IVirtualMemory& dataSet, bool& onlinePrint) {
+                                          IVirtualMemory& dataSet, OnlinePrint& onlinePrint) {
     const std::wstring label = entry.GetAttribute(L"label").value_or(L"");
     const std::wstring viewId = entry.GetAttribute(L"assignedApplicationViewId").value_or(L"0");
     documentation.PushVariableList(label);
@@ -267,10 +272,13 @@ void CDocumentationService::DocumentEntry(CDocumentation& documentation, const X
         }
         break;
     }
-    if (onlinePrint && m_isCommunicating && m_isCommunicating())
-        onlinePrint = UploadParametersForOnlinePrinting(ids, dataSet);
-    for (std::uint32_t id : ids)
-        InsertDocumentVariable(documentation, dataSet, static_cast<std::int32_t>(id));
+    if (onlinePrint.reading && m_isCommunicating && m_isCommunicating())
+        onlinePrint.reading = UploadParametersForOnlinePrinting(ids, dataSet, onlinePrint);
+    for (std::uint32_t id : ids) {
+        const auto parameterId = static_cast<std::int32_t>(id);
+        const bool notTheDevices = onlinePrint.marking && !onlinePrint.IsDevicesValue(dataSet, parameterId);
+        InsertDocumentVariable(documentation, dataSet, parameterId, notTheDevices ? kNotTheDevicesValue : 0);
+    }
     for (const XmlNode& child : entry.SelectNodes(L"./Entry"))
         DocumentEntry(documentation, child, progId, parameterSetId, dataSet, onlinePrint);
     documentation.PopVariableList();
@@ -306,7 +314,7 @@ void CDocumentationService::WalkSections(CDocumentation& documentation, CDMDocum
 }
 
 void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation, IVirtualMemory& dataSet,
-                                                   std::int32_t parameterId) {
+                                                   std::int32_t parameterId, std::int32_t statusFlag) {
     try {
         if (!dataSet.HasParameter(parameterId))
             return;
@@ -316,7 +324,8 @@ void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation
         CPrimitiveParameter* primitive = parameter->AsPrimitive();
         if (!primitive || !primitive->IsVisible())
             return;
-        documentation.AddDocumentVariable(GetLanguageText(parameter->GetLabel()), DisplayOf(*primitive), 0);
+        documentation.AddDocumentVariable(GetLanguageText(parameter->GetLabel()), DisplayOf(*primitive),
+                                          statusFlag);
         const std::wstring unit = primitive->GetUnit();
         if (!unit.empty())
             documentation.AddUnit(unit);
@@ -333,17 +342,24 @@ void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation
     }
 }
 
+bool CDocumentationService::OnlinePrint::IsDevicesValue(IVirtualMemory& dataSet,
+                                                        std::int32_t parameterId) const {
+    if (connection == 0 || !dataSet.HasParameter(parameterId))
+        return false;
+    const CParameterBase* parameter = dataSet.GetParameter(parameterId);
+    return parameter && parameter->GetAnsweredOn() == connection;
+}
+
 bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids,
-                                                              IVirtualMemory& dataSet) {
+                                                              IVirtualMemory& dataSet,
+                                                              OnlinePrint& onlinePrint) {
     try {
         for (std::uint32_t id : ids) {
             const auto parameterId = static_cast<std::int32_t>(id);
-            if (!dataSet.HasParameter(parameterId))
-                continue;
-            // Only the device's own recent answer stands for it: a default, a
-            // loaded or a typed value is no reading of the device.
-            const std::int64_t answered = dataSet.GetParameter(parameterId)->GetAnswerTime();
-            if (answered != 0 && CParameterBase::Now() - answered <= kMaxPrintValueAge)
+            // A value the device answered on this connection and nobody
+            // changed since is read no more; any other at most once a print.
+            if (!dataSet.HasParameter(parameterId) || onlinePrint.IsDevicesValue(dataSet, parameterId) ||
+                !onlinePrint.asked.insert(parameterId).second)
                 continue;
             if (!m_communication)
                 throw std::runtime_error("no communication service");

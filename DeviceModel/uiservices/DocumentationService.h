@@ -3,9 +3,12 @@
 // function. A function registered with a parameter-set id is documented
 // from its user interface's layout: one nested variable list per navigation
 // entry, with the parameters of the entry's view in tag order; any other
-// model is documented section by section. An online printout first re-reads
-// the values the device did not answer within the last 10 seconds, while
-// the DTM is communicating.
+// model is documented section by section. An online printout first reads,
+// while the DTM is communicating with the confirmed device, each value the
+// device did not answer on the connection open now since its last change,
+// at most once a printout. Every value of the online data set that is not
+// such an answer (typed, loaded, a default, or read while no confirmed
+// device answers) is printed with the status flag "invalid".
 // Thread: print requests on the DTM core's worker thread, one at a time;
 // the models are filled during start-up. No lock of its own; the UI service
 // serialises its own requests. Owner: the device model; every constructor
@@ -13,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +37,8 @@ class IVirtualMemory;
 
 class CDocumentationService : public IDocumentationService {
 public:
-    static constexpr std::int64_t kMaxPrintValueAge = 10;
+    // fdt:statusFlag "invalid": a value of the online set that is not the device's answer.
+    static constexpr std::int32_t kNotTheDevicesValue = 4;
 
     // user: the DTM's current user information; isCommunicating: whether the
     // DTM is connected (its state machine's answer).
@@ -69,16 +74,26 @@ public:
     static std::int32_t GetFunctionIdFromCall(const std::wstring& functionCall);
 
 private:
+    // What one printout of a layout knows of the device's values.
+    struct OnlinePrint {
+        bool reading = false; // values may still be read from the device
+        bool marking = false; // the online set: values not the device's are marked
+        std::uint32_t connection = 0; // whose answers count; 0 for none
+        std::set<std::int32_t> asked; // read already in this printout
+        bool IsDevicesValue(IVirtualMemory& dataSet, std::int32_t parameterId) const;
+    };
+
     CDMDocumentation* FindModel(std::int32_t functionId);
     void LogError(const std::wstring& message, const std::wstring& detail) const;
     void WalkLayout(CDocumentation& documentation, std::int32_t functionId, bool online);
     void DocumentEntry(CDocumentation& documentation, const XmlNode& entry, const std::wstring& progId,
-                       std::int32_t parameterSetId, IVirtualMemory& dataSet, bool& onlinePrint);
+                       std::int32_t parameterSetId, IVirtualMemory& dataSet, OnlinePrint& onlinePrint);
     void WalkSections(CDocumentation& documentation, CDMDocumentation& model);
     void InsertDocumentVariable(CDocumentation& documentation, IVirtualMemory& dataSet,
-                                std::int32_t parameterId);
+                                std::int32_t parameterId, std::int32_t statusFlag = 0);
     // False after the first failed read (reported to the frame).
-    bool UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids, IVirtualMemory& dataSet);
+    bool UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids, IVirtualMemory& dataSet,
+                                           OnlinePrint& onlinePrint);
 
     std::map<std::int32_t, std::wstring> m_userDocumentations;
     std::map<std::int32_t, std::unique_ptr<CDMDocumentation>> m_models;

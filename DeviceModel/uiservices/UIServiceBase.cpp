@@ -159,6 +159,8 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         const std::wstring oldText = parameter->GetEngineeringValue();
         if (parameter->SetFromEngineeringValue(value, errorText)) {
             errorText.clear();
+            // Typed: no longer what the device answered, whichever set is selected now.
+            parameter->SetAnsweredOn(0);
             KeepAuditEvent(*parameter, oldText);
         } else if (errorText.empty()) {
             errorText = GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");

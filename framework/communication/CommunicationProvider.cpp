@@ -434,7 +434,10 @@ void CCommunicationProvider::NotifyConnectResponse2(const std::wstring& invokeId
 
 void CCommunicationProvider::HandleAbort(const std::wstring& communicationReference) {
     CriticalSectionGuard lock(m_providerLock);
-    if (!m_initialised || communicationReference != m_communicationReference)
+    // A connect not answered yet has given the DTM no reference: whatever
+    // the frame's abort names, it ends that connect.
+    const bool connecting = m_connectionState == ConnectionState::Connecting;
+    if (!m_initialised || (!connecting && communicationReference != m_communicationReference))
         return;
     SetAborted();
     AbortPendingRequests();

@@ -409,6 +409,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
              {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
             PushBack(std::make_unique<CommandRequest>(kind, L""));
         }
+        m_identityCheck.EndEpisode();
         CancelRunningMethod();
         m_workerQueue.Stop(false);
         m_communicationProvider.Terminate();
@@ -780,6 +781,9 @@ void CDTMCoreImpl::Callback_GetItem(const std::wstring& name, VARIANT& value) {
         std::int32_t expected = kIdentityMismatch;
         const bool confirmed = GetIdentityCheckState() == kIdentityConfirmed;
         m_identityCheckState.compare_exchange_strong(expected, 0);
+        // A control that asks whether to check starts its own round: its failure is shown again.
+        if (!confirmed)
+            m_identityCheck.EndEpisode();
         SetText(value, confirmed ? L"0" : L"1");
     } else if (name == L"IsConsistencyUploadNeeded") {
         if (m_deviceModel)

@@ -129,6 +129,7 @@ public:
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
     void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
     Failure GetIdentityCheckFailure() const { return m_identityCheck.LastFailure(); }
+    bool CheckDeviceForPrint() { return m_identityCheck.CheckDeviceForPrint(); }
     bool IsWorkerRunning();
     // No request queued or running, and every notification posted so far
     // delivered to its control: the DTM does nothing a control would see.

@@ -1,6 +1,5 @@
 #include "framework/dtmcore/DocumentationRequests.h"
 
-#include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -121,9 +120,8 @@ bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId) {
     const std::int32_t state = m_core.GetIdentityCheckState();
     if (state != kIdentityUnchecked)
         return state == kIdentityConfirmed;
-    // A direct look at the device: no notifications, the state stays.
-    IIdentificationService* identification = m_core.GetDeviceModel()->GetIdentificationService();
-    return identification && identification->IsExpectedDeviceTypeConnected();
+    // A direct look at the device: no notifications, the state stays; a failure is told to the frame.
+    return m_core.CheckDeviceForPrint();
 }
 
 void CDocumentationRequests::Handle(CommandRequest& request) {

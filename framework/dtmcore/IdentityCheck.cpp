@@ -23,6 +23,7 @@ bool CIdentityCheck::CheckDeviceIdentity() {
     IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
         m_lastFailure = {};
+        EndEpisode();
         m_core.SetIdentityCheckState(kConfirmed);
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
         return true;
@@ -42,6 +43,16 @@ bool CIdentityCheck::CheckConfirmedDeviceAgain() {
     return false;
 }
 
+bool CIdentityCheck::CheckDeviceForPrint() {
+    IIdentificationService* identification = Identification();
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        EndEpisode();
+        return true;
+    }
+    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + FailureReason());
+    return false;
+}
+
 std::wstring CIdentityCheck::FailureReason() const {
     const std::wstring key = IIdentificationService::FailureTextKeyOf(Identification());
     return key.empty() ? std::wstring() : GetLanguageText(key);
@@ -51,6 +62,19 @@ Failure CIdentityCheck::LastFailure() const {
     if (m_lastFailure.cause != FailureCause::None)
         return m_lastFailure;
     return Failure{FailureCause::DeviceNotChecked, {}};
+}
+
+void CIdentityCheck::EndEpisode() {
+    const std::lock_guard lock(m_episodeLock);
+    m_episodeKey.clear();
+}
+
+bool CIdentityCheck::OpensEpisode(const std::wstring& key) {
+    const std::lock_guard lock(m_episodeLock);
+    if (m_episodeKey == key)
+        return false;
+    m_episodeKey = key;
+    return true;
 }
 
 void CIdentityCheck::Reject(IIdentificationService* identification) {
@@ -64,6 +88,12 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
                                : Failure{FailureCause::DeviceNotChecked, FailureReason()};
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
     m_core.SetIdentityCheckState(mismatch ? kMismatch : kNotChecked);
+    // The user was told of this failure already: the actions queued behind
+    // the first fail with it, without a dialog each.
+    if (!OpensEpisode(IIdentificationService::FailureTextKeyOf(identification))) {
+        m_core.CloseConnection();
+        return;
+    }
     try {
         // The one text of the reason, as a method not started and a transfer tell it.
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,

@@ -1,8 +1,11 @@
 #pragma once
 // CIdentityCheck: makes sure that the device on the channel is the one this
 // DTM was made for, and that the online data set holds a consistent copy of
-// its values, before an online action talks to the device. A mismatch is
-// shown to the user once, in the frame's dialog, and closes the connection.
+// its values, before an online action talks to the device. A failed check
+// closes the connection and is shown to the user in the frame's dialog once
+// per episode: the checks of the actions queued behind it that fail for the
+// same reason tell the user interfaces only, until a check confirms the
+// device or the communication is released.
 // The state lives in the DTM core (its identity-check state: 0 not checked,
 // 1 the expected device, 2 a mismatch); a confirmation is the HART access's,
 // holds for the connection it was made on, and nothing but the check's own
@@ -12,6 +15,7 @@
 // the user answers. Owner: the DTM core, which outlives it.
 #include "framework/foundation/FailureCause.h"
 
+#include <mutex>
 #include <string>
 
 class CDTMCoreImpl;
@@ -32,6 +36,11 @@ public:
     // the user interfaces nothing unless it fails: another device may have
     // taken the address while the connection stayed open.
     bool CheckConfirmedDeviceAgain();
+    // The printout's look at the device: the state, the user interfaces and
+    // the connection stay as they are (no dialog opens from a frame's call);
+    // a failure is told to the frame with its reason, as the printout then
+    // holds none of the device's values.
+    bool CheckDeviceForPrint();
     // Checks the identity unless it was checked since the last reset, then
     // builds the consistent online data set for the expected device; a
     // failed or cancelled build asks for a new check next time.
@@ -45,6 +54,8 @@ public:
     // found earlier on this connection, or a failed build of the online
     // data set). Set by every check that fails; None after one that passed.
     Failure LastFailure() const;
+    // The next failed check opens a new episode with its own dialog. Any thread.
+    void EndEpisode();
 
 private:
     // The device model's identification service; null without one.
@@ -52,7 +63,12 @@ private:
     // Tells the user why the check failed, records the state (a mismatch
     // when another identity was read, else not checked) and closes the connection.
     void Reject(IIdentificationService* identification);
+    // Whether the failure for `key` opens an episode (and is to be shown).
+    bool OpensEpisode(const std::wstring& key);
 
     CDTMCoreImpl& m_core;
     Failure m_lastFailure;
+    std::mutex m_episodeLock;
+    // The reason of the episode of failed checks under way; empty for none.
+    std::wstring m_episodeKey;
 };

@@ -11,6 +11,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "platform/system/TextConversion.h"
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -28,7 +29,8 @@ public:
     std::wstring GetVerInfo_Vendor() const override { return L"Maker"; }
 };
 
-// Reads by marking the value answered now; fails the read with the given index.
+// Reads by marking the value answered on the open connection, unless the
+// store is refused (an edit waits for its write); fails the read with the given index.
 class RecordingReads : public test::IdleCommunication {
 public:
     explicit RecordingReads(IVirtualMemory& dataSet) : m_dataSet(dataSet) {}
@@ -36,10 +38,14 @@ public:
         if (reads.size() == failingRead)
             throw CBaseException(L"RecordingReads::ReadParameter", ErrorCode::kNotSpecified, L"no reply");
         reads.push_back(id);
-        m_dataSet.GetParameter(id)->SetAnswerTime(CParameterBase::Now());
+        if (!refused.contains(id))
+            m_dataSet.GetParameter(id)->SetAnsweredOn(connection);
     }
+    std::uint32_t CurrentConnection() override { return connection; }
     std::vector<std::int32_t> reads;
+    std::set<std::int32_t> refused;
     std::size_t failingRead = static_cast<std::size_t>(-1);
+    std::uint32_t connection = 7;
 
 private:
     IVirtualMemory& m_dataSet;
@@ -89,6 +95,15 @@ protected:
         }
         return outline;
     }
+    // "name=flag" of each variable with a status flag, in document order.
+    static std::vector<std::wstring> StatusFlags(const std::wstring& documentation) {
+        std::vector<std::wstring> flags;
+        const XmlDocument document = Parse(documentation);
+        for (const XmlNode& variable : document.SelectNodes(L"//DocumentVariable"))
+            if (const auto flag = variable.GetAttribute(L"fdt:statusFlag"))
+                flags.push_back(Attribute(variable, L"fdt:name") + L"=" + *flag);
+        return flags;
+    }
     // "lower..upper" of each range of the named variable, in document order.
     static std::vector<std::wstring> Ranges(const std::wstring& documentation, const std::wstring& name) {
         std::vector<std::wstring> ranges;
@@ -136,18 +151,24 @@ TEST_F(DocumentationServiceTest, AUserInterfaceIsDocumentedAlongItsNavigationTre
         std::wstring::npos);
 }
 
-TEST_F(DocumentationServiceTest, AnOnlinePrintReReadsOnlyOldValuesWhileCommunicating) {
+TEST_F(DocumentationServiceTest, AnOnlinePrintReadsOnlyWhatTheDeviceDidNotAnswerOnThisConnection) {
     m_communicating = true;
-    // Answered long ago; never answered, though just changed (typed, loaded or the default).
-    m_online.GetParameter(kPressure)->SetAnswerTime(CParameterBase::Now() - 60);
-    m_online.GetParameter(kCount)->SetChangeTime(CParameterBase::Now());
+    // Answered on an earlier connection; answered on this one, then typed.
+    m_online.GetParameter(kPressure)->SetAnsweredOn(6);
+    m_online.GetParameter(kCount)->SetAnsweredOn(7);
+    std::wstring error;
+    ASSERT_TRUE(m_online.GetParameter(kCount)->SetFromEngineeringValue(L"3", error)) << error;
+    // Answered on this connection, however long ago.
     for (std::int32_t id : {kUnit, kStatus, kLeds, kSpan, kTag})
-        m_online.GetParameter(id)->SetAnswerTime(CParameterBase::Now());
+        m_online.GetParameter(id)->SetAnsweredOn(7);
     EXPECT_FALSE(m_service.GetDocumentation(Call(kOnlineFunction), true).empty());
     EXPECT_EQ(m_reads.reads, (std::vector<std::int32_t>{kPressure, kCount}));
-    // Not online, not communicating, or the offline interface: no reads.
+    // The next print finds every value answered: nothing is read again.
     m_reads.reads.clear();
-    m_online.GetParameter(kPressure)->SetAnswerTime(0);
+    EXPECT_TRUE(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)).empty());
+    EXPECT_TRUE(m_reads.reads.empty());
+    // Not online, not communicating, or the offline interface: no reads.
+    m_online.GetParameter(kPressure)->SetAnsweredOn(0);
     m_service.GetDocumentation(kOnlineFunction, false);
     m_service.GetDocumentation(kOfflineFunction, true);
     m_communicating = false;
@@ -155,10 +176,35 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintReReadsOnlyOldValuesWhileCommunica
     EXPECT_TRUE(m_reads.reads.empty());
 }
 
+// A value of the online set is printed as the device's only when the device
+// answered it on the connection open now and nothing changed it since.
+TEST_F(DocumentationServiceTest, AnOnlinePrintMarksEveryValueThatIsNotTheDevicesAnswer) {
+    m_communicating = true;
+    for (std::int32_t id : {kPressure, kCount, kUnit, kStatus, kLeds, kSpan, kTag})
+        m_online.GetParameter(id)->SetAnsweredOn(7);
+    // Typed and waiting for its write: the device's reply is not stored over it.
+    std::wstring error;
+    ASSERT_TRUE(m_online.GetParameter(kSpan)->SetFromEngineeringValue(L"5", error)) << error;
+    m_reads.refused = {kSpan};
+    EXPECT_EQ(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)),
+              (std::vector<std::wstring>{L"Span=invalid"}));
+    EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kSpan}) << "read once";
+    // Without a confirmed device, or on another connection, no value is the device's.
+    const std::vector<std::wstring> everyValue{L"Pressure=invalid", L"Count=invalid", L"Unit=invalid",
+                                               L"Status=invalid",   L"##=invalid",    L"##=invalid",
+                                               L"Span=invalid"};
+    EXPECT_EQ(StatusFlags(m_service.GetDocumentation(kOnlineFunction, false)), everyValue);
+    m_communicating = false;
+    m_reads.connection = 8;
+    EXPECT_EQ(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)), everyValue);
+    // The offline set holds no device values to mark.
+    EXPECT_TRUE(StatusFlags(m_service.GetDocumentation(kOfflineFunction, false)).empty());
+}
+
 TEST_F(DocumentationServiceTest, AFailedReadStopsTheReadsButNotThePrintout) {
     m_communicating = true;
-    for (std::int32_t id : {kPressure, kCount, kSpan})
-        m_online.GetParameter(id)->SetAnswerTime(0);
+    for (std::int32_t id : {kUnit, kStatus, kLeds, kTag})
+        m_online.GetParameter(id)->SetAnsweredOn(7);
     m_reads.failingRead = 1;
     const std::wstring documentation = m_service.GetDocumentation(kOnlineFunction, true);
     EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kPressure});

@@ -175,6 +175,26 @@ TEST_F(TransmitterCoreOnFrame, RejectsAnotherDeviceTypeOnceAndDisconnectsIt) {
     EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), 2u);
 }
 
+// The actions queued while the device stays busy each check it again, but
+// the user is shown one dialog for them all; once the device was confirmed,
+// the next failure is a new one and is shown again.
+TEST_F(TransmitterCoreOnFrame, ShowsOneDialogForTheChecksThatFailTogether) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    OpenInterfaces();
+    const auto dialogs = [&] { return m_frame->Container().Calls(L"UserDialog").size(); };
+    constexpr int kQueuedActions = 3;
+    m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcBusy, kQueuedActions);
+    for (int action = 0; action < kQueuedActions; ++action)
+        m_core->EnsureIdentityAndConsistency();
+    EXPECT_EQ(std::ranges::count(m_transmitter.ReceivedCommands(), 0), kQueuedActions) << "each checked";
+    EXPECT_EQ(dialogs(), 1u);
+    ASSERT_TRUE(m_core->CheckDeviceIdentity());
+    m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcBusy, 1);
+    EXPECT_FALSE(m_core->CheckDeviceIdentity());
+    EXPECT_EQ(dialogs(), 2u);
+}
+
 // The frame's dialog tells why the check failed: only a device that answered
 // as another device type is called a mismatch. A check that read no other
 // device lets the next action check again.
