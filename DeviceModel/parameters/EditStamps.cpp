@@ -9,9 +9,23 @@
 
 std::atomic<EditStamp> CEditStamps::s_clock{0};
 
-void CEditStamps::Edited(std::int32_t parameterId) {
+EditStamp CEditStamps::Edited(std::int32_t parameterId) {
     const std::lock_guard lock(m_lock);
-    m_lastEdit[parameterId] = ++s_clock;
+    return m_lastEdit[parameterId] = ++s_clock;
+}
+
+EditStamp CEditStamps::Last(std::int32_t parameterId) const {
+    const std::lock_guard lock(m_lock);
+    const auto edited = m_lastEdit.find(parameterId);
+    return edited == m_lastEdit.end() ? 0 : edited->second;
+}
+
+void CEditStamps::HoldsAgain(std::int32_t parameterId, EditStamp edit) {
+    const std::lock_guard lock(m_lock);
+    if (edit == 0)
+        m_lastEdit.erase(parameterId);
+    else
+        m_lastEdit.insert_or_assign(parameterId, edit);
 }
 
 void CEditStamps::Ended(std::int32_t parameterId) {

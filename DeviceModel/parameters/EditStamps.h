@@ -1,11 +1,16 @@
 #pragma once
-// CEditStamps: when an engineer's edit of each value of the online data set
-// was last accepted, on one clock, and the one rule every store into the
-// online set follows: a value is stored only if no edit of it was accepted
-// since the work that carries it was first asked for. Work takes its stamp
-// once, when it is asked for, and keeps it through everything that serves it
-// (busy retries, more-status reads, related reads, a read-back), so that an
-// edit typed meanwhile is never overwritten and its own write sends it.
+// CEditStamps: the edits of the online data set, each known by its stamp on
+// one clock, and the one rule every store into the online set follows: a
+// value is stored only if no edit of it was accepted since the work that
+// carries it was first asked for. Work takes its stamp once, when it is asked
+// for, and keeps it through everything that serves it (busy retries,
+// more-status reads, related reads, a read-back), so that an edit typed
+// meanwhile is never overwritten and its own write sends it.
+// An edit's stamp is its identity for its whole life: its write is queued,
+// sent and ended naming it (TypedEdit), and "a newer edit" is one with a
+// later stamp, never one with other bytes. The life of an edit waiting for
+// its write is kept by CDeviceHeldValues, which ends it and its stamp here in
+// one step.
 // The clock is one for the process: stamps of the data sets of another
 // device model compare with these.
 // Thread: any; m_lock guards m_lastEdit and is taken last (after the
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 class CBinaryBuffer;
 class IVirtualMemory;
@@ -21,12 +27,24 @@ class IVirtualMemory;
 // A point on the edit clock; 0 comes before every edit.
 using EditStamp = std::uint64_t;
 
+// An accepted edit of an online value as its write carries it: its stamp,
+// which names it, and the bytes it typed.
+struct TypedEdit {
+    EditStamp stamp = 0;
+    std::vector<unsigned char> bytes;
+};
+
 class CEditStamps {
 public:
     // The stamp of work asked for now.
     static EditStamp Now() { return s_clock.load(); }
-    // An engineer's edit of the value was accepted into the online set.
-    void Edited(std::int32_t parameterId);
+    // An engineer's edit of the value was accepted into the online set: its stamp.
+    EditStamp Edited(std::int32_t parameterId);
+    // The edit the online set holds of the value; 0 for none.
+    EditStamp Last(std::int32_t parameterId) const;
+    // The online set holds an earlier edit again, whose write is still to
+    // come: a later one ended without its value staying.
+    void HoldsAgain(std::int32_t parameterId, EditStamp edit);
     // The value's edits ended without their value staying (given up, put
     // back): nothing of them keeps a reply out any more.
     void Ended(std::int32_t parameterId);

@@ -46,9 +46,10 @@ struct CommandRequest {
     // for, until it stored them. A discard: whether it dropped anything.
     std::shared_ptr<const std::vector<OfflineValue>> offlineValues;
     bool droppedEdits = false;
-    // An online write: what it sends for its value, the online bytes when
-    // the queue took it, so that every later edit waits for its own write.
-    std::vector<unsigned char> typed;
+    // An online write: the edit it writes, named by its stamp, and the bytes
+    // it sends for its value, the online bytes when the queue took it, so
+    // that every later edit waits for its own write.
+    TypedEdit typed;
     // When the work was asked for, stamped as the queue takes it: replies of
     // the work never store over an edit accepted since.
     EditStamp askedAt = 0;

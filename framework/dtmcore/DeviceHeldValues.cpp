@@ -86,56 +86,56 @@ void CDeviceHeldValues::ForgetAll() {
     m_knownOn.clear();
 }
 
-void CDeviceHeldValues::Edited(std::int32_t parameterId, Bytes before) {
-    if (before.empty())
-        return;
+EditStamp CDeviceHeldValues::Edited(IParameters& parameters, std::int32_t parameterId, Bytes before) {
     const std::lock_guard lock(m_lock);
-    PendingEdit edit;
-    edit.deviceValue = std::move(before);
-    m_pending.try_emplace(parameterId, std::move(edit));
+    const EditStamp stamp = parameters.GetEditStamps().Edited(parameterId);
+    if (!before.empty()) {
+        PendingEdit edit;
+        edit.deviceValue = std::move(before);
+        m_pending.try_emplace(parameterId, std::move(edit));
+    }
+    return stamp;
 }
 
-CDeviceHeldValues::Bytes CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
+TypedEdit CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
     CAutoLock values(parameters.GetCriticalSection());
-    Bytes queued = Current(parameters, parameterId);
+    TypedEdit queued{parameters.GetEditStamps().Last(parameterId), Current(parameters, parameterId)};
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
         pending->second.queued.push_back(queued);
     return queued;
 }
 
-bool CDeviceHeldValues::Unqueue(PendingEdit& edit, const Bytes& typed) {
-    if (edit.queued.empty())
+bool CDeviceHeldValues::Unqueue(PendingEdit& edit, EditStamp stamp) {
+    const auto write = std::ranges::find(edit.queued, stamp, &TypedEdit::stamp);
+    if (write == edit.queued.end())
         return false;
-    const auto write = std::ranges::find(edit.queued, typed);
-    edit.queued.erase(write != edit.queued.end() ? write : edit.queued.begin());
+    edit.queued.erase(write);
     return true;
 }
 
-void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId, const Bytes& typed) {
+void CDeviceHeldValues::WriteRefused(IParameters& parameters, std::int32_t parameterId,
+                                     const TypedEdit& typed) {
     CAutoLock values(parameters.GetCriticalSection());
     const std::lock_guard lock(m_lock);
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
         return;
-    PendingEdit& edit = pending->second;
-    Unqueue(edit, typed);
-    // The last one still queued sends what it was queued with.
-    if (!edit.queued.empty())
-        WriteOnline(parameters, parameterId, edit.queued.back());
-    else
-        GiveUp(parameters, pending);
+    Unqueue(pending->second, typed.stamp);
+    NotSent(parameters, pending, typed.stamp);
 }
 
 CDeviceHeldValues::Bytes CDeviceHeldValues::Sending(IParameters& parameters, std::int32_t parameterId,
-                                                    const Bytes& typed) {
+                                                    const TypedEdit& typed) {
     CAutoLock values(parameters.GetCriticalSection());
-    Bytes sent = typed.empty() ? Current(parameters, parameterId) : typed;
+    const bool online = typed.bytes.empty();
+    Bytes sent = online ? Current(parameters, parameterId) : typed.bytes;
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
-        Unqueue(pending->second, typed);
+        Unqueue(pending->second, typed.stamp);
         if (!sent.empty()) {
             pending->second.sending = true;
+            pending->second.sendingEdit = online ? parameters.GetEditStamps().Last(parameterId) : typed.stamp;
             pending->second.heard = false;
         }
     }
@@ -150,34 +150,56 @@ CDeviceHeldValues::Bytes CDeviceHeldValues::DeviceValue(IParameters& parameters,
     return pending != m_pending.end() ? pending->second.deviceValue : online;
 }
 
+bool CDeviceHeldValues::NewerEditThanSent(IParameters& parameters, std::int32_t parameterId) {
+    CAutoLock values(parameters.GetCriticalSection());
+    const std::lock_guard lock(m_lock);
+    const auto pending = m_pending.find(parameterId);
+    // An edit accepted after the write began, with no pending edit then, is newer too.
+    return pending != m_pending.end() &&
+           (!pending->second.sending ||
+            parameters.GetEditStamps().Last(parameterId) > pending->second.sendingEdit);
+}
+
 bool CDeviceHeldValues::PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent,
-                                const Bytes& typed) {
+                                const TypedEdit& typed) {
     if (!sent.empty())
         return End(parameters, parameterId, sent, false);
     CAutoLock values(parameters.GetCriticalSection());
-    const Bytes current = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
         return false;
-    PendingEdit& edit = pending->second;
-    Unqueue(edit, typed);
-    // Another write of it stays queued and sends what it was queued with;
-    // the set shows that edit unless a newer one holds it.
-    if (!edit.queued.empty())
-        return !typed.empty() && current == typed && current != edit.queued.back() &&
-               WriteOnline(parameters, parameterId, edit.queued.back());
-    return GiveUp(parameters, pending);
+    Unqueue(pending->second, typed.stamp);
+    return NotSent(parameters, pending, typed.stamp);
 }
 
-bool CDeviceHeldValues::GiveUp(IParameters& parameters,
-                               std::map<std::int32_t, PendingEdit>::iterator pending) {
-    if (pending->second.sending) {
-        pending->second.newerNotSent = true;
+bool CDeviceHeldValues::NotSent(IParameters& parameters, Pending pending, EditStamp edit) {
+    PendingEdit& record = pending->second;
+    const EditStamp shown = parameters.GetEditStamps().Last(pending->first);
+    // A newer edit holds the set: it waits for its own write, or nobody asked for one.
+    if (shown > edit)
+        return false;
+    // Another write stays queued: the set shows the last of them, which sends what its edit typed.
+    if (!record.queued.empty()) {
+        const TypedEdit& last = record.queued.back();
+        if (last.stamp == shown || !WriteOnline(parameters, pending->first, last.bytes))
+            return false;
+        parameters.GetEditStamps().HoldsAgain(pending->first, last.stamp);
+        return true;
+    }
+    // Until the write on the way ends, what the device holds is not known.
+    if (record.sending) {
+        record.givenUp = std::max(record.givenUp, edit);
         return false;
     }
-    const bool putBack = WriteOnline(parameters, pending->first, pending->second.deviceValue);
-    parameters.GetEditStamps().Ended(pending->first);
+    return Finish(parameters, pending, false);
+}
+
+bool CDeviceHeldValues::Finish(IParameters& parameters, Pending pending, bool valueStays) {
+    const std::int32_t parameterId = pending->first;
+    const bool putBack = !valueStays && WriteOnline(parameters, parameterId, pending->second.deviceValue);
+    if (!valueStays)
+        parameters.GetEditStamps().Ended(parameterId);
     m_pending.erase(pending);
     return putBack;
 }
@@ -188,7 +210,6 @@ void CDeviceHeldValues::Took(IParameters& parameters, std::int32_t parameterId, 
 
 bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent, bool took) {
     CAutoLock values(parameters.GetCriticalSection());
-    const Bytes current = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
     const auto pending = m_pending.find(parameterId);
     if (pending == m_pending.end())
@@ -197,19 +218,16 @@ bool CDeviceHeldValues::End(IParameters& parameters, std::int32_t parameterId, c
     edit.sending = false;
     if (took && !edit.heard)
         edit.deviceValue = sent;
-    // A later write of it is queued: it sends what the set holds.
+    // A later write of it is queued: it sends what its edit typed.
     if (!edit.queued.empty())
         return false;
-    // Neither what was sent nor what the device holds: a newer edit, whose
-    // write follows unless it was given up.
-    const bool newerEdit = !sent.empty() && current != sent && current != edit.deviceValue;
-    if (newerEdit && !edit.newerNotSent)
+    // An edit accepted after the one sent: its write follows unless it was
+    // given up, or nobody asked for one.
+    const EditStamp shown = parameters.GetEditStamps().Last(parameterId);
+    const bool newerEdit = !sent.empty() && shown > edit.sendingEdit;
+    if (newerEdit && shown > edit.givenUp)
         return false;
-    const bool putBack = (newerEdit || !took) && WriteOnline(parameters, parameterId, edit.deviceValue);
-    if (newerEdit || !took)
-        parameters.GetEditStamps().Ended(parameterId);
-    m_pending.erase(pending);
-    return putBack;
+    return Finish(parameters, pending, took && !newerEdit);
 }
 
 void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploaded, EditStamp askedAt) {

@@ -1,28 +1,30 @@
 #pragma once
-// CDeviceHeldValues: what the DTM knows of the values the device holds, and
-// the pending edits of the online set.
-// The device's value: what a reply (read, write, method, upload) told on the
-// connection open now, since nothing ran that may have changed it unheard (a
-// method, a download, a raw command, a write whose outcome was lost). A write
-// of one value of a command sends the others only as such values: for a
-// pending edit of another value, the device's value it keeps.
-// A pending edit: an accepted edit of an online value whose write is queued
-// or on its way. It keeps the device's value of before the edit, replaced by
-// every reply that carries the value; no reply stores over it until its
-// write begins. Each write sends the bytes the online set held when the
-// queue took it, whenever it runs and however often it is tried. A write the device did not take, or whose
-// outcome nobody could learn, puts the device's value back into the online set, so that the set and
-// everything shown or saved from it hold what the device holds; a write the device took ends the pending
-// edit. A write ends for the bytes it sent: a newer edit of the value, made while it was on the way, stays in
-// the online set for its own write, which then keeps what the device holds by the end of the first. A write
-// given up unsent while another of the value is on the way waits for that one's end to learn what the device
-// holds. An edit whose write the queue refused keeps nothing: the online set gets back the edit whose write
-// is still queued, else the device's value. An edit that ends without its value staying withdraws its edit
-// stamp: no reply is kept out for it. An edit nobody asked to write is replaced by the replies and uploads of
-// work asked for after it. Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds on
-// the worker, all with the parameters' critical section held; the others on the worker or the thread that
-// removes queued writes. m_lock guards the maps; the parameters' critical section is taken before m_lock when
-// both are. Owner: the DTM core, by value.
+// CDeviceHeldValues: what the DTM knows of the values the device holds, and the pending edits of the online
+// set: the one place of an edit's life.
+// The device's value: what a reply (read, write, method, upload) told on the connection open now, since
+// nothing ran that may have changed it unheard (a method, a download, a raw command, a write whose outcome
+// was lost). A write of one value of a command sends the others only as such values: for a pending edit of
+// another value, the device's value it keeps.
+// An edit's life: accepted (Edited gives it its stamp, its identity from then on) -> its write queued
+// (WriteQueued) or refused (WriteRefused) -> on its way (Sending) -> ended: taken (Took), refused, lost or
+// never sent (PutBack), or replaced: by a newer edit, or, with no write asked for, by the replies and uploads
+// of work asked for after it. Queued writes, the write on its way and "a newer edit" are known by their
+// edits' stamps, never by their bytes: two edits may type the same bytes.
+// A pending edit: an accepted edit of an online value whose write is queued or on its way. It keeps the
+// device's value of before the edit, replaced by every reply that carries the value; no reply stores over it
+// until its write begins. Each write sends the bytes its edit typed, whenever it runs and however often it
+// is tried. A write the device did not take, or whose outcome nobody could learn, puts the device's value
+// back into the online set, so that the set and everything shown or saved from it hold what the device
+// holds; a write the device took ends the pending edit. A write ends for its own edit: a newer edit, made
+// while it was on the way, stays in the online set for its own write, which then keeps what the device holds
+// by the end of the first. A write that will not be sent takes its edit out of the online set: the set gets
+// back the edit whose write is still queued, else the device's value (once a write on the way ends, which
+// tells what the device holds); a newer edit stays. An edit that ends without its value staying ends its
+// stamp in the same step: no reply is kept out for it.
+// Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds on the worker, all with the
+// parameters' critical section held; the others on the worker or the thread that removes queued writes.
+// m_lock guards the maps; the parameters' critical section is taken before m_lock, and the edit stamps' lock
+// after it, when they are. Owner: the DTM core, by value.
 #include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -67,31 +69,30 @@ public:
 
     // --- Pending edits
 
-    // The online set took an edit of the parameter; `before` is what it held
-    // just before, read in the same hold of the parameters' lock. Kept unless
+    // The online set took an edit of the parameter: its stamp, which names
+    // it from now on. `before` is what the set held just before, read in the
+    // same hold of the parameters' lock, which the caller holds. Kept unless
     // a pending edit is kept already: the device still holds its value until a write ends.
-    void Edited(std::int32_t parameterId, Bytes before);
-    // The queue is about to take a write of the parameter: the online bytes
-    // now, which the write sends, whenever it runs.
-    Bytes WriteQueued(IParameters& parameters, std::int32_t parameterId);
-    // The queue did not take the write WriteQueued announced with `typed`:
-    // the online set gets back the edit whose write is still queued, else
-    // the device's value (once a write on the way ends).
-    void WriteRefused(IParameters& parameters, std::int32_t parameterId, const Bytes& typed);
-    // A write of the parameter starts with the bytes it was queued with
-    // (empty: the online ones), which it returns, marked as on the way until
-    // Took or PutBack with them.
-    Bytes Sending(IParameters& parameters, std::int32_t parameterId, const Bytes& typed);
+    EditStamp Edited(IParameters& parameters, std::int32_t parameterId, Bytes before);
+    // The queue is about to take a write of the parameter: the edit the
+    // online set holds and its bytes, which the write sends, whenever it runs.
+    TypedEdit WriteQueued(IParameters& parameters, std::int32_t parameterId);
+    // The queue did not take the write of `typed` that WriteQueued announced.
+    void WriteRefused(IParameters& parameters, std::int32_t parameterId, const TypedEdit& typed);
+    // The write of `typed` starts with its bytes (none: the online ones),
+    // which it returns, marked as on the way until Took or PutBack.
+    Bytes Sending(IParameters& parameters, std::int32_t parameterId, const TypedEdit& typed);
     // What a write of another value carries for this one: the device's value
     // a pending edit keeps, else the online bytes. Empty when it has none.
     Bytes DeviceValue(IParameters& parameters, std::int32_t parameterId);
-    // A write failed. `sent` empty: the write queued with `typed` was never
-    // sent; the online set gets back the edit whose write stays queued, else
-    // the device's value, or once a write on the way ends. Else the write on
-    // the way ended: the device's value goes back unless a newer edit, whose
-    // write follows, holds the set. False when nothing was put back.
+    // Whether the online set holds a newer edit than the one whose write is
+    // on its way: it waits for its own write, and no read-back asks over it.
+    bool NewerEditThanSent(IParameters& parameters, std::int32_t parameterId);
+    // A write failed. `sent` empty: the write of `typed` was never sent.
+    // Else the write on the way ended: the device's value goes back unless a
+    // newer edit, whose write follows, holds the set. False when nothing was put back.
     bool PutBack(IParameters& parameters, std::int32_t parameterId, const Bytes& sent = {},
-                 const Bytes& typed = {});
+                 const TypedEdit& typed = {});
     // The device took `sent`, or a read-back after the write told what it
     // holds: the pending edit ends unless a newer one waits for its write.
     void Took(IParameters& parameters, std::int32_t parameterId, const Bytes& sent);
@@ -107,21 +108,27 @@ public:
 private:
     struct PendingEdit {
         Bytes deviceValue;
-        std::deque<Bytes> queued;  // per write of it queued that has not begun, the bytes it sends
-        bool sending = false;      // a write of the parameter is on the way
-        bool heard = false;        // a reply told the value since the write began
-        bool newerNotSent = false; // a later write was given up meanwhile
+        std::deque<TypedEdit> queued; // per write of it queued that has not begun, its edit, oldest first
+        bool sending = false;         // a write of the parameter is on the way
+        EditStamp sendingEdit = 0;    // the edit whose write is, or was last, on the way
+        bool heard = false;           // a reply told the value since the write began
+        EditStamp givenUp = 0;        // the latest edit whose write was given up while one was on the way
     };
+    using Pending = std::map<std::int32_t, PendingEdit>::iterator;
     // Ends the write on the way; `took`: the device holds what it sent or
     // what a reply told since.
     bool End(IParameters& parameters, std::int32_t parameterId, const Bytes& sent, bool took);
-    // A write of the pending edit will not be sent: the online set gets back
-    // the device's value, or once the write on the way ends. Both locks held.
-    bool GiveUp(IParameters& parameters, std::map<std::int32_t, PendingEdit>::iterator pending);
+    // The write of `edit` will not be sent: if the online set holds that
+    // edit, it gets back the edit whose write is still queued, else the
+    // device's value, or once the write on the way ends. Both locks held.
+    bool NotSent(IParameters& parameters, Pending pending, EditStamp edit);
+    // The pending edit ends; unless its value stays, the online set gets back
+    // the device's value and the edit's stamp ends with it. Both locks held.
+    bool Finish(IParameters& parameters, Pending pending, bool valueStays);
     // An edit with no write queued or on its way: nobody asked to write it.
     static bool IsUnwritten(const PendingEdit& edit);
-    // Removes the queued write of `typed`, else the oldest; false when none was queued.
-    static bool Unqueue(PendingEdit& edit, const Bytes& typed);
+    // Removes a queued write of `edit`; false when none was queued.
+    static bool Unqueue(PendingEdit& edit, EditStamp stamp);
 
     const std::function<std::uint32_t()> m_confirmedConnection;
     std::mutex m_lock;

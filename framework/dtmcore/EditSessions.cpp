@@ -92,10 +92,10 @@ HRESULT CEditSessions::RequestWrite(LONG parameterSet, BSTR viewId, LONG paramet
 HRESULT CEditSessions::EnterWrite(LONG parameterSet, BSTR data, const std::wstring& viewId,
                                   VARIANT_BOOL* accepted) {
     // Announced before the queue may hand it to the worker; the write sends
-    // the bytes taken now. A pending edit whose write the queue did not take
-    // keeps nothing.
+    // the edit the online set holds now, with its bytes. A pending edit whose
+    // write the queue did not take keeps nothing.
     const auto parameterId = [&] { return static_cast<std::int32_t>(UnsignedNumber(BstrText(data))); };
-    CDeviceHeldValues::Bytes typed;
+    TypedEdit typed;
     UpdateHeldValues(L"CEditSessions::ManageEditSession",
                      [&](CDeviceHeldValues& held, IParameters& parameters) {
                          typed = held.WriteQueued(parameters, parameterId());
@@ -110,7 +110,7 @@ HRESULT CEditSessions::EnterWrite(LONG parameterSet, BSTR data, const std::wstri
 }
 
 HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted,
-                             const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed) {
+                             const std::wstring& viewId, const TypedEdit& typed) {
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::_ManageEditSession";
     try {
         const bool stopping = m_core.IsStoppingDeviceWork();
@@ -157,7 +157,7 @@ bool CEditSessions::Queue(std::unique_ptr<CommandRequest>& request, bool atFront
 }
 
 bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
-                           const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed) {
+                           const std::wstring& viewId, const TypedEdit& typed) {
     auto request = std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, editAction,
                                                     data, viewId, L"");
     request->typed = typed;
@@ -471,7 +471,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
         if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
             unread.cause != FailureCause::None) {
-            EndFailedWrite(parameterSet, exchange->parameterId, unread, sent);
+            EndFailedWrite(parameterSet, exchange->parameterId, unread, sent, request.typed);
             return true;
         }
         exchange->values = ValuesTheWriteSends(request, sent);
@@ -490,7 +490,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
-            EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent);
+            EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
     }
@@ -498,8 +498,9 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
 }
 
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
-                                   const Failure& failure, const CDeviceHeldValues::Bytes& sent) {
-    NotifyWriteFailed(parameterSet, parameterId, failure, sent);
+                                   const Failure& failure, const CDeviceHeldValues::Bytes& sent,
+                                   const TypedEdit& typed) {
+    NotifyWriteFailed(parameterSet, parameterId, failure, sent, typed);
     // The writes queued behind it would each wait for a device out of reach.
     if (TraitsOf(failure.cause).deviceOutOfReach)
         FailQueuedWrites();
@@ -571,7 +572,7 @@ bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::
         // is not asked over it. One typed while the read is on its way is
         // kept by the stamp of the write's work, which the read-back serves.
         IParameters& parameters = Require(model->GetParameters(), L"parameters");
-        if (!sent.empty() && CDeviceHeldValues::Current(parameters, parameterId) != sent)
+        if (!sent.empty() && m_core.GetDeviceHeldValues().NewerEditThanSent(parameters, parameterId))
             return false;
         return Require(model->GetCommunicationService(), L"communication service").ReadBack(parameterId);
     }
@@ -582,8 +583,7 @@ bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::
 }
 
 void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
-                                           const CDeviceHeldValues::Bytes& sent,
-                                           const CDeviceHeldValues::Bytes& typed) {
+                                           const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed) {
     UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
                      [&](CDeviceHeldValues& held, IParameters& parameters) {
                          // The value read back is what the device holds now.
@@ -609,10 +609,11 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 }
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                                      const Failure& failure, const CDeviceHeldValues::Bytes& sent) {
+                                      const Failure& failure, const CDeviceHeldValues::Bytes& sent,
+                                      const TypedEdit& typed) {
     const FailureCauseTraits& traits = TraitsOf(failure.cause);
     if (traits.notSent) {
-        NotifyWriteNotSent(parameterSet, parameterId, failure, sent);
+        NotifyWriteNotSent(parameterSet, parameterId, failure, sent, typed);
         return;
     }
     const bool lost = traits.deviceOutOfReach;
@@ -641,7 +642,7 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     if (!failure.reason.empty())
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
     if (IsOnlineParameterSet(parameterSet))
-        KeepWhatTheDeviceHolds(parameterId, readBack, sent);
+        KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
@@ -652,7 +653,7 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 // device out of reach is told as a lost connection.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
                                        const Failure& why, const CDeviceHeldValues::Bytes& sent,
-                                       const CDeviceHeldValues::Bytes& typed) {
+                                       const TypedEdit& typed) {
     if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const FailureCauseTraits& traits = TraitsOf(why.cause);

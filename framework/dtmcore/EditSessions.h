@@ -10,8 +10,10 @@
 // A pre- or post-edit action shows the user interfaces an edit-action page
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
-// An online write takes, when the queue takes it, the bytes it sends for its
-// value, records the view that asked for it (none for edit action 5), and
+// An online write takes, when the queue takes it, the edit it writes (named
+// by its stamp) with the bytes it sends for its value, and ends naming that
+// edit (CDeviceHeldValues keeps its life); it records the view that asked
+// for it (none for edit action 5), and
 // runs at the front of the queue behind the writes asked for before it; for
 // the other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
@@ -111,12 +113,12 @@ private:
     // within the bookkeeping of their pending edits.
     // An online write records the view that asked for it and the bytes it sends.
     HRESULT Enter(LONG parameterSet, LONG editAction, BSTR data, VARIANT_BOOL* accepted,
-                  const std::wstring& viewId = {}, const CDeviceHeldValues::Bytes& typed = {});
+                  const std::wstring& viewId = {}, const TypedEdit& typed = {});
     // An online write of a view (none: edit action 5).
     HRESULT EnterWrite(LONG parameterSet, BSTR data, const std::wstring& viewId, VARIANT_BOOL* accepted);
     // The entry after the refusals; the answer for `accepted`.
     bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
-                const std::wstring& viewId, const CDeviceHeldValues::Bytes& typed);
+                const std::wstring& viewId, const TypedEdit& typed);
     // Hands the request to the worker; a refused one stays with the caller.
     bool Queue(std::unique_ptr<CommandRequest>& request, bool atFront);
     // The page of a pre- or post-edit action, shown to every user interface.
@@ -135,8 +137,9 @@ private:
     bool ExecuteFromOnlineView(const CommandRequest& request);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
+    // `typed`: the edit the write was queued with.
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
-                        const CDeviceHeldValues::Bytes& sent);
+                        const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
     // Reads, before a write, each other value its command carries that is
     // neither a pending edit nor known on this connection; the failure to
     // tell as the write's, which then is not sent, else none.
@@ -148,28 +151,28 @@ private:
                                                      CDeviceHeldValues::Bytes& sent);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
-    // `sent`: the online bytes the write sent, empty for one never sent.
+    // `sent`: the online bytes the write sent, empty for one never sent;
+    // `typed`: the edit it was queued with.
     void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
-                           const CDeviceHeldValues::Bytes& sent = {});
+                           const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
     // Reads the parameter back from the device (the communication service's
     // read-back, within the write's work: an edit accepted since the write was
     // asked for stays); false when no command reads it, a newer edit than
-    // `sent` (the write's bytes; empty: none) waits for its own write, or the
-    // read failed as well.
+    // the one the write sent (`sent`: its bytes; empty: none) waits for its
+    // own write, or the read failed as well.
     bool ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit.
     // A newer edit than `sent` stays for its own write.
-    // `typed`: the bytes a write never sent was queued with.
+    // `typed`: the edit a write never sent was queued with.
     void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, const CDeviceHeldValues::Bytes& sent,
-                                const CDeviceHeldValues::Bytes& typed = {});
+                                const TypedEdit& typed = {});
     // Runs `update` on the held values and the model's parameters; a failure is logged.
     void UpdateHeldValues(const wchar_t* function,
                           const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
     // A write that was never sent fails naming why; `sent`: what it would have sent.
     void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, const Failure& why,
-                            const CDeviceHeldValues::Bytes& sent = {},
-                            const CDeviceHeldValues::Bytes& typed = {});
+                            const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
     void NotifyWriteNotSent(const CommandRequest& request, const Failure& why);
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();

@@ -120,10 +120,8 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
         CDeviceHeldValues::Bytes before =
             parameters ? CDeviceHeldValues::Current(*parameters, parameterId) : CDeviceHeldValues::Bytes();
         Bstr text(service.SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
-        if (parameters && text.Str().empty()) {
-            parameters->GetEditStamps().Edited(parameterId);
-            m_core.GetDeviceHeldValues().Edited(parameterId, std::move(before));
-        }
+        if (parameters && text.Str().empty())
+            m_core.GetDeviceHeldValues().Edited(*parameters, parameterId, std::move(before));
         values.Unlock();
         if (answer)
             *answer = text.Detach();
