@@ -1306,36 +1306,61 @@ TEST_F(HeldValuesAroundWrites, ACancelForOneViewTakesOffExactlyThatViewsWrites) 
 }
 
 // Each edit is known by its own identity, never by its bytes: window A
-// types 2.5 and 7.5, each with its write; window B types 2.5 again, asks its
-// write and cancels it. The cancel takes off B's write, not A's first write
-// of the same bytes, and the online set gets back A's 7.5 at once. A's writes
-// send 2.5, then 7.5, and the online set ends holding what the device took.
-TEST_F(HeldValuesAroundWrites, ACancelOfAnEditEqualToAnEarlierQueuedOneTakesOffThatEditsWrite) {
-    const auto typeAndRequest = [&](const wchar_t* typed, const wchar_t* view) {
+// types 2.5 and 7.5, each with its write; window B then types 2.5 again, and
+// its write is taken off the queue by a cancel for B's view, or refused by
+// the full queue. Exactly B's write ends, not A's of the same bytes; the
+// online set gets back A's 7.5 at once, A's writes send 2.5, then 7.5, and
+// the online set ends holding what the device took.
+TEST_F(HeldValuesAroundWrites, AnEntryEqualToAnEarlierQueuedOneEndsOnlyItsOwnWrite) {
+    const auto type = [&](const wchar_t* typed) {
         Bstr answer;
         EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
         EXPECT_EQ(answer.Str(), L"");
-        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(view).Get(), kDamping, 0, 0), S_OK);
     };
-    HoldWorker();
-    const std::size_t writes = Sent(kWriteDamping);
-    const std::size_t before = OutcomesSoFar();
-    VARIANT_BOOL done = VARIANT_FALSE;
-    OnFrame([&] {
-        typeAndRequest(L"2.5", L"uiA");
-        typeAndRequest(L"7.5", L"uiA");
-        typeAndRequest(L"2.5", L"uiB");
-        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"uiB").Get(), VARIANT_FALSE, &done), S_OK);
-    });
-    EXPECT_EQ(done, VARIANT_TRUE);
-    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5) << "A's edit, whose write stays queued";
-    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
-    EXPECT_EQ(Outcomes(before, 3), (Texts{L"552", L"553", L"553"}));
-    WaitUntilSettled();
-    EXPECT_EQ(Requests(kWriteDamping, writes),
-              (std::vector<fixtures::Bytes>{fixtures::FloatBytes(2.5f), fixtures::FloatBytes(7.5f)}));
-    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
-    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    // S_FALSE: refused.
+    const auto request = [&](const wchar_t* view, HRESULT queued = S_OK) {
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(view).Get(), kDamping, 0, 0), queued);
+    };
+    const struct {
+        const char* name;
+        bool cancelled; // else refused by the full queue
+        Texts outcomes;
+    } cases[] = {
+        {"B's write cancelled", true, {L"552", L"553", L"553"}},
+        {"B's write refused", false, {L"553", L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+        WaitUntilSettled();
+        HoldWorker();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t before = OutcomesSoFar();
+        VARIANT_BOOL done = VARIANT_FALSE;
+        OnFrame([&] {
+            type(L"2.5");
+            request(L"uiA");
+            type(L"7.5");
+            request(L"uiA");
+            type(L"2.5");
+            if (!c.cancelled)
+                SetMaxQueuedRequestsHere(0);
+            request(L"uiB", c.cancelled ? S_OK : S_FALSE);
+            if (c.cancelled)
+                EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"uiB").Get(), VARIANT_FALSE, &done), S_OK);
+            else
+                SetMaxQueuedRequestsHere(20);
+        });
+        EXPECT_EQ(done, c.cancelled ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5) << "A's edit, whose write stays queued";
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        WaitUntilSettled();
+        EXPECT_EQ(Requests(kWriteDamping, writes),
+                  (std::vector<fixtures::Bytes>{fixtures::FloatBytes(2.5f), fixtures::FloatBytes(7.5f)}));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    }
 }
 
 // Writes run in the order their edits were accepted, and a write carries,
