@@ -8,9 +8,10 @@
 // meanwhile is never overwritten and its own write sends it.
 // An edit's stamp is its identity for its whole life: its write is queued,
 // sent and ended naming it (TypedEdit), and "a newer edit" is one with a
-// later stamp, never one with other bytes. The life of an edit waiting for
-// its write is kept by CDeviceHeldValues, which ends it and its stamp here in
-// one step.
+// later stamp, never one with other bytes. The rest of an edit's life (its
+// writes queued and on their way) is kept in one place above, the DTM core's
+// held values (CDeviceHeldValues): only it changes the stamps, and it ends
+// an edit and its stamp in one step.
 // The clock is one for the process: stamps of the data sets of another
 // device model compare with these.
 // Thread: any; m_lock guards m_lastEdit and is taken last (after the
