@@ -415,11 +415,15 @@ protected:
     void Before(std::uint8_t command, std::function<void()> meanwhile) {
         Before(command, [meanwhile = std::move(meanwhile)](fixtures::HartReply&) { meanwhile(); });
     }
-    // On the frame's thread: the value typed and its write asked for.
-    void Type(LONG id, const wchar_t* typed) {
+    // On the frame's thread: the value typed, no write asked for yet.
+    void Accept(LONG id, const wchar_t* typed) {
         Bstr answer;
         EXPECT_EQ(Access()->SetEngineeringValue(2, id, Bstr(typed).Get(), answer.Put()), S_OK);
         EXPECT_EQ(answer.Str(), L"");
+    }
+    // On the frame's thread: the value typed and its write asked for.
+    void Type(LONG id, const wchar_t* typed) {
+        Accept(id, typed);
         EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"TRUE");
     }
     void TypeDamping(const wchar_t* typed) { Type(kDamping, typed); }
@@ -520,9 +524,11 @@ protected:
         EXPECT_EQ(done, VARIANT_TRUE);
     }
     void TypeRefused(LONG id, const wchar_t* typed) {
-        Bstr answer;
-        EXPECT_EQ(Access()->SetEngineeringValue(2, id, Bstr(typed).Get(), answer.Put()), S_OK);
-        EXPECT_EQ(answer.Str(), L"");
+        Accept(id, typed);
+        AskRefused(id);
+    }
+    // On the frame's thread: the write of a typed value asked for and refused by the full queue.
+    void AskRefused(LONG id) {
         SetMaxQueuedRequestsHere(0);
         EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"FALSE");
         SetMaxQueuedRequestsHere(20);
@@ -1148,12 +1154,21 @@ TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverAL
 // The device answers a write busy once; while that answer is on its way, a
 // value the write's command carries (the same or the other) is typed, and
 // its write taken off the queue (then, or while the retry's answer is on its
-// way), refused by the full queue or queued. Every
-// try of the write sends the first try's bytes: what its own edit typed, and
-// for the other value what the device holds. The device and the online set
-// end holding the same values.
+// way), refused by the full queue or queued; or the other value's write is
+// asked for (and cancelled or refused) only while the retry's answer is on
+// its way, so that the typed value waits in the online set when the retry
+// goes out. Every try of the write sends the first try's bytes: what its own
+// edit typed, and for the other value what the device holds. The device and
+// the online set end holding the same values.
 TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
-    enum class Meanwhile { Cancelled, CancelledDuringTheRetry, Refused, Queued };
+    enum class Meanwhile {
+        Cancelled,
+        CancelledDuringTheRetry,
+        AskedAndCancelledDuringTheRetry,
+        Refused,
+        RefusedDuringTheRetry,
+        Queued
+    };
     const TypedValue& damping = kTypedValues[0];
     const TypedValue& upper = kTypedValues[1];
     const TypedValue& lower = kTypedValues[2];
@@ -1169,12 +1184,22 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
         {"upper range value typed again, cancelled", upper, upper, Meanwhile::Cancelled, {L"552", L"553"}},
         {"upper range value typed again, refused", upper, upper, Meanwhile::Refused, {L"553"}},
         {"the lower range value typed, cancelled", upper, lower, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"the lower range value typed, its write asked and cancelled during the retry",
+         upper,
+         lower,
+         Meanwhile::AskedAndCancelledDuringTheRetry,
+         {L"552", L"553"}},
         {"the lower range value typed, cancelled during the retry",
          upper,
          lower,
          Meanwhile::CancelledDuringTheRetry,
          {L"552", L"553"}},
         {"the lower range value typed, refused", upper, lower, Meanwhile::Refused, {L"553"}},
+        {"the lower range value typed, refused during the retry",
+         upper,
+         lower,
+         Meanwhile::RefusedDuringTheRetry,
+         {L"553"}},
         {"the lower range value typed, queued", upper, lower, Meanwhile::Queued, {L"553", L"553"}},
     };
     // The online set learns the three values first.
@@ -1202,15 +1227,25 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
                 if (command != write)
                     return;
                 const int reply = ++*replies;
+                const bool askedDuringTheRetry = meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry ||
+                                                 meanwhile == Meanwhile::RefusedDuringTheRetry;
                 if (reply == 1 && meanwhile == Meanwhile::Cancelled)
                     TypeAndCancel(id, typed.c_str());
                 else if (reply == 1 && meanwhile == Meanwhile::Refused)
                     TypeRefused(id, typed.c_str());
+                else if (reply == 1 && askedDuringTheRetry)
+                    Accept(id, typed.c_str());
                 else if (reply == 1)
                     Type(id, typed.c_str());
-                else if (reply == 2 && meanwhile == Meanwhile::CancelledDuringTheRetry) {
+                else if (reply == 2 && meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)
+                    EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"TRUE");
+                else if (reply == 2 && meanwhile == Meanwhile::RefusedDuringTheRetry)
+                    AskRefused(id);
+                if (reply == 2 && (meanwhile == Meanwhile::CancelledDuringTheRetry ||
+                                   meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)) {
                     VARIANT_BOOL done = VARIANT_FALSE;
                     EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+                    EXPECT_EQ(done, VARIANT_TRUE) << "the other value's write waited in the queue";
                 }
             });
         Edit(c.written.id, Typed(first).c_str());
