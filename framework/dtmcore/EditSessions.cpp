@@ -48,7 +48,6 @@
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
-constexpr std::int32_t kIdentityConfirmed = 1;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -444,17 +443,20 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         m_core.RequestPrint(SignedNumber(data));
         return true;
     }
+    Failure unchecked;
     try {
-        m_core.EnsureIdentityAndConsistency();
+        unchecked = m_core.EnsureIdentityAndConsistency();
     } catch (...) {
         // The check itself failed: the write was not sent, and says why.
         if (editAction == kWrite)
             NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
         throw;
     }
-    if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
+    // The check's failure, as it decided it. A connection that ends after a
+    // check that passed fails the exchange at the access, for that.
+    if (unchecked.cause != FailureCause::None) {
         if (editAction == kWrite)
-            NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
+            NotifyWriteNotSent(request, unchecked);
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;

@@ -41,6 +41,9 @@ struct FailureCauseTraits {
     bool deviceOutOfReach;
     // The text that tells the cause; empty for one told by its own reason.
     const wchar_t* textKey;
+    // The text names the failure's reason; any other reason (an identity
+    // check's finding) says more than the cause's text.
+    bool reasonInText;
 };
 
 // A failure as it is told: its cause and the reason it came with (the
@@ -58,3 +61,6 @@ FailureCause CauseOf(const CBaseException& failure);
 Failure FailureOf(const CBaseException& failure);
 // The cause's text in the user's language; the failure's own reason for one that has no text.
 std::wstring TextOf(FailureCause cause, const std::wstring& reason = {});
+// Why it failed, in one text: the reason it came with (an identity check's
+// finding, the device's refusal), else its cause's text.
+std::wstring ReasonOf(const Failure& failure);
