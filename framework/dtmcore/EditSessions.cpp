@@ -388,7 +388,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request, Failure{FailureCause::ConnectionLost, {}});
+            NotifyWriteNotSent(request, Failure{FailureCause::NoCommunication, {}});
         return;
     }
     if (request.editAction == kPreEditAction)

@@ -17,6 +17,7 @@ constexpr FailureCauseTraits kTraits[] = {
     {FailureCause::Cancelled,        0,                                 L"cancelled",        true,  false, false, L"FAILURE_CANCELLED",          false},
     {FailureCause::Released,         0,                                 L"released",         true,  false, false, L"FAILURE_RELEASED",           false},
     {FailureCause::ConnectionLost,   ErrorCode::kNoConnection,          L"connectionLost",   true,  false, true,  kCommunicationLost,            false},
+    {FailureCause::NoCommunication,  0,                                 L"noCommunication",  true,  false, false, L"FAILURE_NO_COMMUNICATION",   false},
     {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,      L"deviceNotChecked", true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED", false},
     {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,       L"frameRefused",     true,  false, false, L"FAILURE_FRAME_REFUSED",      true},
     {FailureCause::NoAnswer,         ErrorCode::kNoResponse,            L"noAnswer",         false, true,  true,  kCommunicationLost,            false},

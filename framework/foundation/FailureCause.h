@@ -18,6 +18,7 @@ enum class FailureCause {
     Cancelled,        // taken off the queue by a cancel
     Released,         // dropped by a release of the communication
     ConnectionLost,   // no connection to send on
+    NoCommunication,  // no communication to connect through: none given by the frame, or released
     DeviceNotChecked, // the device on the connection is not confirmed
     FrameRefused,     // the frame's request call failed on an open connection
     NoAnswer,         // sent, and no answer came (silence, the frame's abort)

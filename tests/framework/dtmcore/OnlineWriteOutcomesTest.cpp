@@ -337,6 +337,53 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
     }
 }
 
+// A write asked while no communication is set up, as the frame gave none
+// or released the one it gave, is not sent for want of it: no connection is
+// told lost, and nothing reaches the device.
+class WritesWithoutCommunication : public OnlineWriteOutcomes {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    }
+};
+
+TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the frame gave none", [] {}},
+        {"the frame released the one it gave",
+         [&] {
+             ASSERT_EQ(SetCommunication(), L"TRUE");
+             StartSession();
+             EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+             ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+             EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+         }},
+    };
+    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.arrange());
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t outcomes = OutcomesSoFar();
+
+        WriteDamping(1);
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent(L"noCommunication")});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
+        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+        EXPECT_TRUE(
+            std::ranges::none_of(told, [&](const fixtures::FrameEvent& e) { return e.second == lost; }));
+    }
+}
+
 // A value that no write sends (the device's identification) is refused as
 // it is typed for the online set: no write of it is told as done.
 TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTyped) {
