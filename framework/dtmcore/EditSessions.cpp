@@ -532,15 +532,16 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
                     failure.GetText(), failure.GetDetails());
     // Told as the write's outcome: not sent, because of the read. A read
     // that never left names its own cause, as the write would have; one that
-    // found the device out of reach leaves the write unsent for that; any
-    // other failure of the read is the write's reason.
+    // found the device out of reach leaves the write unsent for that; after
+    // any other failure of the read the write was not sent for want of those
+    // values, which the device did not refuse.
     const Failure read = FailureOf(failure);
     const FailureCauseTraits& traits = TraitsOf(read.cause);
     if (traits.notSent)
         return read;
     if (traits.deviceOutOfReach)
         return Failure{FailureCause::ConnectionLost, {}};
-    return Failure{FailureCause::Refused, GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ")};
+    return Failure{FailureCause::ValuesNotRead, {}};
 }
 
 CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,

@@ -20,6 +20,7 @@ constexpr FailureCauseTraits kTraits[] = {
     {FailureCause::NoCommunication,  0,                                 L"noCommunication",  true,  false, false, L"FAILURE_NO_COMMUNICATION",   false},
     {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,      L"deviceNotChecked", true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED", false},
     {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,       L"frameRefused",     true,  false, false, L"FAILURE_FRAME_REFUSED",      true},
+    {FailureCause::ValuesNotRead,    0,                                 L"valuesNotRead",    true,  false, false, L"FAILURE_VALUES_NOT_READ",    false},
     {FailureCause::NoAnswer,         ErrorCode::kNoResponse,            L"noAnswer",         false, true,  true,  kCommunicationLost,            false},
     {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",       false, true,  false, L"FAILURE_ANSWER_LOST",        false},
     {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,       L"incomplete",       false, true,  false, L"FAILURE_REPLY_INCOMPLETE",   false},

@@ -279,6 +279,8 @@ TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOut
          L"##ONLINEUI_STATUS_CONNECTION_LOST", true},
         {"no communication", L"connectionLost='0' notSent='noCommunication'", true,
          L"##ONLINEUI_STATUS_NO_COMMUNICATION", false},
+        {"the other values not read", L"connectionLost='0' notSent='valuesNotRead'", true,
+         L"##ONLINEUI_STATUS_VALUES_NOT_READ", false},
         {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L"", false},
     };
     for (const auto& c : cases) {
