@@ -18,6 +18,7 @@
 #include "framework/foundation/AutoFlag.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/SourceLocation.h"
@@ -138,19 +139,16 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // as the failed read it is, and the write stays done.
     if (written)
         return;
-    // After a communication error nobody knows whether the device took the
-    // value; nor after a reply that lacks the value the device set.
-    const bool answerLost = error.GetCode() == ErrorCode::kFdtCommunicationError;
-    const bool replyIncomplete = error.GetCode() == ErrorCode::kIncompleteReply;
-    // A refusal no notification describes (a response code the command does not list) carries its reason.
-    const bool refusedWithReason = error.GetCode() == ErrorCode::kUnexpectedResponse;
-    if (error.HasError())
-        ReportFailure(error, parameterId,
-                      answerLost          ? L"ERROR_WRITING_PARAM_ANSWER_LOST"
-                      : replyIncomplete   ? L"ERROR_WRITING_PARAM_REPLY_INCOMPLETE"
-                      : refusedWithReason ? L"ERROR_WRITING_PARAM_REFUSED"
-                                          : L"ERROR_WRITING_PARAM",
-                      L"Error writing parameter");
+    if (!error.HasError())
+        return;
+    // The message tells the cause the failure carries, as decided where it
+    // happened: whether anything went out, whether the device may have taken
+    // the value. A failure with no cause of its own (a refusal its response
+    // code's notification told) says only that the value was not written.
+    const Failure failure = FailureOf(error);
+    const std::wstring why = failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
+    ReportFailure(error, parameterId, why.empty() ? L"ERROR_WRITING_PARAM" : L"ERROR_WRITING_PARAM_BECAUSE",
+                  L"Error writing parameter", why);
 }
 
 std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
@@ -167,8 +165,9 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, con
 }
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
-                                          const wchar_t* existingKey, const wchar_t* logMessage) {
-    const std::wstring message = FailureMessage(parameterId, existingKey, error.GetDetails());
+                                          const wchar_t* existingKey, const wchar_t* logMessage,
+                                          const std::wstring& reason) {
+    const std::wstring message = FailureMessage(parameterId, existingKey, reason);
     Log(LogLevel::Error, logMessage, message);
     if (m_notification)
         m_notification->SignalError(message);

@@ -126,7 +126,8 @@ private:
                                 const std::wstring& reason) const;
     // Logs and signals the failure, clears the optimizer and throws it again.
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
-                                    const wchar_t* existingKey, const wchar_t* logMessage);
+                                    const wchar_t* existingKey, const wchar_t* logMessage,
+                                    const std::wstring& reason = {});
 
     std::uint32_t m_workDepth = 0;
     EditStamp m_workAskedAt = 0; // while m_workDepth > 0

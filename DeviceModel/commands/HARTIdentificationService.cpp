@@ -25,7 +25,7 @@ void CHARTIdentificationService::SetExpectedIdentity(std::uint8_t manufacturerId
 bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     m_confirmedReply.clear();
     bool expected = false;
-    m_failureKey = kNotChecked;
+    m_finding = IdentityFinding::NotChecked;
     CBaseException failure;
     try {
         expected = ReadAndCompare();
@@ -34,7 +34,7 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
     else if (expected) {
-        m_failureKey = kNoFailure;
+        m_finding = IdentityFinding::Confirmed;
         return true;
     }
     // Whatever the device was confirmed as before, nothing more goes to it unchecked.
@@ -47,17 +47,17 @@ bool CHARTIdentificationService::IsStillConfirmed() {
     return m_access != nullptr && m_access->IsIdentityConfirmed();
 }
 
-const wchar_t* CHARTIdentificationService::FailureOf(const HARTResponseStatus& status) {
+std::optional<IdentityFinding> CHARTIdentificationService::RefusalOf(const HARTResponseStatus& status) {
     // A communication status (parity, framing, overrun) means the reply was lost on the line.
     if (status.kind == HARTResponseStatus::kCommunicationStatus)
-        return kCommunicationLost;
+        return IdentityFinding::OutOfReach;
     switch (status.value) {
     case kBusyCode:
-        return kDeviceBusy;
+        return IdentityFinding::Busy;
     case kAccessRestrictedCode:
-        return kAccessRestricted;
+        return IdentityFinding::AccessRestricted;
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -72,7 +72,7 @@ bool CHARTIdentificationService::ReadAndCompare() {
     HARTResponseStatus status;
     std::vector<std::uint8_t> reply;
     // Whatever keeps the exchange from ending with a reply is a lost communication.
-    m_failureKey = kCommunicationLost;
+    m_finding = IdentityFinding::OutOfReach;
     CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
     // The only place that connects on demand: every road checks the device first.
     if (!m_access->IsConnected())
@@ -80,14 +80,14 @@ bool CHARTIdentificationService::ReadAndCompare() {
     // Taken before command 0: a reply that comes on a later connection confirms nothing.
     const std::uint32_t connection = m_access->CurrentConnection();
     reply = m_access->IdentityExchange(status);
-    if (const wchar_t* refusal = FailureOf(status)) {
-        m_failureKey = refusal;
+    if (const std::optional<IdentityFinding> refusal = RefusalOf(status)) {
+        m_finding = *refusal;
         return false;
     }
     // Only a reply that holds all three bytes names a device: an empty one
     // (an error code without data) or one cut short names none, whatever
     // the bytes it holds.
-    m_failureKey = kReplyUnreadable;
+    m_finding = IdentityFinding::ReplyUnreadable;
     if (reply.empty())
         return false;
     if (reply.size() <= kDeviceRevisionByte)
@@ -98,11 +98,11 @@ bool CHARTIdentificationService::ReadAndCompare() {
                           reply[kDeviceTypeByte] == m_deviceType &&
                           reply[kDeviceRevisionByte] == m_deviceRevision;
     if (!expected) {
-        m_failureKey = kWrongDevice;
+        m_finding = IdentityFinding::AnotherDevice;
         return false;
     }
     if (!m_access->ConfirmIdentity(connection)) {
-        m_failureKey = kCommunicationLost;
+        m_finding = IdentityFinding::OutOfReach;
         return false;
     }
     if (status.kind == HARTResponseStatus::kCommandResponse && status.value == 0) {

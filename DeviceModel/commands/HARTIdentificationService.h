@@ -11,6 +11,7 @@
 // start-up, before any check. Owner: the device model; the access object is
 // borrowed from the DTM core.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,9 @@ public:
     // A failure (no access in time, no valid reply, a reply shorter than six
     // bytes) is logged once as an error and answers false; an empty reply
     // answers false without a record. Only a reply that holds another
-    // identity fails as kWrongDevice.
+    // identity fails as another device.
     bool IsExpectedDeviceTypeConnected() override;
-    const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
+    IdentityFinding GetLastFinding() const override { return m_finding; }
     bool IsStillConfirmed() override;
     // The command-0 reply of the last check when it confirmed the device with
     // response code 0; empty otherwise. An upload offers it to its reads.
@@ -44,8 +45,8 @@ public:
 
 private:
     bool ReadAndCompare();
-    // The reply's status as a reason to fail; null when it names none.
-    static const wchar_t* FailureOf(const HARTResponseStatus& status);
+    // The reply's status as a reason to fail; none when it names none.
+    static std::optional<IdentityFinding> RefusalOf(const HARTResponseStatus& status);
 
     CHartAccessSynchron* m_access; // not owned
     // Unset until the device description sets them; nothing matches then.
@@ -53,7 +54,7 @@ private:
     std::uint8_t m_deviceType = 0;
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
-    const wchar_t* m_failureKey = kNotChecked;
+    IdentityFinding m_finding = IdentityFinding::NotChecked;
     std::vector<std::uint8_t> m_confirmedReply;
     HARTResponseStatus m_confirmedStatus;
 };

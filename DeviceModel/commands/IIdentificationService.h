@@ -2,46 +2,47 @@
 // IIdentificationService: is the device at the other end of the channel the
 // device type this DTM was made for?
 // Thread: the DTM core's worker thread. Owner: the device model.
-#include <string_view>
+#include "framework/foundation/FailureCause.h"
+
+// What the last check found.
+enum class IdentityFinding {
+    NotChecked,       // nothing could be checked (no service, no identity set)
+    Confirmed,        // the expected device
+    OutOfReach,       // no reply came: the communication failed or the connection ended
+    Busy,             // the device was busy
+    AccessRestricted, // the device refused access
+    ReplyUnreadable,  // the reply was cut short or carried no identity
+    AnotherDevice,    // the reply named another identity
+};
 
 class IIdentificationService {
 public:
     virtual ~IIdentificationService() = default;
     // Never throws: a failure answers false.
     virtual bool IsExpectedDeviceTypeConnected() = 0;
-    // The language key of the reason for the last false answer: the device
-    // named another identity (kWrongDevice), or it could not be checked: the
-    // communication failed, the device was busy or refused access, or its
-    // reply named no identity; kNoFailure once the last check confirmed the
-    // device. A service that tells no reason could not check.
-    virtual const wchar_t* GetFailureTextKey() const { return kNotChecked; }
+    // What the last check found: Confirmed once it confirmed the device. A
+    // service that tells nothing could not check.
+    virtual IdentityFinding GetLastFinding() const { return IdentityFinding::NotChecked; }
     // Whether the device the last check confirmed is still confirmed on the
     // connection open now: false once that connection has ended or a check
     // failed since. Never throws. False unless a service can tell: a check
     // that nothing holds to a connection confirms nothing that follows it.
     virtual bool IsStillConfirmed() { return false; }
 
-    // The reason of the last failed check of `service`; without a service nothing could be checked.
-    static const wchar_t* FailureTextKeyOf(const IIdentificationService* service) {
-        const wchar_t* key = service ? service->GetFailureTextKey() : nullptr;
-        return key ? key : kNotChecked;
+    // The finding of the last check of `service`; without a service nothing could be checked.
+    static IdentityFinding FindingOf(const IIdentificationService* service) {
+        return service ? service->GetLastFinding() : IdentityFinding::NotChecked;
     }
-    // Whether that check read an identity other than the expected one: only
-    // then is the device another one; any other failure left it unchecked.
-    static bool FoundAnotherDevice(const IIdentificationService* service) {
-        return std::wstring_view(FailureTextKeyOf(service)) == kWrongDevice;
-    }
-    // Whether that check had no reply at all: the device is out of reach;
-    // any other failure had one (busy, refused, cut short, another device).
-    static bool FoundDeviceOutOfReach(const IIdentificationService* service) {
-        return std::wstring_view(FailureTextKeyOf(service)) == kCommunicationLost;
-    }
+    // The failure a finding is told as: the device out of reach when no
+    // reply came, else not checked for the finding's reason (also when
+    // another device answered); no failure for a confirmation.
+    static Failure FailureOf(IdentityFinding finding);
 
+    // The language keys of the findings' reasons.
     static constexpr const wchar_t* kWrongDevice = L"ERROR_CONNECTED_DEVICE";
     static constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
     static constexpr const wchar_t* kDeviceBusy = L"busy";
     static constexpr const wchar_t* kAccessRestricted = L"access_restricted";
     static constexpr const wchar_t* kReplyUnreadable = L"IDENTITY_REPLY_UNREADABLE";
     static constexpr const wchar_t* kNotChecked = L"IDENTITY_NOT_CHECKED";
-    static constexpr const wchar_t* kNoFailure = L"";
 };

@@ -94,7 +94,8 @@ bool CTransferSteps::CheckIdentity() const {
     if (identification != nullptr && identification->IsExpectedDeviceTypeConnected())
         return true;
     ReportProgress(kFullProgress);
-    SignalError(GetLanguageText(IIdentificationService::FailureTextKeyOf(identification)));
+    SignalError(
+        ReasonOf(IIdentificationService::FailureOf(IIdentificationService::FindingOf(identification))));
     return false;
 }
 

@@ -499,7 +499,7 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
         if (!caller.empty())
             GetUIManager().Notify(
                 caller, ToCode(UINotificationCode::MethodFinished),
-                FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", m_identityCheck.FailureReason()));
+                FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
         return;
     }
     operations->CallMethodByName(methodName, caller);

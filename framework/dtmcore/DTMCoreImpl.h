@@ -127,7 +127,7 @@ public:
     void HandleDownloadRequest(CommandRequest& request) { m_onlineTransfer.HandleDownload(request); }
     // The identity check and the consistent online data set (CIdentityCheck).
     bool CheckDeviceIdentity() { return m_identityCheck.CheckDeviceIdentity(); }
-    void EnsureIdentityAndConsistency() { m_identityCheck.EnsureIdentityAndConsistency(); }
+    Failure EnsureIdentityAndConsistency() { return m_identityCheck.EnsureIdentityAndConsistency(); }
     Failure GetIdentityCheckFailure() const { return m_identityCheck.LastFailure(); }
     bool CheckDeviceForPrint() { return m_identityCheck.CheckDeviceForPrint(); }
     bool IsWorkerRunning();

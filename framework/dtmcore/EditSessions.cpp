@@ -48,7 +48,6 @@
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
-constexpr std::int32_t kIdentityConfirmed = 1;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -389,7 +388,7 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request, Failure{FailureCause::ConnectionLost, {}});
+            NotifyWriteNotSent(request, Failure{FailureCause::NoCommunication, {}});
         return;
     }
     if (request.editAction == kPreEditAction)
@@ -444,17 +443,20 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         m_core.RequestPrint(SignedNumber(data));
         return true;
     }
+    Failure unchecked;
     try {
-        m_core.EnsureIdentityAndConsistency();
+        unchecked = m_core.EnsureIdentityAndConsistency();
     } catch (...) {
         // The check itself failed: the write was not sent, and says why.
         if (editAction == kWrite)
             NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
         throw;
     }
-    if (m_core.GetIdentityCheckState() != kIdentityConfirmed) {
+    // The check's failure, as it decided it. A connection that ends after a
+    // check that passed fails the exchange at the access, for that.
+    if (unchecked.cause != FailureCause::None) {
         if (editAction == kWrite)
-            NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
+            NotifyWriteNotSent(request, unchecked);
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -531,15 +533,16 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
                     failure.GetText(), failure.GetDetails());
     // Told as the write's outcome: not sent, because of the read. A read
     // that never left names its own cause, as the write would have; one that
-    // found the device out of reach leaves the write unsent for that; any
-    // other failure of the read is the write's reason.
+    // found the device out of reach leaves the write unsent for that; after
+    // any other failure of the read the write was not sent for want of those
+    // values, which the device did not refuse.
     const Failure read = FailureOf(failure);
     const FailureCauseTraits& traits = TraitsOf(read.cause);
     if (traits.notSent)
         return read;
     if (traits.deviceOutOfReach)
         return Failure{FailureCause::ConnectionLost, {}};
-    return Failure{FailureCause::Refused, GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ")};
+    return Failure{FailureCause::ValuesNotRead, {}};
 }
 
 CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,

@@ -21,9 +21,11 @@
 // device gave or, when its answer was lost, whether the value read back since;
 // the online set then holds what the device holds.
 // A write never sent fails naming why (notSent): removed from the queue by
-// a cancel or a release, the connection lost before it ran, the device on
-// the open connection not checked (with the check's reason), or the frame
-// not taking the request (with its reason); so every accepted write ends
+// a cancel or a release, no communication set up when it ran (none given
+// by the frame, or released), the connection lost before it ran, the device on
+// the open connection not checked (with the check's reason), the other
+// values its command carries not read, or the frame not taking the request
+// (with its reason); so every accepted write ends
 // with 552 or 553, and only a device out of reach is told as a lost
 // connection. Each cause is the one decided where the failure happened
 // (FailureCause); nothing here derives it again.

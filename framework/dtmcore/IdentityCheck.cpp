@@ -1,6 +1,5 @@
 #include "framework/dtmcore/IdentityCheck.h"
 
-#include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -18,11 +17,11 @@ IIdentificationService* CIdentityCheck::Identification() const {
 }
 
 bool CIdentityCheck::CheckDeviceIdentity() {
+    SetLastFailure({});
     CUIManager& ui = m_core.GetUIManager();
     ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
     IIdentificationService* identification = Identification();
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
-        m_lastFailure = {};
         EndEpisode();
         m_core.SetIdentityCheckState(kConfirmed);
         ui.Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"1");
@@ -33,11 +32,10 @@ bool CIdentityCheck::CheckDeviceIdentity() {
 }
 
 bool CIdentityCheck::CheckConfirmedDeviceAgain() {
+    SetLastFailure({});
     IIdentificationService* identification = Identification();
-    if (identification && identification->IsExpectedDeviceTypeConnected()) {
-        m_lastFailure = {};
+    if (identification && identification->IsExpectedDeviceTypeConnected())
         return true;
-    }
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckStarted, L"");
     Reject(identification);
     return false;
@@ -49,31 +47,32 @@ bool CIdentityCheck::CheckDeviceForPrint() {
         EndEpisode();
         return true;
     }
-    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + FailureReason());
+    const Failure failure =
+        IIdentificationService::FailureOf(IIdentificationService::FindingOf(identification));
+    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + ReasonOf(failure));
     return false;
 }
 
-std::wstring CIdentityCheck::FailureReason() const {
-    const std::wstring key = IIdentificationService::FailureTextKeyOf(Identification());
-    return key.empty() ? std::wstring() : GetLanguageText(key);
+Failure CIdentityCheck::LastFailure() const {
+    const MutexLock lock(m_lock);
+    return m_lastFailure;
 }
 
-Failure CIdentityCheck::LastFailure() const {
-    if (m_lastFailure.cause != FailureCause::None)
-        return m_lastFailure;
-    return Failure{FailureCause::DeviceNotChecked, {}};
+void CIdentityCheck::SetLastFailure(const Failure& failure) {
+    const MutexLock lock(m_lock);
+    m_lastFailure = failure;
 }
 
 void CIdentityCheck::EndEpisode() {
-    const std::lock_guard lock(m_episodeLock);
-    m_episodeKey.clear();
+    const MutexLock lock(m_lock);
+    m_episode.reset();
 }
 
-bool CIdentityCheck::OpensEpisode(const std::wstring& key) {
-    const std::lock_guard lock(m_episodeLock);
-    if (m_episodeKey == key)
+bool CIdentityCheck::OpensEpisode(IdentityFinding finding) {
+    const MutexLock lock(m_lock);
+    if (m_episode == finding)
         return false;
-    m_episodeKey = key;
+    m_episode = finding;
     return true;
 }
 
@@ -81,16 +80,14 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     // Only a device that answered as another device type is a mismatch; a
     // check that could not read who answered leaves the device not checked,
     // so that the next action checks again.
-    const bool mismatch = IIdentificationService::FoundAnotherDevice(identification);
-    // The device answered, or the check could not reach it: only then is it out of reach.
-    const bool outOfReach = IIdentificationService::FoundDeviceOutOfReach(identification);
-    m_lastFailure = outOfReach ? Failure{FailureCause::ConnectionLost, {}}
-                               : Failure{FailureCause::DeviceNotChecked, FailureReason()};
+    const IdentityFinding finding = IIdentificationService::FindingOf(identification);
+    const Failure failure = IIdentificationService::FailureOf(finding);
+    SetLastFailure(failure);
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
-    m_core.SetIdentityCheckState(mismatch ? kMismatch : kNotChecked);
+    m_core.SetIdentityCheckState(finding == IdentityFinding::AnotherDevice ? kMismatch : kNotChecked);
     // The user was told of this failure already: the actions queued behind
     // the first fail with it, without a dialog each.
-    if (!OpensEpisode(IIdentificationService::FailureTextKeyOf(identification))) {
+    if (!OpensEpisode(finding)) {
         m_core.CloseConnection();
         return;
     }
@@ -98,7 +95,7 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
         // The one text of the reason, as a method not started and a transfer tell it.
         CUserDialog(&m_core).ShowDialog(CUserDialog::kMessageStop,
                                         GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
-                                        FailureReason());
+                                        ReasonOf(failure));
     } catch (...) {
         // The wrong device must not stay connected, whatever became of the message.
         m_core.CloseConnection();
@@ -107,15 +104,29 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     m_core.CloseConnection();
 }
 
-void CIdentityCheck::EnsureIdentityAndConsistency() {
-    const int state = m_core.GetIdentityCheckState();
-    if (state != kConfirmed && state != kMismatch)
-        CheckDeviceIdentity();
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
-    if (!consistency || m_core.GetIdentityCheckState() != kConfirmed || consistency->IsConsistent())
-        return;
-    // The values read are the confirmed device's: the access sends nothing on a later connection.
-    if (!consistency->CreateConsistentOnlineDataSet())
+Failure CIdentityCheck::EnsureIdentityAndConsistency() {
+    // The device counts as not checked when the check or the build throws
+    // where no finding says why.
+    const Failure unchecked{FailureCause::DeviceNotChecked, {}};
+    try {
+        const int state = m_core.GetIdentityCheckState();
+        if (state == kMismatch)
+            return IIdentificationService::FailureOf(IdentityFinding::AnotherDevice);
+        if (state != kConfirmed && !CheckDeviceIdentity())
+            return LastFailure();
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        IOnlineConsistencyService* consistency = model ? model->GetOnlineConsistencyService() : nullptr;
+        if (!consistency || consistency->IsConsistent())
+            return {};
+        // The values read are the confirmed device's: the access sends nothing on a later connection.
+        if (consistency->CreateConsistentOnlineDataSet())
+            return {};
         m_core.SetIdentityCheckState(kNotChecked);
+        SetLastFailure(unchecked);
+        return unchecked;
+    } catch (...) {
+        if (LastFailure().cause == FailureCause::None)
+            SetLastFailure(unchecked);
+        throw;
+    }
 }

@@ -13,13 +13,13 @@
 // refused, lost, cut short) leaves the state 0: the next action checks again.
 // Thread: the DTM core's worker thread; the frame's dialog blocks it until
 // the user answers. Owner: the DTM core, which outlives it.
+#include "DeviceModel/commands/IIdentificationService.h"
 #include "framework/foundation/FailureCause.h"
+#include "platform/system/Mutex.h"
 
-#include <mutex>
-#include <string>
+#include <optional>
 
 class CDTMCoreImpl;
-class IIdentificationService;
 
 class CIdentityCheck {
 public:
@@ -43,16 +43,17 @@ public:
     bool CheckDeviceForPrint();
     // Checks the identity unless it was checked since the last reset, then
     // builds the consistent online data set for the expected device; a
-    // failed or cancelled build asks for a new check next time.
-    void EnsureIdentityAndConsistency();
-    // Why the last check failed, in the user's language: the identification
-    // service's reason, which the dialog, a method not started and a
-    // transfer all tell.
-    std::wstring FailureReason() const;
-    // What a write the check left unsent tells: the device found out of
-    // reach, or not confirmed for the check's reason (also after a mismatch
-    // found earlier on this connection, or a failed build of the online
-    // data set). Set by every check that fails; None after one that passed.
+    // failed or cancelled build asks for a new check next time. Answers why
+    // the online work that asked must not go to the device: the device found
+    // out of reach, or not confirmed for the check's reason (also after a
+    // mismatch found earlier on this connection, or a failed build of the
+    // online data set); none when it may. One that throws leaves that
+    // failure in LastFailure.
+    Failure EnsureIdentityAndConsistency();
+    // The failure of the last check, as the identification service's
+    // finding decided it, with that finding's reason, which the dialog, a
+    // method not started and a write not sent all tell; None after a check
+    // that passed.
     Failure LastFailure() const;
     // The next failed check opens a new episode with its own dialog. Any thread.
     void EndEpisode();
@@ -63,12 +64,13 @@ private:
     // Tells the user why the check failed, records the state (a mismatch
     // when another identity was read, else not checked) and closes the connection.
     void Reject(IIdentificationService* identification);
-    // Whether the failure for `key` opens an episode (and is to be shown).
-    bool OpensEpisode(const std::wstring& key);
+    // Whether the failure for `finding` opens an episode (and is to be shown).
+    bool OpensEpisode(IdentityFinding finding);
+    void SetLastFailure(const Failure& failure);
 
     CDTMCoreImpl& m_core;
-    Failure m_lastFailure;
-    std::mutex m_episodeLock;
-    // The reason of the episode of failed checks under way; empty for none.
-    std::wstring m_episodeKey;
+    mutable Mutex m_lock;
+    Failure m_lastFailure ZELMAR_GUARDED_BY(m_lock);
+    // The finding of the episode of failed checks under way; none between episodes.
+    std::optional<IdentityFinding> m_episode ZELMAR_GUARDED_BY(m_lock);
 };

@@ -12,18 +12,20 @@ constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM
 
 // clang-format off
 constexpr FailureCauseTraits kTraits[] = {
-    // cause                           code                            name                notSent unknown outOfReach text
-    {FailureCause::None,             0,                              L"",                false, false, false, L""},
-    {FailureCause::Cancelled,        0,                              L"cancelled",       true,  false, false, L"FAILURE_CANCELLED"},
-    {FailureCause::Released,         0,                              L"released",        true,  false, false, L"FAILURE_RELEASED"},
-    {FailureCause::ConnectionLost,   ErrorCode::kNoConnection,       L"connectionLost",  true,  false, true,  kCommunicationLost},
-    {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,   L"deviceNotChecked",true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED"},
-    {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,    L"frameRefused",    true,  false, false, L"FAILURE_FRAME_REFUSED"},
-    {FailureCause::NoAnswer,         ErrorCode::kNoResponse,         L"noAnswer",        false, true,  true,  kCommunicationLost},
-    {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",   false, true,  false, L"FAILURE_ANSWER_LOST"},
-    {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,    L"incomplete",      false, true,  false, L"FAILURE_REPLY_INCOMPLETE"},
-    {FailureCause::Refused,          ErrorCode::kUnexpectedResponse, L"refused",         false, false, false, L""},
-    {FailureCause::Failed,           0,                              L"failed",          false, false, false, L"FAILURE_EXCHANGE_FAILED"},
+    // cause                         code                               name                 notSent unknown outOfReach text                      inText
+    {FailureCause::None,             0,                                 L"",                 false, false, false, L"",                           false},
+    {FailureCause::Cancelled,        0,                                 L"cancelled",        true,  false, false, L"FAILURE_CANCELLED",          false},
+    {FailureCause::Released,         0,                                 L"released",         true,  false, false, L"FAILURE_RELEASED",           false},
+    {FailureCause::ConnectionLost,   ErrorCode::kNoConnection,          L"connectionLost",   true,  false, true,  kCommunicationLost,            false},
+    {FailureCause::NoCommunication,  0,                                 L"noCommunication",  true,  false, false, L"FAILURE_NO_COMMUNICATION",   false},
+    {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,      L"deviceNotChecked", true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED", false},
+    {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,       L"frameRefused",     true,  false, false, L"FAILURE_FRAME_REFUSED",      true},
+    {FailureCause::ValuesNotRead,    0,                                 L"valuesNotRead",    true,  false, false, L"FAILURE_VALUES_NOT_READ",    false},
+    {FailureCause::NoAnswer,         ErrorCode::kNoResponse,            L"noAnswer",         false, true,  true,  kCommunicationLost,            false},
+    {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",       false, true,  false, L"FAILURE_ANSWER_LOST",        false},
+    {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,       L"incomplete",       false, true,  false, L"FAILURE_REPLY_INCOMPLETE",   false},
+    {FailureCause::Refused,          ErrorCode::kUnexpectedResponse,    L"refused",          false, false, false, L"",                           true},
+    {FailureCause::Failed,           0,                                 L"failed",           false, false, false, L"FAILURE_EXCHANGE_FAILED",    false},
 };
 // clang-format on
 
@@ -67,4 +69,10 @@ std::wstring TextOf(FailureCause cause, const std::wstring& reason) {
     if (*key == L'\0')
         return reason;
     return FormatLanguageText(key, reason);
+}
+
+std::wstring ReasonOf(const Failure& failure) {
+    if (failure.reason.empty() || TraitsOf(failure.cause).reasonInText)
+        return TextOf(failure.cause, failure.reason);
+    return failure.reason;
 }

@@ -18,8 +18,10 @@ enum class FailureCause {
     Cancelled,        // taken off the queue by a cancel
     Released,         // dropped by a release of the communication
     ConnectionLost,   // no connection to send on
+    NoCommunication,  // no communication to connect through: none given by the frame, or released
     DeviceNotChecked, // the device on the connection is not confirmed
     FrameRefused,     // the frame's request call failed on an open connection
+    ValuesNotRead,    // what the device holds for the other values a write carries could not be read
     NoAnswer,         // sent, and no answer came (silence, the frame's abort)
     AnswerLost,       // sent, and the answer was lost on its way back
     IncompleteReply,  // the reply lacks the value the device set
@@ -41,6 +43,9 @@ struct FailureCauseTraits {
     bool deviceOutOfReach;
     // The text that tells the cause; empty for one told by its own reason.
     const wchar_t* textKey;
+    // The text names the failure's reason; any other reason (an identity
+    // check's finding) says more than the cause's text.
+    bool reasonInText;
 };
 
 // A failure as it is told: its cause and the reason it came with (the
@@ -58,3 +63,6 @@ FailureCause CauseOf(const CBaseException& failure);
 Failure FailureOf(const CBaseException& failure);
 // The cause's text in the user's language; the failure's own reason for one that has no text.
 std::wstring TextOf(FailureCause cause, const std::wstring& reason = {});
+// Why it failed, in one text: the reason it came with (an identity check's
+// finding, the device's refusal), else its cause's text.
+std::wstring ReasonOf(const Failure& failure);

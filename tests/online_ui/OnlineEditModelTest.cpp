@@ -261,20 +261,27 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
 
 // A write that never reached the device names why in the status bar, and
 // its field shows the held value. A window that did not write the value
-// shows no outcome of its own.
+// shows no outcome of its own. The online state shown changes only for a
+// lost connection.
 TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOutcome) {
     const struct {
         const char* name;
         const wchar_t* outcome;
         bool wrote;
         const wchar_t* status; // the message pane's text
+        bool lost;             // the online state shown changes
     } cases[] = {
-        {"cancelled", L"connectionLost='0' notSent='cancelled'", true, L"##ONLINEUI_STATUS_WRITE_CANCELLED"},
+        {"cancelled", L"connectionLost='0' notSent='cancelled'", true, L"##ONLINEUI_STATUS_WRITE_CANCELLED",
+         false},
         {"device not checked", L"connectionLost='0' notSent='deviceNotChecked'", true,
-         L"##ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
+         L"##ONLINEUI_STATUS_DEVICE_NOT_CHECKED", false},
         {"connection lost", L"connectionLost='1' notSent='connectionLost'", true,
-         L"##ONLINEUI_STATUS_CONNECTION_LOST"},
-        {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L""},
+         L"##ONLINEUI_STATUS_CONNECTION_LOST", true},
+        {"no communication", L"connectionLost='0' notSent='noCommunication'", true,
+         L"##ONLINEUI_STATUS_NO_COMMUNICATION", false},
+        {"the other values not read", L"connectionLost='0' notSent='valuesNotRead'", true,
+         L"##ONLINEUI_STATUS_VALUES_NOT_READ", false},
+        {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,9 +295,13 @@ TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOut
         const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
         // The message pane by its place, left to right.
         constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
+        Controller().GetStatusArea()->SetOnlineState(0);
+        const std::wstring online = bar.GetText(0);
         Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' ") + c.outcome + L"/>");
         RunUntilIdle();
         EXPECT_EQ(bar.GetText(kMessagePlace), c.status);
+        EXPECT_EQ(bar.GetText(0) != online, c.lost)
+            << WideToUtf8(online) << " -> " << WideToUtf8(bar.GetText(0));
         EXPECT_EQ(::GetWindowText(field), L"0.5");
         host.reset();
     }

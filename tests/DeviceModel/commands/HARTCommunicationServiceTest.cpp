@@ -28,8 +28,8 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"COMMUNICATION_SERVICE_ERROR_READING_PARAM", L"Cannot read %s"},
     {L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", L"No parameter %d"},
     {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
-    {L"ERROR_WRITING_PARAM_ANSWER_LOST", L"Answer to the write of %s lost"},
-    {L"ERROR_WRITING_PARAM_REFUSED", L"Cannot write %s: %s"},
+    {L"ERROR_WRITING_PARAM_BECAUSE", L"Cannot write %s: %s"},
+    {L"FAILURE_ANSWER_LOST", L"answer lost"},
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
@@ -243,7 +243,7 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
     };
     const Case cases[] = {
         {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
-         nullptr, L"Answer to the write of Polling address lost", 5},
+         nullptr, L"Cannot write Polling address: answer lost", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
          ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6",
          L"Cannot write Polling address: code 64 not listed by 6", 0,

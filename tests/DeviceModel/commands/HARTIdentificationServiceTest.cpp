@@ -72,7 +72,7 @@ TEST_F(HARTIdentificationServiceTest, ACheckWhoseConnectionEndsConfirmsNothing) 
     ASSERT_TRUE(m_service.IsExpectedDeviceTypeConnected());
     m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
     EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
-    EXPECT_EQ(std::wstring(m_service.GetFailureTextKey()), IIdentificationService::kCommunicationLost);
+    EXPECT_EQ(m_service.GetLastFinding(), IdentityFinding::OutOfReach);
     EXPECT_FALSE(m_link.m_access.IsIdentityConfirmed());
     EXPECT_FALSE(m_service.IsStillConfirmed());
     EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
@@ -96,21 +96,21 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
         const char* name;
         std::function<void()> arrange;
         std::uint8_t expectedManufacturer;
-        const wchar_t* reason;
+        IdentityFinding finding;
     };
     const Case cases[] = {
-        {"another manufacturer", [] {}, 189, IIdentificationService::kWrongDevice},
+        {"another manufacturer", [] {}, 189, IdentityFinding::AnotherDevice},
         {"busy", [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcBusy, 1); }, 188,
-         IIdentificationService::kDeviceBusy},
+         IdentityFinding::Busy},
         {"access restricted",
          [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, fixtures::kRcAccessRestricted, 1); }, 188,
-         IIdentificationService::kAccessRestricted},
+         IdentityFinding::AccessRestricted},
         {"code 6 without data", [this] { m_link.m_transmitter.AnswerResponseCodeTo(0, 6, 1); }, 188,
-         IIdentificationService::kReplyUnreadable},
+         IdentityFinding::ReplyUnreadable},
         {"cut short before the revision, another manufacturer in it", cutToTwoBytes, 189,
-         IIdentificationService::kReplyUnreadable},
+         IdentityFinding::ReplyUnreadable},
         {"lost on the line", [this] { m_link.m_transmitter.LoseRepliesTo(0, 0x82, 1); }, 188,
-         IIdentificationService::kCommunicationLost},
+         IdentityFinding::OutOfReach},
     };
     m_link.Connect();
     for (const Case& c : cases) {
@@ -120,19 +120,15 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
         m_service.SetExpectedIdentity(c.expectedManufacturer, 127, 1);
         c.arrange();
         EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
-        EXPECT_EQ(std::wstring(m_service.GetFailureTextKey()), c.reason);
-        EXPECT_EQ(IIdentificationService::FoundAnotherDevice(&m_service),
-                  std::wstring(c.reason) == IIdentificationService::kWrongDevice);
+        EXPECT_EQ(m_service.GetLastFinding(), c.finding);
         EXPECT_FALSE(m_service.IsStillConfirmed());
         m_link.m_transmitter.SetReplyFilter(nullptr);
     }
     // Nothing that could not check at all calls the device another one.
     CHARTIdentificationService withoutIdentity(&m_link.m_access);
     EXPECT_FALSE(withoutIdentity.IsExpectedDeviceTypeConnected());
-    EXPECT_EQ(std::wstring(withoutIdentity.GetFailureTextKey()), IIdentificationService::kNotChecked);
-    EXPECT_EQ(std::wstring(IIdentificationService::FailureTextKeyOf(nullptr)),
-              IIdentificationService::kNotChecked);
-    EXPECT_FALSE(IIdentificationService::FoundAnotherDevice(nullptr));
+    EXPECT_EQ(withoutIdentity.GetLastFinding(), IdentityFinding::NotChecked);
+    EXPECT_EQ(IIdentificationService::FindingOf(nullptr), IdentityFinding::NotChecked);
 }
 
 TEST_F(HARTIdentificationServiceTest, AShortReplyIsFalseWithOneErrorRecordAndAnEmptyOneWithout) {

@@ -166,7 +166,7 @@ public:
     bool IsExpectedDeviceTypeConnected() override {
         RecordCall(*m_log, L"Identify");
         const bool expected = ExpectedDevice(*m_log);
-        m_failureKey = expected ? kCommunicationLost : kWrongDevice;
+        m_finding = expected ? IdentityFinding::OutOfReach : IdentityFinding::AnotherDevice;
         if (m_access == nullptr)
             return expected;
         if (!expected) {
@@ -182,13 +182,13 @@ public:
             return false;
         }
     }
-    const wchar_t* GetFailureTextKey() const override { return m_failureKey; }
+    IdentityFinding GetLastFinding() const override { return m_finding; }
     bool IsStillConfirmed() override { return m_access != nullptr && m_access->IsIdentityConfirmed(); }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;
     // Another device when the log says so; else only the connection can fail.
-    std::atomic<const wchar_t*> m_failureKey{kNotChecked};
+    std::atomic<IdentityFinding> m_finding{IdentityFinding::NotChecked};
     CHartAccessSynchron* m_access = nullptr; // not owned
 };
 

@@ -203,10 +203,10 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     };
     for (const Case& c : cases)
         Run(c);
-    // A write queued and then not sent fails as one with no connection, so
-    // that the control puts back what the device holds.
+    // A write queued and then not sent fails for want of a communication (no
+    // lost connection), so that the control puts back what the device holds.
     Run({0, 5, L"52", L"TRUE", L"front", {}, {}});
-    EXPECT_TRUE(WaitForWriteNotSent(52, L"connectionLost=\"1\" notSent=\"connectionLost\""));
+    EXPECT_TRUE(WaitForWriteNotSent(52, L"connectionLost=\"0\" notSent=\"noCommunication\""));
     // Communicating with another device: the pre-edit action is not run,
     // the frame hears why, and the page still closes.
     ASSERT_EQ(SetCommunication(), L"TRUE");

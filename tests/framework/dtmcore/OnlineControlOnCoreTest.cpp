@@ -465,8 +465,9 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         });
     };
     const std::wstring notWritten = L"Pressure damping value could not be written";
-    const std::wstring answerLost = L"answer to the write of Pressure damping value was lost";
-    const std::wstring refusedWithCode = L"Pressure damping value could not be written to the device: it "
+    const std::wstring answerLost =
+        L"Writing Pressure damping value to the device: " + GetLanguageText(L"FAILURE_ANSWER_LOST");
+    const std::wstring refusedWithCode = L"Writing Pressure damping value to the device: it "
                                          L"answered response code 64, which command 34 does not list.";
     // The code the device answered is named at the field; the status bar's pane is too narrow for it.
     const struct {

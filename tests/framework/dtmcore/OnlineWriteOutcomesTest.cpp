@@ -4,6 +4,7 @@
 // device confirmed on its connection, and each ends with WriteDone (553) or
 // WriteFailed (552).
 #include "TransmitterCoreOnFrame.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/Bstr.h"
 #include "platform/satellite/IParameterAccess.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr LONG kRead = 4;
 constexpr LONG kWrite = 5;
 // The transmitter's command that writes the damping.
 constexpr std::uint8_t kWriteDamping = 34;
+constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
 
 class OnlineWriteOutcomes : public test::TransmitterCoreOnFrame {
 protected:
@@ -210,7 +213,9 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
 // frame's abort of the write on its way, the frame's failed call, the
 // device's warning whose reply lacks the value it set. None is told as a
 // lost connection but the abort, and the frame hears no lost communication
-// for any other.
+// for any other; the frame's message of a write that went to the
+// communication names that cause. The check keeps its failure until a check
+// passes, and answers none after.
 TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) {
     const std::wstring id = std::to_wstring(m_damping);
     const auto failed = [&](const std::wstring& attributes) {
@@ -223,31 +228,39 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
     };
     const std::wstring unreadable = GetLanguageText(L"IDENTITY_REPLY_UNREADABLE");
+    const auto checkFailed = [&](const std::wstring& reason) {
+        return std::optional<Failure>(Failure{FailureCause::DeviceNotChecked, reason});
+    };
     const struct {
         const char* name;
         std::function<void()> arrange;
         std::wstring told;
         std::size_t sent; // writes of the damping the device received
         bool lostTold;    // the frame hears that the communication was lost
+        // The failure the identity check answers after the write; else the
+        // one the frame's message of the write names.
+        std::optional<Failure> check;
+        Failure written;
     } cases[] = {
         {"the check finds the device busy",
          [&] {
              checkAgain();
              m_transmitter.AnswerResponseCodeTo(0, 32, 1);
          },
-         notChecked(GetLanguageText(L"busy")), 0, false},
+         notChecked(GetLanguageText(L"busy")), 0, false, checkFailed(GetLanguageText(L"busy")), Failure{}},
         {"the check finds the access restricted",
          [&] {
              checkAgain();
              m_transmitter.AnswerResponseCodeTo(0, 16, 1);
          },
-         notChecked(GetLanguageText(L"access_restricted")), 0, false},
+         notChecked(GetLanguageText(L"access_restricted")), 0, false,
+         checkFailed(GetLanguageText(L"access_restricted")), Failure{}},
         {"the check's reply carries no identity (code 6)",
          [&] {
              checkAgain();
              m_transmitter.AnswerResponseCodeTo(0, 6, 1);
          },
-         notChecked(unreadable), 0, false},
+         notChecked(unreadable), 0, false, checkFailed(unreadable), Failure{}},
         {"the check's reply is cut short",
          [&] {
              checkAgain();
@@ -256,20 +269,22 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
                      reply.data.resize(3);
              });
          },
-         notChecked(unreadable), 0, false},
+         notChecked(unreadable), 0, false, checkFailed(unreadable), Failure{}},
         {"the frame aborts while the write is on its way",
          [&] {
              m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
                  return at.command == kWriteDamping && !at.delivered && !at.aborted;
              });
          },
-         failed(L"connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true},
+         failed(L"connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true, std::nullopt,
+         Failure{FailureCause::NoAnswer, {}}},
         {"the frame's transaction call fails on the open connection",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         failed(L"connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""), 0, false},
+         failed(L"connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""), 0, false,
+         std::nullopt, Failure{FailureCause::FrameRefused, L"0x80004005"}},
         {"the device warns and cuts the value it set",
          [&] {
              m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
@@ -279,7 +294,8 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
                  }
              });
          },
-         failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false},
+         failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false,
+         std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
     };
     const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
     for (const auto& c : cases) {
@@ -288,6 +304,8 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         ASSERT_EQ(EditAction(kRead, id), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         ASSERT_EQ(m_core->GetIdentityCheckState(), 1);
+        EXPECT_EQ(m_core->GetIdentityCheckFailure().cause, FailureCause::None)
+            << "no failure of an earlier check";
         c.arrange();
         const std::size_t sent = Received(kWriteDamping);
         const std::size_t outcomes = OutcomesSoFar();
@@ -302,8 +320,67 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         const auto lostTold = std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
                                             [&](const fixtures::FrameEvent& e) { return e.second == lost; });
         EXPECT_EQ(lostTold, c.lostTold ? 1 : 0);
+        if (c.check) {
+            const Failure check = m_core->GetIdentityCheckFailure();
+            EXPECT_EQ(check.cause, c.check->cause);
+            EXPECT_EQ(check.reason, c.check->reason);
+        } else {
+            const std::wstring written =
+                FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel, ReasonOf(c.written));
+            EXPECT_EQ(std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
+                                    [&](const fixtures::FrameEvent& e) { return e.second == written; }),
+                      1)
+                << WideToUtf8(written);
+        }
         m_transmitter.SetReplyFilter(nullptr);
         m_frame->SetAnswerHook(nullptr);
+    }
+}
+
+// A write asked while no communication is set up, as the frame gave none
+// or released the one it gave, is not sent for want of it: no connection is
+// told lost, and nothing reaches the device.
+class WritesWithoutCommunication : public OnlineWriteOutcomes {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+        ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+        m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    }
+};
+
+TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the frame gave none", [] {}},
+        {"the frame released the one it gave",
+         [&] {
+             ASSERT_EQ(SetCommunication(), L"TRUE");
+             StartSession();
+             EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+             ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+             EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+         }},
+    };
+    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.arrange());
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t outcomes = OutcomesSoFar();
+
+        WriteDamping(1);
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent(L"noCommunication")});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
+        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+        EXPECT_TRUE(
+            std::ranges::none_of(told, [&](const fixtures::FrameEvent& e) { return e.second == lost; }));
     }
 }
 

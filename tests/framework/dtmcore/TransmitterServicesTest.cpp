@@ -464,6 +464,14 @@ protected:
                 return call.payload;
         return {};
     }
+    // What the controls heard of the last failed write.
+    std::wstring LastWriteFailure() {
+        std::wstring last;
+        for (const fixtures::ControlCall& call : m_controls->Calls())
+            if (call.kind == 552)
+                last = call.payload;
+        return last;
+    }
     std::wstring OnlineDamping() { return OnlineValue(kDamping); }
     void RequestUpload() {
         ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
@@ -966,8 +974,9 @@ TEST_F(HeldValuesAroundWrites, OnANewConnectionARangeWriteReadsTheLowerRangeValu
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
-// When that read fails, the write is not sent: it fails with its reason, and
-// the online set holds what the device holds. The next write reads again.
+// When that read fails, the write is not sent: it fails for want of those
+// values, and the online set holds what the device holds. The next write
+// reads again.
 TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent) {
     constexpr std::uint8_t kLostReply = 0x28;
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
@@ -977,9 +986,8 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     const std::size_t before = OutcomesSoFar();
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-    const std::wstring failed = WriteFailure(kUpperRange);
-    EXPECT_NE(failed.find(L"connectionLost=\"0\" reason=\"it was not sent"), std::wstring::npos)
-        << WideToUtf8(failed);
+    EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                                             L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
@@ -1058,7 +1066,8 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 }
 
 // The read before a range write answered busy to the last retry, refused or
-// lost: the write is not sent and says so, and the device keeps its zero.
+// lost: the write is not sent and says so, for want of the values it would
+// carry (never as the device's refusal of it), and the device keeps its zero.
 // Answered busy once, while the lower range value is typed: the retry leaves
 // the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
@@ -1084,6 +1093,8 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         upper += 1.0f;
         Edit(kUpperRange, Typed(upper).c_str());
         EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                                          L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
         EXPECT_NE(OnlineNumber(kUpperRange), upper);
