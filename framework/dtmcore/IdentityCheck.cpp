@@ -2,6 +2,7 @@
 
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -49,7 +50,7 @@ bool CIdentityCheck::CheckDeviceForPrint() {
         EndEpisode();
         return true;
     }
-    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + FailureReason());
+    m_core.SignalError(IDocumentationService::MissingOnlineValuesText(FailureReason()));
     return false;
 }
 
