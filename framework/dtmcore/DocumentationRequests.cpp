@@ -136,10 +136,10 @@ class CDocumentationRequests::DeviceWork {
 public:
     explicit DeviceWork(CDocumentationRequests& owner) : m_owner(owner) {
         const std::lock_guard guard(m_owner.m_lock);
-        m_owner.m_working = true;
         // The release marks the DTM busy before it cuts short: either it
         // finds this work running, or this work finds the release begun.
         m_allowed = !m_owner.m_core.IsStoppingDeviceWork();
+        m_owner.m_working = m_allowed;
     }
     ~DeviceWork() {
         const std::lock_guard guard(m_owner.m_lock);

@@ -53,5 +53,5 @@ private:
 
     CDTMCoreImpl& m_core;
     std::mutex m_lock;
-    bool m_working = false; // guarded by m_lock: the worker builds a documentation
+    bool m_working = false; // guarded by m_lock: a documentation's device work runs
 };
