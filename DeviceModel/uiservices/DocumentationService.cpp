@@ -18,6 +18,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/SourceLocation.h"
@@ -73,6 +74,10 @@ std::wstring DisplayOf(CPrimitiveParameter& parameter) {
 }
 
 } // namespace
+
+std::wstring IDocumentationService::MissingOnlineValuesText(const std::wstring& reason) {
+    return GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + reason;
+}
 
 CDocumentationService::CDocumentationService(ICommonServices* commonServices, IParameters* parameterSets,
                                              CDeviceType* deviceType, CFunctionManager* functionManager,
@@ -353,6 +358,7 @@ bool CDocumentationService::OnlinePrint::IsDevicesValue(IVirtualMemory& dataSet,
 bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids,
                                                               IVirtualMemory& dataSet,
                                                               OnlinePrint& onlinePrint) {
+    CBaseException failure;
     try {
         for (std::uint32_t id : ids) {
             const auto parameterId = static_cast<std::int32_t>(id);
@@ -366,10 +372,13 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
             m_communication->ReadParameter(parameterId);
         }
         return true;
-    } catch (...) {
-        LogCurrentException(ZELMAR_HERE());
-        if (m_dtm)
-            m_dtm->SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT"));
+    }
+    ZELMAR_CATCH_AND_STORE(L"CDocumentationService::UploadParametersForOnlinePrinting", failure)
+    LogError(failure.GetText(), failure.GetDetails());
+    // The values not read are printed as not the device's; the frame hears why, as the read decided it.
+    if (m_dtm) {
+        const Failure why = FailureOf(failure);
+        m_dtm->SignalError(MissingOnlineValuesText(TextOf(why.cause, why.reason)));
     }
     return false;
 }

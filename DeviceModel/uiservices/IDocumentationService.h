@@ -9,6 +9,9 @@
 class IDocumentationService {
 public:
     virtual ~IDocumentationService() = default;
+    // What the frame hears when an online printout holds none (or not all)
+    // of the device's values: that the values could not be read, then why.
+    static std::wstring MissingOnlineValuesText(const std::wstring& reason);
     // Asks the frame to print the function when it is printable; failures are logged.
     virtual void RequestPrinting(std::int32_t functionId) = 0;
     // False when the id already has one.

@@ -177,6 +177,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
         StartThread();
         m_waitList.SetEnabled(true);
         CriticalSectionGuard lock(m_providerLock);
+        m_cutShort = false;
         m_initialised = true;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CCommunicationProvider::Initialize")
@@ -200,6 +201,25 @@ void CCommunicationProvider::Terminate() {
         m_status = nullptr;
     }
     EndOptimization();
+}
+
+void CCommunicationProvider::CutShort() {
+    {
+        CriticalSectionGuard lock(m_providerLock);
+        if (!m_initialised)
+            return;
+        // Under the lock that every request is checked and kept under: a
+        // request is either refused, or pending and aborted below.
+        m_cutShort = true;
+        if (m_communicationReference.empty()) {
+            // A connect not answered yet: the frame named no connection to abort.
+            AbortPendingRequests();
+            if (m_connectionState == ConnectionState::Connecting)
+                SetCommunicationSet();
+            return;
+        }
+    }
+    AbortConnection();
 }
 
 void CCommunicationProvider::AbortConnection() {
@@ -249,6 +269,9 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
                                                                ReferenceNeed reference) {
     if (!m_initialised)
         Fail(location, ErrorCode::kClassNotInitialized);
+    if (m_cutShort && (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
+                       condition == EDTMCondition::IFdtCommunication_TransactionRequest))
+        Fail(location, ErrorCode::kNoConnection);
     m_status->VerifyCondition(condition);
     if (reference == ReferenceNeed::None && !m_communicationReference.empty())
         Fail(location, kConnectionExists);

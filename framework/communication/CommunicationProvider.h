@@ -76,6 +76,11 @@ public:
     // Ends the connection and every pending request and forgets the status;
     // the communication thread keeps running until destruction.
     void Terminate();
+    // Cuts the device work in hand short: the connection is aborted (a
+    // connect not answered yet is given up), every wait for an answer ends
+    // at once, and connects and transactions are refused (578) until the
+    // next Initialize, so that the work sends nothing more. Any thread.
+    void CutShort();
 
     // Frame notifications, forwarded by the events proxy; never throw.
     void NotifyAbort(const std::wstring& communicationReference) override;
@@ -196,6 +201,7 @@ private:
 
     CriticalSection m_providerLock;
     bool m_initialised ZELMAR_GUARDED_BY(m_providerLock) = false;
+    bool m_cutShort ZELMAR_GUARDED_BY(m_providerLock) = false;
     HANDLE m_threadHandle = nullptr;
     DWORD m_threadId = 0;
     HANDLE m_accessMutex = nullptr;

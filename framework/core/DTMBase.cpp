@@ -426,16 +426,26 @@ CDTMBase::CallScope::~CallScope() {
         waiting->PostCloseRequest();
 }
 
-void CDTMBase::RefuseDuringOtherCall(const wchar_t* location) {
+CDTMBase::ReleasableWait::ReleasableWait(CDTMBase& dtm) : m_dtm(dtm) {
+    MutexLock guard(m_dtm.m_callLock);
+    ++m_dtm.m_releasableWaits;
+}
+
+CDTMBase::ReleasableWait::~ReleasableWait() {
+    MutexLock guard(m_dtm.m_callLock);
+    --m_dtm.m_releasableWaits;
+}
+
+void CDTMBase::RefuseDuringOtherCall(const wchar_t* location, bool besideReleasableWaits) {
     MutexLock guard(m_callLock);
-    if (m_openCalls > 1)
+    if (m_openCalls - (besideReleasableWaits ? m_releasableWaits : 0) > 1)
         throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
 }
 
-void CDTMBase::RefuseWhenBusy(const wchar_t* location) {
+void CDTMBase::RefuseWhenBusy(const wchar_t* location, bool besideReleasableWaits) {
     if (Impl().IsBusy())
         throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDtmBusy, {});
-    RefuseDuringOtherCall(location);
+    RefuseDuringOtherCall(location, besideReleasableWaits);
 }
 
 void CDTMBase::RefuseDuringRelease(const wchar_t* location) {
@@ -464,7 +474,8 @@ HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result) {
     return FdtCall(kMethod, result, [&] {
         CDTMBaseImpl& impl = Impl();
         impl.VerifyCondition(EDTMCondition::IDtm_PrepareToReleaseCommunication);
-        RefuseWhenBusy(kMethod);
+        // The release thread ends the device work a documentation call waits for.
+        RefuseWhenBusy(kMethod, true);
         const ReleaseUnderWay releasing(m_releasing);
         bool pending = false;
         if (!Callback_PrepareToReleaseCommunication(pending))

@@ -24,6 +24,8 @@
 // frame may call again from inside a wait that pumps messages, or from
 // another thread: while a call is under way a release call is refused as
 // busy, and the decoupled last step waits until the outermost call returned.
+// Only a call's wait that the release of the communication ends (a
+// ReleasableWait) lets PrepareToReleaseCommunication in.
 #include "framework/core/BaseServices.h"
 #include "framework/dtmdata/IDTMBaseCallback.h"
 #include "framework/dtmdata/IDTMParameterDocumentOwner.h"
@@ -91,6 +93,21 @@ public:
         ~CallScope();
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        CDTMBase& m_dtm;
+    };
+
+    // A wait of the current call, for the length of the scope, that the
+    // release of the communication ends (the device work it waits for is
+    // cut short there): PrepareToReleaseCommunication from inside it is
+    // honoured, not refused as another call.
+    class ReleasableWait {
+    public:
+        explicit ReleasableWait(CDTMBase& dtm);
+        ~ReleasableWait();
+        ReleasableWait(const ReleasableWait&) = delete;
+        ReleasableWait& operator=(const ReleasableWait&) = delete;
 
     private:
         CDTMBase& m_dtm;
@@ -299,9 +316,10 @@ private:
     bool TakeOverParameters(const std::wstring& text);
     // The busy check of the release calls, located at `location`: the
     // release thread runs, or another call is under way.
-    void RefuseWhenBusy(const wchar_t* location);
+    // With `besideReleasableWaits`, calls waiting in a ReleasableWait do not count.
+    void RefuseWhenBusy(const wchar_t* location, bool besideReleasableWaits = false);
     // 538 while another call is under way besides the caller's own.
-    void RefuseDuringOtherCall(const wchar_t* location);
+    void RefuseDuringOtherCall(const wchar_t* location, bool besideReleasableWaits = false);
     // 538 while a release call runs: a start-up call would move the state
     // under it.
     void RefuseDuringRelease(const wchar_t* location);
@@ -317,6 +335,7 @@ private:
     // creation of a decoupler window; no other lock of the DTM is taken under it.
     Mutex m_callLock;
     int m_openCalls ZELMAR_GUARDED_BY(m_callLock) = 0;
+    int m_releasableWaits ZELMAR_GUARDED_BY(m_callLock) = 0; // open calls inside a ReleasableWait
     bool m_lastStepWaiting ZELMAR_GUARDED_BY(m_callLock) = false;
     std::atomic<bool> m_releasing{false}; // a release call runs
     ChannelOwner m_channelOwner{*this};

@@ -411,6 +411,8 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         }
         m_identityCheck.EndEpisode();
         CancelRunningMethod();
+        // A documentation call waits on the frame's thread for it.
+        m_documentation.CutShort();
         m_workerQueue.Stop(false);
         m_communicationProvider.Terminate();
         ticker->StopProgress(true);
@@ -648,7 +650,9 @@ class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<C
 public:
     explicit FlushingPredicate(bool keepOfflineWork) : m_keepOfflineWork(keepOfflineWork) {}
     bool operator()(CommandRequest* request) override {
-        return m_all(request) && !(m_keepOfflineWork && CEditSessions::MustFinishBeforeRelease(*request));
+        // A documentation is built too, without the device: it says that it holds none of its values.
+        return m_all(request) && !(m_keepOfflineWork && (CEditSessions::MustFinishBeforeRelease(*request) ||
+                                                         request->kind == CommandRequest::kDocumentation));
     }
 
 private:

@@ -226,6 +226,7 @@ public:
     // service's check confirms.
     void SetIdentityCheckState(std::int32_t state);
     CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
+    CCommunicationProvider& GetCommunicationProvider() { return m_communicationProvider; }
     bool IsShuttingDown() const { return m_shuttingDown; }
     // From the start of the communication's release until its end the worker
     // is being stopped and the connection closed: device work taken then would
@@ -248,8 +249,8 @@ private:
     friend class COnlineTransfer;
 
     // Removes the queued requests, each ending as cancelled; with
-    // `keepOfflineWork` the stored data set's accepted work stays, for the
-    // worker to finish before it stops.
+    // `keepOfflineWork` the stored data set's accepted work and the
+    // documentations stay, for the worker to finish before it stops.
     void FlushQueue(bool keepOfflineWork);
     // Starts the worker unless it runs.
     void StartWorker();

@@ -6,6 +6,7 @@
 #include "framework/dtmdata/FunctionManager.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/NamespaceManager.h"
@@ -98,6 +99,8 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
             m_core.StartWorkerUnlessRunning();
             auto request = std::make_unique<Request>(job);
             if (m_core.PushFront(std::move(request))) {
+                // The frame may release the communication from inside: the worker's work then ends.
+                const CDTMBase::ReleasableWait releasable(m_core);
                 WaitWithMessagePump(1, &job->done, false, INFINITE);
                 result = job->result;
             } else {
@@ -114,9 +117,13 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
     return S_OK;
 }
 
-bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId) {
+bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId, bool deviceWork) {
     if (functionId != kOnlineFunction)
         return false;
+    if (!deviceWork) {
+        m_core.SignalError(IDocumentationService::MissingOnlineValuesText(TextOf(FailureCause::Released)));
+        return false;
+    }
     const std::int32_t state = m_core.GetIdentityCheckState();
     if (state != kIdentityUnchecked)
         return state == kIdentityConfirmed;
@@ -124,18 +131,49 @@ bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId) {
     return m_core.CheckDeviceForPrint();
 }
 
+// The worker's documentation for the length of the scope, which a release cuts short.
+class CDocumentationRequests::DeviceWork {
+public:
+    explicit DeviceWork(CDocumentationRequests& owner) : m_owner(owner) {
+        const std::lock_guard guard(m_owner.m_lock);
+        // The release marks the DTM busy before it cuts short: either it
+        // finds this work running, or this work finds the release begun.
+        m_allowed = !m_owner.m_core.IsStoppingDeviceWork();
+        m_owner.m_working = m_allowed;
+    }
+    ~DeviceWork() {
+        const std::lock_guard guard(m_owner.m_lock);
+        m_owner.m_working = false;
+    }
+    DeviceWork(const DeviceWork&) = delete;
+    DeviceWork& operator=(const DeviceWork&) = delete;
+    bool Allowed() const { return m_allowed; }
+
+private:
+    CDocumentationRequests& m_owner;
+    bool m_allowed = false;
+};
+
 void CDocumentationRequests::Handle(CommandRequest& request) {
     auto* own = dynamic_cast<Request*>(&request);
     if (!own)
         return;
     std::wstring result;
     try {
+        const DeviceWork work(*this);
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         if (IDocumentationService* service = model ? model->GetDocumentationService() : nullptr)
-            result = service->GetDocumentation(own->job->call, IncludeOnlineValues(own->job->functionId));
+            result = service->GetDocumentation(own->job->call,
+                                               IncludeOnlineValues(own->job->functionId, work.Allowed()));
     }
     ZELMAR_CATCH_AND_LOG(kHandlePrintRequest, m_core.Callback_GetLogContext())
     own->job->Finish(std::move(result));
+}
+
+void CDocumentationRequests::CutShort() {
+    const std::lock_guard guard(m_lock);
+    if (m_working)
+        m_core.GetCommunicationProvider().CutShort();
 }
 
 void CDocumentationRequests::RequestPrint(std::int32_t functionId) {

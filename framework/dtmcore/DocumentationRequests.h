@@ -8,12 +8,18 @@
 // steals the first's. A call whose request the queue refuses, or that comes
 // while a device method waits for the user (whom the pump no longer lets
 // answer), answers an empty documentation at once.
+// The frame's abort or the release of the communication ends every wait of
+// a call: a release cuts the device work in hand short and the work taken
+// after it starts none, so that the document marks the device's values as
+// missing and the frame hears why.
 // Thread: GetDocumentation on the frame's thread; Handle on the worker;
-// EndFlushed wherever queued requests are removed. A job's texts are
-// ordered by its completion event. Owner: the DTM core, by value.
+// CutShort on the release thread. A job's texts are ordered by its
+// completion event; m_lock guards whether device work runs and is taken
+// before the provider's lock. Owner: the DTM core, by value.
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
+#include <mutex>
 
 class CDTMCoreImpl;
 struct CommandRequest;
@@ -28,15 +34,24 @@ public:
     void Handle(CommandRequest& request);
     // Hands the print of the function to the device model.
     void RequestPrint(std::int32_t functionId);
+    // The release of the communication begins: the device work of a
+    // documentation being built ends at once (its waits too); the work
+    // taken after the release began starts none.
+    void CutShort();
 
 private:
     struct Job;
     struct Request;
+    class DeviceWork;
 
     // The checked function id of the call; raises for a refused call.
     std::int32_t CheckedFunctionId(const std::wstring& functionCall);
     bool IsMethodWaiting();
-    bool IncludeOnlineValues(std::int32_t functionId);
+    // Whether the document holds the device's values; `deviceWork` false
+    // when the release of the communication began before the work.
+    bool IncludeOnlineValues(std::int32_t functionId, bool deviceWork);
 
     CDTMCoreImpl& m_core;
+    std::mutex m_lock;
+    bool m_working = false; // guarded by m_lock: a documentation's device work runs
 };

@@ -1,6 +1,7 @@
 #include "framework/dtmcore/IdentityCheck.h"
 
 #include "DeviceModel/services/IOnlineConsistencyService.h"
+#include "DeviceModel/uiservices/IDocumentationService.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -49,7 +50,7 @@ bool CIdentityCheck::CheckDeviceForPrint() {
     }
     const Failure failure =
         IIdentificationService::FailureOf(IIdentificationService::FindingOf(identification));
-    m_core.SignalError(GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + ReasonOf(failure));
+    m_core.SignalError(IDocumentationService::MissingOnlineValuesText(ReasonOf(failure)));
     return false;
 }
 

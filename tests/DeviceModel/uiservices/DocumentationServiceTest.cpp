@@ -74,7 +74,8 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         for (const auto& [key, text] : {std::pair{L"ERROR_UPLOAD_PRINT", L"Upload for printing failed"},
-                                        {L"DOCUMENTATION_SERVICE_CONSTRUCTING_ERROR", L"No documentation"}})
+                                        {L"DOCUMENTATION_SERVICE_CONSTRUCTING_ERROR", L"No documentation"},
+                                        {L"FAILURE_EXCHANGE_FAILED", L"The exchange failed"}})
             GetLanguageSupport().SetText(key, text);
         std::wstring error;
         for (CVirtualMemory* dataSet : {&m_offline, &m_online}) {
@@ -208,7 +209,9 @@ TEST_F(DocumentationServiceTest, AFailedReadStopsTheReadsButNotThePrintout) {
     m_reads.failingRead = 1;
     const std::wstring documentation = m_service.GetDocumentation(kOnlineFunction, true);
     EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kPressure});
-    EXPECT_EQ(m_dtm.Errors(), std::vector<std::wstring>{L"Upload for printing failed"});
+    // With the reason the failure carries.
+    EXPECT_EQ(m_dtm.Errors(),
+              std::vector<std::wstring>{L"Upload for printing failed\r\nThe exchange failed"});
     EXPECT_EQ(Outline(documentation).size(), 5u);
 }
 
