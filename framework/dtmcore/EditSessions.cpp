@@ -22,6 +22,7 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
@@ -711,16 +712,20 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     // Exactly what was pending when the apply was asked for.
-    const bool changed = m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    const COfflineApplies::Stored stored =
+        m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
     request.offlineValues.reset();
     // The values are stored: what fails from here on is logged, and the window learns that they are.
     CBaseException failure;
     try {
-        if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
-            audit->CommitCachedEvents();
-            audit->StopTransaction();
+        if (IAuditService* audit = model.GetAuditService()) {
+            RecordStoredChanges(*audit, stored.changes);
+            if (audit->StartTransaction()) {
+                audit->CommitCachedEvents();
+                audit->StopTransaction();
+            }
         }
-        if (changed) {
+        if (stored.changed) {
             m_core.SetDataSetState(kValidModified);
             m_core.GetPersistenceManager().SetDirty();
             m_core.GetPersistenceManager().RequestSave();
@@ -730,6 +735,22 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
+}
+
+// Cached, so that a transaction that cannot be opened now leaves them for the next apply.
+void CEditSessions::RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes) {
+    for (const StoredChange& change : changes) {
+        CBaseException failure;
+        try {
+            CAuditTrailEvent event;
+            event.InitVariableEvent(change.name, change.from, change.to);
+            audit.LogEvent(event.GetXML(), true);
+        }
+        ZELMAR_CATCH_AND_STORE(L"CEditSessions::RecordStoredChanges", failure)
+        if (failure.HasError())
+            GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                            failure.GetText(), failure.GetDetails());
+    }
 }
 
 // The edit copy was set back when the discard was asked for (QueueDiscard).

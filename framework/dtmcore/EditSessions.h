@@ -42,6 +42,7 @@
 #include <vector>
 
 class CDTMCoreImpl;
+class IAuditService;
 class IParameters;
 class IVirtualMemory;
 struct CommandRequest;
@@ -182,7 +183,9 @@ private:
     bool QueueApply(std::unique_ptr<CommandRequest>& request);
     bool QueueDiscard(std::unique_ptr<CommandRequest>& request);
     IVirtualMemory& OfflineStore(IParameters& parameters);
+    // Stores what the apply took; the audit trail records each value it changed.
     void ApplyOfflineEdits(CommandRequest& request);
+    void RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes);
     // An apply that stored nothing says so to the window that asked for it.
     void EndUnstoredApply(CommandRequest& request);
     void DiscardEdits(const CommandRequest& request);

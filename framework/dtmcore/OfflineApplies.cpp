@@ -4,6 +4,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "framework/foundation/AutoLock.h"
@@ -30,9 +31,9 @@ bool Fits(const OfflineValue& value, const CBinaryBuffer& buffer) {
     return std::uint64_t{value.offset} + value.bytes.size() <= buffer.GetLength();
 }
 
-// Writes the values into the buffer; true when a byte changed.
-bool LayOver(CBinaryBuffer& buffer, const OfflineValues& values) {
-    bool changed = false;
+// Writes the values into the buffer; the parameters whose bytes changed.
+std::vector<std::int32_t> LayOver(CBinaryBuffer& buffer, const OfflineValues& values) {
+    std::vector<std::int32_t> changed;
     for (const OfflineValue& value : values) {
         if (!Fits(value, buffer) || value.bytes.empty())
             continue;
@@ -40,9 +41,38 @@ bool LayOver(CBinaryBuffer& buffer, const OfflineValues& values) {
         if (std::equal(value.bytes.begin(), value.bytes.end(), place))
             continue;
         buffer.Write(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()), value.offset);
-        changed = true;
+        changed.push_back(value.id);
     }
     return changed;
+}
+
+// The display texts of the parameters, as the edit copy holds them.
+std::vector<std::wstring> TextsOf(IVirtualMemory& store, const std::vector<std::int32_t>& ids) {
+    std::vector<std::wstring> texts;
+    for (const std::int32_t id : ids) {
+        try {
+            texts.push_back(store.GetPrimitiveParameter(id)->GetEngineeringValue());
+        } catch (...) {
+            texts.emplace_back(); // a value without a text is recorded all the same
+        }
+    }
+    return texts;
+}
+
+// What the stored values changed from and to: the edit copy holds each in turn.
+std::vector<StoredChange> Describe(IVirtualMemory& store, CBinaryBuffer& edit, const CBinaryBuffer& before,
+                                   const CBinaryBuffer& after, const std::vector<std::int32_t>& ids) {
+    edit = before;
+    const std::vector<std::wstring> from = TextsOf(store, ids);
+    edit = after;
+    const std::vector<std::wstring> to = TextsOf(store, ids);
+    std::vector<StoredChange> changes;
+    for (std::size_t place = 0; place < ids.size(); ++place) {
+        const CParameterBase* parameter =
+            store.HasParameter(ids[place]) ? store.GetParameter(ids[place]) : nullptr;
+        changes.push_back({parameter ? parameter->GetName() : std::wstring(), from[place], to[place]});
+    }
+    return changes;
 }
 
 // The edit copy's bytes at the place of `earlier`, unless `values` holds that place already.
@@ -52,7 +82,7 @@ void TakeAlso(OfflineValues& values, const OfflineValue& earlier, const CBinaryB
         }))
         return;
     const BYTE* bytes = edit.GetData() + earlier.offset;
-    values.push_back({earlier.offset, std::vector<BYTE>(bytes, bytes + earlier.bytes.size())});
+    values.push_back({earlier.id, earlier.offset, std::vector<BYTE>(bytes, bytes + earlier.bytes.size())});
 }
 
 } // namespace
@@ -67,7 +97,7 @@ COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMe
         CValueWrapper* wrapper = store.GetPrimitiveParameter(id)->GetValueWrapper();
         if (!wrapper || wrapper->GetOffset() < 0)
             continue;
-        OfflineValue value{static_cast<std::uint32_t>(wrapper->GetOffset()), {}};
+        OfflineValue value{id, static_cast<std::uint32_t>(wrapper->GetOffset()), {}};
         value.bytes.resize(wrapper->GetSize());
         if (!Fits(value, *buffers.edit))
             continue;
@@ -110,22 +140,25 @@ bool COfflineApplies::Discard(IParameters& parameters, IVirtualMemory& store) {
     return dropped;
 }
 
-bool COfflineApplies::Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken) {
+COfflineApplies::Stored COfflineApplies::Store(IParameters& parameters, IVirtualMemory& store,
+                                               const Taken& taken) {
     CAutoLock lock(parameters.GetCriticalSection());
     Forget(taken);
     const Buffers buffers = EditSession(store);
     IParameterBufferAdministration* administration = store.GetBufferAdministration();
     if (!buffers.edit || !administration || !taken)
-        return false;
+        return {};
     // The data set's own commit marks it modified; the entries typed since
     // the apply was asked for stay in the edit copy.
     const CBinaryBuffer typed = *buffers.edit;
     CBinaryBuffer applied = *buffers.stored;
-    LayOver(applied, *taken);
+    const std::vector<std::int32_t> changedIds = LayOver(applied, *taken);
+    Stored stored;
+    stored.changes = Describe(store, *buffers.edit, *buffers.stored, applied, changedIds);
     *buffers.edit = applied;
-    const bool changed = administration->CommitEdit();
+    stored.changed = administration->CommitEdit();
     *buffers.edit = typed;
-    return changed;
+    return stored;
 }
 
 void COfflineApplies::Forget(const Taken& taken) {

@@ -16,18 +16,27 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class CBinaryBuffer;
 class IParameters;
 class IVirtualMemory;
 
-// One value an apply stores: its place in the data set's buffer and its bytes.
+// One value an apply stores: its parameter, its place in the data set's buffer and its bytes.
 struct OfflineValue {
+    std::int32_t id = 0;
     std::uint32_t offset = 0;
     std::vector<BYTE> bytes;
 };
 using OfflineValues = std::vector<OfflineValue>;
+
+// A value an apply changed in the data set, as its display texts before and after.
+struct StoredChange {
+    std::wstring name;
+    std::wstring from;
+    std::wstring to;
+};
 
 class COfflineApplies {
 public:
@@ -41,8 +50,12 @@ public:
     bool HasUnapplied(IParameters& parameters, IVirtualMemory& store);
     // Drops what is pending; true when something was.
     bool Discard(IParameters& parameters, IVirtualMemory& store);
-    // Stores the apply's values as the data set's; true when a stored value changed.
-    bool Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
+    struct Stored {
+        bool changed = false; // a stored value changed
+        std::vector<StoredChange> changes;
+    };
+    // Stores the apply's values as the data set's.
+    Stored Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
     // An apply that will store nothing: a discard no longer lays its values over.
     void Forget(const Taken& taken);
 

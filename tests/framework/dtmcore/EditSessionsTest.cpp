@@ -4,6 +4,7 @@
 #include "DTMCoreTestBase.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
+#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/LanguageSupport.h"
 
 #include <algorithm>
@@ -40,6 +41,12 @@ protected:
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
     // How the device model records a method this control asked for.
+    // The audit trail's document for a value changed from one text to another.
+    static std::wstring ChangeEvent(const wchar_t* name, const wchar_t* from, const wchar_t* to) {
+        CAuditTrailEvent event;
+        event.InitVariableEvent(name, from, to);
+        return event.GetXML();
+    }
     static std::wstring Ran(const wchar_t* method) {
         return std::wstring(L"run ") + method + L" for " + kOnline;
     }
@@ -256,7 +263,10 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
         offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(5);
     });
     const auto saves = [&] { return m_frame->Container().Calls(L"SaveRequest").size(); };
-    Run({1, 2, L"", L"TRUE", L"back", committed, {}});
+    // The value the apply stored is recorded, then committed.
+    std::vector<std::wstring> recorded = {L"Audit event " + ChangeEvent(L"with_action", L"0", L"5")};
+    recorded.insert(recorded.end(), committed.begin(), committed.end());
+    Run({1, 2, L"", L"TRUE", L"back", recorded, {}});
     const std::size_t saved = saves();
     EXPECT_GT(saved, 0u) << "pending edits ask for a save";
     EXPECT_EQ(m_core->GetDataSetState(), 1);
@@ -317,8 +327,10 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     start = m_parts->Calls().size();
     acceptBehindAWaitingMethod(9, 2);
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
-    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit start",
-                                                           L"Audit commit", L"Audit stop"}));
+    EXPECT_EQ(doneSince(start),
+              (std::vector<std::wstring>{Ran(L"wait"), L"cancel",
+                                         L"Audit event " + ChangeEvent(L"with_action", L"0", L"9"),
+                                         L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), 9);
 }
 

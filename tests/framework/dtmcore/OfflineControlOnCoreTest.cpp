@@ -4,6 +4,7 @@
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 
@@ -613,6 +614,26 @@ protected:
         m_control = offline;
     }
     std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
+    // The value changes the frame's audit trail recorded: name, from and to.
+    std::vector<std::wstring> RecordedChanges() {
+        std::vector<std::wstring> changes;
+        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
+            XmlDocument event;
+            if (!event.LoadXml(call.second))
+                continue;
+            const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
+            if (!variable)
+                continue;
+            const auto display = [&](const wchar_t* path) {
+                const XmlNode node = event.SelectSingleNode(path);
+                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
+            };
+            changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
+                              display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +
+                              display(L"//ChangedTo/AuditTrailVariable"));
+        }
+        return changes;
+    }
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
@@ -1021,6 +1042,56 @@ TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoes
     Settle();
     EXPECT_EQ(CommittedFloat(damping), 2.5f);
     ExpectStoredDampingShown(L"2.500");
+    ReleaseAll();
+}
+
+// The audit trail records what an apply stored, once it is stored. An entry
+// typed after the apply was asked for and then discarded leaves no record;
+// an entry typed after another window's discard was asked for is recorded
+// by the apply that stores it, from the value stored before.
+TEST_F(OfflineControlBehindABusyWorker, AnApplyRecordsInTheAuditTrailWhatItStored) {
+    OpenBoth();
+    const auto recordedSince = [&](std::size_t from) {
+        const std::vector<std::wstring> all = RecordedChanges();
+        return std::vector<std::wstring>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    std::size_t recorded = RecordedChanges().size();
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    Type(EditOf(L"Pressure damping value"), L"3.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t closeRequests = CloseRequests();
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    ReleaseControl(*m_site);
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(recordedSince(recorded), (std::vector<std::wstring>{L"pressureDampingValue: 0.000 -> 2.500"}))
+        << "the discarded entry leaves no record";
+
+    recorded = RecordedChanges().size();
+    Reopen();
+    const HWND first = m_control;
+    HoldTheWorker();
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B-2");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 2));
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"4.5"));
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(recordedSince(recorded), (std::vector<std::wstring>{L"pressureDampingValue: 2.500 -> 4.500"}))
+        << "the entry typed after the discard was asked for is recorded";
     ReleaseAll();
 }
 
