@@ -136,6 +136,12 @@ HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARI
         }
         // A discard of the stored data set's edits is never refused: a control
         // closed without applying them leaves nothing for a later apply.
+        // An entry into the stored data set names the window that typed it;
+        // nothing waits for the worker.
+        if (!IsOnlineParameterSet(parameterSet) && editAction == kWrite) {
+            *accepted = RecordOfflineEntry(text) ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        }
         const bool discard = !IsOnlineParameterSet(parameterSet) && editAction == kDiscardEdits;
         if (!discard && m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
             return S_OK;
@@ -248,8 +254,11 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
 bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    if (request->parameterSetId == kOfflineParameterSet)
-        request->droppedEdits = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+    if (request->parameterSetId == kOfflineParameterSet) {
+        COfflineApplies::Dropped dropped = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+        request->droppedEdits = dropped.any;
+        request->droppedEntriesOf = std::move(dropped.entriesOf);
+    }
     // The edits are gone already; a queue that takes nothing more leaves the
     // rest of the discard to this thread.
     if (!Queue(request, false))
@@ -322,7 +331,21 @@ bool CEditSessions::UnappliedOffline::Any() {
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters));
+    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+}
+
+bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
+    const std::size_t separator = data.find(L';');
+    if (separator == std::wstring::npos || separator == 0)
+        return false;
+    std::int32_t parameterId = 0;
+    try {
+        parameterId = static_cast<std::int32_t>(UnsignedNumber(data.substr(0, separator)));
+    } catch (...) {
+        return false;
+    }
+    m_offlineApplies.Typed(parameterId, data.substr(separator + 1));
+    return true;
 }
 
 void CEditSessions::EndUnstoredApply(CommandRequest& request) {
@@ -405,6 +428,13 @@ void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring&
     m_core.GetUIManager().NotifyAllNamed(CDTMCoreImpl::kOfflineProgId, kind, text);
 }
 
+std::wstring CEditSessions::DiscardNotice(const CommandRequest& request) {
+    std::wstring notice = L"<EditsDiscarded discardedBy=\"" + EscapeXmlAttribute(request.data) + L"\">";
+    for (const std::wstring& view : request.droppedEntriesOf)
+        notice += L"<EntriesOf view=\"" + EscapeXmlAttribute(view) + L"\"/>";
+    return notice + L"</EditsDiscarded>";
+}
+
 void CEditSessions::ExecuteOffline(CommandRequest& request) {
     switch (request.editAction) {
     case kPrint:
@@ -419,10 +449,11 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
     case kDiscardEdits:
         DiscardEdits(request);
         // Every offline window shares the edits: each shows the stored values
-        // again, and the one that asked for the discard knows itself by the
-        // data. A discard that dropped nothing is no news to any.
+        // again; the one that asked for the discard, and those whose entries
+        // it dropped, know themselves by the notice. A discard that dropped
+        // nothing is no news to any.
         if (request.droppedEdits)
-            NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), request.data);
+            NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), DiscardNotice(request));
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);

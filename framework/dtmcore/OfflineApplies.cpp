@@ -85,6 +85,24 @@ void TakeAlso(OfflineValues& values, const OfflineValue& earlier, const CBinaryB
     values.push_back({earlier.id, earlier.offset, std::vector<BYTE>(bytes, bytes + earlier.bytes.size())});
 }
 
+// Whether the parameter's value differs between the two buffers.
+bool Differs(IVirtualMemory& store, std::int32_t id, const CBinaryBuffer& one, const CBinaryBuffer& other) {
+    CValueWrapper* wrapper = nullptr;
+    try {
+        wrapper = store.GetPrimitiveParameter(id)->GetValueWrapper();
+    } catch (...) {
+        return false;
+    }
+    if (!wrapper || wrapper->GetOffset() < 0)
+        return false;
+    const OfflineValue place{id, static_cast<std::uint32_t>(wrapper->GetOffset()),
+                             std::vector<BYTE>(wrapper->GetSize())};
+    if (!Fits(place, one) || !Fits(place, other))
+        return false;
+    return !std::equal(one.GetData() + place.offset, one.GetData() + place.offset + place.bytes.size(),
+                       other.GetData() + place.offset);
+}
+
 } // namespace
 
 COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMemory& store) {
@@ -112,6 +130,9 @@ COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMe
         for (const OfflineValue& earlier : *waiting)
             TakeAlso(*values, earlier, *buffers.edit);
     m_waiting.push_back(values);
+    // The entries go with the apply: no discard drops them any more.
+    for (const OfflineValue& value : *values)
+        m_typedIn.erase(value.id);
     return values;
 }
 
@@ -129,13 +150,29 @@ bool COfflineApplies::HasUnapplied(IParameters& parameters, IVirtualMemory& stor
     return buffers.edit && !buffers.edit->IsEqual(Kept(*buffers.stored));
 }
 
-bool COfflineApplies::Discard(IParameters& parameters, IVirtualMemory& store) {
+void COfflineApplies::Typed(std::int32_t id, const std::wstring& view) {
+    std::lock_guard guard(m_lock);
+    m_typedIn.insert_or_assign(id, view);
+}
+
+COfflineApplies::Dropped COfflineApplies::Discard(IParameters& parameters, IVirtualMemory& store) {
     CAutoLock lock(parameters.GetCriticalSection());
     const Buffers buffers = EditSession(store);
     if (!buffers.edit)
-        return false;
+        return {};
     const CBinaryBuffer kept = Kept(*buffers.stored);
-    const bool dropped = !buffers.edit->IsEqual(kept);
+    Dropped dropped;
+    dropped.any = !buffers.edit->IsEqual(kept);
+    {
+        // Nothing stays pending: every entry ends here, and those whose value
+        // goes name their window.
+        std::lock_guard guard(m_lock);
+        for (const auto& [id, view] : m_typedIn)
+            if (Differs(store, id, *buffers.edit, kept) &&
+                std::ranges::find(dropped.entriesOf, view) == dropped.entriesOf.end())
+                dropped.entriesOf.push_back(view);
+        m_typedIn.clear();
+    }
     *buffers.edit = kept;
     return dropped;
 }

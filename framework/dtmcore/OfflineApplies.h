@@ -6,7 +6,7 @@
 // pending: the edit copy becomes the stored values with every apply still
 // waiting laid over them, so that a later apply, discard, close or transfer
 // neither stores nor loses what an earlier one took.
-// Thread: Take, HasUnapplied and Discard on the frame's thread, Store on the worker,
+// Thread: Take, HasUnapplied, Typed and Discard on the frame's thread, Store on the worker,
 // Forget on whichever thread ends an apply unstored. The data set's buffers
 // are touched under the parameters' critical section; the list of waiting
 // applies is guarded by its own lock, taken after that section when both are.
@@ -14,6 +14,7 @@
 #include "platform/system/Types.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,8 +49,15 @@ public:
     Taken Take(IParameters& parameters, IVirtualMemory& store);
     // Whether something is pending that no waiting apply took.
     bool HasUnapplied(IParameters& parameters, IVirtualMemory& store);
-    // Drops what is pending; true when something was.
-    bool Discard(IParameters& parameters, IVirtualMemory& store);
+    // The window (view) that typed the pending value of the parameter: the
+    // last one typed; it goes with the value into an apply or a discard.
+    void Typed(std::int32_t id, const std::wstring& view);
+    struct Dropped {
+        bool any = false;                    // something was pending
+        std::vector<std::wstring> entriesOf; // the windows that typed what was dropped
+    };
+    // Drops what is pending.
+    Dropped Discard(IParameters& parameters, IVirtualMemory& store);
     struct Stored {
         bool changed = false; // a stored value changed
         std::vector<StoredChange> changes;
@@ -65,4 +73,6 @@ private:
 
     std::mutex m_lock;
     std::vector<Taken> m_waiting; // guarded by m_lock; in the order they were taken
+    // Who typed each pending value no apply took; guarded by m_lock.
+    std::map<std::int32_t, std::wstring> m_typedIn;
 };

@@ -1095,6 +1095,82 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyRecordsInTheAuditTrailWhatItStore
     ReleaseAll();
 }
 
+// A second window's discard is asked for while the worker is busy; the first
+// window then types a value, which an apply stores: another window's or its
+// own. The discard dropped nothing of the first window, which is not told
+// that its changes were discarded, and shows the value as stored.
+TEST_F(OfflineControlBehindABusyWorker, ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        bool appliedByAnotherWindow;
+        const wchar_t* typed;
+        const wchar_t* shown;
+    } cases[] = {{"another window's apply", true, L"2.5", L"2.500"},
+                 {"its own apply", false, L"3.5", L"3.500"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldTheWorker();
+        const HWND first = m_control;
+        std::unique_ptr<fixtures::FrameControlSite> discarding = OpenSecondWindow();
+        ASSERT_NE(discarding, nullptr);
+        Navigate(L"Device Information");
+        Type(EditOf(L"Tag"), L"B-2");
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        const std::size_t closeRequests = CloseRequests();
+        AnswerDiscardQuestion(L"buttonYes");
+        Press(L"Cancel");
+        EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+        ReleaseControl(*discarding);
+        discarding.reset();
+
+        m_control = first;
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(c.typed));
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
+        std::unique_ptr<fixtures::FrameControlSite> applying;
+        if (c.appliedByAnotherWindow) {
+            applying = Host(L"2", L"offline-3", m_progId);
+            ASSERT_NE(applying, nullptr);
+            m_control = applying->ControlWindow();
+            ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+            Navigate(L"Signal Condition");
+            ASSERT_TRUE(WaitUntilApplyIsEnabled()) << "the first window's entry is pending there too";
+        }
+        Press(L"Apply");
+        m_control = first;
+        LetTheWorkerGo();
+        Settle();
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), told);
+        EXPECT_EQ(CommittedFloat(damping), std::stof(c.typed));
+        ExpectStoredDampingShown(c.shown);
+        if (applying)
+            ReleaseControl(*applying);
+    }
+    ReleaseAll();
+}
+
+// OK waits for the busy worker; the engineer then types another value in the
+// same window and presses Apply. Apply keeps a window open: once both
+// applies are stored it stays, showing the last value as stored.
+TEST_F(OfflineControlBehindABusyWorker, ApplyAfterAWaitingOkKeepsTheWindowOpen) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"OK");
+    Type(EditOf(L"Pressure damping value"), L"3.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return CommittedFloat(damping) == 3.5f; }));
+    Settle();
+    EXPECT_EQ(CloseRequests(), closeRequests);
+    ExpectStoredDampingShown(L"3.500");
+    ReleaseAll();
+}
+
 // Apply, then the value typed back to the stored one and applied again, all
 // while the worker is busy: the data set ends with what the last apply was
 // asked to store.
