@@ -4,7 +4,6 @@
 #include "DTMCoreTestBase.h"
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
-#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/LanguageSupport.h"
 
 #include <algorithm>
@@ -41,12 +40,6 @@ protected:
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
     // How the device model records a method this control asked for.
-    // The audit trail's document for a value changed from one text to another.
-    static std::wstring ChangeEvent(const wchar_t* name, const wchar_t* from, const wchar_t* to) {
-        CAuditTrailEvent event;
-        event.InitVariableEvent(name, from, to);
-        return event.GetXML();
-    }
     static std::wstring Ran(const wchar_t* method) {
         return std::wstring(L"run ") + method + L" for " + kOnline;
     }
@@ -264,7 +257,8 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
     });
     const auto saves = [&] { return m_frame->Container().Calls(L"SaveRequest").size(); };
     // The value the apply stored is recorded, then committed.
-    std::vector<std::wstring> recorded = {L"Audit event " + ChangeEvent(L"with_action", L"0", L"5")};
+    std::vector<std::wstring> recorded = {L"Audit event " +
+                                          test::AuditChangeEvent(L"with_action", L"0", L"5")};
     recorded.insert(recorded.end(), committed.begin(), committed.end());
     Run({1, 2, L"", L"TRUE", L"back", recorded, {}});
     const std::size_t saved = saves();
@@ -329,7 +323,7 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
     EXPECT_EQ(doneSince(start),
               (std::vector<std::wstring>{Ran(L"wait"), L"cancel",
-                                         L"Audit event " + ChangeEvent(L"with_action", L"0", L"9"),
+                                         L"Audit event " + test::AuditChangeEvent(L"with_action", L"0", L"9"),
                                          L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), 9);
 }
