@@ -247,7 +247,7 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
     const COfflineApplies::Taken taken = request->offlineValues;
     if (Queue(request, false))
         return true;
-    m_offlineApplies.Forget(taken);
+    m_offlineApplies.Forget(&parameters, &OfflineStore(parameters), taken);
     return false;
 }
 
@@ -352,7 +352,10 @@ void CEditSessions::EndUnstoredApply(CommandRequest& request) {
     if (request.kind != CommandRequest::kEditSession || request.editAction != kApplyEdits ||
         !request.offlineValues)
         return;
-    m_offlineApplies.Forget(std::exchange(request.offlineValues, nullptr));
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters* parameters = model ? model->GetParameters() : nullptr;
+    m_offlineApplies.Forget(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
+                            std::exchange(request.offlineValues, nullptr));
     NotifyOfflineControls(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 

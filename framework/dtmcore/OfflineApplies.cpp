@@ -123,16 +123,19 @@ COfflineApplies::Taken COfflineApplies::Take(IParameters& parameters, IVirtualMe
         std::copy(bytes, bytes + value.bytes.size(), value.bytes.begin());
         values->push_back(std::move(value));
     }
-    std::lock_guard guard(m_lock);
-    // A value an earlier apply still waits to store and typed back since to
-    // the stored one is pending all the same: this apply stores it after that one.
-    for (const Taken& waiting : m_waiting)
-        for (const OfflineValue& earlier : *waiting)
-            TakeAlso(*values, earlier, *buffers.edit);
-    m_waiting.push_back(values);
-    // The entries go with the apply: no discard drops them any more.
-    for (const OfflineValue& value : *values)
-        m_typedIn.erase(value.id);
+    {
+        std::lock_guard guard(m_lock);
+        // A value an earlier apply still waits to store and typed back since to
+        // the stored one is pending all the same: this apply stores it after that one.
+        for (const Taken& waiting : m_waiting)
+            for (const OfflineValue& earlier : *waiting)
+                TakeAlso(*values, earlier, *buffers.edit);
+        m_waiting.push_back(values);
+        // The entries go with the apply: no discard drops them any more.
+        for (const OfflineValue& value : *values)
+            m_typedIn.erase(value.id);
+    }
+    Publish(store);
     return values;
 }
 
@@ -180,7 +183,8 @@ COfflineApplies::Dropped COfflineApplies::Discard(IParameters& parameters, IVirt
 COfflineApplies::Stored COfflineApplies::Store(IParameters& parameters, IVirtualMemory& store,
                                                const Taken& taken) {
     CAutoLock lock(parameters.GetCriticalSection());
-    Forget(taken);
+    Drop(taken);
+    Publish(store);
     const Buffers buffers = EditSession(store);
     IParameterBufferAdministration* administration = store.GetBufferAdministration();
     if (!buffers.edit || !administration || !taken)
@@ -198,7 +202,26 @@ COfflineApplies::Stored COfflineApplies::Store(IParameters& parameters, IVirtual
     return stored;
 }
 
-void COfflineApplies::Forget(const Taken& taken) {
+void COfflineApplies::Forget(IParameters* parameters, IVirtualMemory* store, const Taken& taken) {
+    CAutoLock lock(parameters ? parameters->GetCriticalSection() : nullptr);
+    Drop(taken);
+    if (store)
+        Publish(*store);
+}
+
+void COfflineApplies::Drop(const Taken& taken) {
     std::lock_guard guard(m_lock);
     std::erase(m_waiting, taken);
+}
+
+void COfflineApplies::Publish(IVirtualMemory& store) {
+    std::map<std::uint32_t, std::vector<BYTE>> beingStored;
+    {
+        std::lock_guard guard(m_lock);
+        // The last apply to store a place decides what it holds.
+        for (const Taken& waiting : m_waiting)
+            for (const OfflineValue& value : *waiting)
+                beingStored.insert_or_assign(value.offset, value.bytes);
+    }
+    store.SetValuesBeingStored(std::move(beingStored));
 }

@@ -65,9 +65,16 @@ public:
     // Stores the apply's values as the data set's.
     Stored Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
     // An apply that will store nothing: a discard no longer lays its values over.
-    void Forget(const Taken& taken);
+    // Without parameters or store (none while the model goes) it only forgets.
+    void Forget(IParameters* parameters, IVirtualMemory* store, const Taken& taken);
 
 private:
+    void Drop(const Taken& taken);
+    // Tells the data set what the waiting applies will store, so that a
+    // window shows those values as being stored, not as edits; under the
+    // parameters' critical section.
+    void Publish(IVirtualMemory& store);
+
     // The stored values with every apply still waiting laid over them.
     CBinaryBuffer Kept(const CBinaryBuffer& stored);
 

@@ -1171,6 +1171,34 @@ TEST_F(OfflineControlBehindABusyWorker, ApplyAfterAWaitingOkKeepsTheWindowOpen) 
     ReleaseAll();
 }
 
+// A window opened while another's apply waits for the busy worker shows the
+// applied value as being stored, not as modified: nothing is pending there,
+// and its Cancel asks nothing and discards none of it.
+TEST_F(OfflineControlBehindABusyWorker, AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    const HWND first = m_control;
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    ExpectStoredDampingShown(L"2.500");
+    const std::size_t questions = UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI");
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions) << "nothing to discard";
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseAll();
+}
+
 // Apply, then the value typed back to the stored one and applied again, all
 // while the worker is busy: the data set ends with what the last apply was
 // asked to store.
