@@ -381,18 +381,28 @@ void CEditModel::OnUploadFinished(const std::wstring& outcome) {
         ShowMessage(L"OFFLINEUI_UPLOAD_FAILED_DISCARDED_EDITS");
 }
 
-void CEditModel::OnEditsDiscarded(const std::wstring& discardedBy) {
-    // Its own discard is no news: the window closes, or shows what is stored already.
-    if (discardedBy == GetInvokeId() || !m_descriptions)
+void CEditModel::OnEditsDiscarded(const std::wstring& notice) {
+    const auto document = CGlobalUtilities::LoadXMLDocument(notice);
+    if (!document || !m_descriptions)
         return;
-    // The DTM tells only a discard that dropped edits, in the order it works:
-    // an apply of this window not yet told stored was asked for after the
-    // discard, which had dropped what this window showed as pending.
-    const bool discarded = std::exchange(m_pending, false) || m_appliesUnconfirmed > 0;
-    m_entered = false;
-    m_closeWhenApplied = false;
+    // Its own discard is no news: the window closes, or shows what is stored already.
+    if (CGlobalUtilities::GetNodeValue(document->Node(), L"/EditsDiscarded/@discardedBy", L"") ==
+        GetInvokeId())
+        return;
+    // The DTM names the windows whose entries the discard dropped. An entry of
+    // this window that an apply took, or typed after the discard was asked
+    // for, is not among them: it stays this window's.
+    bool dropped = false;
+    for (const XmlNode& view : document->SelectNodes(L"/EditsDiscarded/EntriesOf/@view"))
+        dropped = dropped || view.Text() == GetInvokeId();
+    if (dropped || !m_entered) {
+        m_pending = false;
+        m_entered = false;
+    }
+    if (dropped)
+        m_closeWhenApplied = false;
     ShowStoredValues();
-    if (discarded)
+    if (dropped)
         ShowMessage(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
 }
 
@@ -510,8 +520,12 @@ bool CEditModel::OnAction(CActionEvent* event) {
     case kApplyAction:
         if (MethodRuns())
             ShowMessage(L"OFFLINEUI_CANNOT_APPLY_DATA");
-        else if (ApplyChanges(access.Get()))
+        else if (ApplyChanges(access.Get())) {
             EnableAction(kApplyAction, false);
+            // Apply keeps the window open: the engineer went on working in it
+            // after an OK whose apply still waits, so that OK closes it no more.
+            m_closeWhenApplied = false;
+        }
         break;
     case kNavigationTreeCommand:
         if (controller)
@@ -608,6 +622,9 @@ bool CEditModel::OnValueEntered(CUIEventBase& event,
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, event, entered, false) ==
         CEditModelServices::ValueAnswer::Accepted) {
+        // The DTM keeps which window typed each entry, so that a discard tells only those whose entries went.
+        const std::wstring parameterId = std::to_wstring(CConversions::to_ulong(entered->tag.c_str(), 10));
+        ManageEditSession(access.Get(), EditAction::WriteParameter, parameterId + L";" + GetInvokeId());
         EnableApply();
         m_pending = true;
         m_entered = true;

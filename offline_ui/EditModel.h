@@ -106,9 +106,9 @@ private:
     void OnTransferStarted(LONG code);
     // An upload that discarded edits says so once its outcome is known.
     void OnUploadFinished(const std::wstring& outcome);
-    // Another window's discard took this one's edits too: the stored values
-    // are shown, nothing is pending, and the user learns why.
-    void OnEditsDiscarded(const std::wstring& discardedBy);
+    // Another window's discard: the stored values are shown; when it dropped
+    // entries of this one, nothing is pending and the user learns why.
+    void OnEditsDiscarded(const std::wstring& notice);
     // The stored data set's edits were applied, by this window or another
     // (appliedBy: the invoke id of the window that asked): the views show the
     // stored values without a mark of a modification.

@@ -5,6 +5,7 @@
 // Thread: none of its own; the locking rule is CVirtualMemory's: readers may
 // share a data set, writers hold GetLock.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,7 +50,18 @@ public:
     virtual void SetOwner(IParameters* owner) = 0;
     virtual bool IsOnline() const = 0;
     virtual std::vector<std::int32_t> GetDifferingIds(IVirtualMemory& other) = 0;
+    // Modified: the edit copy differs from the committed value, or from the
+    // value being stored at its place.
     virtual std::vector<std::int32_t> GetModifiedIds() = 0;
+    // The values the edit session has taken to store and not stored yet, by
+    // their place in the buffer: an edit copy that holds one of them has no
+    // edit of its own there. Set under GetLock.
+    virtual void SetValuesBeingStored(std::map<std::uint32_t, std::vector<BYTE>> values) { (void)values; }
+    // The bytes being stored at the place; null when none are.
+    virtual const std::vector<BYTE>* ValueBeingStored(std::uint32_t offset) const {
+        (void)offset;
+        return nullptr;
+    }
     virtual void EvaluateAll() = 0;
     virtual std::vector<std::int32_t> GetEvaluatedIds() = 0;
     virtual std::vector<std::int32_t> GetReadableIds() = 0;

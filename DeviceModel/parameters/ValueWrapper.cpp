@@ -112,7 +112,12 @@ bool CValueWrapper::IsEqual(CValueWrapper& other) {
 }
 
 bool CValueWrapper::IsUnchanged() {
-    return IsEqualInBuffer(CurrentBuffer());
+    const CBinaryBuffer& current = CurrentBuffer();
+    // A value on its way to the committed buffer is no edit.
+    if (const std::vector<BYTE>* storing = m_dataSet ? m_dataSet->ValueBeingStored(Offset()) : nullptr;
+        storing && storing->size() == GetSize() && std::uint64_t{Offset()} + GetSize() <= current.GetLength())
+        return std::equal(storing->begin(), storing->end(), current.GetData() + Offset());
+    return IsEqualInBuffer(current);
 }
 
 bool CValueWrapper::IsEqualInBuffer(const CBinaryBuffer& buffer) {

@@ -61,7 +61,8 @@ public:
     virtual std::int32_t GetYear(std::uint16_t index = kWholeValue);
     // Equal sizes and equal committed bytes.
     virtual bool IsEqual(CValueWrapper& other);
-    // The current buffer holds the committed bytes (always true outside an edit session).
+    // The current buffer holds the committed bytes, or those being stored at
+    // the place (always true outside an edit session).
     virtual bool IsUnchanged();
     virtual bool IsEqualInBuffer(const CBinaryBuffer& buffer);
     virtual bool IsNumeric() const { return m_typeCode < EEnum8; }

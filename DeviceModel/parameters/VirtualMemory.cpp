@@ -336,6 +336,11 @@ std::vector<std::int32_t> CVirtualMemory::GetModifiedIds() {
     });
 }
 
+const std::vector<BYTE>* CVirtualMemory::ValueBeingStored(std::uint32_t offset) const {
+    const auto found = m_beingStored.find(offset);
+    return found == m_beingStored.end() ? nullptr : &found->second;
+}
+
 void CVirtualMemory::EvaluateAll() {
     for (std::size_t place = 0; place < m_parameters.size(); ++place) {
         if (CPrimitiveParameter* primitive = PrimitiveAt(place); primitive != nullptr) {

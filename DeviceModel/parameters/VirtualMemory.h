@@ -56,6 +56,10 @@ public:
     bool IsOnline() const override { return m_online; }
     std::vector<std::int32_t> GetDifferingIds(IVirtualMemory& other) override;
     std::vector<std::int32_t> GetModifiedIds() override;
+    void SetValuesBeingStored(std::map<std::uint32_t, std::vector<BYTE>> values) override {
+        m_beingStored = std::move(values);
+    }
+    const std::vector<BYTE>* ValueBeingStored(std::uint32_t offset) const override;
     void EvaluateAll() override;
     std::vector<std::int32_t> GetEvaluatedIds() override;
     std::vector<std::int32_t> GetReadableIds() override;
@@ -118,6 +122,7 @@ private:
     std::uint32_t m_count = 0;
     CBinaryBuffer* m_committedBuffer;             // not owned unless it is m_ownedBuffer
     std::unique_ptr<CBinaryBuffer> m_ownedBuffer; // the buffer this data set created, if any
+    std::map<std::uint32_t, std::vector<BYTE>> m_beingStored; // under GetLock
     IUIManager* m_uiManager = nullptr;            // not owned
     std::wstring m_name;
     std::unique_ptr<CBinaryBuffer> m_editCopy;

@@ -161,7 +161,9 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
             errorText.clear();
             // Typed: no longer what the device answered, whichever set is selected now.
             parameter->SetAnsweredOn(0);
-            KeepAuditEvent(*parameter, oldText);
+            // A stored data set's entry is recorded by the apply that stores it, as stored.
+            if (dataSet->IsOnline())
+                KeepAuditEvent(*parameter, oldText);
         } else if (errorText.empty()) {
             errorText = GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
         }

@@ -74,7 +74,7 @@ protected:
 
 private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
-    // Caches the audit event of an accepted value; never raises.
+    // Caches the audit event of an accepted online value; never raises.
     void KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText);
     // The data sets' lock, or null without data sets.
     CRITICAL_SECTION* ValuesLock() const;

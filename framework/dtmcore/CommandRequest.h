@@ -43,9 +43,11 @@ struct CommandRequest {
     std::wstring viewId;             // the view that asked for an edit-session request
     bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
     // An apply of the stored data set: the values taken when it was asked
-    // for, until it stored them. A discard: whether it dropped anything.
+    // for, until it stored them. A discard: whether it dropped anything, and
+    // the windows that typed what it dropped.
     std::shared_ptr<const std::vector<OfflineValue>> offlineValues;
     bool droppedEdits = false;
+    std::vector<std::wstring> droppedEntriesOf;
     // An online write: the edit it writes, named by its stamp, and the bytes
     // it sends for its value, the online bytes when the queue took it, so
     // that every later edit waits for its own write.

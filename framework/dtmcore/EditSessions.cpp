@@ -22,6 +22,7 @@
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmdata/PersistenceManager.h"
+#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
@@ -134,6 +135,12 @@ HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARI
         }
         // A discard of the stored data set's edits is never refused: a control
         // closed without applying them leaves nothing for a later apply.
+        // An entry into the stored data set names the window that typed it;
+        // nothing waits for the worker.
+        if (!IsOnlineParameterSet(parameterSet) && editAction == kWrite) {
+            *accepted = RecordOfflineEntry(text) ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        }
         const bool discard = !IsOnlineParameterSet(parameterSet) && editAction == kDiscardEdits;
         if (!discard && m_core.GetQueuedRequestCount() >= m_core.GetMaxQueuedRequests())
             return S_OK;
@@ -239,15 +246,18 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
     const COfflineApplies::Taken taken = request->offlineValues;
     if (Queue(request, false))
         return true;
-    m_offlineApplies.Forget(taken);
+    m_offlineApplies.Forget(&parameters, &OfflineStore(parameters), taken);
     return false;
 }
 
 bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    if (request->parameterSetId == kOfflineParameterSet)
-        request->droppedEdits = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+    if (request->parameterSetId == kOfflineParameterSet) {
+        COfflineApplies::Dropped dropped = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+        request->droppedEdits = dropped.any;
+        request->droppedEntriesOf = std::move(dropped.entriesOf);
+    }
     // The edits are gone already; a queue that takes nothing more leaves the
     // rest of the discard to this thread.
     if (!Queue(request, false))
@@ -320,14 +330,31 @@ bool CEditSessions::UnappliedOffline::Any() {
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters));
+    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+}
+
+bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
+    const std::size_t separator = data.find(L';');
+    if (separator == std::wstring::npos || separator == 0)
+        return false;
+    std::int32_t parameterId = 0;
+    try {
+        parameterId = static_cast<std::int32_t>(UnsignedNumber(data.substr(0, separator)));
+    } catch (...) {
+        return false;
+    }
+    m_offlineApplies.Typed(parameterId, data.substr(separator + 1));
+    return true;
 }
 
 void CEditSessions::EndUnstoredApply(CommandRequest& request) {
     if (request.kind != CommandRequest::kEditSession || request.editAction != kApplyEdits ||
         !request.offlineValues)
         return;
-    m_offlineApplies.Forget(std::exchange(request.offlineValues, nullptr));
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters* parameters = model ? model->GetParameters() : nullptr;
+    m_offlineApplies.Forget(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
+                            std::exchange(request.offlineValues, nullptr));
     NotifyOfflineControls(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 
@@ -403,6 +430,13 @@ void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring&
     m_core.GetUIManager().NotifyAllNamed(CDTMCoreImpl::kOfflineProgId, kind, text);
 }
 
+std::wstring CEditSessions::DiscardNotice(const CommandRequest& request) {
+    std::wstring notice = L"<EditsDiscarded discardedBy=\"" + EscapeXmlAttribute(request.data) + L"\">";
+    for (const std::wstring& view : request.droppedEntriesOf)
+        notice += L"<EntriesOf view=\"" + EscapeXmlAttribute(view) + L"\"/>";
+    return notice + L"</EditsDiscarded>";
+}
+
 void CEditSessions::ExecuteOffline(CommandRequest& request) {
     switch (request.editAction) {
     case kPrint:
@@ -417,10 +451,11 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
     case kDiscardEdits:
         DiscardEdits(request);
         // Every offline window shares the edits: each shows the stored values
-        // again, and the one that asked for the discard knows itself by the
-        // data. A discard that dropped nothing is no news to any.
+        // again; the one that asked for the discard, and those whose entries
+        // it dropped, know themselves by the notice. A discard that dropped
+        // nothing is no news to any.
         if (request.droppedEdits)
-            NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), request.data);
+            NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), DiscardNotice(request));
         break;
     case kUserDocumentation:
         KeepUserDocumentation(request.data);
@@ -715,16 +750,20 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     // Exactly what was pending when the apply was asked for.
-    const bool changed = m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    const COfflineApplies::Stored stored =
+        m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
     request.offlineValues.reset();
     // The values are stored: what fails from here on is logged, and the window learns that they are.
     CBaseException failure;
     try {
-        if (IAuditService* audit = model.GetAuditService(); audit && audit->StartTransaction()) {
-            audit->CommitCachedEvents();
-            audit->StopTransaction();
+        if (IAuditService* audit = model.GetAuditService()) {
+            RecordStoredChanges(*audit, stored.changes);
+            if (audit->StartTransaction()) {
+                audit->CommitCachedEvents();
+                audit->StopTransaction();
+            }
         }
-        if (changed) {
+        if (stored.changed) {
             m_core.SetDataSetState(kValidModified);
             m_core.GetPersistenceManager().SetDirty();
             m_core.GetPersistenceManager().RequestSave();
@@ -734,6 +773,22 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
+}
+
+// Cached, so that a transaction that cannot be opened now leaves them for the next apply.
+void CEditSessions::RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes) {
+    for (const StoredChange& change : changes) {
+        CBaseException failure;
+        try {
+            CAuditTrailEvent event;
+            event.InitVariableEvent(change.name, change.from, change.to);
+            audit.LogEvent(event.GetXML(), true);
+        }
+        ZELMAR_CATCH_AND_STORE(L"CEditSessions::RecordStoredChanges", failure)
+        if (failure.HasError())
+            GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                            failure.GetText(), failure.GetDetails());
+    }
 }
 
 // The edit copy was set back when the discard was asked for (QueueDiscard).

@@ -46,6 +46,7 @@
 #include <vector>
 
 class CDTMCoreImpl;
+class IAuditService;
 class IParameters;
 class IVirtualMemory;
 struct CommandRequest;
@@ -185,9 +186,16 @@ private:
     // The stored data set's apply takes the values pending now, its discard
     // drops them now (COfflineApplies); the worker stores, or tells.
     bool QueueApply(std::unique_ptr<CommandRequest>& request);
+    // An entry into the stored data set (edit action 5): the parameter id,
+    // ';' and the window that typed it; false for other data.
+    bool RecordOfflineEntry(const std::wstring& data);
+    // The text of EditsDiscarded: who asked, and whose entries went.
+    static std::wstring DiscardNotice(const CommandRequest& request);
     bool QueueDiscard(std::unique_ptr<CommandRequest>& request);
     IVirtualMemory& OfflineStore(IParameters& parameters);
+    // Stores what the apply took; the audit trail records each value it changed.
     void ApplyOfflineEdits(CommandRequest& request);
+    void RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes);
     // An apply that stored nothing says so to the window that asked for it.
     void EndUnstoredApply(CommandRequest& request);
     void DiscardEdits(const CommandRequest& request);

@@ -21,8 +21,10 @@ enum class UINotificationCode : std::int32_t {
     UploadStarted = 501,
     DownloadFinished = 502, // "Success", "Canceled", "Error"
     UploadFinished = 503,   // "Success", "Canceled", "Error"
-    // The stored data set's unapplied edits were discarded; the invoke id of
-    // the control that asked for it (empty when none said).
+    // The stored data set's unapplied edits were discarded: an EditsDiscarded
+    // element, discardedBy the invoke id of the control that asked for it
+    // (empty when none said), with one EntriesOf element per control whose
+    // entries were dropped (view: its invoke id).
     EditsDiscarded = 504,
     // The stored data set's edits were applied: no value of it is pending any
     // more. The text names the control that asked for it (empty when none said).
@@ -54,11 +56,12 @@ constexpr std::int32_t ToCode(UINotificationCode code) {
 
 enum class EditAction : std::int32_t {
     StartSession = 0,
-    Cancel = 1,         // data "CancelConsistencyUpload" cancels a running upload at once
-    ApplyEdits = 2,     // offline data set
-    DiscardEdits = 3,   // offline data set
-    ReadParameter = 4,  // parameter id
-    WriteParameter = 5, // parameter id
+    Cancel = 1,        // data "CancelConsistencyUpload" cancels a running upload at once
+    ApplyEdits = 2,    // offline data set
+    DiscardEdits = 3,  // offline data set
+    ReadParameter = 4, // parameter id
+    WriteParameter =
+        5, // parameter id; offline data set: the id, ';' and the invoke id of the entry's control
     DropQueuedReads = 6,
     PrintValue = 8, // offline data set
     UserDocumentation = 9,

@@ -239,7 +239,14 @@ TEST_F(OfflineEditModel, AnAcceptedValueIsPendingAndNothingGoesToTheDevice) {
         const bool accepted = c.written && std::wstring(c.error).empty();
         EXPECT_EQ(Model().IsPending(), accepted) << c.name;
         EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), accepted) << c.name;
-        EXPECT_TRUE(CallsSince(before, L"ManageEditSession").empty()) << c.name;
+        // Nothing goes to a device: the one edit action tells the DTM which window typed the entry.
+        const std::wstring written = c.written ? c.written : L"";
+        const std::wstring parameterId =
+            written.substr(written.find(L'|') + 1, written.rfind(L'|') - written.find(L'|') - 1);
+        EXPECT_EQ(CallsSince(before, L"ManageEditSession"),
+                  accepted ? std::vector<std::wstring>{L"ManageEditSession 1|5|" + parameterId + L";invoke-1"}
+                           : std::vector<std::wstring>{})
+            << c.name;
         EXPECT_FALSE(CallsSince(before, L"GetViewData").empty()) << c.name << ": the view shows the data set";
     }
 }
@@ -373,10 +380,14 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
         {"download with an edit pending", true, {{500, L""}, {502, L"Success"}}, {}, {}},
         {"another window's discard with an edit pending",
          true,
-         {{504, L"invoke-2"}},
+         {{504, L"<EditsDiscarded discardedBy='invoke-2'><EntriesOf view='invoke-1'/></EditsDiscarded>"}},
          {},
          {Message(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS")}},
-        {"another window's discard, nothing pending", false, {{504, L"invoke-2"}}, {}, {}},
+        {"another window's discard, nothing pending",
+         false,
+         {{504, L"<EditsDiscarded discardedBy='invoke-2'/>"}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         fixtures::FakeDtmScript script = BaseScript();
@@ -481,7 +492,8 @@ TEST_F(OfflineEditModel, AnApplyOvertakenByAnotherWindowsDiscardIsTold) {
         Press(action);
         ASSERT_FALSE(Model().IsPending());
         const size_t before = dtm->Calls().size();
-        Model().UpdateUI(504, L"invoke-2");
+        Model().UpdateUI(
+            504, L"<EditsDiscarded discardedBy='invoke-2'><EntriesOf view='invoke-1'/></EditsDiscarded>");
         Model().UpdateUI(505, L"invoke-1");
         EXPECT_EQ(CallsSince(before, L"ShowMessage"),
                   std::vector<std::wstring>{Message(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS")})
@@ -501,7 +513,7 @@ TEST_F(OfflineEditModel, AnApplyOvertakenByAnotherWindowsDiscardIsTold) {
     Press(offline_ui::CEditModel::kApplyAction);
     Model().UpdateUI(505, L"invoke-1");
     const size_t before = dtm->Calls().size();
-    Model().UpdateUI(504, L"invoke-2");
+    Model().UpdateUI(504, L"<EditsDiscarded discardedBy='invoke-2'/>");
     EXPECT_TRUE(CallsSince(before, L"ShowMessage").empty());
 }
 

@@ -99,9 +99,12 @@ TEST_F(BaseServiceTest, EngineeringValuesAnswerWithTheirErrorTexts) {
               m_common.logger.records.end());
 }
 
-TEST_F(BaseServiceTest, EachAcceptedValueCachesOneAuditEventWithOldAndNewTexts) {
-    ASSERT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"12"), L"");
-    ASSERT_NE(m_base.SetEngineeringValue(1, test::kCount, L"-3"), L"");
+// An entry into the stored data set is recorded by the apply that stores it.
+TEST_F(BaseServiceTest, EachAcceptedOnlineValueCachesOneAuditEventWithOldAndNewTexts) {
+    ASSERT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"7"), L"");
+    EXPECT_TRUE(m_audit.events.empty()) << "an offline entry is recorded when it is stored";
+    ASSERT_EQ(m_base.SetEngineeringValue(2, test::kCount, L"12"), L"");
+    ASSERT_NE(m_base.SetEngineeringValue(2, test::kCount, L"-3"), L"");
     ASSERT_EQ(m_audit.events.size(), 1u);
     EXPECT_TRUE(m_audit.cached[0]);
     const XmlDocument event = Parse(m_audit.events[0]);
@@ -116,8 +119,8 @@ TEST_F(BaseServiceTest, AnAcceptedValueStaysAcceptedWhenItsAuditEventCannotBeBui
         {{L"x-schema:DTMAuditTrailSchema.xml",
           L"<Schema name='DTMAuditTrailSchema' xmlns='urn:schemas-microsoft-com:xml-data'>"
           L"<ElementType name='FDT' content='empty' model='closed'/></Schema>"}});
-    EXPECT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"12"), L"");
-    EXPECT_EQ(Value(m_offline, test::kCount), L"12");
+    EXPECT_EQ(m_base.SetEngineeringValue(2, test::kCount, L"12"), L"");
+    EXPECT_EQ(Value(m_online, test::kCount), L"12");
     EXPECT_TRUE(m_audit.events.empty());
     EXPECT_EQ(
         m_common.logger.Count(LogLevel::Error, L"The audit event of an accepted value could not be kept"),

@@ -26,6 +26,7 @@
 #include "DeviceModel/uiservices/IUIService.h"
 #include "HART/HartAccessSynchron.h"
 #include "framework/dtmdata/UserInfo.h"
+#include "framework/foundation/AuditTrailEvent.h"
 
 #include <atomic>
 #include <memory>
@@ -218,6 +219,13 @@ public:
 private:
     std::shared_ptr<CorePartsLog> m_log;
 };
+
+// The audit trail's document for a value changed from one text to another.
+inline std::wstring AuditChangeEvent(const wchar_t* name, const wchar_t* from, const wchar_t* to) {
+    CAuditTrailEvent event;
+    event.InitVariableEvent(name, from, to);
+    return event.GetXML();
+}
 
 class TestAudit final : public IAuditService {
 public:

@@ -256,7 +256,11 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
         offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(5);
     });
     const auto saves = [&] { return m_frame->Container().Calls(L"SaveRequest").size(); };
-    Run({1, 2, L"", L"TRUE", L"back", committed, {}});
+    // The value the apply stored is recorded, then committed.
+    std::vector<std::wstring> recorded = {L"Audit event " +
+                                          test::AuditChangeEvent(L"with_action", L"0", L"5")};
+    recorded.insert(recorded.end(), committed.begin(), committed.end());
+    Run({1, 2, L"", L"TRUE", L"back", recorded, {}});
     const std::size_t saved = saves();
     EXPECT_GT(saved, 0u) << "pending edits ask for a save";
     EXPECT_EQ(m_core->GetDataSetState(), 1);
@@ -317,8 +321,10 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     start = m_parts->Calls().size();
     acceptBehindAWaitingMethod(9, 2);
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
-    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit start",
-                                                           L"Audit commit", L"Audit stop"}));
+    EXPECT_EQ(doneSince(start),
+              (std::vector<std::wstring>{Ran(L"wait"), L"cancel",
+                                         L"Audit event " + test::AuditChangeEvent(L"with_action", L"0", L"9"),
+                                         L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), 9);
 }
 

@@ -4,6 +4,7 @@
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 
@@ -613,6 +614,26 @@ protected:
         m_control = offline;
     }
     std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
+    // The value changes the frame's audit trail recorded: name, from and to.
+    std::vector<std::wstring> RecordedChanges() {
+        std::vector<std::wstring> changes;
+        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
+            XmlDocument event;
+            if (!event.LoadXml(call.second))
+                continue;
+            const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
+            if (!variable)
+                continue;
+            const auto display = [&](const wchar_t* path) {
+                const XmlNode node = event.SelectSingleNode(path);
+                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
+            };
+            changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
+                              display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +
+                              display(L"//ChangedTo/AuditTrailVariable"));
+        }
+        return changes;
+    }
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
@@ -1018,6 +1039,160 @@ TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoes
     Settle();
     ReleaseControl(*b);
     b.reset();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 2.5f);
+    ExpectStoredDampingShown(L"2.500");
+    ReleaseAll();
+}
+
+// The audit trail records what an apply stored, once it is stored. An entry
+// typed after the apply was asked for and then discarded leaves no record;
+// an entry typed after another window's discard was asked for is recorded
+// by the apply that stores it, from the value stored before.
+TEST_F(OfflineControlBehindABusyWorker, AnApplyRecordsInTheAuditTrailWhatItStored) {
+    OpenBoth();
+    const auto recordedSince = [&](std::size_t from) {
+        const std::vector<std::wstring> all = RecordedChanges();
+        return std::vector<std::wstring>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    std::size_t recorded = RecordedChanges().size();
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    Type(EditOf(L"Pressure damping value"), L"3.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t closeRequests = CloseRequests();
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    ReleaseControl(*m_site);
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(recordedSince(recorded), (std::vector<std::wstring>{L"pressureDampingValue: 0.000 -> 2.500"}))
+        << "the discarded entry leaves no record";
+
+    recorded = RecordedChanges().size();
+    Reopen();
+    const HWND first = m_control;
+    HoldTheWorker();
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B-2");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 2));
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"4.5"));
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(recordedSince(recorded), (std::vector<std::wstring>{L"pressureDampingValue: 2.500 -> 4.500"}))
+        << "the entry typed after the discard was asked for is recorded";
+    ReleaseAll();
+}
+
+// A second window's discard is asked for while the worker is busy; the first
+// window then types a value, which an apply stores: another window's or its
+// own. The discard dropped nothing of the first window, which is not told
+// that its changes were discarded, and shows the value as stored.
+TEST_F(OfflineControlBehindABusyWorker, ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        bool appliedByAnotherWindow;
+        const wchar_t* typed;
+        const wchar_t* shown;
+    } cases[] = {{"another window's apply", true, L"2.5", L"2.500"},
+                 {"its own apply", false, L"3.5", L"3.500"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldTheWorker();
+        const HWND first = m_control;
+        std::unique_ptr<fixtures::FrameControlSite> discarding = OpenSecondWindow();
+        ASSERT_NE(discarding, nullptr);
+        Navigate(L"Device Information");
+        Type(EditOf(L"Tag"), L"B-2");
+        ASSERT_TRUE(WaitUntilApplyIsEnabled());
+        const std::size_t closeRequests = CloseRequests();
+        AnswerDiscardQuestion(L"buttonYes");
+        Press(L"Cancel");
+        EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+        ReleaseControl(*discarding);
+        discarding.reset();
+
+        m_control = first;
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(c.typed));
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS");
+        std::unique_ptr<fixtures::FrameControlSite> applying;
+        if (c.appliedByAnotherWindow) {
+            applying = Host(L"2", L"offline-3", m_progId);
+            ASSERT_NE(applying, nullptr);
+            m_control = applying->ControlWindow();
+            ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+            Navigate(L"Signal Condition");
+            ASSERT_TRUE(WaitUntilApplyIsEnabled()) << "the first window's entry is pending there too";
+        }
+        Press(L"Apply");
+        m_control = first;
+        LetTheWorkerGo();
+        Settle();
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), told);
+        EXPECT_EQ(CommittedFloat(damping), std::stof(c.typed));
+        ExpectStoredDampingShown(c.shown);
+        if (applying)
+            ReleaseControl(*applying);
+    }
+    ReleaseAll();
+}
+
+// OK waits for the busy worker; the engineer then types another value in the
+// same window and presses Apply. Apply keeps a window open: once both
+// applies are stored it stays, showing the last value as stored.
+TEST_F(OfflineControlBehindABusyWorker, ApplyAfterAWaitingOkKeepsTheWindowOpen) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"OK");
+    Type(EditOf(L"Pressure damping value"), L"3.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    LetTheWorkerGo();
+    ASSERT_TRUE(WaitUntil([&] { return CommittedFloat(damping) == 3.5f; }));
+    Settle();
+    EXPECT_EQ(CloseRequests(), closeRequests);
+    ExpectStoredDampingShown(L"3.500");
+    ReleaseAll();
+}
+
+// A window opened while another's apply waits for the busy worker shows the
+// applied value as being stored, not as modified: nothing is pending there,
+// and its Cancel asks nothing and discards none of it.
+TEST_F(OfflineControlBehindABusyWorker, AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored) {
+    OpenBoth();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    const HWND first = m_control;
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    ExpectStoredDampingShown(L"2.500");
+    const std::size_t questions = UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI");
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions) << "nothing to discard";
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    LetTheWorkerGo();
     Settle();
     EXPECT_EQ(CommittedFloat(damping), 2.5f);
     ExpectStoredDampingShown(L"2.500");

@@ -106,7 +106,9 @@ TEST_F(WorkDuringRelease, DeviceWorkAskedForDuringTheReleaseOfTheCommunicationIs
     const std::vector<std::wstring> calls = m_parts->Calls();
     const auto cancel = std::ranges::find(calls, L"cancel");
     EXPECT_EQ(std::vector<std::wstring>(cancel, calls.end()),
-              (std::vector<std::wstring>{L"cancel", L"Audit start", L"Audit commit", L"Audit stop"}));
+              (std::vector<std::wstring>{L"cancel",
+                                         L"Audit event " + test::AuditChangeEvent(L"with_action", L"0", L"5"),
+                                         L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_FALSE(Pending());
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
