@@ -258,3 +258,9 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
         ++pending;
     }
 }
+
+void CDeviceHeldValues::KeepUnsent(std::int32_t parameterId, const Bytes& typed) {
+    const std::lock_guard lock(m_lock);
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
+        Unqueue(pending->second, typed);
+}

@@ -103,6 +103,9 @@ public:
     // `uploaded`, so that the write still sends what was typed. A pending
     // edit without its place there ends. Call with the parameters' critical section held.
     void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded, EditStamp askedAt);
+    // The write queued with `typed` was not sent, and its edit stays the
+    // engineer's: the online set keeps it as an edit nobody asked to write.
+    void KeepUnsent(std::int32_t parameterId, const Bytes& typed);
 
 private:
     struct PendingEdit {

@@ -471,7 +471,9 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
         if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
             unread.cause != FailureCause::None) {
-            EndFailedWrite(parameterSet, exchange->parameterId, unread, sent);
+            NotifyWriteNotSent(request, unread);
+            if (TraitsOf(unread.cause).deviceOutOfReach)
+                FailQueuedWrites();
             return true;
         }
         exchange->values = ValuesTheWriteSends(request, sent);
@@ -538,7 +540,7 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
         return read;
     if (traits.deviceOutOfReach)
         return Failure{FailureCause::ConnectionLost, {}};
-    return Failure{FailureCause::Refused, GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ")};
+    return Failure{FailureCause::ValuesNotRead, GetLanguageText(L"WRITE_NOT_SENT_VALUES_NOT_READ")};
 }
 
 CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,
@@ -653,7 +655,12 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
                                        const Failure& why, const CDeviceHeldValues::Bytes& sent,
                                        const CDeviceHeldValues::Bytes& typed) {
-    if (IsOnlineParameterSet(parameterSet))
+    // Not sent for want of the other values' reading, the typed value stays
+    // the engineer's edit, as one nobody asked to write.
+    if (IsOnlineParameterSet(parameterSet) && why.cause == FailureCause::ValuesNotRead)
+        UpdateHeldValues(L"CEditSessions::NotifyWriteNotSent",
+                         [&](CDeviceHeldValues& held, IParameters&) { held.KeepUnsent(parameterId, typed); });
+    else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const FailureCauseTraits& traits = TraitsOf(why.cause);
     std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +

@@ -20,8 +20,10 @@
 // the online set then holds what the device holds.
 // A write never sent fails naming why (notSent): removed from the queue by
 // a cancel or a release, the connection lost before it ran, the device on
-// the open connection not checked (with the check's reason), or the frame
-// not taking the request (with its reason); so every accepted write ends
+// the open connection not checked (with the check's reason), the frame
+// not taking the request (with its reason), or the other values its
+// command carries not read (with the reason; its typed value stays in the
+// online set as an edit nobody asked to write); so every accepted write ends
 // with 552 or 553, and only a device out of reach is told as a lost
 // connection. Each cause is the one decided where the failure happened
 // (FailureCause); nothing here derives it again.

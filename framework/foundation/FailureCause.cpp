@@ -19,6 +19,7 @@ constexpr FailureCauseTraits kTraits[] = {
     {FailureCause::ConnectionLost,   ErrorCode::kNoConnection,       L"connectionLost",  true,  false, true,  kCommunicationLost},
     {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,   L"deviceNotChecked",true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED"},
     {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,    L"frameRefused",    true,  false, false, L"FAILURE_FRAME_REFUSED"},
+    {FailureCause::ValuesNotRead,    0,                              L"valuesNotRead",   true,  false, false, L""},
     {FailureCause::NoAnswer,         ErrorCode::kNoResponse,         L"noAnswer",        false, true,  true,  kCommunicationLost},
     {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",   false, true,  false, L"FAILURE_ANSWER_LOST"},
     {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,    L"incomplete",      false, true,  false, L"FAILURE_REPLY_INCOMPLETE"},

@@ -20,6 +20,7 @@ enum class FailureCause {
     ConnectionLost,   // no connection to send on
     DeviceNotChecked, // the device on the connection is not confirmed
     FrameRefused,     // the frame's request call failed on an open connection
+    ValuesNotRead,    // what the device holds for the other values a write carries could not be read
     NoAnswer,         // sent, and no answer came (silence, the frame's abort)
     AnswerLost,       // sent, and the answer was lost on its way back
     IncompleteReply,  // the reply lacks the value the device set

@@ -960,22 +960,25 @@ TEST_F(HeldValuesAroundWrites, OnANewConnectionARangeWriteReadsTheLowerRangeValu
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
 
-// When that read fails, the write is not sent: it fails with its reason, and
-// the online set holds what the device holds. The next write reads again.
+// When that read fails, the write is not sent: it fails as not sent, with
+// its reason, and the typed value stays the engineer's in the online set, as
+// an edit nobody asked to write. The next write reads again.
 TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent) {
     constexpr std::uint8_t kLostReply = 0x28;
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
-    const double upper = OnlineNumber(kUpperRange);
+    const float deviceUpper = m_transmitter.FloatValue("upperRange_value");
     const std::size_t writes = Sent(kWriteRange);
     m_transmitter.LoseRepliesTo(kReadRangeValues, kLostReply, 1);
     const std::size_t before = OutcomesSoFar();
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
     const std::wstring failed = WriteFailure(kUpperRange);
-    EXPECT_NE(failed.find(L"connectionLost=\"0\" reason=\"it was not sent"), std::wstring::npos)
+    EXPECT_NE(failed.find(L"connectionLost=\"0\" notSent=\"valuesNotRead\" reason=\"it was not sent"),
+              std::wstring::npos)
         << WideToUtf8(failed);
     EXPECT_EQ(Sent(kWriteRange), writes);
-    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), deviceUpper);
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
@@ -1052,7 +1055,8 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 }
 
 // The read before a range write answered busy to the last retry, refused or
-// lost: the write is not sent and says so, and the device keeps its zero.
+// lost: the write is not sent and says so, the device keeps its zero, and
+// the online set the typed value.
 // Answered busy once, while the lower range value is typed: the retry leaves
 // the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
@@ -1080,7 +1084,7 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
-        EXPECT_NE(OnlineNumber(kUpperRange), upper);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
         for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
