@@ -7,6 +7,8 @@
 #include "framework/foundation/AutoLock.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -90,17 +92,27 @@ void CDeviceHeldValues::Edited(std::int32_t parameterId, Bytes before) {
     if (before.empty())
         return;
     const std::lock_guard lock(m_lock);
-    PendingEdit edit;
-    edit.deviceValue = std::move(before);
-    m_pending.try_emplace(parameterId, std::move(edit));
+    const auto [pending, made] = m_pending.try_emplace(parameterId);
+    if (made)
+        pending->second.deviceValue = std::move(before);
+    // Over a method page's entry: the window's edit holds the set now, and
+    // the method's commands send what the device holds.
+    pending->second.entered = false;
+    pending->second.windowEdit.clear();
+    pending->second.entryOnly = false;
 }
 
 CDeviceHeldValues::Bytes CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t parameterId) {
     CAutoLock values(parameters.GetCriticalSection());
     Bytes queued = Current(parameters, parameterId);
     const std::lock_guard lock(m_lock);
-    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
+        // The set shows a method page's entry: the window's edit it hid is the write's.
+        if (!pending->second.windowEdit.empty())
+            queued = pending->second.windowEdit;
+        pending->second.entryOnly = false;
         pending->second.queued.push_back(queued);
+    }
     return queued;
 }
 
@@ -263,4 +275,45 @@ void CDeviceHeldValues::KeepUnsent(std::int32_t parameterId, const Bytes& typed)
     const std::lock_guard lock(m_lock);
     if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
         Unqueue(pending->second, typed);
+}
+
+void CDeviceHeldValues::EnteredInMethod(std::int32_t parameterId, Bytes before) {
+    if (before.empty())
+        return;
+    const std::lock_guard lock(m_lock);
+    const auto [pending, made] = m_pending.try_emplace(parameterId);
+    PendingEdit& edit = pending->second;
+    if (made) {
+        edit.deviceValue = std::move(before);
+        edit.entryOnly = true;
+    } else if (edit.windowEdit.empty() && !edit.entryOnly) {
+        edit.windowEdit = std::move(before);
+    }
+    edit.entered = true;
+}
+
+IEngineerEdits::Bytes CDeviceHeldValues::CarriedInPlace(std::int32_t parameterId) {
+    const std::lock_guard lock(m_lock);
+    const auto pending = m_pending.find(parameterId);
+    // The method's own entry, and what it stored since, go as the set holds them.
+    if (pending == m_pending.end() || pending->second.entered)
+        return {};
+    return pending->second.deviceValue;
+}
+
+void CDeviceHeldValues::EndMethodEntries(IParameters& parameters) {
+    CAutoLock values(parameters.GetCriticalSection());
+    const std::lock_guard lock(m_lock);
+    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
+        const auto next = std::next(pending);
+        PendingEdit& edit = pending->second;
+        if (std::exchange(edit.entered, false)) {
+            if (!edit.windowEdit.empty())
+                WriteOnline(parameters, pending->first, std::exchange(edit.windowEdit, {}));
+            // No reply ended it: the set gets back what the device holds.
+            if (std::exchange(edit.entryOnly, false) && IsUnwritten(edit))
+                GiveUp(parameters, pending);
+        }
+        pending = next;
+    }
 }

@@ -23,6 +23,13 @@
 // the worker, all with the parameters' critical section held; the others on the worker or the thread that
 // removes queued writes. m_lock guards the maps; the parameters' critical section is taken before m_lock when
 // both are. Owner: the DTM core, by value.
+// A method page's entry is an edit of the work that runs the method: the
+// method's commands send it, and it ends with that work, its value then
+// what the device told since, else what it held. A window's edit it hid from
+// the online set shows again then, for its own write; a write of it asked
+// meanwhile sends the window's edit. A command no write gave its values
+// carries, for any other pending edit, the device's value it keeps.
+#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -36,7 +43,7 @@
 class CBinaryBuffer;
 class IParameters;
 
-class CDeviceHeldValues : public IReplyListener {
+class CDeviceHeldValues : public IReplyListener, public IEngineerEdits {
 public:
     using Bytes = std::vector<unsigned char>;
 
@@ -107,6 +114,14 @@ public:
     // engineer's: the online set keeps it as an edit nobody asked to write.
     void KeepUnsent(std::int32_t parameterId, const Bytes& typed);
 
+    // --- A method page's entries
+
+    // Called with the parameters' critical section held.
+    void EnteredInMethod(std::int32_t parameterId, Bytes before) override;
+    Bytes CarriedInPlace(std::int32_t parameterId) override;
+    // The work that ran the method ended: so do its entries.
+    void EndMethodEntries(IParameters& parameters);
+
 private:
     struct PendingEdit {
         Bytes deviceValue;
@@ -114,6 +129,9 @@ private:
         bool sending = false;      // a write of the parameter is on the way
         bool heard = false;        // a reply told the value since the write began
         bool newerNotSent = false; // a later write was given up meanwhile
+        bool entered = false;      // the online set shows a method page's entry
+        Bytes windowEdit;          // a window's edit that entry hid from the set
+        bool entryOnly = false;    // no window's edit: the entry alone made it
     };
     // Ends the write on the way; `took`: the device holds what it sent or
     // what a reply told since.
