@@ -745,8 +745,9 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     m_writeStatus = WriteStatus{parameterId, answerLost && !readBack};
     // The field names the reason and keeps its text over the reads asked
     // before this outcome came: a refused entry over the held value; for a
-    // write never sent or one whose outcome is unknown, what the device holds
-    // (a fault without a value would empty a numeric field).
+    // write never sent or one whose outcome is unknown, what the online set
+    // holds: what the device holds, or an entry the DTM keeps to be written
+    // again (a fault without a value would empty a numeric field).
     const std::wstring shown = notSent || readBack ? HeldValue(parameterId) : typed;
     const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
                                EscapeXmlAttribute(reason) + L"\" value=\"" + EscapeXmlAttribute(shown) +

@@ -6,6 +6,7 @@
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
@@ -196,8 +197,39 @@ void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
 }
 
 std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) const {
+    if (m_sentValues || !m_engineerEdits || !m_parameters)
+        return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
+                                            m_sentValues);
+    // In one hold: no edit accepted meanwhile goes out with it.
+    CAutoLock values(m_parameters->GetCriticalSection());
+    const CommunicationRequest::Values inPlace = ValuesInPlaceOfEdits(identifier);
     return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
-                                        m_sentValues);
+                                        inPlace.empty() ? nullptr : &inPlace);
+}
+
+CommunicationRequest::Values
+CCommunicationService::ValuesInPlaceOfEdits(const CCommandIdentifier& identifier) const {
+    CommunicationRequest::Values inPlace;
+    const CTransaction* transaction = m_assembler->GetTransaction(identifier);
+    IVirtualMemory& dataSet = CurrentDataSet();
+    if (!transaction || !dataSet.IsOnline())
+        return inPlace;
+    const auto parameterOf = [&](const CTransactionItem& item) -> const CParameterBase* {
+        if (item.GetKind() == ItemParameter)
+            return dataSet.HasParameter(item.GetParameterId()) ? dataSet.GetParameter(item.GetParameterId())
+                                                               : nullptr;
+        if (item.GetKind() == ItemIndexedParameter)
+            return ResolveIndexedParameter(item.GetParameterId(), dataSet, item.GetIndexList());
+        return nullptr;
+    };
+    for (const auto& item : transaction->GetRequestItems()) {
+        const CParameterBase* parameter = parameterOf(*item);
+        if (!parameter)
+            continue;
+        if (IEngineerEdits::Bytes bytes = m_engineerEdits->CarriedInPlace(parameter->GetId()); !bytes.empty())
+            inPlace.emplace(parameter->GetId(), std::move(bytes));
+    }
+    return inPlace;
 }
 
 void CCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {

@@ -52,6 +52,8 @@ public:
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
     void SetReplyListener(IReplyListener* listener) override;
+    void SetEngineerEdits(IEngineerEdits* edits) override { m_engineerEdits = edits; }
+    IEngineerEdits* GetEngineerEdits() override { return m_engineerEdits; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
     bool IsWrittenToDevice(std::int32_t parameterId) override;
     void ReadValues(const std::vector<std::int32_t>& parameterIds) override;
@@ -91,7 +93,8 @@ protected:
     // The stamp of the work in hand; asked for now when none is in hand.
     EditStamp WorkAskedAt() const { return m_workDepth > 0 ? m_workAskedAt : CEditStamps::Now(); }
     // The request bytes of the command: the values the write in hand sends
-    // in place of the data set's.
+    // in place of the data set's; without one, for an online value another
+    // edit waits with, what the device holds.
     std::wstring AssembleRequest(const CCommandIdentifier& identifier) const;
 
     IParameters* m_parameters;           // not owned
@@ -107,6 +110,7 @@ protected:
     std::unique_ptr<CCommandAssembler> m_assembler;
     // The values the write in hand sends; null outside a write request.
     const CommunicationRequest::Values* m_sentValues = nullptr;
+    IEngineerEdits* m_engineerEdits = nullptr; // not owned; may be null
 
 private:
     using ActionGetter = std::int32_t (IParameterAction::*)() const;
@@ -119,6 +123,9 @@ private:
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
                                        bool request) const;
     void ReadRelatedParameters(std::int32_t parameterId);
+    // For each online value the command's request carries that another edit
+    // waits with, the bytes it sends in place of that edit.
+    CommunicationRequest::Values ValuesInPlaceOfEdits(const CCommandIdentifier& identifier) const;
     void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);
     // The signalled text of a failed read or write, the key's text with the
     // parameter's label and the failure's reason (which most keys leave out); never throws.

@@ -11,6 +11,7 @@
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
+class IEngineerEdits;
 class IOperations;
 class IReplyListener;
 struct CommunicationRequest;
@@ -49,6 +50,10 @@ public:
     virtual std::uint32_t CurrentConnection() { return 0; }
     // Hears every value a reply carries for the online data set; null for none.
     virtual void SetReplyListener(IReplyListener* listener) = 0;
+    // The edits a method page's entry joins and the commands without a
+    // write's values keep to; null for none (commands carry the online set).
+    virtual void SetEngineerEdits(IEngineerEdits* /*edits*/) {}
+    virtual IEngineerEdits* GetEngineerEdits() { return nullptr; }
     // Null when the service keeps no read optimizer.
     virtual ICommunicationOptimizer* GetCommunicationOptimizer() = 0;
     // Takes what the protocol needs from the bundle (not kept).

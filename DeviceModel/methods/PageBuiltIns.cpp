@@ -1,9 +1,15 @@
 #include "DeviceModel/methods/PageBuiltIns.h"
 
+#include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/methods/ILocalVariableAccess.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
+#include "framework/foundation/AutoLock.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
@@ -13,6 +19,14 @@ constexpr const wchar_t* kSelection = L"user_selection";
 
 std::wstring IdText(std::int32_t id) {
     return std::to_wstring(static_cast<std::uint32_t>(id));
+}
+
+// The bytes the parameter holds; empty when it holds none.
+IEngineerEdits::Bytes RawValue(CPrimitiveParameter& parameter) {
+    CValueWrapper* wrapper = parameter.GetValueWrapper();
+    const BYTE* held = wrapper ? wrapper->GetRawData(CValueWrapper::kWholeValue) : nullptr;
+    return held ? IEngineerEdits::Bytes(held, held + wrapper->GetSize(CValueWrapper::kWholeValue))
+                : IEngineerEdits::Bytes();
 }
 
 // The value a page proposes, without the padding of a display width: an
@@ -93,19 +107,25 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
 }
 
 void CBuiltInGetDevVarValue::Process() {
-    if (!m_check) {
-        StoreAnswer(m_parameter);
-        return;
-    }
-    const float before = m_parameter.GetFloat();
+    IParameters* parameters = m_environment ? m_environment->GetParameters() : nullptr;
+    // Read, stored and told in one hold: no other edit of it falls between.
+    CAutoLock values(parameters ? parameters->GetCriticalSection() : nullptr);
+    IEngineerEdits::Bytes before = RawValue(m_parameter);
+    const float beforeFloat = m_check ? m_parameter.GetFloat() : 0.0f;
     StoreAnswer(m_parameter);
     if (m_resultCode != kResultStored)
         return;
-    std::wstring reason = m_check(m_parameter.GetFloat());
-    if (reason.empty())
+    if (std::wstring reason = m_check ? m_check(m_parameter.GetFloat()) : std::wstring(); !reason.empty()) {
+        m_parameter.SetFloat(beforeFloat);
+        RefuseAnswer(std::move(reason));
         return;
-    m_parameter.SetFloat(before);
-    RefuseAnswer(std::move(reason));
+    }
+    // An entry into the online set is the engineer's edit, as one typed in a window.
+    IVirtualMemory* dataSet = m_parameter.GetDataSet();
+    ICommunication* communication = m_environment ? m_environment->GetCommunication() : nullptr;
+    IEngineerEdits* edits = communication ? communication->GetEngineerEdits() : nullptr;
+    if (edits && parameters && dataSet && dataSet->IsOnline())
+        edits->EnteredInMethod(*parameters, m_parameter.GetId(), std::move(before));
 }
 
 CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKey,

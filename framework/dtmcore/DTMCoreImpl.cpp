@@ -5,6 +5,7 @@
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/IOperations.h"
+#include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/StateTracker.h"
@@ -289,8 +290,11 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
     // Every reply tells the held values what the device holds.
-    if (ICommunication* communication = m_deviceModel->GetCommunicationService())
+    // and the edits, which a method page's entry joins, keep what commands carry.
+    if (ICommunication* communication = m_deviceModel->GetCommunicationService()) {
         communication->SetReplyListener(&m_deviceHeldValues);
+        communication->SetEngineerEdits(&m_deviceHeldValues);
+    }
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
     m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);
@@ -617,9 +621,20 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
         }
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
-    // Whatever its outcome, such work may have changed what the device holds unheard.
-    if (CEditSessions::MayChangeDeviceValues(*request))
+    // Whatever its outcome, such work may have changed what the device holds
+    // unheard; the entries of the method pages it showed end with it.
+    if (CEditSessions::MayChangeDeviceValues(*request)) {
         m_deviceHeldValues.ForgetAll();
+        EndMethodEntries();
+    }
+}
+
+void CDTMCoreImpl::EndMethodEntries() {
+    try {
+        if (IParameters* parameters = m_deviceModel ? m_deviceModel->GetParameters() : nullptr)
+            m_deviceHeldValues.EndMethodEntries(*parameters);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::EndMethodEntries", Callback_GetLogContext())
 }
 
 // Hands every request the wrapped predicate removes to the core before the

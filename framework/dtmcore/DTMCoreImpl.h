@@ -91,6 +91,8 @@ public:
 
     // Device work.
     void DispatchRequest(CommandRequest* request);
+    // The method pages' entries end with the work that showed them; never throws.
+    void EndMethodEntries();
     // Whether the queue took the request; a refused one stays with the caller.
     // Take the request when the worker runs; a refused one stays with the caller.
     bool PushFront(std::unique_ptr<CommandRequest>&& request);

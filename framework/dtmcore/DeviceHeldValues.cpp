@@ -7,6 +7,8 @@
 #include "framework/foundation/AutoLock.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -89,11 +91,16 @@ void CDeviceHeldValues::ForgetAll() {
 EditStamp CDeviceHeldValues::Edited(IParameters& parameters, std::int32_t parameterId, Bytes before) {
     const std::lock_guard lock(m_lock);
     const EditStamp stamp = parameters.GetEditStamps().Edited(parameterId);
-    if (!before.empty()) {
-        PendingEdit edit;
-        edit.deviceValue = std::move(before);
-        m_pending.try_emplace(parameterId, std::move(edit));
-    }
+    if (before.empty())
+        return stamp;
+    const auto [pending, made] = m_pending.try_emplace(parameterId);
+    if (made)
+        pending->second.deviceValue = std::move(before);
+    // Over a method page's entry: the window's edit holds the set now, and
+    // the method's commands send what the device holds.
+    pending->second.entered = false;
+    pending->second.windowEdit = {};
+    pending->second.entryOnly = false;
     return stamp;
 }
 
@@ -101,8 +108,13 @@ TypedEdit CDeviceHeldValues::WriteQueued(IParameters& parameters, std::int32_t p
     CAutoLock values(parameters.GetCriticalSection());
     TypedEdit queued{parameters.GetEditStamps().Last(parameterId), Current(parameters, parameterId)};
     const std::lock_guard lock(m_lock);
-    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end()) {
+        // The set shows a method page's entry: the window's edit it hid is the write's.
+        if (!pending->second.windowEdit.bytes.empty())
+            queued = pending->second.windowEdit;
+        pending->second.entryOnly = false;
         pending->second.queued.push_back(queued);
+    }
     return queued;
 }
 
@@ -274,5 +286,53 @@ void CDeviceHeldValues::Uploaded(IParameters& parameters, CBinaryBuffer& uploade
         pending->second.heard = true;
         uploaded.Write(place.wrapper->GetRawData(CValueWrapper::kWholeValue), place.size, place.at);
         ++pending;
+    }
+}
+
+void CDeviceHeldValues::KeepUnsent(std::int32_t parameterId, const TypedEdit& typed) {
+    const std::lock_guard lock(m_lock);
+    if (const auto pending = m_pending.find(parameterId); pending != m_pending.end())
+        Unqueue(pending->second, typed.stamp);
+}
+
+void CDeviceHeldValues::EnteredInMethod(IParameters& parameters, std::int32_t parameterId, Bytes before) {
+    if (before.empty())
+        return;
+    const std::lock_guard lock(m_lock);
+    const auto [pending, made] = m_pending.try_emplace(parameterId);
+    PendingEdit& edit = pending->second;
+    if (made) {
+        edit.deviceValue = std::move(before);
+        edit.entryOnly = true;
+    } else if (edit.windowEdit.bytes.empty() && !edit.entryOnly) {
+        // The entry takes no stamp: the window's edit stays the last one.
+        edit.windowEdit = TypedEdit{parameters.GetEditStamps().Last(parameterId), std::move(before)};
+    }
+    edit.entered = true;
+}
+
+IEngineerEdits::Bytes CDeviceHeldValues::CarriedInPlace(std::int32_t parameterId) {
+    const std::lock_guard lock(m_lock);
+    const auto pending = m_pending.find(parameterId);
+    // The method's own entry, and what it stored since, go as the set holds them.
+    if (pending == m_pending.end() || pending->second.entered)
+        return {};
+    return pending->second.deviceValue;
+}
+
+void CDeviceHeldValues::EndMethodEntries(IParameters& parameters) {
+    CAutoLock values(parameters.GetCriticalSection());
+    const std::lock_guard lock(m_lock);
+    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
+        const auto next = std::next(pending);
+        PendingEdit& edit = pending->second;
+        if (std::exchange(edit.entered, false)) {
+            if (!edit.windowEdit.bytes.empty())
+                WriteOnline(parameters, pending->first, std::exchange(edit.windowEdit, {}).bytes);
+            // No reply ended it: the set gets back what the device holds.
+            if (std::exchange(edit.entryOnly, false) && IsUnwritten(edit))
+                Finish(parameters, pending, false);
+        }
+        pending = next;
     }
 }

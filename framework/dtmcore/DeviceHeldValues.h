@@ -8,8 +8,9 @@
 // An edit's life: accepted (Edited gives it its stamp, its identity from then on) -> its write queued
 // (WriteQueued) or refused (WriteRefused) -> on its way (Sending) -> ended: taken (Took), refused, lost or
 // never sent (PutBack), or replaced: by a newer edit, or, with no write asked for, by the replies and uploads
-// of work asked for after it. Queued writes, the write on its way and "a newer edit" are known by their
-// edits' stamps, never by their bytes: two edits may type the same bytes.
+// of work asked for after it. A write not sent for want of the other values its command carries leaves its
+// edit as one nobody asked to write (KeepUnsent). Queued writes, the write on its way and "a newer edit" are
+// known by their edits' stamps, never by their bytes: two edits may type the same bytes.
 // A pending edit: an accepted edit of an online value whose write is queued or on its way. It keeps the
 // device's value of before the edit, replaced by every reply that carries the value; no reply stores over it
 // until its write begins. Each write sends the bytes its edit typed, whenever it runs and however often it
@@ -21,10 +22,16 @@
 // back the edit whose write is still queued, else the device's value (once a write on the way ends, which
 // tells what the device holds); a newer edit stays. An edit that ends without its value staying ends its
 // stamp in the same step: no reply is kept out for it.
-// Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds on the worker, all with the
-// parameters' critical section held; the others on the worker or the thread that removes queued writes.
-// m_lock guards the maps; the parameters' critical section is taken before m_lock, and the edit stamps' lock
-// after it, when they are. Owner: the DTM core, by value.
+// A method page's entry is an edit of the work that runs the method, with no stamp of its own: the method's
+// commands send it, its replies end it, and it ends with that work, its value then what the device told
+// since, else what it held. A window's edit it hid from the online set shows again then, for its own write;
+// a write of it asked meanwhile writes the window's edit. A command no write gave its values carries, for
+// any other pending edit, the device's value it keeps.
+// Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds and the method's entries
+// on the worker, all with the parameters' critical section held; the others on the worker or the thread
+// that removes queued writes. m_lock guards the maps; the parameters' critical section is taken before
+// m_lock, and the edit stamps' lock after it, when they are. Owner: the DTM core, by value.
+#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/EditStamps.h"
 
@@ -38,7 +45,7 @@
 class CBinaryBuffer;
 class IParameters;
 
-class CDeviceHeldValues : public IReplyListener {
+class CDeviceHeldValues : public IReplyListener, public IEngineerEdits {
 public:
     using Bytes = std::vector<unsigned char>;
 
@@ -73,9 +80,11 @@ public:
     // it from now on. `before` is what the set held just before, read in the
     // same hold of the parameters' lock, which the caller holds. Kept unless
     // a pending edit is kept already: the device still holds its value until a write ends.
+    // Over a method page's entry, this edit holds the set from now on.
     EditStamp Edited(IParameters& parameters, std::int32_t parameterId, Bytes before);
     // The queue is about to take a write of the parameter: the edit the
-    // online set holds and its bytes, which the write sends, whenever it runs.
+    // online set holds (under a method page's entry, the window's edit it
+    // hid) and its bytes, which the write sends, whenever it runs.
     TypedEdit WriteQueued(IParameters& parameters, std::int32_t parameterId);
     // The queue did not take the write of `typed` that WriteQueued announced.
     void WriteRefused(IParameters& parameters, std::int32_t parameterId, const TypedEdit& typed);
@@ -104,6 +113,17 @@ public:
     // `uploaded`, so that the write still sends what was typed. A pending
     // edit without its place there ends. Call with the parameters' critical section held.
     void Uploaded(IParameters& parameters, CBinaryBuffer& uploaded, EditStamp askedAt);
+    // The write of `typed` was not sent, and its edit stays the engineer's:
+    // the online set keeps it as an edit nobody asked to write.
+    void KeepUnsent(std::int32_t parameterId, const TypedEdit& typed);
+
+    // --- A method page's entries
+
+    // Called with the parameters' critical section held.
+    void EnteredInMethod(IParameters& parameters, std::int32_t parameterId, Bytes before) override;
+    Bytes CarriedInPlace(std::int32_t parameterId) override;
+    // The work that ran the method ended: so do its entries.
+    void EndMethodEntries(IParameters& parameters);
 
 private:
     struct PendingEdit {
@@ -113,6 +133,9 @@ private:
         EditStamp sendingEdit = 0;    // the edit whose write is, or was last, on the way
         bool heard = false;           // a reply told the value since the write began
         EditStamp givenUp = 0;        // the latest edit whose write was given up while one was on the way
+        bool entered = false;         // the online set shows a method page's entry
+        TypedEdit windowEdit;         // a window's edit that entry hid from the set; no bytes: none
+        bool entryOnly = false;       // no window's edit: the entry alone made it
     };
     using Pending = std::map<std::int32_t, PendingEdit>::iterator;
     // Ends the write on the way; `took`: the device holds what it sent or

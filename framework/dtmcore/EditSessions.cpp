@@ -688,11 +688,16 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 
 // A write dropped before it reached the device: the online set gets back
 // what the device still holds, and the user interfaces hear why. Only a
-// device out of reach is told as a lost connection.
+// device out of reach is told as a lost connection. Not sent for want of the
+// other values' reading, the typed value stays the engineer's edit, as one
+// nobody asked to write.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
                                        const Failure& why, const CDeviceHeldValues::Bytes& sent,
                                        const TypedEdit& typed) {
-    if (IsOnlineParameterSet(parameterSet))
+    if (IsOnlineParameterSet(parameterSet) && why.cause == FailureCause::ValuesNotRead)
+        UpdateHeldValues(L"CEditSessions::NotifyWriteNotSent",
+                         [&](CDeviceHeldValues& held, IParameters&) { held.KeepUnsent(parameterId, typed); });
+    else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const FailureCauseTraits& traits = TraitsOf(why.cause);
     std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +

@@ -7,6 +7,7 @@
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/satellite/IParameterAccess.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
 #include <atomic>
@@ -975,12 +976,12 @@ TEST_F(HeldValuesAroundWrites, OnANewConnectionARangeWriteReadsTheLowerRangeValu
 }
 
 // When that read fails, the write is not sent: it fails for want of those
-// values, and the online set holds what the device holds. The next write
-// reads again.
+// values, and the typed value stays the engineer's in the online set, as an
+// edit nobody asked to write. The next write reads again.
 TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent) {
     constexpr std::uint8_t kLostReply = 0x28;
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
-    const double upper = OnlineNumber(kUpperRange);
+    const float deviceUpper = m_transmitter.FloatValue("upperRange_value");
     const std::size_t writes = Sent(kWriteRange);
     m_transmitter.LoseRepliesTo(kReadRangeValues, kLostReply, 1);
     const std::size_t before = OutcomesSoFar();
@@ -989,7 +990,8 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
                                              L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
-    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), deviceUpper);
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
     ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
 }
@@ -1067,7 +1069,8 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 
 // The read before a range write answered busy to the last retry, refused or
 // lost: the write is not sent and says so, for want of the values it would
-// carry (never as the device's refusal of it), and the device keeps its zero.
+// carry (never as the device's refusal of it), the device keeps its zero, and
+// the online set the typed value.
 // Answered busy once, while the lower range value is typed: the retry leaves
 // the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
@@ -1097,7 +1100,7 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
                                           L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
-        EXPECT_NE(OnlineNumber(kUpperRange), upper);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
         for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -1549,6 +1552,174 @@ TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) 
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
         EXPECT_EQ(Sent(kWriteDamping), writes);
     }
+}
+
+// A device method's pages answered on the frame's thread, where the answer
+// may act as a window would before it answers.
+class MethodPageEntries : public HeldValuesAroundWrites {
+protected:
+    static constexpr LONG kUnit = 14;
+    static constexpr LONG kKindOfTrim = 79;
+    static constexpr std::uint8_t kResetTrim = 138;
+    static constexpr std::uint8_t kLowerSensorTrim = 131;
+    // The answer to the page shown `index`-th in the run; empty: unanswered.
+    using Answer = std::function<std::wstring(std::size_t index, const std::wstring& page)>;
+
+    // Runs the method to its end, its pages answered by `answer`.
+    void RunMethod(const wchar_t* method, Answer answer) {
+        const auto ends = [&] { return std::ranges::count(MethodNotifications(0), L"5001"); };
+        const auto before = ends();
+        // A method that asks on and on is cancelled.
+        constexpr std::size_t kMostPages = 30;
+        auto next = std::make_shared<std::atomic<std::size_t>>(0);
+        Ui().AnswerPagesWith([answer = std::move(answer), next](const std::wstring& page) {
+            const std::size_t index = (*next)++;
+            return index < kMostPages ? answer(index, page) : std::wstring(L"cancel");
+        });
+        ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(method); }), L"TRUE");
+        for (int round = 0; round < 2000 && ends() == before; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Ui().AnswerPages({});
+        EXPECT_GT(ends(), before) << "the method ended";
+        EXPECT_LT(next->load(), kMostPages) << "the method asked on and on";
+        WaitUntilSettled();
+    }
+    // The entry page answered with `value` entered.
+    static std::wstring Entered(const std::wstring& page, const wchar_t* value) {
+        XmlDocument document;
+        if (!document.LoadXml(page))
+            return L"click ok";
+        if (const XmlNode entry = document.SelectSingleNode(L"//Response/Value"))
+            entry.SetAttribute(L"value", value);
+        if (const XmlNode response = document.SelectSingleNode(L"//Response"))
+            response.SetAttribute(L"clicked", L"ok");
+        return document.Xml();
+    }
+    // On the frame's thread: the value typed with no write asked for.
+    void TypeOnly(LONG id, const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, id, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+    }
+};
+
+// A method page's entry is the engineer's edit of the method's run: the
+// method's command sends it, and it ends with the run, the online set then
+// holding what the device told, or what it held when the method ended before
+// sending it. A kind of trim a window typed while the method's first page
+// was shown stays that window's: the online set shows it again after the
+// run, and the window's write, asked before or after, sends it, never the
+// method's entry.
+TEST_F(MethodPageEntries, AMethodPagesEntryEndsWithItsRunAndLeavesAWindowsEditToItsOwnWrite) {
+    enum class Window { None, TypesWithoutWrite, TypesAndWrites };
+    const struct {
+        const char* name;
+        Window window;
+        bool cancelledAfterTheEntry; // before the method's command
+    } cases[] = {
+        {"no window's edit, the method cancelled before its command", Window::None, true},
+        {"no window's edit", Window::None, false},
+        {"a window's edit with no write asked", Window::TypesWithoutWrite, false},
+        {"a window's edit with no write asked, the method cancelled", Window::TypesWithoutWrite, true},
+        {"a window's edit whose write waits", Window::TypesAndWrites, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetValue("kind_of_trim", {0});
+        WaitUntilSettled();
+        const std::wstring held = OnlineValue(kKindOfTrim);
+        const std::size_t sent = Sent(kResetTrim);
+        const std::size_t before = OutcomesSoFar();
+        const Answer answer = [this, window = c.window, cancelled = c.cancelledAfterTheEntry](
+                                  std::size_t index, const std::wstring& page) {
+            if (index == 0 && window == Window::TypesWithoutWrite)
+                TypeOnly(kKindOfTrim, L"1");
+            else if (index == 0 && window == Window::TypesAndWrites)
+                Type(kKindOfTrim, L"1");
+            if (index == 1)
+                return Entered(page, L"2");
+            return std::wstring(index == 2 && cancelled ? L"cancel" : L"click ok");
+        };
+        ASSERT_NO_FATAL_FAILURE(RunMethod(L"reset_factory_trim_method", answer));
+        if (c.window != Window::None) {
+            EXPECT_EQ(OnlineValue(kKindOfTrim), L"1") << "the window's edit shows again";
+        }
+        if (c.window == Window::TypesWithoutWrite)
+            OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kKindOfTrim)), L"TRUE"); });
+        if (c.window != Window::None) {
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        }
+        WaitUntilSettled();
+        std::vector<fixtures::Bytes> expected;
+        if (!c.cancelledAfterTheEntry)
+            expected.push_back({2});
+        if (c.window != Window::None)
+            expected.push_back({1});
+        EXPECT_EQ(Requests(kResetTrim, sent), expected);
+        const std::uint8_t device = c.window != Window::None ? 1 : c.cancelledAfterTheEntry ? 0 : 2;
+        EXPECT_EQ(m_transmitter.Value("kind_of_trim"), fixtures::Bytes{device});
+        EXPECT_EQ(OnlineValue(kKindOfTrim),
+                  c.window == Window::None && c.cancelledAfterTheEntry ? held : std::to_wstring(device));
+    }
+}
+
+// A command that no write gave its values carries, for a value an edit waits
+// with, what the device holds, never that edit: the lower sensor trim's
+// command 131 carries the unit, which a window typed while the method's first
+// page was shown (its write asked for, or not); the window's edit stays its
+// own. A raw command 35 carries the lower range value the device holds, not
+// one typed with no write asked for.
+TEST_F(MethodPageEntries, ACommandWithoutAWritesValuesCarriesWhatTheDeviceHoldsForAnotherEdit) {
+    const fixtures::Bytes deviceUnit = m_transmitter.Value("pressureUnits");
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "the unit's write waits" : "no write of the unit asked");
+        WaitUntilSettled();
+        const std::size_t trims = Sent(kLowerSensorTrim);
+        const std::size_t before = OutcomesSoFar();
+        const Answer answer = [this, written](std::size_t index, const std::wstring& page) {
+            if (index == 0 && written)
+                Type(kUnit, L"7");
+            else if (index == 0)
+                TypeOnly(kUnit, L"7");
+            if (page.find(L"Delay for ") != std::wstring::npos)
+                return std::wstring(L"cancel");
+            if (page.find(L"tag=\"15\"") != std::wstring::npos)
+                return Entered(page, L"1.5");
+            return std::wstring(L"click ok");
+        };
+        ASSERT_NO_FATAL_FAILURE(RunMethod(L"sensor_a_lower_sensor_trim", answer));
+        const std::vector<fixtures::Bytes> sent = Requests(kLowerSensorTrim, trims);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_GE(sent[0].size(), 2u);
+        EXPECT_EQ(sent[0][1], deviceUnit.at(0)) << "the unit the device holds";
+        if (written) {
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+            WaitUntilSettled();
+            EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+            m_transmitter.SetValue("pressureUnits", deviceUnit);
+            Read(kUnit, L"v1");
+        } else {
+            EXPECT_EQ(OnlineValue(kUnit), L"7") << "the window's edit stays";
+            EXPECT_EQ(m_transmitter.Value("pressureUnits"), deviceUnit);
+            Read(kUnit, L"v1");
+        }
+        WaitUntilSettled();
+    }
+
+    const std::size_t raws = Sent(kWriteRange);
+    const float lower = m_transmitter.FloatValue("lowerRange_value");
+    OnFrame([&] { TypeOnly(kLowerRange, L"5"); });
+    EXPECT_EQ(FromInterface([&] {
+                  return Ui().EditAction(2, 14,
+                                         L"<CommandIdentifier commandNumber='35' commandTransaction='0'/>");
+              }),
+              L"TRUE");
+    ASSERT_TRUE(WaitForCommand(kWriteRange, raws));
+    const std::vector<fixtures::Bytes> sent = Requests(kWriteRange, raws);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), 9u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 5, sent[0].end()), fixtures::FloatBytes(lower));
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
 }
 
 } // namespace
