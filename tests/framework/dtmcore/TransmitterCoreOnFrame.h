@@ -19,6 +19,7 @@
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/TransmitterParts.h"
+#include "framework/foundation/AutoLock.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
@@ -132,8 +133,10 @@ protected:
         });
         return text;
     }
+    // Under the parameters' lock: the worker stores an apply meanwhile.
     float CommittedFloat(std::int32_t id) {
         float value = 0;
+        const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
         std::memcpy(&value, Offline(id).GetRawData(), sizeof value);
         return value;
     }
