@@ -191,6 +191,10 @@ bool CDeviceHeldValues::NotSent(IParameters& parameters, Pending pending, EditSt
     // A newer edit holds the set: it waits for its own write, or nobody asked for one.
     if (shown > edit)
         return false;
+    // The set shows a method page's entry, which stays for the method's
+    // commands: the edit ended is the one it hid.
+    if (record.entered)
+        return EndHidden(parameters, record, pending->first);
     // Another write stays queued: the set shows the last of them, which sends what its edit typed.
     if (!record.queued.empty()) {
         const TypedEdit& last = record.queued.back();
@@ -205,6 +209,20 @@ bool CDeviceHeldValues::NotSent(IParameters& parameters, Pending pending, EditSt
         return false;
     }
     return Finish(parameters, pending, false);
+}
+
+bool CDeviceHeldValues::EndHidden(IParameters& parameters, PendingEdit& record, std::int32_t parameterId) {
+    // An earlier write stays queued: its edit is the one hidden now.
+    if (!record.queued.empty()) {
+        record.windowEdit = record.queued.back();
+        parameters.GetEditStamps().HoldsAgain(parameterId, record.windowEdit.stamp);
+        return false;
+    }
+    // No window's edit is left: the run ends with what the device holds.
+    record.windowEdit = {};
+    record.entryOnly = true;
+    parameters.GetEditStamps().Ended(parameterId);
+    return false;
 }
 
 bool CDeviceHeldValues::Finish(IParameters& parameters, Pending pending, bool valueStays) {

@@ -25,7 +25,8 @@
 // A method page's entry is an edit of the work that runs the method, with no stamp of its own: the method's
 // commands send it, its replies end it, and it ends with that work, its value then what the device told
 // since, else what it held. A window's edit it hid from the online set shows again then, for its own write;
-// a write of it asked meanwhile writes the window's edit. A command no write gave its values carries, for
+// a write of it asked meanwhile writes the window's edit, and that write cancelled or refused ends the
+// window's edit, never the entry. A command no write gave its values carries, for
 // any other pending edit, the device's value it keeps.
 // Thread: Edited, WriteQueued and WriteRefused on the frame's thread, DeviceHolds and the method's entries
 // on the worker, all with the parameters' critical section held; the others on the worker or the thread
@@ -145,6 +146,9 @@ private:
     // edit, it gets back the edit whose write is still queued, else the
     // device's value, or once the write on the way ends. Both locks held.
     bool NotSent(IParameters& parameters, Pending pending, EditStamp edit);
+    // The write of the edit a method page's entry hides will not be sent:
+    // that edit ends, and the entry stays in the online set. Both locks held.
+    bool EndHidden(IParameters& parameters, PendingEdit& record, std::int32_t parameterId);
     // The pending edit ends; unless its value stays, the online set gets back
     // the device's value and the edit's stamp ends with it. Both locks held.
     bool Finish(IParameters& parameters, Pending pending, bool valueStays);

@@ -1609,9 +1609,11 @@ protected:
 // sending it. A kind of trim a window typed while the method's first page
 // was shown stays that window's: the online set shows it again after the
 // run, and the window's write, asked before or after, sends it, never the
-// method's entry.
+// method's entry. A window's write cancelled, or refused by the full queue,
+// while the entry hides its edit ends that edit alone: the method's command
+// still sends the entry, and the set shows no more of the window's edit.
 TEST_F(MethodPageEntries, AMethodPagesEntryEndsWithItsRunAndLeavesAWindowsEditToItsOwnWrite) {
-    enum class Window { None, TypesWithoutWrite, TypesAndWrites };
+    enum class Window { None, TypesWithoutWrite, TypesAndWrites, WriteCancelled, WriteRefused };
     const struct {
         const char* name;
         Window window;
@@ -1622,6 +1624,10 @@ TEST_F(MethodPageEntries, AMethodPagesEntryEndsWithItsRunAndLeavesAWindowsEditTo
         {"a window's edit with no write asked", Window::TypesWithoutWrite, false},
         {"a window's edit with no write asked, the method cancelled", Window::TypesWithoutWrite, true},
         {"a window's edit whose write waits", Window::TypesAndWrites, false},
+        {"a window's write cancelled under the entry", Window::WriteCancelled, false},
+        {"a window's write cancelled under the entry, the method cancelled", Window::WriteCancelled, true},
+        {"a window's write refused under the entry", Window::WriteRefused, false},
+        {"a window's write refused under the entry, the method cancelled", Window::WriteRefused, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1632,34 +1638,45 @@ TEST_F(MethodPageEntries, AMethodPagesEntryEndsWithItsRunAndLeavesAWindowsEditTo
         const std::size_t before = OutcomesSoFar();
         const Answer answer = [this, window = c.window, cancelled = c.cancelledAfterTheEntry](
                                   std::size_t index, const std::wstring& page) {
-            if (index == 0 && window == Window::TypesWithoutWrite)
+            const bool typesOnly = window == Window::TypesWithoutWrite || window == Window::WriteRefused;
+            if (index == 0 && typesOnly)
                 TypeOnly(kKindOfTrim, L"1");
-            else if (index == 0 && window == Window::TypesAndWrites)
+            else if (index == 0 && window != Window::None)
                 Type(kKindOfTrim, L"1");
             if (index == 1)
                 return Entered(page, L"2");
+            if (index == 2 && window == Window::WriteCancelled) {
+                VARIANT_BOOL done = VARIANT_FALSE;
+                EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+                EXPECT_EQ(done, VARIANT_TRUE);
+            } else if (index == 2 && window == Window::WriteRefused) {
+                AskRefused(kKindOfTrim);
+            }
             return std::wstring(index == 2 && cancelled ? L"cancel" : L"click ok");
         };
         ASSERT_NO_FATAL_FAILURE(RunMethod(L"reset_factory_trim_method", answer));
-        if (c.window != Window::None) {
+        const bool windowWrites = c.window == Window::TypesWithoutWrite || c.window == Window::TypesAndWrites;
+        if (windowWrites) {
             EXPECT_EQ(OnlineValue(kKindOfTrim), L"1") << "the window's edit shows again";
         }
         if (c.window == Window::TypesWithoutWrite)
             OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kKindOfTrim)), L"TRUE"); });
-        if (c.window != Window::None) {
+        if (windowWrites) {
             EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        } else if (c.window == Window::WriteCancelled) {
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
         }
         WaitUntilSettled();
         std::vector<fixtures::Bytes> expected;
         if (!c.cancelledAfterTheEntry)
             expected.push_back({2});
-        if (c.window != Window::None)
+        if (windowWrites)
             expected.push_back({1});
         EXPECT_EQ(Requests(kResetTrim, sent), expected);
-        const std::uint8_t device = c.window != Window::None ? 1 : c.cancelledAfterTheEntry ? 0 : 2;
+        const std::uint8_t device = windowWrites ? 1 : c.cancelledAfterTheEntry ? 0 : 2;
         EXPECT_EQ(m_transmitter.Value("kind_of_trim"), fixtures::Bytes{device});
         EXPECT_EQ(OnlineValue(kKindOfTrim),
-                  c.window == Window::None && c.cancelledAfterTheEntry ? held : std::to_wstring(device));
+                  !windowWrites && c.cancelledAfterTheEntry ? held : std::to_wstring(device));
     }
 }
 
