@@ -117,8 +117,7 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadParameter", error)
     if (error.HasError())
-        ReportFailure(error, parameterId, L"COMMUNICATION_SERVICE_ERROR_READING_PARAM",
-                      L"Error reading parameter");
+        ReportFailure(error, parameterId, kReadFailure);
 }
 
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
@@ -140,16 +139,8 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // as the failed read it is, and the write stays done.
     if (written)
         return;
-    if (!error.HasError())
-        return;
-    // The message tells the cause the failure carries, as decided where it
-    // happened: whether anything went out, whether the device may have taken
-    // the value. A failure with no cause of its own (a refusal its response
-    // code's notification told) says only that the value was not written.
-    const Failure failure = FailureOf(error);
-    const std::wstring why = failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
-    ReportFailure(error, parameterId, why.empty() ? L"ERROR_WRITING_PARAM" : L"ERROR_WRITING_PARAM_BECAUSE",
-                  L"Error writing parameter", why);
+    if (error.HasError())
+        ReportFailure(error, parameterId, kWriteFailure);
 }
 
 std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
@@ -166,10 +157,15 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, con
 }
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
-                                          const wchar_t* existingKey, const wchar_t* logMessage,
-                                          const std::wstring& reason) {
-    const std::wstring message = FailureMessage(parameterId, existingKey, reason);
-    Log(LogLevel::Error, logMessage, message);
+                                          const FailureKeys& keys) {
+    // The message tells the cause the failure carries, as decided where it
+    // happened: whether anything went out, whether the device may have taken
+    // the value. A failure with no cause of its own (a refusal its response
+    // code's notification told) says only what failed.
+    const Failure failure = FailureOf(error);
+    const std::wstring why = failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
+    const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
+    Log(LogLevel::Error, keys.logMessage, message);
     if (m_notification)
         m_notification->SignalError(message);
     if (m_optimizer)

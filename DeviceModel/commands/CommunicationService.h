@@ -131,10 +131,19 @@ private:
     // parameter's label and the failure's reason (which most keys leave out); never throws.
     std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
                                 const std::wstring& reason) const;
-    // Logs and signals the failure, clears the optimizer and throws it again.
+    // The texts of a failed read or write: with and without the failure's cause.
+    struct FailureKeys {
+        const wchar_t* plain;
+        const wchar_t* because;
+        const wchar_t* logMessage;
+    };
+    static constexpr FailureKeys kReadFailure{L"COMMUNICATION_SERVICE_ERROR_READING_PARAM",
+                                              L"ERROR_READING_PARAM_BECAUSE", L"Error reading parameter"};
+    static constexpr FailureKeys kWriteFailure{L"ERROR_WRITING_PARAM", L"ERROR_WRITING_PARAM_BECAUSE",
+                                               L"Error writing parameter"};
+    // Logs and signals the failure with its cause, clears the optimizer and throws it again.
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
-                                    const wchar_t* existingKey, const wchar_t* logMessage,
-                                    const std::wstring& reason = {});
+                                    const FailureKeys& keys);
 
     std::uint32_t m_workDepth = 0;
     EditStamp m_workAskedAt = 0; // while m_workDepth > 0

@@ -26,6 +26,7 @@ using Commands = std::vector<std::uint8_t>;
 constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"COMMUNICATION_HART_RETRIES_EXCEEDED", L"Command %d, transaction %d: device busy"},
     {L"COMMUNICATION_SERVICE_ERROR_READING_PARAM", L"Cannot read %s"},
+    {L"ERROR_READING_PARAM_BECAUSE", L"Cannot read %s: %s"},
     {L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", L"No parameter %d"},
     {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
     {L"ERROR_WRITING_PARAM_BECAUSE", L"Cannot write %s: %s"},
@@ -230,7 +231,7 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
 // command does not list is named in the failure's text and in the signalled
 // one, the transaction only in the log. A write the device
 // took stays done when a read of a related parameter fails afterwards: that
-// read is told as the failed read it is.
+// read is told as the failed read it is, with its cause.
 TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadApart) {
     struct Case {
         const char* name;
@@ -249,9 +250,9 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
          L"Cannot write Polling address: code 64 not listed by 6", 0,
          L"HART Command 6, Transaction 0 failed: response code 64 is not listed"},
         {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt,
-         nullptr, L"Cannot read Pressure", 5},
+         nullptr, L"Cannot read Pressure: code 16 not listed by 1", 5},
         {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt,
-         nullptr, L"Cannot read Pressure", 5},
+         nullptr, L"Cannot read Pressure: answer lost", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,7 +444,7 @@ TEST_F(HartServiceEndToEnd, CommunicationErrorsReachTheUserInterfacesAndFailRead
     EXPECT_EQ(Sent(), Commands{1});
 
     EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot read Pressure"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot read Pressure: answer lost"});
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
