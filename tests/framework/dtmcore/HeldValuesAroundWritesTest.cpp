@@ -1,0 +1,997 @@
+// The online values held around writes: what each write sends, what each
+// reply may store, and how an edit ends, with the simulated transmitter
+// behind the frame.
+#include "TransmitterServices.h"
+
+namespace {
+
+using namespace transmitter_services;
+
+// The damping is typed twice while the first write waits for the device's
+// answer: the device refuses the first and takes the second. The second
+// write sends what was typed last, and the online set ends holding it: the
+// value put back for the refused write never overwrites the newer edit.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteLeavesANewerEditOfTheSameValueToItsOwnWrite) {
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteDamping, [&] { TypeDamping(L"2.5"); });
+    EditDamping(L"7.5");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"2.5");
+}
+
+// An upload, asked for before the damping is typed, finds that the device
+// holds another damping by now; the write behind it is refused. The online
+// set keeps what the upload read, not the value of before the edit.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteAfterAnUploadLeavesWhatTheUploadRead) {
+    const std::wstring before = OnlineDamping();
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t outcomes = OutcomesSoFar();
+    Before(0, [&] { TypeDamping(L"7.5"); });
+    ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
+                  return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(L"U1").Get(),
+                                                                                     Bstr(L"").Get(), result);
+              }),
+              L"TRUE");
+    EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
+    EXPECT_NE(OnlineDamping(), before);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"2.0");
+}
+
+// An upload takes what it read into the online set, but leaves a value whose
+// edit waits for its write: typed while the upload reads, or typed before it
+// with its write queued behind the upload. That write sends what was typed
+// and is done; the device and the online set hold it. Without an edit the
+// online set takes what the upload read and nothing is written.
+TEST_F(HeldValuesAroundWrites, AnUploadLeavesAnEditWaitingForItsWriteToThatWrite) {
+    constexpr std::uint8_t kReadDeviceInfo = 15; // carries the damping
+    enum class Typed { Never, WhileTheUploadReads, BeforeTheUploadWithItsWriteQueuedBehind };
+    const struct {
+        const char* name;
+        Typed typed;
+    } cases[] = {
+        {"no edit", Typed::Never},
+        {"typed while the upload reads", Typed::WhileTheUploadReads},
+        {"typed before, its write queued behind the upload", Typed::BeforeTheUploadWithItsWriteQueuedBehind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The device holds another damping than the online set by now.
+        m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t uploads = UploadsFinished();
+        if (c.typed == Typed::WhileTheUploadReads)
+            Before(kReadDeviceInfo, [&] { TypeDamping(L"7.75"); });
+        if (c.typed == Typed::BeforeTheUploadWithItsWriteQueuedBehind) {
+            ASSERT_NO_FATAL_FAILURE(HoldWorker());
+            EditDamping(L"7.75");
+        }
+        ASSERT_NO_FATAL_FAILURE(RequestUpload());
+        if (c.typed == Typed::BeforeTheUploadWithItsWriteQueuedBehind) {
+            EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        }
+        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(UploadsFinished(), uploads + 1);
+        if (c.typed == Typed::Never) {
+            for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(Sent(kWriteDamping), writes);
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
+        } else {
+            EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"553"});
+            EXPECT_EQ(Sent(kWriteDamping), writes + 1);
+            EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+            EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.75f);
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.75);
+        }
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// What the upload read is kept as the device's value for the edit it left to
+// its write: the damping is typed while the upload reads, the device refuses
+// the write that follows and the answer to the read-back is lost. The write
+// sent what was typed, and the online set gets back what the upload read,
+// not the value of before the upload.
+TEST_F(HeldValuesAroundWrites, ARefusedWriteOfAnEditAnUploadLeftPutsBackWhatTheUploadRead) {
+    constexpr std::uint8_t kReadDeviceInfo = 15; // carries the damping
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    const std::wstring before = OnlineDamping();
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+    m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1);
+    const std::size_t outcomes = OutcomesSoFar();
+    const auto step = std::make_shared<std::atomic<int>>(0);
+    m_transmitter.SetReplyFilter([this, step](std::uint8_t command, fixtures::HartReply& reply) {
+        if (*step == 0 && command == kReadDeviceInfo) {
+            TypeDamping(L"7.75");
+            *step = 1;
+        } else if (*step == 1 && command == kWriteDamping) {
+            *step = 2;
+        } else if (*step == 2 && command == kReadDeviceInfo) {
+            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+            reply.status = kLostReply;
+            reply.data.clear();
+            *step = 3;
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"552"});
+    EXPECT_EQ(step->load(), 3) << "the read-back's answer was lost";
+    EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    EXPECT_NE(OnlineDamping(), before);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
+}
+
+// The frame releases the communication while a write of the damping is on
+// its way and a newer one waits in the queue: the queued one fails as not
+// sent, the one on its way is taken, and the online set holds what the
+// device took, not the value of before the edits.
+TEST_F(HeldValuesAroundWrites, AWriteTakenOffTheQueueWhileAnotherIsOnItsWayLeavesWhatTheDeviceTook) {
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteDamping, [&] {
+        TypeDamping(L"2.5");
+        // The release takes the queued write off the queue, then queues the
+        // close and the release of the communication behind the one on its way.
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+        for (int round = 0; round < 2000 && m_core->GetQueuedRequestCount() != 2; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(m_core->GetQueuedRequestCount(), 2u);
+    });
+    EditDamping(L"7.5");
+    m_ended = true;
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+    EXPECT_EQ(OnlineDamping().substr(0, 3), L"7.5");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+}
+
+// A reply stores a value only while the online set still holds what the
+// set held when the command left. While a read of the damping, or a write of
+// it as 3.25, is on its way, 7.75 is typed and its write asked for. Whether
+// the device takes 3.25 or sets the nearest value it can (code 8, 2.4), the
+// write that follows sends what was typed, and every write is done.
+TEST_F(HeldValuesAroundWrites, AReplyLeavesANewerEditToItsOwnWriteWhichSendsWhatWasTyped) {
+    constexpr std::uint8_t kSetToNearestPossibleValue = 8;
+    constexpr std::uint8_t kReadDeviceInfo = 15;
+    const struct {
+        const char* name;
+        std::uint8_t command; // on its way
+        bool nearest;         // the device answers code 8 with 2.4
+        Texts outcomes;
+    } cases[] = {
+        {"a read", kReadDeviceInfo, false, {L"553"}},
+        {"a write taken as sent", kWriteDamping, false, {L"553", L"553"}},
+        {"a write set to the nearest possible value", kWriteDamping, true, {L"553", L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = OutcomesSoFar();
+        Before(c.command, [&](fixtures::HartReply& reply) {
+            if (c.nearest) {
+                reply.status = kSetToNearestPossibleValue;
+                reply.data = fixtures::FloatBytes(2.4f);
+            }
+            TypeDamping(L"7.75");
+        });
+        if (c.command == kWriteDamping)
+            EditDamping(L"3.25");
+        else
+            Read(kDamping, L"v1");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.75f));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.75f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.75);
+        m_transmitter.SetReplyFilter(nullptr);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+    }
+}
+
+// The same for the two values one command carries: command 35 writes the
+// upper and the lower range value. The upper is written as 150; while that
+// write is on its way, the lower is typed as 1.5 and its write asked for.
+// The first reply leaves 1.5 in the online set, and the second write sends it.
+TEST_F(HeldValuesAroundWrites, AWriteOfOneValueOfACommandLeavesANewerEditOfTheOtherToItsOwnWrite) {
+    const std::size_t before = OutcomesSoFar();
+    Before(kWriteRange, [&] { Type(kLowerRange, L"1.5"); });
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    // The unit, then the upper and the lower range value.
+    fixtures::Bytes sent = LastRequest(kWriteRange);
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 1, sent.begin() + 5), fixtures::FloatBytes(150.0f));
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(1.5f));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 1.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 1.5);
+}
+
+// The values of command 15 that the engineer types, each with the command
+// that writes it and where that command's request carries it.
+struct TypedValue {
+    const char* name;
+    LONG id;
+    const char* deviceName;
+    std::uint8_t write;
+    std::size_t at;
+};
+constexpr TypedValue kTypedValues[] = {
+    {"damping", 21, "pressureDampingValue", 34, 0},
+    {"upper range value", kUpperRange, "upperRange_value", 35, 1},
+    {"lower range value", kLowerRange, "lowerRange_value", 35, 5},
+};
+
+// As typed: two decimals.
+std::wstring Typed(float value) {
+    const std::wstring text = std::to_wstring(value);
+    return text.substr(0, text.find(L'.') + 3);
+}
+
+// The device answers a read of command 15 busy; while that answer is on its
+// way, a value the command carries is typed and its write asked for. The
+// read's retry leaves the value to that write, which sends what was typed.
+TEST_F(HeldValuesAroundWrites, ABusyAnswerToAReadLeavesAValueTypedMeanwhileToItsWrite) {
+    const float typed[] = {7.75f, 160.0f, 2.5f};
+    for (std::size_t at = 0; at < std::size(kTypedValues); ++at) {
+        const TypedValue& value = kTypedValues[at];
+        SCOPED_TRACE(value.name);
+        const std::size_t before = OutcomesSoFar();
+        const std::size_t reads = Sent(kReadRangeValues);
+        m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
+        Before(kReadRangeValues, [&] { Type(value.id, Typed(typed[at]).c_str()); });
+        Read(kDamping, L"v1");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        EXPECT_EQ(Sent(kReadRangeValues), reads + 2) << "the busy read and its retry";
+        const fixtures::Bytes sent = LastRequest(value.write);
+        ASSERT_GE(sent.size(), value.at + 4);
+        EXPECT_EQ(fixtures::Bytes(sent.begin() + value.at, sent.begin() + value.at + 4),
+                  fixtures::FloatBytes(typed[at]));
+        EXPECT_EQ(m_transmitter.FloatValue(value.deviceName), typed[at]);
+        EXPECT_DOUBLE_EQ(OnlineNumber(value.id), typed[at]);
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// A write of one value of command 15 is refused (codes 7, 9, 11 and 3) or its
+// answer is lost; while that answer is on its way, a value (the same or
+// another) is typed and its write asked for. The read-back after the failed
+// write leaves the typed value to its own write, which sends it and is done;
+// then the online set holds what the device holds.
+TEST_F(HeldValuesAroundWrites, AReadBackAfterAFailedWriteLeavesAValueTypedMeanwhileToItsWrite) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const struct {
+        const char* name;
+        std::uint8_t code; // 0: the answer is lost
+    } endings[] = {
+        {"write protected (7)", 7}, {"code 9", 9}, {"code 11", 11}, {"too large (3)", 3}, {"lost", 0}};
+    // The online set learns the three values first.
+    Read(kDamping, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    float next = 0.0f;
+    // Each value differs from every one before, so that a stale store shows.
+    const auto fresh = [&](const TypedValue& value) {
+        next += 0.25f;
+        return std::string_view(value.deviceName) == "upperRange_value"   ? 110.0f + next
+               : std::string_view(value.deviceName) == "lowerRange_value" ? next
+                                                                          : 1.0f + next;
+    };
+    for (const auto& ending : endings)
+        for (const TypedValue& written : kTypedValues)
+            for (const TypedValue& typed : kTypedValues) {
+                SCOPED_TRACE(std::string(ending.name) + ": " + written.name + " written, " + typed.name +
+                             " typed meanwhile");
+                const float first = fresh(written);
+                const float second = fresh(typed);
+                const std::size_t before = OutcomesSoFar();
+                if (ending.code == 0)
+                    m_transmitter.LoseRepliesTo(written.write, kLostFlags, 1);
+                else
+                    m_transmitter.AnswerResponseCodeTo(written.write, ending.code, 1);
+                Before(written.write, [&] { Type(typed.id, Typed(second).c_str()); });
+                Edit(written.id, Typed(first).c_str());
+                EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+                const fixtures::Bytes sent = LastRequest(typed.write);
+                ASSERT_GE(sent.size(), typed.at + 4);
+                EXPECT_EQ(fixtures::Bytes(sent.begin() + typed.at, sent.begin() + typed.at + 4),
+                          fixtures::FloatBytes(second));
+                EXPECT_EQ(m_transmitter.FloatValue(typed.deviceName), second);
+                for (const TypedValue& value : kTypedValues)
+                    EXPECT_DOUBLE_EQ(OnlineNumber(value.id), m_transmitter.FloatValue(value.deviceName))
+                        << value.name;
+                m_transmitter.SetReplyFilter(nullptr);
+            }
+}
+
+// What is kept as the device's value follows the device. A refused entry
+// keeps nothing; the zero method moves the lower range value to the
+// pressure (10), which a read shows. A write the write-protected device
+// refuses then leaves 10 in the online set, and the write of the upper range
+// value, whose command carries the lower one too, sends 10: the zero stays.
+TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARefusedWriteAndTheNextRangeWriteKeepWhatTheDeviceHolds) {
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0);
+    Bstr answer;
+    OnFrame([&] {
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kLowerRange, Bstr(L"abc").Get(), answer.Put()), S_OK);
+    });
+    EXPECT_NE(answer.Str(), L"");
+
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    Read(kLowerRange, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kLowerRange) != 10.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+
+    m_transmitter.SetWriteProtected(true);
+    std::size_t before = OutcomesSoFar();
+    Edit(kLowerRange, L"20");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+
+    m_transmitter.SetWriteProtected(false);
+    before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    const fixtures::Bytes sent = LastRequest(kWriteRange);
+    ASSERT_EQ(sent.size(), 9u);
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(10.0f));
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+}
+
+// A frame takes queued writes off the queue (IParameterAccess): each fails
+// as not sent, cancelled, and the online set gets back what the device holds.
+TEST_F(HeldValuesAroundWrites, WritesCancelledBeforeTheyAreSentFailAsNotSentAndLeaveWhatTheDeviceHolds) {
+    const std::wstring held = OnlineDamping();
+    const std::size_t writes = Sent(kWriteDamping);
+    HoldWorker();
+    const std::size_t before = OutcomesSoFar();
+    EditDamping(L"7.5");
+    VARIANT_BOOL done = VARIANT_FALSE;
+    OnFrame([&] { EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK); });
+    EXPECT_EQ(done, VARIANT_TRUE);
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    const std::wstring failed = WriteFailure(kDamping);
+    // Cancelled: no connection was lost.
+    EXPECT_NE(failed.find(L"connectionLost=\"0\" notSent=\"cancelled\""), std::wstring::npos)
+        << WideToUtf8(failed);
+    EXPECT_EQ(OnlineDamping(), held);
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Sent(kWriteDamping), writes);
+}
+
+// A write of one value of command 35 sends, for the others, what the device
+// holds even when the DTM learnt it from no reply: after the zero method,
+// after a write whose answer and read-back were both lost, and on a new
+// connection to a device changed meanwhile, it reads command 15 first.
+TEST_F(HeldValuesAroundWrites, AfterTheZeroMethodARangeWriteReadsTheLowerRangeValueFirst) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+TEST_F(HeldValuesAroundWrites, AfterAWriteWhoseOutcomeWasLostARangeWriteReadsTheLowerRangeValueFirst) {
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    // The range values read: the DTM knows what the device holds.
+    const std::size_t reads = Sent(kReadRangeValues);
+    Read(kLowerRange, L"v1");
+    ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double held = OnlineNumber(kLowerRange);
+    // The device takes 20, but neither its answer nor the read-back's comes back.
+    m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
+    m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
+        if (command == kReadRangeValues) {
+            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+            reply.status = kLostReply;
+            reply.data.clear();
+        }
+    });
+    const std::size_t before = OutcomesSoFar();
+    Edit(kLowerRange, L"20");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    m_transmitter.SetReplyFilter(nullptr);
+    ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), 20.0f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), held) << "the last value the device was known to hold";
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+TEST_F(HeldValuesAroundWrites, OnANewConnectionARangeWriteReadsTheLowerRangeValueFirst) {
+    EndCommunication();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    m_transmitter.SetFloatValue("lowerRange_value", 10.0f); // another tool set it meanwhile
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_NE(OnlineNumber(kLowerRange), 10.0);
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// When that read fails, the write is not sent: it fails for want of those
+// values, and the typed value stays the engineer's in the online set, as an
+// edit nobody asked to write. The next write reads again.
+TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent) {
+    constexpr std::uint8_t kLostReply = 0x28;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    const float deviceUpper = m_transmitter.FloatValue("upperRange_value");
+    const std::size_t writes = Sent(kWriteRange);
+    m_transmitter.LoseRepliesTo(kReadRangeValues, kLostReply, 1);
+    const std::size_t before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                                             L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
+    EXPECT_EQ(Sent(kWriteRange), writes);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), deviceUpper);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// After the zero method a range write reads command 15 first. While that read
+// is on its way, the lower range value is typed and its write taken off the
+// queue again: the online set gets back what it held before the edit, older
+// than the device's 10, which the read's reply may not store (an edit came
+// after the work was asked for). The range write never sends that older
+// value: the device keeps 10, and both writes are told their outcome.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheDevicesValue) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    const std::size_t before = OutcomesSoFar();
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+        EXPECT_EQ(done, VARIANT_TRUE);
+    });
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 2).size(), 2u);
+    EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    // The next range write reads again and keeps the zero.
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// The same while an upload reads command 15: its take-over keeps the value
+// put back for the edit, and the range write that follows reads first.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAnUploadReadsLeavesTheDevicesValueToTheNextRangeWrite) {
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
+    Before(kReadRangeValues, [&] {
+        Type(kLowerRange, L"5");
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+    });
+    const std::size_t uploads = UploadsFinished();
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(UploadsFinished(), uploads + 1);
+    m_transmitter.SetReplyFilter(nullptr);
+    for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ExpectARangeWriteToKeepTheDevicesLowerRangeValue();
+}
+
+// The damping is typed as 7.5 and its write waits in the queue; then 8.5 is
+// typed, and the full queue refuses that write: the control asks for the
+// entry again. The online set gets back 7.5, and the write still queued
+// sends 7.5, never the refused 8.5.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLeavesThatWritesValue) {
+    HoldWorker();
+    const std::size_t before = OutcomesSoFar();
+    EditDamping(L"7.5");
+    SetMaxQueuedRequests(1);
+    OnFrame([&] {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"8.5").Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+        EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"FALSE");
+    });
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    SetMaxQueuedRequests(20);
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+}
+
+// The read before a range write answered busy to the last retry, refused or
+// lost: the write is not sent and says so, for want of the values it would
+// carry (never as the device's refusal of it), the device keeps its zero, and
+// the online set the typed value.
+// Answered busy once, while the lower range value is typed: the retry leaves
+// the typed value to its own write, which sends it.
+TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const struct {
+        const char* name;
+        std::uint8_t code; // 0: the answer is lost
+        int times;
+    } endings[] = {{"busy to the last retry", fixtures::kRcBusy, 12},
+                   {"access restricted", fixtures::kRcAccessRestricted, 1},
+                   {"not implemented", fixtures::kRcCommandNotImplemented, 1},
+                   {"lost", 0, 1}};
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    float upper = 150.0f;
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t before = OutcomesSoFar();
+        if (ending.code == 0)
+            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, ending.times);
+        else
+            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, ending.code, ending.times);
+        upper += 1.0f;
+        Edit(kUpperRange, Typed(upper).c_str());
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                                          L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
+        EXPECT_EQ(Sent(kWriteRange), writes);
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t before = OutcomesSoFar();
+    m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1);
+    Before(kReadRangeValues, [&] { Type(kLowerRange, L"2.5"); });
+    Edit(kUpperRange, L"170");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 170.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 2.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 2.5);
+}
+
+// An edit whose write the queue refuses (full, or the worker stopping: the
+// control asks for the entry again) keeps nothing: the online set holds what
+// the device holds at once, a later upload takes what it read, and no write
+// follows.
+TEST_F(HeldValuesAroundWrites, AnEditWhoseWriteTheQueueRefusedKeepsNothingOverALaterUpload) {
+    enum class Refusal { QueueFull, WorkerStopping };
+    for (const Refusal refusal : {Refusal::QueueFull, Refusal::WorkerStopping}) {
+        SCOPED_TRACE(refusal == Refusal::QueueFull ? "queue full" : "worker stopping");
+        const std::wstring held = OnlineDamping();
+        const std::size_t writes = Sent(kWriteDamping);
+        if (refusal == Refusal::QueueFull) {
+            SetMaxQueuedRequests(0);
+        } else {
+            // A slow upload holds the worker while the release stops it.
+            m_frame->SetAnswerDelay(std::chrono::milliseconds(100));
+            const std::size_t received = m_transmitter.ReceivedCommands().size();
+            ASSERT_NO_FATAL_FAILURE(RequestUpload());
+            for (int round = 0; round < 1000 && m_transmitter.ReceivedCommands().size() < received + 3;
+                 ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        }
+        OnFrame([&] {
+            Bstr answer;
+            EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"7.75").Get(), answer.Put()), S_OK);
+            EXPECT_EQ(answer.Str(), L"");
+            EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"FALSE");
+        });
+        EXPECT_EQ(OnlineDamping(), held);
+        if (refusal == Refusal::QueueFull) {
+            SetMaxQueuedRequests(20);
+        } else {
+            ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+            m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+            ASSERT_EQ(SetCommunication(), L"TRUE");
+        }
+        m_transmitter.SetFloatValue("pressureDampingValue", 2.0f);
+        const std::size_t uploads = UploadsFinished();
+        ASSERT_NO_FATAL_FAILURE(RequestUpload());
+        for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(UploadsFinished(), uploads + 1);
+        for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 2.0);
+        EXPECT_EQ(Sent(kWriteDamping), writes);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.0f);
+    }
+}
+
+// The device answers a write busy once; while that answer is on its way, a
+// value the write's command carries (the same or the other) is typed, and
+// its write taken off the queue (then, or while the retry's answer is on its
+// way), refused by the full queue or queued; or the other value's write is
+// asked for (and cancelled or refused) only while the retry's answer is on
+// its way, so that the typed value waits in the online set when the retry
+// goes out. Every try of the write sends the first try's bytes: what its own
+// edit typed, and for the other value what the device holds. The device and
+// the online set end holding the same values.
+TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
+    enum class Meanwhile {
+        Cancelled,
+        CancelledDuringTheRetry,
+        AskedAndCancelledDuringTheRetry,
+        Refused,
+        RefusedDuringTheRetry,
+        Queued
+    };
+    const TypedValue& damping = kTypedValues[0];
+    const TypedValue& upper = kTypedValues[1];
+    const TypedValue& lower = kTypedValues[2];
+    const struct {
+        const char* name;
+        const TypedValue& written;
+        const TypedValue& typed;
+        Meanwhile meanwhile;
+        Texts outcomes;
+    } cases[] = {
+        {"damping typed again, cancelled", damping, damping, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"damping typed again, refused", damping, damping, Meanwhile::Refused, {L"553"}},
+        {"upper range value typed again, cancelled", upper, upper, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"upper range value typed again, refused", upper, upper, Meanwhile::Refused, {L"553"}},
+        {"the lower range value typed, cancelled", upper, lower, Meanwhile::Cancelled, {L"552", L"553"}},
+        {"the lower range value typed, its write asked and cancelled during the retry",
+         upper,
+         lower,
+         Meanwhile::AskedAndCancelledDuringTheRetry,
+         {L"552", L"553"}},
+        {"the lower range value typed, cancelled during the retry",
+         upper,
+         lower,
+         Meanwhile::CancelledDuringTheRetry,
+         {L"552", L"553"}},
+        {"the lower range value typed, refused", upper, lower, Meanwhile::Refused, {L"553"}},
+        {"the lower range value typed, refused during the retry",
+         upper,
+         lower,
+         Meanwhile::RefusedDuringTheRetry,
+         {L"553"}},
+        {"the lower range value typed, queued", upper, lower, Meanwhile::Queued, {L"553", L"553"}},
+    };
+    // The online set learns the three values first.
+    Read(kDamping, L"v1");
+    for (int round = 0; round < 2000 && OnlineNumber(kUpperRange) != 200.0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    float next = 0.0f;
+    const auto fresh = [&](const TypedValue& value) {
+        next += 0.25f;
+        return &value == &upper ? 110.0f + next : &value == &lower ? next : 1.0f + next;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        const float first = fresh(c.written);
+        const float second = fresh(c.typed);
+        const float held = m_transmitter.FloatValue(c.typed.deviceName);
+        const std::size_t tries = Sent(c.written.write);
+        const std::size_t before = OutcomesSoFar();
+        m_transmitter.AnswerResponseCodeTo(c.written.write, fixtures::kRcBusy, 1);
+        // By value: the filter may outlive this round.
+        m_transmitter.SetReplyFilter(
+            [this, id = c.typed.id, write = c.written.write, meanwhile = c.meanwhile, typed = Typed(second),
+             replies = std::make_shared<int>(0)](std::uint8_t command, fixtures::HartReply&) {
+                if (command != write)
+                    return;
+                const int reply = ++*replies;
+                const bool askedDuringTheRetry = meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry ||
+                                                 meanwhile == Meanwhile::RefusedDuringTheRetry;
+                if (reply == 1 && meanwhile == Meanwhile::Cancelled)
+                    TypeAndCancel(id, typed.c_str());
+                else if (reply == 1 && meanwhile == Meanwhile::Refused)
+                    TypeRefused(id, typed.c_str());
+                else if (reply == 1 && askedDuringTheRetry)
+                    Accept(id, typed.c_str());
+                else if (reply == 1)
+                    Type(id, typed.c_str());
+                else if (reply == 2 && meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)
+                    EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(id)), L"TRUE");
+                else if (reply == 2 && meanwhile == Meanwhile::RefusedDuringTheRetry)
+                    AskRefused(id);
+                if (reply == 2 && (meanwhile == Meanwhile::CancelledDuringTheRetry ||
+                                   meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)) {
+                    VARIANT_BOOL done = VARIANT_FALSE;
+                    EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
+                    EXPECT_EQ(done, VARIANT_TRUE) << "the other value's write waited in the queue";
+                }
+            });
+        Edit(c.written.id, Typed(first).c_str());
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        const std::vector<fixtures::Bytes> sent = Requests(c.written.write, tries);
+        ASSERT_GE(sent.size(), 2u) << "the busy try and its retry";
+        EXPECT_EQ(sent[1], sent[0]) << "the retry sends the first try's bytes";
+        ASSERT_GE(sent[0].size(), c.written.at + 4);
+        EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.written.at, sent[0].begin() + c.written.at + 4),
+                  fixtures::FloatBytes(first));
+        if (&c.typed != &c.written) {
+            EXPECT_EQ(fixtures::Bytes(sent[0].begin() + c.typed.at, sent[0].begin() + c.typed.at + 4),
+                      fixtures::FloatBytes(held))
+                << "the other value as the device holds it";
+        }
+        EXPECT_EQ(m_transmitter.FloatValue(c.written.deviceName), first);
+        if (&c.typed != &c.written) {
+            EXPECT_EQ(m_transmitter.FloatValue(c.typed.deviceName),
+                      c.meanwhile == Meanwhile::Queued ? second : held);
+        }
+        WaitUntilSettled();
+        for (const TypedValue& value : kTypedValues)
+            EXPECT_DOUBLE_EQ(OnlineNumber(value.id), m_transmitter.FloatValue(value.deviceName))
+                << value.name;
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// Two windows ask for writes of the damping with their views. A cancel for
+// one view takes off exactly that view's write and is done; the other's
+// write sends what its own window typed, also when the other window typed a
+// value meanwhile without asking for its write. A write that names no view
+// may be any view's: a cancel for one view that leaves it is not done.
+TEST_F(HeldValuesAroundWrites, ACancelForOneViewTakesOffExactlyThatViewsWrites) {
+    const auto request = [&](const wchar_t* view) {
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(view).Get(), kDamping, 0, 0), S_OK);
+    };
+    const auto cancel = [&](const wchar_t* view) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(view).Get(), VARIANT_FALSE, &done), S_OK);
+        return done == VARIANT_TRUE ? L"done" : L"not done";
+    };
+    const auto type = [&](const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+    };
+    enum class WindowB { WritesAndCancels, TypesWithoutWrite, CancelsBesideAnUnnamedWrite };
+    const struct {
+        const char* name;
+        WindowB b;
+        const wchar_t* cancelled;
+        Texts outcomes;
+    } cases[] = {
+        {"B writes and cancels", WindowB::WritesAndCancels, L"done", {L"552", L"553"}},
+        {"B types without a write", WindowB::TypesWithoutWrite, nullptr, {L"553"}},
+        {"A's write names no view", WindowB::CancelsBesideAnUnnamedWrite, L"not done", {L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+        WaitUntilSettled();
+        HoldWorker();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t before = OutcomesSoFar();
+        const wchar_t* cancelled = nullptr;
+        OnFrame([&] {
+            type(L"7.5");
+            if (c.b == WindowB::CancelsBesideAnUnnamedWrite)
+                EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kDamping)), L"TRUE");
+            else
+                request(L"uiA");
+            type(L"8.5");
+            if (c.b == WindowB::WritesAndCancels)
+                request(L"uiB");
+            if (c.b != WindowB::TypesWithoutWrite)
+                cancelled = cancel(L"uiB");
+        });
+        if (c.cancelled) {
+            EXPECT_EQ(std::wstring(cancelled), c.cancelled);
+        }
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        WaitUntilSettled();
+        EXPECT_EQ(Sent(kWriteDamping), writes + 1);
+        EXPECT_EQ(LastRequest(kWriteDamping), fixtures::FloatBytes(7.5f)) << "what window A typed";
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+        // B's value, typed with no write asked for, stays B's edit.
+        if (c.b == WindowB::WritesAndCancels) {
+            EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+        }
+    }
+}
+
+// Each edit is known by its own identity, never by its bytes: window A
+// types 2.5 and 7.5, each with its write; window B then types 2.5 again, and
+// its write is taken off the queue by a cancel for B's view, or refused by
+// the full queue. Exactly B's write ends, not A's of the same bytes; the
+// online set gets back A's 7.5 at once, A's writes send 2.5, then 7.5, and
+// the online set ends holding what the device took.
+TEST_F(HeldValuesAroundWrites, AnEntryEqualToAnEarlierQueuedOneEndsOnlyItsOwnWrite) {
+    const auto type = [&](const wchar_t* typed) {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(typed).Get(), answer.Put()), S_OK);
+        EXPECT_EQ(answer.Str(), L"");
+    };
+    // S_FALSE: refused.
+    const auto request = [&](const wchar_t* view, HRESULT queued = S_OK) {
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(view).Get(), kDamping, 0, 0), queued);
+    };
+    const struct {
+        const char* name;
+        bool cancelled; // else refused by the full queue
+        Texts outcomes;
+    } cases[] = {
+        {"B's write cancelled", true, {L"552", L"553", L"553"}},
+        {"B's write refused", false, {L"553", L"553"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+        WaitUntilSettled();
+        HoldWorker();
+        const std::size_t writes = Sent(kWriteDamping);
+        const std::size_t before = OutcomesSoFar();
+        VARIANT_BOOL done = VARIANT_FALSE;
+        OnFrame([&] {
+            type(L"2.5");
+            request(L"uiA");
+            type(L"7.5");
+            request(L"uiA");
+            type(L"2.5");
+            if (!c.cancelled)
+                SetMaxQueuedRequestsHere(0);
+            request(L"uiB", c.cancelled ? S_OK : S_FALSE);
+            if (c.cancelled)
+                EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"uiB").Get(), VARIANT_FALSE, &done), S_OK);
+            else
+                SetMaxQueuedRequestsHere(20);
+        });
+        EXPECT_EQ(done, c.cancelled ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5) << "A's edit, whose write stays queued";
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(before, c.outcomes.size()), c.outcomes);
+        WaitUntilSettled();
+        EXPECT_EQ(Requests(kWriteDamping, writes),
+                  (std::vector<fixtures::Bytes>{fixtures::FloatBytes(2.5f), fixtures::FloatBytes(7.5f)}));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 7.5f);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
+    }
+}
+
+// Writes run in the order their edits were accepted, and a write carries,
+// for the other values of its command, what the device holds, never an edit
+// still waiting for its own write or one whose write nobody asked for.
+TEST_F(HeldValuesAroundWrites, WritesRunInTheOrderTheyWereAskedForAndCarryNoOtherEdit) {
+    constexpr LONG kUnit = 14;
+    constexpr std::uint8_t kWriteUnit = 44;
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+
+    // The unit, then the upper range value: command 35 carries the unit the device took.
+    HoldWorker();
+    std::size_t from = m_transmitter.ReceivedCommands().size();
+    std::size_t before = OutcomesSoFar();
+    Edit(kUnit, L"7");
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(from));
+    std::erase_if(commands,
+                  [](std::uint8_t command) { return command != kWriteUnit && command != kWriteRange; });
+    EXPECT_EQ(commands, (std::vector<std::uint8_t>{kWriteUnit, kWriteRange}));
+    EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+
+    // The lower range value, then the upper: the lower's write goes first,
+    // and neither sends the other's edit before its own write.
+    WaitUntilSettled();
+    const std::size_t ranges = Sent(kWriteRange);
+    HoldWorker();
+    before = OutcomesSoFar();
+    Edit(kLowerRange, L"5");
+    Edit(kUpperRange, L"160");
+    EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
+    std::vector<fixtures::Bytes> sent = Requests(kWriteRange, ranges);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(150.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 5, sent[0].end()), fixtures::FloatBytes(5.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[1].begin() + 1, sent[1].begin() + 5), fixtures::FloatBytes(160.0f));
+    EXPECT_EQ(fixtures::Bytes(sent[1].begin() + 5, sent[1].end()), fixtures::FloatBytes(5.0f));
+
+    // The upper range value typed with no write asked for: the lower's write
+    // carries the upper value the device holds.
+    WaitUntilSettled();
+    const std::size_t more = Sent(kWriteRange);
+    OnFrame([&] {
+        Bstr answer;
+        EXPECT_EQ(Access()->SetEngineeringValue(2, kUpperRange, Bstr(L"170").Get(), answer.Put()), S_OK);
+    });
+    before = OutcomesSoFar();
+    Edit(kLowerRange, L"6");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    sent = Requests(kWriteRange, more);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(160.0f));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 160.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 6.0f);
+}
+
+// An edit given up (its write taken off the queue) keeps no reply out: the
+// damping typed and cancelled while command 15 is on its way, the reply's
+// damping, set by another tool, is what the online set shows: after a read,
+// and after the read-back of a refused range write.
+TEST_F(HeldValuesAroundWrites, AnEditGivenUpKeepsNoReplyOut) {
+    const struct {
+        const char* name;
+        bool rangeWrite; // else a read
+    } cases[] = {{"a read", false}, {"the read-back of a refused range write", true}};
+    float other = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        other += 1.0f;
+        m_transmitter.SetFloatValue("pressureDampingValue", other);
+        const std::size_t reads = Sent(kReadRangeValues);
+        if (c.rangeWrite) {
+            m_transmitter.AnswerResponseCodeTo(kWriteRange, fixtures::kRcTooLarge, 1);
+            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Edit(kLowerRange, L"20");
+        } else {
+            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Read(kDamping, L"v1");
+        }
+        ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+        WaitUntilSettled();
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// After the zero method a range write reads command 15 first; a unit entry
+// refused by the full queue while that read is on its way keeps nothing of
+// the read out: the write goes with the lower range value the device holds.
+TEST_F(HeldValuesAroundWrites, AnEntryRefusedWhileTheReadBeforeARangeWriteIsOnItsWayLeavesTheWriteToGo) {
+    constexpr LONG kUnit = 14;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    Before(kReadRangeValues, [&] { TypeRefused(kUnit, L"7"); });
+    const std::size_t before = OutcomesSoFar();
+    Edit(kUpperRange, L"150");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
+    EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 10.0);
+}
+
+// An edit accepted with no write asked for is nobody's write: a read or an
+// upload asked for after it shows what the device holds, and nothing is written.
+TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) {
+    const struct {
+        const char* name;
+        bool upload; // else a read
+    } cases[] = {{"a read", false}, {"an upload", true}};
+    float other = 2.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitUntilSettled();
+        other += 1.0f;
+        m_transmitter.SetFloatValue("pressureDampingValue", other);
+        const std::size_t writes = Sent(kWriteDamping);
+        OnFrame([&] {
+            Bstr answer;
+            EXPECT_EQ(Access()->SetEngineeringValue(2, kDamping, Bstr(L"7.75").Get(), answer.Put()), S_OK);
+            EXPECT_EQ(answer.Str(), L"");
+        });
+        if (c.upload) {
+            const std::size_t uploads = UploadsFinished();
+            ASSERT_NO_FATAL_FAILURE(RequestUpload());
+            for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(UploadsFinished(), uploads + 1);
+        } else {
+            const std::size_t reads = Sent(kReadRangeValues);
+            Read(kDamping, L"v1");
+            ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
+        }
+        WaitUntilSettled();
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
+        EXPECT_EQ(Sent(kWriteDamping), writes);
+    }
+}
+
+} // namespace
