@@ -32,10 +32,14 @@ std::wstring CHartAccessSynchron::AwaitResponse(const wchar_t* function, const s
                                                 DWORD timeoutMs) {
     _PendingRequest record;
     const WaitResult result = Provider(function).WaitForResponse(invokeId, record, timeoutMs);
-    if (result != WaitResult::WaitResponse || record.IsAborted())
-        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoResponse,
-                             SafeFormat(L"%d", static_cast<int>(result)));
-    return record.GetResponse();
+    if (result == WaitResult::WaitResponse && !record.IsAborted())
+        return record.GetResponse();
+    CBaseException failure(ZELMAR_LOCATION(function), ErrorCode::kNoResponse,
+                           SafeFormat(L"%d", static_cast<int>(result)));
+    // The connection ended while the request was on its way: no silence of the device.
+    if (record.IsAborted())
+        failure.SetCause(FailureCause::ConnectionAborted);
+    throw failure;
 }
 
 void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAddress,

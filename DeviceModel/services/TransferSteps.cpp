@@ -10,14 +10,27 @@
 #include "DeviceModel/services/IAuditService.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IDTMNotification.h"
 #include "framework/foundation/IDTMStatus.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 constexpr std::uint32_t kEmptyListProgress = 50;
+
+// The causes of a failure after which nothing more reaches the device the
+// run checked: the connection ended, or the device on it is not the one checked.
+constexpr FailureCause kCheckedDeviceGone[] = {FailureCause::ConnectionLost, FailureCause::DeviceNotChecked,
+                                               FailureCause::ConnectionAborted};
+
+bool LeftTheCheckedDevice(const CBaseException& failure) {
+    return std::ranges::find(kCheckedDeviceGone, CauseOf(failure)) != std::end(kCheckedDeviceGone);
+}
 } // namespace
 
 CTransferSteps::CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey)
@@ -160,7 +173,7 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             result = false;
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
-            if (!IsCheckedDeviceConfirmed()) {
+            if (LeftTheCheckedDevice(error)) {
                 m_failureReason = GetLanguageText(kCheckedDeviceGoneKey);
                 SignalError(m_failureReason);
             }

@@ -84,8 +84,9 @@ public:
     // identity check, the stages around the switch to the offline data set,
     // progress 100 when the run fails, and the cancel reported through
     // aborted. location names the run in its errors. True when complete.
-    // A run whose checked device is gone fails and tells the frame why, and
-    // keeps that reason as its own (RunFailureReason).
+    // A run whose failure left it without the device it checked (the cause
+    // its failure carries) tells the frame so, and keeps that reason as its
+    // own (RunFailureReason); any other failure is told where it happened.
     bool Run(bool* aborted, const wchar_t* location, const RunTexts& texts, const RunStages& stages);
 
     // The reason the last run found for its failure itself; see Run.

@@ -5,6 +5,7 @@
 // for code 512 only, a free description. Thrown by value, caught by reference.
 // Thread: a value owned by the thread that throws and catches it.
 #include "framework/foundation/ErrorCodes.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/com/Guid.h"
 
 #include <exception>
@@ -51,6 +52,10 @@ public:
     std::wstring GetLocation() const { return m_location; }
     std::wstring GetDetails() const { return m_details; }
     void SetDetails(const std::wstring& details) { m_details = details; }
+    // The cause decided where it failed, for a code that stands for several
+    // causes; None where the code tells it.
+    FailureCause GetCause() const { return m_cause; }
+    void SetCause(FailureCause cause) { m_cause = cause; }
     void AddLocation(const std::wstring& location);
 
     // Replaces the first "%m" by the text, then the first "%d" by the
@@ -67,5 +72,6 @@ private:
     std::wstring m_details;
     std::wstring m_description;
     WORD m_code = ErrorCode::kNotSpecified;
+    FailureCause m_cause = FailureCause::None;
     bool m_hasError = true;
 };

@@ -22,6 +22,7 @@ constexpr FailureCauseTraits kTraits[] = {
     {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,       L"frameRefused",     true,  false, false, L"FAILURE_FRAME_REFUSED",      true},
     {FailureCause::ValuesNotRead,    0,                                 L"valuesNotRead",    true,  false, false, L"FAILURE_VALUES_NOT_READ",    false},
     {FailureCause::NoAnswer,         ErrorCode::kNoResponse,            L"noAnswer",         false, true,  true,  kCommunicationLost,            false},
+    {FailureCause::ConnectionAborted, 0,                               L"connectionAborted", false, true, true,  kCommunicationLost,            false},
     {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",       false, true,  false, L"FAILURE_ANSWER_LOST",        false},
     {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,       L"incomplete",       false, true,  false, L"FAILURE_REPLY_INCOMPLETE",   false},
     {FailureCause::Refused,          ErrorCode::kUnexpectedResponse,    L"refused",          false, false, false, L"",                           true},
@@ -48,6 +49,8 @@ const FailureCauseTraits& TraitsOf(FailureCause cause) {
 FailureCause CauseOf(const CBaseException& failure) {
     if (!failure.HasError())
         return FailureCause::None;
+    if (failure.GetCause() != FailureCause::None)
+        return failure.GetCause();
     const WORD code = failure.GetCode();
     for (const FailureCauseTraits& traits : kTraits)
         if (traits.code != 0 && traits.code == code)

@@ -1,7 +1,8 @@
 #pragma once
 // FailureCause: why work with the device failed, decided once where the
 // failure happens and carried, unchanged, as the error code of the failure
-// (or given by the queue, a cancel or a release) to every place that tells
+// (named on the failure where one code stands for several causes, or given
+// by the queue, a cancel or a release) to every place that tells
 // it: a write's 552, the frame's message, a method's end. What a cause
 // means for the work it stopped (whether anything went out, whether the
 // device may have acted on it, whether the device is out of reach) and the
@@ -15,18 +16,19 @@ class CBaseException;
 
 enum class FailureCause {
     None,
-    Cancelled,        // taken off the queue by a cancel
-    Released,         // dropped by a release of the communication
-    ConnectionLost,   // no connection to send on
-    NoCommunication,  // no communication to connect through: none given by the frame, or released
-    DeviceNotChecked, // the device on the connection is not confirmed
-    FrameRefused,     // the frame's request call failed on an open connection
-    ValuesNotRead,    // what the device holds for the other values a write carries could not be read
-    NoAnswer,         // sent, and no answer came (silence, the frame's abort)
-    AnswerLost,       // sent, and the answer was lost on its way back
-    IncompleteReply,  // the reply lacks the value the device set
-    Refused,          // the device refused it
-    Failed,           // any other failure
+    Cancelled,         // taken off the queue by a cancel
+    Released,          // dropped by a release of the communication
+    ConnectionLost,    // no connection to send on
+    NoCommunication,   // no communication to connect through: none given by the frame, or released
+    DeviceNotChecked,  // the device on the connection is not confirmed
+    FrameRefused,      // the frame's request call failed on an open connection
+    ValuesNotRead,     // what the device holds for the other values a write carries could not be read
+    NoAnswer,          // sent, and no answer came in time, or the wait ended
+    ConnectionAborted, // sent, and the connection ended before its answer came
+    AnswerLost,        // sent, and the answer was lost on its way back
+    IncompleteReply,   // the reply lacks the value the device set
+    Refused,           // the device refused it
+    Failed,            // any other failure
 };
 
 struct FailureCauseTraits {

@@ -62,6 +62,18 @@ protected:
         ASSERT_TRUE(m_access.ConfirmIdentity(m_access.CurrentConnection()));
     }
 
+    // A data exchange on a worker thread, as the DTM runs it; its failure whole.
+    std::future<CBaseException> FailedExchangeOnWorker(std::uint8_t command) {
+        return std::async(std::launch::async, [this, command] {
+            HARTResponseStatus status;
+            try {
+                m_access.DataExchange(command, status, L"");
+            } catch (const CBaseException& error) {
+                return error;
+            }
+            return CBaseException();
+        });
+    }
     // A data exchange on a worker thread, as the DTM runs it.
     std::future<std::pair<int, std::wstring>> ExchangeOnWorker(std::uint8_t command) {
         return std::async(std::launch::async, [this, command] {
@@ -160,11 +172,15 @@ TEST_F(HartAccessEndToEnd, BusyAndCommunicationStatusRepliesReachTheCaller) {
     }
 }
 
+// The failure carries its cause: the connection ended while the request was
+// on its way, which a device that stays silent never tells.
 TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunicationSet) {
     Connect();
     m_frame.SetAnswerDelay(30ms);
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
-    EXPECT_EQ(ExchangeOnWorker(0).get(), std::make_pair(568, std::wstring(L"3")));
+    const CBaseException failure = FailedExchangeOnWorker(0).get();
+    EXPECT_EQ(std::make_pair(int{failure.GetCode()}, failure.GetDetails()), std::make_pair(568, std::wstring(L"3")));
+    EXPECT_EQ(CauseOf(failure), FailureCause::ConnectionAborted);
     EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
     EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::ConnectionAborted);
     EXPECT_EQ(m_provider.GetCommunicationReference(), L"");

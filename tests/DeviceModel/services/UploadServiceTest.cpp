@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -317,6 +319,44 @@ TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBoth
         EXPECT_EQ(told[errors], notChecked);
     }
     EXPECT_EQ(StoredBytes(), stored) << "nothing read was kept";
+}
+
+// A step that fails for its own cause is told with that cause, also when the
+// checked device is no longer confirmed by the time the run hears of it: the
+// run tells "checked device gone" only for a failure that carries it.
+TEST_F(UploadServiceTest, AFailedStepIsToldWithItsOwnCauseWhateverTheConfirmationSaysAfterwards) {
+    class Confirmation final : public IIdentificationService {
+    public:
+        explicit Confirmation(IIdentificationService& check) : m_check(check) {}
+        bool IsExpectedDeviceTypeConnected() override { return m_check.IsExpectedDeviceTypeConnected(); }
+        bool IsStillConfirmed() override { return m_confirmed; }
+        std::atomic<bool> m_confirmed{true};
+
+    private:
+        IIdentificationService& m_check;
+    } confirmation(m_model.m_identification);
+    CUpDownLoadEnvironment environment = m_model.Environment(&m_model.m_device.m_parameters);
+    environment.m_identificationService = &confirmation;
+    CHartUploadService upload(environment);
+    for (std::int32_t id : kUploadList)
+        upload.AddParameterId(id);
+    // After the first parameter the device refuses the next read, and the
+    // confirmation goes before the run hears of the refusal.
+    m_model.m_device.m_notification.m_onProgress = [&, reports = 0](const auto&) mutable {
+        if (++reports == 2) {
+            m_model.m_link.m_transmitter.AnswerResponseCode(fixtures::kRcTooFewDataBytes, 1);
+            confirmation.m_confirmed = false;
+        }
+    };
+    const std::size_t errors = m_model.m_device.m_notification.Errors().size();
+    bool aborted = true;
+    EXPECT_FALSE(upload.PerformUploadFromDevice(&aborted));
+    EXPECT_FALSE(aborted);
+    const Texts all = m_model.m_device.m_notification.Errors();
+    const Texts told(all.begin() + static_cast<std::ptrdiff_t>(errors), all.end());
+    EXPECT_FALSE(told.empty()) << "the refused read is told";
+    EXPECT_EQ(std::ranges::count(told, GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED")), 0);
+    EXPECT_EQ(upload.RunFailureReason(), L"") << "told where it happened";
 }
 
 TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {

@@ -277,7 +277,7 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
              });
          },
          failed(L"connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true, std::nullopt,
-         Failure{FailureCause::NoAnswer, {}}},
+         Failure{FailureCause::ConnectionAborted, {}}},
         {"the frame's transaction call fails on the open connection",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
