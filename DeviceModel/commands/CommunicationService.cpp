@@ -30,6 +30,18 @@ constexpr std::int32_t kNotifyStatus = ToCode(UINotificationCode::DTMStatus);
 constexpr std::int32_t kHandlingNone = 3;
 constexpr wchar_t kActionFailed[] = L"Error executing action";
 
+// Counts, for its lifetime, a parameter read or write in hand (they nest).
+class ParameterInHand {
+public:
+    explicit ParameterInHand(std::uint32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~ParameterInHand() { --m_depth; }
+    ParameterInHand(const ParameterInHand&) = delete;
+    ParameterInHand& operator=(const ParameterInHand&) = delete;
+
+private:
+    std::uint32_t& m_depth;
+};
+
 bool Reads(std::int32_t handling) {
     return handling == CPrimitiveParameter::kReadOnly || handling == CPrimitiveParameter::kReadWrite;
 }
@@ -101,6 +113,7 @@ void CCommunicationService::SetReplyListener(IReplyListener* listener) {
 
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     const CWorkInHand work(this, CEditStamps::Now());
+    const ParameterInHand parameterWork(m_parameterDepth);
     CBaseException error;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
@@ -123,6 +136,7 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
     // The related reads serve the write.
     const CWorkInHand work(this, CEditStamps::Now());
+    const ParameterInHand parameterWork(m_parameterDepth);
     CBaseException error;
     bool written = false;
     try {
@@ -156,14 +170,21 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, con
     return FormatLanguageText(L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", parameterId);
 }
 
-void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
-                                          const FailureKeys& keys) {
+std::wstring CCommunicationService::CauseInMessage(const Failure& failure) {
     // The message tells the cause the failure carries, as decided where it
     // happened: whether anything went out, whether the device may have taken
     // the value. A failure with no cause of its own (a refusal its response
     // code's notification told) says only what failed.
-    const Failure failure = FailureOf(error);
-    const std::wstring why = failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
+    return failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
+}
+
+bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const {
+    return m_parameterDepth > 0 && !CauseInMessage(failure).empty();
+}
+
+void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
+                                          const FailureKeys& keys) {
+    const std::wstring why = CauseInMessage(FailureOf(error));
     const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
     Log(LogLevel::Error, keys.logMessage, message);
     if (m_notification)

@@ -23,6 +23,7 @@
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/parameters/IParameterAction.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LogLevel.h"
 #include "framework/foundation/UserDialog.h"
 
@@ -96,6 +97,10 @@ protected:
     // in place of the data set's; without one, for an online value another
     // edit waits with, what the device holds.
     std::wstring AssembleRequest(const CCommandIdentifier& identifier) const;
+    // Whether the failure of an exchange is told by the parameter read or
+    // write in hand, which names its cause with the parameter: the exchange
+    // then tells the frame nothing itself.
+    bool ParameterTellsFailure(const Failure& failure) const;
 
     IParameters* m_parameters;           // not owned
     IDTMNotification* m_notification;    // not owned; may be null
@@ -131,6 +136,8 @@ private:
     // parameter's label and the failure's reason (which most keys leave out); never throws.
     std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
                                 const std::wstring& reason) const;
+    // Why the failure's message names, empty for a failure with no cause of its own.
+    static std::wstring CauseInMessage(const Failure& failure);
     // The texts of a failed read or write: with and without the failure's cause.
     struct FailureKeys {
         const wchar_t* plain;
@@ -146,6 +153,7 @@ private:
                                     const FailureKeys& keys);
 
     std::uint32_t m_workDepth = 0;
+    std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
     EditStamp m_workAskedAt = 0; // while m_workDepth > 0
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;

@@ -226,11 +226,11 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error) {
     if (m_optimizer)
         m_optimizer->Clear();
     SetIsCommunicating(false);
-    // The frame hears the cause the failure carries, as decided where it happened.
-    if (m_notification) {
-        const Failure failure = FailureOf(error);
+    // The frame hears the cause the failure carries, as decided where it
+    // happened, once: from the parameter read or write in hand where it names it.
+    const Failure failure = FailureOf(error);
+    if (m_notification && !ParameterTellsFailure(failure))
         m_notification->SignalError(TextOf(failure.cause, failure.reason));
-    }
     throw error;
 }
 

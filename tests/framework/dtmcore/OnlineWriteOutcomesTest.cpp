@@ -317,8 +317,10 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
-        const auto lostTold = std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
-                                            [&](const fixtures::FrameEvent& e) { return e.second == lost; });
+        // Once, in the write's own message.
+        const auto lostTold =
+            std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
+                          [&](const fixtures::FrameEvent& e) { return e.second.find(lost) != std::wstring::npos; });
         EXPECT_EQ(lostTold, c.lostTold ? 1 : 0);
         if (c.check) {
             const Failure check = m_core->GetIdentityCheckFailure();
