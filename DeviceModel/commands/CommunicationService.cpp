@@ -30,16 +30,17 @@ constexpr std::int32_t kNotifyStatus = ToCode(UINotificationCode::DTMStatus);
 constexpr std::int32_t kHandlingNone = 3;
 constexpr wchar_t kActionFailed[] = L"Error executing action";
 
-// Counts, for its lifetime, a parameter read or write in hand (they nest).
-class ParameterInHand {
+// Gives the target a value for its lifetime and puts the one before back.
+template <class T> class ScopedValue {
 public:
-    explicit ParameterInHand(std::uint32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~ParameterInHand() { --m_depth; }
-    ParameterInHand(const ParameterInHand&) = delete;
-    ParameterInHand& operator=(const ParameterInHand&) = delete;
+    ScopedValue(T& target, T value) : m_target(target), m_before(std::exchange(target, value)) {}
+    ~ScopedValue() { m_target = m_before; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
 
 private:
-    std::uint32_t& m_depth;
+    T& m_target;
+    const T m_before;
 };
 
 bool Reads(std::int32_t handling) {
@@ -113,7 +114,7 @@ void CCommunicationService::SetReplyListener(IReplyListener* listener) {
 
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     const CWorkInHand work(this, CEditStamps::Now());
-    const ParameterInHand parameterWork(m_parameterDepth);
+    const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
     CBaseException error;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
@@ -136,7 +137,7 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
     // The related reads serve the write.
     const CWorkInHand work(this, CEditStamps::Now());
-    const ParameterInHand parameterWork(m_parameterDepth);
+    const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
     CBaseException error;
     bool written = false;
     try {
@@ -344,6 +345,9 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     const std::int32_t methodId = actions ? (actions->*getter)() : 0;
     if (methodId == 0)
         return true;
+    // The action's method tells the failures of its own exchanges: they are
+    // not the parameter read's or write's.
+    const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
     bool result = false;
     CBaseException error;
     try {

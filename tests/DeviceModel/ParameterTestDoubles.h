@@ -4,6 +4,7 @@
 // runner, a parameter collection, and a plain primitive parameter over any
 // numeric value wrapper.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -108,6 +109,9 @@ public:
         if (m_fail) {
             throw std::runtime_error("method failed");
         }
+        if (method) {
+            return method();
+        }
         return m_result;
     }
     bool CallMethodByName(const std::wstring&, const std::wstring&) override { return false; }
@@ -119,6 +123,8 @@ public:
     bool IsMethodRunning() override { return false; }
     bool IsAwaitingAnswer() override { return false; }
     std::vector<std::pair<std::int32_t, std::wstring>> calls;
+    // What the method does, as a device method would; its result is the call's.
+    std::function<bool()> method;
 
 private:
     bool m_result;

@@ -34,6 +34,7 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
+    {L"FAILURE_FRAME_REFUSED", L"Frame refused %s"},
     {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
     {L"RESPONSE_CODE", L"Response code"},
@@ -309,6 +310,44 @@ TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
     m_device.Primitive(test::kPressureValue).SetPreReadAction(0);
     EXPECT_FALSE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
     EXPECT_EQ(Sent(), Commands{1});
+}
+
+// A device method run as a parameter's action tells the failure of its own
+// exchange: the read around it tells only its own failure (a failed pre-read
+// action fails it; a failed post-read action ends it without one).
+TEST_F(HartServiceEndToEnd, AnActionsFailedExchangeIsToldByItsOwnExchange) {
+    struct Case {
+        const char* name;
+        bool preRead; // else post-read
+        bool readFails;
+        Commands sent;
+        std::vector<std::wstring> told;
+    };
+    const Case cases[] = {
+        {"pre-read action", true, true, {}, {L"Frame refused 0x80004005", L"Cannot read Pressure"}},
+        {"post-read action", false, false, {1}, {L"Frame refused 0x80004005"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frame's refusal in the case before leaves the device to be checked again.
+        m_link.Connect();
+        test::HartTestDevice device;
+        device.Attach(&m_link.m_access, &m_link.m_status);
+        test::RecordingOperations action;
+        action.method = [&] {
+            m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail);
+            return !Fails([&] { device.m_service.ExecuteCommand({2, 0}); });
+        };
+        device.m_service.SetOperations(&action);
+        device.Primitive(test::kPressureValue).SetPreReadAction(c.preRead ? 1 : 0);
+        device.Primitive(test::kPressureValue).SetPostReadAction(c.preRead ? 0 : 1);
+        const std::size_t sent = Sent().size();
+        EXPECT_EQ(Fails([&] { device.m_service.ReadParameter(test::kPressureValue); }), c.readFails);
+        EXPECT_EQ(action.calls.size(), 1u);
+        const Commands all = Sent();
+        EXPECT_EQ(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()), c.sent);
+        EXPECT_EQ(device.m_notification.Errors(), c.told);
+    }
 }
 
 TEST_F(HartServiceEndToEnd, CommandRequestsNameOnlyCommandsOfTheTable) {
