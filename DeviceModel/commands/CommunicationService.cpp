@@ -183,6 +183,11 @@ bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const 
     return m_parameterDepth > 0 && !CauseInMessage(failure).empty();
 }
 
+void CCommunicationService::TellingOwnFailures(const std::function<void()>& work) {
+    const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
+    work();
+}
+
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const FailureKeys& keys) {
     const std::wstring why = CauseInMessage(FailureOf(error));
@@ -345,16 +350,13 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     const std::int32_t methodId = actions ? (actions->*getter)() : 0;
     if (methodId == 0)
         return true;
-    // The action's method tells the failures of its own exchanges: they are
-    // not the parameter read's or write's.
-    const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
     bool result = false;
     CBaseException error;
     try {
         // The action reads and writes the data set's values as a reply's
         // disassembly does: under the lock the user interfaces read them under.
         CAutoLock values(m_parameters->GetCriticalSection());
-        result = m_operations->CallMethod(methodId, L"");
+        TellingOwnFailures([&] { result = m_operations->CallMethod(methodId, L""); });
     }
     ZELMAR_CATCH_AND_STORE(location, error)
     if (error.HasError()) {

@@ -14,6 +14,7 @@
 // Owner: the device model; owns the selector, the assembler and the
 // optimizer; every other pointer is borrowed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,10 @@ protected:
     // write in hand, which names its cause with the parameter: the exchange
     // then tells the frame nothing itself.
     bool ParameterTellsFailure(const Failure& failure) const;
+    // Runs work whose failures the read or write in hand never tells (an
+    // action's method, a more-status read it lets fail): its exchanges tell
+    // them.
+    void TellingOwnFailures(const std::function<void()>& work);
 
     IParameters* m_parameters;           // not owned
     IDTMNotification* m_notification;    // not owned; may be null

@@ -313,7 +313,7 @@ void CHARTCommunicationService::ReadMoreStatus(const HARTResponseStatus& status)
         m_assembler->GetCommand(kMoreStatusCommand) == nullptr)
         return;
     m_moreStatusRead = true;
-    ExecuteCommand(CCommandIdentifier(kMoreStatusCommand, 0));
+    TellingOwnFailures([this] { ExecuteCommand(CCommandIdentifier(kMoreStatusCommand, 0)); });
 }
 
 void CHARTCommunicationService::NotifyCommunicationError(const HARTResponseStatus& status) {

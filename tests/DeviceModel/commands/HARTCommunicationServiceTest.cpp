@@ -312,20 +312,47 @@ TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
     EXPECT_EQ(Sent(), Commands{1});
 }
 
-// A device method run as a parameter's action tells the failure of its own
-// exchange: the read around it tells only its own failure (a failed pre-read
-// action fails it; a failed post-read action ends it without one).
-TEST_F(HartServiceEndToEnd, AnActionsFailedExchangeIsToldByItsOwnExchange) {
+// An exchange whose failure the parameter read around it never tells tells it
+// itself: a device method run as the parameter's action (a failed pre-read
+// action fails the read, a failed post-read action ends it without failure)
+// and the more-status read the read lets fail.
+TEST_F(HartServiceEndToEnd, AnExchangeTheReadDoesNotAnswerForTellsItsOwnFailure) {
+    const auto refuseNextExchange = [this] {
+        m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail);
+    };
     struct Case {
         const char* name;
-        bool preRead; // else post-read
+        std::function<void(test::HartTestDevice&, test::RecordingOperations&)> arrange;
         bool readFails;
         Commands sent;
         std::vector<std::wstring> told;
     };
+    const auto action = [&](bool preRead) {
+        return [&, preRead](test::HartTestDevice& device, test::RecordingOperations& operations) {
+            operations.method = [&] {
+                refuseNextExchange();
+                return !Fails([&] { device.m_service.ExecuteCommand({2, 0}); });
+            };
+            device.Primitive(test::kPressureValue).SetPreReadAction(preRead ? 1 : 0);
+            device.Primitive(test::kPressureValue).SetPostReadAction(preRead ? 0 : 1);
+        };
+    };
     const Case cases[] = {
-        {"pre-read action", true, true, {}, {L"Frame refused 0x80004005", L"Cannot read Pressure"}},
-        {"post-read action", false, false, {1}, {L"Frame refused 0x80004005"}},
+        {"pre-read action", action(true), true, {}, {L"Frame refused 0x80004005", L"Cannot read Pressure"}},
+        {"post-read action", action(false), false, {1}, {L"Frame refused 0x80004005"}},
+        {"more-status read",
+         [&](test::HartTestDevice& device, test::RecordingOperations&) {
+             device.Primitive(test::kPressureValue).SetPreReadAction(0);
+             m_link.m_transmitter.SetMoreStatusAvailable(true);
+             m_link.m_frame.SetAnswerHook([&](const fixtures::AnswerPoint& point) {
+                 if (point.command == 1 && point.delivered)
+                     refuseNextExchange();
+                 return false;
+             });
+         },
+         false,
+         {1},
+         {L"Frame refused 0x80004005"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,20 +360,16 @@ TEST_F(HartServiceEndToEnd, AnActionsFailedExchangeIsToldByItsOwnExchange) {
         m_link.Connect();
         test::HartTestDevice device;
         device.Attach(&m_link.m_access, &m_link.m_status);
-        test::RecordingOperations action;
-        action.method = [&] {
-            m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail);
-            return !Fails([&] { device.m_service.ExecuteCommand({2, 0}); });
-        };
-        device.m_service.SetOperations(&action);
-        device.Primitive(test::kPressureValue).SetPreReadAction(c.preRead ? 1 : 0);
-        device.Primitive(test::kPressureValue).SetPostReadAction(c.preRead ? 0 : 1);
+        test::RecordingOperations operations;
+        device.m_service.SetOperations(&operations);
+        c.arrange(device, operations);
         const std::size_t sent = Sent().size();
         EXPECT_EQ(Fails([&] { device.m_service.ReadParameter(test::kPressureValue); }), c.readFails);
-        EXPECT_EQ(action.calls.size(), 1u);
         const Commands all = Sent();
         EXPECT_EQ(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()), c.sent);
         EXPECT_EQ(device.m_notification.Errors(), c.told);
+        m_link.m_frame.SetAnswerHook(nullptr);
+        m_link.m_transmitter.SetMoreStatusAvailable(false);
     }
 }
 
