@@ -183,6 +183,12 @@ bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const 
     return m_parameterDepth > 0 && !CauseInMessage(failure).empty();
 }
 
+void CCommunicationService::HoldingFailureMessages(std::vector<std::wstring>& held,
+                                                   const std::function<void()>& work) {
+    const ScopedValue holding(m_heldFailures, &held);
+    work();
+}
+
 void CCommunicationService::TellingOwnFailures(const std::function<void()>& work) {
     const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
     work();
@@ -193,7 +199,9 @@ void CCommunicationService::ReportFailure(const CBaseException& error, std::int3
     const std::wstring why = CauseInMessage(FailureOf(error));
     const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
     Log(LogLevel::Error, keys.logMessage, message);
-    if (m_notification)
+    if (m_heldFailures)
+        m_heldFailures->push_back(message);
+    else if (m_notification)
         m_notification->SignalError(message);
     if (m_optimizer)
         m_optimizer->Clear();

@@ -48,6 +48,7 @@ public:
     // (signalled as that read's failure).
     void ReadParameter(std::int32_t parameterId) override;
     void WriteParameter(std::int32_t parameterId, bool reReadRelated) override;
+    void HoldingFailureMessages(std::vector<std::wstring>& held, const std::function<void()>& work) override;
     void HandleCommunicationRequest(const CommunicationRequest* request) override;
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return m_optimizer.get(); }
     void SetOperations(IOperations* operations) override { m_operations = operations; }
@@ -157,6 +158,8 @@ private:
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                     const FailureKeys& keys);
 
+    // Where ReportFailure keeps its messages in place of signalling them; null to signal.
+    std::vector<std::wstring>* m_heldFailures = nullptr;
     std::uint32_t m_workDepth = 0;
     std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
     EditStamp m_workAskedAt = 0; // while m_workDepth > 0

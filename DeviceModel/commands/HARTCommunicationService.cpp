@@ -388,8 +388,18 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                 userReason);
             throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse, userReason);
         }
-        if (ResponseCodeClass::IsError(entry->GetType()))
-            reason = SafeFormat(L"response code %u of class %d", status.value, entry->GetType());
+        // The device refused: the code's description is the reason, as the
+        // response code's notification and dialog told it.
+        if (ResponseCodeClass::IsError(entry->GetType())) {
+            Log(LogLevel::Error,
+                SafeFormat(L"HART Command %d, Transaction %d failed: response code %u of class %d", command,
+                           transaction, status.value, entry->GetType()),
+                L"");
+            CBaseException refusal(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                                   GetLanguageText(entry->GetDescriptionKey()));
+            refusal.SetCause(FailureCause::RefusedByListedCode);
+            throw refusal;
+        }
     }
     if (!reason.empty())
         throw CBaseException(

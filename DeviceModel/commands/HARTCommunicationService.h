@@ -71,8 +71,9 @@ public:
     void WithdrawReply() { m_offered.reset(); }
     // Throws for an outcome that the parameter-level callers must see as a
     // failure: a communication error (563: whether the device acted is
-    // unknown), a response code the tables lack (579, the user's text of it
-    // as details), an error-class code, a device that stayed busy.
+    // unknown), a refusal (579 with the user's text of it as details: an
+    // error-class code's description, or that the tables lack the code), a
+    // device that stayed busy.
     void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                        const wchar_t* location) const;
 

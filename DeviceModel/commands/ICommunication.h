@@ -5,6 +5,8 @@
 // follows the edit stamps' rule for the work in hand (see CEditStamps).
 // Thread: the DTM core's worker thread. Owner: the device model.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "DeviceModel/parameters/EditStamps.h"
@@ -22,6 +24,13 @@ public:
     // Both throw CBaseException for a failure, after logging and signalling it.
     virtual void ReadParameter(std::int32_t parameterId) = 0;
     virtual void WriteParameter(std::int32_t parameterId, bool reReadRelated) = 0;
+    // Runs work with the messages that its parameter reads and writes would
+    // signal of their failures kept in `held` instead, for the caller to
+    // tell within its own one message; work's failure is thrown on.
+    virtual void HoldingFailureMessages(std::vector<std::wstring>& /*held*/,
+                                        const std::function<void()>& work) {
+        work();
+    }
     virtual void HandleCommunicationRequest(const CommunicationRequest* request) = 0;
     // After a failed write of the parameter, within the write's work: reads
     // it with the command that carries it, its answers not reported to the

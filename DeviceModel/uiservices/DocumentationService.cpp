@@ -359,7 +359,9 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
                                                               IVirtualMemory& dataSet,
                                                               OnlinePrint& onlinePrint) {
     CBaseException failure;
-    try {
+    // The failed read's own message (the value and why) goes into the printout's one message.
+    std::vector<std::wstring> readFailures;
+    const auto readAll = [&] {
         for (std::uint32_t id : ids) {
             const auto parameterId = static_cast<std::int32_t>(id);
             // A value the device answered on this connection and nobody
@@ -371,14 +373,22 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
                 throw std::runtime_error("no communication service");
             m_communication->ReadParameter(parameterId);
         }
+    };
+    try {
+        if (m_communication)
+            m_communication->HoldingFailureMessages(readFailures, readAll);
+        else
+            readAll();
         return true;
     }
     ZELMAR_CATCH_AND_STORE(L"CDocumentationService::UploadParametersForOnlinePrinting", failure)
     LogError(failure.GetText(), failure.GetDetails());
-    // The values not read are printed as not the device's; the frame hears why, as the read decided it.
+    // The values not read are printed as not the device's; the frame hears
+    // why, as the read decided it, once.
     if (m_dtm) {
         const Failure why = FailureOf(failure);
-        m_dtm->SignalError(MissingOnlineValuesText(TextOf(why.cause, why.reason)));
+        m_dtm->SignalError(MissingOnlineValuesText(readFailures.empty() ? TextOf(why.cause, why.reason)
+                                                                        : readFailures.front()));
     }
     return false;
 }

@@ -676,8 +676,9 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
         outcome +=
             std::wstring(L"\" answerLost=\"1") + incomplete + L"\" readBack=\"" + (readBack ? L"1" : L"0");
     }
-    // A refusal no notification described: its reason names it.
-    if (!failure.reason.empty())
+    // A refusal no notification described: its reason names it. The user
+    // interfaces heard a listed code's description from its notification.
+    if (!failure.reason.empty() && failure.cause != FailureCause::RefusedByListedCode)
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
     if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);

@@ -26,6 +26,7 @@ constexpr FailureCauseTraits kTraits[] = {
     {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",       false, true,  false, L"FAILURE_ANSWER_LOST",        false},
     {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,       L"incomplete",       false, true,  false, L"FAILURE_REPLY_INCOMPLETE",   false},
     {FailureCause::Refused,          ErrorCode::kUnexpectedResponse,    L"refused",          false, false, false, L"",                           true},
+    {FailureCause::RefusedByListedCode, 0,                              L"refused",          false, false, false, L"",                           true},
     {FailureCause::Failed,           0,                                 L"failed",           false, false, false, L"FAILURE_EXCHANGE_FAILED",    false},
 };
 // clang-format on
@@ -63,8 +64,8 @@ FailureCause CauseOf(const CBaseException& failure) {
 
 Failure FailureOf(const CBaseException& failure) {
     const FailureCause cause = CauseOf(failure);
-    const bool reasoned = cause == FailureCause::Refused || cause == FailureCause::FrameRefused;
-    return Failure{cause, reasoned ? failure.GetDetails() : std::wstring()};
+    // Only a cause whose text is its thrower's reason takes the reason along.
+    return Failure{cause, TraitsOf(cause).reasonInText ? failure.GetDetails() : std::wstring()};
 }
 
 std::wstring TextOf(FailureCause cause, const std::wstring& reason) {

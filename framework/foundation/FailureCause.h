@@ -27,8 +27,11 @@ enum class FailureCause {
     ConnectionAborted, // sent, and the connection ended before its answer came
     AnswerLost,        // sent, and the answer was lost on its way back
     IncompleteReply,   // the reply lacks the value the device set
-    Refused,           // the device refused it
-    Failed,            // any other failure
+    Refused,           // the device refused it with a code its command does not list
+    // The device refused it with a code its command lists: the response
+    // code's notification describes it, the reason is its description.
+    RefusedByListedCode,
+    Failed, // any other failure
 };
 
 struct FailureCauseTraits {

@@ -228,9 +228,10 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
 }
 
 // A write whose reply was lost may have changed the device: its failure says
-// so (563) instead of that it could not be written; a response code that the
-// command does not list is named in the failure's text and in the signalled
-// one, the transaction only in the log. A write the device
+// so (563) instead of that it could not be written; a refusal carries its
+// reason, told in the failure's text and in the signalled one: a listed
+// code's description, or that the command does not list the code; the
+// transaction only in the log. A write the device
 // took stays done when a read of a related parameter fails afterwards: that
 // read is told as the failed read it is, with its cause.
 TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadApart) {
@@ -250,8 +251,13 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
          ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6",
          L"Cannot write Polling address: code 64 not listed by 6", 0,
          L"HART Command 6, Transaction 0 failed: response code 64 is not listed"},
+        {"the device is write protected (a listed code)", [](auto& t) { t.AnswerResponseCodeTo(6, 7, 1); },
+         ErrorCode::kUnexpectedResponse, L"Write protected", L"Cannot write Polling address: Write protected",
+         0, L"HART Command 6, Transaction 0 failed: response code 7 of class 4"},
         {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt,
          nullptr, L"Cannot read Pressure: code 16 not listed by 1", 5},
+        {"a related read is refused with a listed code", [](auto& t) { t.AnswerResponseCodeTo(1, 5, 1); },
+         std::nullopt, nullptr, L"Cannot read Pressure: Too few data bytes", 5},
         {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt,
          nullptr, L"Cannot read Pressure: answer lost", 5},
     };

@@ -153,6 +153,15 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 1000);
          },
          {Failed(true, GetLanguageText(L"IDENTITY_REPLY_UNREADABLE"))}},
+        // The read's message names the value and the device's reason.
+        {"the transmitter refuses a read with a code the command lists",
+         [](OnlineTransfer& t) {
+             t.Frame().Container().Script(L"LockDataSet", S_OK, L"-1");
+             t.Transmitter().AnswerResponseCode(fixtures::kRcSuccess, 0);
+             t.Transmitter().AnswerResponseCodeTo(12, fixtures::kRcAccessRestricted, 1);
+         },
+         {Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"message"),
+                                          GetLanguageText(L"access_restricted")))}},
     };
     // One message, what failed and why, from the language table.
     EXPECT_EQ(GetLanguageText(L"TRANSFER_UPLOAD_FAILED"), L"Upload parameters failed.");
@@ -356,7 +365,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              lockedByOther(false);
              t.Transmitter().SetWriteProtected(true);
          },
-         {L" could not be written to the device."},
+         {L": " + GetLanguageText(L"in_write_protect_mode")},
          true},
         {"the transmitter answers every command with an error",
          [](OnlineTransfer& t) {

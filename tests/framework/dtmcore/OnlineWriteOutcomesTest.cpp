@@ -211,7 +211,8 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
 // A write that fails is told with the cause decided where it failed: the
 // identity check that the device answered without confirming it, the
 // frame's abort of the write on its way, the frame's failed call, the
-// device's warning whose reply lacks the value it set. None is told as a
+// device's warning whose reply lacks the value it set, the device's refusal
+// with its reason (a code the command lists, or one it does not). None is told as a
 // lost connection but the abort, and the frame hears no lost communication
 // for any other; the frame's message of a write that went to the
 // communication names that cause. The check keeps its failure until a check
@@ -228,6 +229,9 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
     };
     const std::wstring unreadable = GetLanguageText(L"IDENTITY_REPLY_UNREADABLE");
+    const std::wstring writeProtected = GetLanguageText(L"in_write_protect_mode");
+    const std::wstring notListed = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
+                                                      static_cast<std::int32_t>(kWriteDamping));
     const auto checkFailed = [&](const std::wstring& reason) {
         return std::optional<Failure>(Failure{FailureCause::DeviceNotChecked, reason});
     };
@@ -296,6 +300,15 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
          },
          failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false,
          std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
+        {"the device refuses with a code the command lists",
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 7, 1); },
+         // The user interfaces heard the code's description from its notification.
+         failed(L"connectionLost=\"0\""), 1, false, std::nullopt,
+         Failure{FailureCause::RefusedByListedCode, writeProtected}},
+        {"the device refuses with a code the command does not list",
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 64, 1); },
+         failed(L"connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(notListed) + L"\""), 1, false,
+         std::nullopt, Failure{FailureCause::Refused, notListed}},
     };
     const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
     for (const auto& c : cases) {
