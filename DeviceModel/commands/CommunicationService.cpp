@@ -180,7 +180,14 @@ std::wstring CCommunicationService::CauseInMessage(const Failure& failure) {
 }
 
 bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const {
-    return m_parameterDepth > 0 && !CauseInMessage(failure).empty();
+    return ParameterInHand() && !CauseInMessage(failure).empty();
+}
+
+void CCommunicationService::TellFrame(const std::wstring& message) {
+    if (m_heldFailures)
+        m_heldFailures->push_back(message);
+    else if (m_notification)
+        m_notification->SignalError(message);
 }
 
 void CCommunicationService::HoldingFailureMessages(std::vector<std::wstring>& held,
@@ -199,10 +206,7 @@ void CCommunicationService::ReportFailure(const CBaseException& error, std::int3
     const std::wstring why = CauseInMessage(FailureOf(error));
     const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
     Log(LogLevel::Error, keys.logMessage, message);
-    if (m_heldFailures)
-        m_heldFailures->push_back(message);
-    else if (m_notification)
-        m_notification->SignalError(message);
+    TellFrame(message);
     if (m_optimizer)
         m_optimizer->Clear();
     throw error;
@@ -474,12 +478,3 @@ void CCommunicationService::ReadUnitRelations(const CCommand& command, std::int3
     }
 }
 
-void CCommunicationService::SignalSyncronizerCommunicationError(const CBaseException& error) {
-    Log(LogLevel::Error, L"Error during communication with synchronizer!", error.Format(L"%s %m %d"));
-    if (m_notification)
-        m_notification->SignalError(GetLanguageText(L"DEVICE_COMMUNICATION_ERROR"));
-    if (m_optimizer)
-        m_optimizer->Clear();
-    SetIsCommunicating(false);
-    throw CBaseException(ZELMAR_HERE(), L"Error during communication with synchronizer!", L"");
-}

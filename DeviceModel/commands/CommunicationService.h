@@ -83,9 +83,6 @@ public:
     void ExecutePossiblePostReadActions(const CCommand& command, std::int32_t transactionNumber);
     void ExecutePossiblePostWriteActions(const CCommand& command, std::int32_t transactionNumber);
 
-    // Reports a failed exchange with the device-access object and throws.
-    [[noreturn]] void SignalSyncronizerCommunicationError(const CBaseException& error);
-
 protected:
     // The current data set; CBaseException 528 when there is none.
     IVirtualMemory& CurrentDataSet() const;
@@ -103,6 +100,10 @@ protected:
     // write in hand, which names its cause with the parameter: the exchange
     // then tells the frame nothing itself.
     bool ParameterTellsFailure(const Failure& failure) const;
+    // Whether a parameter read or write is in hand (its message tells why it failed).
+    bool ParameterInHand() const { return m_parameterDepth > 0; }
+    // Tells the frame a failure's message, or keeps it while a caller holds them.
+    void TellFrame(const std::wstring& message);
     // Runs work whose failures the read or write in hand never tells (an
     // action's method, a more-status read it lets fail): its exchanges tell
     // them.

@@ -229,8 +229,8 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error) {
     // The frame hears the cause the failure carries, as decided where it
     // happened, once: from the parameter read or write in hand where it names it.
     const Failure failure = FailureOf(error);
-    if (m_notification && !ParameterTellsFailure(failure))
-        m_notification->SignalError(TextOf(failure.cause, failure.reason));
+    if (!ParameterTellsFailure(failure))
+        TellFrame(TextOf(failure.cause, failure.reason));
     throw error;
 }
 
@@ -282,8 +282,9 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
         }
         const std::wstring message =
             FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction);
-        if (m_notification)
-            m_notification->SignalError(message);
+        // A parameter read or write fails for it and names the device's answer.
+        if (!ParameterInHand())
+            TellFrame(message);
         Log(LogLevel::Error, message, L"");
         return status;
     }
@@ -365,7 +366,6 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                               const wchar_t* location) const {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
-    std::wstring reason;
     if (!IsCommandResponse(status)) {
         // The reply was lost on its way back: the device may well have acted on the command.
         if (status.value != 0)
@@ -373,10 +373,12 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                  SafeFormat(L"HART Command %d, Transaction %d failed: communication error "
                                             L"(flags %u)",
                                             command, transaction, status.value));
-    } else if (status.value == kResponseBusy) {
-        reason = L"the device stayed busy";
     } else if (status.value != 0) {
         const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
+        // Busy is every command's answer, listed or not: the retries are over.
+        if (entry == nullptr && status.value == kResponseBusy)
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                                 GetLanguageText(kBusyKey));
         // No notification describes a code the table lacks: the failure names it for the user,
         // and the log keeps the transaction, which means nothing to the user.
         if (entry == nullptr) {
@@ -388,9 +390,9 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                 userReason);
             throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse, userReason);
         }
-        // The device refused: the code's description is the reason, as the
-        // response code's notification and dialog told it.
-        if (ResponseCodeClass::IsError(entry->GetType())) {
+        // The device refused, or stayed busy through the retries: the code's
+        // description is the reason, as the response code's notification told it.
+        if (ResponseCodeClass::IsError(entry->GetType()) || status.value == kResponseBusy) {
             Log(LogLevel::Error,
                 SafeFormat(L"HART Command %d, Transaction %d failed: response code %u of class %d", command,
                            transaction, status.value, entry->GetType()),
@@ -401,10 +403,6 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
             throw refusal;
         }
     }
-    if (!reason.empty())
-        throw CBaseException(
-            ZELMAR_LOCATION(location),
-            SafeFormat(L"HART Command %d, Transaction %d failed: %s", command, transaction, reason), L"");
 }
 
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,
@@ -444,10 +442,14 @@ bool CHARTCommunicationService::ReadBack(std::int32_t parameterId) {
     const CWorkInHand work(this, CEditStamps::Now());
     const bool suppressed = std::exchange(m_suppressAnalysis, true);
     CBaseException failure;
+    // The write's outcome tells the frame why it failed and that nothing
+    // was read back: what this read tells is logged only.
+    std::vector<std::wstring> untold;
     try {
         // The command that carries the value, also for one the views only
         // write (a unit): what the device holds is asked all the same.
-        ExecuteCommandWithActions(GetCommandIdentifierForParameterRead(parameterId));
+        HoldingFailureMessages(
+            untold, [&] { ExecuteCommandWithActions(GetCommandIdentifierForParameterRead(parameterId)); });
     }
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ReadBack", failure)
     m_suppressAnalysis = suppressed;
@@ -475,7 +477,7 @@ CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& ide
             SafeFormat(L"Error during execution of command %s; number %u transaction %u \n",
                        NameOf(CCommandStore::NameIdOf(command)), static_cast<std::uint32_t>(command),
                        static_cast<std::uint32_t>(identifier.GetTransactionNumber())));
-        SignalSyncronizerCommunicationError(failure);
+        FailExchange(failure);
     }
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(false);

@@ -34,6 +34,8 @@ public:
     static constexpr std::uint8_t kMoreStatusAvailable = 0x10;
     static constexpr std::int32_t kMoreStatusCommand = 48;
     static constexpr std::uint8_t kResponseBusy = 32;
+    // The language key of busy's description, for a command whose table lacks the code.
+    static constexpr const wchar_t* kBusyKey = L"busy";
     static constexpr std::uint32_t kMaxBusyRetries = 10;
     static constexpr DWORD kBusyRetryDelayMs = 200;
 
@@ -72,8 +74,8 @@ public:
     // Throws for an outcome that the parameter-level callers must see as a
     // failure: a communication error (563: whether the device acted is
     // unknown), a refusal (579 with the user's text of it as details: an
-    // error-class code's description, or that the tables lack the code), a
-    // device that stayed busy.
+    // error-class code's description, also busy's after the retries, or that
+    // the tables lack the code).
     void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                        const wchar_t* location) const;
 

@@ -31,9 +31,12 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
         expected = ReadAndCompare();
     }
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
-    if (failure.HasError())
+    if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
-    else if (expected) {
+        // The frame's refusal sent nothing: the device did not fall out of reach.
+        if (CauseOf(failure) == FailureCause::FrameRefused)
+            m_finding = IdentityFinding::FrameRefused;
+    } else if (expected) {
         m_finding = IdentityFinding::Confirmed;
         return true;
     }

@@ -34,8 +34,9 @@ public:
     virtual void HandleCommunicationRequest(const CommunicationRequest* request) = 0;
     // After a failed write of the parameter, within the write's work: reads
     // it with the command that carries it, its answers not reported to the
-    // user interfaces (the write's answer is the reason it failed). False
-    // when no command reads it; throws CBaseException when the read failed.
+    // user interfaces nor its failures to the frame (the write's outcome
+    // tells why it failed). False when no command reads it; throws
+    // CBaseException when the read failed.
     virtual bool ReadBack(std::int32_t parameterId) = 0;
     // The other values that the command writing the parameter carries and
     // that a command reads: empty when no command writes it.

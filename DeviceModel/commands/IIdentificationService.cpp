@@ -17,6 +17,7 @@ constexpr struct {
     {IdentityFinding::NotChecked,       FailureCause::DeviceNotChecked, IIdentificationService::kNotChecked},
     {IdentityFinding::Confirmed,        FailureCause::None,             nullptr},
     {IdentityFinding::OutOfReach,       FailureCause::ConnectionLost,   nullptr},
+    {IdentityFinding::FrameRefused,     FailureCause::DeviceNotChecked, IIdentificationService::kFrameRefused},
     {IdentityFinding::Busy,             FailureCause::DeviceNotChecked, IIdentificationService::kDeviceBusy},
     {IdentityFinding::AccessRestricted, FailureCause::DeviceNotChecked, IIdentificationService::kAccessRestricted},
     {IdentityFinding::ReplyUnreadable,  FailureCause::DeviceNotChecked, IIdentificationService::kReplyUnreadable},

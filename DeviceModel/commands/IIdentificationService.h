@@ -9,6 +9,7 @@ enum class IdentityFinding {
     NotChecked,       // nothing could be checked (no service, no identity set)
     Confirmed,        // the expected device
     OutOfReach,       // no reply came: the communication failed or the connection ended
+    FrameRefused,     // the frame did not take the request: nothing was sent, the connection stays
     Busy,             // the device was busy
     AccessRestricted, // the device refused access
     ReplyUnreadable,  // the reply was cut short or carried no identity
@@ -44,5 +45,6 @@ public:
     static constexpr const wchar_t* kDeviceBusy = L"busy";
     static constexpr const wchar_t* kAccessRestricted = L"access_restricted";
     static constexpr const wchar_t* kReplyUnreadable = L"IDENTITY_REPLY_UNREADABLE";
+    static constexpr const wchar_t* kFrameRefused = L"IDENTITY_FRAME_REFUSED";
     static constexpr const wchar_t* kNotChecked = L"IDENTITY_NOT_CHECKED";
 };

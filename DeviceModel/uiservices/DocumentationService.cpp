@@ -379,6 +379,10 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
             m_communication->HoldingFailureMessages(readFailures, readAll);
         else
             readAll();
+        // Every value was read: a failure on the way (a more-status read) is told as it stands.
+        if (m_dtm)
+            for (const std::wstring& message : readFailures)
+                m_dtm->SignalError(message);
         return true;
     }
     ZELMAR_CATCH_AND_STORE(L"CDocumentationService::UploadParametersForOnlinePrinting", failure)

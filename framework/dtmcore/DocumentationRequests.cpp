@@ -1,5 +1,6 @@
 #include "framework/dtmcore/DocumentationRequests.h"
 
+#include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
@@ -125,8 +126,14 @@ bool CDocumentationRequests::IncludeOnlineValues(std::int32_t functionId, bool d
         return false;
     }
     const std::int32_t state = m_core.GetIdentityCheckState();
-    if (state != kIdentityUnchecked)
-        return state == kIdentityConfirmed;
+    if (state == kIdentityConfirmed)
+        return true;
+    if (state != kIdentityUnchecked) {
+        // Another device answered on this connection: nothing is asked of it, and the frame hears why.
+        m_core.SignalError(IDocumentationService::MissingOnlineValuesText(
+            ReasonOf(IIdentificationService::FailureOf(IdentityFinding::AnotherDevice))));
+        return false;
+    }
     // A direct look at the device: no notifications, the state stays; a failure is told to the frame.
     return m_core.CheckDeviceForPrint();
 }

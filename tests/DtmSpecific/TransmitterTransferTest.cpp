@@ -206,12 +206,13 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
     using fixtures::FrameBehaviour;
     using fixtures::FrameRequest;
     constexpr const wchar_t* kLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
-    GetLanguageSupport().SetText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", L"Still busy");
+    GetLanguageSupport().SetText(L"ERROR_READING_PARAM_BECAUSE", L"Reading %s: %s");
     struct Case {
         const char* name;
         std::function<void(TransmitterModel&)> arrange;
         const wchar_t* textKey;
         bool download;
+        bool inReadMessage = false; // the text is the reason within the failed read's message
     };
     const Case cases[] = {
         {"parity error", [](TransmitterModel& m) { m.Transmitter().SetCommunicationError(0xC0); }, kLost,
@@ -220,7 +221,7 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Fail);
          },
-         kLost, true},
+         L"IDENTITY_FRAME_REFUSED", true},
         {"the frame aborts",
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
@@ -237,8 +238,8 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
          L"access_restricted", true},
         {"busy", [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcBusy, 1); },
          L"busy", true},
-        {"busy after the identity", [](TransmitterModel& m) { m.Transmitter().AnswerBusy(1000); },
-         L"COMMUNICATION_HART_RETRIES_EXCEEDED", false},
+        {"busy after the identity", [](TransmitterModel& m) { m.Transmitter().AnswerBusy(1000); }, L"busy",
+         false, true},
         {"another device", [](TransmitterModel& m) { m.Transmitter().SetValue("device_type", {122}); },
          L"ERROR_CONNECTED_DEVICE", true},
     };
@@ -255,7 +256,12 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
             EXPECT_FALSE(RunAdvancing(clock, [&] { return upload ? Upload() : Download(); }));
             const std::vector<std::wstring> errors = m_model.m_device.m_notification.Errors();
             ASSERT_GT(errors.size(), before);
-            EXPECT_EQ(errors[before], GetLanguageText(c.textKey));
+            if (c.inReadMessage) {
+                EXPECT_TRUE(errors[before].ends_with(L": " + GetLanguageText(c.textKey)))
+                    << Narrow(errors[before]);
+            } else {
+                EXPECT_EQ(errors[before], GetLanguageText(c.textKey));
+            }
             const auto reports = m_model.m_device.m_notification.Reports();
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back().percentage, 100);

@@ -6,6 +6,7 @@
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "fixtures/DocumentText.h"
 #include "framework/CaughtException.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
 #include "platform/system/TextConversion.h"
@@ -35,7 +36,6 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
     {L"FAILURE_FRAME_REFUSED", L"Frame refused %s"},
-    {L"DEVICE_COMMUNICATION_ERROR", L"Device communication error"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
     {L"RESPONSE_CODE", L"Response code"},
     {L"label_21", L"Pressure"},
@@ -43,6 +43,7 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"in_write_protect_mode", L"Write protected"},
     {L"too_few_data_bytes", L"Too few data bytes"},
     {L"update_failure", L"Update failure"},
+    {L"busy", L"Device busy"},
 };
 
 bool Fails(const std::function<void()>& call) {
@@ -454,12 +455,11 @@ TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {
     EXPECT_FALSE(RunThroughBusyWaits([&] { status = Service().ExecuteCommand({1, 0}); }, 1).HasError());
     EXPECT_EQ(status.value, 0);
 
-    // Through a parameter read the exhausted busy is a failure.
+    // Through a parameter read the exhausted busy is a failure, which the read tells.
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
     EXPECT_TRUE(RunThroughBusyWaits([&] { Service().ReadParameter(test::kPressureValue); }, 11).HasError());
-    EXPECT_EQ(Errors(),
-              (std::vector<std::wstring>{L"Command 1, transaction 0: device busy",
-                                         L"Command 1, transaction 0: device busy", L"Cannot read Pressure"}));
+    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Command 1, transaction 0: device busy",
+                                                   L"Cannot read Pressure: Device busy"}));
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
@@ -615,7 +615,7 @@ TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     HARTResponseStatus status{0xFF, 0, 0xFF};
     EXPECT_TRUE(Fails([&] { device.m_service.ExecuteCommandWithReply({1, 0}, status); }));
     EXPECT_EQ(status, HARTResponseStatus{});
-    EXPECT_EQ(device.m_notification.Errors().back(), L"Device communication error");
+    EXPECT_EQ(device.m_notification.Errors().back(), L"Exchange failed");
     EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(device.PendingReads().empty());
     EXPECT_TRUE(Sent().empty());
@@ -676,12 +676,67 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFi
     HARTResponseStatus status;
     EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
     EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Error reading from device."), 1u);
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Device communication error"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Exchange failed"});
     EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(m_device.PendingReads().empty());
     // The device access was released.
     ASSERT_TRUE(m_link.m_access.ObtainOwnership(0));
     m_link.m_access.ReleaseOwnership();
+}
+
+// The reply variant (a method's more-status read) fails with the cause
+// decided where its exchange failed, told once as that cause.
+TEST_F(HartServiceEndToEnd, TheReplyVariantsFailureCarriesTheCauseDecidedWhereItFailed) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        FailureCause cause;
+        std::wstring told;
+    } cases[] = {
+        {"the frame's call fails",
+         [&] { m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail); },
+         FailureCause::FrameRefused, L"Frame refused 0x80004005"},
+        {"no connection is open", [&] { m_link.m_access.Disconnect(); }, FailureCause::ConnectionLost,
+         L"Device access failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t told = Errors().size();
+        c.arrange();
+        HARTResponseStatus status;
+        const CBaseException failure = test::CaughtFrom([&] {
+            Service().ExecuteCommandWithReply({48, 0}, status);
+        });
+        EXPECT_EQ(CauseOf(failure), c.cause);
+        const std::vector<std::wstring> errors = Errors();
+        EXPECT_EQ(std::vector<std::wstring>(errors.begin() + static_cast<std::ptrdiff_t>(told), errors.end()),
+                  std::vector<std::wstring>{c.told});
+    }
+}
+
+// A command answered busy to its last retry fails the read or write that
+// sent it: the frame hears that failure once, naming the value and why.
+TEST_F(HartServiceEndToEnd, AnExhaustedBusyIsToldOnceByTheReadOrWriteItFailed) {
+    ScopedClock clock(m_clock);
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::wstring told;
+    } cases[] = {
+        {"a read", [&] { Service().ReadParameter(test::kPressureValue); },
+         L"Cannot read Pressure: Device busy"},
+        {"a write", [&] { Service().WriteParameter(test::kPollingAddress, false); },
+         L"Cannot write Polling address: Device busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t told = Errors().size();
+        m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
+        EXPECT_TRUE(RunThroughBusyWaits(c.call, 11).HasError());
+        const std::vector<std::wstring> errors = Errors();
+        EXPECT_EQ(std::vector<std::wstring>(errors.begin() + static_cast<std::ptrdiff_t>(told), errors.end()),
+                  std::vector<std::wstring>{c.told});
+    }
 }
 
 TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {

@@ -356,6 +356,35 @@ TEST_F(DeviceMethodCommandNotSent, EndsWithTheCauseOfTheCommandThatFailed) {
     }
 }
 
+// The device answers the method's write, and the more-status read its reply
+// asks for is cut by the frame's abort: the method ends with that cause (the
+// device out of reach), and the frame hears the lost connection, never a
+// generic communication error.
+using DeviceMethodAfterItsWrite = DeviceMethodOutcomes;
+TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed) {
+    constexpr std::uint8_t kMoreStatus = 48;
+    const MethodRow& zero = kMethods[0];
+    const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+    Answer(zero.answers, zero.pageBeforeWrite, [this] {
+        m_transmitter.SetMoreStatusAvailable(true);
+        m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
+            return at.command == kMoreStatus && !at.delivered && !at.aborted;
+        });
+    });
+    RunToItsEnd(zero.method);
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
+    std::vector<std::wstring> told;
+    const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+    for (auto at = events.begin() + static_cast<std::ptrdiff_t>(messages); at != events.end(); ++at)
+        told.push_back(at->second);
+    ASSERT_FALSE(told.empty());
+    for (const std::wstring& message : told)
+        EXPECT_EQ(message, GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
+    m_frame->SetAnswerHook(nullptr);
+    m_transmitter.SetMoreStatusAvailable(false);
+}
+
 // Another device takes the address while the connection stays open: the
 // method's own check asks it, finds it, and the method does not run.
 using DeviceMethodSwappedOnOneConnection = DeviceMethodOutcomes;

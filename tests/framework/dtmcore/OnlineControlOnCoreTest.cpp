@@ -274,7 +274,8 @@ TEST_F(OnlineControlOnCore, EachRefusalOfATypedValueIsToldWholeInTheStatusBar) {
     const struct {
         std::uint8_t command;
         std::uint8_t code;
-        const wchar_t* key; // the description's language key
+        const wchar_t* key;      // the description's language key
+        bool moreStatus = false; // the refusal's reply asks for the more-status read, which passes
     } refusals[] = {
         {34, 3, L"passed_parameter_too_large"},
         {34, 4, L"passed_parameter_too_small"},
@@ -290,11 +291,14 @@ TEST_F(OnlineControlOnCore, EachRefusalOfATypedValueIsToldWholeInTheStatusBar) {
         {35, 13, L"URV_and_LRV_out_of_limits"},
         {35, 14, L"span_too_small"},
         {35, 16, L"access_restricted"},
+        {34, 7, L"in_write_protect_mode", true},
+        {35, 16, L"access_restricted", true},
     };
     int round = 0;
     for (const auto& refusal : refusals) {
         const std::wstring description = GetLanguageText(refusal.key);
         SCOPED_TRACE(WideToUtf8(description));
+        m_transmitter.SetMoreStatusAvailable(refusal.moreStatus);
         m_transmitter.AnswerResponseCodeTo(refusal.command, refusal.code, 1);
         // Each round types a new value, so that each is an edit.
         Type(refusal.command == 34 ? damping : upper, std::to_wstring(10 + ++round));

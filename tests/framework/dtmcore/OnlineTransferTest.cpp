@@ -162,6 +162,20 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
          },
          {Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"message"),
                                           GetLanguageText(L"access_restricted")))}},
+        // Busy to the read's last retry: one message, the read's, with the device's reason.
+        {"the transmitter answers a read busy to its last retry",
+         [](OnlineTransfer& t) { t.Transmitter().AnswerResponseCodeTo(12, fixtures::kRcBusy, 12); },
+         {Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"message"),
+                                          GetLanguageText(L"busy")))}},
+        // The connection ends inside a read: the upload's one message says the checked device is gone.
+        {"the frame aborts the more-status read a read asks for",
+         [](OnlineTransfer& t) {
+             t.Transmitter().SetMoreStatusAvailable(true);
+             t.Frame().SetAnswerHook([](const fixtures::AnswerPoint& at) {
+                 return at.command == 48 && !at.delivered && !at.aborted;
+             });
+         },
+         {Failed(true, GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED"))}},
     };
     // One message, what failed and why, from the language table.
     EXPECT_EQ(GetLanguageText(L"TRANSFER_UPLOAD_FAILED"), L"Upload parameters failed.");

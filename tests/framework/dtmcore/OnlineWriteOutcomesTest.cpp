@@ -7,13 +7,16 @@
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/Bstr.h"
+#include "platform/fdt/IDtmDocumentation.h"
 #include "platform/satellite/IParameterAccess.h"
 #include "platform/system/Clock.h"
 #include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -232,6 +235,7 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
     const std::wstring writeProtected = GetLanguageText(L"in_write_protect_mode");
     const std::wstring notListed = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
                                                       static_cast<std::int32_t>(kWriteDamping));
+    const std::wstring frameRefused = GetLanguageText(L"IDENTITY_FRAME_REFUSED");
     const auto checkFailed = [&](const std::wstring& reason) {
         return std::optional<Failure>(Failure{FailureCause::DeviceNotChecked, reason});
     };
@@ -274,6 +278,14 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
              });
          },
          notChecked(unreadable), 0, false, checkFailed(unreadable), Failure{}},
+        // Nothing went out and the connection stays open: no lost connection.
+        {"the frame's call of the check's command 0 fails",
+         [&] {
+             checkAgain();
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
+                             static_cast<std::int32_t>(0x80004005));
+         },
+         notChecked(frameRefused), 0, false, checkFailed(frameRefused), Failure{}},
         {"the frame aborts while the write is on its way",
          [&] {
              m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
@@ -350,6 +362,141 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         m_transmitter.SetReplyFilter(nullptr);
         m_frame->SetAnswerHook(nullptr);
     }
+}
+
+// Two faults in a row, or a fault that ends only after retries: the write
+// is told its outcome once, and the frame hears one message for the write's
+// failure, naming the write and its cause; a write the device took is done,
+// and a connection lost after it is told lost once.
+TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
+    constexpr std::uint8_t kReadDamping = 15;
+    constexpr std::uint8_t kMoreStatus = 48;
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const std::wstring id = std::to_wstring(m_damping);
+    const auto failed = [&](const std::wstring& attributes) {
+        return L"552 <WriteFailed parameterId=\"" + id + L"\" " + attributes + L"/>";
+    };
+    const auto writing = [](const std::wstring& reason) {
+        return FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel, reason);
+    };
+    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    // The next `times` replies to the read-back, which follows the write, answer so.
+    const auto readBackAnswers = [](std::function<void(fixtures::HartReply&)> answer, int times) {
+        return [answer, left = std::make_shared<int>(times),
+                written = std::make_shared<bool>(false)](std::uint8_t command, fixtures::HartReply& reply) {
+            *written = *written || command == kWriteDamping;
+            if (*written && command == kReadDamping && (*left)-- > 0)
+                answer(reply);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring told;
+        std::vector<std::wstring> messages; // the frame's messages, in order
+    } cases[] = {
+        {"the device answers busy to the write's last retry",
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcBusy, 12); },
+         failed(L"connectionLost=\"0\""),
+         {writing(GetLanguageText(L"busy"))}},
+        {"the write's answer is lost and the read-back is answered busy to its last retry",
+         [&] {
+             m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
+             m_transmitter.SetReplyFilter(readBackAnswers(
+                 [](fixtures::HartReply& reply) {
+                     reply.status = fixtures::kRcBusy;
+                     reply.data.clear();
+                 },
+                 12));
+         },
+         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(GetLanguageText(L"FAILURE_ANSWER_LOST"))}},
+        {"the write's answer is lost and the frame's call of the read-back fails",
+         [&] {
+             m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
+             m_frame->SetAnswerHook(
+                 [this, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
+                     if (at.command == kWriteDamping && at.delivered && std::exchange(*once, false))
+                         m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail);
+                     return false;
+                 });
+         },
+         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(GetLanguageText(L"FAILURE_ANSWER_LOST"))}},
+        {"the device refuses with a listed code and the read-back's answer is lost",
+         [&] {
+             m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcWriteProtected, 1);
+             m_transmitter.SetReplyFilter(readBackAnswers(
+                 [](fixtures::HartReply& reply) {
+                     reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+                     reply.status = fixtures::kCommunicationErrorBit | kLostFlags;
+                     reply.data.clear();
+                 },
+                 1));
+         },
+         failed(L"connectionLost=\"0\""),
+         {writing(GetLanguageText(L"in_write_protect_mode"))}},
+        {"the device takes the write and the frame aborts its more-status read",
+         [&] {
+             m_transmitter.SetMoreStatusAvailable(true);
+             m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
+                 return at.command == kMoreStatus && !at.delivered && !at.aborted;
+             });
+         },
+         Done(),
+         {lost}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        c.arrange();
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t before = m_frame->Events(L"OnErrorMessage").size();
+
+        WriteDamping(1);
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{c.told});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        std::vector<std::wstring> messages;
+        for (auto at = events.begin() + static_cast<std::ptrdiff_t>(before); at != events.end(); ++at)
+            messages.push_back(at->second);
+        EXPECT_EQ(messages, c.messages);
+        m_frame->SetAnswerHook(nullptr);
+        m_transmitter.SetReplyFilter(nullptr);
+        m_transmitter.SetMoreStatusAvailable(false);
+    }
+}
+
+// A write found another device at the address; the online document asked
+// for next holds none of the device's values, and the frame hears why.
+TEST_F(OnlineWriteOutcomes, AnOnlineDocumentAfterAWriteFoundAnotherDeviceSaysWhyItLacksTheValues) {
+    m_transmitter.SetValue("device_type", {0x7E});
+    m_core->CloseConnection();
+    ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    const std::size_t outcomes = OutcomesSoFar();
+    WriteDamping(1);
+    const std::wstring mismatch = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
+    ASSERT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent(L"deviceNotChecked", mismatch)});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::size_t before = m_frame->Events(L"OnErrorMessage").size();
+
+    Bstr document;
+    OnFrame([&] {
+        const Bstr call(
+            L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+            L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='3'/></FDT>");
+        EXPECT_EQ(m_object.As<IDtmDocumentation>()->GetDocumentation(call.Get(), document.Put()), S_OK);
+    });
+
+    EXPECT_NE(document.Str().find(L"DocumentVariable"), std::wstring::npos);
+    const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+    std::vector<std::wstring> told;
+    for (auto at = events.begin() + static_cast<std::ptrdiff_t>(before); at != events.end(); ++at)
+        told.push_back(at->second);
+    EXPECT_EQ(told, std::vector<std::wstring>{GetLanguageText(L"ERROR_UPLOAD_PRINT") + L"\r\n" + mismatch});
+    m_transmitter.SetValue("device_type", m_expectedType);
 }
 
 // A write asked while no communication is set up, as the frame gave none
