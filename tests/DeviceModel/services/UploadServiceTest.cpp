@@ -230,6 +230,17 @@ TEST_F(UploadServiceTest, AReadCommandTheDeviceRefusesFailsTheUpload) {
 }
 
 // Forwards to the device model's collection; a selection can be made to fail.
+// Checks the device with another service, and tells nothing of whether the
+// device it confirmed is still confirmed.
+class CheckOnly : public IIdentificationService {
+public:
+    explicit CheckOnly(IIdentificationService& check) : m_check(check) {}
+    bool IsExpectedDeviceTypeConnected() override { return m_check.IsExpectedDeviceTypeConnected(); }
+
+private:
+    IIdentificationService& m_check;
+};
+
 class FailingSelection : public IParameters {
 public:
     explicit FailingSelection(IParameters& inner) : m_inner(inner) {}
@@ -286,14 +297,7 @@ TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
 // confirmed confirms nothing after its check: an upload or a download that
 // relies on it sends nothing after command 0 and fails with the reason.
 TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBothTransfers) {
-    class CheckOnly final : public IIdentificationService {
-    public:
-        explicit CheckOnly(IIdentificationService& check) : m_check(check) {}
-        bool IsExpectedDeviceTypeConnected() override { return m_check.IsExpectedDeviceTypeConnected(); }
-
-    private:
-        IIdentificationService& m_check;
-    } checkOnly(m_model.m_identification);
+    CheckOnly checkOnly(m_model.m_identification);
     CUpDownLoadEnvironment environment = m_model.Environment(&m_model.m_device.m_parameters);
     environment.m_identificationService = &checkOnly;
     CHartUploadService upload(environment);
@@ -325,15 +329,11 @@ TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBoth
 // checked device is no longer confirmed by the time the run hears of it: the
 // run tells "checked device gone" only for a failure that carries it.
 TEST_F(UploadServiceTest, AFailedStepIsToldWithItsOwnCauseWhateverTheConfirmationSaysAfterwards) {
-    class Confirmation final : public IIdentificationService {
+    class Confirmation final : public CheckOnly {
     public:
-        explicit Confirmation(IIdentificationService& check) : m_check(check) {}
-        bool IsExpectedDeviceTypeConnected() override { return m_check.IsExpectedDeviceTypeConnected(); }
+        using CheckOnly::CheckOnly;
         bool IsStillConfirmed() override { return m_confirmed; }
         std::atomic<bool> m_confirmed{true};
-
-    private:
-        IIdentificationService& m_check;
     } confirmation(m_model.m_identification);
     CUpDownLoadEnvironment environment = m_model.Environment(&m_model.m_device.m_parameters);
     environment.m_identificationService = &confirmation;
