@@ -5,6 +5,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/satellite/FailureCauseNames.h"
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/threading/Messages.h"
@@ -25,7 +26,9 @@
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -647,26 +650,45 @@ struct OutcomeTexts {
 };
 
 // A write that never reached the device, by the cause the DTM gave
-// (notSent); the field's text with the reason the DTM gave with it, where
-// the cause has one.
+// (notSent, one of the names both share); the field's text with the reason
+// the DTM gave with it, where the cause has one.
 struct NotSentTexts {
-    const wchar_t* why;
+    FailureCause why;
     OutcomeTexts texts;
     const wchar_t* fieldWithReason;
 };
 constexpr NotSentTexts kNotSent[] = {
-    {L"cancelled", {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}, nullptr},
-    {L"released", {L"ONLINEUI_WRITE_RELEASED", L"ONLINEUI_STATUS_WRITE_RELEASED"}, nullptr},
-    {L"connectionLost", {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"}, nullptr},
-    {L"noCommunication", {L"ONLINEUI_NO_COMMUNICATION", L"ONLINEUI_STATUS_NO_COMMUNICATION"}, nullptr},
-    {L"valuesNotRead", {L"ONLINEUI_VALUES_NOT_READ", L"ONLINEUI_STATUS_VALUES_NOT_READ"}, nullptr},
-    {L"deviceNotChecked",
+    {FailureCause::Cancelled, {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}, nullptr},
+    {FailureCause::Released, {L"ONLINEUI_WRITE_RELEASED", L"ONLINEUI_STATUS_WRITE_RELEASED"}, nullptr},
+    {FailureCause::ConnectionLost,
+     {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"},
+     nullptr},
+    {FailureCause::NoCommunication,
+     {L"ONLINEUI_NO_COMMUNICATION", L"ONLINEUI_STATUS_NO_COMMUNICATION"},
+     nullptr},
+    {FailureCause::ValuesNotRead,
+     {L"ONLINEUI_VALUES_NOT_READ", L"ONLINEUI_STATUS_VALUES_NOT_READ"},
+     L"ONLINEUI_VALUES_NOT_READ_BECAUSE"},
+    {FailureCause::DeviceNotChecked,
      {L"ONLINEUI_DEVICE_NOT_CHECKED", L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
      L"ONLINEUI_DEVICE_NOT_CHECKED_BECAUSE"},
-    {L"frameRefused",
+    {FailureCause::FrameRefused,
      {L"ONLINEUI_FRAME_REFUSED", L"ONLINEUI_STATUS_FRAME_REFUSED"},
      L"ONLINEUI_FRAME_REFUSED_BECAUSE"},
 };
+// A write never sent for a cause this control has no text of: it says that much, never a refusal.
+constexpr NotSentTexts kNotSentForAnotherCause = {
+    FailureCause::None, {L"ONLINEUI_NOT_SENT", L"ONLINEUI_STATUS_NOT_SENT"}, nullptr};
+
+// The texts of a write never sent, by the cause named; null for a write that was sent.
+const NotSentTexts* NotSentTextsOf(const std::wstring& name) {
+    if (name.empty())
+        return nullptr;
+    const std::optional<FailureCause> cause = CauseNamed(name);
+    const auto found =
+        std::ranges::find_if(kNotSent, [&](const NotSentTexts& row) { return cause && row.why == *cause; });
+    return found != std::end(kNotSent) ? found : &kNotSentForAnotherCause;
+}
 
 } // namespace
 
@@ -681,11 +703,7 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     // A write that never reached the device says why; the device holds what
     // it held. A lost connection changes the online state shown, and says
     // nothing of what became of a write that went out.
-    const NotSentTexts* notSent = nullptr;
-    const std::wstring why = CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L"");
-    for (const NotSentTexts& row : kNotSent)
-        if (why == row.why)
-            notSent = &row;
+    const NotSentTexts* notSent = NotSentTextsOf(CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L""));
     // The device's answer was lost: whether it took the value is unknown. The
     // online set holds what was read back since; without that, the last value
     // the device was known to hold.
@@ -733,12 +751,15 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
         // A device out of reach is told in the status bar; the field says what became of the value.
         reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
         statusText = lost ? Text(L"ONLINEUI_STATUS_CONNECTION_LOST") : reason;
+    } else if (refusal.empty()) {
+        // Neither the DTM nor a response code gave a refusal: the write failed otherwise.
+        reason = Text(L"ONLINEUI_WRITE_FAILED");
+        statusText = Text(L"ONLINEUI_STATUS_WRITE_FAILED");
     } else {
-        const std::wstring given = refusal.empty() ? Text(L"ONLINEUI_NO_REASON") : refusal;
-        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}", given);
+        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}", refusal);
         statusText = !reasonOfTheDtm.empty()
                          ? Text(L"ONLINEUI_STATUS_REASON_AT_FIELD")
-                         : CStringUtilities::Replace(Text(L"ONLINEUI_STATUS_REFUSED"), L"{reason}", given);
+                         : CStringUtilities::Replace(Text(L"ONLINEUI_STATUS_REFUSED"), L"{reason}", refusal);
     }
     if (status)
         status->SetText(statusText);

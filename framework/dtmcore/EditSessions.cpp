@@ -703,7 +703,7 @@ void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t p
     const FailureCauseTraits& traits = TraitsOf(why.cause);
     std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
                            L"\" connectionLost=\"" + (traits.deviceOutOfReach ? L"1" : L"0") +
-                           L"\" notSent=\"" + traits.name;
+                           L"\" notSent=\"" + NameOf(why.cause);
     if (!why.reason.empty())
         outcome += L"\" reason=\"" + EscapeXmlAttribute(why.reason);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed), outcome + L"\"/>");

@@ -12,33 +12,28 @@ constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM
 
 // clang-format off
 constexpr FailureCauseTraits kTraits[] = {
-    // cause                         code                               name                 notSent unknown outOfReach text                      inText
-    {FailureCause::None,             0,                                 L"",                 false, false, false, L"",                           false},
-    {FailureCause::Cancelled,        0,                                 L"cancelled",        true,  false, false, L"FAILURE_CANCELLED",          false},
-    {FailureCause::Released,         0,                                 L"released",         true,  false, false, L"FAILURE_RELEASED",           false},
-    {FailureCause::ConnectionLost,   ErrorCode::kNoConnection,          L"connectionLost",   true,  false, true,  kCommunicationLost,            false},
-    {FailureCause::NoCommunication,  0,                                 L"noCommunication",  true,  false, false, L"FAILURE_NO_COMMUNICATION",   false},
-    {FailureCause::DeviceNotChecked, ErrorCode::kDeviceNotChecked,      L"deviceNotChecked", true,  false, false, L"FAILURE_DEVICE_NOT_CHECKED", false},
-    {FailureCause::FrameRefused,     ErrorCode::kFrameCallFailed,       L"frameRefused",     true,  false, false, L"FAILURE_FRAME_REFUSED",      true},
-    {FailureCause::ValuesNotRead,    0,                                 L"valuesNotRead",    true,  false, false, L"FAILURE_VALUES_NOT_READ",    false},
-    {FailureCause::NoAnswer,         ErrorCode::kNoResponse,            L"noAnswer",         false, true,  true,  kCommunicationLost,            false},
-    {FailureCause::ConnectionAborted, 0,                               L"connectionAborted", false, true, true,  kCommunicationLost,            false},
-    {FailureCause::AnswerLost,       ErrorCode::kFdtCommunicationError, L"answerLost",       false, true,  false, L"FAILURE_ANSWER_LOST",        false},
-    {FailureCause::IncompleteReply,  ErrorCode::kIncompleteReply,       L"incomplete",       false, true,  false, L"FAILURE_REPLY_INCOMPLETE",   false},
-    {FailureCause::Refused,          ErrorCode::kUnexpectedResponse,    L"refused",          false, false, false, L"",                           true},
-    {FailureCause::RefusedByListedCode, 0,                              L"refused",          false, false, false, L"",                           true},
-    {FailureCause::Failed,           0,                                 L"failed",           false, false, false, L"FAILURE_EXCHANGE_FAILED",    false},
+    // cause                            code                               notSent unknown outOfReach gone  text                          inText
+    {FailureCause::None,                0,                                 false, false, false, false, L"",                           false},
+    {FailureCause::Cancelled,           0,                                 true,  false, false, false, L"FAILURE_CANCELLED",          false},
+    {FailureCause::Released,            0,                                 true,  false, false, false, L"FAILURE_RELEASED",           false},
+    {FailureCause::ConnectionLost,      ErrorCode::kNoConnection,          true,  false, true,  true,  kCommunicationLost,            false},
+    {FailureCause::NoCommunication,     0,                                 true,  false, false, false, L"FAILURE_NO_COMMUNICATION",   false},
+    {FailureCause::DeviceNotChecked,    ErrorCode::kDeviceNotChecked,      true,  false, false, true,  L"FAILURE_DEVICE_NOT_CHECKED", false},
+    {FailureCause::FrameRefused,        ErrorCode::kFrameCallFailed,       true,  false, false, false, L"FAILURE_FRAME_REFUSED",      true},
+    {FailureCause::ValuesNotRead,       0,                                 true,  false, false, false, L"FAILURE_VALUES_NOT_READ",    true},
+    {FailureCause::NoAnswer,            ErrorCode::kNoResponse,            false, true,  true,  false, kCommunicationLost,            false},
+    {FailureCause::ConnectionAborted,   0,                                 false, true,  true,  true,  kCommunicationLost,            false},
+    {FailureCause::ReleasedOnItsWay,    0,                                 false, true,  false, false, L"FAILURE_RELEASED_ON_ITS_WAY", false},
+    {FailureCause::AnswerLost,          ErrorCode::kFdtCommunicationError, false, true,  false, false, L"FAILURE_ANSWER_LOST",        false},
+    {FailureCause::IncompleteReply,     ErrorCode::kIncompleteReply,       false, true,  false, false, L"FAILURE_REPLY_INCOMPLETE",   false},
+    {FailureCause::ReplyCut,            0,                                 false, false, false, false, L"FAILURE_REPLY_CUT",          false},
+    {FailureCause::Refused,             ErrorCode::kUnexpectedResponse,    false, false, false, false, L"",                           true},
+    {FailureCause::RefusedByListedCode, 0,                                 false, false, false, false, L"",                           true},
+    {FailureCause::Failed,              0,                                 false, false, false, false, L"FAILURE_EXCHANGE_FAILED",    false},
 };
 // clang-format on
-
-// A frame refuses a transaction on a connection it no longer holds, also one
-// it ended before the DTM heard of the end.
-constexpr struct {
-    WORD code;
-    FailureCause cause;
-} kOtherCodes[] = {
-    {ErrorCode::kRequestDenied, FailureCause::ConnectionLost},
-};
+static_assert(std::size(kTraits) == std::size(kFailureCauseNames),
+              "one row for every cause of the shared list");
 
 } // namespace
 
@@ -56,9 +51,6 @@ FailureCause CauseOf(const CBaseException& failure) {
     for (const FailureCauseTraits& traits : kTraits)
         if (traits.code != 0 && traits.code == code)
             return traits.cause;
-    for (const auto& other : kOtherCodes)
-        if (other.code == code)
-            return other.cause;
     return FailureCause::Failed;
 }
 
@@ -66,6 +58,15 @@ Failure FailureOf(const CBaseException& failure) {
     const FailureCause cause = CauseOf(failure);
     // Only a cause whose text is its thrower's reason takes the reason along.
     return Failure{cause, TraitsOf(cause).reasonInText ? failure.GetDetails() : std::wstring()};
+}
+
+Failure NotSentAfter(FailureCause cause, const Failure& needed) {
+    const FailureCauseTraits& traits = TraitsOf(needed.cause);
+    if (traits.notSent)
+        return needed;
+    if (traits.deviceOutOfReach)
+        return Failure{FailureCause::ConnectionLost, {}};
+    return Failure{cause, ReasonOf(needed)};
 }
 
 std::wstring TextOf(FailureCause cause, const std::wstring& reason) {

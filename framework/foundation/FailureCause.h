@@ -9,43 +9,25 @@
 // text that tells it stand in one table.
 // Thread: any; values and pure functions.
 #include "framework/foundation/ErrorCodes.h"
+#include "platform/satellite/FailureCauseNames.h"
 
 #include <string>
 
 class CBaseException;
 
-enum class FailureCause {
-    None,
-    Cancelled,         // taken off the queue by a cancel
-    Released,          // dropped by a release of the communication
-    ConnectionLost,    // no connection to send on
-    NoCommunication,   // no communication to connect through: none given by the frame, or released
-    DeviceNotChecked,  // the device on the connection is not confirmed
-    FrameRefused,      // the frame's request call failed on an open connection
-    ValuesNotRead,     // what the device holds for the other values a write carries could not be read
-    NoAnswer,          // sent, and no answer came in time, or the wait ended
-    ConnectionAborted, // sent, and the connection ended before its answer came
-    AnswerLost,        // sent, and the answer was lost on its way back
-    IncompleteReply,   // the reply lacks the value the device set
-    Refused,           // the device refused it with a code its command does not list
-    // The device refused it with a code its command lists: the response
-    // code's notification describes it, the reason is its description.
-    RefusedByListedCode,
-    Failed, // any other failure
-};
-
 struct FailureCauseTraits {
     FailureCause cause;
     // The error code that carries the cause; 0 for one a failure never carries.
     WORD code;
-    // The cause's name in a write's outcome.
-    const wchar_t* name;
     // Nothing went out.
     bool notSent;
     // Sent, and whether the device acted on it is unknown: what it holds is read again.
     bool outcomeUnknown;
     // Work queued behind it would find the device out of reach as well.
     bool deviceOutOfReach;
+    // Nothing more reaches the device the work checked: the connection
+    // ended, or the device on it is no longer the one confirmed.
+    bool checkedDeviceGone;
     // The text that tells the cause; empty for one told by its own reason.
     const wchar_t* textKey;
     // The text names the failure's reason; any other reason (an identity
@@ -59,6 +41,7 @@ struct FailureCauseTraits {
 struct Failure {
     FailureCause cause = FailureCause::None;
     std::wstring reason;
+    bool operator==(const Failure&) const = default;
 };
 
 const FailureCauseTraits& TraitsOf(FailureCause cause);
@@ -66,6 +49,12 @@ const FailureCauseTraits& TraitsOf(FailureCause cause);
 FailureCause CauseOf(const CBaseException& failure);
 // The cause and, for a refusal of the device or the frame, the reason its thrower gave.
 Failure FailureOf(const CBaseException& failure);
+// The failure of work not sent because work it needed first (the identity
+// check, the read of the values a write carries) failed: that failure where
+// it sent nothing either or found the device out of reach, as nothing more
+// is sent then (a device out of reach as a lost connection); else `cause`,
+// with that failure's reason in one text.
+Failure NotSentAfter(FailureCause cause, const Failure& needed);
 // The cause's text in the user's language; the failure's own reason for one that has no text.
 std::wstring TextOf(FailureCause cause, const std::wstring& reason = {});
 // Why it failed, in one text: the reason it came with (an identity check's

@@ -36,11 +36,12 @@ enum class UINotificationCode : std::int32_t {
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
     // A WriteFailed element: parameterId; connectionLost "1" when the device is
-    // out of reach; answerLost "1" when its answer was lost, with readBack "1"
+    // out of reach; answerLost "1" when its outcome is unknown (with
+    // incomplete "1" when its reply lacked the value), with readBack "1"
     // when the value was read from the device since; reason, the text of a
-    // response code that no ResponseCode notification described; notSent,
-    // for a write that never reached the device, why: "cancelled",
-    // "connectionLost" or "deviceNotChecked".
+    // response code that no ResponseCode notification described, or the
+    // reason a write not sent came with; notSent, for a write that never
+    // reached the device, why: a name of FailureCauseNames.h.
     WriteFailed = 552,
     // A WriteDone element: parameterId; the device took the value.
     WriteDone = 553,

@@ -281,6 +281,13 @@ TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOut
          L"##ONLINEUI_STATUS_NO_COMMUNICATION", false},
         {"the other values not read", L"connectionLost='0' notSent='valuesNotRead'", true,
          L"##ONLINEUI_STATUS_VALUES_NOT_READ", false},
+        {"released", L"connectionLost='0' notSent='released'", true, L"##ONLINEUI_STATUS_WRITE_RELEASED",
+         false},
+        {"the frame refused", L"connectionLost='0' notSent='frameRefused' reason='0x80004005'", true,
+         L"##ONLINEUI_STATUS_FRAME_REFUSED", false},
+        // Never a refusal of the device: the write did not reach it.
+        {"a cause this control has no text of", L"connectionLost='0' notSent='aCauseNamedLater'", true,
+         L"##ONLINEUI_STATUS_NOT_SENT", false},
         {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L"", false},
     };
     for (const auto& c : cases) {
@@ -305,6 +312,20 @@ TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOut
         EXPECT_EQ(::GetWindowText(field), L"0.5");
         host.reset();
     }
+}
+
+// A write that failed with neither a reason of the DTM nor a response code
+// that refused it is not told as the device's refusal.
+TEST_F(OnlineEditModel, AWriteFailedWithoutARefusalIsNotToldAsOne) {
+    const HWND field = StartWithOneField();
+    ASSERT_NE(field, nullptr);
+    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+    EXPECT_TRUE(Controller().HandleEvent(&entered));
+    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0'/>");
+    RunUntilIdle();
+    const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+    constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
+    EXPECT_EQ(bar.GetText(kMessagePlace), L"##ONLINEUI_STATUS_WRITE_FAILED");
 }
 
 // A value the device refused stays in its field over the reads asked before
