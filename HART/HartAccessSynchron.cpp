@@ -3,12 +3,17 @@
 #include "HART/SlaveAddressInfo.h"
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IdGenerator.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/SafeFormat.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <optional>
 
 CHartAccessSynchron::~CHartAccessSynchron() {
     m_calls.WaitUntilNone();
@@ -36,9 +41,10 @@ std::wstring CHartAccessSynchron::AwaitResponse(const wchar_t* function, const s
         return record.GetResponse();
     CBaseException failure(ZELMAR_LOCATION(function), ErrorCode::kNoResponse,
                            SafeFormat(L"%d", static_cast<int>(result)));
-    // The connection ended while the request was on its way: no silence of the device.
+    // The connection ended, or the release cut the wait, while the request
+    // was on its way: no silence of the device. The cut decided which.
     if (record.IsAborted())
-        failure.SetCause(FailureCause::ConnectionAborted);
+        failure.SetCause(record.AbortCause());
     throw failure;
 }
 
@@ -70,7 +76,16 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         m_builder.SetSchemaVersion(m_schemaVersion);
         const std::wstring request = m_builder.BuildConnectRequest(tag, shortAddress, systemTag);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
-        provider.ConnectRequest(invokeId, kFdtHartProtocolId, request);
+        try {
+            provider.ConnectRequest(invokeId, kFdtHartProtocolId, request);
+        } catch (const CBaseException& failure) {
+            // The frame's call failed or was refused: nothing went out. What
+            // the DTM refused itself stays as it was.
+            if (failure.GetCode() == ErrorCode::kRequestDenied ||
+                failure.GetCode() == ErrorCode::kComException)
+                ThrowNotTaken(kFunction, false);
+            throw;
+        }
         ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_connectTimeout));
         if (provider.GetCommunicationReference().empty() ||
             provider.GetConnectionState() != ConnectionState::Connected)
@@ -136,14 +151,8 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
     try {
         CCommunicationProvider& provider = Provider(kFunction);
         const CCallCounter::Scope providerCall = provider.EnterCall();
-        // The refusal names its cause: no connection, or one whose device was not checked.
-        if (!identityCheck && !IsIdentityConfirmed()) {
-            if (CurrentConnection() == 0)
-                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
-                                     L"No connection to the device is open.");
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kDeviceNotChecked,
-                                 L"The device was not checked on this connection.");
-        }
+        if (!identityCheck)
+            RequireConfirmedDevice(kFunction);
         const std::wstring request = m_builder.BuildDataExchangeRequest(
             commandNumber, provider.GetCommunicationReference(), requestData);
         const std::wstring invokeId = CIdGenerator::GetGuidString();
@@ -153,42 +162,103 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         } catch (...) {
             // A frame that does not take the request may have ended the
             // connection before it says so: the device there is checked again.
-            std::uint32_t confirmed = connection;
-            m_confirmedConnection.compare_exchange_strong(confirmed, 0);
-            if (CurrentConnection() == 0)
-                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection,
-                                     L"The connection ended before the request went out.");
-            ThrowNotTaken(kFunction);
+            ForgetConfirmation(connection);
+            ThrowNotTaken(kFunction, CurrentConnection() == 0);
         }
-        const CHartXMLExtractor answer =
-            ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
-        status = answer.GetResponseStatus();
-        return answer.GetResponseData();
+        const std::wstring response = AwaitResponse(kFunction, invokeId, m_transactionTimeout);
+        std::optional<CHartXMLExtractor> answer;
+        try {
+            answer.emplace(ValidateResponseXML(response));
+        } catch (const CBaseException& failure) {
+            // The frame says it put nothing on the wire: as for a request it did not take.
+            if (TraitsOf(CauseOf(failure)).notSent)
+                ForgetConfirmation(connection);
+            throw;
+        }
+        status = answer->GetResponseStatus();
+        return answer->GetResponseData();
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }
 
-[[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function) {
+void CHartAccessSynchron::RequireConfirmedDevice(const wchar_t* function) {
+    // Once the release cut the work short, nothing more goes out for it.
+    Provider(function).ThrowIfCutShort(function);
+    if (IsIdentityConfirmed())
+        return;
+    // The refusal names its cause: no connection, or one whose device was not checked.
+    if (CurrentConnection() == 0)
+        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoConnection,
+                             L"No connection to the device is open.");
+    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kDeviceNotChecked,
+                         L"The device was not checked on this connection.");
+}
+
+void CHartAccessSynchron::ForgetConfirmation(std::uint32_t connection) {
+    std::uint32_t confirmed = connection;
+    m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+}
+
+[[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function, bool connectionEnded) {
     const CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(function));
-    // A refusal without a failure stays the frame's word that the connection is gone.
-    if (failure.GetCode() == ErrorCode::kRequestDenied)
+    // A cause decided where the request was stopped (the release's cut) stays.
+    if (failure.GetCause() != FailureCause::None)
         throw failure;
-    // The frame's call failed on a connection it still holds: nothing went
-    // out, for the frame's reason (its result, where it gave one).
+    if (connectionEnded)
+        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoConnection,
+                             L"The connection ended before the request went out.");
+    // The frame's call failed or was refused: nothing went out, for the
+    // frame's reason (its result, where it gave one).
     std::wstring reason = failure.GetDetails();
     if (failure.GetCode() == ErrorCode::kComException)
         reason = SafeFormat(L"0x%08X", static_cast<unsigned>(std::wcstol(reason.c_str(), nullptr, 10)));
+    else if (failure.GetCode() == ErrorCode::kRequestDenied)
+        reason = GetLanguageText(L"FRAME_DECLINED_REQUEST");
+    else if (reason.empty())
+        reason = failure.GetText();
     throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFrameCallFailed, reason);
 }
+
+namespace {
+
+// What became of a request the frame answered with a CommunicationError, by
+// the error it names. Any other error leaves unknown whether the request
+// went out and whether the device answered: an answer lost (563's own).
+// clang-format off
+constexpr struct {
+    const wchar_t* error;
+    FailureCause cause;
+} kFrameErrors[] = {
+    {L"timeout",                       FailureCause::NoAnswer},          // the frame's wait ran out first
+    {L"sequenceTimeExpired",           FailureCause::NoAnswer},
+    {L"abort",                         FailureCause::ConnectionAborted},
+    {L"noConnection",                  FailureCause::ConnectionLost},    // never put on the wire
+    {L"invalidCommunicationReference", FailureCause::ConnectionLost},
+    {L"busy",                          FailureCause::FrameRefused},
+    {L"noParallelServices",            FailureCause::FrameRefused},
+    {L"notSupportedFeature",           FailureCause::FrameRefused},
+};
+// clang-format on
+
+} // namespace
 
 CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& response) const {
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::ValidateResponseXML";
     try {
         CHartXMLExtractor answer;
         answer.LoadXML(response);
-        if (answer.IsCommunicationError())
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
-        return answer;
+        if (!answer.IsCommunicationError())
+            return answer;
+        const std::wstring error = answer.CommunicationErrorName();
+        const auto named =
+            std::ranges::find_if(kFrameErrors, [&](const auto& row) { return error == row.error; });
+        const FailureCause cause = named != std::end(kFrameErrors) ? named->cause : FailureCause::AnswerLost;
+        // The frame's refusal names its error, as its result does for a failed call.
+        if (cause == FailureCause::FrameRefused)
+            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFrameCallFailed, error);
+        CBaseException failure(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
+        failure.SetCause(cause);
+        throw failure;
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }

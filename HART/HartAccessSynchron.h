@@ -80,6 +80,11 @@ public:
     bool ConfirmIdentity(std::uint32_t checkedConnection);
     // Forgets the confirmation: a mismatch, a check that failed, a reset.
     void RevokeIdentity() { m_confirmedConnection = 0; }
+    // Returns when the device is confirmed on the connection open now; else
+    // fails as the gate refuses an exchange: released (the release cut the
+    // work short), 578 while no connection is open, 584 while its device
+    // was not checked.
+    void RequireConfirmedDevice(const wchar_t* function);
     // Whether the identity is confirmed on the connection open now. Never throws.
     bool IsIdentityConfirmed();
     // The connection whose device identity was confirmed last, open or not;
@@ -91,8 +96,11 @@ public:
     std::uint32_t CurrentConnection();
     bool ObtainOwnership(DWORD timeoutMs);
     void ReleaseOwnership();
-    // Fails with 563 for a CommunicationError answer and 526 for one that does
-    // not parse; else returns the answer loaded for reading.
+    // Fails for a CommunicationError answer with the cause the error it
+    // names tells (563: a time-out as no answer, a connection the frame does
+    // not hold as lost, an abort as aborted, any other as an answer lost; 583:
+    // the frame's refusal), and 526 for one that does not parse; else
+    // returns the answer loaded for reading.
     CHartXMLExtractor ValidateResponseXML(const std::wstring& response) const;
 
     // The waits for answers; zero or the infinite value restore the default.
@@ -104,10 +112,13 @@ private:
     std::vector<std::uint8_t> Exchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                        const std::wstring& requestData, bool identityCheck);
     CCommunicationProvider& Provider(const wchar_t* function) const;
-    // Inside a handler of the frame's failed request call on an open
-    // connection: throws 583 naming the frame's result (nothing went out),
-    // or the frame's refusal (567) as it came.
-    [[noreturn]] static void ThrowNotTaken(const wchar_t* function);
+    // Inside a handler of the frame's failed or refused request call:
+    // throws the failure as it came where it carries its cause (released),
+    // 578 when the connection ended meanwhile, else 583 naming the frame's
+    // result or refusal (nothing went out).
+    [[noreturn]] static void ThrowNotTaken(const wchar_t* function, bool connectionEnded);
+    // The confirmation of the connection goes, unless another one is confirmed by now.
+    void ForgetConfirmation(std::uint32_t connection);
     SchemaVersion GetInstalledSchemaVersion();
     // Waits for the answer to the request; 568 when none came.
     std::wstring AwaitResponse(const wchar_t* function, const std::wstring& invokeId, DWORD timeoutMs);

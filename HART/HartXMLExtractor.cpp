@@ -115,6 +115,12 @@ bool CHartXMLExtractor::IsCommunicationError() const {
     return IsCommunicationErrorDocument(Document());
 }
 
+std::wstring CHartXMLExtractor::CommunicationErrorName() const {
+    if (!m_scannedAnswer.empty())
+        return {};
+    return CommunicationErrorOf(Document());
+}
+
 XmlNode CHartXMLExtractor::GetNode(const std::wstring& query, bool required) const {
     XmlDocument document = Document();
     if (!m_namespacesApplied) {

@@ -25,6 +25,8 @@ public:
     void LoadXML(const std::wstring& answer);
     // Whether the loaded answer is an FDT CommunicationError document.
     bool IsCommunicationError() const;
+    // The error a CommunicationError answer names ("timeout", say); empty for any other answer.
+    std::wstring CommunicationErrorName() const;
     // The first node the query selects, with the answer prefixes (fdt,
     // fdthart, dtminfo, dt, hartident, ident, appId); none when not required,
     // else 545 naming the query. 528 before any answer was loaded.

@@ -26,16 +26,31 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     m_confirmedReply.clear();
     bool expected = false;
     m_finding = IdentityFinding::NotChecked;
+    m_exchangeFailure = {};
+    // The connect and the exchange began: a failure from here on is theirs.
+    bool asked = false;
     CBaseException failure;
     try {
+        // Without an identity nothing can be the expected device.
+        if (!m_identitySet)
+            throw CBaseException(ZELMAR_LOCATION(kLocation), L"The expected device identity is not set.",
+                                 L"");
+        if (m_access == nullptr)
+            throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized,
+                                 L"No HART access object");
+        asked = true;
         expected = ReadAndCompare();
     }
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, L"", failure.GetLocation(), failure.GetText(), failure.GetDetails());
-        // The frame's refusal sent nothing: the device did not fall out of reach.
-        if (CauseOf(failure) == FailureCause::FrameRefused)
-            m_finding = IdentityFinding::FrameRefused;
+        // A failure the reply's judgement threw keeps its finding; any
+        // other of the check is the connect's or the exchange's, with the
+        // cause decided where it failed.
+        if (asked && m_finding == IdentityFinding::NotChecked) {
+            m_finding = IdentityFinding::ExchangeFailed;
+            m_exchangeFailure = NotSentAfter(FailureCause::DeviceNotChecked, ::FailureOf(failure));
+        }
     } else if (expected) {
         m_finding = IdentityFinding::Confirmed;
         return true;
@@ -46,8 +61,19 @@ bool CHARTIdentificationService::IsExpectedDeviceTypeConnected() {
     return false;
 }
 
+Failure CHARTIdentificationService::GetLastFailure() const {
+    return m_finding == IdentityFinding::ExchangeFailed ? m_exchangeFailure : FailureOf(m_finding);
+}
+
 bool CHARTIdentificationService::IsStillConfirmed() {
     return m_access != nullptr && m_access->IsIdentityConfirmed();
+}
+
+void CHARTIdentificationService::RequireStillConfirmed() {
+    if (m_access == nullptr)
+        IIdentificationService::RequireStillConfirmed();
+    else
+        m_access->RequireConfirmedDevice(L"CHARTIdentificationService::RequireStillConfirmed");
 }
 
 std::optional<IdentityFinding> CHARTIdentificationService::RefusalOf(const HARTResponseStatus& status) {
@@ -65,17 +91,8 @@ std::optional<IdentityFinding> CHARTIdentificationService::RefusalOf(const HARTR
 }
 
 bool CHARTIdentificationService::ReadAndCompare() {
-    // Without an identity nothing can be the expected device.
-    if (!m_identitySet)
-        throw CBaseException(ZELMAR_LOCATION(kLocation), L"The expected device identity is not set.", L"");
-    if (m_access == nullptr)
-        throw CBaseException(ZELMAR_LOCATION(kLocation), ErrorCode::kClassNotInitialized,
-                             L"No HART access object");
-
     HARTResponseStatus status;
     std::vector<std::uint8_t> reply;
-    // Whatever keeps the exchange from ending with a reply is a lost communication.
-    m_finding = IdentityFinding::OutOfReach;
     CAutoHARTAccessRelease ownership(*m_access, kAccessTimeoutMs);
     // The only place that connects on demand: every road checks the device first.
     if (!m_access->IsConnected())
@@ -104,6 +121,7 @@ bool CHARTIdentificationService::ReadAndCompare() {
         m_finding = IdentityFinding::AnotherDevice;
         return false;
     }
+    // The connection the reply came on ended before the confirmation counted.
     if (!m_access->ConfirmIdentity(connection)) {
         m_finding = IdentityFinding::OutOfReach;
         return false;

@@ -37,7 +37,10 @@ public:
     // identity fails as another device.
     bool IsExpectedDeviceTypeConnected() override;
     IdentityFinding GetLastFinding() const override { return m_finding; }
+    Failure GetLastFailure() const override;
     bool IsStillConfirmed() override;
+    // The access's gate decides: the connection lost, or its device not checked.
+    void RequireStillConfirmed() override;
     // The command-0 reply of the last check when it confirmed the device with
     // response code 0; empty otherwise. An upload offers it to its reads.
     const std::vector<std::uint8_t>& ConfirmedReply() const { return m_confirmedReply; }
@@ -55,6 +58,8 @@ private:
     std::uint8_t m_deviceRevision = 0;
     bool m_identitySet = false;
     IdentityFinding m_finding = IdentityFinding::NotChecked;
+    // The failure of the connect or exchange that failed the last check; none when none did.
+    Failure m_exchangeFailure;
     std::vector<std::uint8_t> m_confirmedReply;
     HARTResponseStatus m_confirmedStatus;
 };

@@ -1,6 +1,8 @@
 #include "DeviceModel/commands/IIdentificationService.h"
 
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,7 +19,7 @@ constexpr struct {
     {IdentityFinding::NotChecked,       FailureCause::DeviceNotChecked, IIdentificationService::kNotChecked},
     {IdentityFinding::Confirmed,        FailureCause::None,             nullptr},
     {IdentityFinding::OutOfReach,       FailureCause::ConnectionLost,   nullptr},
-    {IdentityFinding::FrameRefused,     FailureCause::DeviceNotChecked, IIdentificationService::kFrameRefused},
+    {IdentityFinding::ExchangeFailed,   FailureCause::DeviceNotChecked, IIdentificationService::kNotChecked},
     {IdentityFinding::Busy,             FailureCause::DeviceNotChecked, IIdentificationService::kDeviceBusy},
     {IdentityFinding::AccessRestricted, FailureCause::DeviceNotChecked, IIdentificationService::kAccessRestricted},
     {IdentityFinding::ReplyUnreadable,  FailureCause::DeviceNotChecked, IIdentificationService::kReplyUnreadable},
@@ -32,4 +34,10 @@ Failure IIdentificationService::FailureOf(IdentityFinding finding) {
         std::ranges::find_if(kFindings, [&](const auto& row) { return row.finding == finding; });
     const auto& row = found != std::end(kFindings) ? *found : kFindings[0];
     return Failure{row.cause, row.reasonKey ? GetLanguageText(row.reasonKey) : std::wstring()};
+}
+
+void IIdentificationService::RequireStillConfirmed() {
+    if (!IsStillConfirmed())
+        throw CBaseException(ZELMAR_LOCATION(L"IIdentificationService::RequireStillConfirmed"),
+                             ErrorCode::kDeviceNotChecked, L"The device checked is no longer confirmed.");
 }

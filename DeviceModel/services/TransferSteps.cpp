@@ -17,19 +17,12 @@
 #include "platform/system/SafeFormat.h"
 #include "platform/threading/Thread.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 constexpr std::uint32_t kEmptyListProgress = 50;
 
-// The causes of a failure after which nothing more reaches the device the
-// run checked: the connection ended, or the device on it is not the one checked.
-constexpr FailureCause kCheckedDeviceGone[] = {FailureCause::ConnectionLost, FailureCause::DeviceNotChecked,
-                                               FailureCause::ConnectionAborted};
-
+// After the failure nothing more reaches the device the run checked.
 bool LeftTheCheckedDevice(const CBaseException& failure) {
-    return std::ranges::find(kCheckedDeviceGone, CauseOf(failure)) != std::end(kCheckedDeviceGone);
+    return TraitsOf(CauseOf(failure)).checkedDeviceGone;
 }
 } // namespace
 
@@ -107,20 +100,20 @@ bool CTransferSteps::CheckIdentity() const {
     if (identification != nullptr && identification->IsExpectedDeviceTypeConnected())
         return true;
     ReportProgress(kFullProgress);
-    SignalError(
-        ReasonOf(IIdentificationService::FailureOf(IIdentificationService::FindingOf(identification))));
+    SignalError(ReasonOf(IIdentificationService::LastFailureOf(identification)));
     return false;
 }
 
-bool CTransferSteps::IsCheckedDeviceConfirmed() const {
-    IIdentificationService* identification = m_environment.m_identificationService;
-    return identification != nullptr && identification->IsStillConfirmed();
-}
-
 void CTransferSteps::RequireCheckedDevice(const wchar_t* location) const {
-    if (!IsCheckedDeviceConfirmed())
-        throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kNoConnection,
-                             L"The connection to the checked device was lost.");
+    IIdentificationService* identification = m_environment.m_identificationService;
+    try {
+        if (identification == nullptr)
+            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kDeviceNotChecked,
+                                 L"No device can be checked.");
+        // The failure the gate gives: the connection lost, or its device not checked.
+        identification->RequireStillConfirmed();
+    }
+    ZELMAR_CATCH_AND_RETHROW(location)
 }
 
 IVirtualMemory* CTransferSteps::GetOfflineDataSet() const {

@@ -92,9 +92,11 @@ public:
     // The reason the last run found for its failure itself; see Run.
     std::wstring RunFailureReason() const { return m_failureReason; }
 
-    // Fails with 578 once the device checked at the start of the run is no
-    // longer confirmed on the connection open now: the connection ended, and
-    // whatever answers on another one is not asked or heard.
+    // Fails once the device checked at the start of the run is no longer
+    // confirmed on the connection open now, as the identification service's
+    // gate decides: 578 when the connection ended (whatever answers on
+    // another one is not asked or heard), 584 when the device on the open
+    // one is no longer confirmed.
     void RequireCheckedDevice(const wchar_t* location) const;
 
     // Moves the first count listed ids one by one with transfer, reporting
@@ -123,7 +125,6 @@ private:
     // True when the expected device is connected; else reports 100 and
     // signals the text of the check's reason to the frame.
     bool CheckIdentity() const;
-    bool IsCheckedDeviceConfirmed() const;
     // Makes the offline data set current; returns the one that was.
     IVirtualMemory* SelectOfflineDataSet() const;
     // Makes the data set current again; nothing for null.

@@ -38,16 +38,30 @@ bool IsCommunicationErrorDocument(const std::wstring& xml) {
     return IsCommunicationErrorDocument(GetXMLLoader().LoadFromString(xml, false, GetNullNamespaceManager()));
 }
 
-bool IsCommunicationErrorDocument(const XmlDocument& document) {
-    // What "//fdt:CommunicationError" finds with the fdt prefix as the document
-    // declares it; a document that never declares it cannot hold the element.
+namespace {
+
+// What "//fdt:CommunicationError" finds with the fdt prefix as the document
+// declares it; a document that never declares it cannot hold the element.
+XmlNode CommunicationErrorElement(const XmlDocument& document) {
     const auto fdt = CommunicationXml::DeclaredNamespace(document, L"fdt");
     if (!fdt)
-        return false;
-    bool found = false;
+        return {};
+    XmlNode found;
     CommunicationXml::ForEachElement(document, [&](const XmlNode& element) {
-        found = element.BaseName() == L"CommunicationError" && element.NamespaceUri() == *fdt;
+        if (element.BaseName() == L"CommunicationError" && element.NamespaceUri() == *fdt)
+            found = element;
         return !found;
     });
     return found;
+}
+
+} // namespace
+
+bool IsCommunicationErrorDocument(const XmlDocument& document) {
+    return static_cast<bool>(CommunicationErrorElement(document));
+}
+
+std::wstring CommunicationErrorOf(const XmlDocument& document) {
+    const XmlNode element = CommunicationErrorElement(document);
+    return element ? element.GetAttribute(L"communicationError").value_or(L"") : std::wstring();
 }

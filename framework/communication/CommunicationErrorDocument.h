@@ -16,3 +16,6 @@ std::wstring CreateCommunicationErrorDocument(std::int32_t communicationError, c
 bool IsCommunicationErrorDocument(const std::wstring& xml);
 // The same for a response already loaded.
 bool IsCommunicationErrorDocument(const XmlDocument& document);
+// The error the document's CommunicationError element names ("timeout", say);
+// empty when it holds none or names none.
+std::wstring CommunicationErrorOf(const XmlDocument& document);

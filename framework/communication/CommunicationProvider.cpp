@@ -191,7 +191,7 @@ void CCommunicationProvider::Terminate() {
         m_initialised = false;
     }
     try {
-        AbortConnection();
+        AbortConnection(ConnectionAbort);
     }
     ZELMAR_CATCH_AND_LOG(L"CCommunicationProvider::Terminate", {})
     m_waitList.SetEnabled(false);
@@ -213,16 +213,39 @@ void CCommunicationProvider::CutShort() {
         m_cutShort = true;
         if (m_communicationReference.empty()) {
             // A connect not answered yet: the frame named no connection to abort.
-            AbortPendingRequests();
+            AbortPendingRequests(ReleaseCut);
             if (m_connectionState == ConnectionState::Connecting)
                 SetCommunicationSet();
             return;
         }
     }
-    AbortConnection();
+    AbortConnection(ReleaseCut);
 }
 
-void CCommunicationProvider::AbortConnection() {
+void CCommunicationProvider::ThrowIfCutShort(const wchar_t* location) {
+    CriticalSectionGuard lock(m_providerLock);
+    FailIfCutShort(location);
+}
+
+void CCommunicationProvider::FailIfCutShort(const wchar_t* location) {
+    if (!m_cutShort)
+        return;
+    CBaseException released(ZELMAR_LOCATION(location), ErrorCode::kNoConnection,
+                            L"The release of the communication cut the work short.");
+    released.SetCause(FailureCause::Released);
+    throw released;
+}
+
+FailureCause CCommunicationProvider::ReleaseCut(RequestKind kind) {
+    // A connect sent nothing to the device; a transaction may have reached it.
+    return kind == RequestKind::TransactionKind ? FailureCause::ReleasedOnItsWay : FailureCause::Released;
+}
+
+FailureCause CCommunicationProvider::ConnectionAbort(RequestKind) {
+    return FailureCause::ConnectionAborted;
+}
+
+void CCommunicationProvider::AbortConnection(AbortCauseOf causeOf) {
     std::wstring document;
     ComPtr<IFdtCommunication> frame;
     {
@@ -231,7 +254,7 @@ void CCommunicationProvider::AbortConnection() {
             return;
         document = L"<?xml version='1.0' ?><FDT>\t<Abort communicationReference='" +
                    EscapeXmlAttribute(m_communicationReference) + L"' /></FDT>";
-        AbortPendingRequests();
+        AbortPendingRequests(causeOf);
         frame = GetFrameCommunication();
     }
     if (frame) {
@@ -269,9 +292,9 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
                                                                ReferenceNeed reference) {
     if (!m_initialised)
         Fail(location, ErrorCode::kClassNotInitialized);
-    if (m_cutShort && (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
-                       condition == EDTMCondition::IFdtCommunication_TransactionRequest))
-        Fail(location, ErrorCode::kNoConnection);
+    if (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
+        condition == EDTMCondition::IFdtCommunication_TransactionRequest)
+        FailIfCutShort(location);
     m_status->VerifyCondition(condition);
     if (reference == ReferenceNeed::None && !m_communicationReference.empty())
         Fail(location, kConnectionExists);
@@ -366,7 +389,7 @@ void CCommunicationProvider::TransactionRequest(const std::wstring& invokeId, co
 void CCommunicationProvider::Abort(const std::wstring& abortDocument) {
     RequestScope scope(*this, L"CCommunicationProvider::Abort", EDTMCondition::IFdtCommunication_Abort,
                        ReferenceNeed::Any);
-    AbortPendingRequests();
+    AbortPendingRequests(ConnectionAbort);
     scope.Unlock();
     Bstr text(abortDocument);
     scope.Frame().Abort(text.Get());
@@ -463,7 +486,7 @@ void CCommunicationProvider::HandleAbort(const std::wstring& communicationRefere
     if (!m_initialised || (!connecting && communicationReference != m_communicationReference))
         return;
     SetAborted();
-    AbortPendingRequests();
+    AbortPendingRequests(ConnectionAbort);
 }
 
 void CCommunicationProvider::HandleConnectResponseWithoutVersion(const std::wstring& invokeId,
@@ -615,10 +638,10 @@ void CCommunicationProvider::CompleteAnsweredRequest(std::unique_ptr<_PendingReq
     m_waitList.Complete(std::move(request));
 }
 
-void CCommunicationProvider::AbortPendingRequests() {
+void CCommunicationProvider::AbortPendingRequests(AbortCauseOf causeOf) {
     MutexLock lock(m_requestLock);
     for (auto& [invokeId, request] : m_pendingRequests) {
-        request->MarkAborted();
+        request->MarkAborted(causeOf(request->GetKind()));
         m_waitList.Complete(std::move(request));
     }
     m_pendingRequests.clear();

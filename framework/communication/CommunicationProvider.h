@@ -81,6 +81,9 @@ public:
     // at once, and connects and transactions are refused (578) until the
     // next Initialize, so that the work sends nothing more. Any thread.
     void CutShort();
+    // Fails, as released, once the device work was cut short (CutShort) until
+    // the next Initialize: the work sends nothing more. Any thread.
+    void ThrowIfCutShort(const wchar_t* location);
 
     // Frame notifications, forwarded by the events proxy; never throw.
     void NotifyAbort(const std::wstring& communicationReference) override;
@@ -178,10 +181,17 @@ private:
     // state back that the request had moved.
     void ForgetRequest(const std::wstring& invokeId) ZELMAR_REQUIRES(m_providerLock)
         ZELMAR_EXCLUDES(m_requestLock);
-    void AbortPendingRequests() ZELMAR_EXCLUDES(m_requestLock);
+    void FailIfCutShort(const wchar_t* location) ZELMAR_REQUIRES(m_providerLock);
+    // Why a pending request of a kind ends when its wait is cut, as the cut decides it.
+    using AbortCauseOf = FailureCause (*)(RequestKind kind);
+    // The frame's or the DTM's abort of the connection.
+    static FailureCause ConnectionAbort(RequestKind kind);
+    // The release's cut of the device work in hand.
+    static FailureCause ReleaseCut(RequestKind kind);
+    void AbortPendingRequests(AbortCauseOf causeOf) ZELMAR_EXCLUDES(m_requestLock);
     void ClearPendingRequests() ZELMAR_EXCLUDES(m_requestLock);
     bool IsKeptRequest(const std::wstring& invokeId);
-    void AbortConnection();
+    void AbortConnection(AbortCauseOf causeOf);
 
     // What a request needs of the communication reference before it goes out.
     enum class ReferenceNeed { Any, None, Present };

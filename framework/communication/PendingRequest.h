@@ -4,6 +4,8 @@
 // passes to the response wait list. A plain value, copied whole.
 // Thread: owned by one holder at a time (the provider's request map, the wait
 // list, or the waiting caller); no lock of its own.
+#include "platform/satellite/FailureCauseNames.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,9 +28,12 @@ public:
         m_aborted = false;
         m_completed = true;
     }
-    void MarkAborted() {
+    // Ended before its answer came, for `cause`, as the end decided it: the
+    // connection's abort, or the release's cut.
+    void MarkAborted(FailureCause cause) {
         m_response.clear();
         m_aborted = true;
+        m_abortCause = cause;
         m_completed = true;
     }
     // Flags and kind as after default construction; the texts stay.
@@ -54,6 +59,8 @@ public:
     }
 
     bool IsAborted() const { return m_aborted; }
+    // Why it was aborted; None unless it was.
+    FailureCause AbortCause() const { return m_aborted ? m_abortCause : FailureCause::None; }
     bool IsCompleted() const { return m_completed; }
     bool IsKept() const { return m_keep; }
     RequestKind GetKind() const { return m_kind; }
@@ -66,6 +73,7 @@ private:
     std::wstring m_response;
     std::wstring m_invokeId;
     bool m_aborted = false;
+    FailureCause m_abortCause = FailureCause::None;
     bool m_completed = false;
     RequestKind m_kind = RequestKind::AnyKind;
     bool m_keep = false;

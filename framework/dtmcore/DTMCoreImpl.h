@@ -140,8 +140,7 @@ public:
     void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     // Removes the queued requests the predicate matches, each ending as
     // cancelled (EndFlushedRequest); a write among them fails as not sent, for `why`.
-    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
-                   CEditSessions::NotSent why = CEditSessions::NotSent::ConnectionLost);
+    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate, CEditSessions::NotSent why);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     // The stored data set's edits that no apply took (CEditSessions).
     IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }

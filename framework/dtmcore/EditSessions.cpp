@@ -716,7 +716,8 @@ void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, const Fail
 
 void CEditSessions::FailQueuedWrites() {
     CManageEditSessionPredicate writes(kWrite);
-    m_core.EndQueued(writes);
+    // Nothing more is sent to a device out of reach.
+    m_core.EndQueued(writes, FailureCause::ConnectionLost);
 }
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {

@@ -48,8 +48,7 @@ bool CIdentityCheck::CheckDeviceForPrint() {
         EndEpisode();
         return true;
     }
-    const Failure failure =
-        IIdentificationService::FailureOf(IIdentificationService::FindingOf(identification));
+    const Failure failure = IIdentificationService::LastFailureOf(identification);
     m_core.SignalError(IDocumentationService::MissingOnlineValuesText(ReasonOf(failure)));
     return false;
 }
@@ -69,11 +68,11 @@ void CIdentityCheck::EndEpisode() {
     m_episode.reset();
 }
 
-bool CIdentityCheck::OpensEpisode(IdentityFinding finding) {
+bool CIdentityCheck::OpensEpisode(const Failure& failure) {
     const MutexLock lock(m_lock);
-    if (m_episode == finding)
+    if (m_episode == failure)
         return false;
-    m_episode = finding;
+    m_episode = failure;
     return true;
 }
 
@@ -82,13 +81,13 @@ void CIdentityCheck::Reject(IIdentificationService* identification) {
     // check that could not read who answered leaves the device not checked,
     // so that the next action checks again.
     const IdentityFinding finding = IIdentificationService::FindingOf(identification);
-    const Failure failure = IIdentificationService::FailureOf(finding);
+    const Failure failure = IIdentificationService::LastFailureOf(identification);
     SetLastFailure(failure);
     m_core.GetUIManager().Notify(CDTMCoreImpl::kOnlineProgId, kIdentityCheckResult, L"2");
     m_core.SetIdentityCheckState(finding == IdentityFinding::AnotherDevice ? kMismatch : kNotChecked);
     // The user was told of this failure already: the actions queued behind
     // the first fail with it, without a dialog each.
-    if (!OpensEpisode(finding)) {
+    if (!OpensEpisode(failure)) {
         m_core.CloseConnection();
         return;
     }

@@ -64,13 +64,13 @@ private:
     // Tells the user why the check failed, records the state (a mismatch
     // when another identity was read, else not checked) and closes the connection.
     void Reject(IIdentificationService* identification);
-    // Whether the failure for `finding` opens an episode (and is to be shown).
-    bool OpensEpisode(IdentityFinding finding);
+    // Whether the failure opens an episode (and is to be shown).
+    bool OpensEpisode(const Failure& failure);
     void SetLastFailure(const Failure& failure);
 
     CDTMCoreImpl& m_core;
     mutable Mutex m_lock;
     Failure m_lastFailure ZELMAR_GUARDED_BY(m_lock);
-    // The finding of the episode of failed checks under way; none between episodes.
-    std::optional<IdentityFinding> m_episode ZELMAR_GUARDED_BY(m_lock);
+    // The failure of the episode of failed checks under way; none between episodes.
+    std::optional<Failure> m_episode ZELMAR_GUARDED_BY(m_lock);
 };

@@ -185,7 +185,7 @@ HRESULT COnlineTransfer::CancelAction(BSTR invokeId, VARIANT_BOOL* result) {
         // A queued request leaves the queue now and ends as cancelled; one
         // the worker took meanwhile reads its mark.
         QueuedTransfer queued(kind, id);
-        m_core.EndQueued(queued);
+        m_core.EndQueued(queued, FailureCause::Cancelled);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CancelAction", m_core.Callback_GetLogContext())
     return S_OK;

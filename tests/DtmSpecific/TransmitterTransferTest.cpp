@@ -83,8 +83,8 @@ protected:
 TEST_F(TransmitterTransfer, AnUploadLeavesEveryValueAsTheTransmitterHoldsIt) {
     ASSERT_TRUE(Upload());
     // The identity check's command 0 also answers the upload's own read of it.
-    EXPECT_EQ(m_model.Sent(), (Commands{0,   237, 14,  129, 243, 142, 136, 136, 136, 136,
-                                        136, 136, 136, 15,  16,  13,  241, 12,  128}));
+    EXPECT_EQ(m_model.Sent(), (Commands{0, 237, 14, 129, 243, 142, 136, 136, 136, 136, 136, 136, 136, 15, 16,
+                                        13, 241, 12, 128}));
     const std::set<std::int32_t> read = {237, 14, 129, 243, 142, 136, 0, 15, 16, 13, 241, 12, 128};
     std::size_t compared = 0;
     for (const dtm::CommandRow& command : dtm::CommandTable()) {
@@ -221,7 +221,7 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Fail);
          },
-         L"IDENTITY_FRAME_REFUSED", true},
+         L"FAILURE_FRAME_REFUSED", true},
         {"the frame aborts",
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);

@@ -7,6 +7,8 @@
 #include "fixtures/SimulatedFrame.h"
 #include "framework/CommunicationDoubles.h"
 #include "framework/communication/CommunicationProvider.h"
+#include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/Clock.h"
@@ -179,7 +181,8 @@ TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunic
     m_frame.SetAnswerDelay(30ms);
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
     const CBaseException failure = FailedExchangeOnWorker(0).get();
-    EXPECT_EQ(std::make_pair(int{failure.GetCode()}, failure.GetDetails()), std::make_pair(568, std::wstring(L"3")));
+    EXPECT_EQ(std::make_pair(int{failure.GetCode()}, failure.GetDetails()),
+              std::make_pair(568, std::wstring(L"3")));
     EXPECT_EQ(CauseOf(failure), FailureCause::ConnectionAborted);
     EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
     EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::ConnectionAborted);
@@ -219,15 +222,16 @@ TEST_F(HartAccessEndToEnd, TerminateWhileAConnectWaitsStopsTheWait) {
 }
 
 TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
+    const std::wstring declined = GetLanguageText(L"FRAME_DECLINED_REQUEST");
     const struct {
         FrameBehaviour behaviour;
         std::int32_t failure;
         std::pair<int, std::wstring> expected;
-        // A transaction the frame's call failed on an open connection: nothing went out, for the frame's
-        // result.
-        std::pair<int, std::wstring> exchanged;
+        // A connect or a transaction the frame's call failed or refused (on an
+        // open connection): nothing went out, for the frame's result.
+        std::pair<int, std::wstring> notTaken;
     } cases[] = {
-        {FrameBehaviour::Refuse, 0, {567, L""}, {567, L""}},
+        {FrameBehaviour::Refuse, 0, {567, L""}, {583, declined}},
         {FrameBehaviour::Fail,
          static_cast<std::int32_t>(0x80004005),
          {549, L"-2147467259"},
@@ -235,7 +239,7 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
     };
     for (const auto& c : cases) {
         m_frame.Script(FrameRequest::Connect, c.behaviour, c.failure);
-        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }), c.expected);
+        EXPECT_EQ(FailureOf([&] { m_access.Reconnect(); }), c.notTaken);
         EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
         EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::NotConnected);
     }
@@ -243,7 +247,7 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
     const std::uint32_t connection = m_access.CurrentConnection();
     for (const auto& c : cases) {
         m_frame.Script(FrameRequest::Transaction, c.behaviour, c.failure);
-        EXPECT_EQ(ExchangeOnWorker(17).get(), c.exchanged);
+        EXPECT_EQ(ExchangeOnWorker(17).get(), c.notTaken);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
         // The frame may have ended the connection without having said so yet:
         // the device there is checked again before anything else goes to it.
@@ -502,6 +506,56 @@ TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndTheConnectio
     }
 }
 
+// What became of a request whose answer the device did not give is decided
+// where the access meets it: the same silent device is out of reach whether
+// the frame's time-out or the DTM's ends the wait; a request the frame says
+// it never put on the wire is not an answer lost, nor is one it refused on
+// the connection it still holds.
+TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhatBecameOfTheRequest) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        const char* name;
+        FrameBehaviour behaviour;
+        const wchar_t* error; // the error a CommunicationError answer names
+        FailureCause cause;
+        bool confirmationStays; // the device is still confirmed on the open connection
+    } cases[] = {
+        {"the frame's time-out ends the wait", FrameBehaviour::CommunicationError, L"timeout",
+         FailureCause::NoAnswer, true},
+        {"the DTM's time-out ends the wait", FrameBehaviour::NeverAnswer, L"", FailureCause::NoAnswer, true},
+        {"the frame put nothing on the wire: it has no connection", FrameBehaviour::CommunicationError,
+         L"noConnection", FailureCause::ConnectionLost, false},
+        {"the frame is busy", FrameBehaviour::CommunicationError, L"busy", FailureCause::FrameRefused, false},
+        {"the frame names an error that says nothing of the request", FrameBehaviour::CommunicationError,
+         L"unknownError", FailureCause::AnswerLost, true},
+        {"the frame refuses the request on the connection it holds", FrameBehaviour::Refuse, L"",
+         FailureCause::FrameRefused, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        const std::uint32_t connection = m_access.CurrentConnection();
+        m_frame.SetCommunicationErrorName(c.error);
+        m_frame.Script(FrameRequest::Transaction, c.behaviour);
+        auto exchange = FailedExchangeOnWorker(17);
+        // Only the DTM's own time-out needs the clock; every other end comes from the frame.
+        const CBaseException failure =
+            c.behaviour == FrameBehaviour::NeverAnswer ? AdvanceUntilReady(clock, exchange) : exchange.get();
+        EXPECT_EQ(CauseOf(failure), c.cause) << static_cast<int>(CauseOf(failure));
+        EXPECT_EQ(m_status.GetState(), EDTMState::Online) << "the connection stays";
+        EXPECT_EQ(m_access.CurrentConnection(), connection);
+        EXPECT_EQ(m_access.IsIdentityConfirmed(), c.confirmationStays);
+        // Nothing went out for a request the frame did not take: the device is
+        // asked who it is again before anything else goes to it.
+        if (!c.confirmationStays) {
+            EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::DeviceNotChecked);
+        }
+    }
+    // Both time-outs count as the device out of reach; the others do not.
+    EXPECT_TRUE(TraitsOf(FailureCause::NoAnswer).deviceOutOfReach);
+}
+
 TEST_F(HartAccessEndToEnd, ConnectAndDisconnectWaitsEndAfterTheTimeOutAndRollTheStateBack) {
     ManualClock clock(1000);
     const ScopedClock installed(clock);
@@ -619,8 +673,10 @@ TEST_F(HartAccessEndToEnd, TheFrameRefusesRequestsOutsideItsConnectionAndReadsTh
 }
 
 // Codes a caller may meet when another thread disconnects at the same time.
+// A request the frame refuses on a connection it ended before the DTM heard
+// of it is the frame's refusal (583): nothing went out.
 bool IsRaceOutcome(int code) {
-    return code == 546 || code == 567 || code == 578 || code == 584 || code == 2402;
+    return code == 546 || code == 567 || code == 578 || code == 583 || code == 584 || code == 2402;
 }
 
 TEST_F(HartAccessEndToEnd, EightThreadsExchangingAndDisconnectingEachGetTheirOwnAnswers) {

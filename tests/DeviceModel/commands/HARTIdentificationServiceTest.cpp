@@ -72,7 +72,9 @@ TEST_F(HARTIdentificationServiceTest, ACheckWhoseConnectionEndsConfirmsNothing) 
     ASSERT_TRUE(m_service.IsExpectedDeviceTypeConnected());
     m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
     EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
-    EXPECT_EQ(m_service.GetLastFinding(), IdentityFinding::OutOfReach);
+    // The exchange's own failure, decided where it failed; the work that needed the check meets it as lost.
+    EXPECT_EQ(m_service.GetLastFinding(), IdentityFinding::ExchangeFailed);
+    EXPECT_EQ(m_service.GetLastFailure().cause, FailureCause::ConnectionLost);
     EXPECT_FALSE(m_link.m_access.IsIdentityConfirmed());
     EXPECT_FALSE(m_service.IsStillConfirmed());
     EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());

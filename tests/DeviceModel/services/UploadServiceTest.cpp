@@ -7,6 +7,7 @@
 #include "DeviceModel/services/TransferTestModel.h"
 
 #include "framework/foundation/AutoLock.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/system/Clock.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,27 @@ TEST_F(UploadServiceTest, AFailedStepIsToldWithItsOwnCauseWhateverTheConfirmatio
     EXPECT_FALSE(told.empty()) << "the refused read is told";
     EXPECT_EQ(std::ranges::count(told, GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED")), 0);
     EXPECT_EQ(upload.RunFailureReason(), L"") << "told where it happened";
+}
+
+// The device a run checked is no longer confirmed: a transfer meets the
+// cause the access's gate gives, the device not checked on the connection
+// still open, and a lost connection only once it ended.
+TEST_F(UploadServiceTest, ATransferMeetsTheGatesCauseOnceItsCheckedDeviceIsGone) {
+    CTransferSteps steps(m_model.Environment(&m_model.m_device.m_parameters), L"UPLOAD_SERVICE_PROGRESS");
+    const auto met = [&] {
+        try {
+            steps.RequireCheckedDevice(L"ATransferMeetsTheGatesCause");
+        } catch (const CBaseException& failure) {
+            return CauseOf(failure);
+        }
+        return FailureCause::None;
+    };
+    ASSERT_TRUE(m_model.m_identification.IsExpectedDeviceTypeConnected());
+    EXPECT_EQ(met(), FailureCause::None);
+    m_model.m_link.m_access.RevokeIdentity();
+    EXPECT_EQ(met(), FailureCause::DeviceNotChecked) << "the connection is still open";
+    m_model.m_link.m_access.Disconnect();
+    EXPECT_EQ(met(), FailureCause::ConnectionLost);
 }
 
 TEST_F(UploadServiceTest, ACancelFromTheFramesThreadStopsBeforeTheNextParameterAndRestores) {

@@ -56,8 +56,9 @@ TEST(PendingRequestTest, MatchesByInvokeIdOrKindOrEmptyFilter) {
 TEST(PendingRequestTest, AbortEmptiesTheResponseAndResetKeepsTexts) {
     _PendingRequest record(RequestKind::TransactionKind, L"id", L"<r/>", true);
     record.SetResponse(L"<answer/>");
-    record.MarkAborted();
+    record.MarkAborted(FailureCause::ConnectionAborted);
     EXPECT_TRUE(record.IsAborted());
+    EXPECT_EQ(record.AbortCause(), FailureCause::ConnectionAborted);
     EXPECT_TRUE(record.IsCompleted());
     EXPECT_EQ(record.GetResponse(), L"");
     record.Reset();

@@ -185,6 +185,12 @@ public:
     }
     IdentityFinding GetLastFinding() const override { return m_finding; }
     bool IsStillConfirmed() override { return m_access != nullptr && m_access->IsIdentityConfirmed(); }
+    void RequireStillConfirmed() override {
+        if (m_access == nullptr)
+            IIdentificationService::RequireStillConfirmed();
+        else
+            m_access->RequireConfirmedDevice(L"TestIdentification::RequireStillConfirmed");
+    }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;

@@ -8,9 +8,11 @@
 // device stays unchecked: the next write checks again and reaches it.
 #include "TransmitterCoreOnFrame.h"
 
+#include "DeviceModel/uiservices/IDocumentationService.h"
 #include "fixtures/DocumentText.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/Bstr.h"
+#include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "ui/text/TransferOutcome.h"
 
@@ -34,10 +36,22 @@ constexpr std::uint8_t kDeviceSpecificError = 6;
 
 struct Cause {
     const char* name;
-    // Makes the next command 0 fail so.
+    // Makes the next command 0 (or the connect before it) fail so.
     std::function<void(fixtures::SimulatedTransmitter&, fixtures::SimulatedFrame&)> arrange;
-    const wchar_t* reasonKey;
+    // The reason every road tells.
+    std::function<std::wstring()> reason;
+    // Told as a device out of reach.
+    bool lost = false;
 };
+
+std::function<std::wstring()> TextOfKey(const wchar_t* key) {
+    return [key] { return GetLanguageText(key); };
+}
+
+// The frame's refusal of the request, for the reason it gave.
+std::function<std::wstring()> FrameRefusal(std::function<std::wstring()> reason) {
+    return [reason] { return FormatLanguageText(L"FAILURE_FRAME_REFUSED", reason()); };
+}
 
 // The next command-0 reply loses all but its first four bytes: byte 5, the revision, is missing.
 void CutTheNextIdentityReply(fixtures::SimulatedTransmitter& transmitter) {
@@ -50,25 +64,37 @@ void CutTheNextIdentityReply(fixtures::SimulatedTransmitter& transmitter) {
 
 const Cause kCauses[] = {
     {"busy", [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kBusy, 1); },
-     IIdentificationService::kDeviceBusy},
+     TextOfKey(IIdentificationService::kDeviceBusy)},
     {"access_restricted",
      [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kAccessRestricted, 1); },
-     IIdentificationService::kAccessRestricted},
+     TextOfKey(IIdentificationService::kAccessRestricted)},
     {"reply_cut_short", [](auto& transmitter, auto&) { CutTheNextIdentityReply(transmitter); },
-     IIdentificationService::kReplyUnreadable},
+     TextOfKey(IIdentificationService::kReplyUnreadable)},
     {"code_6_without_data",
      [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kDeviceSpecificError, 1); },
-     IIdentificationService::kReplyUnreadable},
+     TextOfKey(IIdentificationService::kReplyUnreadable)},
     {"reply_lost", [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-     IIdentificationService::kCommunicationLost},
+     TextOfKey(IIdentificationService::kCommunicationLost), true},
     {"frame_aborts",
      [](auto&, auto& frame) {
          frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
      },
-     IIdentificationService::kCommunicationLost},
+     TextOfKey(IIdentificationService::kCommunicationLost), true},
+    // Nothing was sent, and no connection was lost.
+    {"connect_refused",
+     [](auto&, auto& frame) {
+         frame.Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Refuse);
+     },
+     FrameRefusal(TextOfKey(L"FRAME_DECLINED_REQUEST"))},
+    {"connect_fails",
+     [](auto&, auto& frame) {
+         frame.Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Fail,
+                      static_cast<std::int32_t>(0x80004005));
+     },
+     FrameRefusal([] { return std::wstring(L"0x80004005"); })},
 };
 
-enum class Road { Write, RawCommand, SessionStart, Method, Upload };
+enum class Road { Write, RawCommand, SessionStart, Method, Upload, Download, Document };
 
 struct Case {
     const Cause* cause;
@@ -78,14 +104,15 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Cause& cause : kCauses)
-        for (const Road road :
-             {Road::Write, Road::RawCommand, Road::SessionStart, Road::Method, Road::Upload})
+        for (const Road road : {Road::Write, Road::RawCommand, Road::SessionStart, Road::Method, Road::Upload,
+                                Road::Download, Road::Document})
             cases.push_back({&cause, road});
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const kRoads[] = {"write", "raw_command", "session_start", "method", "upload"};
+    static const char* const kRoads[] = {"write",  "raw_command", "session_start", "method",
+                                         "upload", "download",    "document"};
     return std::string(info.param.cause->name) + "_on_" + kRoads[static_cast<int>(info.param.road)];
 }
 
@@ -107,11 +134,25 @@ protected:
     std::wstring EditAction(LONG action, const std::wstring& data) {
         return FromInterface([&] { return m_interfaces.front()->EditAction(kOnlineSet, action, data); });
     }
-    std::wstring Upload(const std::wstring& id) {
+    std::wstring Transfer(Road road, const std::wstring& id) {
         return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(Bstr(id).Get(),
-                                                                               Bstr(L"").Get(), result);
+            const ComPtr<IDtmOnlineParameter> transfers = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return road == Road::Upload ? transfers->UploadRequest(Bstr(id).Get(), Bstr(L"").Get(), result)
+                                        : transfers->DownloadRequest(Bstr(id).Get(), Bstr(L"").Get(), result);
         });
+    }
+    // The online document, as the frame asks for it.
+    std::wstring OnlineDocument() {
+        std::wstring document;
+        OnFrame([&] {
+            Bstr text;
+            const Bstr call(
+                L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+                L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='3'/></FDT>");
+            EXPECT_EQ(m_object.As<IDtmDocumentation>()->GetDocumentation(call.Get(), text.Put()), S_OK);
+            document = text.Str();
+        });
+        return document;
     }
     Texts Results() { return Notifications(kOnline, 151, 151); }
     Texts ResultsSince(std::size_t from) {
@@ -161,9 +202,17 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return !Notifications(kOnline, 5001, 5001).empty(); }));
             break;
         case Road::Upload:
-            ASSERT_EQ(Upload(L"U1"), L"TRUE");
+            ASSERT_EQ(Transfer(road, L"U1"), L"TRUE");
             ASSERT_TRUE(WaitUntil([&] { return !FrameEvents(L"OnUploadFinished").empty(); }));
             ASSERT_TRUE(WaitForNotification(kOnline, 503));
+            break;
+        case Road::Download:
+            ASSERT_EQ(Transfer(road, L"D1"), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return !FrameEvents(L"OnDownloadFinished").empty(); }));
+            ASSERT_TRUE(WaitForNotification(kOnline, 502));
+            break;
+        case Road::Document:
+            EXPECT_NE(OnlineDocument().find(L"DocumentVariable"), std::wstring::npos);
             break;
         }
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
@@ -174,7 +223,8 @@ protected:
 
 TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainAndReachesTheDevice) {
     const Case& c = GetParam();
-    const std::wstring reason = GetLanguageText(c.cause->reasonKey);
+    const std::wstring reason = c.cause->reason();
+    const std::size_t outcomesBefore = WriteOutcomes().size();
     const std::size_t commands = m_transmitter.ReceivedCommands().size();
     const std::size_t results = Results().size();
     const std::size_t errors = m_frame->Events(L"OnErrorMessage").size();
@@ -186,19 +236,42 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
     EXPECT_LE(road.size(), 1u) << testing::PrintToString(road);
     EXPECT_TRUE(std::ranges::all_of(road, [](std::uint8_t command) { return command == 0; }))
         << "only the identity was asked: " << testing::PrintToString(road);
-    if (c.road == Road::Upload) {
-        // The transfer's own check tells the frame that the upload failed and
-        // why, and the controls hear the same message.
-        EXPECT_EQ(FrameEvents(L"OnUploadFinished"), Texts{L"U1 false"});
-        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
-        const std::wstring message = GetLanguageText(L"TRANSFER_UPLOAD_FAILED") + L" " + reason;
+    const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+    if (c.road == Road::Upload || c.road == Road::Download) {
+        // The transfer's own check tells the frame that the transfer failed
+        // and why, and the controls hear the same message.
+        const bool upload = c.road == Road::Upload;
+        EXPECT_EQ(FrameEvents(upload ? L"OnUploadFinished" : L"OnDownloadFinished"),
+                  Texts{upload ? L"U1 false" : L"D1 false"});
+        const std::wstring message =
+            GetLanguageText(upload ? L"TRANSFER_UPLOAD_FAILED" : L"TRANSFER_DOWNLOAD_FAILED") + L" " + reason;
         ASSERT_EQ(told.size(), errors + 1);
         EXPECT_EQ(told[errors].second, message);
-        EXPECT_EQ(Notifications(kOnline, 503, 503), Texts{L"503 " + CTransferOutcome::Failure(message)});
+        const std::int32_t end = upload ? 503 : 502;
+        EXPECT_EQ(Notifications(kOnline, end, end),
+                  Texts{std::to_wstring(end) + L" " + CTransferOutcome::Failure(message)});
+    } else if (c.road == Road::Document) {
+        // The printout's look at the device tells the frame why it holds none of its values, and no more.
+        ASSERT_EQ(told.size(), errors + 1);
+        EXPECT_EQ(told[errors].second, IDocumentationService::MissingOnlineValuesText(reason));
+        EXPECT_EQ(ResultsSince(results), Texts{});
+        EXPECT_EQ(Dialogs(), Texts{});
     } else {
         EXPECT_EQ(ResultsSince(results), Texts{L"151 2"});
         EXPECT_EQ(Dialogs(), Texts{reason}) << "never another device, which was not read";
     }
+    if (c.road == Road::Write) {
+        // Only a device out of reach is told as a lost connection, with the reason the check decided.
+        const Texts written = WriteOutcomes();
+        ASSERT_EQ(written.size(), outcomesBefore + 1);
+        EXPECT_NE(written.back().find(c.cause->lost ? L"connectionLost=\"1\"" : L"connectionLost=\"0\""),
+                  std::wstring::npos)
+            << WideToUtf8(written.back());
+    }
+    // Nothing tells the frame that the communication was lost unless the device was out of reach.
+    const std::wstring lostText = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
+        EXPECT_EQ(at->second.find(lostText) != std::wstring::npos, c.cause->lost) << WideToUtf8(at->second);
     if (c.road == Road::Method) {
         EXPECT_EQ(Notifications(kOnline, 5000, 5001),
                   Texts{L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", reason)})

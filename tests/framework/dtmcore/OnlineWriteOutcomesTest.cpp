@@ -235,7 +235,6 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
     const std::wstring writeProtected = GetLanguageText(L"in_write_protect_mode");
     const std::wstring notListed = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
                                                       static_cast<std::int32_t>(kWriteDamping));
-    const std::wstring frameRefused = GetLanguageText(L"IDENTITY_FRAME_REFUSED");
     const auto checkFailed = [&](const std::wstring& reason) {
         return std::optional<Failure>(Failure{FailureCause::DeviceNotChecked, reason});
     };
@@ -278,14 +277,16 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
              });
          },
          notChecked(unreadable), 0, false, checkFailed(unreadable), Failure{}},
-        // Nothing went out and the connection stays open: no lost connection.
+        // Nothing went out and the connection stays open: no lost connection,
+        // the frame's refusal as the check met it.
         {"the frame's call of the check's command 0 fails",
          [&] {
              checkAgain();
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         notChecked(frameRefused), 0, false, checkFailed(frameRefused), Failure{}},
+         NotSent(L"frameRefused", L"0x80004005"), 0, false,
+         std::optional<Failure>(Failure{FailureCause::FrameRefused, L"0x80004005"}), Failure{}},
         {"the frame aborts while the write is on its way",
          [&] {
              m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
@@ -343,9 +344,9 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
         // Once, in the write's own message.
-        const auto lostTold =
-            std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
-                          [&](const fixtures::FrameEvent& e) { return e.second.find(lost) != std::wstring::npos; });
+        const auto lostTold = std::count_if(
+            told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
+            [&](const fixtures::FrameEvent& e) { return e.second.find(lost) != std::wstring::npos; });
         EXPECT_EQ(lostTold, c.lostTold ? 1 : 0);
         if (c.check) {
             const Failure check = m_core->GetIdentityCheckFailure();

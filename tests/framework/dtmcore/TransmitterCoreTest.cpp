@@ -267,10 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
                               },
                               IIdentificationService::kCommunicationLost, false},
+        // Nothing was sent: the frame's refusal, never a lost connection.
         IdentityRejectionCase{
             "ConnectRefused",
             [](auto&, auto& frame) { frame.Script(FrameRequest::Connect, FrameBehaviour::Refuse); },
-            IIdentificationService::kCommunicationLost, false}),
+            L"FRAME_DECLINED_REQUEST", false}),
     [](const testing::TestParamInfo<IdentityRejectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransmitterCoreOnFrame, ACancelledConsistencyUploadMakesTheNextActionCheckAgain) {
