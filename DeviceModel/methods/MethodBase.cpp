@@ -22,14 +22,16 @@ namespace {
 constexpr std::int32_t kMethodFinished = 5001;
 constexpr const wchar_t* kDeviceOutOfReachText = L"METHOD_DEVICE_NOT_REACHED";
 
-// How a method's end tells the failure of its command: a device out of
-// reach as such; else the cause, and whether the command went out.
+// How a method's end tells the failure of its command: one never sent as
+// such, for its cause; one sent to a device out of reach as such; else the
+// cause of the command that went out.
 std::wstring EndTextOf(const Failure& failure) {
     const FailureCauseTraits& traits = TraitsOf(failure.cause);
+    if (traits.notSent)
+        return FormatLanguageText(L"METHOD_ENDED_NOT_SENT", TextOf(failure.cause, failure.reason));
     if (traits.deviceOutOfReach)
         return GetLanguageText(kDeviceOutOfReachText);
-    return FormatLanguageText(traits.notSent ? L"METHOD_ENDED_NOT_SENT" : L"METHOD_ENDED_OUTCOME_UNKNOWN",
-                              TextOf(failure.cause, failure.reason));
+    return FormatLanguageText(L"METHOD_ENDED_OUTCOME_UNKNOWN", TextOf(failure.cause, failure.reason));
 }
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;

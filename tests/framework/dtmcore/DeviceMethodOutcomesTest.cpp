@@ -243,6 +243,8 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
     m_swapped = c.swapped;
     const std::size_t notified = MethodNotifications().size();
     const std::wstring notReached = GetLanguageText(L"METHOD_DEVICE_NOT_REACHED");
+    const std::wstring notSent = FormatLanguageText(
+        L"METHOD_ENDED_NOT_SENT", GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
     const std::wstring mayBeFixed = GetLanguageText(L"loop_current_may_still_be_fixed");
 
     std::size_t actAt = row.answers.size(); // never
@@ -294,11 +296,13 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
         return;
     }
     // The connection ended while the method ran: nothing more reached any
-    // device, and the method ended saying so.
+    // device, and the method ended saying so: its command was not sent when
+    // the connection ended before it left, else the device was not reached.
     EXPECT_EQ(after, Commands{}) << testing::PrintToString(after);
     ASSERT_FALSE(pages.empty());
-    EXPECT_EQ(pages.back(), notReached);
-    EXPECT_EQ(end, L"5001 " + notReached);
+    const std::wstring told = c.where.point == Point::OnPage ? notSent : notReached;
+    EXPECT_EQ(pages.back(), told);
+    EXPECT_EQ(end, L"5001 " + told);
     EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
     if (row.fixesTheLoop) {
         EXPECT_EQ(std::ranges::count(pages, mayBeFixed), 1) << testing::PrintToString(pages);
@@ -306,9 +310,9 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
     }
 }
 
-// The user cancels the method on a page of its abort methods, after its
-// device fell out of reach: a user interface that cancelled shows no further
-// page, so the method's end alone says why it ended.
+// The user cancels the method on a page of its abort methods, after the
+// connection ended before its command left: a user interface that cancelled
+// shows no further page, so the method's end alone says why it ended.
 using DeviceMethodCancelled = DeviceMethodOutcomes;
 TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPageButSaysWhy) {
     const std::size_t notified = MethodNotifications().size();
@@ -318,7 +322,9 @@ TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPag
     const Texts pages = PageTexts(notified);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back(), GetLanguageText(L"leave_trim_mode_1")) << testing::PrintToString(pages);
-    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
+    EXPECT_EQ(Finished().back(),
+              L"5001 " + FormatLanguageText(L"METHOD_ENDED_NOT_SENT",
+                                            GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")));
 }
 
 // A command of the method fails on the open connection for another cause
@@ -357,9 +363,10 @@ TEST_F(DeviceMethodCommandNotSent, EndsWithTheCauseOfTheCommandThatFailed) {
 }
 
 // The device answers the method's write, and the more-status read its reply
-// asks for is cut by the frame's abort: the method ends with that cause (the
-// device out of reach), and the frame hears the lost connection, never a
-// generic communication error.
+// asks for is cut by the frame's abort: the method's own command after it
+// (its read of the status for its masks) is never sent, and the method ends
+// saying so, for the lost connection; the frame hears the lost connection,
+// never a generic communication error.
 using DeviceMethodAfterItsWrite = DeviceMethodOutcomes;
 TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed) {
     constexpr std::uint8_t kMoreStatus = 48;
@@ -373,7 +380,9 @@ TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed)
     });
     RunToItsEnd(zero.method);
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(Finished().back(), L"5001 " + GetLanguageText(L"METHOD_DEVICE_NOT_REACHED"));
+    EXPECT_EQ(Finished().back(),
+              L"5001 " + FormatLanguageText(L"METHOD_ENDED_NOT_SENT",
+                                            GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")));
     std::vector<std::wstring> told;
     const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
     for (auto at = events.begin() + static_cast<std::ptrdiff_t>(messages); at != events.end(); ++at)
