@@ -318,20 +318,44 @@ std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std:
     return carried;
 }
 
-void CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
-    std::vector<CCommandIdentifier> reads;
-    for (const std::int32_t id : parameterIds) {
-        const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
-        const auto same = [&](const CCommandIdentifier& other) {
-            return other.GetCommandNumber() == read.GetCommandNumber() &&
-                   other.GetTransactionNumber() == read.GetTransactionNumber() &&
-                   other.GetReadValues() == read.GetReadValues();
-        };
-        if (std::ranges::none_of(reads, same))
-            reads.push_back(read);
+Failure CCommunicationService::ReadValuesOfWrite(std::int32_t parameterId,
+                                                 const std::vector<std::int32_t>& parameterIds) {
+    // The write in hand tells what its reads' exchanges would tell.
+    const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    std::vector<std::wstring> held;
+    CBaseException error;
+    try {
+        HoldingFailureMessages(held, [&] {
+            std::vector<CCommandIdentifier> reads;
+            for (const std::int32_t id : parameterIds) {
+                const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
+                const auto same = [&](const CCommandIdentifier& other) {
+                    return other.GetCommandNumber() == read.GetCommandNumber() &&
+                           other.GetTransactionNumber() == read.GetTransactionNumber() &&
+                           other.GetReadValues() == read.GetReadValues();
+                };
+                if (std::ranges::none_of(reads, same))
+                    reads.push_back(read);
+            }
+            for (const CCommandIdentifier& read : reads)
+                ExecuteCommandWithActions(read);
+        });
     }
-    for (const CCommandIdentifier& read : reads)
-        ExecuteCommandWithActions(read);
+    ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadValuesOfWrite", error)
+    if (!error.HasError()) {
+        // Every value was read: a failure on the way (a more-status read) is told as it stands.
+        for (const std::wstring& message : held)
+            TellFrame(message);
+        return {};
+    }
+    // Decided here, where the read failed: the write is not sent, for the read's cause.
+    const Failure unread = NotSentAfter(FailureCause::ValuesNotRead, FailureOf(error));
+    const std::wstring message = FailureMessage(parameterId, kWriteFailure.because, ReasonOf(unread));
+    Log(LogLevel::Error, kWriteFailure.logMessage, message + L" " + error.GetDetails());
+    TellFrame(message);
+    if (m_optimizer)
+        m_optimizer->Clear();
+    return unread;
 }
 
 CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {
@@ -477,4 +501,3 @@ void CCommunicationService::ReadUnitRelations(const CCommand& command, std::int3
         ReadParameter(unit);
     }
 }
-

@@ -59,7 +59,8 @@ public:
     IEngineerEdits* GetEngineerEdits() override { return m_engineerEdits; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
     bool IsWrittenToDevice(std::int32_t parameterId) override;
-    void ReadValues(const std::vector<std::int32_t>& parameterIds) override;
+    Failure ReadValuesOfWrite(std::int32_t parameterId,
+                              const std::vector<std::int32_t>& parameterIds) override;
 
     // ICommandBasedCommunication
     CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }
@@ -163,7 +164,7 @@ private:
     std::vector<std::wstring>* m_heldFailures = nullptr;
     std::uint32_t m_workDepth = 0;
     std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
-    EditStamp m_workAskedAt = 0; // while m_workDepth > 0
+    EditStamp m_workAskedAt = 0;        // while m_workDepth > 0
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;

@@ -106,43 +106,43 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
         return offered;
     }
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
-    // No connect here: a new connection is asked nothing before its device is checked.
-    if (!m_access->IsConnected())
-        throw CBaseException(ZELMAR_HERE(), ErrorCode::kNoConnection,
-                             L"No connection to the device is open.");
+    // No connect here: a new connection is asked nothing before its device
+    // is checked, which the access's gate refuses with its cause.
     const std::vector<std::uint8_t> reply = m_access->DataExchange(command, status, request);
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    if (!m_selector->OnlyReads(command) && IsWarning(identifier, status) && RepliesWithData(identifier))
-        StoreWarnedWrite(identifier, status, reply);
-    else if (status.value == 0 || IsWriteWarningWithData(identifier, status, reply))
-        m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
+    const bool writes = !m_selector->OnlyReads(command);
+    if ((writes && IsWarning(identifier, status) && RepliesWithData(identifier)) || status.value == 0 ||
+        IsWriteWarningWithData(identifier, status, reply))
+        StoreReply(identifier, status, reply, writes);
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
 }
 
-void CHARTCommunicationService::StoreWarnedWrite(const CCommandIdentifier& identifier,
-                                                 const HARTResponseStatus& status,
-                                                 const std::vector<std::uint8_t>& reply) {
-    // A write's warning says the device set a value of its own, which the
-    // reply carries: without all of it (none, or cut short), what the device
-    // holds now is unknown.
-    if (!reply.empty()) {
-        try {
-            m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
-            return;
-        } catch (const CBaseException& error) {
-            if (error.GetCode() != ErrorCode::kInvalidCommunicationData)
-                throw;
-        }
+void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
+                                           const HARTResponseStatus& status,
+                                           const std::vector<std::uint8_t>& reply, bool writes) {
+    try {
+        m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
+        return;
+    } catch (const CBaseException& error) {
+        if (error.GetCode() != ErrorCode::kInvalidCommunicationData)
+            throw;
     }
-    throw CBaseException(
-        ZELMAR_HERE(), ErrorCode::kIncompleteReply,
-        SafeFormat(L"Command %d answered response code %d with %u of the bytes of the value it sets.",
+    const std::wstring details =
+        SafeFormat(L"Command %d answered response code %d with %u bytes, too few for the values it carries.",
                    identifier.GetCommandNumber(), static_cast<int>(status.value),
-                   static_cast<std::uint32_t>(reply.size())));
+                   static_cast<std::uint32_t>(reply.size()));
+    // A write's reply lacks what the device set, whatever its code says:
+    // whether it took the value, and what it holds now, is unknown.
+    if (writes)
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply, details);
+    // A read's values past the cut stay unavailable; nothing was set.
+    CBaseException cut(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData, details);
+    cut.SetCause(FailureCause::ReplyCut);
+    throw cut;
 }
 
 bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier& identifier,

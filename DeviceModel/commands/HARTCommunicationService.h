@@ -136,12 +136,13 @@ private:
     // device ran the command.
     bool IsWarning(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
     // The same for a command that is no plain read, and the reply carries data.
-    // Stores the reply to a write the device answered with a warning; 585
-    // when it lacks any of the value the device set.
-    void StoreWarnedWrite(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
-                          const std::vector<std::uint8_t>& reply);
     bool IsWriteWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                                 const std::vector<std::uint8_t>& reply) const;
+    // Stores the reply of a command the device ran; one cut short (none, or
+    // too few bytes for its values) fails, decided here: a write's as an
+    // incomplete reply (585), whatever its code; a read's as cut.
+    void StoreReply(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
+                    const std::vector<std::uint8_t>& reply, bool writes);
     // Whether the transaction's reply carries values (a write's: the values the device took).
     bool RepliesWithData(const CCommandIdentifier& identifier) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;

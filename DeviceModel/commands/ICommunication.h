@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DeviceModel/parameters/EditStamps.h"
+#include "framework/foundation/FailureCause.h"
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
@@ -44,9 +45,13 @@ public:
     // Whether a write of the parameter goes to the device: false for one
     // only read (its identification), hidden, or without a write command.
     virtual bool IsWrittenToDevice(std::int32_t parameterId) = 0;
-    // Reads the values, each command that carries some of them once; throws
-    // CBaseException for a failure.
-    virtual void ReadValues(const std::vector<std::int32_t>& parameterIds) = 0;
+    // Reads the values the write of the parameter carries beside its own,
+    // each command that carries some of them once. The failure of a read is
+    // the write's, which then is not sent (NotSentAfter: its values not
+    // read, for the read's reason): returned, and told to the frame once,
+    // as the write's. None when every read went through.
+    virtual Failure ReadValuesOfWrite(std::int32_t parameterId,
+                                      const std::vector<std::int32_t>& parameterIds) = 0;
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

@@ -95,6 +95,9 @@ HRESULT CEditSessions::EnterWrite(LONG parameterSet, BSTR data, const std::wstri
     // the edit the online set holds now, with its bytes. A pending edit whose
     // write the queue did not take keeps nothing.
     const auto parameterId = [&] { return static_cast<std::int32_t>(UnsignedNumber(BstrText(data))); };
+    // A write that would send nothing is no write: it is refused, never told done.
+    if (IsNeverWrittenToDevice(data))
+        return S_OK;
     TypedEdit typed;
     UpdateHeldValues(L"CEditSessions::ManageEditSession",
                      [&](CDeviceHeldValues& held, IParameters& parameters) {
@@ -286,6 +289,16 @@ bool CEditSessions::IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_
     const std::int32_t handling = parameter->GetHandling();
     return !parameter->IsVisible() ||
            (handling != CPrimitiveParameter::kReadOnly && handling != CPrimitiveParameter::kReadWrite);
+}
+
+bool CEditSessions::IsNeverWrittenToDevice(BSTR data) {
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+        return communication && !communication->IsWrittenToDevice(SignedNumber(BstrText(data)));
+    } catch (...) {
+        return false; // no such parameter: the worker reports it
+    }
 }
 
 bool CEditSessions::ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId) {
@@ -554,30 +567,23 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
         const auto unknown = [&](std::int32_t id) { return !held.IsKnown(id); };
         std::vector<std::int32_t> unread = communication.OtherReadableValuesOfWrite(parameterId);
         std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
-        // A reply leaves a pending edit as typed, and keeps what it told as the device's.
+        // A reply leaves a pending edit as typed, and keeps what it told as the
+        // device's. A read that failed is the write's failure as the read decided it.
         if (!unread.empty())
-            communication.ReadValues(unread);
-        // A reply too short to carry it leaves it unknown all the same.
+            if (Failure read = communication.ReadValuesOfWrite(parameterId, unread);
+                read.cause != FailureCause::None)
+                return read;
+        // Every read went through, and yet a value is not known: the device's
+        // answer was not taken as what it holds.
         if (std::ranges::any_of(unread, unknown))
-            throw CBaseException(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, L"");
+            return Failure{FailureCause::ValuesNotRead, GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
+        return {};
     }
     ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadValuesTheWriteCarries", failure)
-    if (!failure.HasError())
-        return {};
     GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                     failure.GetText(), failure.GetDetails());
-    // Told as the write's outcome: not sent, because of the read. A read
-    // that never left names its own cause, as the write would have; one that
-    // found the device out of reach leaves the write unsent for that; after
-    // any other failure of the read the write was not sent for want of those
-    // values, which the device did not refuse.
-    const Failure read = FailureOf(failure);
-    const FailureCauseTraits& traits = TraitsOf(read.cause);
-    if (traits.notSent)
-        return read;
-    if (traits.deviceOutOfReach)
-        return Failure{FailureCause::ConnectionLost, {}};
-    return Failure{FailureCause::ValuesNotRead, {}};
+    // Which values to read could not be found out: none was read.
+    return NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure));
 }
 
 CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,

@@ -133,6 +133,9 @@ private:
     // Whether the data set holds the parameter and a read of it does not go
     // to the device (hidden, or without read handling).
     bool IsNeverReadFromDevice(std::int32_t parameterSet, std::int32_t parameterId);
+    // Whether the online write of the parameter the data names would send
+    // nothing: it is only read, hidden, or has no write command.
+    bool IsNeverWrittenToDevice(BSTR data);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);
@@ -145,8 +148,9 @@ private:
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
                         const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
     // Reads, before a write, each other value its command carries that is
-    // neither a pending edit nor known on this connection; the failure to
-    // tell as the write's, which then is not sent, else none.
+    // neither a pending edit nor known on this connection; the write's
+    // failure, which then is not sent, as the read decided it (told to the
+    // frame by the read), else none.
     Failure ReadValuesTheWriteCarries(std::int32_t parameterId);
     // What the write sends, taken when it starts: for its value the bytes its
     // edit typed (`sent`), for each other value its command carries what the

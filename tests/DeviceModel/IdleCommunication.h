@@ -19,7 +19,7 @@ public:
     bool ReadBack(std::int32_t) override { return false; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
-    void ReadValues(const std::vector<std::int32_t>&) override {}
+    Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override { return {}; }
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
     void SetReplyListener(IReplyListener*) override {}

@@ -35,6 +35,7 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
     {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
+    {L"FAILURE_REPLY_CUT", L"Reply cut short"},
     {L"FAILURE_FRAME_REFUSED", L"Frame refused %s"},
     {L"HART_COMMUNICATION_SERVICE_RESPONSE_CODE_MESSAGE", L"Command %d/%d answered %d: %s"},
     {L"RESPONSE_CODE", L"Response code"},
@@ -579,8 +580,8 @@ TEST_F(HartServiceEndToEnd, AReplyTooShortKeepsTheMissingValuesAndFails) {
     EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
     const auto values = m_device.m_ui.Texts(100);
     EXPECT_NE(std::find(values.begin(), values.end(), L"21"), values.end());
-    // The reply came: the exchange failed, the communication was not lost.
-    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Exchange failed", L"Cannot read Pressure"}));
+    // The reply came cut short, the communication was not lost: told once, by the read.
+    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Cannot read Pressure: Reply cut short"}));
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
@@ -676,7 +677,7 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFi
     HARTResponseStatus status;
     EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
     EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Error reading from device."), 1u);
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Exchange failed"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Reply cut short"});
     EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(m_device.PendingReads().empty());
     // The device access was released.

@@ -142,9 +142,10 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
-    void ReadValues(const std::vector<std::int32_t>&) override {
-        if (m_readFailure.HasError())
-            throw m_readFailure;
+    Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override {
+        if (!m_readFailure.HasError())
+            return {};
+        return NotSentAfter(FailureCause::ValuesNotRead, FailureOf(m_readFailure));
     }
     // A write carries these values too, whose read fails so (none: it reads nothing). Set before the worker
     // runs.

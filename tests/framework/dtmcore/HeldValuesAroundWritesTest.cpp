@@ -2,6 +2,8 @@
 // reply may store, and how an edit ends, with the simulated transmitter
 // behind the frame.
 #include "TransmitterServices.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/xml/XmlEscape.h"
 
 namespace {
 
@@ -427,8 +429,11 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     const std::size_t before = OutcomesSoFar();
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    // With the read's reason.
     EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                             L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
+                                             L"\" connectionLost=\"0\" notSent=\"valuesNotRead\" reason=\"" +
+                                             EscapeXmlAttribute(GetLanguageText(L"FAILURE_ANSWER_LOST")) +
+                                             L"\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
     EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), deviceUpper);
@@ -519,10 +524,14 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         const char* name;
         std::uint8_t code; // 0: the answer is lost
         int times;
-    } endings[] = {{"busy to the last retry", fixtures::kRcBusy, 12},
-                   {"access restricted", fixtures::kRcAccessRestricted, 1},
-                   {"not implemented", fixtures::kRcCommandNotImplemented, 1},
-                   {"lost", 0, 1}};
+        std::wstring reason; // the read's, which the write's outcome names
+    } endings[] = {
+        {"busy to the last retry", fixtures::kRcBusy, 12, GetLanguageText(L"busy")},
+        {"access restricted", fixtures::kRcAccessRestricted, 1, GetLanguageText(L"access_restricted")},
+        {"not implemented", fixtures::kRcCommandNotImplemented, 1,
+         FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
+                            std::int32_t{kReadRangeValues})},
+        {"lost", 0, 1, GetLanguageText(L"FAILURE_ANSWER_LOST")}};
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     float upper = 150.0f;
     for (const auto& ending : endings) {
@@ -537,7 +546,8 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         Edit(kUpperRange, Typed(upper).c_str());
         EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
         EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                          L"\" connectionLost=\"0\" notSent=\"valuesNotRead\"/>");
+                                          L"\" connectionLost=\"0\" notSent=\"valuesNotRead\" reason=\"" +
+                                          EscapeXmlAttribute(ending.reason) + L"\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);

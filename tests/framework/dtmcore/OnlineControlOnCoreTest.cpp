@@ -432,25 +432,57 @@ TEST_F(OnlineControlOnCore, AWindowThatWroteNothingShowsTheDevicesValueAndNoRefu
 }
 
 // The device answers a write with "set to nearest possible value" but
-// without the value it set: the outcome is unknown, and the field's mark,
-// the status bar and the frame say so; the field shows the value read back.
+// without the value it set, or takes it and cuts its reply short: the
+// outcome is unknown, and the field's mark, the status bar and the frame
+// (once) say so; the field shows the value read back.
 TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnknownOutcome) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
-    m_transmitter.AnswerResponseCodeTo(34, 8, 1);
-    Type(damping, L"4.5");
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Outcome unknown: value read back."); }))
-        << ShownStatus();
-    Settle();
-    EXPECT_EQ(TextOf(damping), L"0.500");
-    EXPECT_NE(IconTipOf(damping).find(L"lacked the value it must carry"), std::wstring::npos)
-        << WideToUtf8(IconTipOf(damping));
-    EXPECT_EQ(OnlineDamping(), 0.5f);
-    const std::vector<fixtures::FrameEvent> events = m_frame->Events();
-    EXPECT_TRUE(std::ranges::any_of(events, [](const fixtures::FrameEvent& event) {
-        return event.method == L"OnErrorMessage" &&
-               event.second.find(L"lacked the value it must carry") != std::wstring::npos;
-    }));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const wchar_t* typed;
+        float device; // what the device holds after the write, which is read back
+        const wchar_t* shown;
+    } cases[] = {
+        {"a warning without the value", [&] { m_transmitter.AnswerResponseCodeTo(34, 8, 1); }, L"4.5", 0.5f,
+         L"0.500"},
+        {"code 0 with the reply cut short",
+         [&] {
+             m_transmitter.SetReplyFilter(
+                 [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
+                     if (command == 34 && (*left)-- > 0)
+                         reply.data.resize(2);
+                 });
+         },
+         L"5.5", 5.5f, L"5.500"},
+    };
+    const auto told = [&] {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        return std::ranges::count_if(events, [](const fixtures::FrameEvent& event) {
+            return event.method == L"OnErrorMessage" &&
+                   event.second.find(L"lacked the value it must carry") != std::wstring::npos;
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto toldBefore = told();
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+        c.arrange();
+        Type(damping, c.typed);
+        EXPECT_TRUE(WaitUntil([&] { return told() > toldBefore; }));
+        Settle();
+        EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Outcome unknown: value read back."); }))
+            << ShownStatus();
+        EXPECT_EQ(TextOf(damping), c.shown);
+        EXPECT_NE(IconTipOf(damping).find(L"lacked the value it must carry"), std::wstring::npos)
+            << WideToUtf8(IconTipOf(damping));
+        EXPECT_EQ(OnlineDamping(), c.device);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.device);
+        EXPECT_EQ(told(), toldBefore + 1);
+        EXPECT_EQ(m_frame->Events(L"OnErrorMessage").size(), messages + 1) << "one message, the write's";
+        m_transmitter.SetReplyFilter(nullptr);
+    }
 
     ReleaseAndExpectNothingLeft();
 }

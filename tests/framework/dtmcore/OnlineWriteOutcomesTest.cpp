@@ -85,6 +85,59 @@ protected:
     std::size_t Received(std::uint8_t command) const {
         return static_cast<std::size_t>(std::ranges::count(m_transmitter.ReceivedCommands(), command));
     }
+    std::int32_t IdOf(const wchar_t* name) {
+        return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
+    }
+    // The answer of IParameterAccess::SetEngineeringValue for the online set: empty when taken.
+    std::wstring Typed(std::int32_t parameterId, const std::wstring& value) {
+        std::wstring answer;
+        OnFrame([&] {
+            Bstr text;
+            EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(kOnlineSet, parameterId,
+                                                                           Bstr(value).Get(), text.Put()),
+                      S_OK);
+            answer = text.Str();
+        });
+        return answer;
+    }
+    // The online set's description of the parameter, as a user interface reads it.
+    std::wstring Description(std::int32_t parameterId) {
+        std::wstring text;
+        OnFrame([&] {
+            LONG kind = 0;
+            Bstr description;
+            EXPECT_EQ(m_object.As<IParameterAccess>()->GetParameterDescription(kOnlineSet, parameterId, &kind,
+                                                                               description.Put()),
+                      S_OK);
+            text = description.Str();
+        });
+        return text;
+    }
+    // The label a message names the parameter by.
+    std::wstring Label(std::int32_t parameterId) {
+        return GetLanguageText(Model()->GetParameters()->GetMemory(2)->GetParameter(parameterId)->GetLabel());
+    }
+    // The frame's messages after the first `from`.
+    std::vector<std::wstring> MessagesSince(std::size_t from) {
+        std::vector<std::wstring> told;
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        for (auto at = events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size()));
+             at != events.end(); ++at)
+            told.push_back(at->second);
+        return told;
+    }
+    std::size_t MessagesSoFar() { return m_frame->Events(L"OnErrorMessage").size(); }
+    // The next reply to the command comes with the code and no more than `bytes` of its data.
+    void CutTheNextReplyTo(std::uint8_t command, std::uint8_t code, std::size_t bytes) {
+        m_transmitter.SetReplyFilter([command, code, bytes, left = std::make_shared<int>(1)](
+                                         std::uint8_t sent, fixtures::HartReply& reply) {
+            if (sent != command || *left == 0)
+                return;
+            --*left;
+            reply.status = code;
+            reply.data.resize(std::min(bytes, reply.data.size()));
+        });
+    }
 
     std::int32_t m_damping = 0;
     fixtures::Bytes m_expectedType;
@@ -548,23 +601,163 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
 }
 
 // A value that no write sends (the device's identification) is refused as
-// it is typed for the online set: no write of it is told as done.
-TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTyped) {
-    const std::int32_t deviceId =
-        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"device_id");
-    const auto typed = [&](std::int32_t parameterId, const wchar_t* value) {
-        std::wstring answer;
-        OnFrame([&] {
-            Bstr text;
-            EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(kOnlineSet, parameterId,
-                                                                           Bstr(value).Get(), text.Put()),
-                      S_OK);
-            answer = text.Str();
-        });
-        return answer;
+// it is typed for the online set, and so is a request to write it, by edit
+// action or by view: no write of it is told as done, as nothing would go out.
+TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWhenItsWriteIsAsked) {
+    const std::int32_t deviceId = IdOf(L"device_id");
+    EXPECT_EQ(Typed(deviceId, L"1234"), GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN"));
+    EXPECT_EQ(Typed(m_damping, L"1.5"), L"") << "a value the device takes is accepted";
+
+    const std::size_t outcomes = OutcomesSoFar();
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(EditAction(kWrite, std::to_wstring(deviceId)), L"FALSE");
+    HRESULT byView = E_FAIL;
+    OnFrame([&] {
+        byView = m_object.As<IParameterAccess>()->RequestParameterWrite(kOnlineSet, Bstr(L"view-1").Get(),
+                                                                        deviceId, 0, 0);
+    });
+    EXPECT_EQ(byView, S_FALSE) << "not queued";
+    // A write that goes out is still taken, and its outcome is the only one told.
+    WriteDamping(1);
+    EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{Done()});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Outcomes(outcomes, 2), std::vector<std::wstring>{Done()});
+    const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands), received.end()),
+        std::vector<std::uint8_t>{kWriteDamping});
+}
+
+// The device takes a write and answers with its reply cut short: whatever
+// its response code, the reply lacks the value the device set, so the
+// outcome is unknown. The value is read back where a command reads it;
+// else the online set holds it as not known, never as the value the device
+// held before. The frame hears it once, as the write's.
+TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCode) {
+    const struct {
+        const char* name;
+        const wchar_t* parameter;
+        const wchar_t* typed;
+        std::uint8_t command;
+        std::uint8_t code;
+        std::size_t bytes; // of the reply's data kept
+        bool readBack;
+    } cases[] = {
+        {"damping, code 0", L"pressureDampingValue", L"2.25", 34, 0, 2, true},
+        {"damping, a warning", L"pressureDampingValue", L"3.25", 34, 8, 2, true},
+        {"the range, code 0", L"upperRange_value", L"150", 35, 0, 3, true},
+        {"the unit, code 0", L"pressureUnits", L"7", 44, 0, 0, true},
+        {"the long tag, code 0", L"long_tag", L"CUT REPLY", 240, 0, 12, true},
+        {"the polling address, code 0", L"polling_address", L"1", 6, 0, 0, false},
     };
-    EXPECT_EQ(typed(deviceId, L"1234"), GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN"));
-    EXPECT_EQ(typed(m_damping, L"1.5"), L"") << "a value the device takes is accepted";
+    const std::wstring incomplete = GetLanguageText(L"FAILURE_REPLY_INCOMPLETE");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t id = IdOf(c.parameter);
+        ASSERT_EQ(Typed(id, c.typed), L"");
+        CutTheNextReplyTo(c.command, c.code, c.bytes);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+        const std::size_t sent = Received(c.command);
+
+        ASSERT_EQ(EditAction(kWrite, std::to_wstring(id)), L"TRUE");
+
+        EXPECT_EQ(Outcomes(outcomes, 1),
+                  std::vector<std::wstring>{L"552 <WriteFailed parameterId=\"" + std::to_wstring(id) +
+                                            L"\" connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" "
+                                            L"readBack=\"" +
+                                            (c.readBack ? L"1" : L"0") + L"\"/>"});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(Received(c.command) - sent, 1u);
+        EXPECT_EQ(MessagesSince(messages), std::vector<std::wstring>{FormatLanguageText(
+                                               L"ERROR_WRITING_PARAM_BECAUSE", Label(id), incomplete)});
+        // Read back, the value is the device's answer; else it is not known.
+        EXPECT_EQ(Description(id).find(L"available=\"0\"") == std::wstring::npos, c.readBack)
+            << WideToUtf8(Description(id));
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// The read of the other values a range write carries fails: the write is
+// not sent, and its outcome names the read's reason; the frame hears it once,
+// as the write's. A read that found the device out of reach, or sent
+// nothing, is the write's failure as it is.
+TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOutcome) {
+    constexpr std::uint8_t kReadRange = 15;
+    constexpr std::uint8_t kWriteRange = 35;
+    const std::int32_t upper = IdOf(L"upperRange_value");
+    const std::wstring notListed =
+        FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64}, std::int32_t{kReadRange});
+    const auto notRead = [&](const std::wstring& reason) {
+        return Failure{FailureCause::ValuesNotRead, reason};
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Failure told;
+        const wchar_t* notSent; // the cause's name in the outcome
+    } cases[] = {
+        {"the device answers a code the read does not list",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcCommandNotImplemented, 1); },
+         notRead(notListed), L"valuesNotRead"},
+        {"the device refuses the read with a listed code",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcAccessRestricted, 1); },
+         notRead(GetLanguageText(L"access_restricted")), L"valuesNotRead"},
+        {"the read's answer is lost", [&] { m_transmitter.LoseRepliesTo(kReadRange, 0x28, 1); },
+         notRead(GetLanguageText(L"FAILURE_ANSWER_LOST")), L"valuesNotRead"},
+        {"the read's reply is cut short", [&] { CutTheNextReplyTo(kReadRange, 0, 6); },
+         notRead(GetLanguageText(L"FAILURE_REPLY_CUT")), L"valuesNotRead"},
+        {"the frame's call of the read fails",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
+                             static_cast<std::int32_t>(0x80004005));
+         },
+         Failure{FailureCause::FrameRefused, L"0x80004005"}, L"frameRefused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new connection: the range values are not known on it, so the write reads them first.
+        m_core->CloseConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+        ASSERT_EQ(Typed(upper, L"180"), L"");
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+        const std::size_t written = Received(kWriteRange);
+        // The check passes first; then the read meets the case.
+        m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
+            if (at.command == 0 && at.delivered && std::exchange(*once, false))
+                c.arrange();
+            return false;
+        });
+
+        ASSERT_EQ(EditAction(kWrite, std::to_wstring(upper)), L"TRUE");
+
+        const std::wstring outcome = L"552 <WriteFailed parameterId=\"" + std::to_wstring(upper) +
+                                     L"\" connectionLost=\"0\" notSent=\"" + c.notSent + L"\" reason=\"" +
+                                     EscapeXmlAttribute(c.told.reason) + L"\"/>";
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{outcome});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(Received(kWriteRange), written) << "the write was not sent";
+        EXPECT_EQ(MessagesSince(messages),
+                  std::vector<std::wstring>{
+                      FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", Label(upper), ReasonOf(c.told))});
+        m_frame->SetAnswerHook(nullptr);
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// A read whose reply is cut short fails for that, and the frame hears it
+// once, in the read's own message.
+TEST_F(OnlineWriteOutcomes, AReadReplyCutShortIsToldOnce) {
+    constexpr std::uint8_t kReadDamping = 15;
+    CutTheNextReplyTo(kReadDamping, 0, 5);
+    const std::size_t messages = MessagesSoFar();
+    ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(MessagesSince(messages),
+              std::vector<std::wstring>{FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", kDampingLabel,
+                                                           GetLanguageText(L"FAILURE_REPLY_CUT"))});
+    m_transmitter.SetReplyFilter(nullptr);
 }
 
 // The connection ends just as the identity check's command 0 is answered, or
