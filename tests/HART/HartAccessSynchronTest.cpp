@@ -192,6 +192,33 @@ TEST_F(HartAccessEndToEnd, AFrameAbortDuringTheWaitFailsWith568AndLeavesCommunic
     EXPECT_EQ(fixtures::TextAt(reason, L"//fdt:CommunicationError/@tag"), L"PT-101 <&>");
 }
 
+// The release cuts the device work short wherever it is: the exchange whose
+// answer is awaited ends as released on its way, and every exchange and
+// connect after the cut as released before anything went out, until the
+// communication is set up again.
+TEST_F(HartAccessEndToEnd, AReleaseCutIsReleasedWhereverItCutsTheWork) {
+    Connect();
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::NeverAnswer);
+    const std::size_t calls = m_frame.Calls().size();
+    auto waiting = FailedExchangeOnWorker(17);
+    ASSERT_TRUE(m_frame.WaitForCalls(calls + 1));
+    m_provider.CutShort();
+    EXPECT_EQ(CauseOf(waiting.get()), FailureCause::ReleasedOnItsWay);
+    const std::size_t afterCut = m_frame.Calls().size();
+    EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::Released);
+    ASSERT_TRUE(m_access.ObtainOwnership(10000));
+    {
+        CAutoHARTAccessRelease release(m_access);
+        try {
+            m_access.Reconnect();
+            ADD_FAILURE() << "connected after the cut";
+        } catch (const CBaseException& failure) {
+            EXPECT_EQ(CauseOf(failure), FailureCause::Released);
+        }
+    }
+    EXPECT_EQ(m_frame.Calls().size(), afterCut) << "nothing went to the frame after the cut";
+}
+
 TEST_F(HartAccessEndToEnd, TerminateDuringAWaitEndsItAndSendsAnEscapedAbort) {
     m_frame.SetCommunicationReference(L"ref'<&>\"x");
     Connect();
