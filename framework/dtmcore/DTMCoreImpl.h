@@ -145,6 +145,13 @@ public:
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     // The stored data set's edits that no apply took (CEditSessions).
     IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
+    // A value typed into the stored data set, and a transfer's hold of its edit copy (CEditSessions).
+    std::wstring EnterOfflineValue(std::int32_t parameterId, const std::function<std::wstring()>& set) {
+        return m_editSessions.EnterOfflineValue(parameterId, set);
+    }
+    COfflineEditCopy::TransferHold HoldOfflineEditsForTransfer() {
+        return m_editSessions.HoldOfflineEditsForTransfer();
+    }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
 

@@ -242,11 +242,11 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
     if (request->parameterSetId == kOfflineParameterSet)
-        request->offlineValues = m_offlineApplies.Take(parameters, OfflineStore(parameters));
-    const COfflineApplies::Taken taken = request->offlineValues;
+        request->offlineValues = m_offlineEdits.Take(parameters, OfflineStore(parameters));
+    const COfflineEditCopy::Taken taken = request->offlineValues;
     if (Queue(request, false))
         return true;
-    m_offlineApplies.Forget(&parameters, &OfflineStore(parameters), taken);
+    m_offlineEdits.Return(&parameters, &OfflineStore(parameters), taken);
     return false;
 }
 
@@ -254,7 +254,7 @@ bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
     if (request->parameterSetId == kOfflineParameterSet) {
-        COfflineApplies::Dropped dropped = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+        COfflineEditCopy::Dropped dropped = m_offlineEdits.Discard(parameters, OfflineStore(parameters));
         request->droppedEdits = dropped.any;
         request->droppedEntriesOf = std::move(dropped.entriesOf);
     }
@@ -324,27 +324,45 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
 bool CEditSessions::UnappliedOffline::Any() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.HasUnapplied(parameters, m_sessions.OfflineStore(parameters));
+    return m_sessions.m_offlineEdits.HasUnapplied(parameters, m_sessions.OfflineStore(parameters));
 }
 
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+    return m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
 }
 
 bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
     const std::size_t separator = data.find(L';');
     if (separator == std::wstring::npos || separator == 0)
         return false;
-    std::int32_t parameterId = 0;
     try {
-        parameterId = static_cast<std::int32_t>(UnsignedNumber(data.substr(0, separator)));
+        (void)UnsignedNumber(data.substr(0, separator));
     } catch (...) {
         return false;
     }
-    m_offlineApplies.Typed(parameterId, data.substr(separator + 1));
+    // The window names the entries its value made, taken right before.
+    m_offlineEdits.Name(data.substr(separator + 1));
     return true;
+}
+
+std::wstring CEditSessions::EnterOfflineValue(std::int32_t parameterId,
+                                              const std::function<std::wstring()>& set) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    return m_offlineEdits.Type(parameters, OfflineStore(parameters), parameterId, set);
+}
+
+COfflineEditCopy::TransferHold CEditSessions::HoldOfflineEditsForTransfer() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    // The model may be gone when a transfer ends with the core: the hold then only ends.
+    return m_offlineEdits.HoldForTransfer(parameters, [this] {
+        IDTMDeviceModel* current = m_core.GetDeviceModel();
+        IParameters* held = current ? current->GetParameters() : nullptr;
+        m_offlineEdits.TransferEnded(held, held ? held->GetMemory(kOfflineParameterSet) : nullptr);
+    });
 }
 
 void CEditSessions::EndUnstoredApply(CommandRequest& request) {
@@ -353,8 +371,8 @@ void CEditSessions::EndUnstoredApply(CommandRequest& request) {
         return;
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters* parameters = model ? model->GetParameters() : nullptr;
-    m_offlineApplies.Forget(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
-                            std::exchange(request.offlineValues, nullptr));
+    m_offlineEdits.Return(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
+                          std::exchange(request.offlineValues, nullptr));
     NotifyOfflineControls(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 
@@ -756,8 +774,8 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     // Exactly what was pending when the apply was asked for.
-    const COfflineApplies::Stored stored =
-        m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    const COfflineEditCopy::Stored stored =
+        m_offlineEdits.Store(parameters, OfflineStore(parameters), request.offlineValues);
     request.offlineValues.reset();
     // The values are stored: what fails from here on is logged, and the window learns that they are.
     CBaseException failure;

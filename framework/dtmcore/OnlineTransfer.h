@@ -12,11 +12,14 @@
 // service, which refuses it once the run is past its last check: the
 // cancel then answers that it stopped nothing.
 // A request queues behind the stored data set's work already waiting (its
-// applies need no device and were asked for first), ahead of the rest.
+// applies need no device and were asked for first), ahead of the rest. From the request until its end the
+// stored data set's edit copy takes no entry (COfflineEditCopy), so that an
+// upload stores and a download sends the stored set alone.
 // Thread: the requests and CancelAction on the frame's thread, the handlers
 // on the worker; the list of pending requests is guarded by its own lock.
 // Owner: the DTM core, which outlives it.
 #include "DeviceModel/parameters/EditStamps.h"
+#include "framework/dtmcore/OfflineEditCopy.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"
 
@@ -52,6 +55,8 @@ private:
     struct Pending {
         std::int32_t kind;
         std::wstring invokeId;
+        // The stored data set's edit copy takes no entry until the transfer ends.
+        COfflineEditCopy::TransferHold hold;
         Stage stage = Stage::Queued;
         bool cancelled = false;
     };

@@ -111,6 +111,15 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
                 *answer = Bstr(GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN")).Detach();
             return S_OK;
         }
+        // A value of the stored data set is an entry of the edit copy's owner.
+        if (!CEditSessions::IsOnlineParameterSet(parameterSet)) {
+            Bstr text(m_core.EnterOfflineValue(parameterId, [&] {
+                return service.SetEngineeringValue(parameterSet, parameterId, BstrText(value));
+            }));
+            if (answer)
+                *answer = text.Detach();
+            return S_OK;
+        }
         IParameters* parameters =
             parameterSet == kOnlineParameterSet ? m_core.GetDeviceModel()->GetParameters() : nullptr;
         // What the online set held before an accepted edit is what the device

@@ -288,7 +288,8 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
     const std::size_t uploaded = m_transmitter.ReceivedCommands().size();
     const std::int32_t damping =
         Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
-    OnFrame([&] { Offline(damping).SetFloat(3.5f); });
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    EXPECT_EQ(FromInterface([&] { return offline.SetValue(1, damping, L"3.5"); }), L"");
     m_frame->Container().Script(L"UserDialog", S_OK,
                                 L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
     EXPECT_EQ(Download(L"D1"), L"FALSE");
