@@ -102,9 +102,11 @@ public:
     bool PushWrite(std::unique_ptr<CommandRequest>&& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
-    // At the front, but behind the stored data set's work already queued,
-    // which needs no device and was asked for first.
-    bool PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request);
+    // An upload or download: at the front, but behind the stored data set's
+    // work already queued, which needs no device and was asked for first,
+    // and behind the transfers asked for before it, so that transfers run
+    // in the order they were asked for.
+    bool PushTransfer(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();

@@ -144,7 +144,7 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             m_pending.push_back({kind, id, std::move(hold)});
         }
         m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-        if (!m_core.PushFrontBehindOfflineWork(std::make_unique<CommandRequest>(kind, id))) {
+        if (!m_core.PushTransfer(std::make_unique<CommandRequest>(kind, id))) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);
