@@ -21,6 +21,7 @@
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
+#include "framework/dtmcore/ValueTexts.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/AutoLock.h"
@@ -49,6 +50,7 @@
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
+constexpr std::int32_t kOnlineParameterSet = 2;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -467,11 +469,13 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
         NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
-        DiscardEdits(request);
-        // Every offline window shares the edits: each shows the stored values
-        // again; the one that asked for the discard, and those whose entries
-        // it dropped, know themselves by the notice. A discard that dropped
-        // nothing is no news to any.
+        // The entries went when the discard was asked for (QueueDiscard). It
+        // stored nothing: the audit trail has nothing of it, and it drops
+        // nothing an apply or a write recorded. Every offline window shares
+        // the edits: each shows the stored values again; the one that asked
+        // for the discard, and those whose entries it dropped, know
+        // themselves by the notice. A discard that dropped nothing is no
+        // news to any.
         if (request.droppedEdits)
             NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), DiscardNotice(request));
         break;
@@ -521,8 +525,10 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // What the write sends, so that its end leaves a newer edit alone.
+    // What the write sends, so that its end leaves a newer edit alone, and
+    // what the device held before, which the audit trail records with it.
     CDeviceHeldValues::Bytes sent;
+    CDeviceHeldValues::Bytes before;
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
         if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
             unread.cause != FailureCause::None) {
@@ -530,6 +536,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
             return true;
         }
         exchange->values = ValuesTheWriteSends(request, sent);
+        before = DeviceValueOf(exchange->parameterId);
     }
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
@@ -548,6 +555,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
+        RecordDeviceWrite(exchange->parameterId, before, sent);
     }
     return true;
 }
@@ -745,6 +753,46 @@ void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldV
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }
 
+CDeviceHeldValues::Bytes CEditSessions::DeviceValueOf(std::int32_t parameterId) {
+    CDeviceHeldValues::Bytes before;
+    UpdateHeldValues(L"CEditSessions::DeviceValueOf", [&](CDeviceHeldValues& held, IParameters& parameters) {
+        CAutoLock lock(parameters.GetCriticalSection());
+        before = held.DeviceValue(parameters, parameterId);
+    });
+    return before;
+}
+
+// Sent at once in a transaction of its own: no offline apply commits it, and no discard drops it.
+void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
+                                      const CDeviceHeldValues::Bytes& sent) {
+    if (before == sent)
+        return;
+    CBaseException failure;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        IAuditService* audit = model ? model->GetAuditService() : nullptr;
+        IParameters* parameters = model ? model->GetParameters() : nullptr;
+        if (!audit || !parameters)
+            return;
+        CAuditTrailEvent event;
+        {
+            CAutoLock lock(parameters->GetCriticalSection());
+            IVirtualMemory& online = Require(parameters->GetMemory(kOnlineParameterSet), L"store");
+            event.InitVariableEvent(CValueTexts::NameOf(online, parameterId),
+                                    CValueTexts::Of(online, parameterId, before),
+                                    CValueTexts::Of(online, parameterId, sent));
+        }
+        if (!audit->StartTransaction())
+            return;
+        audit->LogEvent(event.GetXML(), false);
+        audit->StopTransaction();
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::RecordDeviceWrite", failure)
+    if (failure.HasError())
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
+}
+
 void CEditSessions::RunPreEditAction(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IIdentificationService* identification = model.GetIdentificationService();
@@ -813,14 +861,6 @@ void CEditSessions::RecordStoredChanges(IAuditService& audit, const std::vector<
             GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                             failure.GetText(), failure.GetDetails());
     }
-}
-
-// The edit copy was set back when the discard was asked for (QueueDiscard).
-void CEditSessions::DiscardEdits(const CommandRequest& request) {
-    if (request.parameterSetId != kOfflineParameterSet)
-        return;
-    if (IAuditService* audit = m_core.GetDeviceModel()->GetAuditService())
-        audit->DiscardCachedEvents();
 }
 
 void CEditSessions::KeepUserDocumentation(const std::wstring& data) {

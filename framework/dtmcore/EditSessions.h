@@ -189,6 +189,11 @@ private:
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).
     void NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
+    // What the device held of the value before a write of it (the value a pending edit keeps).
+    CDeviceHeldValues::Bytes DeviceValueOf(std::int32_t parameterId);
+    // The audit trail records what the device took of a write: from what it held to what was sent.
+    void RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
+                           const CDeviceHeldValues::Bytes& sent);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     // The stored data set's apply takes the entries pending now, its discard
@@ -207,7 +212,6 @@ private:
     // An apply that stored nothing says so to the window that asked for it;
     // its entries are pending again.
     void EndUnstoredApply(CommandRequest& request);
-    void DiscardEdits(const CommandRequest& request);
     void KeepUserDocumentation(const std::wstring& data);
     void LogAuditEvent(const std::wstring& data);
 

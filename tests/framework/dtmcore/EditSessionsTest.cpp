@@ -269,7 +269,8 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
         m_parts->auditAccepted = false;
     }
     Run({1, 2, L"", L"TRUE", L"back", {L"Audit start"}, {}});
-    Run({1, 3, L"", L"TRUE", L"back", {L"Audit discard"}, {}});
+    // A discard stored nothing: it neither records nor drops an audit event.
+    Run({1, 3, L"", L"TRUE", L"back", {}, {}});
     Run({5, 3, L"", L"TRUE", L"back", {}, {}}); // no data set 5: dropped
     Run({1, 11, L"<Event/>", L"TRUE", L"back", {L"Audit start"}, {}});
 }
@@ -307,10 +308,9 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     EXPECT_EQ(edit(1, 8, L"2"), L"TRUE"); // a print needs a frame that is not going
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    EXPECT_EQ(doneSince(start),
-              (std::vector<std::wstring>{L"Value 1 7 5", Ran(L"wait"), L"cancel", L"Audit discard",
-                                         L"UserDocumentation 2 checked", L"Audit start",
-                                         L"Audit standard event <Event/>", L"Audit stop"}));
+    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{L"Value 1 7 5", Ran(L"wait"), L"cancel",
+                                                           L"UserDocumentation 2 checked", L"Audit start",
+                                                           L"Audit standard event <Event/>", L"Audit stop"}));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 
     // Any edit action starts the worker again.
@@ -383,14 +383,10 @@ TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
     EXPECT_EQ(edit(2, 2, L""), L"TRUE");
     EXPECT_EQ(edit(2, 12, kPreEditView), L"TRUE");
     EXPECT_EQ(edit(2, 0, L""), L"FALSE") << "the queue is full";
-    const std::size_t start = m_parts->Calls().size();
     EXPECT_EQ(edit(1, 3, L""), L"TRUE");
 
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    const std::vector<std::wstring> calls = m_parts->Calls();
-    EXPECT_NE(std::find(calls.begin() + static_cast<std::ptrdiff_t>(start), calls.end(), L"Audit discard"),
-              calls.end());
     OnFrame([&] { EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), stored); });
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
