@@ -1,4 +1,4 @@
-// The owner of the stored data set's edit copy on a small data set of three
+// The owner of the stored data set's edit copy on a small data set of four
 // one-byte values: each rule of its entries, applies, discards and
 // transfers on its own.
 #include "framework/dtmcore/OfflineEditCopy.h"
@@ -18,11 +18,13 @@ namespace {
 constexpr std::int32_t kA = 1;
 constexpr std::int32_t kB = 2;
 constexpr std::int32_t kC = 3;
+constexpr std::int32_t kD = 4;
 
 class OfflineEditCopy : public ::testing::Test {
 protected:
     OfflineEditCopy() {
-        for (const auto& [id, name] : {std::pair{kA, L"a"}, std::pair{kB, L"b"}, std::pair{kC, L"c"}})
+        for (const auto& [id, name] :
+             {std::pair{kA, L"a"}, std::pair{kB, L"b"}, std::pair{kC, L"c"}, std::pair{kD, L"d"}})
             m_store.AddParameter(std::make_unique<CUInt8Parameter>(id, name, &m_store), id);
         m_store.BeginEdit();
     }
@@ -133,6 +135,9 @@ TEST_F(OfflineEditCopy, WaitingValuesAreShownAsBeingStored) {
     EXPECT_EQ(m_store.GetModifiedIds(), std::vector<std::int32_t>{kB});
     m_edits.Store(m_parameters, m_store, taken);
     EXPECT_EQ(m_store.GetModifiedIds(), std::vector<std::int32_t>{kB});
+    m_edits.Discard(m_parameters, m_store);
+    ASSERT_EQ(Type(kC, 0), L"");
+    EXPECT_FALSE(m_edits.HasUnapplied(m_parameters, m_store)) << "an entry of the stored value is no change";
 }
 
 // A value that changes others (its evaluations) makes entries of them too,
@@ -169,6 +174,7 @@ TEST_F(OfflineEditCopy, ADiscardDropsThePendingEntriesAndNamesTheirWindows) {
     ASSERT_EQ(Type(kB, 6, L"w2"), L"");
     ASSERT_EQ(Type(kC, 0, L"w3"), L"");
     ASSERT_EQ(Type(kB, 7, L"w2"), L"");
+    ASSERT_EQ(Type(kD, 3, L"w2"), L"");
     const COfflineEditCopy::Dropped dropped = m_edits.Discard(m_parameters, m_store);
     EXPECT_TRUE(dropped.any);
     EXPECT_EQ(dropped.entriesOf, std::vector<std::wstring>{L"w2"});
@@ -233,6 +239,7 @@ TEST_F(OfflineEditCopy, ATransferHoldsTheCopyUntilItEnds) {
     ASSERT_EQ(Type(kC, 1), L"");
     m_edits.TransferEnded(&m_parameters, &m_store);
     EXPECT_EQ(Shown(kC), 1) << "an end without a hold changes nothing";
+    EXPECT_EQ(m_edits.State(), COfflineEditCopy::Copy::Open);
 }
 
 // Two transfers hold the copy until the last one ends.
