@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr LONG kStoredParameterSet = 1;
 constexpr LONG kOnlineParameterSet = 2;
 constexpr const wchar_t* kFunctionNamespace = L"xmlns:func='x-schema:DTMFunctionsSchema.xml'";
 
@@ -112,7 +113,7 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
             return S_OK;
         }
         // A value of the stored data set is an entry of the edit copy's owner.
-        if (!CEditSessions::IsOnlineParameterSet(parameterSet)) {
+        if (parameterSet == kStoredParameterSet) {
             Bstr text(m_core.EnterOfflineValue(parameterId, [&] {
                 return service.SetEngineeringValue(parameterSet, parameterId, BstrText(value));
             }));
