@@ -348,6 +348,7 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
 // transfers keep it so until the second has ended.
 TEST_F(OfflineEditModel, WhileATransferIsUnderwayTheWindowTakesNoEntry) {
     Start();
+    Controller().SetDataSetLocked(true); // as the frame gave it to the window
     ASSERT_TRUE(Model().IsEditable());
     const auto commandsOff = [&](const char* when) {
         EXPECT_FALSE(Model().IsEditable()) << when;
