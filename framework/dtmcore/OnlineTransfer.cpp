@@ -143,8 +143,17 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             std::lock_guard guard(m_lock);
             m_pending.push_back({kind, id, std::move(hold)});
         }
-        m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-        if (!m_core.PushTransfer(std::make_unique<CommandRequest>(kind, id))) {
+        bool queued = false;
+        try {
+            m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
+            queued = m_core.PushTransfer(std::make_unique<CommandRequest>(kind, id));
+        } catch (...) {
+            // Never queued, it would hold the edit copy for ever.
+            Forget(kind, id);
+            NotifyEnd(kind, kCanceled);
+            throw;
+        }
+        if (!queued) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);
