@@ -740,6 +740,7 @@ public:
     void AnUploadBetweenTwoAppliesIsNotUndoneByTheLater();
     void AValueTheUploadDoesNotReadIsNotStoredByIt();
     void TransfersRunInTheOrderTheFrameAskedForThem();
+    void AnEndedTransferRequestGivesTheEditCopyBack();
     void TheAuditTrailRecordsWhatEachDataSetTook();
 
 protected:
@@ -1443,6 +1444,31 @@ void OfflineControlBehindABusyWorker::TransfersRunInTheOrderTheFrameAskedForThem
     }
 }
 
+// An upload cancelled while it waits for the worker, or one the user
+// declines to download over, gives the edit copy back at once: the window
+// takes an entry again while the worker is still held, and its apply is
+// stored once the worker goes on.
+void OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+    EXPECT_EQ(CancelAction(L"U-1"), L"TRUE");
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                                        S_OK,
+                                        L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
+    EXPECT_EQ(AskForDownload(L"D-1"), L"FALSE");
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"3.5"));
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 3.5f);
+    ExpectStoredDampingShown(L"3.500");
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 3.5f);
+}
+
 // The audit trail records what happened to each data set. An online entry
 // the device refuses records nothing, and an offline apply after it records
 // what it stored alone. An online write the device takes is recorded once it
@@ -1535,6 +1561,8 @@ const BusyWorkerCase kBusyWorkerCases[] = {
      &OfflineControlBehindABusyWorker::AValueTheUploadDoesNotReadIsNotStoredByIt},
     {"TransfersRunInTheOrderTheFrameAskedForThem",
      &OfflineControlBehindABusyWorker::TransfersRunInTheOrderTheFrameAskedForThem},
+    {"AnEndedTransferRequestGivesTheEditCopyBack",
+     &OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack},
     {"TheAuditTrailRecordsWhatEachDataSetTook",
      &OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook},
 };
