@@ -255,12 +255,28 @@ void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
     }
 }
 
+void COnlineTransfer::GiveBackEditCopy(std::int32_t kind, const std::wstring& invokeId) {
+    COfflineEditCopy::TransferHold hold;
+    {
+        std::lock_guard guard(m_lock);
+        const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+            return pending.kind == kind && pending.invokeId == invokeId;
+        });
+        if (match != m_pending.end())
+            hold = std::move(match->hold);
+    }
+    hold.End();
+}
+
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     const std::wstring& id = request.text;
     std::wstring ending = kCanceled;
     if (!IsCancelled(kind, id)) {
         HoldErrors();
         const Outcome outcome = Transfer(kind, id);
+        // Done with the stored data set: it takes entries again before the
+        // frame hears of the end.
+        GiveBackEditCopy(kind, id);
         const std::vector<std::wstring> held = ReleaseErrors();
         std::wstring reason;
         try {

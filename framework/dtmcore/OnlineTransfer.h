@@ -75,6 +75,9 @@ private:
     // then takes a cancel), else ending; false when it was cancelled first.
     bool StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs);
     void Forget(std::int32_t kind, const std::wstring& invokeId);
+    // The transfer is done with the stored data set: its hold of the edit
+    // copy ends (outside the lock), before the frame hears of the end.
+    void GiveBackEditCopy(std::int32_t kind, const std::wstring& invokeId);
     // Runs the transfer under the data-set lock taken at the frame; every
     // path gives the lock back and sends the one closing notification.
     void Handle(std::int32_t kind, const CommandRequest& request);

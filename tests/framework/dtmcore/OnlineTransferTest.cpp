@@ -512,7 +512,10 @@ TEST_F(OnlineTransfer, ADownloadWritesTheLongTagAsTheDataSetHoldsItsBytes) {
         EXPECT_EQ(Upload(L"U" + std::to_wstring(round)), L"TRUE");
         ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", round), L"U" + std::to_wstring(round) + L" true");
         if (!c.offline.empty())
-            OnFrame([&] { Offline(kLongTag).SetRawData(c.offline.data()); });
+            OnFrame([&] {
+                const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+                Offline(kLongTag).SetRawData(c.offline.data());
+            });
         EXPECT_EQ(Download(L"D" + std::to_wstring(round)), L"TRUE");
         ASSERT_EQ(AwaitFrameEvent(L"OnDownloadFinished", round), L"D" + std::to_wstring(round) + L" true");
         EXPECT_EQ(m_transmitter.Value("long_tag"), c.written);
