@@ -149,9 +149,13 @@ void CEditModel::SetUserLevel(const std::wstring& userLevel) {
         EnableAction(kApplyAction, false);
 }
 
+bool CEditModel::IsEditable() {
+    return CEditModelBase::IsEditable() && m_transfersUnderway == 0;
+}
+
 void CEditModel::OnViewStateChanged(ULONG) {
     INavigationArea* navigation = GetController() ? GetController()->GetNavigationArea() : nullptr;
-    if (!navigation)
+    if (!navigation || m_transfersUnderway > 0)
         return;
     const bool invalid = navigation->GetHighestState() == kInvalidViewState;
     EnableAction(kApplyAction, !invalid && m_pending);
@@ -183,6 +187,8 @@ void CEditModel::SetupActionArea() {
     if (GetUserLevel() == L"observer")
         actions->EnableButton(kOkAction, false);
     actions->EnableButton(kApplyAction, m_pending);
+    if (m_transfersUnderway > 0)
+        actions->EnableAllButtons(false);
 }
 
 void CEditModel::ShowLockState() {
@@ -307,6 +313,11 @@ void CEditModel::ShowPending() {
     EnableAction(kApplyAction, m_pending);
 }
 
+void CEditModel::ShowCommands() {
+    EnableCommands(m_transfersUnderway == 0);
+    ShowPending();
+}
+
 // ---------------------------------------------------------------- notifications
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
@@ -326,6 +337,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         Quietly([&] { RebuildLayout(); });
         break;
     case ToCode(UINotificationCode::UploadFinished):
+        OnTransferEnded();
         Quietly([&] { RebuildLayout(); });
         OnUploadFinished(text);
         break;
@@ -340,14 +352,15 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
-        EnableCommands(false);
         OnTransferStarted(code);
+        EnableCommands(false);
+        controller->RefreshAllViews();
         break;
     case ToCode(UINotificationCode::DownloadFinished): {
+        OnTransferEnded();
         const CBlockEvents rebuilding(m_rebuilding);
         const LONG viewId = controller->GetCurrentViewId();
-        EnableCommands(true);
-        ShowPending();
+        ShowCommands();
         controller->RemoveAllViews();
         ShowViewById(viewId);
         if (INavigationArea* navigation = controller->GetNavigationArea())
@@ -360,12 +373,19 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CEditModel::OnTransferStarted(LONG code) {
+    ++m_transfersUnderway;
     // The transfer took the data set as committed: the upload discarded the
     // unapplied edits on its own, the download after asking the user.
     const bool discarded = std::exchange(m_pending, false);
     m_entered = false;
     if (discarded && code == ToCode(UINotificationCode::UploadStarted))
         m_uploadDiscardedEdits = true;
+}
+
+void CEditModel::OnTransferEnded() {
+    // A window opened while a transfer was underway hears only its end.
+    if (m_transfersUnderway > 0)
+        --m_transfersUnderway;
 }
 
 void CEditModel::OnUploadFinished(const std::wstring& outcome) {
@@ -462,8 +482,7 @@ void CEditModel::RebuildLayout() {
     controller->RemoveAllViews();
     LoadLayoutAndCollectViews();
     ShowViewById(viewId);
-    EnableCommands(true);
-    ShowPending();
+    ShowCommands();
 }
 
 void CEditModel::OnStatusNotification(const std::wstring& text) {
@@ -619,6 +638,9 @@ bool CEditModel::OnViewRequest(CViewRequestEvent* event) {
 
 bool CEditModel::OnValueEntered(CUIEventBase& event,
                                 const std::optional<CEditModelServices::EnteredValue>& entered, bool) {
+    // Typed before the views went off: no entry while a transfer is underway.
+    if (m_transfersUnderway > 0)
+        return true;
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, event, entered, false) ==
         CEditModelServices::ValueAnswer::Accepted) {

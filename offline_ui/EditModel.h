@@ -7,6 +7,9 @@
 // calls, refreshes the shown view after each handled event and on the DTM's
 // notifications, and runs device methods through its method proxy. Nothing
 // here reads from or writes to the device.
+// From the start of a download or upload (500, 501) to its end (502, 503)
+// the window takes no entry: its views are not editable and its commands
+// are off; a transfer ending while another is underway keeps them so.
 // An apply or discard the DTM refuses (its queue is full, it shuts down)
 // leaves the edits pending and the control open, and tells the user. An
 // apply the DTM took but that stored nothing (EditsNotApplied) is told too,
@@ -20,6 +23,7 @@
 #include "ui/framework/EditModelServices.h"
 #include "ui/framework/MethodProxy.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +49,8 @@ public:
     void SetUserLevel(const std::wstring& userLevel) override;
     bool CanClose() override;
     void OnViewStateChanged(ULONG viewId) override;
+    // Not while a download or upload is underway.
+    bool IsEditable() override;
 
     bool HandleEvent(CUIEventBase* event) override;
     // Refreshes the shown view after every event but a view request.
@@ -102,8 +108,13 @@ private:
     void EnableApply();
     // Apply is enabled exactly while something is pending.
     void ShowPending();
-    // A download or upload started: what was pending is gone.
+    // The commands on unless a transfer is underway, Apply as pending.
+    void ShowCommands();
+    // A download or upload started: what was pending is gone, and the
+    // window takes no entry until it has ended.
     void OnTransferStarted(LONG code);
+    // A download or upload ended.
+    void OnTransferEnded();
     // An upload that discarded edits says so once its outcome is known.
     void OnUploadFinished(const std::wstring& outcome);
     // Another window's discard: the stored values are shown; when it dropped
@@ -141,6 +152,8 @@ private:
     bool m_closeWhenApplied = false;
     // True from the start of an upload that discarded pending edits to its end.
     bool m_uploadDiscardedEdits = false;
+    // The downloads and uploads started and not yet ended.
+    std::uint32_t m_transfersUnderway = 0;
     // True while views are taken away and built anew.
     bool m_rebuilding = false;
     std::vector<ULONG> m_navigationViewIds;

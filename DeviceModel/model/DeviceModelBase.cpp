@@ -210,7 +210,6 @@ UIServiceContext CDeviceModelBase::GetUIServiceContext(IDTMBaseAccess* dtmBase) 
     context.communication = m_communication.get();
     context.dtmBase = dtmBase;
     context.operations = m_operations.get();
-    context.audit = m_audit.get();
     return context;
 }
 

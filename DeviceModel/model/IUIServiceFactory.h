@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-class IAuditService;
 class ICommonServices;
 class ICommunication;
 class IDTMBaseAccess;
@@ -29,7 +28,6 @@ struct UIServiceContext {
     ICommunication* communication = nullptr;
     IDTMBaseAccess* dtmBase = nullptr;
     IOperations* operations = nullptr;
-    IAuditService* audit = nullptr;
 };
 
 class IUIServiceFactory {

@@ -16,10 +16,11 @@ public:
     virtual bool IsDirty() const = 0;
     virtual void ResetDirty() = 0;
     // A stage: what the calling thread reads and writes from now on is a
-    // copy that only it sees; every other thread sees the data set as it
-    // was. EndStage with keep makes the copy the data set's values at once
-    // (edit copy included), without keep drops it. A data set without
-    // stages keeps writing through.
+    // copy of the committed values (never of an edit copy) that only it
+    // sees; every other thread sees the data set as it was. EndStage with
+    // keep makes the copy the data set's values at once (edit copy
+    // included), without keep drops it. A data set without stages keeps
+    // writing through.
     virtual void BeginStage() {}
     virtual void EndStage(bool /*keep*/) {}
 };

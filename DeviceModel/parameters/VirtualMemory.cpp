@@ -230,9 +230,9 @@ void CVirtualMemory::BeginStage() {
     if (m_stageThread.load() != 0) {
         throw std::logic_error("The data set is staged already");
     }
-    const CBinaryBuffer* current = CurrentBuffer();
-    m_stage =
-        current != nullptr ? std::make_unique<CBinaryBuffer>(*current) : std::make_unique<CBinaryBuffer>();
+    // From the committed values: an edit copy's entries are no part of what the stage keeps.
+    m_stage = m_committedBuffer != nullptr ? std::make_unique<CBinaryBuffer>(*m_committedBuffer)
+                                           : std::make_unique<CBinaryBuffer>();
     m_stageThread.store(GetCurrentThreadId(), std::memory_order_release);
 }
 
@@ -245,7 +245,8 @@ void CVirtualMemory::EndStage(bool keep) {
     if (!keep) {
         return;
     }
-    // Received values land in both buffers, as they do without a stage.
+    // Received values land in both buffers, as they do without a stage; the
+    // edit session's owner lays its entries over them again.
     if (m_committedBuffer != nullptr) {
         *m_committedBuffer = *stage;
     }

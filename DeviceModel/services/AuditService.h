@@ -1,7 +1,8 @@
 #pragma once
 // CAuditService: sends audit-trail transactions and event documents to the
 // frame through the DTM's notification interface, and caches the events of
-// offline edits until they are applied (sent in order) or discarded. It
+// what offline applies stored until a transaction takes them (sent in
+// order). It
 // never stops the work it records: every failure is one error record in the
 // device-model log.
 // Thread: the flags are atomic; m_cacheLock guards the cache and is never

@@ -1,7 +1,9 @@
 #pragma once
 // IAuditService: the device model's one door to the frame's audit trail:
-// transactions, event documents, and a cache of events recorded during
-// offline editing that are sent only when the edits are applied.
+// transactions, event documents, and a cache of the events of what offline
+// applies stored, sent in the apply's transaction or, when none could be
+// opened, in a later apply's. Nothing else is cached: an online write is
+// recorded in a transaction of its own once the device took it.
 // Thread: transfers and commits on the DTM core's worker thread; cached
 // events also from the frame's thread. Owner: the device model.
 #include <string>

@@ -73,8 +73,8 @@ std::unique_ptr<CMenuItemBase> CopyMenu(const IMenuItem& item, IMenuItem* parent
 
 CMenuBuilder::CMenuBuilder(IParameters* parameterSets, ICommunication* communication,
                            ICommonServices* commonServices, IDocumentationService* documentation,
-                           IDTMNotification* dtm, IAuditService* audit, IOperations* operations)
-    : CUIServiceBase(parameterSets, communication, commonServices, documentation, dtm, audit, operations) {}
+                           IDTMNotification* dtm, IOperations* operations)
+    : CUIServiceBase(parameterSets, communication, commonServices, documentation, dtm, operations) {}
 
 CMenuBuilder::~CMenuBuilder() = default;
 

@@ -28,8 +28,7 @@ public:
         L"viewId='0' layoutManager='SingleColumnLayout'/></ApplicationArea></UILayoutDescription>";
 
     CMenuBuilder(IParameters* parameterSets, ICommunication* communication, ICommonServices* commonServices,
-                 IDocumentationService* documentation, IDTMNotification* dtm, IAuditService* audit,
-                 IOperations* operations);
+                 IDocumentationService* documentation, IDTMNotification* dtm, IOperations* operations);
     ~CMenuBuilder() override;
 
     // An unknown parameter-set id reaches the caller.

@@ -8,9 +8,8 @@
 
 CUIService::CUIService(IParameters* parameterSets, ICommunication* communication,
                        ICommonServices* commonServices, IDocumentationService* documentation,
-                       IDTMNotification* dtm, IAuditService* audit, IOperations* operations,
-                       const std::wstring& layoutFile)
-    : CUIServiceBase(parameterSets, communication, commonServices, documentation, dtm, audit, operations) {
+                       IDTMNotification* dtm, IOperations* operations, const std::wstring& layoutFile)
+    : CUIServiceBase(parameterSets, communication, commonServices, documentation, dtm, operations) {
     std::wstring failure;
     try {
         auto builder = std::make_unique<CLayoutBuilder>();

@@ -12,8 +12,8 @@ class CUIService : public CUIServiceBase {
 public:
     // layoutFile: the full path of the layout file.
     CUIService(IParameters* parameterSets, ICommunication* communication, ICommonServices* commonServices,
-               IDocumentationService* documentation, IDTMNotification* dtm, IAuditService* audit,
-               IOperations* operations, const std::wstring& layoutFile);
+               IDocumentationService* documentation, IDTMNotification* dtm, IOperations* operations,
+               const std::wstring& layoutFile);
     ~CUIService() override;
 
     // The user information is not used.

@@ -5,10 +5,8 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/services/IAuditService.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uiservices/ViewBuilder.h"
-#include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -33,16 +31,15 @@ constexpr const wchar_t* kNullKind =
 // The record's wording is kept as the log readers know it.
 constexpr const wchar_t* kSetValueFailed =
     L"Error in CUIServiceBase::SetEngineeringValue - there is no parameter description builder available";
-constexpr const wchar_t* kAuditEventFailed = L"The audit event of an accepted value could not be kept";
 constexpr std::int32_t kStructuredKind = CParameterDescriptionBuilder::kStructured;
 
 } // namespace
 
 CUIServiceBase::CUIServiceBase(IParameters* parameterSets, ICommunication* communication,
                                ICommonServices* commonServices, IDocumentationService* documentation,
-                               IDTMNotification* dtm, IAuditService* audit, IOperations* operations)
+                               IDTMNotification* dtm, IOperations* operations)
     : m_parameterSets(parameterSets), m_communication(communication), m_commonServices(commonServices),
-      m_documentation(documentation), m_dtm(dtm), m_audit(audit), m_operations(operations) {
+      m_documentation(documentation), m_dtm(dtm), m_operations(operations) {
     if (!m_parameterSets)
         return;
     IVirtualMemory* current = m_parameterSets->GetCurrentMemory();
@@ -156,14 +153,12 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
             LogError(errorText, SafeFormat(L"ParameterID: %d", parameterId));
             return errorText;
         }
-        const std::wstring oldText = parameter->GetEngineeringValue();
+        // An entry is no change of the data set yet: the audit trail records
+        // what an apply stored, or what the device took of a write.
         if (parameter->SetFromEngineeringValue(value, errorText)) {
             errorText.clear();
             // Typed: no longer what the device answered, whichever set is selected now.
             parameter->SetAnsweredOn(0);
-            // A stored data set's entry is recorded by the apply that stores it, as stored.
-            if (dataSet->IsOnline())
-                KeepAuditEvent(*parameter, oldText);
         } else if (errorText.empty()) {
             errorText = GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
         }
@@ -175,20 +170,6 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         LogError(kSetValueFailed, errorText);
     }
     return errorText;
-}
-
-// The value is stored by now: an audit event that cannot be built (the
-// frame's schema refuses it, say) is logged and does not turn the accepted
-// value into a refusal.
-void CUIServiceBase::KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText) {
-    try {
-        CAuditTrailEvent event;
-        event.InitVariableEvent(parameter.GetName(), oldText, parameter.GetEngineeringValue());
-        if (m_audit)
-            m_audit->LogEvent(event.GetXML(), true);
-    } catch (...) {
-        LogError(kAuditEventFailed, parameter.GetName());
-    }
 }
 
 void CUIServiceBase::SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder> builder) {

@@ -17,7 +17,6 @@
 #include "platform/xml/XmlNode.h"
 
 class CParameterBase;
-class IAuditService;
 class ICommonServices;
 class ICommunication;
 class IDocumentationService;
@@ -30,8 +29,7 @@ class IVirtualMemory;
 class CUIServiceBase : public IUIService {
 public:
     CUIServiceBase(IParameters* parameterSets, ICommunication* communication, ICommonServices* commonServices,
-                   IDocumentationService* documentation, IDTMNotification* dtm, IAuditService* audit,
-                   IOperations* operations);
+                   IDocumentationService* documentation, IDTMNotification* dtm, IOperations* operations);
     ~CUIServiceBase() override;
     CUIServiceBase(const CUIServiceBase&) = delete;
     CUIServiceBase& operator=(const CUIServiceBase&) = delete;
@@ -74,8 +72,6 @@ protected:
 
 private:
     void RunPreEditActions(std::int32_t parameterSetId, const XmlNodeList& tags);
-    // Caches the audit event of an accepted online value; never raises.
-    void KeepAuditEvent(CParameterBase& parameter, const std::wstring& oldText);
     // The data sets' lock, or null without data sets.
     CRITICAL_SECTION* ValuesLock() const;
 
@@ -86,7 +82,6 @@ private:
     ICommonServices* m_commonServices;             // not owned
     IDocumentationService* m_documentation;        // not owned
     IDTMNotification* m_dtm;                       // not owned
-    IAuditService* m_audit;                        // not owned
     IOperations* m_operations;                     // not owned
     CBrandingManager* m_brandingManager = nullptr; // not owned
 };

@@ -36,13 +36,12 @@ IUIServiceFactory::UIServicePtr CUIServiceFactory::CreateUIService(std::int32_t 
         context.dtmBase != nullptr ? context.dtmBase->GetNotification() : nullptr;
     if (kind == kFileLayout)
         return UIServicePtr(new CUIService(context.parameters, context.communication, context.commonServices,
-                                           documentation, notification, context.audit, context.operations,
-                                           layoutFile),
+                                           documentation, notification, context.operations, layoutFile),
                             Delete<IUIService>);
     if (kind == kMenus)
         return UIServicePtr(new CMenuBuilder(context.parameters, context.communication,
                                              context.commonServices, documentation, notification,
-                                             context.audit, context.operations),
+                                             context.operations),
                             Delete<IUIService>);
     return UIServicePtr(nullptr, Delete<IUIService>);
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct OfflineValue;
+struct OfflineEntry;
 
 struct CommandRequest {
     // The kinds of work; 2 is not used.
@@ -42,10 +42,10 @@ struct CommandRequest {
     std::wstring caller;             // a method's caller, or an edit session's further text
     std::wstring viewId;             // the view that asked for an edit-session request
     bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
-    // An apply of the stored data set: the values taken when it was asked
+    // An apply of the stored data set: the entries it took when it was asked
     // for, until it stored them. A discard: whether it dropped anything, and
     // the windows that typed what it dropped.
-    std::shared_ptr<const std::vector<OfflineValue>> offlineValues;
+    std::shared_ptr<const std::vector<OfflineEntry>> offlineValues;
     bool droppedEdits = false;
     std::vector<std::wstring> droppedEntriesOf;
     // An online write: the edit it writes, named by its stamp, and the bytes

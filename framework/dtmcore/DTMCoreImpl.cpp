@@ -543,20 +543,23 @@ std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>&
 
 namespace {
 
-class OfflineWork final : public Threading::CPredicateBase<CommandRequest> {
+// The stored data set's work and the transfers: a transfer queues behind them.
+class OfflineWorkOrTransfer final : public Threading::CPredicateBase<CommandRequest> {
 public:
     bool operator()(CommandRequest* request) override {
-        return request && CEditSessions::MustFinishBeforeRelease(*request);
+        return request &&
+               (CEditSessions::MustFinishBeforeRelease(*request) ||
+                request->kind == CommandRequest::kUpload || request->kind == CommandRequest::kDownload);
     }
 };
 
 } // namespace
 
-bool CDTMCoreImpl::PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request) {
+bool CDTMCoreImpl::PushTransfer(std::unique_ptr<CommandRequest>&& request) {
     if (request)
         request->askedAt = CEditStamps::Now();
-    OfflineWork offlineWork;
-    return m_workerQueue.PushFrontBehind(std::move(request), offlineWork);
+    OfflineWorkOrTransfer waiting;
+    return m_workerQueue.PushFrontBehind(std::move(request), waiting);
 }
 
 bool CDTMCoreImpl::IsWorkerRunning() {

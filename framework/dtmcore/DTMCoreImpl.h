@@ -102,9 +102,11 @@ public:
     bool PushWrite(std::unique_ptr<CommandRequest>&& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
-    // At the front, but behind the stored data set's work already queued,
-    // which needs no device and was asked for first.
-    bool PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request);
+    // An upload or download: at the front, but behind the stored data set's
+    // work already queued, which needs no device and was asked for first,
+    // and behind the transfers asked for before it, so that transfers run
+    // in the order they were asked for.
+    bool PushTransfer(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();
@@ -144,6 +146,13 @@ public:
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     // The stored data set's edits that no apply took (CEditSessions).
     IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
+    // A value typed into the stored data set, and a transfer's hold of its edit copy (CEditSessions).
+    std::wstring EnterOfflineValue(std::int32_t parameterId, const std::function<std::wstring()>& set) {
+        return m_editSessions.EnterOfflineValue(parameterId, set);
+    }
+    COfflineEditCopy::TransferHold HoldOfflineEditsForTransfer() {
+        return m_editSessions.HoldOfflineEditsForTransfer();
+    }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
 

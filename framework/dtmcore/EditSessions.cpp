@@ -21,6 +21,7 @@
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
+#include "framework/dtmcore/ValueTexts.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/AuditTrailEvent.h"
 #include "framework/foundation/AutoLock.h"
@@ -49,6 +50,7 @@
 namespace {
 
 constexpr std::int32_t kOfflineParameterSet = 1;
+constexpr std::int32_t kOnlineParameterSet = 2;
 constexpr std::int32_t kValidModified = 1;
 
 template <class Service> Service& Require(Service* service, const wchar_t* name) {
@@ -245,11 +247,11 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
     if (request->parameterSetId == kOfflineParameterSet)
-        request->offlineValues = m_offlineApplies.Take(parameters, OfflineStore(parameters));
-    const COfflineApplies::Taken taken = request->offlineValues;
+        request->offlineValues = m_offlineEdits.Take(parameters, OfflineStore(parameters));
+    const COfflineEditCopy::Taken taken = request->offlineValues;
     if (Queue(request, false))
         return true;
-    m_offlineApplies.Forget(&parameters, &OfflineStore(parameters), taken);
+    m_offlineEdits.Return(&parameters, &OfflineStore(parameters), taken);
     return false;
 }
 
@@ -257,7 +259,7 @@ bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
     if (request->parameterSetId == kOfflineParameterSet) {
-        COfflineApplies::Dropped dropped = m_offlineApplies.Discard(parameters, OfflineStore(parameters));
+        COfflineEditCopy::Dropped dropped = m_offlineEdits.Discard(parameters, OfflineStore(parameters));
         request->droppedEdits = dropped.any;
         request->droppedEntriesOf = std::move(dropped.entriesOf);
     }
@@ -337,27 +339,45 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
 bool CEditSessions::UnappliedOffline::Any() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.HasUnapplied(parameters, m_sessions.OfflineStore(parameters));
+    return m_sessions.m_offlineEdits.HasUnapplied(parameters, m_sessions.OfflineStore(parameters));
 }
 
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineApplies.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+    return m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
 }
 
 bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
     const std::size_t separator = data.find(L';');
     if (separator == std::wstring::npos || separator == 0)
         return false;
-    std::int32_t parameterId = 0;
     try {
-        parameterId = static_cast<std::int32_t>(UnsignedNumber(data.substr(0, separator)));
+        (void)UnsignedNumber(data.substr(0, separator));
     } catch (...) {
         return false;
     }
-    m_offlineApplies.Typed(parameterId, data.substr(separator + 1));
+    // The window names the entries its value made, taken right before.
+    m_offlineEdits.Name(data.substr(separator + 1));
     return true;
+}
+
+std::wstring CEditSessions::EnterOfflineValue(std::int32_t parameterId,
+                                              const std::function<std::wstring()>& set) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    return m_offlineEdits.Type(parameters, OfflineStore(parameters), parameterId, set);
+}
+
+COfflineEditCopy::TransferHold CEditSessions::HoldOfflineEditsForTransfer() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
+    // The model may be gone when a transfer ends with the core: the hold then only ends.
+    return m_offlineEdits.HoldForTransfer(parameters, [this] {
+        IDTMDeviceModel* current = m_core.GetDeviceModel();
+        IParameters* held = current ? current->GetParameters() : nullptr;
+        m_offlineEdits.TransferEnded(held, held ? held->GetMemory(kOfflineParameterSet) : nullptr);
+    });
 }
 
 void CEditSessions::EndUnstoredApply(CommandRequest& request) {
@@ -366,8 +386,8 @@ void CEditSessions::EndUnstoredApply(CommandRequest& request) {
         return;
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     IParameters* parameters = model ? model->GetParameters() : nullptr;
-    m_offlineApplies.Forget(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
-                            std::exchange(request.offlineValues, nullptr));
+    m_offlineEdits.Return(parameters, parameters ? parameters->GetMemory(kOfflineParameterSet) : nullptr,
+                          std::exchange(request.offlineValues, nullptr));
     NotifyOfflineControls(ToCode(UINotificationCode::EditsNotApplied), request.data);
 }
 
@@ -462,11 +482,13 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
         NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
-        DiscardEdits(request);
-        // Every offline window shares the edits: each shows the stored values
-        // again; the one that asked for the discard, and those whose entries
-        // it dropped, know themselves by the notice. A discard that dropped
-        // nothing is no news to any.
+        // The entries went when the discard was asked for (QueueDiscard). It
+        // stored nothing: the audit trail has nothing of it, and it drops
+        // nothing an apply or a write recorded. Every offline window shares
+        // the edits: each shows the stored values again; the one that asked
+        // for the discard, and those whose entries it dropped, know
+        // themselves by the notice. A discard that dropped nothing is no
+        // news to any.
         if (request.droppedEdits)
             NotifyOfflineControls(ToCode(UINotificationCode::EditsDiscarded), DiscardNotice(request));
         break;
@@ -516,8 +538,10 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // What the write sends, so that its end leaves a newer edit alone.
+    // What the write sends, so that its end leaves a newer edit alone, and
+    // what the device held before, which the audit trail records with it.
     CDeviceHeldValues::Bytes sent;
+    CDeviceHeldValues::Bytes before;
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
         if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
             unread.cause != FailureCause::None) {
@@ -525,6 +549,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
             return true;
         }
         exchange->values = ValuesTheWriteSends(request, sent);
+        before = DeviceValueOf(exchange->parameterId);
     }
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
@@ -543,6 +568,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
+        RecordDeviceWrite(exchange->parameterId, before, sent);
     }
     return true;
 }
@@ -734,6 +760,46 @@ void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldV
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
 }
 
+CDeviceHeldValues::Bytes CEditSessions::DeviceValueOf(std::int32_t parameterId) {
+    CDeviceHeldValues::Bytes before;
+    UpdateHeldValues(L"CEditSessions::DeviceValueOf", [&](CDeviceHeldValues& held, IParameters& parameters) {
+        CAutoLock lock(parameters.GetCriticalSection());
+        before = held.DeviceValue(parameters, parameterId);
+    });
+    return before;
+}
+
+// Sent at once in a transaction of its own: no offline apply commits it, and no discard drops it.
+void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
+                                      const CDeviceHeldValues::Bytes& sent) {
+    if (before == sent)
+        return;
+    CBaseException failure;
+    try {
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        IAuditService* audit = model ? model->GetAuditService() : nullptr;
+        IParameters* parameters = model ? model->GetParameters() : nullptr;
+        if (!audit || !parameters)
+            return;
+        CAuditTrailEvent event;
+        {
+            CAutoLock lock(parameters->GetCriticalSection());
+            IVirtualMemory& online = Require(parameters->GetMemory(kOnlineParameterSet), L"store");
+            event.InitVariableEvent(CValueTexts::NameOf(online, parameterId),
+                                    CValueTexts::Of(online, parameterId, before),
+                                    CValueTexts::Of(online, parameterId, sent));
+        }
+        if (!audit->StartTransaction())
+            return;
+        audit->LogEvent(event.GetXML(), false);
+        audit->StopTransaction();
+    }
+    ZELMAR_CATCH_AND_STORE(L"CEditSessions::RecordDeviceWrite", failure)
+    if (failure.HasError())
+        GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
+                        failure.GetText(), failure.GetDetails());
+}
+
 void CEditSessions::RunPreEditAction(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IIdentificationService* identification = model.GetIdentificationService();
@@ -763,8 +829,8 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     // Exactly what was pending when the apply was asked for.
-    const COfflineApplies::Stored stored =
-        m_offlineApplies.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    const COfflineEditCopy::Stored stored =
+        m_offlineEdits.Store(parameters, OfflineStore(parameters), request.offlineValues);
     request.offlineValues.reset();
     // The values are stored: what fails from here on is logged, and the window learns that they are.
     CBaseException failure;
@@ -802,14 +868,6 @@ void CEditSessions::RecordStoredChanges(IAuditService& audit, const std::vector<
             GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                             failure.GetText(), failure.GetDetails());
     }
-}
-
-// The edit copy was set back when the discard was asked for (QueueDiscard).
-void CEditSessions::DiscardEdits(const CommandRequest& request) {
-    if (request.parameterSetId != kOfflineParameterSet)
-        return;
-    if (IAuditService* audit = m_core.GetDeviceModel()->GetAuditService())
-        audit->DiscardCachedEvents();
 }
 
 void CEditSessions::KeepUserDocumentation(const std::wstring& data) {

@@ -36,7 +36,7 @@
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/services/IUnappliedEdits.h"
 #include "framework/dtmcore/DeviceHeldValues.h"
-#include "framework/dtmcore/OfflineApplies.h"
+#include "framework/dtmcore/OfflineEditCopy.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 
@@ -101,6 +101,13 @@ public:
     // for now meets them: the values an apply still waits to store stay for
     // it, which the worker runs before that transfer.
     IUnappliedEdits& UnappliedOfflineEdits() { return m_unapplied; }
+    // A value the engineer types into the stored data set: `set` writes it
+    // into the edit copy and answers the refusal (empty: taken), which the
+    // edit copy's owner keeps as a pending entry (COfflineEditCopy::Type).
+    std::wstring EnterOfflineValue(std::int32_t parameterId, const std::function<std::wstring()>& set);
+    // A transfer the frame asked for: no entry is taken until the hold ends,
+    // which then shows the stored set the transfer left.
+    COfflineEditCopy::TransferHold HoldOfflineEditsForTransfer();
 
 private:
     class UnappliedOffline final : public IUnappliedEdits {
@@ -186,13 +193,18 @@ private:
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).
     void NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
+    // What the device held of the value before a write of it (the value a pending edit keeps).
+    CDeviceHeldValues::Bytes DeviceValueOf(std::int32_t parameterId);
+    // The audit trail records what the device took of a write: from what it held to what was sent.
+    void RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
+                           const CDeviceHeldValues::Bytes& sent);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
-    // The stored data set's apply takes the values pending now, its discard
-    // drops them now (COfflineApplies); the worker stores, or tells.
+    // The stored data set's apply takes the entries pending now, its discard
+    // drops them now (COfflineEditCopy); the worker stores, or tells.
     bool QueueApply(std::unique_ptr<CommandRequest>& request);
     // An entry into the stored data set (edit action 5): the parameter id,
-    // ';' and the window that typed it; false for other data.
+    // ';' and the window that typed it, which names its entries; false for other data.
     bool RecordOfflineEntry(const std::wstring& data);
     // The text of EditsDiscarded: who asked, and whose entries went.
     static std::wstring DiscardNotice(const CommandRequest& request);
@@ -201,13 +213,13 @@ private:
     // Stores what the apply took; the audit trail records each value it changed.
     void ApplyOfflineEdits(CommandRequest& request);
     void RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes);
-    // An apply that stored nothing says so to the window that asked for it.
+    // An apply that stored nothing says so to the window that asked for it;
+    // its entries are pending again.
     void EndUnstoredApply(CommandRequest& request);
-    void DiscardEdits(const CommandRequest& request);
     void KeepUserDocumentation(const std::wstring& data);
     void LogAuditEvent(const std::wstring& data);
 
     CDTMCoreImpl& m_core;
-    COfflineApplies m_offlineApplies;
+    COfflineEditCopy m_offlineEdits;
     UnappliedOffline m_unapplied{*this};
 };

@@ -125,6 +125,9 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         const std::optional<TransferService> service = ServiceOf(m_core, kind);
+        // From here until the transfer ends the stored data set's edit copy
+        // takes no entry, also while the download asks the user below.
+        COfflineEditCopy::TransferHold hold = m_core.HoldOfflineEditsForTransfer();
         // Unapplied offline edits: the upload drops them, the download asks
         // the user first. What an apply still waiting took is none of them:
         // that apply is stored before the transfer runs.
@@ -138,10 +141,19 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
             service->setInvokeId(id);
         {
             std::lock_guard guard(m_lock);
-            m_pending.push_back({kind, id});
+            m_pending.push_back({kind, id, std::move(hold)});
         }
-        m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-        if (!m_core.PushFrontBehindOfflineWork(std::make_unique<CommandRequest>(kind, id))) {
+        bool queued = false;
+        try {
+            m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
+            queued = m_core.PushTransfer(std::make_unique<CommandRequest>(kind, id));
+        } catch (...) {
+            // Never queued, it would hold the edit copy for ever.
+            Forget(kind, id);
+            NotifyEnd(kind, kCanceled);
+            throw;
+        }
+        if (!queued) {
             // The worker is being stopped: the request ends before it began.
             Forget(kind, id);
             NotifyEnd(kind, kCanceled);
@@ -229,12 +241,31 @@ bool COnlineTransfer::StartRunning(std::int32_t kind, const std::wstring& invoke
 }
 
 void COnlineTransfer::Forget(std::int32_t kind, const std::wstring& invokeId) {
-    std::lock_guard guard(m_lock);
-    const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
-        return pending.kind == kind && pending.invokeId == invokeId;
-    });
-    if (match != m_pending.end())
+    // The transfer's hold of the edit copy ends after the lock is given back.
+    std::optional<Pending> ended;
+    {
+        std::lock_guard guard(m_lock);
+        const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+            return pending.kind == kind && pending.invokeId == invokeId;
+        });
+        if (match == m_pending.end())
+            return;
+        ended.emplace(std::move(*match));
         m_pending.erase(match);
+    }
+}
+
+void COnlineTransfer::GiveBackEditCopy(std::int32_t kind, const std::wstring& invokeId) {
+    COfflineEditCopy::TransferHold hold;
+    {
+        std::lock_guard guard(m_lock);
+        const auto match = std::ranges::find_if(m_pending, [&](const Pending& pending) {
+            return pending.kind == kind && pending.invokeId == invokeId;
+        });
+        if (match != m_pending.end())
+            hold = std::move(match->hold);
+    }
+    hold.End();
 }
 
 void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
@@ -243,6 +274,9 @@ void COnlineTransfer::Handle(std::int32_t kind, const CommandRequest& request) {
     if (!IsCancelled(kind, id)) {
         HoldErrors();
         const Outcome outcome = Transfer(kind, id);
+        // Done with the stored data set: it takes entries again before the
+        // frame hears of the end.
+        GiveBackEditCopy(kind, id);
         const std::vector<std::wstring> held = ReleaseErrors();
         std::wstring reason;
         try {
@@ -335,14 +369,14 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
         return;
     IVirtualMemory* offline = model->GetParameters()->GetMemory(kOfflineDataSet);
     IVirtualMemory* online = model->GetParameters()->GetMemory(kOnlineDataSet);
-    if (!offline || !online || !offline->GetBufferAdministration() || !online->GetBufferAdministration())
+    if (!offline || !online || !offline->GetBuffer(false) || !online->GetBufferAdministration())
         return;
     {
         std::optional<CriticalSectionGuard> guard;
         if (CRITICAL_SECTION* lock = online->GetLock())
             guard.emplace(*lock);
-        CBinaryBuffer values;
-        offline->GetBufferAdministration()->CopyTo(values);
+        // The stored set the upload left, never an edit copy's entry.
+        CBinaryBuffer values = *offline->GetBuffer(false);
         // An edit waiting for its write (typed while the upload ran, or
         // queued behind it) stays for that write, which sends what was
         // typed; what the upload read is kept as the device's value.

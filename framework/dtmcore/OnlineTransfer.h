@@ -12,11 +12,15 @@
 // service, which refuses it once the run is past its last check: the
 // cancel then answers that it stopped nothing.
 // A request queues behind the stored data set's work already waiting (its
-// applies need no device and were asked for first), ahead of the rest.
+// applies need no device and were asked for first) and behind the transfers
+// asked for before it, ahead of the rest. From the request until its end the
+// stored data set's edit copy takes no entry (COfflineEditCopy), so that an
+// upload stores and a download sends the stored set alone.
 // Thread: the requests and CancelAction on the frame's thread, the handlers
 // on the worker; the list of pending requests is guarded by its own lock.
 // Owner: the DTM core, which outlives it.
 #include "DeviceModel/parameters/EditStamps.h"
+#include "framework/dtmcore/OfflineEditCopy.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"
 
@@ -52,6 +56,8 @@ private:
     struct Pending {
         std::int32_t kind;
         std::wstring invokeId;
+        // The stored data set's edit copy takes no entry until the transfer ends.
+        COfflineEditCopy::TransferHold hold;
         Stage stage = Stage::Queued;
         bool cancelled = false;
     };
@@ -69,6 +75,9 @@ private:
     // then takes a cancel), else ending; false when it was cancelled first.
     bool StartRunning(std::int32_t kind, const std::wstring& invokeId, bool runs);
     void Forget(std::int32_t kind, const std::wstring& invokeId);
+    // The transfer is done with the stored data set: its hold of the edit
+    // copy ends (outside the lock), before the frame hears of the end.
+    void GiveBackEditCopy(std::int32_t kind, const std::wstring& invokeId);
     // Runs the transfer under the data-set lock taken at the frame; every
     // path gives the lock back and sends the one closing notification.
     void Handle(std::int32_t kind, const CommandRequest& request);

@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr LONG kStoredParameterSet = 1;
 constexpr LONG kOnlineParameterSet = 2;
 constexpr const wchar_t* kFunctionNamespace = L"xmlns:func='x-schema:DTMFunctionsSchema.xml'";
 
@@ -109,6 +110,15 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
         if (CEditSessions::IsOnlineParameterSet(parameterSet) && !IsWrittenToDevice(parameterId)) {
             if (answer)
                 *answer = Bstr(GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN")).Detach();
+            return S_OK;
+        }
+        // A value of the stored data set is an entry of the edit copy's owner.
+        if (parameterSet == kStoredParameterSet) {
+            Bstr text(m_core.EnterOfflineValue(parameterId, [&] {
+                return service.SetEngineeringValue(parameterSet, parameterId, BstrText(value));
+            }));
+            if (answer)
+                *answer = text.Detach();
             return S_OK;
         }
         IParameters* parameters =

@@ -342,6 +342,42 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
     Model().UpdateUI(1, L"not xml");
 }
 
+// From a transfer's start to its end the window takes no entry: its views
+// are not editable, an entry that reaches it all the same is not sent, and
+// neither a view-state change nor a language change turns a command on. Two
+// transfers keep it so until the second has ended.
+TEST_F(OfflineEditModel, WhileATransferIsUnderwayTheWindowTakesNoEntry) {
+    Start();
+    Controller().SetDataSetLocked(true); // as the frame gave it to the window
+    ASSERT_TRUE(Model().IsEditable());
+    const auto commandsOff = [&](const char* when) {
+        EXPECT_FALSE(Model().IsEditable()) << when;
+        for (const UINT id : {100u, 200u, 300u})
+            EXPECT_FALSE(ButtonEnabled(id)) << when << " " << id;
+    };
+    Model().UpdateUI(501, L"");
+    Model().UpdateUI(500, L"");
+    commandsOff("both started");
+    const size_t before = dtm->Calls().size();
+    Enter(L"3", L"4.5");
+    EXPECT_TRUE(CallsSince(before, L"SetEngineeringValue").empty());
+    EXPECT_FALSE(Model().IsPending());
+    Controller().SetViewState(1, 0);
+    commandsOff("a view state changed");
+    Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    commandsOff("the language changed");
+    Model().UpdateUI(503, L"");
+    commandsOff("one of two ended");
+    Model().UpdateUI(502, L"");
+    EXPECT_TRUE(Model().IsEditable());
+    EXPECT_TRUE(ButtonEnabled(100));
+    EXPECT_FALSE(ButtonEnabled(300)) << "nothing pending";
+    Enter(L"3", L"4.5");
+    EXPECT_EQ(CallsSince(before, L"SetEngineeringValue"),
+              std::vector<std::wstring>{L"SetEngineeringValue 1|3|4.5"});
+    EXPECT_TRUE(Model().IsPending());
+}
+
 // What is pending goes when nothing will apply it any more: a control
 // stopped without OK or Apply discards it, a transfer takes the data set as
 // committed, and another window's discard takes it too. The upload, which

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 #include "DeviceModel/ParameterTestDoubles.h"
@@ -181,6 +182,29 @@ TEST_F(VirtualMemoryTest, EditSessionOverTwoParameters) {
     m_dataSet.CopyFrom(saved);
     EXPECT_EQ(-5, second.GetInt32());
     EXPECT_TRUE(saved.IsEqual(*m_dataSet.GetBuffer(false)));
+}
+
+// A stage starts from the committed values, never from the edit copy's
+// entries, and its thread alone sees it. Kept, it becomes the committed
+// values and the edit copy alike; dropped, both stay as they were.
+TEST_F(VirtualMemoryTest, AStageStartsFromTheCommittedValues) {
+    auto& value = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    auto& other = AddPlain<CUInt16ValueWrapper>(m_dataSet, 2, EUInt16);
+    m_dataSet.BeginEdit();
+    value.GetValueWrapper()->SetUInt16(7);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "dropped");
+        m_dataSet.BeginStage();
+        EXPECT_EQ(0, value.GetValueWrapper()->GetUInt16()) << "the edit copy's entry is no part of the stage";
+        other.GetValueWrapper()->SetUInt16(3);
+        std::thread([&] {
+            EXPECT_EQ(7, value.GetValueWrapper()->GetUInt16()) << "the edit copy, elsewhere";
+        }).join();
+        m_dataSet.EndStage(keep);
+        EXPECT_EQ(keep ? 0 : 7, value.GetValueWrapper()->GetUInt16());
+        EXPECT_EQ(keep ? 3 : 0, other.GetValueWrapper()->GetUInt16());
+        EXPECT_EQ(m_dataSet.HasChanges(), !keep) << "the edit copy and the committed values";
+    }
 }
 
 TEST_F(VirtualMemoryTest, ParameterCreatedDuringAnEditSessionKeepsItsOwnBytes) {

@@ -183,7 +183,7 @@ TEST_F(MenuBuilderTest, LayoutThenMenuThenViewDataFromEndToEnd) {
 }
 
 TEST_F(MenuBuilderTest, BuildingCallsBeforeTheFirstTreeAreIgnored) {
-    CMenuBuilder menus{&m_sets, nullptr, &m_common, nullptr, nullptr, &m_audit, &m_operations};
+    CMenuBuilder menus{&m_sets, nullptr, &m_common, nullptr, nullptr, &m_operations};
     menus.AddParameter(kPressure, true, false);
     menus.AddUserLevels(0x20);
     menus.BeginSubMenu(L"{process}", L"early", true);

@@ -67,7 +67,7 @@ protected:
     const InstalledSchemas m_schemas{{kUserInformationNamespace, kUserInformationSchema}};
     CUserInfo m_observer;
     CUserInfo m_administrator;
-    CMenuBuilder m_builder{&m_sets, nullptr, &m_common, nullptr, nullptr, &m_audit, &m_operations};
+    CMenuBuilder m_builder{&m_sets, nullptr, &m_common, nullptr, nullptr, &m_operations};
 };
 
 } // namespace test

@@ -88,24 +88,6 @@ public:
     std::map<std::wstring, std::unique_ptr<StubMethod>> methods;
 };
 
-class RecordingAuditService : public IAuditService {
-public:
-    void Enable() override {}
-    void Disable() override {}
-    bool IsEnabled() override { return true; }
-    bool StartTransaction() override { return true; }
-    bool StopTransaction() override { return true; }
-    void LogEvent(const std::wstring& document, bool cache) override {
-        events.push_back(document);
-        cached.push_back(cache);
-    }
-    void LogStandardEvent(const std::wstring& document) override { events.push_back(document); }
-    void CommitCachedEvents() override {}
-    void DiscardCachedEvents() override {}
-    std::vector<std::wstring> events;
-    std::vector<bool> cached;
-};
-
 class UIServiceFixture : public ::testing::Test {
 protected:
     UIServiceFixture() {
@@ -184,7 +166,6 @@ protected:
     CVirtualMemory m_online{nullptr, &m_common, L"OnlineParameters", true};
     CParameters m_sets;
     MethodOperations m_operations;
-    RecordingAuditService m_audit;
 };
 
 } // namespace test

@@ -1,5 +1,5 @@
-// The UI service's own operations: engineering values with their error texts
-// and audit events, parameter descriptions and their kinds, edit actions, and
+// The UI service's own operations: engineering values with their error texts,
+// parameter descriptions and their kinds, edit actions, and
 // the file-driven service with its layout file.
 #include "DeviceModel/uiservices/UIService.h"
 #include "DeviceModel/uiservices/LayoutBuilder.h"
@@ -45,8 +45,7 @@ protected:
     }
 
     test::RecordingNotification m_dtm;
-    CUIService m_service{&m_sets, nullptr,  &m_common,     nullptr,
-                         &m_dtm,  &m_audit, &m_operations, L"/no/such/file.xml"};
+    CUIService m_service{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_operations, L"/no/such/file.xml"};
 };
 
 // A base service with the description builders but no layouts of its own.
@@ -64,7 +63,7 @@ protected:
                    L"</GenericView></ApplicationArea></UILayoutDescription>";
         }
     };
-    BaseService m_base{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_audit, &m_operations};
+    BaseService m_base{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_operations};
 };
 
 TEST_F(BaseServiceTest, EngineeringValuesAnswerWithTheirErrorTexts) {
@@ -99,32 +98,23 @@ TEST_F(BaseServiceTest, EngineeringValuesAnswerWithTheirErrorTexts) {
               m_common.logger.records.end());
 }
 
-// An entry into the stored data set is recorded by the apply that stores it.
-TEST_F(BaseServiceTest, EachAcceptedOnlineValueCachesOneAuditEventWithOldAndNewTexts) {
-    ASSERT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"7"), L"");
-    EXPECT_TRUE(m_audit.events.empty()) << "an offline entry is recorded when it is stored";
-    ASSERT_EQ(m_base.SetEngineeringValue(2, test::kCount, L"12"), L"");
-    ASSERT_NE(m_base.SetEngineeringValue(2, test::kCount, L"-3"), L"");
-    ASSERT_EQ(m_audit.events.size(), 1u);
-    EXPECT_TRUE(m_audit.cached[0]);
-    const XmlDocument event = Parse(m_audit.events[0]);
-    EXPECT_EQ(Attribute(event.SelectSingleNode(L"//AuditTrailVariableEvent"), L"fdt:name"), L"count");
-    EXPECT_EQ(Attribute(event.SelectSingleNode(L"//ChangedFrom/AuditTrailVariable"), L"fdt:display"), L"0");
-    EXPECT_EQ(Attribute(event.SelectSingleNode(L"//ChangedTo/AuditTrailVariable"), L"fdt:display"), L"12");
-}
-
-TEST_F(BaseServiceTest, AnAcceptedValueStaysAcceptedWhenItsAuditEventCannotBeBuilt) {
-    // A frame whose audit schema refuses every event.
+// An entry is no change of a data set yet: the service gives the audit trail
+// nothing (the apply that stores an offline entry records it, and so does the
+// online write the device takes), so a frame whose audit schema refuses every
+// event leaves every entry taken and nothing logged.
+TEST_F(BaseServiceTest, AnAcceptedValueOfEitherDataSetIsTakenWithoutAnAuditEvent) {
     const test::InstalledSchemas refusing(
         {{L"x-schema:DTMAuditTrailSchema.xml",
           L"<Schema name='DTMAuditTrailSchema' xmlns='urn:schemas-microsoft-com:xml-data'>"
           L"<ElementType name='FDT' content='empty' model='closed'/></Schema>"}});
-    EXPECT_EQ(m_base.SetEngineeringValue(2, test::kCount, L"12"), L"");
+    ASSERT_EQ(m_base.SetEngineeringValue(1, test::kCount, L"7"), L"");
+    ASSERT_EQ(m_base.SetEngineeringValue(2, test::kCount, L"12"), L"");
+    ASSERT_NE(m_base.SetEngineeringValue(2, test::kCount, L"-3"), L"");
+    EXPECT_EQ(Value(m_offline, test::kCount), L"7");
     EXPECT_EQ(Value(m_online, test::kCount), L"12");
-    EXPECT_TRUE(m_audit.events.empty());
     EXPECT_EQ(
         m_common.logger.Count(LogLevel::Error, L"The audit event of an accepted value could not be kept"),
-        1u);
+        0u);
 }
 
 TEST_F(BaseServiceTest, DescriptionsComeFromTheNamedDataSetWithTheirKind) {
@@ -219,7 +209,7 @@ TEST_F(UIServiceTest, TheLayoutFileAnswersPerProgIdWithTheDefaultForTheOthers) {
                      "</NavigationArea></UILayoutDescription>"
                      "<UILayoutDescription><NavigationArea hide='1'/></UILayoutDescription>"
                      "</Layouts>");
-    CUIService service{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_audit, &m_operations, file};
+    CUIService service{&m_sets, nullptr, &m_common, nullptr, &m_dtm, &m_operations, file};
     const XmlDocument online = Parse(service.GetLayoutDescription(nullptr, kOnlineUI, 2));
     const XmlNodeList entries = online.SelectNodes(L"//Entry");
     ASSERT_EQ(entries.Length(), 2u);

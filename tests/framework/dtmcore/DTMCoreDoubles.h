@@ -231,6 +231,7 @@ public:
         }
         m_parameters.AddMemory(&m_offline, 1);
         m_parameters.AddMemory(&m_online, 2);
+        m_uiService.WritesStoredValuesInto(&m_offline);
     }
 
     void Initialize(CDTMBase& dtm, CHartAccessSynchron& access, std::int32_t uiServiceKind, CDeviceType&,

@@ -21,6 +21,9 @@
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
 #include "DeviceModel/commands/IIdentificationService.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/services/IAuditService.h"
 #include "DeviceModel/uiservices/IDocumentationService.h"
 #include "DeviceModel/uiservices/IUIService.h"
@@ -77,10 +80,25 @@ public:
     std::wstring GetParameterDescription(std::int32_t set, std::int32_t id) override {
         return GetParameterDescription(set, id, nullptr);
     }
+    // A value of the stored data set given as a number 0..255 is written
+    // into it, as the product's service writes what was typed.
     std::wstring SetEngineeringValue(std::int32_t set, std::int32_t id, const std::wstring& value) override {
         RecordCall(*m_log, L"Value " + std::to_wstring(set) + L" " + std::to_wstring(id) + L" " + value);
-        return id == 999 ? L"UISERVICE_NONEXISTENT_PARAM" : L"";
+        if (id == 999)
+            return L"UISERVICE_NONEXISTENT_PARAM";
+        if (IVirtualMemory* stored = set == 1 ? m_stored : nullptr; stored && stored->HasParameter(id)) {
+            try {
+                const unsigned long number = std::stoul(value);
+                if (number <= 0xFF)
+                    stored->GetPrimitiveParameter(id)->GetValueWrapper()->SetUInt8(
+                        static_cast<std::uint8_t>(number));
+            } catch (const std::exception&) {
+                // not a number: only recorded
+            }
+        }
+        return L"";
     }
+    void WritesStoredValuesInto(IVirtualMemory* stored) { m_stored = stored; }
     void SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder>) override {}
     void ExecutePreEditActions(std::int32_t, const std::wstring&, std::int32_t) override {}
     void ExecutePreEditActions(std::int32_t set, const std::wstring& controlList) override {
@@ -101,6 +119,7 @@ private:
                std::to_wstring(user ? user->GetUserLevel() : -1) + L"'";
     }
     std::shared_ptr<CorePartsLog> m_log;
+    IVirtualMemory* m_stored = nullptr; // not owned
 };
 
 class TestOptimizer final : public ICommunicationOptimizer {

@@ -251,10 +251,8 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
     const std::vector<std::wstring> committed = {L"Audit start", L"Audit commit", L"Audit stop"};
-    OnFrame([&] {
-        offline.BeginEdit();
-        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(5);
-    });
+    OnFrame([&] { offline.BeginEdit(); });
+    ASSERT_EQ(FromInterface([&] { return Ui().SetValue(1, 7, L"5"); }), L"");
     const auto saves = [&] { return m_frame->Container().Calls(L"SaveRequest").size(); };
     // The value the apply stored is recorded, then committed.
     std::vector<std::wstring> recorded = {L"Audit event " +
@@ -271,7 +269,8 @@ TEST_F(EditSessions, ApplyAndDiscardOfflineEditsInsideAuditTransactions) {
         m_parts->auditAccepted = false;
     }
     Run({1, 2, L"", L"TRUE", L"back", {L"Audit start"}, {}});
-    Run({1, 3, L"", L"TRUE", L"back", {L"Audit discard"}, {}});
+    // A discard stored nothing: it neither records nor drops an audit event.
+    Run({1, 3, L"", L"TRUE", L"back", {}, {}});
     Run({5, 3, L"", L"TRUE", L"back", {}, {}}); // no data set 5: dropped
     Run({1, 11, L"<Event/>", L"TRUE", L"back", {L"Audit start"}, {}});
 }
@@ -287,10 +286,8 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     };
     // Accepted while the worker is held by a method waiting for the user.
     const auto acceptBehindAWaitingMethod = [&](std::uint8_t value, LONG action) {
-        OnFrame([&] {
-            offline.BeginEdit();
-            offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(value);
-        });
+        OnFrame([&] { offline.BeginEdit(); });
+        ASSERT_EQ(FromInterface([&] { return Ui().SetValue(1, 7, std::to_wstring(value)); }), L"");
         ASSERT_EQ(Call(L"wait"), L"TRUE");
         ASSERT_TRUE(Operations().WaitUntilRunning());
         EXPECT_EQ(edit(1, action, L""), L"TRUE");
@@ -311,7 +308,7 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     EXPECT_EQ(edit(1, 8, L"2"), L"TRUE"); // a print needs a frame that is not going
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{Ran(L"wait"), L"cancel", L"Audit discard",
+    EXPECT_EQ(doneSince(start), (std::vector<std::wstring>{L"Value 1 7 5", Ran(L"wait"), L"cancel",
                                                            L"UserDocumentation 2 checked", L"Audit start",
                                                            L"Audit standard event <Event/>", L"Audit stop"}));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
@@ -322,7 +319,7 @@ TEST_F(EditSessions, OfflineEditsAcceptedBeforeAReleaseAreStillAppliedOrDiscarde
     acceptBehindAWaitingMethod(9, 2);
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
     EXPECT_EQ(doneSince(start),
-              (std::vector<std::wstring>{Ran(L"wait"), L"cancel",
+              (std::vector<std::wstring>{L"Value 1 7 9", Ran(L"wait"), L"cancel",
                                          L"Audit event " + test::AuditChangeEvent(L"with_action", L"0", L"9"),
                                          L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), 9);
@@ -376,8 +373,8 @@ TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
         Ui().BaseServices().SetItem(Bstr(L"MaxNumberOfWorkerQueueItems").Get(), two, &accepted);
         stored = *offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData();
         offline.BeginEdit();
-        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(static_cast<std::uint8_t>(stored + 1));
     });
+    ASSERT_EQ(FromInterface([&] { return Ui().SetValue(1, 7, std::to_wstring(stored + 1)); }), L"");
     ASSERT_EQ(Call(L"wait"), L"TRUE");
     ASSERT_TRUE(Operations().WaitUntilRunning());
     const auto edit = [&](LONG set, LONG action, const wchar_t* data) {
@@ -386,14 +383,10 @@ TEST_F(EditSessions, ADiscardOfOfflineEditsIsTakenAlsoWhenTheQueueIsFull) {
     EXPECT_EQ(edit(2, 2, L""), L"TRUE");
     EXPECT_EQ(edit(2, 12, kPreEditView), L"TRUE");
     EXPECT_EQ(edit(2, 0, L""), L"FALSE") << "the queue is full";
-    const std::size_t start = m_parts->Calls().size();
     EXPECT_EQ(edit(1, 3, L""), L"TRUE");
 
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
-    const std::vector<std::wstring> calls = m_parts->Calls();
-    EXPECT_NE(std::find(calls.begin() + static_cast<std::ptrdiff_t>(start), calls.end(), L"Audit discard"),
-              calls.end());
     OnFrame([&] { EXPECT_EQ(*offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData(), stored); });
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
@@ -419,11 +412,12 @@ TEST_F(EditSessions, OnlyTheOfflineControlsHearThatTheSharedEditsWereAppliedOrDi
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(m_core->IsSettled());
     CVirtualMemory& offline = static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    std::uint8_t stored = 0;
     OnFrame([&] {
         offline.BeginEdit();
-        offline.GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(static_cast<std::uint8_t>(
-            *offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData() + 1));
+        stored = *offline.GetPrimitiveParameter(7)->GetValueWrapper()->GetRawData();
     });
+    ASSERT_EQ(FromInterface([&] { return second.SetValue(1, 7, std::to_wstring(stored + 1)); }), L"");
     EXPECT_EQ(FromInterface([&] { return second.EditAction(1, 3, L"offline 2"); }), L"TRUE");
     // One notification thread delivers them in order: once both reached the
     // offline controls and nothing is on its way, the online one had its turn.

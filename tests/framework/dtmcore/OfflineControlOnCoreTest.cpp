@@ -4,6 +4,7 @@
 #include "DeviceModel/ParameterTestDoubles.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/windowing/controls/EditControl.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {
@@ -101,6 +102,14 @@ protected:
     std::ptrdiff_t UploadsFinished() {
         return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
                                   &fixtures::FrameEvent::method);
+    }
+    // Whether the field takes what the user types: enabled and not read-only.
+    bool TakesEntries(HWND field) {
+        bool takes = false;
+        OnFrame([&] {
+            takes = ::IsWindowEnabled(field) && (::GetWindowLongPtr(field, GWL_STYLE) & ES_READONLY) == 0;
+        });
+        return takes;
     }
     bool WaitUntilApplyIsEnabled() {
         const HWND apply = Button(L"Apply");
@@ -562,7 +571,10 @@ TEST_F(OfflineControlOnCore, ApplyAfterALanguageChangeLeavesNoValueMarkedModifie
 // Offline windows whose work waits behind another window's device method: the
 // online control's method holds the DTM's worker on its first page until the
 // test answers its pages.
-class OfflineControlBehindABusyWorker : public OfflineControlOnCore {
+struct BusyWorkerCase;
+
+class OfflineControlBehindABusyWorker : public OfflineControlOnCore,
+                                        public ::testing::WithParamInterface<BusyWorkerCase> {
 protected:
     static constexpr const wchar_t* kOnlineProgId = L"ZelmarOnlineUI.UICtrl";
 
@@ -642,6 +654,96 @@ protected:
         ReleaseAndExpectNothingLeft();
     }
 
+    std::wstring AskForDownload(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->DownloadRequest(Bstr(invokeId).Get(),
+                                                                                 Bstr(L"").Get(), result);
+        });
+    }
+    std::ptrdiff_t DownloadsFinished() {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnDownloadFinished"),
+                                  &fixtures::FrameEvent::method);
+    }
+    // The frame asks for an upload while the worker is held, and a window
+    // opened then types the value: the upload waits, the window is returned.
+    std::unique_ptr<fixtures::FrameControlSite>
+    TypeWhileAnUploadWaits(const wchar_t* entry, const wchar_t* label, const wchar_t* typed) {
+        HoldTheWorker();
+        EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+        Settle();
+        std::unique_ptr<fixtures::FrameControlSite> window = OpenSecondWindow();
+        if (!window)
+            return window;
+        Navigate(entry);
+        Type(EditOf(label), typed);
+        Settle();
+        return window;
+    }
+    // The worker goes on, and the transfers waiting for it end.
+    void LetTheTransfersRun(std::ptrdiff_t uploads, std::ptrdiff_t downloads = 0) {
+        LetTheWorkerGo();
+        ASSERT_TRUE(
+            WaitUntil([&] { return UploadsFinished() >= uploads && DownloadsFinished() >= downloads; }));
+        Settle();
+    }
+    // Cancel in the window closes it without asking (nothing is pending);
+    // the frame releases it, and the test goes on in `next`.
+    void CancelClosesWithoutAQuestion(std::unique_ptr<fixtures::FrameControlSite>& window, HWND next) {
+        const std::size_t questions = UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI");
+        const std::size_t closeRequests = CloseRequests();
+        Press(L"Cancel");
+        EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions) << "nothing to discard";
+        ReleaseControl(*window);
+        window.reset();
+        m_control = next;
+    }
+    // The uploaded damping 1.25 is stored and shown as stored in the window
+    // and, once the frame released that one, in `first`.
+    void ExpectTheUploadedDampingIn(std::unique_ptr<fixtures::FrameControlSite>& window, HWND first) {
+        EXPECT_EQ(CommittedFloat(IdOf(L"pressureDampingValue")), 1.25f);
+        ExpectStoredDampingShown(L"1.250");
+        ReleaseControl(*window);
+        window.reset();
+        m_control = first;
+        ExpectStoredDampingShown(L"1.250");
+    }
+    // A download the frame asks for runs to its end.
+    void Download(const std::wstring& invokeId) {
+        const auto downloads = DownloadsFinished();
+        EXPECT_EQ(AskForDownload(invokeId), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return DownloadsFinished() > downloads; }));
+        Settle();
+    }
+    std::vector<std::wstring> RecordedChangesSince(std::size_t from) {
+        const std::vector<std::wstring> all = RecordedChanges();
+        return std::vector<std::wstring>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+
+public:
+    // The cases' steps, named in the table of cases.
+    void AnApplyStoresWhatWasPendingWhenItWasAskedFor();
+    void AnApplyPressedBeforeATransferIsStoredBeforeIt();
+    void AnUploadAfterAWaitingApplyReplacesWhatItStored();
+    void AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage();
+    void ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt();
+    void OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored();
+    void AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow();
+    void AnApplyRecordsInTheAuditTrailWhatItStored();
+    void ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped();
+    void ApplyAfterAWaitingOkKeepsTheWindowOpen();
+    void AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored();
+    void AValueTypedBackAndAppliedAgainIsTheOneStored();
+    void AnUploadLeavesNoValueNobodyTypedAsAnEdit();
+    void AWindowTakesNoEntryWhileAnUploadWaits();
+    void AnUploadBetweenTwoAppliesIsNotUndoneByTheLater();
+    void AValueTheUploadDoesNotReadIsNotStoredByIt();
+    void TransfersRunInTheOrderTheFrameAskedForThem();
+    void AnEndedTransferRequestGivesTheEditCopyBack();
+    void TheAuditTrailRecordsWhatEachDataSetTook();
+
+protected:
     std::unique_ptr<fixtures::FrameControlSite> m_online;
 };
 
@@ -651,8 +753,7 @@ protected:
 // unapplied discards it: the frame's close, Cancel answered Yes (for a number
 // and for a text), or a second window's Cancel after its own entry. A window
 // that stays shows the later entry as modified while Apply stays enabled.
-TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAskedFor) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnApplyStoresWhatWasPendingWhenItWasAskedFor() {
     enum class Ending { FrameCloses, CancelAnsweredYes, WindowStays, SecondWindowCancels };
     const struct {
         const char* name;
@@ -729,7 +830,6 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAske
     }
     EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_OTHER_WINDOW_DISCARDED_EDITS"), 0u)
         << "no window had its own edits discarded";
-    ReleaseAll();
 }
 
 // The frame asks for a transfer while an apply waits for the busy worker.
@@ -741,10 +841,7 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyStoresWhatWasPendingWhenItWasAske
 // second window's entry), and the refusal drops nothing. No window is told
 // that its apply stored nothing, and no value stays in the edit copy that no
 // window holds: a window opened afterwards shows the stored values.
-TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBeforeIt) {
-    UseInstalledSettings();
-    UseVirtualClock();
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnApplyPressedBeforeATransferIsStoredBeforeIt() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     enum class Pressed { Apply, Ok, OkTwice };
     enum class Close { Stays, Cancel, Frame };
@@ -879,14 +976,12 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyPressedBeforeATransferIsStoredBef
                 EXPECT_NE(TextOf(EditOf(L"Tag")).substr(0, tag.size()), tag)
                     << "the second window's entry went with it";
             }
-    ReleaseAll();
 }
 
 // An upload that succeeds after an apply waiting for the busy worker runs
 // after that apply: the data set then holds the device's values, and no
 // window is told that its changes were not stored.
-TEST_F(OfflineControlBehindABusyWorker, AnUploadAfterAWaitingApplyReplacesWhatItStored) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnUploadAfterAWaitingApplyReplacesWhatItStored() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
     const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
@@ -906,15 +1001,13 @@ TEST_F(OfflineControlBehindABusyWorker, AnUploadAfterAWaitingApplyReplacesWhatIt
     EXPECT_EQ(CommittedFloat(damping), 1.25f);
     EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored);
     ExpectStoredDampingShown(L"1.250");
-    ReleaseAll();
 }
 
 // The user holds the online window's OK down on a method page while the
 // frame asks for an upload and cancels it in the queue; the offline window
 // builds its views again at the upload's end. The press stays the user's:
 // once released, the page takes its answer and the method goes on.
-TEST_F(OfflineControlBehindABusyWorker, AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage() {
     HoldTheWorker();
     const HWND offline = m_control;
     m_control = m_online->ControlWindow();
@@ -940,15 +1033,13 @@ TEST_F(OfflineControlBehindABusyWorker, AnOkHeldWhileAnotherWindowRebuildsIsTake
     Click(L"OK");
     Settle();
     m_control = offline;
-    ReleaseAll();
 }
 
 // Three windows share the edits while the worker is busy: C applies them all,
 // then A is cancelled with Yes, which finds nothing left to discard, then B
 // presses OK. Everything is stored by C's apply; no window is told that its
 // changes were discarded, and B closes once its own apply has run.
-TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND a = m_control;
@@ -995,13 +1086,11 @@ TEST_F(OfflineControlBehindABusyWorker, ACancelAfterAnotherWindowsApplyDiscardsN
     ReleaseControl(*c);
     c.reset();
     m_control = a;
-    ReleaseAll();
 }
 
 // OK pressed again while the apply of the first waits: the window closes
 // once, when that apply is stored, not before.
-TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
@@ -1016,15 +1105,13 @@ TEST_F(OfflineControlBehindABusyWorker, OkPressedTwiceClosesTheWindowOnlyOnceIts
     LetTheWorkerGo();
     EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
     EXPECT_EQ(CommittedFloat(damping), 2.5f);
-    ReleaseAll();
 }
 
 // A second window takes an entry after the first window's apply was asked
 // for. Once that apply is stored, the entry is still the second window's:
 // the frame's close of it discards the entry, and the first window shows
 // the applied value as stored.
-TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND a = m_control;
@@ -1042,15 +1129,13 @@ TEST_F(OfflineControlBehindABusyWorker, AnEntryTypedAfterAnotherWindowsApplyGoes
     Settle();
     EXPECT_EQ(CommittedFloat(damping), 2.5f);
     ExpectStoredDampingShown(L"2.500");
-    ReleaseAll();
 }
 
 // The audit trail records what an apply stored, once it is stored. An entry
 // typed after the apply was asked for and then discarded leaves no record;
 // an entry typed after another window's discard was asked for is recorded
 // by the apply that stores it, from the value stored before.
-TEST_F(OfflineControlBehindABusyWorker, AnApplyRecordsInTheAuditTrailWhatItStored) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AnApplyRecordsInTheAuditTrailWhatItStored() {
     const auto recordedSince = [&](std::size_t from) {
         const std::vector<std::wstring> all = RecordedChanges();
         return std::vector<std::wstring>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -1092,15 +1177,13 @@ TEST_F(OfflineControlBehindABusyWorker, AnApplyRecordsInTheAuditTrailWhatItStore
     Settle();
     EXPECT_EQ(recordedSince(recorded), (std::vector<std::wstring>{L"pressureDampingValue: 2.500 -> 4.500"}))
         << "the entry typed after the discard was asked for is recorded";
-    ReleaseAll();
 }
 
 // A second window's discard is asked for while the worker is busy; the first
 // window then types a value, which an apply stores: another window's or its
 // own. The discard dropped nothing of the first window, which is not told
 // that its changes were discarded, and shows the value as stored.
-TEST_F(OfflineControlBehindABusyWorker, ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     const struct {
         const char* name;
@@ -1147,14 +1230,12 @@ TEST_F(OfflineControlBehindABusyWorker, ADiscardIsToldOnlyToTheWindowsWhoseEntri
         if (applying)
             ReleaseControl(*applying);
     }
-    ReleaseAll();
 }
 
 // OK waits for the busy worker; the engineer then types another value in the
 // same window and presses Apply. Apply keeps a window open: once both
 // applies are stored it stays, showing the last value as stored.
-TEST_F(OfflineControlBehindABusyWorker, ApplyAfterAWaitingOkKeepsTheWindowOpen) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::ApplyAfterAWaitingOkKeepsTheWindowOpen() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
@@ -1168,14 +1249,12 @@ TEST_F(OfflineControlBehindABusyWorker, ApplyAfterAWaitingOkKeepsTheWindowOpen) 
     Settle();
     EXPECT_EQ(CloseRequests(), closeRequests);
     ExpectStoredDampingShown(L"3.500");
-    ReleaseAll();
 }
 
 // A window opened while another's apply waits for the busy worker shows the
 // applied value as being stored, not as modified: nothing is pending there,
 // and its Cancel asks nothing and discards none of it.
-TEST_F(OfflineControlBehindABusyWorker, AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     HoldTheWorker();
     const HWND first = m_control;
@@ -1184,26 +1263,17 @@ TEST_F(OfflineControlBehindABusyWorker, AWindowOpenedWhileAnApplyWaitsShowsItsVa
     std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
     ASSERT_NE(second, nullptr);
     ExpectStoredDampingShown(L"2.500");
-    const std::size_t questions = UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI");
-    const std::size_t closeRequests = CloseRequests();
-    Press(L"Cancel");
-    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
-    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_ASK_USER_CLOSE_UI"), questions) << "nothing to discard";
-    ReleaseControl(*second);
-    second.reset();
-    m_control = first;
+    CancelClosesWithoutAQuestion(second, first);
     LetTheWorkerGo();
     Settle();
     EXPECT_EQ(CommittedFloat(damping), 2.5f);
     ExpectStoredDampingShown(L"2.500");
-    ReleaseAll();
 }
 
 // Apply, then the value typed back to the stored one and applied again, all
 // while the worker is busy: the data set ends with what the last apply was
 // asked to store.
-TEST_F(OfflineControlBehindABusyWorker, AValueTypedBackAndAppliedAgainIsTheOneStored) {
-    OpenBoth();
+void OfflineControlBehindABusyWorker::AValueTypedBackAndAppliedAgainIsTheOneStored() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     const float stored = CommittedFloat(damping);
     HoldTheWorker();
@@ -1216,7 +1286,305 @@ TEST_F(OfflineControlBehindABusyWorker, AValueTypedBackAndAppliedAgainIsTheOneSt
     Settle();
     EXPECT_EQ(CommittedFloat(damping), stored);
     ExpectStoredDampingShown(L"0.000");
+}
+
+// The frame asks for an upload while another window's method page holds the
+// worker. A window opened meanwhile takes no entry, and its field says why;
+// Apply stays off. Once the upload has run, every window shows the device's
+// values as stored with nothing pending, a window opened afterwards stores
+// nothing on OK, a download asks about nothing, and the saved data set
+// holds the device's values.
+void OfflineControlBehindABusyWorker::AnUploadLeavesNoValueNobodyTypedAsAnEdit() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const std::size_t recorded = RecordedChanges().size();
+    const std::size_t questions = UserDialogsWith(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA");
+    const HWND first = m_control;
+    const auto uploads = UploadsFinished();
+    std::unique_ptr<fixtures::FrameControlSite> second =
+        TypeWhileAnUploadWaits(L"Signal Condition", L"Pressure damping value", L"2.5");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(IconTipOf(EditOf(L"Pressure damping value"))
+                  .find(GetLanguageText(L"OFFLINE_EDITS_HELD_FOR_TRANSFER")),
+              std::wstring::npos)
+        << "the window says why the value is not taken";
+    EXPECT_FALSE(Enabled(Button(L"Apply")));
+    ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1));
+    ExpectTheUploadedDampingIn(second, first);
+    std::unique_ptr<fixtures::FrameControlSite> later = OpenSecondWindow();
+    ASSERT_NE(later, nullptr);
+    ExpectStoredDampingShown(L"1.250");
+    const std::size_t closeRequests = CloseRequests();
+    Press(L"OK");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.25f) << "an OK with nothing pending stores nothing";
+    EXPECT_EQ(RecordedChangesSince(recorded), std::vector<std::wstring>{}) << "no apply changed a value";
+    ReleaseControl(*later);
+    later.reset();
+    m_control = first;
+    ASSERT_NO_FATAL_FAILURE(Download(L"D-1"));
+    EXPECT_EQ(UserDialogsWith(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"), questions) << "nothing to discard";
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+}
+
+// A window open when the frame asks for an upload takes no entry from the
+// upload's start notification on, while the upload waits for the worker and
+// while it runs: its fields and commands are off until the upload's end.
+void OfflineControlBehindABusyWorker::AWindowTakesNoEntryWhileAnUploadWaits() {
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    Navigate(L"Signal Condition");
+    ASSERT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
+    HoldTheWorker();
+    const auto uploads = UploadsFinished();
+    EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+    Settle();
+    EXPECT_FALSE(TakesEntries(EditOf(L"Pressure damping value"))) << "no entry while the upload waits";
+    for (const wchar_t* command : {L"OK", L"Cancel", L"Apply"})
+        EXPECT_FALSE(Enabled(Button(command))) << WideToUtf8(command);
+    ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1));
+    ExpectStoredDampingShown(L"1.250");
+    EXPECT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
+    EXPECT_TRUE(Enabled(Button(L"OK")));
+}
+
+// An apply waits, the frame asks for an upload, and a second window tries an
+// entry of another value and its Apply. The upload replaces what the first
+// apply stored, and nothing after it stores that value again: the stored and
+// the saved damping are the device's, the audit trail credits the first
+// apply alone, and a download sends the device's value back.
+void OfflineControlBehindABusyWorker::AnUploadBetweenTwoAppliesIsNotUndoneByTheLater() {
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const std::size_t recorded = RecordedChanges().size();
+    const HWND first = m_control;
+    HoldTheWorker();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    const auto uploads = UploadsFinished();
+    EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+    Settle();
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B7");
+    Settle();
+    Press(L"Apply");
+    ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1));
+    ExpectTheUploadedDampingIn(second, first);
+    EXPECT_EQ(RecordedChangesSince(recorded),
+              (std::vector<std::wstring>{L"pressureDampingValue: 0.000 -> 2.500"}));
+    ASSERT_NO_FATAL_FAILURE(Download(L"D-1"));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+}
+
+// A value the upload does not read (written only) typed while the upload
+// waits is not taken: the upload leaves it as stored, a Cancel asks
+// nothing, the saved data set and a later download keep the stored value.
+void OfflineControlBehindABusyWorker::AValueTheUploadDoesNotReadIsNotStoredByIt() {
+    const HWND first = m_control;
+    ExpectStoredShown(L"HART Output", L"Number of response preambles", L"5");
+    const auto uploads = UploadsFinished();
+    std::unique_ptr<fixtures::FrameControlSite> second =
+        TypeWhileAnUploadWaits(L"HART Output", L"Number of response preambles", L"7");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(Enabled(Button(L"Apply")));
+    ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1));
+    ExpectStoredShown(L"HART Output", L"Number of response preambles", L"5");
+    CancelClosesWithoutAQuestion(second, first);
+    EXPECT_EQ(ReloadedText(L"response_preambles"), L"5");
+    ASSERT_NO_FATAL_FAILURE(Download(L"D-1"));
+    EXPECT_EQ(m_transmitter.Value("response_preambles"), std::vector<std::uint8_t>{5});
+}
+
+// The frame asks for two transfers while the worker is held: they run in
+// the order asked, each behind the one before. Stored damping 0.75, the
+// device's 1.25: an upload and then a download leave 1.25 in both; a
+// download and then an upload leave the data set's 0.75 in both.
+void OfflineControlBehindABusyWorker::TransfersRunInTheOrderTheFrameAskedForThem() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    const struct {
+        const char* name;
+        bool uploadFirst;
+        float both; // what the device and the data set hold afterwards
+    } orders[] = {{"an upload, then a download", true, 1.25f}, {"a download, then an upload", false, 0.75f}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(L"0.75"));
+        Press(L"Apply");
+        Settle();
+        ASSERT_EQ(CommittedFloat(damping), 0.75f);
+        HoldTheWorker();
+        const auto uploads = UploadsFinished();
+        const auto downloads = DownloadsFinished();
+        const std::size_t events = m_frame->Events().size();
+        const std::wstring round = std::to_wstring(&order - orders);
+        if (order.uploadFirst) {
+            EXPECT_EQ(AskForUpload(L"U-" + round), L"TRUE");
+            EXPECT_EQ(AskForDownload(L"D-" + round), L"TRUE");
+        } else {
+            EXPECT_EQ(AskForDownload(L"D-" + round), L"TRUE");
+            EXPECT_EQ(AskForUpload(L"U-" + round), L"TRUE");
+        }
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1, downloads + 1));
+        std::vector<std::wstring> ends;
+        const std::vector<fixtures::FrameEvent> all = m_frame->Events();
+        for (std::size_t place = events; place < all.size(); ++place)
+            if (all[place].method == L"OnUploadFinished" || all[place].method == L"OnDownloadFinished")
+                ends.push_back(all[place].method);
+        EXPECT_EQ(ends, order.uploadFirst
+                            ? (std::vector<std::wstring>{L"OnUploadFinished", L"OnDownloadFinished"})
+                            : (std::vector<std::wstring>{L"OnDownloadFinished", L"OnUploadFinished"}));
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), order.both);
+        EXPECT_EQ(CommittedFloat(damping), order.both);
+        EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), order.both);
+    }
+}
+
+// An upload cancelled while it waits for the worker, or one the user
+// declines to download over, gives the edit copy back at once: the window
+// takes an entry again while the worker is still held, and its apply is
+// stored once the worker goes on.
+void OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    HoldTheWorker();
+    EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+    EXPECT_EQ(CancelAction(L"U-1"), L"TRUE");
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                                        S_OK,
+                                        L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
+    EXPECT_EQ(AskForDownload(L"D-1"), L"FALSE");
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"3.5"));
+    Press(L"Apply");
+    LetTheWorkerGo();
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 3.5f);
+    ExpectStoredDampingShown(L"3.500");
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 3.5f);
+}
+
+// The audit trail records what happened to each data set. An online entry
+// the device refuses records nothing, and an offline apply after it records
+// what it stored alone. An online write the device takes is recorded once it
+// took it, from the device's value, without an offline apply; an offline
+// discard then drops nothing of it, and the next apply adds only its own.
+void OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook() {
+    const HWND offline = m_control;
+    const auto inOnline = [&](const wchar_t* typed) {
+        m_control = m_online->ControlWindow();
+        Navigate(L"Process Variables");
+        Type(EditOf(L"Pressure damping value"), typed);
+        Settle();
+        m_control = offline;
+    };
+    std::size_t recorded = RecordedChanges().size();
+    m_transmitter.SetWriteProtected(true);
+    ASSERT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f) << "as the online window read it";
+    inOnline(L"3.3");
+    m_transmitter.SetWriteProtected(false);
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+    Press(L"Apply");
+    Settle();
+    EXPECT_EQ(RecordedChangesSince(recorded),
+              (std::vector<std::wstring>{L"pressureDampingValue: 0.000 -> 2.500"}));
+
+    recorded = RecordedChanges().size();
+    inOnline(L"4.4");
+    const std::wstring written = L"pressureDampingValue: 0.500 -> 4.400";
+    EXPECT_EQ(RecordedChangesSince(recorded), std::vector<std::wstring>{written}) << "recorded once taken";
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"3.5"));
+    const std::size_t closeRequests = CloseRequests();
+    AnswerDiscardQuestion(L"buttonYes");
+    Press(L"Cancel");
+    EXPECT_TRUE(m_frame->Container().WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    ReleaseControl(*m_site);
+    Settle();
+    EXPECT_EQ(RecordedChangesSince(recorded), std::vector<std::wstring>{written})
+        << "the discard drops nothing";
+    Reopen();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"4.5"));
+    Press(L"Apply");
+    Settle();
+    EXPECT_EQ(RecordedChangesSince(recorded),
+              (std::vector<std::wstring>{written, L"pressureDampingValue: 2.500 -> 4.500"}));
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 4.5f);
+}
+
+// Every case runs one script: the offline window and the online one open,
+// the case's steps (most of them while the online window's method page holds
+// the worker), and the frame's release of both windows and the DTM.
+struct BusyWorkerCase {
+    const char* name;
+    void (OfflineControlBehindABusyWorker::*steps)();
+    bool installedSettings = false; // the settings the DTM is installed with
+    bool virtualClock = false;      // time runs on the test's clock
+};
+
+const BusyWorkerCase kBusyWorkerCases[] = {
+    {"AnApplyStoresWhatWasPendingWhenItWasAskedFor",
+     &OfflineControlBehindABusyWorker::AnApplyStoresWhatWasPendingWhenItWasAskedFor},
+    {"AnApplyPressedBeforeATransferIsStoredBeforeIt",
+     &OfflineControlBehindABusyWorker::AnApplyPressedBeforeATransferIsStoredBeforeIt, true, true},
+    {"AnUploadAfterAWaitingApplyReplacesWhatItStored",
+     &OfflineControlBehindABusyWorker::AnUploadAfterAWaitingApplyReplacesWhatItStored},
+    {"AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage",
+     &OfflineControlBehindABusyWorker::AnOkHeldWhileAnotherWindowRebuildsIsTakenByThePage},
+    {"ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt",
+     &OfflineControlBehindABusyWorker::ACancelAfterAnotherWindowsApplyDiscardsNothingOfIt},
+    {"OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored",
+     &OfflineControlBehindABusyWorker::OkPressedTwiceClosesTheWindowOnlyOnceItsApplyIsStored},
+    {"AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow",
+     &OfflineControlBehindABusyWorker::AnEntryTypedAfterAnotherWindowsApplyGoesWithItsWindow},
+    {"AnApplyRecordsInTheAuditTrailWhatItStored",
+     &OfflineControlBehindABusyWorker::AnApplyRecordsInTheAuditTrailWhatItStored},
+    {"ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped",
+     &OfflineControlBehindABusyWorker::ADiscardIsToldOnlyToTheWindowsWhoseEntriesItDropped},
+    {"ApplyAfterAWaitingOkKeepsTheWindowOpen",
+     &OfflineControlBehindABusyWorker::ApplyAfterAWaitingOkKeepsTheWindowOpen},
+    {"AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored",
+     &OfflineControlBehindABusyWorker::AWindowOpenedWhileAnApplyWaitsShowsItsValueAsStored},
+    {"AValueTypedBackAndAppliedAgainIsTheOneStored",
+     &OfflineControlBehindABusyWorker::AValueTypedBackAndAppliedAgainIsTheOneStored},
+    {"AnUploadLeavesNoValueNobodyTypedAsAnEdit",
+     &OfflineControlBehindABusyWorker::AnUploadLeavesNoValueNobodyTypedAsAnEdit},
+    {"AWindowTakesNoEntryWhileAnUploadWaits",
+     &OfflineControlBehindABusyWorker::AWindowTakesNoEntryWhileAnUploadWaits},
+    {"AnUploadBetweenTwoAppliesIsNotUndoneByTheLater",
+     &OfflineControlBehindABusyWorker::AnUploadBetweenTwoAppliesIsNotUndoneByTheLater},
+    {"AValueTheUploadDoesNotReadIsNotStoredByIt",
+     &OfflineControlBehindABusyWorker::AValueTheUploadDoesNotReadIsNotStoredByIt},
+    {"TransfersRunInTheOrderTheFrameAskedForThem",
+     &OfflineControlBehindABusyWorker::TransfersRunInTheOrderTheFrameAskedForThem},
+    {"AnEndedTransferRequestGivesTheEditCopyBack",
+     &OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack},
+    {"TheAuditTrailRecordsWhatEachDataSetTook",
+     &OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook},
+};
+
+TEST_P(OfflineControlBehindABusyWorker, RunsTheCase) {
+    const BusyWorkerCase& c = GetParam();
+    if (c.installedSettings)
+        UseInstalledSettings();
+    if (c.virtualClock)
+        UseVirtualClock();
+    OpenBoth();
+    if (HasFatalFailure())
+        return;
+    (this->*c.steps)();
+    if (HasFatalFailure())
+        return;
     ReleaseAll();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OfflineControlBehindABusyWorker, ::testing::ValuesIn(kBusyWorkerCases),
+                         [](const ::testing::TestParamInfo<BusyWorkerCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

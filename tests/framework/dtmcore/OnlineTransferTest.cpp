@@ -288,7 +288,8 @@ TEST_F(OnlineTransfer, DownloadAsksAboutUnappliedEditsAndHidesItsProgressAfterAn
     const std::size_t uploaded = m_transmitter.ReceivedCommands().size();
     const std::int32_t damping =
         Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
-    OnFrame([&] { Offline(damping).SetFloat(3.5f); });
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    EXPECT_EQ(FromInterface([&] { return offline.SetValue(1, damping, L"3.5"); }), L"");
     m_frame->Container().Script(L"UserDialog", S_OK,
                                 L"<FDT><UserMessageAnswer resultMessage='buttonCancel'/></FDT>");
     EXPECT_EQ(Download(L"D1"), L"FALSE");
@@ -511,7 +512,10 @@ TEST_F(OnlineTransfer, ADownloadWritesTheLongTagAsTheDataSetHoldsItsBytes) {
         EXPECT_EQ(Upload(L"U" + std::to_wstring(round)), L"TRUE");
         ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", round), L"U" + std::to_wstring(round) + L" true");
         if (!c.offline.empty())
-            OnFrame([&] { Offline(kLongTag).SetRawData(c.offline.data()); });
+            OnFrame([&] {
+                const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+                Offline(kLongTag).SetRawData(c.offline.data());
+            });
         EXPECT_EQ(Download(L"D" + std::to_wstring(round)), L"TRUE");
         ASSERT_EQ(AwaitFrameEvent(L"OnDownloadFinished", round), L"D" + std::to_wstring(round) + L" true");
         EXPECT_EQ(m_transmitter.Value("long_tag"), c.written);

@@ -143,6 +143,51 @@ protected:
     CValueWrapper& Offline(std::int32_t id) {
         return *Offline().GetPrimitiveParameter(id)->GetValueWrapper();
     }
+    // What the frame keeps of the data set, loaded into a fresh DTM: the
+    // check runs on the frame's thread with that DTM's stored data set.
+    void InSavedAndLoaded(const std::function<void(IVirtualMemory& stored)>& check) {
+        std::vector<BYTE> saved;
+        OnFrame([&] { saved = SavedBytes(*m_dtm.As<IPersistStreamInit>().Get()); });
+        const auto destroyed = std::make_shared<std::atomic<bool>>(false);
+        OnFrame([&] {
+            ComPtr<IStream> stream;
+            ASSERT_EQ(CreateMemoryStream(stream.Put()), S_OK);
+            ASSERT_EQ(stream->Write(saved.data(), static_cast<ULONG>(saved.size()), nullptr), S_OK);
+            ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+            ComPtr<TestDTMCore> fresh = CreateComObject<TestDTMCore>(Parts(), destroyed);
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(fresh.As<IPersistStreamInit>()->Load(stream.Get()), S_OK);
+            if (IDTMDeviceModel* model = fresh->Core().GetDeviceModel())
+                check(*model->GetModel()->GetParameters()->GetMemory(1));
+            else
+                ADD_FAILURE() << "the saved data set did not load";
+            fresh->Core().ReleaseSelfReference();
+        });
+        for (int round = 0; round < 500 && !*destroyed; ++round) {
+            OnFrame([] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(*destroyed);
+    }
+    // The float the saved data set holds for the parameter, once loaded again.
+    float ReloadedFloat(const wchar_t* name) {
+        float value = -1;
+        InSavedAndLoaded([&](IVirtualMemory& stored) {
+            const std::int32_t id = Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
+            std::memcpy(&value, stored.GetPrimitiveParameter(id)->GetValueWrapper()->GetRawData(),
+                        sizeof value);
+        });
+        return value;
+    }
+    // The engineering text the saved data set holds for the parameter, once loaded again.
+    std::wstring ReloadedText(const wchar_t* name) {
+        std::wstring text;
+        InSavedAndLoaded([&](IVirtualMemory& stored) {
+            const std::int32_t id = Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
+            text = stored.GetPrimitiveParameter(id)->GetEngineeringValue();
+        });
+        return text;
+    }
 };
 
 } // namespace test

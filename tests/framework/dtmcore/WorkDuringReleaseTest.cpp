@@ -29,13 +29,13 @@ protected:
         HoldWorker(Ui());
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
-    CVirtualMemory& OfflineSet() { return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline(); }
+    CVirtualMemory& OfflineSet() {
+        return static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel()).Offline();
+    }
     // An edit of the stored data set, pending until applied.
     void Edit(std::uint8_t value) {
-        OnFrame([&] {
-            OfflineSet().BeginEdit();
-            OfflineSet().GetPrimitiveParameter(7)->GetValueWrapper()->SetUInt8(value);
-        });
+        OnFrame([&] { OfflineSet().BeginEdit(); });
+        ASSERT_EQ(FromInterface([&] { return Ui().SetValue(1, 7, std::to_wstring(value)); }), L"");
     }
     bool Pending() {
         bool pending = false;
@@ -106,7 +106,7 @@ TEST_F(WorkDuringRelease, DeviceWorkAskedForDuringTheReleaseOfTheCommunicationIs
     const std::vector<std::wstring> calls = m_parts->Calls();
     const auto cancel = std::ranges::find(calls, L"cancel");
     EXPECT_EQ(std::vector<std::wstring>(cancel, calls.end()),
-              (std::vector<std::wstring>{L"cancel",
+              (std::vector<std::wstring>{L"cancel", L"Value 1 7 5",
                                          L"Audit event " + test::AuditChangeEvent(L"with_action", L"0", L"5"),
                                          L"Audit start", L"Audit commit", L"Audit stop"}));
     EXPECT_FALSE(Pending());
