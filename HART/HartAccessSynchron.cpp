@@ -83,7 +83,7 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
             // the DTM refused itself stays as it was.
             if (failure.GetCode() == ErrorCode::kRequestDenied ||
                 failure.GetCode() == ErrorCode::kComException)
-                ThrowNotTaken(kFunction, false);
+                ThrowNotTaken(kFunction);
             throw;
         }
         ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_connectTimeout));
@@ -163,7 +163,7 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             // A frame that does not take the request may have ended the
             // connection before it says so: the device there is checked again.
             ForgetConfirmation(connection);
-            ThrowNotTaken(kFunction, CurrentConnection() == 0);
+            ThrowNotTaken(kFunction);
         }
         const std::wstring response = AwaitResponse(kFunction, invokeId, m_transactionTimeout);
         std::optional<CHartXMLExtractor> answer;
@@ -199,14 +199,12 @@ void CHartAccessSynchron::ForgetConfirmation(std::uint32_t connection) {
     m_confirmedConnection.compare_exchange_strong(confirmed, 0);
 }
 
-[[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function, bool connectionEnded) {
+[[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function) {
     const CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(function));
-    // A cause decided where the request was stopped (the release's cut) stays.
+    // A cause decided where the request was stopped (an end of its
+    // connection, the release's cut) stays.
     if (failure.GetCause() != FailureCause::None)
         throw failure;
-    if (connectionEnded)
-        throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kNoConnection,
-                             L"The connection ended before the request went out.");
     // The frame's call failed or was refused: nothing went out, for the
     // frame's reason (its result, where it gave one).
     std::wstring reason = failure.GetDetails();

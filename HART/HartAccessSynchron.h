@@ -69,7 +69,10 @@ public:
     // not hexadecimal text fails with 555. Sends nothing unless the identity
     // is confirmed on the connection open now: fails with 578 while none is
     // open, with 584 while the open one's device was not checked. A request
-    // the frame refuses or fails takes the confirmation back.
+    // the frame refuses or fails takes the confirmation back: the frame's
+    // refusal (583), or the end of the connection that the frame told first,
+    // even while that news was still on its way (the connection lost, or
+    // released).
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);
     // Command 0 with no request data, whatever the identity: the identity
@@ -113,10 +116,10 @@ private:
                                        const std::wstring& requestData, bool identityCheck);
     CCommunicationProvider& Provider(const wchar_t* function) const;
     // Inside a handler of the frame's failed or refused request call:
-    // throws the failure as it came where it carries its cause (released),
-    // 578 when the connection ended meanwhile, else 583 naming the frame's
-    // result or refusal (nothing went out).
-    [[noreturn]] static void ThrowNotTaken(const wchar_t* function, bool connectionEnded);
+    // throws the failure as it came where it carries its cause (the
+    // connection it was for ended first, or the release cut it), else 583
+    // naming the frame's result or refusal (nothing went out).
+    [[noreturn]] static void ThrowNotTaken(const wchar_t* function);
     // The confirmation of the connection goes, unless another one is confirmed by now.
     void ForgetConfirmation(std::uint32_t connection);
     SchemaVersion GetInstalledSchemaVersion();

@@ -20,6 +20,8 @@ using namespace CommunicationXml;
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <optional>
+
 namespace {
 
 constexpr WORD kConnectionExists = 2402;
@@ -45,6 +47,8 @@ template <typename Handling> void Deliver(const wchar_t* notification, Handling&
 struct CCommunicationProvider::ThreadShared {
     std::shared_ptr<CommunicationEventsTarget> target = std::make_shared<CommunicationEventsTarget>();
     std::atomic<DWORD> sinkCookie{0};
+    // The communication thread's apartment: set before `ready`, then only read.
+    ApartmentRef apartment;
     HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     ~ThreadShared() { CloseHandle(ready); }
 };
@@ -79,6 +83,7 @@ CCommunicationProvider::~CCommunicationProvider() {
 
 DWORD CCommunicationProvider::CommunicationThreadProc(std::shared_ptr<ThreadShared> shared) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    shared->apartment = CurrentApartment();
     // Set by the sink's last release, whichever thread makes it.
     const HANDLE sinkReleased = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     bool sinkMade = false;
@@ -228,21 +233,27 @@ void CCommunicationProvider::ThrowIfCutShort(const wchar_t* location) {
 }
 
 void CCommunicationProvider::FailIfCutShort(const wchar_t* location) {
-    if (!m_cutShort)
-        return;
-    CBaseException released(ZELMAR_LOCATION(location), ErrorCode::kNoConnection,
-                            L"The release of the communication cut the work short.");
-    released.SetCause(FailureCause::Released);
-    throw released;
+    if (m_cutShort)
+        FailNotSent(location, ErrorCode::kNoConnection, FailureCause::Released);
 }
 
-FailureCause CCommunicationProvider::ReleaseCut(RequestKind kind) {
-    // A connect sent nothing to the device; a transaction may have reached it.
-    return kind == RequestKind::TransactionKind ? FailureCause::ReleasedOnItsWay : FailureCause::Released;
+void CCommunicationProvider::FailNotSent(const wchar_t* location, WORD code, FailureCause cause) {
+    CBaseException failure(ZELMAR_LOCATION(location), code,
+                           cause == FailureCause::Released
+                               ? L"The release of the communication cut the work short."
+                               : L"The connection ended before the request went out.");
+    failure.SetCause(cause);
+    throw failure;
 }
 
-FailureCause CCommunicationProvider::ConnectionAbort(RequestKind) {
-    return FailureCause::ConnectionAborted;
+CCommunicationProvider::EndCauses CCommunicationProvider::ReleaseCut(RequestKind kind) {
+    // A connect sent nothing to the device; a transaction the frame took may have reached it.
+    return {kind == RequestKind::TransactionKind ? FailureCause::ReleasedOnItsWay : FailureCause::Released,
+            FailureCause::Released};
+}
+
+CCommunicationProvider::EndCauses CCommunicationProvider::ConnectionAbort(RequestKind) {
+    return {FailureCause::ConnectionAborted, FailureCause::ConnectionLost};
 }
 
 void CCommunicationProvider::AbortConnection(AbortCauseOf causeOf) {
@@ -277,33 +288,61 @@ void CCommunicationProvider::SendToFrame(const wchar_t* location, const std::wst
     } catch (const ComError& error) {
         hr = error.Error();
     }
-    CriticalSectionGuard lock(m_providerLock);
     if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
         return;
-    ForgetRequest(invokeId);
+    // A frame that ended the connection may decline its requests while its
+    // abort is still on the way here: whatever it told before its answer is
+    // heard first, so that the end of the connection, if it came, has met
+    // the request, which is still kept until then.
+    HearWhatWasToldBefore();
+    CriticalSectionGuard lock(m_providerLock);
+    const FailureCause connectionEnded = ForgetRequest(invokeId);
     rollback();
+    // Nothing went out: the connection it was for ended first, or else the frame refused it.
+    if (connectionEnded != FailureCause::None)
+        FailNotSent(location, ErrorCode::kNoConnection, connectionEnded);
     if (SUCCEEDED(hr))
         Fail(location, ErrorCode::kRequestDenied);
     Fail(location, ErrorCode::kComException, SafeFormat(L"%ld", static_cast<long>(hr)));
 }
 
+void CCommunicationProvider::HearWhatWasToldBefore() {
+    // The frame's notifications come to the communication thread's queue as
+    // calls, served in the order they came: a call queued behind them
+    // returns once they are handled.
+    if (const ApartmentRef& apartment = m_threadShared->apartment)
+        apartment->Invoke([] { return S_OK; });
+}
+
 ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* location,
                                                                EDTMCondition condition,
                                                                ReferenceNeed reference) {
-    if (!m_initialised)
-        Fail(location, ErrorCode::kClassNotInitialized);
-    if (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
-        condition == EDTMCondition::IFdtCommunication_TransactionRequest)
-        FailIfCutShort(location);
-    m_status->VerifyCondition(condition);
-    if (reference == ReferenceNeed::None && !m_communicationReference.empty())
-        Fail(location, kConnectionExists);
-    if (reference == ReferenceNeed::Present && m_communicationReference.empty())
-        Fail(location, ErrorCode::kInvalidCommunicationReference);
-    ComPtr<IFdtCommunication> frame = GetFrameCommunication();
-    if (!frame)
-        Fail(location, ErrorCode::kInvalidCommunicationPointer);
-    return frame;
+    try {
+        if (!m_initialised)
+            Fail(location, ErrorCode::kClassNotInitialized);
+        if (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
+            condition == EDTMCondition::IFdtCommunication_TransactionRequest)
+            FailIfCutShort(location);
+        m_status->VerifyCondition(condition);
+        if (reference == ReferenceNeed::None && !m_communicationReference.empty())
+            Fail(location, kConnectionExists);
+        if (reference == ReferenceNeed::Present && m_communicationReference.empty())
+            Fail(location, ErrorCode::kInvalidCommunicationReference);
+        ComPtr<IFdtCommunication> frame = GetFrameCommunication();
+        if (!frame)
+            Fail(location, ErrorCode::kInvalidCommunicationPointer);
+        return frame;
+    } catch (CBaseException& refused) {
+        // A transaction refused here while no connection stands went nowhere
+        // because there was none to send on (it ended since the caller found
+        // it, or none was made), whichever check met it first.
+        const bool connected = m_initialised && m_connectionState == ConnectionState::Connected &&
+                               !m_communicationReference.empty();
+        if (condition == EDTMCondition::IFdtCommunication_TransactionRequest &&
+            refused.GetCause() == FailureCause::None && !connected)
+            refused.SetCause(FailureCause::ConnectionLost);
+        throw;
+    }
 }
 
 class ZELMAR_SCOPED_CAPABILITY CCommunicationProvider::RequestScope {
@@ -535,10 +574,14 @@ void CCommunicationProvider::HandleDisconnectResponse(const std::wstring& invoke
     auto request = TakeAnsweredRequest(invokeId);
     if (!request)
         return;
-    if (!communicationError)
+    if (!communicationError) {
         SetCommunicationSet();
-    else if (m_connectionState == ConnectionState::Disconnecting)
+        // The requests still out on it are answered, or not, as the frame
+        // decides; one it says it did not take found no connection.
+        MarkPendingRequestsEnded();
+    } else if (m_connectionState == ConnectionState::Disconnecting) {
         SetOnline();
+    }
     CompleteAnsweredRequest(std::move(request), response);
 }
 
@@ -641,10 +684,17 @@ void CCommunicationProvider::CompleteAnsweredRequest(std::unique_ptr<_PendingReq
 void CCommunicationProvider::AbortPendingRequests(AbortCauseOf causeOf) {
     MutexLock lock(m_requestLock);
     for (auto& [invokeId, request] : m_pendingRequests) {
-        request->MarkAborted(causeOf(request->GetKind()));
+        const EndCauses causes = causeOf(request->GetKind());
+        request->MarkAborted(causes.taken, causes.notTaken);
         m_waitList.Complete(std::move(request));
     }
     m_pendingRequests.clear();
+}
+
+void CCommunicationProvider::MarkPendingRequestsEnded() {
+    MutexLock lock(m_requestLock);
+    for (auto& [invokeId, request] : m_pendingRequests)
+        request->MarkConnectionEnded(FailureCause::ConnectionLost);
 }
 
 void CCommunicationProvider::ClearPendingRequests() {
@@ -678,22 +728,29 @@ WaitResult CCommunicationProvider::WaitForResponse(const std::wstring& invokeId,
     return result;
 }
 
-void CCommunicationProvider::ForgetRequest(const std::wstring& invokeId) {
+FailureCause CCommunicationProvider::ForgetRequest(const std::wstring& invokeId) {
     std::unique_ptr<_PendingRequest> request;
+    std::optional<_PendingRequest> parked;
     {
         MutexLock lock(m_requestLock);
         request = TakePendingRequest(invokeId, false);
         // An answer taken from the map before the removal was parked under the same lock.
-        m_waitList.DiscardParkedResponse(invokeId);
+        parked = m_waitList.DiscardParkedResponse(invokeId);
     }
+    // Taken and dropped whole: the provider was terminated, which ended its connection.
+    if (!request && !parked)
+        return FailureCause::ConnectionLost;
+    if (!request)
+        return parked->NotTakenCause();
     // The state goes back with the request lock left: observers run here.
-    if (!request || !m_status)
-        return;
-    const EDTMState state = m_status->GetState();
-    if (request->GetKind() == RequestKind::ConnectKind && state == EDTMState::GoingOnline)
-        SetCommunicationSet();
-    if (request->GetKind() == RequestKind::DisconnectKind && state == EDTMState::GoingOffline)
-        SetOnline();
+    if (m_status) {
+        const EDTMState state = m_status->GetState();
+        if (request->GetKind() == RequestKind::ConnectKind && state == EDTMState::GoingOnline)
+            SetCommunicationSet();
+        if (request->GetKind() == RequestKind::DisconnectKind && state == EDTMState::GoingOffline)
+            SetOnline();
+    }
+    return request->NotTakenCause();
 }
 
 // ---- optimisation ----

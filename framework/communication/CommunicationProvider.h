@@ -7,7 +7,10 @@
 // in which each sending thread waits for the answer to its own invoke id. It
 // also owns the device-access mutex, the connection state with the frame's
 // communication reference and FDT version, and mirrors every change of the
-// connection into the DTM state. Once terminated or being destroyed it takes
+// connection into the DTM state. A request the frame does not take is
+// judged only once the frame's notifications sent before that answer are
+// handled: an abort of the connection on its way then decides it, never the
+// state read back later. Once terminated or being destroyed it takes
 // no answer any more; destruction wakes the waiting callers (WaitStopped) and
 // returns when every caller has left it. A caller that sends a request and then
 // waits for its answer holds a call (EnterCall) across both, so that the
@@ -15,6 +18,8 @@
 //
 // Threads: requests and waits run on the DTM's worker threads, never on the communication
 // thread; the Handle operations run on it, HandleTransactionResponse on the frame's thread.
+// A request the frame did not take waits, holding no lock, until the
+// communication thread has handled what the frame told before.
 // Locks, taken only in this order when nested:
 //   m_providerLock  (re-entrant: a state change runs the DTM's observers, which
 //                   call the frame; what they call back on this thread must not
@@ -102,7 +107,14 @@ public:
                                        const std::wstring& response);
 
     // Requests: success means the frame accepted; the answer is awaited with
-    // WaitForResponse under the same invoke id.
+    // WaitForResponse under the same invoke id. A request the frame refused
+    // (567) or whose call failed (549) is heard after every notification the
+    // frame made before it: when an end of the connection it was for came
+    // first (the frame's or the DTM's abort, a disconnect, the release's cut,
+    // a termination), it fails with 578 carrying that end's cause for a
+    // request that never went out (the connection lost, or released). A
+    // transaction the DTM's own checks refuse while no connection stands
+    // carries the connection lost.
     virtual void Abort(const std::wstring& abortDocument);
     virtual void ConnectRequest(const std::wstring& invokeId, const std::wstring& protocolId,
                                 const std::wstring& request);
@@ -177,18 +189,35 @@ private:
         ZELMAR_REQUIRES(m_providerLock) ZELMAR_EXCLUDES(m_requestLock);
     void CompleteAnsweredRequest(std::unique_ptr<_PendingRequest> request, const std::wstring& response)
         ZELMAR_REQUIRES(m_providerLock) ZELMAR_EXCLUDES(m_requestLock);
-    // Removes the request and drops its parked answer at once, then rolls the
-    // state back that the request had moved.
-    void ForgetRequest(const std::wstring& invokeId) ZELMAR_REQUIRES(m_providerLock)
+    // Removes the request and drops its parked answer or abort at once, then
+    // rolls the state back that the request had moved. Returns why nothing
+    // went out, should the frame not have taken it, as the end of its
+    // connection decided (also a termination that dropped it); None while
+    // its connection stands.
+    FailureCause ForgetRequest(const std::wstring& invokeId) ZELMAR_REQUIRES(m_providerLock)
         ZELMAR_EXCLUDES(m_requestLock);
     void FailIfCutShort(const wchar_t* location) ZELMAR_REQUIRES(m_providerLock);
-    // Why a pending request of a kind ends when its wait is cut, as the cut decides it.
-    using AbortCauseOf = FailureCause (*)(RequestKind kind);
+    // Fails for a request that never went out, with the cause that kept it.
+    [[noreturn]] static void FailNotSent(const wchar_t* location, WORD code, FailureCause cause);
+    // Returns once the notifications the frame made before this call are
+    // handled; at once on the communication thread, which handled them.
+    void HearWhatWasToldBefore();
+    // Why a pending request of a kind ends when its wait is cut, as the cut
+    // decides it: for a request the frame took, and for one it then says it
+    // did not take.
+    struct EndCauses {
+        FailureCause taken;
+        FailureCause notTaken;
+    };
+    using AbortCauseOf = EndCauses (*)(RequestKind kind);
     // The frame's or the DTM's abort of the connection.
-    static FailureCause ConnectionAbort(RequestKind kind);
+    static EndCauses ConnectionAbort(RequestKind kind);
     // The release's cut of the device work in hand.
-    static FailureCause ReleaseCut(RequestKind kind);
+    static EndCauses ReleaseCut(RequestKind kind);
     void AbortPendingRequests(AbortCauseOf causeOf) ZELMAR_EXCLUDES(m_requestLock);
+    // The connection ended without taking the pending requests (a disconnect):
+    // a refusal heard for one of them later found no connection.
+    void MarkPendingRequestsEnded() ZELMAR_EXCLUDES(m_requestLock);
     void ClearPendingRequests() ZELMAR_EXCLUDES(m_requestLock);
     bool IsKeptRequest(const std::wstring& invokeId);
     void AbortConnection(AbortCauseOf causeOf);

@@ -28,17 +28,27 @@ public:
         m_aborted = false;
         m_completed = true;
     }
-    // Ended before its answer came, for `cause`, as the end decided it: the
-    // connection's abort, or the release's cut.
-    void MarkAborted(FailureCause cause) {
+    // Ended before its answer came, as the end decided it (the connection's
+    // abort, or the release's cut): `cause` for a request the frame took,
+    // `notTaken` for one the frame then says it did not take.
+    void MarkAborted(FailureCause cause, FailureCause notTaken) {
+        MarkConnectionEnded(notTaken);
         m_response.clear();
         m_aborted = true;
         m_abortCause = cause;
         m_completed = true;
     }
-    // Flags and kind as after default construction; the texts stay.
+    // The connection it was sent on ended: `notTaken` tells why nothing went
+    // out should the frame say it did not take it. The first end counts.
+    void MarkConnectionEnded(FailureCause notTaken) {
+        if (m_notTakenCause == FailureCause::None)
+            m_notTakenCause = notTaken;
+    }
+    // Flags, causes and kind as after default construction; the texts stay.
     void Reset() {
         m_aborted = false;
+        m_abortCause = FailureCause::None;
+        m_notTakenCause = FailureCause::None;
         m_completed = false;
         m_kind = RequestKind::AnyKind;
         m_keep = false;
@@ -61,6 +71,9 @@ public:
     bool IsAborted() const { return m_aborted; }
     // Why it was aborted; None unless it was.
     FailureCause AbortCause() const { return m_aborted ? m_abortCause : FailureCause::None; }
+    // Why nothing went out if the frame did not take it, as the end of its
+    // connection decided; None while its connection stands.
+    FailureCause NotTakenCause() const { return m_notTakenCause; }
     bool IsCompleted() const { return m_completed; }
     bool IsKept() const { return m_keep; }
     RequestKind GetKind() const { return m_kind; }
@@ -74,6 +87,7 @@ private:
     std::wstring m_invokeId;
     bool m_aborted = false;
     FailureCause m_abortCause = FailureCause::None;
+    FailureCause m_notTakenCause = FailureCause::None;
     bool m_completed = false;
     RequestKind m_kind = RequestKind::AnyKind;
     bool m_keep = false;

@@ -84,11 +84,13 @@ bool CResponseWaitList::Complete(std::unique_ptr<_PendingRequest> record) {
     return true;
 }
 
-void CResponseWaitList::DiscardParkedResponse(const std::wstring& invokeId) {
+std::optional<_PendingRequest> CResponseWaitList::DiscardParkedResponse(const std::wstring& invokeId) {
     MutexLock lock(m_lock);
     _PendingRequest filter;
     filter.SetFilter(invokeId);
-    TakeParkedResponse(filter);
+    if (!TakeParkedResponse(filter))
+        return std::nullopt;
+    return filter;
 }
 
 void CResponseWaitList::Clear() {

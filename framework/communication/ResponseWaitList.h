@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum class WaitResult : std::int32_t {
@@ -42,7 +43,8 @@ public:
     WaitResult Wait(_PendingRequest& filter, DWORD timeoutMs);
     // False when the record was discarded (null, or the list is disabled).
     bool Complete(std::unique_ptr<_PendingRequest> record);
-    void DiscardParkedResponse(const std::wstring& invokeId);
+    // Drops the record parked for the invoke id and returns it; none when none is parked.
+    std::optional<_PendingRequest> DiscardParkedResponse(const std::wstring& invokeId);
     void Clear();
 
 private:

@@ -12,6 +12,7 @@
 #include "framework/foundation/XMLLoader.h"
 #include "platform/fdt/FdtProtocols.h"
 #include "platform/system/Clock.h"
+#include "platform/threading/Messages.h"
 #include "platform/threading/Thread.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -23,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -43,6 +45,47 @@ template <class Call> std::pair<int, std::wstring> FailureOf(Call call) {
     }
     return {0, L"no failure"};
 }
+
+// The DTM's provider, which can hold the frame's next abort on its
+// communication thread as that thread busy with other work would: the abort
+// has reached the DTM and is not heard yet. It is heard once more work comes
+// to that thread, or once the test lets it go.
+class AbortHoldingProvider final : public CCommunicationProvider {
+public:
+    struct Hold {
+        std::future<void> held;  // the abort waits on the communication thread
+        std::future<void> heard; // the abort was handled
+    };
+    Hold HoldNextAbort() {
+        std::lock_guard lock(m_lock);
+        m_held = std::make_shared<std::promise<void>>();
+        m_heard = std::make_shared<std::promise<void>>();
+        return {m_held->get_future(), m_heard->get_future()};
+    }
+    // Lets a held abort be heard.
+    void LetAbortGo() { PostThreadMessage(GetThreadId(), WM_NULL, 0, 0); }
+
+    void HandleAbort(const std::wstring& communicationReference) override {
+        std::shared_ptr<std::promise<void>> held, heard;
+        {
+            std::lock_guard lock(m_lock);
+            held = std::exchange(m_held, nullptr);
+            heard = std::exchange(m_heard, nullptr);
+        }
+        if (held) {
+            held->set_value();
+            // Serves nothing: it only returns once other work waits for this thread.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+        }
+        CCommunicationProvider::HandleAbort(communicationReference);
+        if (heard)
+            heard->set_value();
+    }
+
+private:
+    std::mutex m_lock;
+    std::shared_ptr<std::promise<void>> m_held, m_heard;
+};
 
 class HartAccessEndToEnd : public ::testing::Test {
 protected:
@@ -87,7 +130,7 @@ protected:
     fixtures::SimulatedTransmitter m_transmitter;
     fixtures::SimulatedFrame m_frame{m_transmitter};
     test::RecordingDTMStatus m_status;
-    CCommunicationProvider m_provider;
+    AbortHoldingProvider m_provider;
     CHartAccessSynchron m_access;
 };
 
@@ -290,6 +333,87 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
     // Nothing was left pending: the connection still works.
     HARTResponseStatus status;
     EXPECT_FALSE(m_access.DataExchange(0, status, L"").empty());
+}
+
+// A request the frame declines on a connection that ended fails with that
+// end's cause, however late the DTM hears of the end: the frame's abort
+// still on its way to the DTM, a disconnect or a termination while the frame
+// had the request are the connection lost, the release's cut then is
+// released. Only a decline on a connection that nothing ended is the frame's
+// refusal. Nothing reached the device, and it is checked again before
+// anything else goes to it.
+TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnectionThatCameFirst) {
+    enum class End { AbortOnItsWay, Disconnect, Termination, ReleaseCut, None };
+    const struct {
+        const char* name;
+        End end;
+        int code;
+        FailureCause cause;
+    } cases[] = {
+        {"the frame's abort is on its way to the DTM", End::AbortOnItsWay, 578, FailureCause::ConnectionLost},
+        {"a disconnect while the frame has the request", End::Disconnect, 578, FailureCause::ConnectionLost},
+        {"the DTM terminated while the frame has the request", End::Termination, 578,
+         FailureCause::ConnectionLost},
+        {"the release cut the work while the frame has the request", End::ReleaseCut, 578,
+         FailureCause::Released},
+        {"the frame declines on the connection it holds", End::None, 583, FailureCause::FrameRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        const std::uint32_t connection = m_access.CurrentConnection();
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        std::optional<AbortHoldingProvider::Hold> hold;
+        switch (c.end) {
+        case End::AbortOnItsWay:
+            // The frame ends the connection and tells the DTM; its thread
+            // then takes the next request while the DTM has not heard yet.
+            hold = m_provider.HoldNextAbort();
+            m_frame.AbortConnection();
+            hold->held.wait();
+            ASSERT_EQ(m_access.CurrentConnection(), connection) << "the DTM has not heard of the abort";
+            break;
+        case End::Disconnect:
+            // The frame serves the DTM's disconnect beside before it looks at the request.
+            m_frame.SetRequestHook([&] {
+                const HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+                auto disconnect = std::async(std::launch::async, [&] {
+                    m_access.Disconnect();
+                    SetEvent(done);
+                });
+                while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+                    MSG message;
+                    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                        DispatchMessage(&message);
+                }
+                disconnect.get();
+                CloseHandle(done);
+            });
+            break;
+        case End::Termination:
+            m_frame.SetRequestHook([&] { m_provider.Terminate(); });
+            break;
+        case End::ReleaseCut:
+            m_frame.SetRequestHook([&] { m_provider.CutShort(); });
+            break;
+        case End::None:
+            m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Refuse);
+            break;
+        }
+        const CBaseException failure = FailedExchangeOnWorker(17).get();
+        m_frame.SetRequestHook(nullptr);
+        if (hold) {
+            m_provider.LetAbortGo();
+            hold->heard.wait();
+        }
+        EXPECT_EQ(failure.GetCode(), c.code) << failure.GetDetails();
+        EXPECT_EQ(CauseOf(failure), c.cause) << static_cast<int>(CauseOf(failure));
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reached the device";
+        EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        EXPECT_EQ(m_access.CurrentConnection() == connection, c.end == End::None);
+        // The cut and the termination last until the communication is set up again.
+        m_provider.Initialize(&m_status, nullptr);
+    }
 }
 
 TEST_F(HartAccessEndToEnd, ACommunicationErrorAnswerFailsWith563CarryingTheAnswer) {

@@ -180,6 +180,36 @@ TEST_F(CommunicationProviderTest, GuardsBeforeTheFrameIsCalled) {
     EXPECT_EQ(CodeOf([&] { m_provider.Abort(L"<a/>"); }), 528);
 }
 
+// A transaction the DTM's own checks refuse went nowhere. While no
+// connection stands (none made yet, aborted, terminated) the refusal says
+// there was none to send on, whichever check met it first; on a standing
+// connection the check keeps its own reason.
+TEST_F(CommunicationProviderTest, ATransactionRefusedWhileNoConnectionStandsFoundNone) {
+    const auto refused = [&] {
+        return test::CaughtFrom([&] { m_provider.TransactionRequest(L"t", L"<r/>", false); });
+    };
+    CBaseException failure = refused();
+    EXPECT_EQ(failure.GetCode(), 546);
+    EXPECT_EQ(failure.GetCause(), FailureCause::ConnectionLost);
+
+    ConnectWith(L"<FDT><R communicationReference='a'/></FDT>");
+    m_status.Refuse(EDTMCondition::IFdtCommunication_TransactionRequest);
+    failure = refused();
+    EXPECT_EQ(failure.GetCode(), 525);
+    EXPECT_EQ(failure.GetCause(), FailureCause::None);
+
+    m_provider.NotifyAbort(L"a");
+    failure = refused();
+    EXPECT_EQ(failure.GetCode(), 525);
+    EXPECT_EQ(failure.GetCause(), FailureCause::ConnectionLost);
+
+    m_provider.Terminate();
+    failure = refused();
+    EXPECT_EQ(failure.GetCode(), 528);
+    EXPECT_EQ(failure.GetCause(), FailureCause::ConnectionLost);
+    EXPECT_EQ(m_frame.Calls().size(), 1u) << "only the connect reached the frame";
+}
+
 constexpr const wchar_t* kTransactionAnswer = L"<FDT><DataExchangeResponse/></FDT>";
 
 // Sends a transaction and waits for its answer.

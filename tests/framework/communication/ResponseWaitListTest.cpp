@@ -56,13 +56,17 @@ TEST(PendingRequestTest, MatchesByInvokeIdOrKindOrEmptyFilter) {
 TEST(PendingRequestTest, AbortEmptiesTheResponseAndResetKeepsTexts) {
     _PendingRequest record(RequestKind::TransactionKind, L"id", L"<r/>", true);
     record.SetResponse(L"<answer/>");
-    record.MarkAborted(FailureCause::ConnectionAborted);
+    // A disconnect marked its connection ended first: that end counts for a request not taken.
+    record.MarkConnectionEnded(FailureCause::ConnectionLost);
+    record.MarkAborted(FailureCause::ReleasedOnItsWay, FailureCause::Released);
     EXPECT_TRUE(record.IsAborted());
-    EXPECT_EQ(record.AbortCause(), FailureCause::ConnectionAborted);
+    EXPECT_EQ(record.AbortCause(), FailureCause::ReleasedOnItsWay);
+    EXPECT_EQ(record.NotTakenCause(), FailureCause::ConnectionLost);
     EXPECT_TRUE(record.IsCompleted());
     EXPECT_EQ(record.GetResponse(), L"");
     record.Reset();
     EXPECT_FALSE(record.IsAborted() || record.IsCompleted() || record.IsKept());
+    EXPECT_EQ(record.NotTakenCause(), FailureCause::None);
     EXPECT_EQ(record.GetKind(), RequestKind::AnyKind);
     EXPECT_EQ(record.GetInvokeId(), L"id");
     EXPECT_EQ(record.GetRequest(), L"<r/>");
@@ -178,7 +182,10 @@ TEST(ResponseWaitListTest, DiscardAndClearDropParkedAnswers) {
     CResponseWaitList list;
     list.Complete(Answer(L"a", L"1"));
     list.Complete(Answer(L"b", L"2"));
-    list.DiscardParkedResponse(L"a");
+    const auto discarded = list.DiscardParkedResponse(L"a");
+    ASSERT_TRUE(discarded.has_value());
+    EXPECT_EQ(discarded->GetResponse(), L"1");
+    EXPECT_FALSE(list.DiscardParkedResponse(L"a").has_value());
     auto a = Filter(L"a");
     EXPECT_EQ(list.Wait(a, 0), WaitResult::WaitTimedOut);
     list.Clear();
