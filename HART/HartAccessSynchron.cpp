@@ -158,12 +158,14 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         const std::wstring invokeId = CIdGenerator::GetGuidString();
         const std::uint32_t connection = CurrentConnection();
         try {
-            provider.TransactionRequest(invokeId, request, false);
-        } catch (...) {
-            // A frame that does not take the request may have ended the
-            // connection before it says so: the device there is checked again.
-            ForgetConfirmation(connection);
-            ThrowNotTaken(kFunction);
+            try {
+                provider.TransactionRequest(invokeId, request, false);
+            } catch (...) {
+                ThrowNotTaken(kFunction);
+            }
+        } catch (const CBaseException& failure) {
+            NothingWentOut(connection, failure);
+            throw;
         }
         const std::wstring response = AwaitResponse(kFunction, invokeId, m_transactionTimeout);
         std::optional<CHartXMLExtractor> answer;
@@ -172,7 +174,7 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         } catch (const CBaseException& failure) {
             // The frame says it put nothing on the wire: as for a request it did not take.
             if (TraitsOf(CauseOf(failure)).notSent)
-                ForgetConfirmation(connection);
+                NothingWentOut(connection, failure);
             throw;
         }
         status = answer->GetResponseStatus();
@@ -194,7 +196,11 @@ void CHartAccessSynchron::RequireConfirmedDevice(const wchar_t* function) {
                          L"The device was not checked on this connection.");
 }
 
-void CHartAccessSynchron::ForgetConfirmation(std::uint32_t connection) {
+void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseException& failure) {
+    // The frame's refusal on the connection it holds leaves the device there
+    // as checked: only a new connection can reach another one.
+    if (CauseOf(failure) == FailureCause::FrameRefused)
+        return;
     std::uint32_t confirmed = connection;
     m_confirmedConnection.compare_exchange_strong(confirmed, 0);
 }

@@ -120,8 +120,10 @@ private:
     // connection it was for ended first, or the release cut it), else 583
     // naming the frame's result or refusal (nothing went out).
     [[noreturn]] static void ThrowNotTaken(const wchar_t* function);
-    // The confirmation of the connection goes, unless another one is confirmed by now.
-    void ForgetConfirmation(std::uint32_t connection);
+    // A request on `connection` failed before it went out: unless the frame
+    // refused it on the connection it holds, the connection may have ended
+    // unheard, and its confirmation goes (unless another one is confirmed by now).
+    void NothingWentOut(std::uint32_t connection, const CBaseException& failure);
     SchemaVersion GetInstalledSchemaVersion();
     // Waits for the answer to the request; 568 when none came.
     std::wstring AwaitResponse(const wchar_t* function, const std::wstring& invokeId, DWORD timeoutMs);

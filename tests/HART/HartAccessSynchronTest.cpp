@@ -319,12 +319,11 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
         m_frame.Script(FrameRequest::Transaction, c.behaviour, c.failure);
         EXPECT_EQ(ExchangeOnWorker(17).get(), c.notTaken);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
-        // The frame may have ended the connection without having said so yet:
-        // the device there is checked again before anything else goes to it.
-        EXPECT_FALSE(m_access.IsIdentityConfirmed());
-        EXPECT_EQ(ExchangeOnWorker(17).get().first, ErrorCode::kDeviceNotChecked);
+        // The frame refused it on the connection it holds: only a new
+        // connection reaches another device, so the next request goes out.
+        EXPECT_TRUE(m_access.IsIdentityConfirmed());
         EXPECT_EQ(m_access.CurrentConnection(), connection);
-        ASSERT_TRUE(m_access.ConfirmIdentity(connection));
+        EXPECT_EQ(ExchangeOnWorker(17).get().first, 0);
         m_frame.Script(FrameRequest::Disconnect, c.behaviour, c.failure);
         EXPECT_EQ(FailureOf([&] { m_access.Disconnect(); }), c.expected);
         EXPECT_EQ(m_status.GetState(), EDTMState::Online);
@@ -340,8 +339,8 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
 // still on its way to the DTM, a disconnect or a termination while the frame
 // had the request are the connection lost, the release's cut then is
 // released. Only a decline on a connection that nothing ended is the frame's
-// refusal. Nothing reached the device, and it is checked again before
-// anything else goes to it.
+// refusal, which leaves the device there checked. Nothing reached the
+// device; after an end it is checked again before anything else goes to it.
 TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnectionThatCameFirst) {
     enum class End { AbortOnItsWay, Disconnect, Termination, ReleaseCut, None };
     const struct {
@@ -409,7 +408,7 @@ TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnection
         EXPECT_EQ(failure.GetCode(), c.code) << failure.GetDetails();
         EXPECT_EQ(CauseOf(failure), c.cause) << static_cast<int>(CauseOf(failure));
         EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reached the device";
-        EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        EXPECT_EQ(m_access.IsIdentityConfirmed(), c.end == End::None);
         EXPECT_EQ(m_access.CurrentConnection() == connection, c.end == End::None);
         // The cut and the termination last until the communication is set up again.
         m_provider.Initialize(&m_status, nullptr);
@@ -677,11 +676,11 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
         {"the DTM's time-out ends the wait", FrameBehaviour::NeverAnswer, L"", FailureCause::NoAnswer, true},
         {"the frame put nothing on the wire: it has no connection", FrameBehaviour::CommunicationError,
          L"noConnection", FailureCause::ConnectionLost, false},
-        {"the frame is busy", FrameBehaviour::CommunicationError, L"busy", FailureCause::FrameRefused, false},
+        {"the frame is busy", FrameBehaviour::CommunicationError, L"busy", FailureCause::FrameRefused, true},
         {"the frame names an error that says nothing of the request", FrameBehaviour::CommunicationError,
          L"unknownError", FailureCause::AnswerLost, true},
         {"the frame refuses the request on the connection it holds", FrameBehaviour::Refuse, L"",
-         FailureCause::FrameRefused, false},
+         FailureCause::FrameRefused, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
