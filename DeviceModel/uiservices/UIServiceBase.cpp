@@ -159,8 +159,6 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         const std::wstring oldText = parameter->GetEngineeringValue();
         if (parameter->SetFromEngineeringValue(value, errorText)) {
             errorText.clear();
-            // Typed: no longer what the device answered, whichever set is selected now.
-            parameter->SetAnsweredOn(0);
             // A stored data set's entry is recorded by the apply that stores it, as stored.
             if (dataSet->IsOnline())
                 KeepAuditEvent(*parameter, oldText);

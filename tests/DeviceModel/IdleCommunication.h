@@ -22,7 +22,6 @@ public:
     void ReadValues(const std::vector<std::int32_t>&) override {}
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
-    void SetReplyListener(IReplyListener*) override {}
 };
 
 } // namespace test
