@@ -536,6 +536,10 @@ std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>&
     return m_workerQueue.CountIf(predicate);
 }
 
+bool CDTMCoreImpl::IsInHand(Threading::CPredicateBase<CommandRequest>& predicate) {
+    return m_workerQueue.InHandMatches(predicate);
+}
+
 namespace {
 
 class OfflineWork final : public Threading::CPredicateBase<CommandRequest> {

@@ -100,6 +100,8 @@ public:
     bool PushWrite(std::unique_ptr<CommandRequest>&& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    // Whether the predicate matches the request the worker holds now.
+    bool IsInHand(Threading::CPredicateBase<CommandRequest>& predicate);
     // At the front, but behind the stored data set's work already queued,
     // which needs no device and was asked for first.
     bool PushFrontBehindOfflineWork(std::unique_ptr<CommandRequest>&& request);

@@ -167,10 +167,13 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
             m_core.RemoveQueued(queued);
         m_core.ResetReadOptimizer();
         // A write that names no view (edit action 5) may be the view's: one
-        // left queued keeps the cancel from being done.
+        // left queued keeps the cancel from being done. So does a write of
+        // the view on its way, which no cancel stops.
         CManageEditSessionPredicate unnamed(CEditSessions::kWrite, L"", false);
         if (editAction == CEditSessions::kWrite && allViews != VARIANT_TRUE && !view.empty() &&
-            m_core.CountQueued(unnamed) > 0)
+            (m_core.CountQueued(unnamed) > 0 || m_core.IsInHand(unnamed)))
+            allRemoved = false;
+        if (editAction == CEditSessions::kWrite && m_core.IsInHand(queued))
             allRemoved = false;
     }
     if (done)

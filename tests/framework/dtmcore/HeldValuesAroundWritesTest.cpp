@@ -446,12 +446,7 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnI
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
     const std::size_t before = OutcomesSoFar();
-    Before(kReadRangeValues, [&] {
-        Type(kLowerRange, L"5");
-        VARIANT_BOOL done = VARIANT_FALSE;
-        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
-        EXPECT_EQ(done, VARIANT_TRUE);
-    });
+    Before(kReadRangeValues, [&] { TypeAndCancel(kLowerRange, L"5", true); });
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 2).size(), 2u);
     EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos);
@@ -684,7 +679,7 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
                 const bool askedDuringTheRetry = meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry ||
                                                  meanwhile == Meanwhile::RefusedDuringTheRetry;
                 if (reply == 1 && meanwhile == Meanwhile::Cancelled)
-                    TypeAndCancel(id, typed.c_str());
+                    TypeAndCancel(id, typed.c_str(), true);
                 else if (reply == 1 && meanwhile == Meanwhile::Refused)
                     TypeRefused(id, typed.c_str());
                 else if (reply == 1 && askedDuringTheRetry)
@@ -699,7 +694,7 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
                                    meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)) {
                     VARIANT_BOOL done = VARIANT_FALSE;
                     EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
-                    EXPECT_EQ(done, VARIANT_TRUE) << "the other value's write waited in the queue";
+                    EXPECT_EQ(done, VARIANT_FALSE) << "the written value's write is on its way";
                 }
             });
         Edit(c.written.id, Typed(first).c_str());
@@ -930,10 +925,10 @@ TEST_F(HeldValuesAroundWrites, AnEditGivenUpKeepsNoReplyOut) {
         const std::size_t reads = Sent(kReadRangeValues);
         if (c.rangeWrite) {
             m_transmitter.AnswerResponseCodeTo(kWriteRange, fixtures::kRcTooLarge, 1);
-            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75", true); });
             Edit(kLowerRange, L"20");
         } else {
-            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75", false); });
             Read(kDamping, L"v1");
         }
         ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
@@ -1123,7 +1118,7 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAWritesAnswerIsLostBlocksNoRe
     WaitUntilSettled();
     ASSERT_NE(m_transmitter.FloatValue("lowerRange_value"), 20.0f);
     m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
-    Before(kWriteRange, [&] { TypeAndCancel(kLowerRange, L"7"); });
+    Before(kWriteRange, [&] { TypeAndCancel(kLowerRange, L"7", true); });
     const std::size_t reads = Sent(kReadRangeValues);
     const std::size_t before = OutcomesSoFar();
     Edit(kLowerRange, L"20");
@@ -1176,6 +1171,38 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
         EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(upper));
         EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 5, sent[0].end()), fixtures::FloatBytes(lower));
     }
+}
+
+// A cancel for a view is done only when it took every write of that view
+// off the queue: not while the view's write is on its way, which is then
+// told done; the view's write queued behind it ends as cancelled. A cancel
+// for another view is done.
+TEST_F(HeldValuesAroundWrites, ACancelIsNotDoneWhileTheViewsWriteIsOnItsWay) {
+    const auto cancel = [&](const wchar_t* view) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(view).Get(), VARIANT_FALSE, &done), S_OK);
+        return std::wstring(done == VARIANT_TRUE ? L"done" : L"not done");
+    };
+    std::wstring ownView;
+    std::wstring otherView;
+    Before(kWriteDamping, [&] {
+        Accept(kDamping, L"5.5");
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(L"uiA").Get(), kDamping, 0, 0), S_OK);
+        ownView = cancel(L"uiA");
+        otherView = cancel(L"uiB");
+    });
+    const std::size_t before = OutcomesSoFar();
+    OnFrame([&] {
+        Accept(kDamping, L"4.5");
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(L"uiA").Get(), kDamping, 0, 0), S_OK);
+    });
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_NE(WriteFailure(kDamping).find(L"notSent=\"cancelled\""), std::wstring::npos);
+    EXPECT_EQ(ownView, L"not done");
+    EXPECT_EQ(otherView, L"done");
+    WaitUntilSettled();
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 4.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 4.5);
 }
 
 } // namespace
