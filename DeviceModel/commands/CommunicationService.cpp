@@ -336,11 +336,14 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
 }
 
 bool CCommunicationService::IsWrittenToDevice(std::int32_t parameterId) {
-    IVirtualMemory& dataSet = CurrentDataSet();
-    if (!dataSet.HasParameter(parameterId) || !m_selector || !m_selector->HasWriteCommand(parameterId))
+    if (!m_parameters || !m_selector || !m_selector->HasWriteCommand(parameterId))
         return false;
-    const CPrimitiveParameter* parameter = dataSet.GetPrimitiveParameter(parameterId);
-    return IsWritten(*parameter);
+    // The online set's parameter, whichever set the worker has selected now.
+    CAutoLock values(m_parameters->GetCriticalSection());
+    IVirtualMemory* online = m_parameters->GetMemory(COnlineValueLedger::kOnlineDataSet);
+    if (!online || !online->HasParameter(parameterId))
+        return false;
+    return IsWritten(*online->GetPrimitiveParameter(parameterId));
 }
 
 std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std::int32_t parameterId) {

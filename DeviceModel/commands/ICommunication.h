@@ -41,8 +41,10 @@ public:
     // The other values that the command writing the parameter carries and
     // that a command reads: empty when no command writes it.
     virtual std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) = 0;
-    // Whether a write of the parameter goes to the device: false for one
+    // Whether a write of the online value goes to the device: false for one
     // only read (its identification), hidden, or without a write command.
+    // Any thread: it asks the online set (whichever set is current) under
+    // the parameters' lock, and the command table fixed at start-up.
     virtual bool IsWrittenToDevice(std::int32_t parameterId) = 0;
     // Reads the values, each command that carries some of them once; throws
     // CBaseException for a failure.

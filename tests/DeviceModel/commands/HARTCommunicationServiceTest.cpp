@@ -476,6 +476,21 @@ TEST_F(HartServiceEndToEnd, EveryTryOfABusyCommandSendsTheFirstTrysBytes) {
     m_link.m_transmitter.SetValue("polling_address", {0});
 }
 
+// Whether a write of an online value goes to the device is asked of the
+// online set, whichever set the worker has selected (an upload selects the
+// stored one), and may be asked on any thread.
+TEST_F(HartServiceEndToEnd, AValueIsWrittenToTheDeviceAsTheOnlineSetHasItWhicheverSetIsCurrent) {
+    m_device.m_offline.GetPrimitiveParameter(test::kPollingAddress)->SetVisible(false);
+    m_device.m_parameters.SelectById(1);
+    bool written = false;
+    std::thread frame([&] { written = Service().IsWrittenToDevice(test::kPollingAddress); });
+    frame.join();
+    EXPECT_TRUE(written);
+    m_device.m_parameters.SelectById(2);
+    P(test::kPollingAddress).SetVisible(false);
+    EXPECT_FALSE(Service().IsWrittenToDevice(test::kPollingAddress));
+}
+
 TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {
     ScopedClock clock(m_clock);
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
