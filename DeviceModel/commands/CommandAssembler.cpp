@@ -26,12 +26,11 @@ CTransaction* CCommandAssembler::GetTransaction(const CCommandIdentifier& identi
     return command ? command->GetTransaction(identifier.GetTransactionNumber()) : nullptr;
 }
 
-std::wstring CCommandAssembler::AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber,
-                                                const CommunicationRequest::Values* sent) {
+std::wstring CCommandAssembler::AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber) {
     const CTransaction* transaction = GetTransaction(CCommandIdentifier(commandNumber, transactionNumber));
     if (!transaction || transaction->GetRequestItems().empty())
         return {};
-    const std::vector<BYTE> request = m_dataAssembler->Assemble(transaction->GetRequestItems(), sent);
+    const std::vector<BYTE> request = m_dataAssembler->Assemble(transaction->GetRequestItems());
     if (request.empty())
         return {};
     return CConversions::to_string(request.data(), static_cast<ULONG>(request.size()));

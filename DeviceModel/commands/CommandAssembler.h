@@ -41,18 +41,13 @@ public:
     // Null when the command or its transaction is unknown.
     CTransaction* GetTransaction(const CCommandIdentifier& identifier) const;
 
-    // Empty text for an unknown command, transaction or empty request; the
-    // values of `sent` go out in place of the data set's.
-    std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber,
-                                 const CommunicationRequest::Values* sent = nullptr);
+    // Empty text for an unknown command, transaction or empty request.
+    std::wstring AssembleRequest(std::int32_t commandNumber, std::int32_t transactionNumber);
     // Nothing happens for an unknown transaction or one without reply items;
     // see CCommandDataDisassembler for replies that do not fit and for the
     // stamp of the work the reply serves.
     void DisassembleResponse(const CCommandIdentifier& identifier, std::span<const std::uint8_t> reply,
                              std::optional<EditStamp> askedAt = std::nullopt);
-    // Hears every value a reply carries for the online data set; null for none.
-    void SetReplyListener(IReplyListener* listener) { m_dataDisassembler->SetListener(listener); }
-
     // Marks the reply parameters unavailable and tells their controls (notification 100).
     void InvalidateResponse(const CCommandIdentifier& identifier);
 

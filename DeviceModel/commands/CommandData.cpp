@@ -6,7 +6,6 @@
 
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
-#include "DeviceModel/commands/IReplyListener.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -109,10 +108,21 @@ CPrimitiveParameter& CCommandDataBase::ResolveItem(IVirtualMemory& dataSet,
     return *primitive;
 }
 
-std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& items,
-                                                  const CommunicationRequest::Values* sent) {
+std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& items) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
+    COnlineValueLedger* ledger = dataSet.IsOnline() ? &m_parameters->GetOnlineValueLedger() : nullptr;
+    const auto carried = [&](CPrimitiveParameter& parameter) {
+        if (!ledger)
+            return CopyValue(parameter);
+        std::vector<BYTE> bytes = ledger->Carries(parameter.GetId()).bytes;
+        if (bytes.size() != ValueSize(parameter))
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidArgument,
+                                 SafeFormat(L"Parameter %d carries %u bytes into a field of %u",
+                                            parameter.GetId(), static_cast<std::uint32_t>(bytes.size()),
+                                            ValueSize(parameter)));
+        return bytes;
+    };
     std::vector<BYTE> request;
     request.reserve(100);
     std::vector<BYTE> group;
@@ -129,12 +139,7 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
             continue;
         }
         CPrimitiveParameter& parameter = ResolveItem(dataSet, *item);
-        const auto given =
-            sent ? sent->find(parameter.GetId()) : CommunicationRequest::Values::const_iterator();
-        const std::vector<BYTE> value =
-            sent && given != sent->end() && given->second.size() == ValueSize(parameter)
-                ? given->second
-                : CopyValue(parameter);
+        const std::vector<BYTE> value = carried(parameter);
         const std::uint32_t mask = item->GetBitMask();
         if (mask == 0) {
             flush();
@@ -168,9 +173,8 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
                                            std::optional<EditStamp> askedAt) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
-    const bool online = dataSet.IsOnline();
-    const EditStamp asked = askedAt.value_or(CEditStamps::Now());
-    const std::uint32_t answeredOn = m_service ? m_service->CurrentConnection() : 0;
+    COnlineValueLedger* ledger = dataSet.IsOnline() ? &m_parameters->GetOnlineValueLedger() : nullptr;
+    const EditStamp asked = askedAt.value_or(COnlineValueLedger::Now());
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;
@@ -186,17 +190,10 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         MarkUnavailable(dataSet, parameter);
     };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
-        // The listener learns what the device holds, and refuses the store
-        // over an edit waiting for its write; an edit accepted since the work
-        // was asked for waits for its own write too.
-        const bool storable = !online || m_parameters->GetEditStamps().MayStore(parameter.GetId(), asked);
-        const bool keptForItsWrite =
-            online && m_listener && !m_listener->DeviceHolds(parameter.GetId(), value, storable);
-        if (keptForItsWrite || !storable)
+        if (ledger && !ledger->Answered(parameter.GetId(), value, asked))
             return;
         parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
-        parameter.SetAnsweredOn(answeredOn);
     };
 
     for (const auto& item : items) {

@@ -4,12 +4,10 @@
 // byte first, so their bytes are reversed on the way. Masked items share one
 // group of bytes with their masked neighbours; an unmasked item, a constant
 // or the end of the list closes a group.
-// CCommandDataAssembler builds request bytes from the current data set;
-// CCommandDataDisassembler writes reply bytes into it. Every reply stores
-// into the online data set under the parameters' edit stamps: a value is
-// stored only if no edit of it was accepted since the work that carries it
-// was first asked for; an edit made meanwhile keeps the set, and its own
-// write sends what was typed.
+// CCommandDataAssembler builds request bytes from the current data set; for
+// the online set, each value as the ledger of its values says the command
+// carries it. CCommandDataDisassembler writes reply bytes into the data set;
+// into the online set each value as the ledger lets the reply store it.
 // Thread: the thread that executes commands; each call holds the data-set
 // lock of the parameter collection while it reads or writes values (lock
 // order: data-set lock, then the read optimizer's lock). Owner: the command
@@ -22,14 +20,13 @@
 
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/commands/Transaction.h"
-#include "DeviceModel/parameters/EditStamps.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "platform/system/Types.h"
 
 class CPrimitiveParameter;
 class ICommonServices;
 class ICommunication;
 class IParameters;
-class IReplyListener;
 class IVirtualMemory;
 
 class CCommandDataBase {
@@ -64,9 +61,9 @@ class CCommandDataAssembler : public CCommandDataBase {
 public:
     using CCommandDataBase::CCommandDataBase;
 
-    // A value of `sent` of the right size goes out in place of the data set's.
-    std::vector<BYTE> Assemble(const CTransaction::Items& items,
-                               const CommunicationRequest::Values* sent = nullptr);
+    // An online value whose carried bytes do not fit its field throws
+    // CBaseException: nothing else goes out in their place.
+    std::vector<BYTE> Assemble(const CTransaction::Items& items);
 };
 
 class CCommandDataDisassembler : public CCommandDataBase {
@@ -76,20 +73,16 @@ public:
         : CCommandDataBase(parameters, commonServices, byteOrder), m_service(service) {}
 
     // Writes the reply into the items' parameters; a value of the online set
-    // only as CEditStamps::MayStore allows for work asked for at `askedAt`
-    // (none: asked for now). The listener hears every value of the online
-    // set the reply carries. A reply shorter than its items writes what it
-    // holds, leaves the parameters past its end as they were but unavailable,
-    // and then throws CBaseException 555.
+    // only as the ledger lets a reply of work asked for at `askedAt` (none:
+    // asked for now) store it, and the ledger hears every such value. A reply
+    // shorter than its items writes what it holds, leaves the parameters past
+    // its end as they were but unavailable, and then throws CBaseException 555.
     void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes,
                      std::optional<EditStamp> askedAt = std::nullopt);
     // Marks the parameters of the items unavailable and tells their controls;
     // indexed items that reach no primitive parameter are skipped.
     void Invalidate(const CTransaction::Items& items);
 
-    void SetListener(IReplyListener* listener) { m_listener = listener; }
-
 private:
-    ICommunication* m_service;            // not owned; reaches the read optimizer
-    IReplyListener* m_listener = nullptr; // not owned; set at start-up
+    ICommunication* m_service; // not owned; reaches the read optimizer
 };

@@ -6,7 +6,6 @@
 
 #include "DeviceModel/commands/Command.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
-#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
@@ -51,18 +50,27 @@ bool Writes(std::int32_t handling) {
     return handling != CPrimitiveParameter::kReadOnly && handling != kHandlingNone;
 }
 
-// The values a write sends, for the lifetime of the write's scope.
-class CSentValues {
+// The set holds the bytes of the write in hand for its pre-write actions,
+// and the write takes them as they leave them, however they end.
+class WriteInHandShown {
 public:
-    CSentValues(const CommunicationRequest::Values*& slot, const CommunicationRequest::Values* values)
-        : m_slot(slot), m_previous(std::exchange(slot, values)) {}
-    ~CSentValues() { m_slot = m_previous; }
-    CSentValues(const CSentValues&) = delete;
-    CSentValues& operator=(const CSentValues&) = delete;
+    explicit WriteInHandShown(COnlineValueLedger* ledger) : m_ledger(ledger) {
+        if (m_ledger)
+            m_ledger->ShowWriteInHand();
+    }
+    ~WriteInHandShown() {
+        try {
+            if (m_ledger)
+                m_ledger->TakeWriteInHand();
+        } catch (...) {
+            // The set keeps what the actions left; the write sends its edit's bytes.
+        }
+    }
+    WriteInHandShown(const WriteInHandShown&) = delete;
+    WriteInHandShown& operator=(const WriteInHandShown&) = delete;
 
 private:
-    const CommunicationRequest::Values*& m_slot;
-    const CommunicationRequest::Values* m_previous;
+    COnlineValueLedger* m_ledger;
 };
 
 // A write of the parameter sends its value; of any other it sends nothing.
@@ -98,22 +106,27 @@ std::wstring CCommunicationService::NameOf(std::int32_t id) const {
     return lookup ? lookup->GetNameForID(id) : std::to_wstring(id);
 }
 
+COnlineValueLedger* CCommunicationService::OnlineLedger() const {
+    return m_parameters ? &m_parameters->GetOnlineValueLedger() : nullptr;
+}
+
 void CCommunicationService::BeginWork(EditStamp askedAt) {
-    m_workAskedAt = m_workDepth++ == 0 ? askedAt : std::min(m_workAskedAt, askedAt);
+    if (COnlineValueLedger* ledger = OnlineLedger())
+        ledger->BeginWork(askedAt);
 }
 
 void CCommunicationService::EndWork() {
-    if (m_workDepth > 0)
-        --m_workDepth;
+    if (COnlineValueLedger* ledger = OnlineLedger())
+        ledger->EndWork();
 }
 
-void CCommunicationService::SetReplyListener(IReplyListener* listener) {
-    if (m_assembler)
-        m_assembler->SetReplyListener(listener);
+EditStamp CCommunicationService::WorkAskedAt() const {
+    COnlineValueLedger* ledger = OnlineLedger();
+    return ledger ? ledger->WorkAskedAt() : COnlineValueLedger::Now();
 }
 
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
-    const CWorkInHand work(this, CEditStamps::Now());
+    const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
     CBaseException error;
     try {
@@ -136,8 +149,12 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
 
 void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reReadRelated) {
     // The related reads serve the write.
-    const CWorkInHand work(this, CEditStamps::Now());
+    const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    // An online write that no edit's write brought in hand writes what the set shows, as its own.
+    COnlineValueLedger* ledger = CurrentDataSet().IsOnline() ? OnlineLedger() : nullptr;
+    const bool ownWrite = ledger && !ledger->HasWriteInHand() &&
+                          ledger->WriteBegan(parameterId, TypedEdit{0, ledger->BytesInSet(parameterId)});
     CBaseException error;
     bool written = false;
     try {
@@ -145,11 +162,15 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
         if (IsWritten(*parameter)) {
             ExecuteWriteCommandWithActions(GetCommandIdentifierForParameterWrite(parameterId));
             written = true;
+            if (ownWrite)
+                ledger->Took(parameterId);
             if (reReadRelated)
                 ReadRelatedParameters(parameterId);
         }
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::WriteParameter", error)
+    if (ownWrite && !written)
+        ledger->Failed(parameterId);
     // The device took the value: a related read that failed since was told
     // as the failed read it is, and the write stays done.
     if (written)
@@ -231,40 +252,71 @@ void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
         ReadParameter(id);
 }
 
-std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) const {
-    if (m_sentValues || !m_engineerEdits || !m_parameters)
-        return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
-                                            m_sentValues);
-    // In one hold: no edit accepted meanwhile goes out with it.
-    CAutoLock values(m_parameters->GetCriticalSection());
-    const CommunicationRequest::Values inPlace = ValuesInPlaceOfEdits(identifier);
-    return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber(),
-                                        inPlace.empty() ? nullptr : &inPlace);
+std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) {
+    ReadWhatTheRequestDoesNotKnow(identifier);
+    return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
 }
 
-CommunicationRequest::Values
-CCommunicationService::ValuesInPlaceOfEdits(const CCommandIdentifier& identifier) const {
-    CommunicationRequest::Values inPlace;
-    const CTransaction* transaction = m_assembler->GetTransaction(identifier);
-    IVirtualMemory& dataSet = CurrentDataSet();
-    if (!transaction || !dataSet.IsOnline())
-        return inPlace;
-    const auto parameterOf = [&](const CTransactionItem& item) -> const CParameterBase* {
-        if (item.GetKind() == ItemParameter)
-            return dataSet.HasParameter(item.GetParameterId()) ? dataSet.GetParameter(item.GetParameterId())
-                                                               : nullptr;
-        if (item.GetKind() == ItemIndexedParameter)
-            return ResolveIndexedParameter(item.GetParameterId(), dataSet, item.GetIndexList());
-        return nullptr;
+std::vector<std::int32_t> CCommunicationService::RequestValueIds(const CTransaction& transaction,
+                                                                 IVirtualMemory& dataSet) const {
+    std::vector<std::int32_t> ids;
+    const auto add = [&](std::int32_t id) {
+        if (std::ranges::find(ids, id) == ids.end())
+            ids.push_back(id);
     };
-    for (const auto& item : transaction->GetRequestItems()) {
-        const CParameterBase* parameter = parameterOf(*item);
-        if (!parameter)
-            continue;
-        if (IEngineerEdits::Bytes bytes = m_engineerEdits->CarriedInPlace(parameter->GetId()); !bytes.empty())
-            inPlace.emplace(parameter->GetId(), std::move(bytes));
+    for (const auto& item : transaction.GetRequestItems()) {
+        if (item->GetKind() == ItemParameter)
+            add(item->GetParameterId());
+        else if (item->GetKind() == ItemIndexedParameter)
+            if (const CParameterBase* indexed =
+                    ResolveIndexedParameter(item->GetParameterId(), dataSet, item->GetIndexList()))
+                add(indexed->GetId());
     }
-    return inPlace;
+    return ids;
+}
+
+void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier) {
+    COnlineValueLedger* ledger = OnlineLedger();
+    const CTransaction* transaction = m_assembler->GetTransaction(identifier);
+    // The reads' own requests carry nothing they would read first.
+    if (!ledger || !transaction || m_readingFirst || !CurrentDataSet().IsOnline())
+        return;
+    const auto unknown = [&](std::int32_t id) {
+        return m_selector->HasReadCommand(id) &&
+               ledger->Carries(id).from == COnlineValueLedger::Carried::From::BeforeEdits;
+    };
+    std::vector<std::int32_t> unread;
+    {
+        CAutoLock values(m_parameters->GetCriticalSection());
+        unread = RequestValueIds(*transaction, CurrentDataSet());
+    }
+    std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
+    if (unread.empty())
+        return;
+    const ScopedValue reading(m_readingFirst, true);
+    // The command fails unsent, for want of these values: that is what the
+    // frame hears, not each read's failure.
+    std::vector<std::wstring> untold;
+    CBaseException failure;
+    try {
+        HoldingFailureMessages(untold, [&] { ReadValues(unread); });
+    }
+    ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadWhatTheRequestDoesNotKnow", failure)
+    if (!failure.HasError() && std::ranges::none_of(unread, unknown))
+        return;
+    for (const std::wstring& message : untold)
+        Log(LogLevel::Error, L"Read before a command failed", message);
+    // Decided here, where the read failed: the command is not sent, for the
+    // read's cause where it sent nothing either or found the device out of
+    // reach, else for want of the values, with the read's reason.
+    const Failure why =
+        failure.HasError() ? NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure))
+                           : Failure{FailureCause::ValuesNotRead, GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
+    if (failure.HasError() && why == FailureOf(failure))
+        throw failure;
+    CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, why.reason);
+    notSent.SetCause(why.cause);
+    throw notSent;
 }
 
 void CCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {
@@ -274,22 +326,23 @@ void CCommunicationService::HandleCommunicationRequest(const CommunicationReques
     case CommunicationRequest::kRead:
         ReadParameter(request->parameterId);
         break;
-    case CommunicationRequest::kWrite: {
-        const CSentValues sending(m_sentValues, &request->values);
+    case CommunicationRequest::kWrite:
         WriteParameter(request->parameterId, true);
         break;
-    }
     default:
         Log(LogLevel::Error, L"Unknown request", L"CCommunicationService::HandleCommunicationRequest");
     }
 }
 
 bool CCommunicationService::IsWrittenToDevice(std::int32_t parameterId) {
-    IVirtualMemory& dataSet = CurrentDataSet();
-    if (!dataSet.HasParameter(parameterId) || !m_selector || !m_selector->HasWriteCommand(parameterId))
+    if (!m_parameters || !m_selector || !m_selector->HasWriteCommand(parameterId))
         return false;
-    const CPrimitiveParameter* parameter = dataSet.GetPrimitiveParameter(parameterId);
-    return IsWritten(*parameter);
+    // The online set's parameter, whichever set the worker has selected now.
+    CAutoLock values(m_parameters->GetCriticalSection());
+    IVirtualMemory* online = m_parameters->GetMemory(COnlineValueLedger::kOnlineDataSet);
+    if (!online || !online->HasParameter(parameterId))
+        return false;
+    return IsWritten(*online->GetPrimitiveParameter(parameterId));
 }
 
 std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std::int32_t parameterId) {
@@ -301,21 +354,27 @@ std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std:
         return {};
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock values(m_parameters->GetCriticalSection());
-    std::vector<std::int32_t> carried;
-    const auto add = [&](std::int32_t id) {
-        if (id != parameterId && m_selector->HasReadCommand(id) &&
-            std::ranges::find(carried, id) == carried.end())
-            carried.push_back(id);
-    };
-    for (const auto& item : transaction->GetRequestItems()) {
-        if (item->GetKind() == ItemParameter)
-            add(item->GetParameterId());
-        else if (item->GetKind() == ItemIndexedParameter)
-            if (const CParameterBase* indexed =
-                    ResolveIndexedParameter(item->GetParameterId(), dataSet, item->GetIndexList()))
-                add(indexed->GetId());
-    }
+    std::vector<std::int32_t> carried = RequestValueIds(*transaction, dataSet);
+    std::erase_if(carried,
+                  [&](std::int32_t id) { return id == parameterId || !m_selector->HasReadCommand(id); });
     return carried;
+}
+
+void CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
+    // Each command once, however many of the values it reads.
+    std::vector<CCommandIdentifier> reads;
+    for (const std::int32_t id : parameterIds) {
+        const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
+        const auto same = [&](const CCommandIdentifier& other) {
+            return other.GetCommandNumber() == read.GetCommandNumber() &&
+                   other.GetTransactionNumber() == read.GetTransactionNumber() &&
+                   other.GetReadValues() == read.GetReadValues();
+        };
+        if (std::ranges::none_of(reads, same))
+            reads.push_back(read);
+    }
+    for (const CCommandIdentifier& read : reads)
+        ExecuteCommandWithActions(read);
 }
 
 Failure CCommunicationService::ReadValuesOfWrite(std::int32_t parameterId,
@@ -325,21 +384,7 @@ Failure CCommunicationService::ReadValuesOfWrite(std::int32_t parameterId,
     std::vector<std::wstring> held;
     CBaseException error;
     try {
-        HoldingFailureMessages(held, [&] {
-            std::vector<CCommandIdentifier> reads;
-            for (const std::int32_t id : parameterIds) {
-                const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
-                const auto same = [&](const CCommandIdentifier& other) {
-                    return other.GetCommandNumber() == read.GetCommandNumber() &&
-                           other.GetTransactionNumber() == read.GetTransactionNumber() &&
-                           other.GetReadValues() == read.GetReadValues();
-                };
-                if (std::ranges::none_of(reads, same))
-                    reads.push_back(read);
-            }
-            for (const CCommandIdentifier& read : reads)
-                ExecuteCommandWithActions(read);
-        });
+        HoldingFailureMessages(held, [&] { ReadValues(parameterIds); });
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadValuesOfWrite", error)
     if (!error.HasError()) {
@@ -413,13 +458,11 @@ bool CCommunicationService::ExecutePreWriteAction(std::int32_t parameterId) {
 }
 
 bool CCommunicationService::ExecutePostReadAction(std::int32_t parameterId) {
-    // The action decodes what the device just answered: the value it leaves is that answer.
-    CParameterBase* parameter = CurrentDataSet().GetParameter(parameterId);
-    const std::uint32_t answeredOn = parameter ? parameter->GetAnsweredOn() : 0;
     const bool done = ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
                                     L"CCommunicationService::ExecutePostReadAction");
-    if (parameter && done)
-        parameter->SetAnsweredOn(answeredOn);
+    // The action decodes what the device just answered: the value it leaves is that answer.
+    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && done && CurrentDataSet().IsOnline())
+        ledger->Decoded(parameterId);
     return done;
 }
 
@@ -466,6 +509,10 @@ void CCommunicationService::ExecutePossiblePostReadActions(const CCommand& comma
 
 void CCommunicationService::ExecutePossiblePreWriteActions(const CCommand& command,
                                                            std::int32_t transactionNumber) {
+    // In one hold: the actions work on the bytes of the write in hand, which
+    // it sends as they leave them, whatever is typed meanwhile.
+    CAutoLock values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
+    const WriteInHandShown shown(OnlineLedger());
     if (const auto* items = ItemsOf(command, transactionNumber, true))
         RunItemActions(*items, &CCommunicationService::ExecutePreWriteAction, false,
                        L"CCommunicationService::ExecutePossiblePreWriteActions");

@@ -4,9 +4,10 @@
 // the parameter, runs the parameters' actions around the command, has the
 // protocol's subclass execute it, re-reads related and unit parameters, and
 // turns every failure into one logged, signalled and rethrown error. It also
-// tells the user interfaces whether the DTM is communicating. It keeps the
-// stamp of the work in hand, under which every reply stores into the online
-// data set.
+// tells the user interfaces whether the DTM is communicating. Before a
+// command carries an online value that is neither its work's nor known, it
+// reads it where a command reads it; every value it sends or stores is as
+// the ledger of the online values says for the work in hand.
 // Abstract: the subclass executes commands and creates the command assembler
 // and the read optimizer.
 // Thread: the DTM core's worker thread; no lock of its own (the read
@@ -54,9 +55,6 @@ public:
     void SetOperations(IOperations* operations) override { m_operations = operations; }
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
-    void SetReplyListener(IReplyListener* listener) override;
-    void SetEngineerEdits(IEngineerEdits* edits) override { m_engineerEdits = edits; }
-    IEngineerEdits* GetEngineerEdits() override { return m_engineerEdits; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
     bool IsWrittenToDevice(std::int32_t parameterId) override;
     Failure ReadValuesOfWrite(std::int32_t parameterId,
@@ -91,12 +89,15 @@ protected:
     // The name registered for the id, or the id as text.
     std::wstring NameOf(std::int32_t id) const;
     bool IsCommunicatingBroadcastEnabled() const { return m_uiManager != nullptr && m_broadcastEnabled; }
+    // The ledger of the online values; null without parameters.
+    COnlineValueLedger* OnlineLedger() const;
     // The stamp of the work in hand; asked for now when none is in hand.
-    EditStamp WorkAskedAt() const { return m_workDepth > 0 ? m_workAskedAt : CEditStamps::Now(); }
-    // The request bytes of the command: the values the write in hand sends
-    // in place of the data set's; without one, for an online value another
-    // edit waits with, what the device holds.
-    std::wstring AssembleRequest(const CCommandIdentifier& identifier) const;
+    EditStamp WorkAskedAt() const;
+    // The request bytes of the command, each online value as the ledger says
+    // the command carries it; one it does not know is read first where a
+    // command reads it. A read that fails, or leaves it unknown, fails the
+    // command unsent (FailureCause::ValuesNotRead).
+    std::wstring AssembleRequest(const CCommandIdentifier& identifier);
     // Whether the failure of an exchange is told by the parameter read or
     // write in hand, which names its cause with the parameter: the exchange
     // then tells the frame nothing itself.
@@ -121,9 +122,6 @@ protected:
     std::unique_ptr<ICommunicationOptimizer> m_optimizer;
     std::unique_ptr<CCommandSelector> m_selector;
     std::unique_ptr<CCommandAssembler> m_assembler;
-    // The values the write in hand sends; null outside a write request.
-    const CommunicationRequest::Values* m_sentValues = nullptr;
-    IEngineerEdits* m_engineerEdits = nullptr; // not owned; may be null
 
 private:
     using ActionGetter = std::int32_t (IParameterAction::*)() const;
@@ -136,9 +134,13 @@ private:
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
                                        bool request) const;
     void ReadRelatedParameters(std::int32_t parameterId);
-    // For each online value the command's request carries that another edit
-    // waits with, the bytes it sends in place of that edit.
-    CommunicationRequest::Values ValuesInPlaceOfEdits(const CCommandIdentifier& identifier) const;
+    // The ids of the values the transaction's request carries, each once.
+    std::vector<std::int32_t> RequestValueIds(const CTransaction& transaction, IVirtualMemory& dataSet) const;
+    // Reads the online values the command's request carries that are
+    // neither its work's nor known, where a command reads them.
+    void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
+    // Reads the values, each command once.
+    void ReadValues(const std::vector<std::int32_t>& parameterIds);
     void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);
     // The signalled text of a failed read or write, the key's text with the
     // parameter's label and the failure's reason (which most keys leave out); never throws.
@@ -162,9 +164,8 @@ private:
 
     // Where ReportFailure keeps its messages in place of signalling them; null to signal.
     std::vector<std::wstring>* m_heldFailures = nullptr;
-    std::uint32_t m_workDepth = 0;
     std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
-    EditStamp m_workAskedAt = 0;        // while m_workDepth > 0
+    bool m_readingFirst = false;        // the reads before a command are in hand
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;

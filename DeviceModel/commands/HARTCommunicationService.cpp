@@ -62,7 +62,7 @@ CHARTCommunicationService::ExecutionScope::ExecutionScope(CHARTCommunicationServ
     : m_service(service) {
     ++m_service.m_executionDepth;
     // A command no work was begun for is its own work; a retry keeps its stamp.
-    m_service.BeginWork(CEditStamps::Now());
+    m_service.BeginWork(COnlineValueLedger::Now());
 }
 
 CHARTCommunicationService::ExecutionScope::~ExecutionScope() {
@@ -84,8 +84,12 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
     if (bundle == nullptr)
         return;
     m_dtmStatus = bundle->m_dtmStatus;
-    if (CHartAccessSynchron* access = HartAccessOf(bundle))
+    if (CHartAccessSynchron* access = HartAccessOf(bundle)) {
         m_access = access;
+        // Every reply comes on the confirmed connection: the access sends nothing on another.
+        if (COnlineValueLedger* ledger = OnlineLedger())
+            ledger->SetConfirmedConnection([access] { return access->ConfirmedConnection(); });
+    }
 }
 
 std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
@@ -217,8 +221,10 @@ void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
     std::vector<BYTE> value(parameter->GetValueSize(), 0);
     if (!value.empty())
         value[0] = deviceStatus;
+    if (dataSet.IsOnline() &&
+        !m_parameters->GetOnlineValueLedger().Answered(kDeviceStatusParameter, value, WorkAskedAt()))
+        return;
     dataSet.WriteValue(kDeviceStatusParameter, value);
-    parameter->SetAnsweredOn(CurrentConnection());
 }
 
 void CHARTCommunicationService::FailExchange(const CBaseException& error) {
@@ -277,7 +283,7 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
                 L"");
             Sleep(kBusyRetryDelayMs);
             ++m_busyRetryCount;
-            // Assembled again, it would send what the data set holds by now.
+            // Every try carries what the first one did, assembled once.
             return ExecuteCommand(identifier, request);
         }
         const std::wstring message =
@@ -439,7 +445,7 @@ void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIde
 bool CHARTCommunicationService::ReadBack(std::int32_t parameterId) {
     if (!m_selector->HasReadCommand(parameterId))
         return false;
-    const CWorkInHand work(this, CEditStamps::Now());
+    const CWorkInHand work(this, COnlineValueLedger::Now());
     const bool suppressed = std::exchange(m_suppressAnalysis, true);
     CBaseException failure;
     // The write's outcome tells the frame why it failed and that nothing
@@ -462,7 +468,7 @@ std::vector<std::uint8_t>
 CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                                    HARTResponseStatus& status) {
     status = HARTResponseStatus();
-    const CWorkInHand work(this, CEditStamps::Now());
+    const CWorkInHand work(this, COnlineValueLedger::Now());
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(true);
     std::vector<std::uint8_t> reply;

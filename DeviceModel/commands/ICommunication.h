@@ -1,22 +1,22 @@
 #pragma once
 // ICommunication: the device model's parameter-level communication: read or
 // write one parameter in the device, read it back after a failed write, or
-// handle a queued request. Every reply it stores into the online data set
-// follows the edit stamps' rule for the work in hand (see CEditStamps).
-// Thread: the DTM core's worker thread. Owner: the device model.
+// handle a queued request. Every value of the online data set it stores or
+// sends is as the ledger of the online values says for the work in hand
+// (see COnlineValueLedger).
+// Thread: the DTM core's worker thread, unless a member says otherwise.
+// Owner: the device model.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "DeviceModel/parameters/EditStamps.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "framework/foundation/FailureCause.h"
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
-class IEngineerEdits;
 class IOperations;
-class IReplyListener;
 struct CommunicationRequest;
 
 class ICommunication {
@@ -42,8 +42,10 @@ public:
     // The other values that the command writing the parameter carries and
     // that a command reads: empty when no command writes it.
     virtual std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) = 0;
-    // Whether a write of the parameter goes to the device: false for one
+    // Whether a write of the online value goes to the device: false for one
     // only read (its identification), hidden, or without a write command.
+    // Any thread: it asks the online set (whichever set is current) under
+    // the parameters' lock, and the command table fixed at start-up.
     virtual bool IsWrittenToDevice(std::int32_t parameterId) = 0;
     // Reads the values the write of the parameter carries beside its own,
     // each command that carries some of them once. The failure of a read is
@@ -55,20 +57,16 @@ public:
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set
-    // under that stamp. Nested work keeps the earliest stamp. Work begun by
-    // nobody takes its stamp when its first command starts. See CWorkInHand.
+    // under that stamp, and its stores into it are its own
+    // (COnlineValueLedger::BeginWork). Nested work keeps the earliest stamp.
+    // Work begun by nobody takes its stamp when its first command starts.
+    // See CWorkInHand.
     virtual void BeginWork(EditStamp askedAt) = 0;
     virtual void EndWork() = 0;
-    // The number of the device connection open now, with which the replies
-    // stored now stamp their values (CParameterBase::GetAnsweredOn); 0 while
-    // none is open or for a service that keeps no connection.
+    // The number of the device connection open now, on which the ledger
+    // tells the device's answers (COnlineValueLedger::IsDevicesAnswer); 0
+    // while none is open or for a service that keeps no connection.
     virtual std::uint32_t CurrentConnection() { return 0; }
-    // Hears every value a reply carries for the online data set; null for none.
-    virtual void SetReplyListener(IReplyListener* listener) = 0;
-    // The edits a method page's entry joins and the commands without a
-    // write's values keep to; null for none (commands carry the online set).
-    virtual void SetEngineerEdits(IEngineerEdits* /*edits*/) {}
-    virtual IEngineerEdits* GetEngineerEdits() { return nullptr; }
     // Null when the service keeps no read optimizer.
     virtual ICommunicationOptimizer* GetCommunicationOptimizer() = 0;
     // Takes what the protocol needs from the bundle (not kept).

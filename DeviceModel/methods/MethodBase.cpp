@@ -1,6 +1,7 @@
 #include "DeviceModel/methods/MethodBase.h"
 
 #include "DeviceModel/commands/BaseLibraryInterfaces.h"
+#include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/BuiltInLibraryBase.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
@@ -239,6 +240,10 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     m_cancelRequested = false;
     if (!m_library)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
+    // A run is device work: what it stores into the online set its commands
+    // carry, until the outermost work ends. Inside other work it keeps that
+    // work's stamp.
+    const CWorkInHand work(m_environment->GetCommunication(), COnlineValueLedger::Now());
     m_parent = parent;
     m_callerId = parent ? parent->GetCaller() : callerId;
     const bool abortMethodRun = m_abortMethodRun;

@@ -1,11 +1,10 @@
 #include "DeviceModel/methods/PageBuiltIns.h"
 
-#include "DeviceModel/commands/ICommunication.h"
-#include "DeviceModel/commands/IEngineerEdits.h"
 #include "DeviceModel/methods/ILocalVariableAccess.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
@@ -22,11 +21,11 @@ std::wstring IdText(std::int32_t id) {
 }
 
 // The bytes the parameter holds; empty when it holds none.
-IEngineerEdits::Bytes RawValue(CPrimitiveParameter& parameter) {
+COnlineValueLedger::Bytes RawValue(CPrimitiveParameter& parameter) {
     CValueWrapper* wrapper = parameter.GetValueWrapper();
     const BYTE* held = wrapper ? wrapper->GetRawData(CValueWrapper::kWholeValue) : nullptr;
-    return held ? IEngineerEdits::Bytes(held, held + wrapper->GetSize(CValueWrapper::kWholeValue))
-                : IEngineerEdits::Bytes();
+    return held ? COnlineValueLedger::Bytes(held, held + wrapper->GetSize(CValueWrapper::kWholeValue))
+                : COnlineValueLedger::Bytes();
 }
 
 // The value a page proposes, without the padding of a display width: an
@@ -110,7 +109,7 @@ void CBuiltInGetDevVarValue::Process() {
     IParameters* parameters = m_environment ? m_environment->GetParameters() : nullptr;
     // Read, stored and told in one hold: no other edit of it falls between.
     CAutoLock values(parameters ? parameters->GetCriticalSection() : nullptr);
-    IEngineerEdits::Bytes before = RawValue(m_parameter);
+    COnlineValueLedger::Bytes before = RawValue(m_parameter);
     const float beforeFloat = m_check ? m_parameter.GetFloat() : 0.0f;
     StoreAnswer(m_parameter);
     if (m_resultCode != kResultStored)
@@ -120,12 +119,12 @@ void CBuiltInGetDevVarValue::Process() {
         RefuseAnswer(std::move(reason));
         return;
     }
-    // An entry into the online set is the engineer's edit, as one typed in a window.
+    // An entry into the online set is the method's store: its commands carry
+    // it, and it gives way to what it hid when the run ends before a reply
+    // told the value.
     IVirtualMemory* dataSet = m_parameter.GetDataSet();
-    ICommunication* communication = m_environment ? m_environment->GetCommunication() : nullptr;
-    IEngineerEdits* edits = communication ? communication->GetEngineerEdits() : nullptr;
-    if (edits && parameters && dataSet && dataSet->IsOnline())
-        edits->EnteredInMethod(*parameters, m_parameter.GetId(), std::move(before));
+    if (parameters && dataSet && dataSet->IsOnline())
+        parameters->GetOnlineValueLedger().EnteredInMethod(m_parameter.GetId(), std::move(before));
 }
 
 CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKey,

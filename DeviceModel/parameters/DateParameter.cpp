@@ -145,6 +145,7 @@ BYTE CDateParameter::CDateValueWrapper::ReadPart(Part part) const {
 
 void CDateParameter::CDateValueWrapper::WritePart(Part part, BYTE value) {
     if (ReadPart(part) == value) {
+        NotifyStored();
         return;
     }
     CurrentBuffer().Write(&value, 1, Offset() + part);

@@ -2,13 +2,14 @@
 // IParameters: the device model's collection of parameter data sets. A data
 // set it adopts learns its owner and store id; the collection holds the one
 // lock for all its data sets, which a data set hands out through GetLock,
-// and the stamps of the engineer's edits of the online set.
+// and the ledger of the online set's values (what the device holds, what
+// lies over it).
 // Thread: set up on the device model's thread; see the collection for its lock.
 #include <cstdint>
 
 #include "platform/system/CriticalSection.h"
 
-class CEditStamps;
+class COnlineValueLedger;
 class IVirtualMemory;
 
 class IParameters {
@@ -22,5 +23,5 @@ public:
     virtual std::uint32_t GetCurrentId() = 0;
     virtual CRITICAL_SECTION* GetCriticalSection() = 0;
     virtual bool IsModified(std::uint32_t id) = 0;
-    virtual CEditStamps& GetEditStamps() = 0;
+    virtual COnlineValueLedger& GetOnlineValueLedger() = 0;
 };

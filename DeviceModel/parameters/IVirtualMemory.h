@@ -39,6 +39,9 @@ public:
     // With edit true and an edit session open: the edit copy; else the committed buffer.
     virtual CBinaryBuffer* GetBuffer(bool edit) = 0;
     virtual void NotifyValueChanged(std::int32_t id) = 0;
+    // A setter stored the value it held already: nothing changed, but whoever
+    // stored it did (see COnlineValueLedger::StoredInSet).
+    virtual void NotifyValueStored(std::int32_t id) { (void)id; }
     // Stores value bytes received from the device; bytes must cover the value.
     virtual void WriteValue(std::int32_t id, std::span<const BYTE> bytes) = 0;
     virtual void SetUIManager(IUIManager* uiManager) = 0;

@@ -92,6 +92,7 @@ template <class TValue, SNumericFormat Format>
 void CNumericValueWrapper<TValue, Format>::Store(TValue value) {
     // Compared as numbers, so a NaN is always written.
     if (Read() == value) {
+        NotifyStored();
         return;
     }
     Write(value);

@@ -54,19 +54,8 @@ public:
     IVirtualMemory* GetDataSet() const { return m_dataSet; }
     // Seconds since 1970-01-01 00:00:00 UTC.
     std::int64_t GetChangeTime() const { return m_changeTime; }
-    // A value put into the data set: no device answer until one is stamped again.
-    void SetChangeTime(std::int64_t secondsSinceEpoch) {
-        m_changeTime = secondsSinceEpoch;
-        m_answeredOn = 0;
-    }
+    void SetChangeTime(std::int64_t secondsSinceEpoch) { m_changeTime = secondsSinceEpoch; }
     static std::int64_t Now();
-    // The device connection on which the device last answered the value,
-    // 0 for none. Any other change of the value (typed, loaded, a default,
-    // a method's) clears it, and a copy for another data set starts without
-    // one: only a value the device answered on the connection open now,
-    // unchanged since, stands for what the device holds.
-    std::uint32_t GetAnsweredOn() const { return m_answeredOn; }
-    void SetAnsweredOn(std::uint32_t connection) { m_answeredOn = connection; }
 
     CParameterBase& SetInt8(std::int8_t value);
     std::int8_t GetInt8();
@@ -94,5 +83,4 @@ private:
     CKeyText m_labelKey;
     CKeyText m_helpKey;
     std::int64_t m_changeTime;
-    std::uint32_t m_answeredOn = 0;
 };

@@ -99,6 +99,10 @@ void CValueWrapper::NotifyChanged() {
     m_dataSet->NotifyValueChanged(m_parameterId);
 }
 
+void CValueWrapper::NotifyStored() {
+    m_dataSet->NotifyValueStored(m_parameterId);
+}
+
 void CValueWrapper::ThrowUnsupported() {
     throw CParameterError(ModelTextUtf8(L"DATATYPE_NOT_SUPPORTED"));
 }

@@ -99,6 +99,8 @@ protected:
     BYTE ReadByte() const;
     void WriteByte(BYTE value);
     void NotifyChanged();
+    // A setter stored the value held already.
+    void NotifyStored();
     // What every operation a class does not support throws.
     [[noreturn]] static void ThrowUnsupported();
 

@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IUIManager.h"
 #include "DeviceModel/parameters/ModelTexts.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "platform/satellite/UserInterfaceCodes.h"
@@ -259,13 +260,18 @@ CRITICAL_SECTION* CVirtualMemory::GetLock() {
     return m_owner == nullptr ? nullptr : m_owner->GetCriticalSection();
 }
 
+void CVirtualMemory::NotifyValueStored(std::int32_t id) {
+    // Stored here, not by a reply: the ledger learns whether the work in hand stored it.
+    if (m_online && m_owner)
+        m_owner->GetOnlineValueLedger().StoredInSet(id);
+}
+
 void CVirtualMemory::NotifyValueChanged(std::int32_t id) {
     CParameterBase* parameter = GetParameter(id);
     if (parameter == nullptr) {
         return;
     }
-    // Changed here, not by a reply: no longer what the device answered.
-    parameter->SetAnsweredOn(0);
+    NotifyValueStored(id);
     if (parameter->GetKind() != EPrimitive) {
         return;
     }

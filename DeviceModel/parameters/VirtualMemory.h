@@ -46,6 +46,7 @@ public:
     void SetBuffer(CBinaryBuffer* buffer) override { m_committedBuffer = buffer; }
     CBinaryBuffer* GetBuffer(bool edit) override;
     void NotifyValueChanged(std::int32_t id) override;
+    void NotifyValueStored(std::int32_t id) override;
     void WriteValue(std::int32_t id, std::span<const BYTE> bytes) override;
     void SetUIManager(IUIManager* uiManager) override { m_uiManager = uiManager; }
     IUIManager* GetUIManager() const override { return m_uiManager; }
@@ -120,10 +121,10 @@ private:
     // method's local variables all use id -1), so they live as long as the data set.
     std::vector<std::unique_ptr<CParameterBase>> m_replacedParameters;
     std::uint32_t m_count = 0;
-    CBinaryBuffer* m_committedBuffer;             // not owned unless it is m_ownedBuffer
-    std::unique_ptr<CBinaryBuffer> m_ownedBuffer; // the buffer this data set created, if any
+    CBinaryBuffer* m_committedBuffer;                         // not owned unless it is m_ownedBuffer
+    std::unique_ptr<CBinaryBuffer> m_ownedBuffer;             // the buffer this data set created, if any
     std::map<std::uint32_t, std::vector<BYTE>> m_beingStored; // under GetLock
-    IUIManager* m_uiManager = nullptr;            // not owned
+    IUIManager* m_uiManager = nullptr;                        // not owned
     std::wstring m_name;
     std::unique_ptr<CBinaryBuffer> m_editCopy;
     std::unique_ptr<CBinaryBuffer> m_stage;

@@ -95,6 +95,9 @@ CBinaryBuffer* CParameters::GetBuffer(bool edit) {
 void CParameters::NotifyValueChanged(std::int32_t id) {
     Current().NotifyValueChanged(id);
 }
+void CParameters::NotifyValueStored(std::int32_t id) {
+    Current().NotifyValueStored(id);
+}
 void CParameters::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
     Current().WriteValue(id, bytes);
 }

@@ -8,14 +8,15 @@
 // use the model. The selection is atomic: any thread may read it, only the
 // worker thread switches it. m_lock is the data sets' lock (recursive); the
 // collection itself takes it only in IsModified.
-// Owner: the device model; the data sets are not owned.
+// Owner: the device model; the data sets are not owned. It owns the ledger
+// of the online set's values.
 #include <atomic>
 #include <cstdint>
 #include <map>
 
-#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 
 class CParameters : public IParameters, public IVirtualMemory {
 public:
@@ -35,7 +36,7 @@ public:
     std::uint32_t GetCurrentId() override;
     CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
     bool IsModified(std::uint32_t id) override;
-    CEditStamps& GetEditStamps() override { return m_editStamps; }
+    COnlineValueLedger& GetOnlineValueLedger() override { return m_ledger; }
 
     // IVirtualMemory: the current data set's, but for the lock (this
     // collection's) and the owner (ignored). Without a current data set each
@@ -50,6 +51,7 @@ public:
     void SetBuffer(CBinaryBuffer* buffer) override;
     CBinaryBuffer* GetBuffer(bool edit) override;
     void NotifyValueChanged(std::int32_t id) override;
+    void NotifyValueStored(std::int32_t id) override;
     void WriteValue(std::int32_t id, std::span<const BYTE> bytes) override;
     void SetUIManager(IUIManager* uiManager) override;
     IUIManager* GetUIManager() const override;
@@ -78,5 +80,5 @@ private:
     std::map<std::uint32_t, IVirtualMemory*> m_dataSets; // not owned
     std::atomic<IVirtualMemory*> m_current{nullptr};     // not owned
     mutable CRITICAL_SECTION m_lock;
-    CEditStamps m_editStamps;
+    COnlineValueLedger m_ledger{*this};
 };

@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/PossibleEnumValue.h"
 #include "DeviceModel/parameters/UnsignedValue.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
@@ -281,7 +282,7 @@ void CDocumentationService::DocumentEntry(CDocumentation& documentation, const X
         onlinePrint.reading = UploadParametersForOnlinePrinting(ids, dataSet, onlinePrint);
     for (std::uint32_t id : ids) {
         const auto parameterId = static_cast<std::int32_t>(id);
-        const bool notTheDevices = onlinePrint.marking && !onlinePrint.IsDevicesValue(dataSet, parameterId);
+        const bool notTheDevices = onlinePrint.marking && !IsDevicesValue(onlinePrint, parameterId);
         InsertDocumentVariable(documentation, dataSet, parameterId, notTheDevices ? kNotTheDevicesValue : 0);
     }
     for (const XmlNode& child : entry.SelectNodes(L"./Entry"))
@@ -347,12 +348,9 @@ void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation
     }
 }
 
-bool CDocumentationService::OnlinePrint::IsDevicesValue(IVirtualMemory& dataSet,
-                                                        std::int32_t parameterId) const {
-    if (connection == 0 || !dataSet.HasParameter(parameterId))
-        return false;
-    const CParameterBase* parameter = dataSet.GetParameter(parameterId);
-    return parameter && parameter->GetAnsweredOn() == connection;
+bool CDocumentationService::IsDevicesValue(const OnlinePrint& onlinePrint, std::int32_t parameterId) const {
+    return onlinePrint.connection != 0 && m_parameterSets &&
+           m_parameterSets->GetOnlineValueLedger().IsDevicesAnswer(parameterId, onlinePrint.connection);
 }
 
 bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids,
@@ -366,7 +364,7 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
             const auto parameterId = static_cast<std::int32_t>(id);
             // A value the device answered on this connection and nobody
             // changed since is read no more; any other at most once a print.
-            if (!dataSet.HasParameter(parameterId) || onlinePrint.IsDevicesValue(dataSet, parameterId) ||
+            if (!dataSet.HasParameter(parameterId) || IsDevicesValue(onlinePrint, parameterId) ||
                 !onlinePrint.asked.insert(parameterId).second)
                 continue;
             if (!m_communication)

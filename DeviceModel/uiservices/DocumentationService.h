@@ -5,10 +5,11 @@
 // entry, with the parameters of the entry's view in tag order; any other
 // model is documented section by section. An online printout first reads,
 // while the DTM is communicating with the confirmed device, each value the
-// device did not answer on the connection open now since its last change,
-// at most once a printout. Every value of the online data set that is not
-// such an answer (typed, loaded, a default, or read while no confirmed
-// device answers) is printed with the status flag "invalid".
+// online set does not show as the device's answer on the connection open now
+// (the ledger of the online values decides), at most once a printout. Every
+// value of the online data set that is not such an answer (typed, loaded, a
+// default, a method's, or read while no confirmed device answers) is printed
+// with the status flag "invalid".
 // Thread: print requests on the DTM core's worker thread, one at a time;
 // the models are filled during start-up. No lock of its own; the UI service
 // serialises its own requests. Owner: the device model; every constructor
@@ -76,12 +77,14 @@ public:
 private:
     // What one printout of a layout knows of the device's values.
     struct OnlinePrint {
-        bool reading = false; // values may still be read from the device
-        bool marking = false; // the online set: values not the device's are marked
+        bool reading = false;         // values may still be read from the device
+        bool marking = false;         // the online set: values not the device's are marked
         std::uint32_t connection = 0; // whose answers count; 0 for none
         std::set<std::int32_t> asked; // read already in this printout
-        bool IsDevicesValue(IVirtualMemory& dataSet, std::int32_t parameterId) const;
     };
+    // The ledger's answer: whether the online set shows the device's answer
+    // on the printout's connection.
+    bool IsDevicesValue(const OnlinePrint& onlinePrint, std::int32_t parameterId) const;
 
     CDMDocumentation* FindModel(std::int32_t functionId);
     void LogError(const std::wstring& message, const std::wstring& detail) const;

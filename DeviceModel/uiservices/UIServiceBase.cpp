@@ -157,8 +157,6 @@ std::wstring CUIServiceBase::SetEngineeringValue(std::int32_t parameterSetId, st
         // what an apply stored, or what the device took of a write.
         if (parameter->SetFromEngineeringValue(value, errorText)) {
             errorText.clear();
-            // Typed: no longer what the device answered, whichever set is selected now.
-            parameter->SetAnsweredOn(0);
         } else if (errorText.empty()) {
             errorText = GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
         }

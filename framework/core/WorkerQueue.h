@@ -137,6 +137,13 @@ public:
         return m_items.size();
     }
 
+    // Whether the predicate matches the item the worker holds now, taken off
+    // the list and not yet handled to its end.
+    bool InHandMatches(CPredicateBase<Item>& predicate) {
+        MutexLock guard(m_queueLock);
+        return m_inHand != nullptr && predicate(m_inHand);
+    }
+
     // No item queued and none being handled: what the handled ones did is done.
     bool IsIdle() {
         MutexLock guard(m_queueLock);
@@ -209,6 +216,7 @@ protected:
         m_items.pop_front();
         if (m_items.empty())
             ResetEvent(m_itemsEvent);
+        m_inHand = item.get();
         return item;
     }
 
@@ -242,6 +250,8 @@ private:
     void SetHandling(bool handling) {
         MutexLock guard(m_queueLock);
         m_handling = handling;
+        if (!handling)
+            m_inHand = nullptr;
     }
 
     void DeleteAll() {
@@ -261,10 +271,13 @@ private:
                 WaitForSingleObject(m_resumeEvent, INFINITE);
                 m_paused = false;
             } else if (result == WAIT_OBJECT_0 + 1) {
-                // Busy before the item leaves the list, so that the queue never looks idle in between.
+                // Busy before the item leaves the list, so that the queue never looks idle in between;
+                // in hand until handled, and gone only once no predicate sees it any more.
                 SetHandling(true);
-                Handle(GetNextItem());
+                std::unique_ptr<Item> item = GetNextItem();
+                Handle(item.get());
                 SetHandling(false);
+                item.reset();
             } else {
                 break;
             }
@@ -274,13 +287,13 @@ private:
         return 0;
     }
 
-    void Handle(std::unique_ptr<Item> item) {
+    void Handle(Item* item) {
         if (!item)
             return;
         // A handler should catch what it raises; one that does not must not
         // end the worker with items still queued.
         try {
-            (m_owner->*m_handler)(item.get());
+            (m_owner->*m_handler)(item);
         }
         ZELMAR_CATCH_AND_LOG(L"CWorkerQueue::ThreadProc", L"")
     }
@@ -299,7 +312,8 @@ private:
 
     Mutex m_queueLock;
     std::list<std::unique_ptr<Item>> m_items ZELMAR_GUARDED_BY(m_queueLock);
-    bool m_handling ZELMAR_GUARDED_BY(m_queueLock) = false; // the worker holds an item
+    bool m_handling ZELMAR_GUARDED_BY(m_queueLock) = false;  // the worker holds an item
+    Item* m_inHand ZELMAR_GUARDED_BY(m_queueLock) = nullptr; // that item, once off the list
 
     // Pauses asked for and not yet resumed; the events change with it.
     Mutex m_pauseLock;

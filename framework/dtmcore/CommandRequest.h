@@ -5,7 +5,7 @@
 // Thread: built by its producer, read by the worker and, under the queue's
 // lock, by the predicates; nothing changes a request once it is queued.
 // Owner: its producer until the queue takes it, then the queue.
-#include "DeviceModel/parameters/EditStamps.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "framework/core/WorkerQueue.h"
 
 #include <cstdint>
@@ -49,8 +49,8 @@ struct CommandRequest {
     bool droppedEdits = false;
     std::vector<std::wstring> droppedEntriesOf;
     // An online write: the edit it writes, named by its stamp, and the bytes
-    // it sends for its value, the online bytes when the queue took it, so
-    // that every later edit waits for its own write.
+    // it typed, taken when the queue took it, so that every later edit
+    // waits for its own write.
     TypedEdit typed;
     // When the work was asked for, stamped as the queue takes it: replies of
     // the work never store over an edit accepted since.

@@ -6,6 +6,7 @@
 #include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
 #include "framework/core/DTMStateMachine.h"
 #include "framework/core/StateTracker.h"
@@ -289,12 +290,6 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType& deviceType) {
     m_deviceModel->SetProtectCodeProposal(m_protectCodeProposal);
     m_deviceModel->Initialize(*this, m_hartAccess, IDTMDeviceModel::kMenuBuilder, deviceType, kOfflineProgId,
                               kOnlineProgId);
-    // Every reply tells the held values what the device holds.
-    // and the edits, which a method page's entry joins, keep what commands carry.
-    if (ICommunication* communication = m_deviceModel->GetCommunicationService()) {
-        communication->SetReplyListener(&m_deviceHeldValues);
-        communication->SetEngineerEdits(&m_deviceHeldValues);
-    }
     m_deviceModel->RegisterDocumentation(2, kOfflineDataSet, L"Offline UI", L"offline section");
     m_deviceModel->RegisterDocumentation(3, kOnlineDataSet, L"Online UI", L"online section");
     m_deviceModel->SetBrandingManager(m_branding ? m_branding->GetBrandingManager() : nullptr);
@@ -520,25 +515,29 @@ void CDTMCoreImpl::StartWorker() {
 
 bool CDTMCoreImpl::PushFront(std::unique_ptr<CommandRequest>&& request) {
     if (request)
-        request->askedAt = CEditStamps::Now();
+        request->askedAt = COnlineValueLedger::Now();
     return m_workerQueue.PushFront(std::move(request));
 }
 
 bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
     if (request)
-        request->askedAt = CEditStamps::Now();
+        request->askedAt = COnlineValueLedger::Now();
     return m_workerQueue.PushBack(std::move(request));
 }
 
 bool CDTMCoreImpl::PushWrite(std::unique_ptr<CommandRequest>&& request) {
     if (request)
-        request->askedAt = CEditStamps::Now();
+        request->askedAt = COnlineValueLedger::Now();
     CManageEditSessionPredicate writes(CEditSessions::kWrite);
     return m_workerQueue.PushFrontBehind(std::move(request), writes);
 }
 
 std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
     return m_workerQueue.CountIf(predicate);
+}
+
+bool CDTMCoreImpl::IsInHand(Threading::CPredicateBase<CommandRequest>& predicate) {
+    return m_workerQueue.InHandMatches(predicate);
 }
 
 namespace {
@@ -557,7 +556,7 @@ public:
 
 bool CDTMCoreImpl::PushTransfer(std::unique_ptr<CommandRequest>&& request) {
     if (request)
-        request->askedAt = CEditStamps::Now();
+        request->askedAt = COnlineValueLedger::Now();
     OfflineWorkOrTransfer waiting;
     return m_workerQueue.PushFrontBehind(std::move(request), waiting);
 }
@@ -625,19 +624,19 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
     // Whatever its outcome, such work may have changed what the device holds
-    // unheard; the entries of the method pages it showed end with it.
+    // unheard; its stores ended with its work.
     if (CEditSessions::MayChangeDeviceValues(*request)) {
-        m_deviceHeldValues.ForgetAll();
-        EndMethodEntries();
+        try {
+            if (COnlineValueLedger* ledger = GetOnlineValueLedger())
+                ledger->ForgetAll();
+        }
+        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
     }
 }
 
-void CDTMCoreImpl::EndMethodEntries() {
-    try {
-        if (IParameters* parameters = m_deviceModel ? m_deviceModel->GetParameters() : nullptr)
-            m_deviceHeldValues.EndMethodEntries(*parameters);
-    }
-    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::EndMethodEntries", Callback_GetLogContext())
+COnlineValueLedger* CDTMCoreImpl::GetOnlineValueLedger() {
+    IParameters* parameters = m_deviceModel ? m_deviceModel->GetParameters() : nullptr;
+    return parameters ? &parameters->GetOnlineValueLedger() : nullptr;
 }
 
 // Hands every request the wrapped predicate removes to the core before the

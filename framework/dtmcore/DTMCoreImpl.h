@@ -19,7 +19,6 @@
 #include "framework/core/WorkerQueue.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreParts.h"
-#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/DocumentationRequests.h"
 #include "framework/dtmcore/EditSessions.h"
 #include "framework/dtmcore/IdentityCheck.h"
@@ -40,6 +39,7 @@
 #include <vector>
 
 class CLoggerHold;
+class COnlineValueLedger;
 
 class CDTMCoreImpl : public CDTMBase, public IStateObserver {
 public:
@@ -91,8 +91,6 @@ public:
 
     // Device work.
     void DispatchRequest(CommandRequest* request);
-    // The method pages' entries end with the work that showed them; never throws.
-    void EndMethodEntries();
     // Whether the queue took the request; a refused one stays with the caller.
     // Take the request when the worker runs; a refused one stays with the caller.
     bool PushFront(std::unique_ptr<CommandRequest>&& request);
@@ -102,6 +100,8 @@ public:
     bool PushWrite(std::unique_ptr<CommandRequest>&& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
+    // Whether the predicate matches the request the worker holds now.
+    bool IsInHand(Threading::CPredicateBase<CommandRequest>& predicate);
     // An upload or download: at the front, but behind the stored data set's
     // work already queued, which needs no device and was asked for first,
     // and behind the transfers asked for before it, so that transfers run
@@ -242,8 +242,9 @@ public:
     // is being stopped and the connection closed: device work taken then would
     // run after the close or hold the stop.
     bool IsStoppingDeviceWork() { return IsBusy() || IsShuttingDown(); }
-    // What the device holds on this connection, and the pending edits of the online set.
-    CDeviceHeldValues& GetDeviceHeldValues() { return m_deviceHeldValues; }
+    // The ledger of the online values (what the device holds on this
+    // connection, what lies over it); null without a device model.
+    COnlineValueLedger* GetOnlineValueLedger();
     IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
@@ -306,8 +307,6 @@ private:
     CSlaveAddressInfo m_slaveAddress;
     CHartAccessSynchron m_hartAccess;
     // What the user interfaces and the frame ask for besides the hooks.
-    // Every reply comes on the confirmed connection: the access sends nothing on another.
-    CDeviceHeldValues m_deviceHeldValues{[this] { return m_hartAccess.ConfirmedConnection(); }};
     CParameterAccess m_parameterAccess{*this};
     CEditSessions m_editSessions{*this};
     CUserInteraction m_userInteraction{*this};

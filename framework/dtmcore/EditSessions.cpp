@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/services/IAuditService.h"
 #include "DeviceModel/services/IOnlineConsistencyService.h"
@@ -20,7 +21,6 @@
 #include "framework/core/UIManager.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
-#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/ValueTexts.h"
 #include "framework/dtmdata/PersistenceManager.h"
 #include "framework/foundation/AuditTrailEvent.h"
@@ -102,15 +102,11 @@ HRESULT CEditSessions::EnterWrite(LONG parameterSet, BSTR data, const std::wstri
         return S_OK;
     TypedEdit typed;
     UpdateHeldValues(L"CEditSessions::ManageEditSession",
-                     [&](CDeviceHeldValues& held, IParameters& parameters) {
-                         typed = held.WriteQueued(parameters, parameterId());
-                     });
+                     [&](COnlineValueLedger& ledger) { typed = ledger.WriteQueued(parameterId()); });
     const HRESULT result = Enter(parameterSet, kWrite, data, accepted, viewId, typed);
     if (*accepted != VARIANT_TRUE)
         UpdateHeldValues(L"CEditSessions::ManageEditSession",
-                         [&](CDeviceHeldValues& held, IParameters& parameters) {
-                             held.WriteRefused(parameters, parameterId(), typed);
-                         });
+                         [&](COnlineValueLedger& ledger) { ledger.NotSent(parameterId(), typed); });
     return result;
 }
 
@@ -538,18 +534,15 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // What the write sends, so that its end leaves a newer edit alone, and
-    // what the device held before, which the audit trail records with it.
-    CDeviceHeldValues::Bytes sent;
-    CDeviceHeldValues::Bytes before;
+    // Whether the write left the queue, so that its end leaves a newer edit alone.
+    bool sent = false;
     if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
         if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
             unread.cause != FailureCause::None) {
             EndFailedWrite(parameterSet, exchange->parameterId, unread, sent, request.typed);
             return true;
         }
-        exchange->values = ValuesTheWriteSends(request, sent);
-        before = DeviceValueOf(exchange->parameterId);
+        sent = BeginWrite(request);
     }
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
@@ -567,15 +560,13 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         if (editAction == kWrite)
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
     } else if (editAction == kWrite) {
-        NotifyWriteDone(exchange->parameterId, sent);
-        RecordDeviceWrite(exchange->parameterId, before, sent);
+        NotifyWriteDone(exchange->parameterId);
     }
     return true;
 }
 
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
-                                   const Failure& failure, const CDeviceHeldValues::Bytes& sent,
-                                   const TypedEdit& typed) {
+                                   const Failure& failure, bool sent, const TypedEdit& typed) {
     NotifyWriteFailed(parameterSet, parameterId, failure, sent, typed);
     // The writes queued behind it would each wait for a device out of reach.
     if (TraitsOf(failure.cause).deviceOutOfReach)
@@ -587,10 +578,12 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
     try {
         ICommunication& communication =
             Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service");
-        CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-        // A pending edit of another value waits for its own write: the write
+        COnlineValueLedger& ledger = Ledger();
+        // An edit of another value waits for its own write: the write
         // carries what the device holds, which must be known.
-        const auto unknown = [&](std::int32_t id) { return !held.IsKnown(id); };
+        const auto unknown = [&](std::int32_t id) {
+            return ledger.Carries(id).from == COnlineValueLedger::Carried::From::BeforeEdits;
+        };
         std::vector<std::int32_t> unread = communication.OtherReadableValuesOfWrite(parameterId);
         std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
         // A reply leaves a pending edit as typed, and keeps what it told as the
@@ -612,37 +605,22 @@ Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
     return NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure));
 }
 
-CommunicationRequest::Values CEditSessions::ValuesTheWriteSends(const CommandRequest& request,
-                                                                CDeviceHeldValues::Bytes& sent) {
-    const auto parameterId = static_cast<std::int32_t>(UnsignedNumber(request.data));
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IParameters* parameters = model->GetParameters();
-    ICommunication* communication = model->GetCommunicationService();
-    CommunicationRequest::Values values;
-    if (!parameters)
-        return values;
-    CDeviceHeldValues& held = m_core.GetDeviceHeldValues();
-    // In one hold: nothing typed meanwhile goes out with it.
-    CAutoLock lock(parameters->GetCriticalSection());
-    sent = held.Sending(*parameters, parameterId, request.typed);
-    if (!sent.empty())
-        values.emplace(parameterId, sent);
-    for (const std::int32_t other :
-         communication ? communication->OtherReadableValuesOfWrite(parameterId) : std::vector<std::int32_t>())
-        if (CDeviceHeldValues::Bytes device = held.DeviceValue(*parameters, other); !device.empty())
-            values.emplace(other, std::move(device));
-    return values;
+bool CEditSessions::BeginWrite(const CommandRequest& request) {
+    bool began = false;
+    UpdateHeldValues(L"CEditSessions::BeginWrite", [&](COnlineValueLedger& ledger) {
+        began = ledger.WriteBegan(static_cast<std::int32_t>(UnsignedNumber(request.data)), request.typed);
+    });
+    return began;
 }
 
-bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
+bool CEditSessions::ReadBack(std::int32_t parameterId) {
     CBaseException failure;
     try {
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         // A newer edit than the write's waits for its own write: the device
         // is not asked over it. One typed while the read is on its way is
         // kept by the stamp of the write's work, which the read-back serves.
-        IParameters& parameters = Require(model->GetParameters(), L"parameters");
-        if (!sent.empty() && m_core.GetDeviceHeldValues().NewerEditThanSent(parameters, parameterId))
+        if (!Ledger().MayReadBack(parameterId))
             return false;
         return Require(model->GetCommunicationService(), L"communication service").ReadBack(parameterId);
     }
@@ -652,25 +630,29 @@ bool CEditSessions::ReadBack(std::int32_t parameterId, const CDeviceHeldValues::
     return false;
 }
 
-void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
-                                           const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed) {
-    UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds",
-                     [&](CDeviceHeldValues& held, IParameters& parameters) {
-                         // The value read back is what the device holds now.
-                         if (readBack)
-                             held.Took(parameters, parameterId, sent);
-                         else
-                             held.PutBack(parameters, parameterId, sent, typed);
-                     });
+void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, bool sent,
+                                           const TypedEdit& typed) {
+    UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds", [&](COnlineValueLedger& ledger) {
+        // The value read back is what the device holds now.
+        if (readBack)
+            ledger.ReadBack(parameterId);
+        else if (sent)
+            ledger.Failed(parameterId);
+        else
+            ledger.NotSent(parameterId, typed);
+    });
+}
+
+COnlineValueLedger& CEditSessions::Ledger() {
+    return Require(m_core.GetOnlineValueLedger(), L"online values");
 }
 
 void CEditSessions::UpdateHeldValues(const wchar_t* function,
-                                     const std::function<void(CDeviceHeldValues&, IParameters&)>& update) {
+                                     const std::function<void(COnlineValueLedger&)>& update) {
     CBaseException failure;
     try {
-        IDTMDeviceModel* model = m_core.GetDeviceModel();
-        if (IParameters* parameters = model ? model->GetParameters() : nullptr)
-            update(m_core.GetDeviceHeldValues(), *parameters);
+        if (COnlineValueLedger* ledger = m_core.GetOnlineValueLedger())
+            update(*ledger);
     }
     ZELMAR_CATCH_AND_STORE(function, failure)
     if (failure.HasError())
@@ -679,8 +661,7 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 }
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
-                                      const Failure& failure, const CDeviceHeldValues::Bytes& sent,
-                                      const TypedEdit& typed) {
+                                      const Failure& failure, bool sent, const TypedEdit& typed) {
     const FailureCauseTraits& traits = TraitsOf(failure.cause);
     if (traits.notSent) {
         NotifyWriteNotSent(parameterSet, parameterId, failure, sent, typed);
@@ -691,15 +672,15 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     // While the device can be reached, what it holds now is asked before the
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
-    const bool readBack = !lost && !sent.empty() && ReadBack(parameterId, sent);
+    const bool readBack = !lost && sent && ReadBack(parameterId);
     // Whether the device took what the write carried is unknown: each value is read before it is sent again.
-    if (!sent.empty() && traits.outcomeUnknown && !readBack)
-        UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](CDeviceHeldValues& held, IParameters&) {
+    if (sent && traits.outcomeUnknown && !readBack)
+        UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](COnlineValueLedger& ledger) {
             std::vector<std::int32_t> carried =
                 Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service")
                     .OtherReadableValuesOfWrite(parameterId);
             carried.push_back(parameterId);
-            held.Forget(carried);
+            ledger.Forget(carried);
         });
     if (traits.outcomeUnknown) {
         // The reply came without the value the device set: as unknown as after a lost answer.
@@ -725,11 +706,10 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 // other values' reading, the typed value stays the engineer's edit, as one
 // nobody asked to write.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
-                                       const Failure& why, const CDeviceHeldValues::Bytes& sent,
-                                       const TypedEdit& typed) {
+                                       const Failure& why, bool sent, const TypedEdit& typed) {
     if (IsOnlineParameterSet(parameterSet) && why.cause == FailureCause::ValuesNotRead)
         UpdateHeldValues(L"CEditSessions::NotifyWriteNotSent",
-                         [&](CDeviceHeldValues& held, IParameters&) { held.KeepUnsent(parameterId, typed); });
+                         [&](COnlineValueLedger& ledger) { ledger.KeptUnsent(parameterId, typed); });
     else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const FailureCauseTraits& traits = TraitsOf(why.cause);
@@ -743,7 +723,7 @@ void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t p
 
 void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, const Failure& why) {
     NotifyWriteNotSent(request.parameterSetId, static_cast<std::int32_t>(UnsignedNumber(request.data)), why,
-                       {}, request.typed);
+                       false, request.typed);
 }
 
 void CEditSessions::FailQueuedWrites() {
@@ -752,27 +732,19 @@ void CEditSessions::FailQueuedWrites() {
     m_core.EndQueued(writes, FailureCause::ConnectionLost);
 }
 
-void CEditSessions::NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent) {
-    UpdateHeldValues(
-        L"CEditSessions::NotifyWriteDone",
-        [&](CDeviceHeldValues& held, IParameters& parameters) { held.Took(parameters, parameterId, sent); });
+void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
+    std::optional<COnlineValueLedger::TakenWrite> taken;
+    UpdateHeldValues(L"CEditSessions::NotifyWriteDone",
+                     [&](COnlineValueLedger& ledger) { taken = ledger.Took(parameterId); });
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
-}
-
-CDeviceHeldValues::Bytes CEditSessions::DeviceValueOf(std::int32_t parameterId) {
-    CDeviceHeldValues::Bytes before;
-    UpdateHeldValues(L"CEditSessions::DeviceValueOf", [&](CDeviceHeldValues& held, IParameters& parameters) {
-        CAutoLock lock(parameters.GetCriticalSection());
-        before = held.DeviceValue(parameters, parameterId);
-    });
-    return before;
+    if (taken)
+        RecordDeviceWrite(parameterId, *taken);
 }
 
 // Sent at once in a transaction of its own: no offline apply commits it, and no discard drops it.
-void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
-                                      const CDeviceHeldValues::Bytes& sent) {
-    if (before == sent)
+void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const COnlineValueLedger::TakenWrite& taken) {
+    if (taken.before == taken.after)
         return;
     CBaseException failure;
     try {
@@ -786,8 +758,8 @@ void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const CDeviceHel
             CAutoLock lock(parameters->GetCriticalSection());
             IVirtualMemory& online = Require(parameters->GetMemory(kOnlineParameterSet), L"store");
             event.InitVariableEvent(CValueTexts::NameOf(online, parameterId),
-                                    CValueTexts::Of(online, parameterId, before),
-                                    CValueTexts::Of(online, parameterId, sent));
+                                    CValueTexts::Of(online, parameterId, taken.before),
+                                    CValueTexts::Of(online, parameterId, taken.after));
         }
         if (!audit->StartTransaction())
             return;

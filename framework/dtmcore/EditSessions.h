@@ -11,11 +11,11 @@
 // (1600) when it is queued; the request carries that fact, and 1601 follows
 // on every path after it: run, dropped, failed or removed from the queue.
 // An online write takes, when the queue takes it, the edit it writes (named
-// by its stamp) with the bytes it sends for its value, and ends naming that
-// edit (CDeviceHeldValues keeps its life); it records the view that asked
-// for it (none for edit action 5), and
-// runs at the front of the queue behind the writes asked for before it; for
-// the other values its command carries it sends what the device holds.
+// by its stamp) with the bytes it typed, and ends naming that edit (the
+// ledger of the online values, COnlineValueLedger, keeps its life); it
+// records the view that asked for it (none for edit action 5), and runs at
+// the front of the queue behind the writes asked for before it; for the
+// other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
 // device gave or, when its answer was lost, whether the value read back since;
@@ -34,8 +34,8 @@
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/services/IUnappliedEdits.h"
-#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/OfflineEditCopy.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
@@ -151,53 +151,50 @@ private:
     bool ExecuteFromOnlineView(const CommandRequest& request);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
-    // `typed`: the edit the write was queued with.
+    // `sent`: whether the write left the queue; `typed`: the edit it was queued with.
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
-                        const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
+                        bool sent, const TypedEdit& typed);
     // Reads, before a write, each other value its command carries that is
     // neither a pending edit nor known on this connection; the write's
     // failure, which then is not sent, as the read decided it (told to the
     // frame by the read), else none.
     Failure ReadValuesTheWriteCarries(std::int32_t parameterId);
-    // What the write sends, taken when it starts: for its value the bytes its
-    // edit typed (`sent`), for each other value its command carries what the
-    // device holds, never another edit waiting for its own write.
-    CommunicationRequest::Values ValuesTheWriteSends(const CommandRequest& request,
-                                                     CDeviceHeldValues::Bytes& sent);
+    // The write leaves the queue and is in hand: its command carries what its
+    // edit typed, as its pre-write actions leave it, and for each other value
+    // what the device holds (COnlineValueLedger::Carries). False when it has
+    // nothing to send.
+    bool BeginWrite(const CommandRequest& request);
     // Tells the user interfaces that a write of the online set failed (552);
     // while the device can be reached the value is read back first.
-    // `sent`: the online bytes the write sent, empty for one never sent;
-    // `typed`: the edit it was queued with.
+    // `sent`: whether the write left the queue; `typed`: the edit it was queued with.
     void NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
-                           const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
+                           bool sent, const TypedEdit& typed);
     // Reads the parameter back from the device (the communication service's
     // read-back, within the write's work: an edit accepted since the write was
     // asked for stays); false when no command reads it, a newer edit than
-    // the one the write sent (`sent`: its bytes; empty: none) waits for its
-    // own write, or the read failed as well.
-    bool ReadBack(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
+    // the one the write in hand sent waits for its own write, or the read
+    // failed as well.
+    bool ReadBack(std::int32_t parameterId);
     // After a failed write the online set holds what the device holds: the
-    // value read back, else the one it held before the edit.
-    // A newer edit than `sent` stays for its own write.
-    // `typed`: the edit a write never sent was queued with.
-    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, const CDeviceHeldValues::Bytes& sent,
+    // value read back, else the one it held before the edit. A newer edit
+    // stays for its own write. `sent`: whether the write left the queue;
+    // `typed`: the edit it was queued with.
+    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, bool sent,
                                 const TypedEdit& typed = {});
-    // Runs `update` on the held values and the model's parameters; a failure is logged.
-    void UpdateHeldValues(const wchar_t* function,
-                          const std::function<void(CDeviceHeldValues&, IParameters&)>& update);
-    // A write that was never sent fails naming why; `sent`: what it would have sent.
+    // The ledger of the online values; CBaseException 528 without a model.
+    COnlineValueLedger& Ledger();
+    // Runs `update` on the ledger of the online values; a failure is logged.
+    void UpdateHeldValues(const wchar_t* function, const std::function<void(COnlineValueLedger&)>& update);
+    // A write that was never sent fails naming why; `sent`: whether it left the queue.
     void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, const Failure& why,
-                            const CDeviceHeldValues::Bytes& sent, const TypedEdit& typed);
+                            bool sent, const TypedEdit& typed);
     void NotifyWriteNotSent(const CommandRequest& request, const Failure& why);
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).
-    void NotifyWriteDone(std::int32_t parameterId, const CDeviceHeldValues::Bytes& sent);
-    // What the device held of the value before a write of it (the value a pending edit keeps).
-    CDeviceHeldValues::Bytes DeviceValueOf(std::int32_t parameterId);
-    // The audit trail records what the device took of a write: from what it held to what was sent.
-    void RecordDeviceWrite(std::int32_t parameterId, const CDeviceHeldValues::Bytes& before,
-                           const CDeviceHeldValues::Bytes& sent);
+    void NotifyWriteDone(std::int32_t parameterId);
+    // The audit trail records what the device took of a write.
+    void RecordDeviceWrite(std::int32_t parameterId, const COnlineValueLedger::TakenWrite& taken);
     void RunPreEditAction(CommandRequest& request);
     void RunPostEditAction(CommandRequest& request);
     // The stored data set's apply takes the entries pending now, its discard

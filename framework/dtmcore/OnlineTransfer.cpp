@@ -377,11 +377,9 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
             guard.emplace(*lock);
         // The stored set the upload left, never an edit copy's entry.
         CBinaryBuffer values = *offline->GetBuffer(false);
-        // An edit waiting for its write (typed while the upload ran, or
-        // queued behind it) stays for that write, which sends what was
-        // typed; what the upload read is kept as the device's value.
-        m_core.GetDeviceHeldValues().Uploaded(*model->GetParameters(), values, askedAt);
-        model->GetParameters()->GetEditStamps().KeepEditedSince(askedAt, *online, values);
+        // An edit waiting for its write, or typed while the upload ran,
+        // stays; what the upload read is kept as the device's value.
+        model->GetParameters()->GetOnlineValueLedger().Uploaded(values, askedAt);
         IParameterBufferAdministration& target = *online->GetBufferAdministration();
         target.CopyFrom(values);
         // An open edit session keeps the values as its own and commits them.

@@ -19,7 +19,7 @@
 // Thread: the requests and CancelAction on the frame's thread, the handlers
 // on the worker; the list of pending requests is guarded by its own lock.
 // Owner: the DTM core, which outlives it.
-#include "DeviceModel/parameters/EditStamps.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "framework/dtmcore/OfflineEditCopy.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"

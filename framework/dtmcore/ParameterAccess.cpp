@@ -2,11 +2,10 @@
 
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/ICommunicationOptimizer.h"
-#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/uiservices/IUIService.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
-#include "framework/dtmcore/DeviceHeldValues.h"
 #include "framework/dtmcore/EditSessions.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
@@ -127,11 +126,12 @@ HRESULT CParameterAccess::SetEngineeringValue(LONG parameterSet, LONG parameterI
         // holds until the write that follows ends; read and replaced in one
         // hold, so that no write's end falls between.
         CAutoLock values(parameters ? parameters->GetCriticalSection() : nullptr);
-        CDeviceHeldValues::Bytes before =
-            parameters ? CDeviceHeldValues::Current(*parameters, parameterId) : CDeviceHeldValues::Bytes();
+        COnlineValueLedger* ledger = parameters ? &parameters->GetOnlineValueLedger() : nullptr;
+        COnlineValueLedger::Bytes before =
+            ledger ? ledger->BytesInSet(parameterId) : COnlineValueLedger::Bytes();
         Bstr text(service.SetEngineeringValue(parameterSet, parameterId, BstrText(value)));
-        if (parameters && text.Str().empty())
-            m_core.GetDeviceHeldValues().Edited(*parameters, parameterId, std::move(before));
+        if (ledger && text.Str().empty())
+            ledger->Edited(parameterId, std::move(before));
         values.Unlock();
         if (answer)
             *answer = text.Detach();
@@ -177,10 +177,13 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
             m_core.RemoveQueued(queued);
         m_core.ResetReadOptimizer();
         // A write that names no view (edit action 5) may be the view's: one
-        // left queued keeps the cancel from being done.
+        // left queued keeps the cancel from being done. So does a write of
+        // the view on its way, which no cancel stops.
         CManageEditSessionPredicate unnamed(CEditSessions::kWrite, L"", false);
         if (editAction == CEditSessions::kWrite && allViews != VARIANT_TRUE && !view.empty() &&
-            m_core.CountQueued(unnamed) > 0)
+            (m_core.CountQueued(unnamed) > 0 || m_core.IsInHand(unnamed)))
+            allRemoved = false;
+        if (editAction == CEditSessions::kWrite && m_core.IsInHand(queued))
             allRemoved = false;
     }
     if (done)

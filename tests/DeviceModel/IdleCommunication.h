@@ -22,7 +22,6 @@ public:
     Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override { return {}; }
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
-    void SetReplyListener(IReplyListener*) override {}
 };
 
 } // namespace test

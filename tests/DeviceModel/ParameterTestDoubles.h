@@ -12,13 +12,13 @@
 #include <tuple>
 #include <vector>
 
-#include "DeviceModel/parameters/EditStamps.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IUIManager.h"
 #include "DeviceModel/parameters/NumericValueWrappers.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 
@@ -142,11 +142,11 @@ public:
     std::uint32_t GetCurrentId() override { return 0; }
     CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
     bool IsModified(std::uint32_t) override { return false; }
-    CEditStamps& GetEditStamps() override { return m_editStamps; }
+    COnlineValueLedger& GetOnlineValueLedger() override { return m_ledger; }
 
 private:
     CRITICAL_SECTION m_lock;
-    CEditStamps m_editStamps;
+    COnlineValueLedger m_ledger{*this};
 };
 
 class CountingEvaluation : public IParameterEvaluation {

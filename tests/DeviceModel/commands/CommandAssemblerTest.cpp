@@ -70,8 +70,8 @@ protected:
         factory.CreateCollection(kCollection, L"collection")->AddMember(5, kU24, L"", L"");
         m_dataSet.SetUIManager(&m_ui);
         m_dataSet.RegisterControl(L"ui");
-        m_parameters.AddMemory(&m_dataSet, 1);
-        m_parameters.SelectById(1);
+        m_parameters.AddMemory(&m_dataSet, COnlineValueLedger::kOnlineDataSet);
+        m_parameters.SelectById(COnlineValueLedger::kOnlineDataSet);
     }
 
     // Stores the layout as command 1, transaction 0, request and reply alike.
@@ -167,6 +167,20 @@ TEST_F(CommandAssemblerTest, RequestAndReplyBytesFollowTheLayout) {
             EXPECT_TRUE(m_dataSet.GetPrimitiveParameter(value.parameter)->IsAvailable());
         }
     }
+}
+
+// An online value goes out as the ledger says the command carries it; bytes
+// that do not fit its field fail the request, and nothing goes out in their place.
+TEST_F(CommandAssemblerTest, ACarriedValueThatDoesNotFitItsFieldFailsTheRequest) {
+    Define({{kU8}, {kU16}});
+    Set({{kU8, {5}}, {kU16, {0x34, 0x12}}});
+    COnlineValueLedger& ledger = m_parameters.GetOnlineValueLedger();
+    ASSERT_TRUE(ledger.WriteBegan(kU16, TypedEdit{0, {1, 2, 3}}));
+    EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->AssembleRequest(1, 0); }).HasError());
+    ledger.Failed(kU16);
+    ASSERT_TRUE(ledger.WriteBegan(kU16, TypedEdit{0, {0x78, 0x56}}));
+    EXPECT_EQ(m_assembler->AssembleRequest(1, 0), L"055678");
+    ledger.Failed(kU16);
 }
 
 TEST_F(CommandAssemblerTest, AReplyConstantKeepsTheByteReceivedAndExtraBytesAreIgnored) {

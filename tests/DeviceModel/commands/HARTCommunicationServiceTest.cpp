@@ -6,6 +6,7 @@
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "fixtures/DocumentText.h"
 #include "framework/CaughtException.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
@@ -147,6 +148,19 @@ TEST_F(HartServiceEndToEnd, ReadsRunActionsAndFetchAUnitThatAnotherCommandCarrie
 
 // A warning (8: set to the nearest possible value) says the device ran the
 // write, so it counts as taken.
+// A post-read action turns the answer into the data set's own form: the
+// value it leaves is still the device's answer on this connection.
+TEST_F(HartServiceEndToEnd, AValueAPostReadActionDecodedIsTheDevicesAnswer) {
+    m_device.m_operations.method = [this] {
+        P(test::kPressureValue).GetValueWrapper()->SetFloat(1.0f);
+        return true;
+    };
+    Service().ReadParameter(test::kPressureValue);
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 1.0f);
+    EXPECT_TRUE(m_device.m_parameters.GetOnlineValueLedger().IsDevicesAnswer(test::kPressureValue,
+                                                                             Service().CurrentConnection()));
+}
+
 TEST_F(HartServiceEndToEnd, AWriteRunsItsActionsMarksTheDeviceModifiedAndRereadsRelatedCommandsOnce) {
     for (const std::uint8_t code : {0, 8}) {
         SCOPED_TRACE(int(code));
@@ -438,6 +452,44 @@ TEST_F(HartServiceEndToEnd, BusyElevenTimesThenTheTwelfthAttemptSucceeds) {
     EXPECT_EQ(m_device.m_ui.Texts(551).size(), 12u);
     EXPECT_TRUE(m_device.m_container.m_messages.empty());
     EXPECT_TRUE(Errors().empty());
+}
+
+// A busy command is sent again as its first try assembled it, whatever the
+// online set holds by then: the polling address changes while the retry waits.
+TEST_F(HartServiceEndToEnd, EveryTryOfABusyCommandSendsTheFirstTrysBytes) {
+    constexpr std::uint8_t kWritePollingAddress = 6;
+    m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1);
+    ScopedClock clock(m_clock);
+    P(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+    const std::size_t before = m_device.Exchanges();
+    Worker worker([&] { Service().ExecuteCommand({kWritePollingAddress, 0}); });
+    ASSERT_TRUE(WaitUntil([&] { return m_device.Exchanges() > before && worker.IsAsleep(); }));
+    {
+        CAutoLock values(m_device.m_parameters.GetCriticalSection());
+        P(test::kPollingAddress).GetValueWrapper()->SetUInt8(9);
+    }
+    m_clock.Advance(CHARTCommunicationService::kBusyRetryDelayMs);
+    EXPECT_FALSE(worker.Join().HasError());
+    const std::vector<fixtures::Bytes> requests = m_link.m_transmitter.ReceivedRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], fixtures::Bytes{5});
+    EXPECT_EQ(requests[1], fixtures::Bytes{5});
+    m_link.m_transmitter.SetValue("polling_address", {0});
+}
+
+// Whether a write of an online value goes to the device is asked of the
+// online set, whichever set the worker has selected (an upload selects the
+// stored one), and may be asked on any thread.
+TEST_F(HartServiceEndToEnd, AValueIsWrittenToTheDeviceAsTheOnlineSetHasItWhicheverSetIsCurrent) {
+    m_device.m_offline.GetPrimitiveParameter(test::kPollingAddress)->SetVisible(false);
+    m_device.m_parameters.SelectById(1);
+    bool written = false;
+    std::thread frame([&] { written = Service().IsWrittenToDevice(test::kPollingAddress); });
+    frame.join();
+    EXPECT_TRUE(written);
+    m_device.m_parameters.SelectById(2);
+    P(test::kPollingAddress).SetVisible(false);
+    EXPECT_FALSE(Service().IsWrittenToDevice(test::kPollingAddress));
 }
 
 TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {

@@ -21,7 +21,6 @@ using test::TestMethod;
 // Not a HART service.
 class PlainCommunication : public test::IdleCommunication {
 public:
-    void SetReplyListener(IReplyListener*) override {}
 };
 
 // Replies as scripted: ExecuteCommand takes the next status (code 0 when none

@@ -187,13 +187,15 @@ TEST_F(PageBuiltIns, ADeviceValuePageDescribesTheParameterAndStoresWhatTheUserAc
 }
 
 // A value the views show read-only is still asked for on a device value page:
-// the user's entry reaches the data set.
+// the user's entry reaches the data set, for the run.
 TEST_F(PageBuiltIns, ADeviceValuePageTakesTheUsersEntryForAReadOnlyParameter) {
     m_device.Primitive(test::kPressureValue).SetHandling(CPrimitiveParameter::kReadOnly);
     std::int32_t result = -1;
+    float entered = 0.0f;
     const auto pages = RunPages(
-        [&result](TestMethod& m) {
+        [&](TestMethod& m) {
             result = m.Library().GetDevVarValue(L"Applied pressure", {}, test::kPressureValue);
+            entered = m_device.Primitive(test::kPressureValue).GetValueWrapper()->GetFloat();
             return std::wstring();
         },
         {ScriptedUserInterface::Click(L"ok", L"2.5")});
@@ -201,7 +203,7 @@ TEST_F(PageBuiltIns, ADeviceValuePageTakesTheUsersEntryForAReadOnlyParameter) {
     EXPECT_EQ(At(pages[0], L"//ControlData/@handling"), L"ParameterHandlingRead");
     EXPECT_NE(At(pages[0], L"//ControlData/@enabled"), L"0");
     EXPECT_EQ(result, 0);
-    EXPECT_FLOAT_EQ(m_device.Primitive(test::kPressureValue).GetValueWrapper()->GetFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(entered, 2.5f);
 }
 
 TEST_F(PageBuiltIns, ALocalVariablePageEditsTheVariableByName) {

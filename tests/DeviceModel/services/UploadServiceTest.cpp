@@ -259,7 +259,7 @@ public:
     std::uint32_t GetCurrentId() override { return m_inner.GetCurrentId(); }
     CRITICAL_SECTION* GetCriticalSection() override { return m_inner.GetCriticalSection(); }
     bool IsModified(std::uint32_t id) override { return m_inner.IsModified(id); }
-    CEditStamps& GetEditStamps() override { return m_inner.GetEditStamps(); }
+    COnlineValueLedger& GetOnlineValueLedger() override { return m_inner.GetOnlineValueLedger(); }
 
     bool m_fail = false;
 

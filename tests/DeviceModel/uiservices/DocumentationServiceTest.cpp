@@ -5,13 +5,14 @@
 
 #include "DeviceModel/IdleCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/uiservices/MenuFixture.h"
 #include "framework/FrameworkDoubles.h"
 #include "framework/dtmdata/DeviceType.h"
 #include "framework/dtmdata/FunctionManager.h"
 #include "platform/system/TextConversion.h"
 
-#include <set>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -29,26 +30,25 @@ public:
     std::wstring GetVerInfo_Vendor() const override { return L"Maker"; }
 };
 
-// Reads by marking the value answered on the open connection, unless the
-// store is refused (an edit waits for its write); fails the read with the given index.
+// Reads by the device answering the value on the open connection, as a
+// reply tells the ledger of the online values; fails the read with the given index.
 class RecordingReads : public test::IdleCommunication {
 public:
-    explicit RecordingReads(IVirtualMemory& dataSet) : m_dataSet(dataSet) {}
+    using Answer = std::function<void(std::int32_t id, std::uint32_t connection)>;
+    explicit RecordingReads(Answer answer) : m_answer(std::move(answer)) {}
     void ReadParameter(std::int32_t id) override {
         if (reads.size() == failingRead)
             throw CBaseException(L"RecordingReads::ReadParameter", ErrorCode::kNotSpecified, L"no reply");
         reads.push_back(id);
-        if (!refused.contains(id))
-            m_dataSet.GetParameter(id)->SetAnsweredOn(connection);
+        m_answer(id, connection);
     }
     std::uint32_t CurrentConnection() override { return connection; }
     std::vector<std::int32_t> reads;
-    std::set<std::int32_t> refused;
     std::size_t failingRead = static_cast<std::size_t>(-1);
     std::uint32_t connection = 7;
 
 private:
-    IVirtualMemory& m_dataSet;
+    Answer m_answer;
 };
 
 std::wstring Call(std::int32_t functionId) {
@@ -69,6 +69,7 @@ protected:
         m_service.AddDocumentation(kOfflineFunction, 1, L"Offline UI", L"offline section");
         m_service.AddDocumentation(kOnlineFunction, 2, L"Online UI", L"online section");
         m_service.SetUIService(&m_builder);
+        m_sets.GetOnlineValueLedger().SetConfirmedConnection([this] { return m_confirmed; });
     }
 
     void SetUp() override {
@@ -123,7 +124,27 @@ protected:
     RecordingNotification m_dtm;
     CFunctionManagerImpl m_functions;
     VersionedDeviceType m_deviceType;
-    RecordingReads m_reads{m_online};
+    // The device answers what the online set holds, on the connection confirmed then.
+    void Answer(std::int32_t id, std::uint32_t connection) {
+        m_confirmed = connection;
+        COnlineValueLedger& ledger = m_sets.GetOnlineValueLedger();
+        const COnlineValueLedger::Bytes bytes = ledger.BytesInSet(id);
+        if (ledger.Answered(id, bytes, COnlineValueLedger::Now()))
+            m_online.WriteValue(id, bytes);
+    }
+    // Typed in a window; `written`: its write waits in the queue.
+    void Type(std::int32_t id, const wchar_t* text, bool written) {
+        COnlineValueLedger& ledger = m_sets.GetOnlineValueLedger();
+        COnlineValueLedger::Bytes before = ledger.BytesInSet(id);
+        std::wstring error;
+        ASSERT_TRUE(m_online.GetParameter(id)->SetFromEngineeringValue(text, error)) << error;
+        ledger.Edited(id, std::move(before));
+        if (written)
+            ledger.WriteQueued(id);
+    }
+
+    std::uint32_t m_confirmed = 0;
+    RecordingReads m_reads{[this](std::int32_t id, std::uint32_t connection) { Answer(id, connection); }};
     bool m_communicating = false;
     CDocumentationService m_service{&m_common, &m_sets, &m_deviceType,    &m_functions,
                                     &m_reads,  &m_dtm,  &m_administrator, [this] { return m_communicating; }};
@@ -155,13 +176,12 @@ TEST_F(DocumentationServiceTest, AUserInterfaceIsDocumentedAlongItsNavigationTre
 TEST_F(DocumentationServiceTest, AnOnlinePrintReadsOnlyWhatTheDeviceDidNotAnswerOnThisConnection) {
     m_communicating = true;
     // Answered on an earlier connection; answered on this one, then typed.
-    m_online.GetParameter(kPressure)->SetAnsweredOn(6);
-    m_online.GetParameter(kCount)->SetAnsweredOn(7);
-    std::wstring error;
-    ASSERT_TRUE(m_online.GetParameter(kCount)->SetFromEngineeringValue(L"3", error)) << error;
+    Answer(kPressure, 6);
+    Answer(kCount, 7);
+    ASSERT_NO_FATAL_FAILURE(Type(kCount, L"3", false));
     // Answered on this connection, however long ago.
     for (std::int32_t id : {kUnit, kStatus, kLeds, kSpan, kTag})
-        m_online.GetParameter(id)->SetAnsweredOn(7);
+        Answer(id, 7);
     EXPECT_FALSE(m_service.GetDocumentation(Call(kOnlineFunction), true).empty());
     EXPECT_EQ(m_reads.reads, (std::vector<std::int32_t>{kPressure, kCount}));
     // The next print finds every value answered: nothing is read again.
@@ -169,7 +189,7 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintReadsOnlyWhatTheDeviceDidNotAnswer
     EXPECT_TRUE(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)).empty());
     EXPECT_TRUE(m_reads.reads.empty());
     // Not online, not communicating, or the offline interface: no reads.
-    m_online.GetParameter(kPressure)->SetAnsweredOn(0);
+    m_sets.GetOnlineValueLedger().Forget({kPressure});
     m_service.GetDocumentation(kOnlineFunction, false);
     m_service.GetDocumentation(kOfflineFunction, true);
     m_communicating = false;
@@ -182,11 +202,9 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintReadsOnlyWhatTheDeviceDidNotAnswer
 TEST_F(DocumentationServiceTest, AnOnlinePrintMarksEveryValueThatIsNotTheDevicesAnswer) {
     m_communicating = true;
     for (std::int32_t id : {kPressure, kCount, kUnit, kStatus, kLeds, kSpan, kTag})
-        m_online.GetParameter(id)->SetAnsweredOn(7);
+        Answer(id, 7);
     // Typed and waiting for its write: the device's reply is not stored over it.
-    std::wstring error;
-    ASSERT_TRUE(m_online.GetParameter(kSpan)->SetFromEngineeringValue(L"5", error)) << error;
-    m_reads.refused = {kSpan};
+    ASSERT_NO_FATAL_FAILURE(Type(kSpan, L"5", true));
     EXPECT_EQ(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)),
               (std::vector<std::wstring>{L"Span=invalid"}));
     EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kSpan}) << "read once";
@@ -205,7 +223,7 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintMarksEveryValueThatIsNotTheDevices
 TEST_F(DocumentationServiceTest, AFailedReadStopsTheReadsButNotThePrintout) {
     m_communicating = true;
     for (std::int32_t id : {kUnit, kStatus, kLeds, kTag})
-        m_online.GetParameter(id)->SetAnsweredOn(7);
+        Answer(id, 7);
     m_reads.failingRead = 1;
     const std::wstring documentation = m_service.GetDocumentation(kOnlineFunction, true);
     EXPECT_EQ(m_reads.reads, std::vector<std::int32_t>{kPressure});

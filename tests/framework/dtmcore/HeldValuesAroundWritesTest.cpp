@@ -451,12 +451,7 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileTheReadBeforeARangeWriteIsOnI
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     ASSERT_NE(OnlineNumber(kLowerRange), 10.0) << "no reply told the DTM";
     const std::size_t before = OutcomesSoFar();
-    Before(kReadRangeValues, [&] {
-        Type(kLowerRange, L"5");
-        VARIANT_BOOL done = VARIANT_FALSE;
-        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
-        EXPECT_EQ(done, VARIANT_TRUE);
-    });
+    Before(kReadRangeValues, [&] { TypeAndCancel(kLowerRange, L"5", true); });
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 2).size(), 2u);
     EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos);
@@ -694,7 +689,7 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
                 const bool askedDuringTheRetry = meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry ||
                                                  meanwhile == Meanwhile::RefusedDuringTheRetry;
                 if (reply == 1 && meanwhile == Meanwhile::Cancelled)
-                    TypeAndCancel(id, typed.c_str());
+                    TypeAndCancel(id, typed.c_str(), true);
                 else if (reply == 1 && meanwhile == Meanwhile::Refused)
                     TypeRefused(id, typed.c_str());
                 else if (reply == 1 && askedDuringTheRetry)
@@ -709,7 +704,7 @@ TEST_F(HeldValuesAroundWrites, EveryTryOfABusyWriteSendsTheFirstTrysBytes) {
                                    meanwhile == Meanwhile::AskedAndCancelledDuringTheRetry)) {
                     VARIANT_BOOL done = VARIANT_FALSE;
                     EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
-                    EXPECT_EQ(done, VARIANT_TRUE) << "the other value's write waited in the queue";
+                    EXPECT_EQ(done, VARIANT_FALSE) << "the written value's write is on its way";
                 }
             });
         Edit(c.written.id, Typed(first).c_str());
@@ -940,10 +935,10 @@ TEST_F(HeldValuesAroundWrites, AnEditGivenUpKeepsNoReplyOut) {
         const std::size_t reads = Sent(kReadRangeValues);
         if (c.rangeWrite) {
             m_transmitter.AnswerResponseCodeTo(kWriteRange, fixtures::kRcTooLarge, 1);
-            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Before(kWriteRange, [&] { TypeAndCancel(kDamping, L"7.75", true); });
             Edit(kLowerRange, L"20");
         } else {
-            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75"); });
+            Before(kReadRangeValues, [&] { TypeAndCancel(kDamping, L"7.75", false); });
             Read(kDamping, L"v1");
         }
         ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads));
@@ -1002,6 +997,223 @@ TEST_F(HeldValuesAroundWrites, AnEditWithNoWriteAskedForGivesWayToLaterReplies) 
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), other);
         EXPECT_EQ(Sent(kWriteDamping), writes);
     }
+}
+
+// A write carries, for another value its command carries that no command
+// reads, what the online set held before any edit of it, never another
+// window's edit: while window A's write waits, window B types that value,
+// and asks for its own write, or not. A's write goes as A asked (the device
+// takes it); B's queued write then goes with B's value (the channel: refused).
+TEST_F(HeldValuesAroundWrites, AWriteCarriesNoOtherWindowsEditOfAValueNoCommandReads) {
+    constexpr LONG kLowerTrimPoint = 73;
+    constexpr LONG kUpperTrimPoint = 74;
+    constexpr LONG kChannel = 78;
+    constexpr LONG kOldCode = 98;
+    constexpr LONG kNewCode = 99;
+    constexpr LONG kProtectCode = 100;
+    constexpr LONG kWriteProtect = 36;
+    const struct {
+        const char* name;
+        LONG written;
+        const wchar_t* writtenText;
+        std::uint8_t command;
+        LONG other;
+        const wchar_t* otherText;
+        std::size_t at; // where the request carries the other value
+        fixtures::Bytes before;
+        const wchar_t* othersOutcome; // of the other value's queued write
+    } cases[] = {
+        {"lower trim point beside the channel", kLowerTrimPoint, L"3.5", 131, kChannel, L"1", 0, {0}, L"552"},
+        {"upper trim point beside the channel", kUpperTrimPoint, L"5.5", 130, kChannel, L"1", 0, {0}, L"552"},
+        {"old protect code beside the new one", kOldCode, L"0", 246, kNewCode, L"5", 4, {0, 0, 0, 0}, L"553"},
+        {"write protection beside the protect code",
+         kWriteProtect,
+         L"0",
+         247,
+         kProtectCode,
+         L"5",
+         0,
+         {0, 0, 0, 0},
+         L"552"},
+    };
+    for (const auto& c : cases)
+        for (const bool othersWrite : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (othersWrite ? ", its write queued" : ", no write asked"));
+            WaitUntilSettled();
+            m_transmitter.SetProtectCode(0);
+            const std::size_t sent = Sent(c.command);
+            const std::size_t before = OutcomesSoFar();
+            HoldWorker();
+            OnFrame([&] {
+                Type(c.written, c.writtenText);
+                if (othersWrite)
+                    Type(c.other, c.otherText);
+                else
+                    Accept(c.other, c.otherText);
+            });
+            EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+            const Texts expected = othersWrite ? Texts{L"553", c.othersOutcome} : Texts{L"553"};
+            EXPECT_EQ(Outcomes(before, expected.size()), expected);
+            WaitUntilSettled();
+            const std::vector<fixtures::Bytes> requests = Requests(c.command, sent);
+            ASSERT_FALSE(requests.empty());
+            ASSERT_GE(requests[0].size(), c.at + c.before.size());
+            EXPECT_EQ(
+                fixtures::Bytes(requests[0].begin() + static_cast<std::ptrdiff_t>(c.at),
+                                requests[0].begin() + static_cast<std::ptrdiff_t>(c.at + c.before.size())),
+                c.before)
+                << "what the set held before the other window's edit";
+            // Back to a channel and codes of 0 for the next round.
+            OnFrame([&] { Accept(c.other, L"0"); });
+            Read(kDamping, L"v1");
+        }
+    m_transmitter.SetWriteProtected(false);
+}
+
+// The long tag's write sends it as its pre-write action pads it, as a
+// download would: with blanks to its full length; also when another text
+// typed after the write was asked for (its write not asked) shows meanwhile,
+// which stays shown.
+TEST_F(HeldValuesAroundWrites, AWriteOfTheLongTagSendsItAsItsPreWriteActionPadsIt) {
+    constexpr LONG kLongTag = 96;
+    constexpr std::uint8_t kWriteLongTag = 240;
+    for (const bool newer : {false, true}) {
+        SCOPED_TRACE(newer ? "another text typed while the write waits" : "the write alone");
+        const std::size_t before = OutcomesSoFar();
+        HoldWorker();
+        OnFrame([&] {
+            Type(kLongTag, L"ABC");
+            if (newer)
+                Accept(kLongTag, L"XYZ");
+        });
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        WaitUntilSettled();
+        const std::string padded = "ABC" + std::string(21, ' ');
+        EXPECT_EQ(LastRequest(kWriteLongTag), fixtures::Bytes(padded.begin(), padded.end()));
+        EXPECT_EQ(m_transmitter.Value("long_tag"), fixtures::Bytes(padded.begin(), padded.end()));
+        EXPECT_EQ(OnlineValue(kLongTag).substr(0, 3), newer ? L"XYZ" : L"ABC");
+    }
+}
+
+// The online document prints a value as the device's answer only while the
+// DTM knows the device holds it: after the zero method, which moves the
+// lower range value unheard, the printout reads it again and prints the
+// device's value with no flag.
+TEST_F(HeldValuesAroundWrites, AnOnlinePrintoutAfterTheZeroMethodReadsWhatItChangedUnheard) {
+    Read(kLowerRange, L"v1");
+    WaitUntilSettled();
+    ASSERT_NE(OnlineNumber(kLowerRange), 10.0);
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    const std::size_t reads = Sent(kReadRangeValues);
+    const std::wstring document = Documentation(
+        L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+        L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='3'/></FDT>");
+    EXPECT_GT(Sent(kReadRangeValues), reads) << "the printout read the range values";
+    const std::wstring label = GetLanguageText(L"pv_lrv");
+    const std::wstring tag = L"<DocumentVariable fdt:name=\"" + label + L"\"";
+    const std::size_t at = document.find(tag);
+    ASSERT_NE(at, std::wstring::npos) << WideToUtf8(document.substr(0, 600));
+    const std::wstring variable = document.substr(at, document.find(L'>', at) - at);
+    EXPECT_NE(variable.find(L"fdt:display=\"10.000\""), std::wstring::npos) << WideToUtf8(variable);
+    EXPECT_EQ(variable.find(L"fdt:statusFlag"), std::wstring::npos) << WideToUtf8(variable);
+}
+
+// A write whose answer is lost is read back unless a newer edit waits for
+// its own write; an edit typed and cancelled meanwhile waits for nothing: the
+// device took the lower range value 20, and the online set shows it.
+TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAWritesAnswerIsLostBlocksNoReadBack) {
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    Read(kLowerRange, L"v1");
+    WaitUntilSettled();
+    ASSERT_NE(m_transmitter.FloatValue("lowerRange_value"), 20.0f);
+    m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
+    Before(kWriteRange, [&] { TypeAndCancel(kLowerRange, L"7", true); });
+    const std::size_t reads = Sent(kReadRangeValues);
+    const std::size_t before = OutcomesSoFar();
+    Edit(kLowerRange, L"20");
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"552"}));
+    EXPECT_NE(WriteFailure(kLowerRange).find(L"notSent=\"cancelled\""), std::wstring::npos)
+        << WideToUtf8(WriteFailure(kLowerRange));
+    EXPECT_NE(LastWriteFailure().find(L"readBack=\"1\""), std::wstring::npos)
+        << WideToUtf8(LastWriteFailure());
+    EXPECT_GT(Sent(kReadRangeValues), reads) << "read back";
+    ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), 20.0f);
+    WaitUntilSettled();
+    EXPECT_DOUBLE_EQ(OnlineNumber(kLowerRange), 20.0);
+}
+
+// A raw command sends, for each value it carries, what the device holds:
+// after the zero method it reads the range values first, and command 35
+// leaves the device's zero as it is. When that read fails, the command is
+// not sent, and the frame hears why once. (A raw command too may change
+// values unheard: the next reads first again.)
+TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDeviceHolds) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the read's answer lost" : "the read answered");
+        const float lower = m_transmitter.FloatValue("lowerRange_value");
+        const float upper = m_transmitter.FloatValue("upperRange_value");
+        if (readFails)
+            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1);
+        const std::size_t raws = Sent(kWriteRange);
+        const std::size_t reads = Sent(kReadRangeValues);
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+        EXPECT_EQ(FromInterface([&] {
+                      return Ui().EditAction(
+                          2, 14, L"<CommandIdentifier commandNumber='35' commandTransaction='0'/>");
+                  }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitForCommand(kReadRangeValues, reads)) << "read first";
+        WaitUntilSettled();
+        const std::vector<fixtures::Bytes> sent = Requests(kWriteRange, raws);
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
+        if (readFails) {
+            EXPECT_TRUE(sent.empty());
+            const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+            ASSERT_EQ(told.size(), messages + 1);
+            EXPECT_EQ(told.back().second, FormatLanguageText(L"FAILURE_VALUES_NOT_READ",
+                                                             GetLanguageText(L"FAILURE_ANSWER_LOST")));
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].size(), 9u);
+        EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 1, sent[0].begin() + 5), fixtures::FloatBytes(upper));
+        EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 5, sent[0].end()), fixtures::FloatBytes(lower));
+    }
+}
+
+// A cancel for a view is done only when it took every write of that view
+// off the queue: not while the view's write is on its way, which is then
+// told done; the view's write queued behind it ends as cancelled. A cancel
+// for another view is done.
+TEST_F(HeldValuesAroundWrites, ACancelIsNotDoneWhileTheViewsWriteIsOnItsWay) {
+    const auto cancel = [&](const wchar_t* view) {
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(Access()->CancelParameterWrites(Bstr(view).Get(), VARIANT_FALSE, &done), S_OK);
+        return std::wstring(done == VARIANT_TRUE ? L"done" : L"not done");
+    };
+    std::wstring ownView;
+    std::wstring otherView;
+    Before(kWriteDamping, [&] {
+        Accept(kDamping, L"5.5");
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(L"uiA").Get(), kDamping, 0, 0), S_OK);
+        ownView = cancel(L"uiA");
+        otherView = cancel(L"uiB");
+    });
+    const std::size_t before = OutcomesSoFar();
+    OnFrame([&] {
+        Accept(kDamping, L"4.5");
+        EXPECT_EQ(Access()->RequestParameterWrite(2, Bstr(L"uiA").Get(), kDamping, 0, 0), S_OK);
+    });
+    EXPECT_EQ(Outcomes(before, 2), (Texts{L"552", L"553"}));
+    EXPECT_NE(WriteFailure(kDamping).find(L"notSent=\"cancelled\""), std::wstring::npos);
+    EXPECT_EQ(ownView, L"not done");
+    EXPECT_EQ(otherView, L"done");
+    WaitUntilSettled();
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 4.5f);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 4.5);
 }
 
 } // namespace

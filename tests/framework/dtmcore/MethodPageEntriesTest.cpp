@@ -191,4 +191,87 @@ TEST_F(MethodPageEntries, ACommandWithoutAWritesValuesCarriesWhatTheDeviceHoldsF
     EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
 }
 
+// A method's command carries what the method stored, also into a value a
+// window typed and asked to write while the method's first page was shown:
+// the sensor trims store the trim point (the pressure the device measures)
+// and send it. The window's edit stays its own: its write, queued behind the
+// method, follows with what the window typed.
+TEST_F(MethodPageEntries, AMethodsCommandCarriesWhatTheMethodStoredAndAWindowsEditKeepsItsOwnWrite) {
+    constexpr LONG kLowerTrimPoint = 73;
+    constexpr LONG kUpperTrimPoint = 74;
+    const struct {
+        const char* name;
+        const wchar_t* method;
+        std::uint8_t command;
+        LONG trimPoint;
+        const char* deviceName;
+        float held;     // the device's trim point, which the DTM knows
+        float pressure; // the device's pressure: the trim point the method stores
+        const wchar_t* typed;
+    } cases[] = {
+        {"lower trim", L"sensor_a_lower_sensor_trim", kLowerSensorTrim, kLowerTrimPoint,
+         "sensor_lower_trim_point", 10.0f, 12.0f, L"3.5"},
+        // The method stores what the window's edit shows: its store all the same.
+        {"lower trim to what the window typed", L"sensor_a_lower_sensor_trim", kLowerSensorTrim,
+         kLowerTrimPoint, "sensor_lower_trim_point", 10.0f, 12.0f, L"12"},
+        {"upper trim", L"sensor_a_upper_sensor_trim", 130, kUpperTrimPoint, "sensor_upper_trim_point", 190.0f,
+         180.0f, L"5.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue(c.deviceName, c.held);
+        m_transmitter.SetFloatValue("pressureValue", c.pressure);
+        Read(c.trimPoint, L"v1");
+        WaitUntilSettled();
+        ASSERT_DOUBLE_EQ(OnlineNumber(c.trimPoint), c.held);
+        const std::size_t trims = Sent(c.command);
+        const std::size_t before = OutcomesSoFar();
+        const Answer answer = [&](std::size_t index, const std::wstring& page) {
+            if (index == 0)
+                Type(c.trimPoint, c.typed);
+            if (page.find(L"Delay for ") != std::wstring::npos)
+                return std::wstring(L"cancel");
+            if (page.find(L"tag=\"15\"") != std::wstring::npos)
+                return Entered(page, L"12");
+            return std::wstring(L"click ok");
+        };
+        ASSERT_NO_FATAL_FAILURE(RunMethod(c.method, answer));
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"}) << "the window's write";
+        WaitUntilSettled();
+        const std::vector<fixtures::Bytes> sent = Requests(c.command, trims);
+        ASSERT_EQ(sent.size(), 2u) << "the method's command, then the window's write";
+        ASSERT_EQ(sent[0].size(), 6u);
+        EXPECT_EQ(fixtures::Bytes(sent[0].begin() + 2, sent[0].end()), fixtures::FloatBytes(c.pressure))
+            << "what the method stored";
+        EXPECT_EQ(fixtures::Bytes(sent[1].begin() + 2, sent[1].end()),
+                  fixtures::FloatBytes(std::stof(c.typed)))
+            << "what the window typed";
+        EXPECT_EQ(m_transmitter.FloatValue(c.deviceName), std::stof(c.typed));
+        EXPECT_DOUBLE_EQ(OnlineNumber(c.trimPoint), std::stof(c.typed));
+    }
+}
+
+// The same for a code: toggle_write_protect stores the protect code it was
+// given and sends it with command 247, whatever code a window typed and
+// asked to write meanwhile.
+TEST_F(MethodPageEntries, TheWriteProtectionMethodSendsTheCodeItStoredNotAWindowsEdit) {
+    constexpr LONG kProtectCode = 100;
+    constexpr std::uint8_t kWriteProtection = 247;
+    const std::size_t sentBefore = Sent(kWriteProtection);
+    const Answer answer = [&](std::size_t index, const std::wstring&) {
+        if (index == 0)
+            Type(kProtectCode, L"7");
+        return std::wstring(L"click ok");
+    };
+    ASSERT_NO_FATAL_FAILURE(RunMethod(L"toggle_write_protect", answer));
+    WaitUntilSettled();
+    const std::vector<fixtures::Bytes> sent = Requests(kWriteProtection, sentBefore);
+    ASSERT_EQ(sent.size(), 2u) << "the method's command, then the window's write";
+    // The proposed code, 3C-A7-5E-19, travels most significant byte first.
+    ASSERT_EQ(sent[0].size(), 5u);
+    EXPECT_EQ(fixtures::Bytes(sent[0].begin(), sent[0].begin() + 4),
+              (fixtures::Bytes{0x3C, 0xA7, 0x5E, 0x19}));
+    EXPECT_EQ(fixtures::Bytes(sent[1].begin(), sent[1].begin() + 4), (fixtures::Bytes{0, 0, 0, 7}));
+}
+
 } // namespace

@@ -254,12 +254,13 @@ protected:
         EXPECT_EQ(accepted, VARIANT_TRUE);
     }
     // On the frame's thread: the value typed, its write asked for and then
-    // taken off the queue again, or refused by the full queue.
-    void TypeAndCancel(LONG id, const wchar_t* typed) {
+    // taken off the queue again, or refused by the full queue. A cancel is
+    // done only when no write is on its way, which it cannot stop.
+    void TypeAndCancel(LONG id, const wchar_t* typed, bool writeOnItsWay) {
         Type(id, typed);
         VARIANT_BOOL done = VARIANT_FALSE;
         EXPECT_EQ(Access()->CancelParameterWrites(Bstr(L"").Get(), VARIANT_TRUE, &done), S_OK);
-        EXPECT_EQ(done, VARIANT_TRUE);
+        EXPECT_EQ(done, writeOnItsWay ? VARIANT_FALSE : VARIANT_TRUE);
     }
     void TypeRefused(LONG id, const wchar_t* typed) {
         Accept(id, typed);

@@ -1,0 +1,529 @@
+#include "DeviceModel/parameters/OnlineValueLedger.h"
+
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/IParameters.h"
+#include "DeviceModel/parameters/IVirtualMemory.h"
+#include "DeviceModel/parameters/ParameterBase.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "framework/foundation/AutoLock.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+std::atomic<EditStamp> COnlineValueLedger::s_clock{0};
+
+namespace {
+
+CValueWrapper* WrapperOf(IVirtualMemory& dataSet, std::int32_t parameterId) {
+    if (!dataSet.HasParameter(parameterId))
+        return nullptr;
+    CParameterBase* parameter = dataSet.GetParameter(parameterId);
+    CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+    return primitive ? primitive->GetValueWrapper() : nullptr;
+}
+
+} // namespace
+
+void COnlineValueLedger::SetConfirmedConnection(std::function<std::uint32_t()> confirmed) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    m_confirmed = std::move(confirmed);
+}
+
+IVirtualMemory* COnlineValueLedger::Online() {
+    try {
+        IVirtualMemory* online = m_parameters.GetMemory(kOnlineDataSet);
+        return online && online->IsOnline() ? online : nullptr;
+    } catch (...) {
+        return nullptr; // a collection without an online set
+    }
+}
+
+COnlineValueLedger::Bytes COnlineValueLedger::BytesInSet(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    IVirtualMemory* online = Online();
+    try {
+        CValueWrapper* wrapper = online ? WrapperOf(*online, parameterId) : nullptr;
+        if (!wrapper)
+            return {};
+        const BYTE* stored = wrapper->GetRawData(CValueWrapper::kWholeValue);
+        return Bytes(stored, stored + wrapper->GetSize(CValueWrapper::kWholeValue));
+    } catch (...) {
+        return {}; // a value of a type without bytes
+    }
+}
+
+void COnlineValueLedger::WriteInSet(std::int32_t parameterId, const Bytes& bytes) {
+    IVirtualMemory* online = Online();
+    if (online && !bytes.empty() && WrapperOf(*online, parameterId))
+        online->WriteValue(parameterId, bytes);
+}
+
+COnlineValueLedger::Value& COnlineValueLedger::Record(std::int32_t parameterId) {
+    const auto [value, made] = m_values.try_emplace(parameterId);
+    if (made)
+        value->second.base = BytesInSet(parameterId);
+    return value->second;
+}
+
+COnlineValueLedger::Value* COnlineValueLedger::Find(std::int32_t parameterId) {
+    const auto value = m_values.find(parameterId);
+    return value == m_values.end() ? nullptr : &value->second;
+}
+
+COnlineValueLedger::Top COnlineValueLedger::TopOf(const Value& value) {
+    if (!value.edits.empty() && (!value.work || value.edits.back().stamp > value.work->over))
+        return Top::Edit;
+    if (value.work)
+        return Top::WorkStore;
+    // A reply told the value since the write began: the set shows that answer.
+    if (value.write && value.write->stage != WriteStage::Answered)
+        return Top::Write;
+    return Top::Base;
+}
+
+const COnlineValueLedger::Bytes& COnlineValueLedger::TopBytes(const Value& value) {
+    switch (TopOf(value)) {
+    case Top::Edit:
+        return value.edits.back().bytes;
+    case Top::WorkStore:
+        return value.work->bytes;
+    case Top::Write:
+        return value.write->bytes;
+    case Top::Base:
+        break;
+    }
+    return value.base;
+}
+
+void COnlineValueLedger::Reshow(std::int32_t parameterId, const Value& value) {
+    const Bytes& top = TopBytes(value);
+    if (top != BytesInSet(parameterId))
+        WriteInSet(parameterId, top);
+}
+
+void COnlineValueLedger::Tidy(std::int32_t parameterId) {
+    const auto value = m_values.find(parameterId);
+    if (value == m_values.end())
+        return;
+    const Value& held = value->second;
+    if (held.edits.empty() && !held.write && !held.work && !held.device)
+        m_values.erase(value);
+}
+
+COnlineValueLedger::Edit* COnlineValueLedger::FindEdit(Value& value, EditStamp stamp) {
+    const auto edit = std::ranges::find(value.edits, stamp, &Edit::stamp);
+    return edit == value.edits.end() ? nullptr : &*edit;
+}
+
+void COnlineValueLedger::Unqueue(Value& value, EditStamp stamp, bool keep) {
+    Edit* edit = FindEdit(value, stamp);
+    // Only a write the queue holds leaves it.
+    if (!edit || edit->writesQueued == 0 || --edit->writesQueued > 0)
+        return;
+    // Nobody's edit now: only the last one stays, the others are superseded.
+    if (keep && edit == &value.edits.back())
+        return;
+    value.edits.erase(value.edits.begin() + (edit - value.edits.data()));
+}
+
+bool COnlineValueLedger::WaitsForItsWrite(const Value& value) {
+    return std::ranges::any_of(value.edits, [](const Edit& edit) { return edit.writesQueued > 0; });
+}
+
+bool COnlineValueLedger::EditedSince(const Value& value, EditStamp askedAt) {
+    return std::ranges::any_of(value.edits, [askedAt](const Edit& edit) { return edit.stamp > askedAt; });
+}
+
+// ---------------------------------------------------------------------------
+// The work in hand
+
+void COnlineValueLedger::BeginWork(EditStamp askedAt) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!m_work) {
+        m_work = Work{askedAt, std::this_thread::get_id(), 1};
+        return;
+    }
+    ++m_work->depth;
+    m_work->askedAt = std::min(m_work->askedAt, askedAt);
+}
+
+void COnlineValueLedger::EndWork() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!m_work)
+        return;
+    if (--m_work->depth > 0)
+        return;
+    // Every write ends within its work: one left in hand went nowhere known.
+    if (m_writeInHand)
+        EndWrite(*m_writeInHand, WriteEnd::Failed);
+    EndStores();
+    m_work.reset();
+}
+
+void COnlineValueLedger::EndStores() {
+    std::vector<std::int32_t> ended;
+    for (auto& [parameterId, value] : m_values) {
+        if (!value.work)
+            continue;
+        const WorkStore store = std::move(*value.work);
+        value.work.reset();
+        // A method's own result stays shown, as nobody's answer; a page's
+        // entry no reply told gives way to what it hid. A window's edit under
+        // either shows again, for its own write.
+        if (value.edits.empty() && !store.entryBefore) {
+            value.base = store.bytes;
+            value.baseIs = Origin::Other;
+        }
+        Reshow(parameterId, value);
+        ended.push_back(parameterId);
+    }
+    for (const std::int32_t parameterId : ended)
+        Tidy(parameterId);
+}
+
+EditStamp COnlineValueLedger::WorkAskedAt() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return m_work ? m_work->askedAt : Now();
+}
+
+void COnlineValueLedger::StoredInSet(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    // Typed on another thread: the edit road tells it (Edited).
+    if (!m_work || m_work->thread != std::this_thread::get_id())
+        return;
+    Bytes stored = BytesInSet(parameterId);
+    if (stored.empty())
+        return;
+    Value& value = Record(parameterId);
+    const EditStamp over = value.edits.empty() ? 0 : value.edits.back().stamp;
+    if (value.work) {
+        value.work->bytes = std::move(stored);
+        value.work->over = over;
+    } else {
+        value.work = WorkStore{std::move(stored), over, std::nullopt};
+    }
+}
+
+void COnlineValueLedger::EnteredInMethod(std::int32_t parameterId, Bytes before) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!m_work)
+        return;
+    Value& value = Record(parameterId);
+    if (!value.work)
+        value.work = WorkStore{BytesInSet(parameterId), value.edits.empty() ? 0 : value.edits.back().stamp,
+                               std::nullopt};
+    // The entry hid the set's value; nothing else lies beneath it.
+    if (value.edits.empty() && !value.write && value.base != before) {
+        value.base = before;
+        value.baseIs = Origin::Other;
+    }
+    if (!value.work->entryBefore)
+        value.work->entryBefore = std::move(before);
+}
+
+void COnlineValueLedger::Decoded(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value* value = Find(parameterId);
+    if (!value)
+        return;
+    value->work.reset();
+    if (TopOf(*value) != Top::Base || value->baseIs != Origin::Answer) {
+        Reshow(parameterId, *value);
+        return;
+    }
+    value->base = BytesInSet(parameterId);
+    if (value->device)
+        value->device->bytes = value->base;
+}
+
+// ---------------------------------------------------------------------------
+// The questions of the roads
+
+bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsigned char> bytes,
+                                  EditStamp askedAt) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value& value = Record(parameterId);
+    const std::uint32_t connection = Confirmed();
+    if (connection != 0)
+        value.device = Known{connection, Bytes(bytes.begin(), bytes.end())};
+    else
+        value.device.reset();
+    if (value.write && value.write->stage == WriteStage::Carried)
+        value.write->stage = WriteStage::Answered;
+    value.base.assign(bytes.begin(), bytes.end());
+    value.baseIs = Origin::Answer;
+    // An edit whose write waits sends what was typed; one accepted since the
+    // work was asked for waits for its own write, or stays nobody's.
+    if (WaitsForItsWrite(value) || EditedSince(value, askedAt))
+        return false;
+    // What is left over it gives way: an edit nobody asked to write, accepted
+    // before the work was asked for, and the work's own store.
+    value.edits.clear();
+    value.work.reset();
+    return true;
+}
+
+void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    IVirtualMemory* online = Online();
+    const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
+    if (!set)
+        return;
+    // The value's place, the same in both buffers; none without one.
+    struct Place {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+    const auto placeOf = [&](std::int32_t parameterId) -> std::optional<Place> {
+        CValueWrapper* wrapper = WrapperOf(*online, parameterId);
+        const std::int32_t offset = wrapper ? wrapper->GetOffset() : -1;
+        const std::uint32_t size = wrapper ? wrapper->GetSize(CValueWrapper::kWholeValue) : 0;
+        const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(offset)} + size;
+        if (offset < 0 || size == 0 || end > uploaded.GetLength() || end > set->GetLength())
+            return std::nullopt;
+        return Place{static_cast<std::uint32_t>(offset), size};
+    };
+    const auto bytesAt = [](const CBinaryBuffer& buffer, const Place& place) {
+        return Bytes(buffer.GetData() + place.at, buffer.GetData() + place.at + place.size);
+    };
+    const std::uint32_t connection = Confirmed();
+    std::set<std::int32_t> read;
+    for (const std::int32_t parameterId : online->GetReadableIds()) {
+        const std::optional<Place> place = placeOf(parameterId);
+        if (!place)
+            continue;
+        read.insert(parameterId);
+        Value& value = Record(parameterId);
+        value.base = bytesAt(uploaded, *place);
+        value.baseIs = Origin::Answer;
+        if (connection != 0)
+            value.device = Known{connection, value.base};
+        else
+            value.device.reset();
+    }
+    std::vector<std::int32_t> taken;
+    for (auto& [parameterId, value] : m_values) {
+        const std::optional<Place> place = placeOf(parameterId);
+        if (!place)
+            continue;
+        // Kept for its write, or typed while the upload ran: the set's bytes stay.
+        const bool waits = WaitsForItsWrite(value) || value.write;
+        if (waits || EditedSince(value, askedAt) || value.work) {
+            uploaded.Write(set->GetData() + place->at, place->size, place->at);
+            continue;
+        }
+        value.edits.clear();
+        if (!read.contains(parameterId)) {
+            value.base = bytesAt(uploaded, *place);
+            value.baseIs = Origin::Other;
+        }
+        taken.push_back(parameterId);
+    }
+    for (const std::int32_t parameterId : taken)
+        Tidy(parameterId);
+}
+
+COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value* value = Find(parameterId);
+    if (value && value->write && m_writeInHand == parameterId) {
+        if (value->write->stage == WriteStage::Begun || value->write->stage == WriteStage::Taken)
+            value->write->stage = WriteStage::Carried;
+        return {Carried::From::Write, value->write->bytes};
+    }
+    if (value && value->work)
+        return {Carried::From::Work, value->work->bytes};
+    const std::uint32_t connection = Confirmed();
+    if (value && value->device && connection != 0 && value->device->connection == connection)
+        return {Carried::From::Device, value->device->bytes};
+    // With nothing over it, the set's bytes are what it held before any edit.
+    const bool over = value && TopOf(*value) != Top::Base;
+    return {Carried::From::BeforeEdits, over ? value->base : BytesInSet(parameterId)};
+}
+
+bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const Value* value = Find(parameterId);
+    return value && connection != 0 && TopOf(*value) == Top::Base && value->baseIs == Origin::Answer &&
+           value->device && value->device->connection == connection;
+}
+
+void COnlineValueLedger::Forget(const std::vector<std::int32_t>& parameterIds) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    for (const std::int32_t parameterId : parameterIds) {
+        if (Value* value = Find(parameterId))
+            value->device.reset();
+        Tidy(parameterId);
+    }
+}
+
+void COnlineValueLedger::ForgetAll() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    std::vector<std::int32_t> all;
+    for (auto& [parameterId, value] : m_values) {
+        value.device.reset();
+        all.push_back(parameterId);
+    }
+    for (const std::int32_t parameterId : all)
+        Tidy(parameterId);
+}
+
+// ---------------------------------------------------------------------------
+// Edits and their writes
+
+EditStamp COnlineValueLedger::Edited(std::int32_t parameterId, Bytes before) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const EditStamp stamp = ++s_clock;
+    Bytes typed = BytesInSet(parameterId);
+    if (typed.empty())
+        return stamp;
+    const auto [record, made] = m_values.try_emplace(parameterId);
+    Value& value = record->second;
+    // Nothing lay over the set's value: it is what lies beneath the edit.
+    if (made || (TopOf(value) == Top::Base && value.base != before)) {
+        value.base = std::move(before);
+        value.baseIs = Origin::Other;
+    }
+    // An edit nobody asked to write is superseded.
+    if (!value.edits.empty() && value.edits.back().writesQueued == 0)
+        value.edits.pop_back();
+    value.edits.push_back(Edit{stamp, std::move(typed), 0});
+    return stamp;
+}
+
+TypedEdit COnlineValueLedger::WriteQueued(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (Value* value = Find(parameterId); value && !value->edits.empty()) {
+        Edit& edit = value->edits.back();
+        ++edit.writesQueued;
+        return {edit.stamp, edit.bytes};
+    }
+    return {0, BytesInSet(parameterId)};
+}
+
+bool COnlineValueLedger::IsInHand(std::int32_t parameterId, const Value& value,
+                                  const TypedEdit& typed) const {
+    return m_writeInHand == parameterId && value.write && value.write->edit == typed.stamp;
+}
+
+void COnlineValueLedger::NotSent(std::int32_t parameterId, const TypedEdit& typed) {
+    Unsent(parameterId, typed, false);
+}
+
+void COnlineValueLedger::KeptUnsent(std::int32_t parameterId, const TypedEdit& typed) {
+    Unsent(parameterId, typed, true);
+}
+
+void COnlineValueLedger::Unsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value* value = Find(parameterId);
+    if (!value)
+        return;
+    if (IsInHand(parameterId, *value, typed)) {
+        // Kept: its edit is nobody's again, unless a later one supersedes it.
+        if (keepsEdit && typed.stamp != 0 && value->edits.empty())
+            value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0});
+        EndWrite(parameterId, WriteEnd::Failed);
+        return;
+    }
+    Unqueue(*value, typed.stamp, keepsEdit);
+    Reshow(parameterId, *value);
+    Tidy(parameterId);
+}
+
+bool COnlineValueLedger::WriteBegan(std::int32_t parameterId, const TypedEdit& typed) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    // One write at a time: one still in hand went nowhere known.
+    if (m_writeInHand)
+        EndWrite(*m_writeInHand, WriteEnd::Failed);
+    if (typed.bytes.empty())
+        return false;
+    Value& value = Record(parameterId);
+    // Its edit lives on as the write on its way, unless another write of it waits.
+    Unqueue(value, typed.stamp, false);
+    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, value.base};
+    m_writeInHand = parameterId;
+    Reshow(parameterId, value);
+    return true;
+}
+
+bool COnlineValueLedger::HasWriteInHand() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return m_writeInHand.has_value();
+}
+
+void COnlineValueLedger::ShowWriteInHand() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
+    if (value && value->write && value->write->stage == WriteStage::Begun && TopOf(*value) != Top::Write)
+        WriteInSet(*m_writeInHand, value->write->bytes);
+}
+
+void COnlineValueLedger::TakeWriteInHand() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
+    if (!value || !value->write || value->write->stage != WriteStage::Begun)
+        return;
+    value->write->bytes = BytesInSet(*m_writeInHand);
+    value->write->stage = WriteStage::Taken;
+    // What the actions stored of it is the write's value now.
+    value->work.reset();
+    Reshow(*m_writeInHand, *value);
+}
+
+bool COnlineValueLedger::MayReadBack(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const Value* value = Find(parameterId);
+    if (!value || !value->write)
+        return true;
+    const EditStamp sent = value->write->edit;
+    return std::ranges::none_of(value->edits, [sent](const Edit& edit) { return edit.stamp > sent; });
+}
+
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::Took(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return EndWrite(parameterId, WriteEnd::Taken);
+}
+
+void COnlineValueLedger::ReadBack(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    EndWrite(parameterId, WriteEnd::ReadBack);
+}
+
+void COnlineValueLedger::Failed(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    EndWrite(parameterId, WriteEnd::Failed);
+}
+
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::int32_t parameterId,
+                                                                            WriteEnd end) {
+    Value* value = Find(parameterId);
+    // Only the write in hand ends.
+    if (m_writeInHand != parameterId || !value || !value->write)
+        return std::nullopt;
+    const WriteOnItsWay write = std::move(*value->write);
+    value->write.reset();
+    m_writeInHand.reset();
+    const std::uint32_t connection = Confirmed();
+    // Taken as carried, unless a reply told the value since; a write no
+    // command carried went nowhere. A read-back that told nothing of it
+    // leaves it unknown.
+    if (end == WriteEnd::Taken && write.stage == WriteStage::Carried) {
+        value->base = write.bytes;
+        value->baseIs = Origin::Answer;
+        if (connection != 0)
+            value->device = Known{connection, write.bytes};
+        else
+            value->device.reset();
+    } else if (end == WriteEnd::ReadBack && write.stage != WriteStage::Answered) {
+        value->device.reset();
+    }
+    std::optional<TakenWrite> taken;
+    if (end == WriteEnd::Taken && write.stage != WriteStage::Begun && write.stage != WriteStage::Taken)
+        taken = TakenWrite{write.before, value->base};
+    Reshow(parameterId, *value);
+    Tidy(parameterId);
+    return taken;
+}

@@ -1,0 +1,239 @@
+#pragma once
+// COnlineValueLedger: for each value of the online data set, what the device
+// is known to hold on the connection confirmed now, and what lies over it in
+// the set: the engineer's edits (each named by its stamp from typed to its
+// write's end) and the stores of the device work in hand (a method's, an
+// action's). The set shows the top of these; the rest waits beneath it.
+// Every road asks it one question: a reply whether it may store (Answered),
+// an upload what it takes over (Uploaded), a command what it carries for a
+// value (Carries), a printout whether the set shows the device's answer
+// (IsDevicesAnswer). The edit and write roads tell it what happened, each
+// transition named after it and checking its precondition.
+// Thread: any. Its state is guarded by the parameters' critical section
+// (recursive), which every member takes; the set's bytes it reads and writes
+// are guarded by the same. Owner: the parameter collection.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+class CBinaryBuffer;
+class IParameters;
+class IVirtualMemory;
+
+// A point on the edit clock, one for the process; 0 comes before every edit.
+using EditStamp = std::uint64_t;
+
+// An accepted edit of an online value as its write names it: its stamp
+// (0: no edit, the set's bytes as they were) and the bytes it typed.
+struct TypedEdit {
+    EditStamp stamp = 0;
+    std::vector<unsigned char> bytes;
+};
+
+class COnlineValueLedger {
+public:
+    using Bytes = std::vector<unsigned char>;
+    static constexpr std::uint32_t kOnlineDataSet = 2;
+
+    // What a command carries for a value, and why.
+    struct Carried {
+        enum class From {
+            Write,       // the write in hand's own value, as its pre-write action left it
+            Work,        // what the work in hand stored
+            Device,      // what the device is known to hold on the connection confirmed now
+            BeforeEdits, // unknown: the value the set held before any edit or store over it;
+                         // a command that reads it reads it first
+        };
+        From from;
+        Bytes bytes;
+        bool operator==(const Carried&) const = default;
+    };
+
+    explicit COnlineValueLedger(IParameters& parameters) : m_parameters(parameters) {}
+    COnlineValueLedger(const COnlineValueLedger&) = delete;
+    COnlineValueLedger& operator=(const COnlineValueLedger&) = delete;
+
+    // `confirmed`: the connection whose device was confirmed last, 0 for
+    // none; called under the parameters' lock, so it takes no lock.
+    void SetConfirmedConnection(std::function<std::uint32_t()> confirmed);
+    // The stamp of work asked for now.
+    static EditStamp Now() { return s_clock.load(); }
+    // The online set's bytes of the value; empty when it has none.
+    Bytes BytesInSet(std::int32_t parameterId);
+
+    // --- The device work in hand, on the thread that runs it
+
+    // Work first asked for at `askedAt` begins; nested work keeps the earliest stamp.
+    void BeginWork(EditStamp askedAt);
+    // The outermost work ended: its stores end (a window's edit under one
+    // shows again; a method page's entry no reply told gives way to what it
+    // hid), and so does a write it left in hand.
+    void EndWork();
+    // The stamp of the work in hand; asked for now when none is.
+    EditStamp WorkAskedAt();
+    // A setter stored the online set's value (changed or not), not a reply
+    // nor this ledger: on the thread of the work in hand, that work stored it.
+    void StoredInSet(std::int32_t parameterId);
+    // A method page stored the engineer's entry (the work's store) over
+    // `before`, which the set gets back when the work ends before a reply
+    // told the value.
+    void EnteredInMethod(std::int32_t parameterId, Bytes before);
+    // A post-read action turned the answer just stored into the set's own
+    // form: what the set shows is the device's answer still.
+    void Decoded(std::int32_t parameterId);
+
+    // --- The questions of the roads
+
+    // A reply tells what the device holds: known from now on. Whether the
+    // reply may store it: not over an edit accepted since the work was asked
+    // for (`askedAt`), nor over one whose write is queued; an edit nobody
+    // asked to write, accepted before, gives way, as does the work's store.
+    bool Answered(std::int32_t parameterId, std::span<const unsigned char> bytes, EditStamp askedAt);
+    // An upload asked for at `askedAt` read into `uploaded` the bytes that are
+    // to replace the online set's: each value read is known; a value with an
+    // edit waiting for its write, or accepted since, keeps the set's bytes
+    // in `uploaded`; an edit nobody asked to write, accepted before, gives way.
+    // Call with the parameters' critical section held.
+    void Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt);
+    // What a command sends for the value: what its own work typed or stored,
+    // else what the device is known to hold, else the value before any edit,
+    // never an edit that is not the work's.
+    Carried Carries(std::int32_t parameterId);
+    // Whether the set shows the device's answer, told on `connection` (the
+    // one open now) and unchanged since.
+    bool IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection);
+
+    // Something ran that may have changed these values, or every value,
+    // without a reply telling them.
+    void Forget(const std::vector<std::int32_t>& parameterIds);
+    void ForgetAll();
+
+    // --- The engineer's edits and their writes
+
+    // The set took an edit of the value: its stamp. `before`: what the set
+    // held just before, read in the same hold of the parameters' lock.
+    EditStamp Edited(std::int32_t parameterId, Bytes before);
+    // The queue is about to take a write of the value: the edit the set
+    // holds (under a work's store, the window's edit it hides) and its bytes.
+    TypedEdit WriteQueued(std::int32_t parameterId);
+    // The write of `typed`, queued or in hand, will not be sent (refused,
+    // cancelled, flushed, not checked): its edit ends unless another write
+    // of it waits.
+    void NotSent(std::int32_t parameterId, const TypedEdit& typed);
+    // The write of `typed`, queued or in hand, was not sent for want of the
+    // values its command carries: its edit stays, as one nobody asked to write.
+    void KeptUnsent(std::int32_t parameterId, const TypedEdit& typed);
+    // The write of `typed` leaves the queue and is in hand; false when the
+    // value has nothing to send.
+    bool WriteBegan(std::int32_t parameterId, const TypedEdit& typed);
+    // Whether a write is in hand (begun and not ended).
+    bool HasWriteInHand();
+    // Around the write's pre-write actions, in one hold of the parameters'
+    // lock: the set holds the write's bytes for them, and the write takes
+    // them as the actions left them; the set then shows its top again.
+    void ShowWriteInHand();
+    void TakeWriteInHand();
+    // Whether a read-back may ask the device over the value: no edit newer
+    // than the one the write in hand sends waits for its own write.
+    bool MayReadBack(std::int32_t parameterId);
+    // What the device took of a write: the value beneath the edits when the
+    // write began, and what the device holds since (what the write carried,
+    // or what a reply told since).
+    struct TakenWrite {
+        Bytes before;
+        Bytes after;
+    };
+    // The write in hand ended: the device took what it carried (none when no
+    // command carried it); a read-back told what the device holds; it
+    // failed, the device's value unchanged.
+    std::optional<TakenWrite> Took(std::int32_t parameterId);
+    void ReadBack(std::int32_t parameterId);
+    void Failed(std::int32_t parameterId);
+
+private:
+    enum class Origin { Answer, Other };
+    struct Known {
+        std::uint32_t connection;
+        Bytes bytes;
+    };
+    struct Edit {
+        EditStamp stamp;
+        Bytes bytes;
+        std::uint32_t writesQueued = 0; // none: nobody asked to write it
+    };
+    enum class WriteStage {
+        Begun,    // its edit's bytes, before its pre-write actions
+        Taken,    // as its pre-write actions left them
+        Carried,  // a command carries them
+        Answered, // a reply told the value since
+    };
+    struct WriteOnItsWay {
+        EditStamp edit;
+        Bytes bytes;
+        WriteStage stage;
+        Bytes before; // the value beneath the edits when it began
+    };
+    struct WorkStore {
+        Bytes bytes;
+        EditStamp over;                   // the newest edit it lies over; newer edits lie over it
+        std::optional<Bytes> entryBefore; // a method page's entry: what it hid
+    };
+    enum class Top { Base, Edit, WorkStore, Write };
+    struct Value {
+        Bytes base; // what the set shows when nothing lies over it
+        Origin baseIs = Origin::Other;
+        std::optional<Known> device;
+        std::vector<Edit> edits; // oldest first; only the last may be one nobody asked to write
+        std::optional<WriteOnItsWay> write;
+        std::optional<WorkStore> work;
+    };
+    struct Work {
+        EditStamp askedAt;
+        std::thread::id thread;
+        std::uint32_t depth;
+    };
+    enum class WriteEnd { Taken, ReadBack, Failed };
+
+    IVirtualMemory* Online();
+    std::uint32_t Confirmed() const { return m_confirmed ? m_confirmed() : 0; }
+    // The value's record, made from what the set shows when it has none.
+    Value& Record(std::int32_t parameterId);
+    Value* Find(std::int32_t parameterId);
+    static Top TopOf(const Value& value);
+    static const Bytes& TopBytes(const Value& value);
+    // The set gets the top's bytes where it holds others.
+    void Reshow(std::int32_t parameterId, const Value& value);
+    // Drops the record of a value that nothing lies over and nothing is known of.
+    void Tidy(std::int32_t parameterId);
+    // The edit named by `stamp`; null when none.
+    static Edit* FindEdit(Value& value, EditStamp stamp);
+    // A queued write of the edit leaves the queue; the edit ends when no
+    // other write of it is queued, or stays nobody's when `keep`.
+    static void Unqueue(Value& value, EditStamp stamp, bool keep);
+    // Whether an edit of the value waits for its queued write.
+    static bool WaitsForItsWrite(const Value& value);
+    // Whether an edit was accepted since work asked for at `askedAt`.
+    static bool EditedSince(const Value& value, EditStamp askedAt);
+    // The write of `typed`, queued or in hand, will not be sent; its edit
+    // ends, or stays nobody's when `keepsEdit`.
+    void Unsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit);
+    // Whether the write in hand is the value's write of `typed`.
+    bool IsInHand(std::int32_t parameterId, const Value& value, const TypedEdit& typed) const;
+    std::optional<TakenWrite> EndWrite(std::int32_t parameterId, WriteEnd end);
+    void EndStores();
+    void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
+
+    static std::atomic<EditStamp> s_clock;
+
+    IParameters& m_parameters;
+    std::function<std::uint32_t()> m_confirmed;
+    // All guarded by the parameters' critical section.
+    std::map<std::int32_t, Value> m_values;
+    std::optional<Work> m_work;
+    std::optional<std::int32_t> m_writeInHand;
+};
