@@ -527,6 +527,64 @@ TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame prepares the communication's release while a slow upload runs,
+// with a value applied before and another pending. The upload runs to its
+// end first and drops the pending value, which the window says; the window
+// then shows the device's values as stored with nothing pending, takes
+// entries again, its OK stores nothing, and the saved data set holds the
+// device's values.
+TEST_F(OfflineControlOnCore, AReleaseWhileASlowUploadRunsLeavesNoValueAsAnEdit) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    Settle();
+    ASSERT_EQ(CommittedFloat(damping), 2.5f);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B7");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const auto uploads = UploadsFinished();
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    EXPECT_EQ(AskForUpload(L"U-slow"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > commands; }));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+    // The frame ends the release and connects again.
+    m_frame->ReleaseEventsSink();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(SetCommunication(), L"TRUE");
+    Settle();
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + 1);
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    ExpectStoredDampingShown(L"1.250");
+    EXPECT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
+    std::wstring storedTag, tagName;
+    OnFrame([&] {
+        storedTag = Offline().GetParameter(2)->GetEngineeringValue();
+        tagName = Offline().GetParameter(2)->GetName();
+    });
+    EXPECT_NE(storedTag.substr(0, 2), L"B7");
+    ExpectStoredShown(L"Device Information", L"Tag", storedTag);
+    const fixtures::FrameContainerLog& container = m_frame->Container();
+    const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
+    Press(L"OK");
+    EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), storedTag); });
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedText(tagName.c_str()), storedTag);
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // A language change builds the control's frame and layout anew. An edit
 // pending across it is applied by Apply like any other: the field then shows
 // the stored value with no mark of a modification.
