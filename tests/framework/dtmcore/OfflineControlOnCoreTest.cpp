@@ -800,6 +800,7 @@ public:
     void TransfersRunInTheOrderTheFrameAskedForThem();
     void AnEndedTransferRequestGivesTheEditCopyBack();
     void TheAuditTrailRecordsWhatEachDataSetTook();
+    void AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing();
 
 protected:
     std::unique_ptr<fixtures::FrameControlSite> m_online;
@@ -1574,6 +1575,66 @@ void OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook() 
     EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 4.5f);
 }
 
+// The frame asks for a transfer while the engineer presses Apply or OK: the
+// press reaches the window before the transfer's start does, after the
+// transfer took the window's entry away (the upload at once, the download
+// once the user agreed). Its apply stores nothing, and the window says so,
+// whatever the transfer does then; an OK leaves it open. The stored, shown
+// and saved damping is the stored one.
+void OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                                        S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    const struct {
+        const char* name;
+        const wchar_t* press;
+        bool upload;
+        bool cancelled;
+        float stored; // afterwards
+    } cases[] = {
+        {"Apply, an upload cancelled", L"Apply", true, true, 0.0f},
+        {"OK, an upload cancelled", L"OK", true, true, 0.0f},
+        {"Apply, an upload", L"Apply", true, false, 1.25f},
+        {"OK, a download cancelled", L"OK", false, true, 1.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = std::wstring(c.upload ? L"U-" : L"D-") + std::to_wstring(&c - cases);
+        const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+        const std::size_t closeRequests = CloseRequests();
+        const auto uploads = UploadsFinished();
+        const auto downloads = DownloadsFinished();
+        HoldTheWorker();
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+        const HWND button = Button(c.press);
+        ASSERT_NE(button, nullptr);
+        // The button's own click, handled before the frame's thread takes the transfer's start.
+        OnFrame([&] {
+            const ComPtr<IDtmOnlineParameter> online = m_dtm.As<IDtmOnlineParameter>();
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            EXPECT_EQ(c.upload ? online->UploadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted)
+                               : online->DownloadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted),
+                      S_OK);
+            EXPECT_EQ(accepted, VARIANT_TRUE);
+            ::SendMessage(button, BM_CLICK, 0, 0);
+        });
+        if (c.cancelled) {
+            EXPECT_EQ(CancelAction(invokeId), L"TRUE");
+        }
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + (c.upload && !c.cancelled ? 1 : 0)));
+        EXPECT_EQ(DownloadsFinished(), downloads);
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored + 1)
+            << "the window says that its apply stored nothing";
+        EXPECT_EQ(CloseRequests(), closeRequests) << "the window stays open";
+        EXPECT_EQ(CommittedFloat(damping), c.stored);
+        const std::wstring shown = c.stored == 0.0f ? L"0.000" : L"1.250";
+        ExpectStoredDampingShown(shown.c_str());
+        EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), c.stored);
+    }
+}
+
 // Every case runs one script: the offline window and the online one open,
 // the case's steps (most of them while the online window's method page holds
 // the worker), and the frame's release of both windows and the DTM.
@@ -1623,6 +1684,8 @@ const BusyWorkerCase kBusyWorkerCases[] = {
      &OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack},
     {"TheAuditTrailRecordsWhatEachDataSetTook",
      &OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook},
+    {"AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing",
+     &OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing},
 };
 
 TEST_P(OfflineControlBehindABusyWorker, RunsTheCase) {
