@@ -565,8 +565,12 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
-        if (editAction == kWrite)
+        if (editAction == kWrite) {
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
+            // The reply was cut or lost, and the value read back since is the one sent: the device took it.
+            if (!sent.empty() && DeviceValueOf(exchange->parameterId) == sent)
+                RecordDeviceWrite(exchange->parameterId, before, sent);
+        }
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId, sent);
         RecordDeviceWrite(exchange->parameterId, before, sent);

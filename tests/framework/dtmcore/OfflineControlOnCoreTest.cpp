@@ -684,26 +684,6 @@ protected:
         m_control = offline;
     }
     std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
-    // The value changes the frame's audit trail recorded: name, from and to.
-    std::vector<std::wstring> RecordedChanges() {
-        std::vector<std::wstring> changes;
-        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
-            XmlDocument event;
-            if (!event.LoadXml(call.second))
-                continue;
-            const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
-            if (!variable)
-                continue;
-            const auto display = [&](const wchar_t* path) {
-                const XmlNode node = event.SelectSingleNode(path);
-                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
-            };
-            changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
-                              display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +
-                              display(L"//ChangedTo/AuditTrailVariable"));
-        }
-        return changes;
-    }
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
@@ -772,11 +752,6 @@ protected:
         EXPECT_EQ(AskForDownload(invokeId), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return DownloadsFinished() > downloads; }));
         Settle();
-    }
-    std::vector<std::wstring> RecordedChangesSince(std::size_t from) {
-        const std::vector<std::wstring> all = RecordedChanges();
-        return std::vector<std::wstring>(
-            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
     }
 
 public:
