@@ -341,7 +341,7 @@ bool CEditSessions::UnappliedOffline::Any() {
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+    return m_sessions.m_offlineEdits.DropForTransfer(parameters, m_sessions.OfflineStore(parameters)).any;
 }
 
 bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
@@ -472,10 +472,11 @@ void CEditSessions::ExecuteOffline(CommandRequest& request) {
         m_core.RequestPrint(SignedNumber(request.data));
         break;
     case kApplyEdits:
-        ApplyOfflineEdits(request);
         // A window shows a value as modified until it learns that it is stored;
         // the windows share the edits, and the one that asked knows itself by the data.
-        NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
+        // One that stored nothing is told so by Execute (EndUnstoredApply).
+        if (ApplyOfflineEdits(request))
+            NotifyOfflineControls(ToCode(UINotificationCode::EditsApplied), request.data);
         break;
     case kDiscardEdits:
         // The entries went when the discard was asked for (QueueDiscard). It
@@ -557,8 +558,12 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
-        if (editAction == kWrite)
+        if (editAction == kWrite) {
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
+            // The reply was cut or lost, and the value read back since is the one sent: the device took it.
+            if (!sent.empty() && DeviceValueOf(exchange->parameterId) == sent)
+                RecordDeviceWrite(exchange->parameterId, before, sent);
+        }
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
@@ -795,26 +800,29 @@ void CEditSessions::RunPostEditAction(CommandRequest& request) {
     ClosePage(request);
 }
 
-void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
+bool CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     if (request.parameterSetId != kOfflineParameterSet)
-        return;
+        return true;
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IParameters& parameters = Require(model.GetParameters(), L"parameters");
     // Exactly what was pending when the apply was asked for.
-    const COfflineEditCopy::Stored stored =
+    const std::optional<COfflineEditCopy::Stored> stored =
         m_offlineEdits.Store(parameters, OfflineStore(parameters), request.offlineValues);
+    // Asked for what a transfer dropped: it stays unstored.
+    if (!stored)
+        return false;
     request.offlineValues.reset();
     // The values are stored: what fails from here on is logged, and the window learns that they are.
     CBaseException failure;
     try {
         if (IAuditService* audit = model.GetAuditService()) {
-            RecordStoredChanges(*audit, stored.changes);
+            RecordStoredChanges(*audit, stored->changes);
             if (audit->StartTransaction()) {
                 audit->CommitCachedEvents();
                 audit->StopTransaction();
             }
         }
-        if (stored.changed) {
+        if (stored->changed) {
             m_core.SetDataSetState(kValidModified);
             m_core.GetPersistenceManager().SetDirty();
             m_core.GetPersistenceManager().RequestSave();
@@ -824,6 +832,7 @@ void CEditSessions::ApplyOfflineEdits(CommandRequest& request) {
     if (failure.HasError())
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
+    return true;
 }
 
 // Cached, so that a transaction that cannot be opened now leaves them for the next apply.

@@ -207,8 +207,9 @@ private:
     static std::wstring DiscardNotice(const CommandRequest& request);
     bool QueueDiscard(std::unique_ptr<CommandRequest>& request);
     IVirtualMemory& OfflineStore(IParameters& parameters);
-    // Stores what the apply took; the audit trail records each value it changed.
-    void ApplyOfflineEdits(CommandRequest& request);
+    // Stores what the apply took; the audit trail records each value it
+    // changed. False for an apply that does not wait, which stores nothing.
+    bool ApplyOfflineEdits(CommandRequest& request);
     void RecordStoredChanges(IAuditService& audit, const std::vector<StoredChange>& changes);
     // An apply that stored nothing says so to the window that asked for it;
     // its entries are pending again.

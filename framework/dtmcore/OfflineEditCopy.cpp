@@ -146,6 +146,9 @@ COfflineEditCopy::Taken COfflineEditCopy::Take(IParameters& parameters, IVirtual
     auto entries = std::make_shared<OfflineEntries>();
     CAutoLock lock(parameters.GetCriticalSection());
     std::lock_guard guard(m_lock);
+    // Pressed before its window heard of the transfer that dropped its entries.
+    if (m_pending.empty() && m_droppedForTransfer == DroppedForTransfer::Entries)
+        return entries;
     for (auto& [offset, entry] : m_pending)
         entries->push_back(std::move(entry));
     m_pending.clear();
@@ -164,19 +167,19 @@ void COfflineEditCopy::Forget(const Taken& taken) {
     std::erase(m_waiting, taken);
 }
 
-COfflineEditCopy::Stored COfflineEditCopy::Store(IParameters& parameters, IVirtualMemory& store,
-                                                 const Taken& taken) {
+std::optional<COfflineEditCopy::Stored> COfflineEditCopy::Store(IParameters& parameters,
+                                                                IVirtualMemory& store, const Taken& taken) {
     CAutoLock lock(parameters.GetCriticalSection());
     std::lock_guard guard(m_lock);
     if (!Waits(taken))
-        return {};
+        return std::nullopt;
     Forget(taken);
     const Buffers buffers = EditSession(store);
     IParameterBufferAdministration* administration = store.GetBufferAdministration();
     if (!buffers.edit || !administration) {
         if (buffers.edit)
             Show(store);
-        return {};
+        return Stored{};
     }
     CBinaryBuffer applied = *buffers.stored;
     std::vector<std::pair<const OfflineEntry*, std::vector<BYTE>>> changed; // with the bytes they replace
@@ -220,6 +223,19 @@ void COfflineEditCopy::Return(IParameters* parameters, IVirtualMemory* store, co
 COfflineEditCopy::Dropped COfflineEditCopy::Discard(IParameters& parameters, IVirtualMemory& store) {
     CAutoLock lock(parameters.GetCriticalSection());
     std::lock_guard guard(m_lock);
+    return DropPending(store);
+}
+
+COfflineEditCopy::Dropped COfflineEditCopy::DropForTransfer(IParameters& parameters, IVirtualMemory& store) {
+    CAutoLock lock(parameters.GetCriticalSection());
+    std::lock_guard guard(m_lock);
+    Dropped dropped = DropPending(store);
+    if (dropped.any && m_transferHolds > 0)
+        m_droppedForTransfer = DroppedForTransfer::Entries;
+    return dropped;
+}
+
+COfflineEditCopy::Dropped COfflineEditCopy::DropPending(IVirtualMemory& store) {
     const Buffers buffers = EditSession(store);
     Dropped dropped;
     if (buffers.edit) {
@@ -252,7 +268,8 @@ void COfflineEditCopy::TransferEnded(IParameters* parameters, IVirtualMemory* st
     std::lock_guard guard(m_lock);
     if (m_transferHolds == 0)
         return;
-    --m_transferHolds;
+    if (--m_transferHolds == 0)
+        m_droppedForTransfer = DroppedForTransfer::None;
     if (store && parameters && EditSession(*store).edit)
         Show(*store);
 }

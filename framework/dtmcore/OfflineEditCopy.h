@@ -15,10 +15,13 @@
 // A transfer holds the copy from when the frame asks for it until it ends
 // (HoldForTransfer, TransferEnded): it takes no entry meanwhile, so that what
 // an upload stores or a download sends is the stored set alone, and its end
-// shows the stored set it left.
-// Thread: Type, Name, Take, HasUnapplied, Discard and HoldForTransfer on the
-// frame's thread, Store and TransferEnded on the worker, Return on whichever
-// thread ends an apply unstored. The data set's buffers are touched under the
+// shows the stored set it left. The entries pending when it was asked for it
+// drops (DropForTransfer); an apply asked for while it holds the copy after
+// that was asked for those entries by a window that had not yet heard of the
+// transfer: it waits for nothing and stores nothing.
+// Thread: Type, Name, Take, HasUnapplied, Discard, DropForTransfer and
+// HoldForTransfer on the frame's thread, Store and TransferEnded on the
+// worker, Return on whichever thread ends an apply unstored. The data set's buffers are touched under the
 // parameters' critical section, which every step takes first; the entries,
 // applies and holds are guarded by m_lock, taken after it.
 // Owner: the edit sessions, by value.
@@ -83,14 +86,18 @@ public:
 
     // --- Applies
     // An apply takes every pending entry: they wait with it from now on.
+    // While a transfer that dropped entries holds the copy, an apply with
+    // nothing pending was asked for what went: it takes nothing and waits
+    // for nothing.
     Taken Take(IParameters& parameters, IVirtualMemory& store);
     struct Stored {
         bool changed = false; // a stored value changed
         std::vector<StoredChange> changes;
     };
-    // Stores the entries the apply took as the data set's. Precondition: the
-    // apply waits (nothing is stored for one that ended).
-    Stored Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
+    // Stores the entries the apply took as the data set's; none for an apply
+    // that does not wait (it ended, or was asked for what a transfer dropped),
+    // which stores nothing.
+    std::optional<Stored> Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
     // An apply that will store nothing: its entries are pending again, but
     // where a later entry took the place; dropped while a transfer holds the
     // copy, which takes no entry. Without parameters or store (none while
@@ -104,6 +111,9 @@ public:
     };
     // Drops every pending entry; the waiting applies stay.
     Dropped Discard(IParameters& parameters, IVirtualMemory& store);
+    // The same for a transfer asked for, which holds the copy: an apply
+    // asked for until the transfers holding it end takes nothing (Take).
+    Dropped DropForTransfer(IParameters& parameters, IVirtualMemory& store);
 
     // --- Transfers
     // A transfer asked for holds the copy until the hold ends, which it does
@@ -138,6 +148,8 @@ private:
     CBinaryBuffer Base(const CBinaryBuffer& stored) const;
     // Whether the apply waits; under m_lock.
     bool Waits(const Taken& taken) const;
+    // Drops every pending entry; under the parameters' critical section and m_lock.
+    Dropped DropPending(IVirtualMemory& store);
     void Forget(const Taken& taken);
 
     std::mutex m_lock;
@@ -146,4 +158,8 @@ private:
     std::map<std::uint32_t, OfflineEntry> m_pending;
     std::vector<Taken> m_waiting;
     std::uint32_t m_transferHolds = 0;
+    // What the transfers holding the copy did with the entries pending when
+    // they were asked for; None again once the last of them ended.
+    enum class DroppedForTransfer { None, Entries };
+    DroppedForTransfer m_droppedForTransfer = DroppedForTransfer::None;
 };

@@ -72,8 +72,8 @@ protected:
         m_control = m_site->ControlWindow();
     }
     // The frame hosts the control of the ProgID for the function; none when that fails.
-    std::unique_ptr<fixtures::FrameControlSite> Host(const std::wstring& function, const std::wstring& invokeId,
-                                                     const std::wstring& progId) {
+    std::unique_ptr<fixtures::FrameControlSite>
+    Host(const std::wstring& function, const std::wstring& invokeId, const std::wstring& progId) {
         auto site = std::make_unique<fixtures::FrameControlSite>(*m_frame);
         EXPECT_EQ(site->Open(progId), S_OK);
         EXPECT_FALSE(site->IsTestControl());
@@ -229,7 +229,8 @@ protected:
     }
     // Once the shown page holds the text, the user presses the button.
     void AnswerPage(const std::wstring& text, const std::wstring& button) {
-        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), text); })) << WideToUtf8(text) << Dump();
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), text); }))
+            << WideToUtf8(text) << Dump();
         Click(button);
     }
     // What the shown view holds, for a failure message.
@@ -300,8 +301,10 @@ protected:
             EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
             StopVirtualClock();
         }
+        // This release's own event: an earlier release's does not end the wait.
+        const std::size_t prepared = m_frame->Events(L"OnPreparedToReleaseCommunication").size();
         EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-        EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+        EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", prepared + 1));
         m_frame->ReleaseEventsSink();
         EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
         EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");

@@ -527,6 +527,64 @@ TEST_F(OfflineControlOnCore, AnUploadThatFailsSaysSoAndWhatItDiscarded) {
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame prepares the communication's release while a slow upload runs,
+// with a value applied before and another pending. The upload runs to its
+// end first and drops the pending value, which the window says; the window
+// then shows the device's values as stored with nothing pending, takes
+// entries again, its OK stores nothing, and the saved data set holds the
+// device's values.
+TEST_F(OfflineControlOnCore, AReleaseWhileASlowUploadRunsLeavesNoValueAsAnEdit) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    Navigate(L"Signal Condition");
+    Type(EditOf(L"Pressure damping value"), L"2.5");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    Press(L"Apply");
+    Settle();
+    ASSERT_EQ(CommittedFloat(damping), 2.5f);
+    Navigate(L"Device Information");
+    Type(EditOf(L"Tag"), L"B7");
+    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+    const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+    const auto uploads = UploadsFinished();
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    EXPECT_EQ(AskForUpload(L"U-slow"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > commands; }));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+    // The frame ends the release and connects again.
+    m_frame->ReleaseEventsSink();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(SetCommunication(), L"TRUE");
+    Settle();
+    EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + 1);
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    ExpectStoredDampingShown(L"1.250");
+    EXPECT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
+    std::wstring storedTag, tagName;
+    OnFrame([&] {
+        storedTag = Offline().GetParameter(2)->GetEngineeringValue();
+        tagName = Offline().GetParameter(2)->GetName();
+    });
+    EXPECT_NE(storedTag.substr(0, 2), L"B7");
+    ExpectStoredShown(L"Device Information", L"Tag", storedTag);
+    const fixtures::FrameContainerLog& container = m_frame->Container();
+    const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
+    Press(L"OK");
+    EXPECT_TRUE(container.WaitForCalls(L"CloseActiveXControlRequest", closeRequests + 1));
+    Settle();
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    OnFrame([&] { EXPECT_EQ(Offline().GetParameter(2)->GetEngineeringValue(), storedTag); });
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedText(tagName.c_str()), storedTag);
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // A language change builds the control's frame and layout anew. An edit
 // pending across it is applied by Apply like any other: the field then shows
 // the stored value with no mark of a modification.
@@ -626,26 +684,6 @@ protected:
         m_control = offline;
     }
     std::size_t UserDialogs() { return m_frame->Container().Calls(L"UserDialog").size(); }
-    // The value changes the frame's audit trail recorded: name, from and to.
-    std::vector<std::wstring> RecordedChanges() {
-        std::vector<std::wstring> changes;
-        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
-            XmlDocument event;
-            if (!event.LoadXml(call.second))
-                continue;
-            const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
-            if (!variable)
-                continue;
-            const auto display = [&](const wchar_t* path) {
-                const XmlNode node = event.SelectSingleNode(path);
-                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
-            };
-            changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
-                              display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +
-                              display(L"//ChangedTo/AuditTrailVariable"));
-        }
-        return changes;
-    }
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
@@ -715,11 +753,6 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return DownloadsFinished() > downloads; }));
         Settle();
     }
-    std::vector<std::wstring> RecordedChangesSince(std::size_t from) {
-        const std::vector<std::wstring> all = RecordedChanges();
-        return std::vector<std::wstring>(
-            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-    }
 
 public:
     // The cases' steps, named in the table of cases.
@@ -742,6 +775,7 @@ public:
     void TransfersRunInTheOrderTheFrameAskedForThem();
     void AnEndedTransferRequestGivesTheEditCopyBack();
     void TheAuditTrailRecordsWhatEachDataSetTook();
+    void AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing();
 
 protected:
     std::unique_ptr<fixtures::FrameControlSite> m_online;
@@ -1516,6 +1550,66 @@ void OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook() 
     EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 4.5f);
 }
 
+// The frame asks for a transfer while the engineer presses Apply or OK: the
+// press reaches the window before the transfer's start does, after the
+// transfer took the window's entry away (the upload at once, the download
+// once the user agreed). Its apply stores nothing, and the window says so,
+// whatever the transfer does then; an OK leaves it open. The stored, shown
+// and saved damping is the stored one.
+void OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
+                                        S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    const struct {
+        const char* name;
+        const wchar_t* press;
+        bool upload;
+        bool cancelled;
+        float stored; // afterwards
+    } cases[] = {
+        {"Apply, an upload cancelled", L"Apply", true, true, 0.0f},
+        {"OK, an upload cancelled", L"OK", true, true, 0.0f},
+        {"Apply, an upload", L"Apply", true, false, 1.25f},
+        {"OK, a download cancelled", L"OK", false, true, 1.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = std::wstring(c.upload ? L"U-" : L"D-") + std::to_wstring(&c - cases);
+        const std::size_t notStored = UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED");
+        const std::size_t closeRequests = CloseRequests();
+        const auto uploads = UploadsFinished();
+        const auto downloads = DownloadsFinished();
+        HoldTheWorker();
+        ASSERT_NO_FATAL_FAILURE(TypeDamping(L"2.5"));
+        const HWND button = Button(c.press);
+        ASSERT_NE(button, nullptr);
+        // The button's own click, handled before the frame's thread takes the transfer's start.
+        OnFrame([&] {
+            const ComPtr<IDtmOnlineParameter> online = m_dtm.As<IDtmOnlineParameter>();
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            EXPECT_EQ(c.upload ? online->UploadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted)
+                               : online->DownloadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted),
+                      S_OK);
+            EXPECT_EQ(accepted, VARIANT_TRUE);
+            ::SendMessage(button, BM_CLICK, 0, 0);
+        });
+        if (c.cancelled) {
+            EXPECT_EQ(CancelAction(invokeId), L"TRUE");
+        }
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + (c.upload && !c.cancelled ? 1 : 0)));
+        EXPECT_EQ(DownloadsFinished(), downloads);
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored + 1)
+            << "the window says that its apply stored nothing";
+        EXPECT_EQ(CloseRequests(), closeRequests) << "the window stays open";
+        EXPECT_EQ(CommittedFloat(damping), c.stored);
+        const std::wstring shown = c.stored == 0.0f ? L"0.000" : L"1.250";
+        ExpectStoredDampingShown(shown.c_str());
+        EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), c.stored);
+    }
+}
+
 // Every case runs one script: the offline window and the online one open,
 // the case's steps (most of them while the online window's method page holds
 // the worker), and the frame's release of both windows and the DTM.
@@ -1565,6 +1659,8 @@ const BusyWorkerCase kBusyWorkerCases[] = {
      &OfflineControlBehindABusyWorker::AnEndedTransferRequestGivesTheEditCopyBack},
     {"TheAuditTrailRecordsWhatEachDataSetTook",
      &OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook},
+    {"AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing",
+     &OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing},
 };
 
 TEST_P(OfflineControlBehindABusyWorker, RunsTheCase) {

@@ -46,7 +46,7 @@ protected:
             m_edits.Name(window);
         return refusal;
     }
-    COfflineEditCopy::Stored Apply() {
+    std::optional<COfflineEditCopy::Stored> Apply() {
         return m_edits.Store(m_parameters, m_store, m_edits.Take(m_parameters, m_store));
     }
     // What the stored set holds besides the edit copy: a transfer's values.
@@ -67,7 +67,7 @@ TEST_F(OfflineEditCopy, AnApplyStoresWhatItTookAndALaterEntryStaysPending) {
     const COfflineEditCopy::Taken taken = m_edits.Take(m_parameters, m_store);
     ASSERT_EQ(Type(kA, 6), L"");
     ASSERT_EQ(Type(kB, 7), L"");
-    EXPECT_TRUE(m_edits.Store(m_parameters, m_store, taken).changed);
+    EXPECT_TRUE(m_edits.Store(m_parameters, m_store, taken).value().changed);
     EXPECT_EQ(Stored(kA), 5);
     EXPECT_EQ(Stored(kB), 0);
     EXPECT_EQ(Shown(kA), 6);
@@ -194,7 +194,8 @@ TEST_F(OfflineEditCopy, AnApplyReturnedUnstoredLeavesItsEntriesPending) {
     const COfflineEditCopy::Taken taken = m_edits.Take(m_parameters, m_store);
     ASSERT_EQ(Type(kB, 8), L"");
     m_edits.Return(&m_parameters, &m_store, taken);
-    EXPECT_FALSE(m_edits.Store(m_parameters, m_store, taken).changed) << "an apply that ended stores nothing";
+    EXPECT_FALSE(m_edits.Store(m_parameters, m_store, taken).has_value())
+        << "an apply that ended stores nothing";
     EXPECT_EQ(Stored(kA), 0);
     EXPECT_EQ(Shown(kA), 5);
     EXPECT_EQ(Shown(kB), 8);
@@ -262,13 +263,39 @@ TEST_F(OfflineEditCopy, AnApplyNamesTheValuesItChanged) {
     Replace(kB, 4);
     ASSERT_EQ(Type(kA, 5), L"");
     ASSERT_EQ(Type(kB, 4), L"");
-    const COfflineEditCopy::Stored stored = Apply();
+    const COfflineEditCopy::Stored stored = Apply().value();
     EXPECT_TRUE(stored.changed);
     ASSERT_EQ(stored.changes.size(), 1u) << "the value typed as stored changed nothing";
     EXPECT_EQ(stored.changes[0].name, L"a");
     EXPECT_EQ(stored.changes[0].from, L"0");
     EXPECT_EQ(stored.changes[0].to, L"5");
-    EXPECT_FALSE(Apply().changed);
+    EXPECT_FALSE(Apply().value().changed);
+}
+
+// A transfer's request drops the pending entries. An apply asked for while
+// that transfer holds the copy, with nothing pending, was asked for what went:
+// it waits for nothing and stores nothing. A request that dropped nothing
+// leaves applies as they are, and so does the copy's end.
+TEST_F(OfflineEditCopy, AnApplyAskedForWhatATransferDroppedStoresNothing) {
+    const auto end = [&] { m_edits.TransferEnded(&m_parameters, &m_store); };
+    for (const bool dropsEntries : {true, false}) {
+        SCOPED_TRACE(dropsEntries ? "the transfer dropped entries" : "nothing was pending");
+        if (dropsEntries) {
+            ASSERT_EQ(Type(kA, 5), L"");
+        }
+        COfflineEditCopy::TransferHold hold = m_edits.HoldForTransfer(m_parameters, end);
+        EXPECT_EQ(m_edits.DropForTransfer(m_parameters, m_store).any, dropsEntries);
+        EXPECT_EQ(Apply().has_value(), !dropsEntries);
+        EXPECT_EQ(Stored(kA), 0);
+        EXPECT_EQ(Shown(kA), 0);
+        hold.End();
+    }
+    ASSERT_EQ(Type(kA, 6), L"");
+    EXPECT_TRUE(m_edits.DropForTransfer(m_parameters, m_store).any);
+    ASSERT_EQ(Type(kB, 7), L"");
+    EXPECT_TRUE(Apply().value().changed) << "no transfer holds the copy";
+    EXPECT_EQ(Stored(kA), 0);
+    EXPECT_EQ(Stored(kB), 7);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "platform/satellite/IParameterAccess.h"
 #include "ui/text/TransferOutcome.h"
 
+#include <optional>
+
 namespace {
 
 using Texts = std::vector<std::wstring>;
@@ -689,4 +691,66 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                                                          : CTransferOutcome::Failure(told.front())));
                 becomeOtherDevice(false);
             }
+}
+
+// The frame types a value into the stored data set from inside its own
+// handling of a transfer's end: the transfer gave the edit copy back before
+// the frame heard of it, so the value is taken, and pending once the end is told.
+TEST_F(OnlineTransfer, AValueTheFrameTypesAsItHearsATransferEndIsTaken) {
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    ASSERT_TRUE(WaitForEnds(503, 1, L"offline"));
+    const std::int32_t damping =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    const struct {
+        const char* name;
+        bool upload;
+        const wchar_t* typed;
+    } cases[] = {{"an upload", true, L"3.5"}, {"a download", false, L"4.5"}};
+    std::size_t uploads = 1, downloads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring ended = c.upload ? L"OnUploadFinished" : L"OnDownloadFinished";
+        std::optional<std::wstring> answer;
+        m_frame->SetEventHook([&](const fixtures::FrameEvent& event) {
+            if (event.method == ended)
+                answer = offline.SetValue(1, damping, c.typed);
+        });
+        const std::wstring id = c.upload ? L"U1" : L"D1";
+        EXPECT_EQ(c.upload ? Upload(id) : Download(id), L"TRUE");
+        const std::size_t count = c.upload ? ++uploads : ++downloads;
+        ASSERT_EQ(AwaitFrameEvent(ended, count), id + L" true");
+        ASSERT_TRUE(c.upload ? WaitForEnds(503, uploads, L"offline")
+                             : WaitForEnds(502, downloads, L"offline"));
+        m_frame->SetEventHook({});
+        OnFrame([&] {
+            EXPECT_EQ(answer, std::wstring()) << "the value is taken";
+            EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), std::stof(c.typed));
+            EXPECT_FALSE(Offline(damping).IsUnchanged()) << "and pending";
+        });
+        EXPECT_EQ(FromInterface([&] { return offline.EditAction(1, 3, L""); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
+// While a slow download sends the stored data set, an apply with nothing
+// pending and another transfer's request each rebuild the edit copy on the
+// frame's thread: the download's values are read under the data set's lock.
+TEST_F(OnlineTransfer, TheEditCopyRebuiltWhileADownloadSendsItMeetsItUnderTheLock) {
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    ASSERT_TRUE(WaitForEnds(503, 1, L"offline"));
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    const std::size_t before = m_transmitter.ReceivedCommands().size();
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(20));
+    EXPECT_EQ(Download(L"D1"), L"TRUE");
+    ASSERT_TRUE(WaitForDeviceWork(before + 1));
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(FromInterface([&] { return offline.EditAction(1, 2, L""); }), L"TRUE");
+    EXPECT_EQ(Upload(L"U1"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnDownloadFinished", 1), L"D1 true");
+    m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 2), L"U1 true");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }

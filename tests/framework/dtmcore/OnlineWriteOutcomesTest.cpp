@@ -418,6 +418,49 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
     }
 }
 
+// The audit trail records an online write the device took, from what it
+// held to what was sent, once: also when the reply came cut short and the
+// value read back is the one sent. A write the device refused, or one whose
+// answer was lost with the value not read back, records nothing.
+TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhateverItsReply) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const wchar_t* typed;
+        std::vector<std::wstring> recorded;
+    } cases[] = {
+        {"the device took it", [] {}, L"1.5", {L"pressureDampingValue: 0.500 -> 1.500"}},
+        {"the device warns and cuts the value it set",
+         [&] { CutTheNextReplyTo(kWriteDamping, 8, 2); },
+         L"2.5",
+         {L"pressureDampingValue: 1.500 -> 2.500"}},
+        {"the device refuses", [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 7, 1); }, L"3.5", {}},
+        {"the frame aborts while the write is on its way",
+         [&] {
+             m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
+                 return at.command == kWriteDamping && !at.delivered && !at.aborted;
+             });
+         },
+         L"4.5",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        const std::size_t recorded = RecordedChanges().size();
+        const std::size_t outcomes = OutcomesSoFar();
+        c.arrange();
+        ASSERT_EQ(Typed(m_damping, c.typed), L"");
+        WriteDamping(1);
+        EXPECT_EQ(Outcomes(outcomes, 1).size(), 1u);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(RecordedChangesSince(recorded), c.recorded);
+        m_transmitter.SetReplyFilter(nullptr);
+        m_frame->SetAnswerHook(nullptr);
+    }
+}
+
 // Two faults in a row, or a fault that ends only after retries: the write
 // is told its outcome once, and the frame hears one message for the write's
 // failure, naming the write and its cause; a write the device took is done,

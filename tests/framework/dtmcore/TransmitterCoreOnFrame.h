@@ -24,7 +24,9 @@
 #include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
 #include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/xml/XmlDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -142,6 +144,31 @@ protected:
     }
     CValueWrapper& Offline(std::int32_t id) {
         return *Offline().GetPrimitiveParameter(id)->GetValueWrapper();
+    }
+    // The value changes the frame's audit trail recorded: name, from and to.
+    std::vector<std::wstring> RecordedChanges() {
+        std::vector<std::wstring> changes;
+        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
+            XmlDocument event;
+            if (!event.LoadXml(call.second))
+                continue;
+            const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
+            if (!variable)
+                continue;
+            const auto display = [&](const wchar_t* path) {
+                const XmlNode node = event.SelectSingleNode(path);
+                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
+            };
+            changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
+                              display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +
+                              display(L"//ChangedTo/AuditTrailVariable"));
+        }
+        return changes;
+    }
+    std::vector<std::wstring> RecordedChangesSince(std::size_t from) {
+        const std::vector<std::wstring> all = RecordedChanges();
+        return std::vector<std::wstring>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
     }
     // What the frame keeps of the data set, loaded into a fresh DTM: the
     // check runs on the frame's thread with that DTM's stored data set.
