@@ -168,17 +168,21 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             throw;
         }
         const std::wstring response = AwaitResponse(kFunction, invokeId, m_transactionTimeout);
-        std::optional<CHartXMLExtractor> answer;
         try {
-            answer.emplace(ValidateResponseXML(response));
-        } catch (const CBaseException& failure) {
+            const CHartXMLExtractor answer = ValidateResponseXML(response);
+            status = answer.GetResponseStatus();
+            return answer.GetResponseData();
+        } catch (...) {
+            CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(kFunction));
             // The frame says it put nothing on the wire: as for a request it did not take.
             if (TraitsOf(CauseOf(failure)).notSent)
                 NothingWentOut(connection, failure);
-            throw;
+            // A response nobody can read: the request went out, and whether
+            // the device carried it out is not known.
+            if (failure.GetCause() == FailureCause::None)
+                failure.SetCause(FailureCause::AnswerLost);
+            throw failure;
         }
-        status = answer->GetResponseStatus();
-        return answer->GetResponseData();
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }

@@ -487,9 +487,9 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::Took(std::int3
     return EndWrite(parameterId, WriteEnd::Taken);
 }
 
-void COnlineValueLedger::ReadBack(std::int32_t parameterId) {
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::ReadBack(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    EndWrite(parameterId, WriteEnd::ReadBack);
+    return EndWrite(parameterId, WriteEnd::ReadBack);
 }
 
 void COnlineValueLedger::Failed(std::int32_t parameterId) {
@@ -523,6 +523,10 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
     std::optional<TakenWrite> taken;
     if (end == WriteEnd::Taken && write.stage != WriteStage::Begun && write.stage != WriteStage::Taken)
         taken = TakenWrite{write.before, value->base};
+    // Its answer was cut or lost, and the device holds since what it carried.
+    if (end == WriteEnd::ReadBack && write.stage == WriteStage::Answered && value->device &&
+        value->device->bytes == write.bytes)
+        taken = TakenWrite{write.before, write.bytes};
     Reshow(parameterId, *value);
     Tidy(parameterId);
     return taken;

@@ -149,10 +149,10 @@ public:
         Bytes after;
     };
     // The write in hand ended: the device took what it carried (none when no
-    // command carried it); a read-back told what the device holds; it
-    // failed, the device's value unchanged.
+    // command carried it); a read-back told what the device holds (taken when
+    // that is what the write carried); it failed, the device's value unchanged.
     std::optional<TakenWrite> Took(std::int32_t parameterId);
-    void ReadBack(std::int32_t parameterId);
+    std::optional<TakenWrite> ReadBack(std::int32_t parameterId);
     void Failed(std::int32_t parameterId);
 
 private:

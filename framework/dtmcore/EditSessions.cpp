@@ -558,12 +558,8 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (failure.HasError()) {
         GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
                         failure.GetText(), failure.GetDetails());
-        if (editAction == kWrite) {
+        if (editAction == kWrite)
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
-            // The reply was cut or lost, and the value read back since is the one sent: the device took it.
-            if (!sent.empty() && DeviceValueOf(exchange->parameterId) == sent)
-                RecordDeviceWrite(exchange->parameterId, before, sent);
-        }
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
@@ -635,17 +631,20 @@ bool CEditSessions::ReadBack(std::int32_t parameterId) {
     return false;
 }
 
-void CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, bool sent,
-                                           const TypedEdit& typed) {
+std::optional<COnlineValueLedger::TakenWrite> CEditSessions::KeepWhatTheDeviceHolds(std::int32_t parameterId,
+                                                                                    bool readBack, bool sent,
+                                                                                    const TypedEdit& typed) {
+    std::optional<COnlineValueLedger::TakenWrite> taken;
     UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds", [&](COnlineValueLedger& ledger) {
         // The value read back is what the device holds now.
         if (readBack)
-            ledger.ReadBack(parameterId);
+            taken = ledger.ReadBack(parameterId);
         else if (sent)
             ledger.Failed(parameterId);
         else
             ledger.NotSent(parameterId, typed);
     });
+    return taken;
 }
 
 COnlineValueLedger& CEditSessions::Ledger() {
@@ -698,11 +697,15 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     // interfaces heard a listed code's description from its notification.
     if (!failure.reason.empty() && failure.cause != FailureCause::RefusedByListedCode)
         outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
+    std::optional<COnlineValueLedger::TakenWrite> taken;
     if (IsOnlineParameterSet(parameterSet))
-        KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);
+        taken = KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
+    // Its answer was cut or lost, and the value read back is the one it carried.
+    if (taken)
+        RecordDeviceWrite(parameterId, *taken);
 }
 
 // A write dropped before it reached the device: the online set gets back

@@ -178,9 +178,10 @@ private:
     // After a failed write the online set holds what the device holds: the
     // value read back, else the one it held before the edit. A newer edit
     // stays for its own write. `sent`: whether the write left the queue;
-    // `typed`: the edit it was queued with.
-    void KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, bool sent,
-                                const TypedEdit& typed = {});
+    // `typed`: the edit it was queued with. What the device took of it, when
+    // the value read back is what it carried.
+    std::optional<COnlineValueLedger::TakenWrite> KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
+                                                                        bool sent, const TypedEdit& typed = {});
     // The ledger of the online values; CBaseException 528 without a model.
     COnlineValueLedger& Ledger();
     // Runs `update` on the ledger of the online values; a failure is logged.

@@ -277,6 +277,46 @@ TEST_F(OnlineValueLedgerTest, AReadBackThatToldNothingLeavesTheValueUnknown) {
     EXPECT_EQ(Carries(kA).from, From::BeforeEdits);
 }
 
+// What the device took of a write, for the audit trail: from what it held
+// to what the write carried, also when its answer was lost and the value
+// read back since is the one it carried; else nothing.
+TEST_F(OnlineValueLedgerTest, AWriteIsTakenWhenItsReplyOrTheValueReadBackSinceIsWhatItCarried) {
+    using Taken = std::optional<COnlineValueLedger::TakenWrite>;
+    const struct {
+        const char* name;
+        std::optional<std::uint8_t> readBack; // none: the write's own reply answered
+        bool taken;
+    } cases[] = {
+        {"answered", std::nullopt, true},
+        {"read back as carried", std::uint8_t{9}, true},
+        {"read back as another value", std::uint8_t{8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Reply(kA, 5));
+        const TypedEdit typed = TypeAndQueue(kA, 9);
+        ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+        EXPECT_EQ(Carries(kA).from, From::Write);
+        Taken taken;
+        if (c.readBack) {
+            EXPECT_TRUE(Reply(kA, *c.readBack));
+            taken = Ledger().ReadBack(kA);
+        } else {
+            taken = Ledger().Took(kA);
+        }
+        EXPECT_EQ(taken.has_value(), c.taken);
+        if (taken && c.taken) {
+            EXPECT_EQ(taken->before, Bytes{5});
+            EXPECT_EQ(taken->after, Bytes{9});
+        }
+    }
+    // A read-back that told nothing of the value took nothing.
+    const TypedEdit untold = TypeAndQueue(kA, 4);
+    ASSERT_TRUE(Ledger().WriteBegan(kA, untold));
+    EXPECT_EQ(Carries(kA).from, From::Write);
+    EXPECT_FALSE(Ledger().ReadBack(kA).has_value());
+}
+
 TEST_F(OnlineValueLedgerTest, AnUnsentWriteEndsItsEditAndTheSetShowsTheEditStillWaitingElseTheDevices) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit earlier = TypeAndQueue(kA, 9);

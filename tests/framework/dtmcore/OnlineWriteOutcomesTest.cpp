@@ -366,6 +366,12 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
          },
          failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false,
          std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
+        {"the frame's answer holds bytes nobody can read",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
+         },
+         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"1\""), 1, false, std::nullopt,
+         Failure{FailureCause::AnswerLost, {}}},
         {"the device refuses with a code the command lists",
          [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 7, 1); },
          // The user interfaces heard the code's description from its notification.
@@ -443,6 +449,12 @@ TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhatever
          },
          L"4.5",
          {}},
+        {"the frame's answer holds bytes nobody can read",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
+         },
+         L"5.5",
+         {L"pressureDampingValue: 4.500 -> 5.500"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
