@@ -179,7 +179,7 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
                 NothingWentOut(connection, failure);
             // A response nobody can read: the request went out, and whether
             // the device carried it out is not known.
-            if (failure.GetCause() == FailureCause::None)
+            if (CauseOf(failure) == FailureCause::Failed)
                 failure.SetCause(FailureCause::AnswerLost);
             throw failure;
         }
