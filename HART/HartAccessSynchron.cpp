@@ -178,7 +178,8 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             if (TraitsOf(CauseOf(failure)).notSent)
                 NothingWentOut(connection, failure);
             // A response nobody can read: the request went out, and whether
-            // the device carried it out is not known.
+            // the device carried it out is not known. What the frame's error
+            // named (its refusal included) was decided where it was read.
             if (CauseOf(failure) == FailureCause::Failed)
                 failure.SetCause(FailureCause::AnswerLost);
             throw failure;

@@ -257,14 +257,14 @@ std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& id
     return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
 }
 
-std::vector<std::int32_t> CCommunicationService::RequestValueIds(const CTransaction& transaction,
-                                                                 IVirtualMemory& dataSet) const {
+std::vector<std::int32_t> CCommunicationService::ValueIds(const CTransaction::Items& items,
+                                                          IVirtualMemory& dataSet) const {
     std::vector<std::int32_t> ids;
     const auto add = [&](std::int32_t id) {
         if (std::ranges::find(ids, id) == ids.end())
             ids.push_back(id);
     };
-    for (const auto& item : transaction.GetRequestItems()) {
+    for (const auto& item : items) {
         if (item->GetKind() == ItemParameter)
             add(item->GetParameterId());
         else if (item->GetKind() == ItemIndexedParameter)
@@ -288,7 +288,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     std::vector<std::int32_t> unread;
     {
         CAutoLock values(m_parameters->GetCriticalSection());
-        unread = RequestValueIds(*transaction, CurrentDataSet());
+        unread = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
     }
     std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
     if (unread.empty())
@@ -309,9 +309,9 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     // Decided here, where the read failed: the command is not sent, for the
     // read's cause where it sent nothing either or found the device out of
     // reach, else for want of the values, with the read's reason.
-    const Failure why =
-        failure.HasError() ? NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure))
-                           : Failure{FailureCause::ValuesNotRead, GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
+    const Failure why = failure.HasError() ? NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure))
+                                           : Failure{FailureCause::ValuesNotRead,
+                                                     GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
     if (failure.HasError() && why == FailureOf(failure))
         throw failure;
     CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, why.reason);
@@ -354,10 +354,31 @@ std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std:
         return {};
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock values(m_parameters->GetCriticalSection());
-    std::vector<std::int32_t> carried = RequestValueIds(*transaction, dataSet);
+    std::vector<std::int32_t> carried = ValueIds(transaction->GetRequestItems(), dataSet);
     std::erase_if(carried,
                   [&](std::int32_t id) { return id == parameterId || !m_selector->HasReadCommand(id); });
     return carried;
+}
+
+std::vector<std::int32_t> CCommunicationService::ValuesReadWith(std::int32_t parameterId) {
+    if (!m_selector || !m_selector->HasReadCommand(parameterId))
+        return {};
+    {
+        // As ReadParameter decides whether it reads.
+        CAutoLock values(m_parameters->GetCriticalSection());
+        const CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
+        if (!parameter->IsVisible() || !Reads(parameter->GetHandling()))
+            return {};
+    }
+    return ValuesAnsweredBy(m_selector->GetCommandIdentifierForParameter(parameterId, false));
+}
+
+std::vector<std::int32_t> CCommunicationService::ValuesAnsweredBy(const CCommandIdentifier& identifier) {
+    const CTransaction* transaction = m_assembler ? m_assembler->GetTransaction(identifier) : nullptr;
+    if (!transaction)
+        return {};
+    CAutoLock values(m_parameters->GetCriticalSection());
+    return ValueIds(transaction->GetResponseItems(), CurrentDataSet());
 }
 
 void CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {

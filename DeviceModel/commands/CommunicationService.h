@@ -56,6 +56,9 @@ public:
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
+    std::vector<std::int32_t> ValuesReadWith(std::int32_t parameterId) override;
+    // The values the command's answer stores, each once.
+    std::vector<std::int32_t> ValuesAnsweredBy(const CCommandIdentifier& identifier);
     bool IsWrittenToDevice(std::int32_t parameterId) override;
     Failure ReadValuesOfWrite(std::int32_t parameterId,
                               const std::vector<std::int32_t>& parameterIds) override;
@@ -134,8 +137,8 @@ private:
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
                                        bool request) const;
     void ReadRelatedParameters(std::int32_t parameterId);
-    // The ids of the values the transaction's request carries, each once.
-    std::vector<std::int32_t> RequestValueIds(const CTransaction& transaction, IVirtualMemory& dataSet) const;
+    // The ids of the values the items carry, each once.
+    std::vector<std::int32_t> ValueIds(const CTransaction::Items& items, IVirtualMemory& dataSet) const;
     // Reads the online values the command's request carries that are
     // neither its work's nor known, where a command reads them.
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);

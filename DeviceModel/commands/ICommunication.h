@@ -42,6 +42,9 @@ public:
     // The other values that the command writing the parameter carries and
     // that a command reads: empty when no command writes it.
     virtual std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) = 0;
+    // The values that ReadParameter of the parameter stores, each once: its
+    // read command's answer; none when it reads nothing.
+    virtual std::vector<std::int32_t> ValuesReadWith(std::int32_t /*parameterId*/) { return {}; }
     // Whether a write of the online value goes to the device: false for one
     // only read (its identification), hidden, or without a write command.
     // Any thread: it asks the online set (whichever set is current) under

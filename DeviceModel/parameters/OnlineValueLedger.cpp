@@ -9,7 +9,6 @@
 #include "framework/foundation/AutoLock.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 std::atomic<EditStamp> COnlineValueLedger::s_clock{0};
@@ -265,7 +264,8 @@ bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsi
     return true;
 }
 
-void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt) {
+void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read,
+                                  EditStamp askedAt) {
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
     const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
@@ -288,13 +288,14 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt) {
     const auto bytesAt = [](const CBinaryBuffer& buffer, const Place& place) {
         return Bytes(buffer.GetData() + place.at, buffer.GetData() + place.at + place.size);
     };
+    // The online set takes what the upload read and nothing else: the stored
+    // set's bytes of a value it did not read are no answer of the device.
+    CBinaryBuffer taken = *set;
     const std::uint32_t connection = Confirmed();
-    std::set<std::int32_t> read;
-    for (const std::int32_t parameterId : online->GetReadableIds()) {
+    for (const std::int32_t parameterId : read) {
         const std::optional<Place> place = placeOf(parameterId);
         if (!place)
             continue;
-        read.insert(parameterId);
         Value& value = Record(parameterId);
         value.base = bytesAt(uploaded, *place);
         value.baseIs = Origin::Answer;
@@ -302,27 +303,15 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt) {
             value.device = Known{connection, value.base};
         else
             value.device.reset();
-    }
-    std::vector<std::int32_t> taken;
-    for (auto& [parameterId, value] : m_values) {
-        const std::optional<Place> place = placeOf(parameterId);
-        if (!place)
-            continue;
         // Kept for its write, or typed while the upload ran: the set's bytes stay.
         const bool waits = WaitsForItsWrite(value) || value.write;
-        if (waits || EditedSince(value, askedAt) || value.work) {
-            uploaded.Write(set->GetData() + place->at, place->size, place->at);
+        if (waits || EditedSince(value, askedAt) || value.work)
             continue;
-        }
         value.edits.clear();
-        if (!read.contains(parameterId)) {
-            value.base = bytesAt(uploaded, *place);
-            value.baseIs = Origin::Other;
-        }
-        taken.push_back(parameterId);
-    }
-    for (const std::int32_t parameterId : taken)
+        taken.Write(uploaded.GetData() + place->at, place->size, place->at);
         Tidy(parameterId);
+    }
+    uploaded = std::move(taken);
 }
 
 COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId) {
@@ -498,7 +487,7 @@ void COnlineValueLedger::Failed(std::int32_t parameterId) {
 }
 
 std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::int32_t parameterId,
-                                                                            WriteEnd end) {
+                                                                           WriteEnd end) {
     Value* value = Find(parameterId);
     // Only the write in hand ends.
     if (m_writeInHand != parameterId || !value || !value->write)

@@ -94,12 +94,13 @@ public:
     // for (`askedAt`), nor over one whose write is queued; an edit nobody
     // asked to write, accepted before, gives way, as does the work's store.
     bool Answered(std::int32_t parameterId, std::span<const unsigned char> bytes, EditStamp askedAt);
-    // An upload asked for at `askedAt` read into `uploaded` the bytes that are
-    // to replace the online set's: each value read is known; a value with an
-    // edit waiting for its write, or accepted since, keeps the set's bytes
-    // in `uploaded`; an edit nobody asked to write, accepted before, gives way.
-    // Call with the parameters' critical section held.
-    void Uploaded(CBinaryBuffer& uploaded, EditStamp askedAt);
+    // An upload asked for at `askedAt` read the values `read` into `uploaded`
+    // (the stored set it left), which becomes the bytes that replace the
+    // online set's: each value read is known; a value the upload did not
+    // read, and one with an edit waiting for its write or accepted since,
+    // keeps the set's bytes; an edit nobody asked to write, accepted before,
+    // gives way. Call with the parameters' critical section held.
+    void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // What a command sends for the value: what its own work typed or stored,
     // else what the device is known to hold, else the value before any edit,
     // never an edit that is not the work's.

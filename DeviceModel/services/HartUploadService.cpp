@@ -7,6 +7,8 @@
 #include "framework/foundation/SourceLocation.h"
 #include "platform/system/SafeFormat.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::uint32_t kCommandsDoneProgress = 99;
 // Command names share the name lookup with the parameters.
@@ -48,6 +50,18 @@ bool CHartUploadService::PerformUploadFromDevice(bool* aborted) {
         ProcessParameterList(parameters, parameters + commands);
         ProcessCommandList(commands, parameters + commands);
     });
+}
+
+std::vector<std::int32_t> CHartUploadService::ValuesRead() {
+    std::vector<std::int32_t> read = CUploadService::ValuesRead();
+    auto* hart = dynamic_cast<CHARTCommunicationService*>(m_steps.Environment().m_communication);
+    if (hart == nullptr)
+        return read;
+    for (const CCommandIdentifier& command : m_readCommands)
+        for (const std::int32_t id : hart->ValuesAnsweredBy(command))
+            if (std::ranges::find(read, id) == read.end())
+                read.push_back(id);
+    return read;
 }
 
 void CHartUploadService::ProcessParameterList(std::uint32_t count, std::uint32_t total) {

@@ -16,6 +16,7 @@ public:
     explicit CHartUploadService(const CUpDownLoadEnvironment& environment);
 
     bool PerformUploadFromDevice(bool* aborted) override;
+    std::vector<std::int32_t> ValuesRead() override;
     // Appends a command to execute after the parameters; filled during start-up.
     void AddReadCommand(const CCommandIdentifier& command) { m_readCommands.push_back(command); }
 

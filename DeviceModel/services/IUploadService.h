@@ -6,6 +6,7 @@
 // invoke id and cancel on the frame's thread. Owner: the device model.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IUnappliedEdits;
 
@@ -16,6 +17,9 @@ public:
     // whether a cancel ended it.
     virtual bool PerformUploadFromDevice(bool* aborted) = 0;
     virtual void AddParameterId(std::int32_t id) = 0;
+    // The values a complete run reads from the device, each once; the rest
+    // of what it leaves in the data set it did not read.
+    virtual std::vector<std::int32_t> ValuesRead() = 0;
     // Stops the running or the next prepared upload; false when it stops
     // nothing (none prepared, or the run is past its last check).
     virtual bool Cancel(const std::wstring& invokeId) = 0;

@@ -10,6 +10,8 @@
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
 
+#include <algorithm>
+
 CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
 
@@ -59,6 +61,18 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
                                 if (!cancelled)
                                     MarkDataSetModified();
                             }});
+}
+
+std::vector<std::int32_t> CUploadService::ValuesRead() {
+    ICommunication* communication = m_steps.Environment().m_communication;
+    std::vector<std::int32_t> read;
+    if (communication == nullptr)
+        return read;
+    for (const std::int32_t listed : m_steps.GetParameterIds())
+        for (const std::int32_t id : communication->ValuesReadWith(listed))
+            if (std::ranges::find(read, id) == read.end())
+                read.push_back(id);
+    return read;
 }
 
 void CUploadService::UploadParameters() {

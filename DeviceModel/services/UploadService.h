@@ -25,6 +25,7 @@ public:
 
     bool PerformUploadFromDevice(bool* aborted) override;
     void AddParameterId(std::int32_t id) override { m_steps.AddParameterId(id); }
+    std::vector<std::int32_t> ValuesRead() override;
     bool Cancel(const std::wstring& invokeId) override;
     void SetInvokeId(const std::wstring& invokeId) override { m_steps.SetInvokeId(invokeId); }
     std::wstring RunFailureReason() const override { return m_steps.RunFailureReason(); }

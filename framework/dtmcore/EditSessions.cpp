@@ -703,8 +703,9 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
                                     L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
                                         L"\"/>");
-    // Its answer was cut or lost, and the value read back is the one it carried.
-    if (taken)
+    // Its answer was cut or lost, and the value read back is the one it
+    // carried. A device that refused took nothing, whatever it holds.
+    if (taken && traits.outcomeUnknown)
         RecordDeviceWrite(parameterId, *taken);
 }
 

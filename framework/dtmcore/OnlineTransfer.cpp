@@ -371,6 +371,8 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
     IVirtualMemory* online = model->GetParameters()->GetMemory(kOnlineDataSet);
     if (!offline || !online || !offline->GetBuffer(false) || !online->GetBufferAdministration())
         return;
+    IUploadService* upload = model->GetUploadService();
+    const std::vector<std::int32_t> read = upload ? upload->ValuesRead() : std::vector<std::int32_t>{};
     {
         std::optional<CriticalSectionGuard> guard;
         if (CRITICAL_SECTION* lock = online->GetLock())
@@ -379,7 +381,7 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
         CBinaryBuffer values = *offline->GetBuffer(false);
         // An edit waiting for its write, or typed while the upload ran,
         // stays; what the upload read is kept as the device's value.
-        model->GetParameters()->GetOnlineValueLedger().Uploaded(values, askedAt);
+        model->GetParameters()->GetOnlineValueLedger().Uploaded(values, read, askedAt);
         IParameterBufferAdministration& target = *online->GetBufferAdministration();
         target.CopyFrom(values);
         // An open edit session keeps the values as its own and commits them.

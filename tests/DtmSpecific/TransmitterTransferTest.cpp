@@ -446,6 +446,7 @@ public:
     void SetInvokeId(const std::wstring&) override {}
     std::wstring RunFailureReason() const override { return {}; }
     bool PrepareUpload(IUnappliedEdits&) override { return false; }
+    std::vector<std::int32_t> ValuesRead() override { return {}; }
     bool PrepareDownload(IUnappliedEdits&) override { return false; }
     void AddParameterId(std::int32_t id) override { ids.push_back(id); }
     std::vector<std::int32_t> ids;

@@ -173,7 +173,7 @@ TEST_F(OnlineValueLedgerTest, AnUploadLeavesAnEditWaitingForItsWriteAndKeepsWhat
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit typed = TypeAndQueue(kA, 9);
     CBinaryBuffer read = UploadReading(kA, 6);
-    Ledger().Uploaded(read, COnlineValueLedger::Now());
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
     EXPECT_EQ(At(read, kA), 9);
     EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
     Write(kA, typed, Ending::Failed);
@@ -184,7 +184,7 @@ TEST_F(OnlineValueLedgerTest, AnUploadLeavesAnEditTypedSinceItWasAskedFor) {
     const EditStamp askedAt = COnlineValueLedger::Now();
     Type(kA, 9);
     CBinaryBuffer read = UploadReading(kA, 6);
-    Ledger().Uploaded(read, askedAt);
+    Ledger().Uploaded(read, {kA}, askedAt);
     EXPECT_EQ(At(read, kA), 9);
     EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
 }
@@ -192,11 +192,26 @@ TEST_F(OnlineValueLedgerTest, AnUploadLeavesAnEditTypedSinceItWasAskedFor) {
 TEST_F(OnlineValueLedgerTest, AnUploadReplacesAnEditNobodyAskedToWriteBeforeIt) {
     Type(kA, 9);
     CBinaryBuffer read = UploadReading(kA, 6);
-    Ledger().Uploaded(read, COnlineValueLedger::Now());
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
     m_set.GetBufferAdministration()->CopyFrom(read);
     EXPECT_EQ(At(read, kA), 6);
     EXPECT_TRUE(IsAnswer(kA));
     EXPECT_EQ(Ledger().WriteQueued(kA).stamp, 0u) << "no edit left";
+}
+
+TEST_F(OnlineValueLedgerTest, AnUploadLeavesAValueItDidNotReadAsTheSetKnowsIt) {
+    EXPECT_TRUE(Reply(kB, 3));
+    // The stored set's bytes of B, which the upload did not read.
+    CBinaryBuffer read = UploadReading(kB, 8);
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
+    EXPECT_EQ(At(read, kB), 3);
+    EXPECT_TRUE(IsAnswer(kB));
+    EXPECT_EQ(Carries(kB), Carried(From::Device, 3));
+    // A value never answered stays unknown.
+    CBinaryBuffer again = UploadReading(kC, 8);
+    Ledger().Uploaded(again, {kA}, COnlineValueLedger::Now());
+    EXPECT_EQ(At(again, kC), InSet(kC));
+    EXPECT_FALSE(IsAnswer(kC));
 }
 
 // --- What commands carry

@@ -1216,4 +1216,71 @@ TEST_F(HeldValuesAroundWrites, ACancelIsNotDoneWhileTheViewsWriteIsOnItsWay) {
     EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 4.5);
 }
 
+// An upload reads the values of its lists; one it does not read (the
+// product code, the pressure) stays in the online set as the device gave
+// it, never the stored set's bytes in its place, and the printout after the
+// upload prints the device's pressure, not the stored set's as its answer.
+TEST_F(HeldValuesAroundWrites, AnUploadLeavesAValueItDidNotReadAsTheDeviceGaveIt) {
+    constexpr LONG kProductCode = 87;
+    constexpr LONG kPressure = 15;
+    const std::string code = "PC-42" + std::string(11, ' ');
+    m_transmitter.SetValue("product_code", fixtures::Bytes(code.begin(), code.end()));
+    m_transmitter.SetFloatValue("pressureValue", 42.5f);
+    Read(kProductCode, L"v1");
+    Read(kPressure, L"v1");
+    WaitUntilSettled();
+    const std::wstring shown = OnlineValue(kProductCode);
+    ASSERT_EQ(shown.substr(0, 5), L"PC-42");
+    ASSERT_DOUBLE_EQ(OnlineNumber(kPressure), 42.5);
+    const std::size_t uploads = UploadsFinished();
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
+    EXPECT_EQ(OnlineValue(kProductCode), shown);
+    EXPECT_DOUBLE_EQ(OnlineNumber(kPressure), 42.5);
+    const std::wstring document = Documentation(
+        L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+        L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='3'/></FDT>");
+    const std::wstring tag = L"<DocumentVariable fdt:name=\"" + GetLanguageText(L"pressure_value") + L"\"";
+    const std::size_t at = document.find(tag);
+    ASSERT_NE(at, std::wstring::npos) << WideToUtf8(document.substr(0, 600));
+    const std::wstring variable = document.substr(at, document.find(L'>', at) - at);
+    EXPECT_NE(variable.find(L"42.500"), std::wstring::npos) << WideToUtf8(variable);
+}
+
+// An upload takes into the online set none of the stored set's values it
+// does not read: the channel applied offline (1) stays out of the online
+// set, and the write of the lower trim point after the upload carries the
+// channel the online set held (0), not the stored set's; the device takes it.
+TEST_F(HeldValuesAroundWrites, AWriteAfterAnUploadCarriesNoStoredValueTheUploadDidNotRead) {
+    constexpr LONG kLowerTrimPoint = 73;
+    constexpr LONG kChannel = 78;
+    constexpr std::uint8_t kWriteLowerTrim = 131;
+    fixtures::ScriptedUserInterface& offline = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    OnFrame([&] {
+        Bstr refused;
+        EXPECT_EQ(Access()->SetEngineeringValue(1, kChannel, Bstr(L"1").Get(), refused.Put()), S_OK);
+        EXPECT_EQ(refused.Str(), L"");
+        EXPECT_EQ(offline.EditAction(1, 5, L"78;offline"), L"TRUE");
+        EXPECT_EQ(offline.EditAction(1, 2, L"offline"), L"TRUE");
+    });
+    WaitUntilSettled();
+    ASSERT_EQ(OnlineValue(kChannel), L"0");
+    const std::size_t uploads = UploadsFinished();
+    ASSERT_NO_FATAL_FAILURE(RequestUpload());
+    for (int round = 0; round < 2000 && UploadsFinished() == uploads; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
+    EXPECT_EQ(OnlineValue(kChannel), L"0");
+    const std::size_t sent = Sent(kWriteLowerTrim);
+    const std::size_t before = OutcomesSoFar();
+    Edit(kLowerTrimPoint, L"3.5");
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+    WaitUntilSettled();
+    const std::vector<fixtures::Bytes> requests = Requests(kWriteLowerTrim, sent);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].front(), 0) << "the channel the online set held";
+}
+
 } // namespace

@@ -426,8 +426,9 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
 
 // The audit trail records an online write the device took, from what it
 // held to what was sent, once: also when the reply came cut short and the
-// value read back is the one sent. A write the device refused, or one whose
-// answer was lost with the value not read back, records nothing.
+// value read back is the one sent. A write the device refused (also when
+// what it holds, read back, is the value sent), or one whose answer was lost
+// with the value not read back, records nothing.
 TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhateverItsReply) {
     const struct {
         const char* name;
@@ -455,6 +456,13 @@ TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhatever
          },
          L"5.5",
          {L"pressureDampingValue: 4.500 -> 5.500"}},
+        {"the device refuses a value it was set to meanwhile",
+         [&] {
+             m_transmitter.SetFloatValue("pressureDampingValue", 6.5f);
+             m_transmitter.AnswerResponseCodeTo(kWriteDamping, 7, 1);
+         },
+         L"6.5",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
