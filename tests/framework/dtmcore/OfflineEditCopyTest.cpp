@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -296,6 +298,91 @@ TEST_F(OfflineEditCopy, AnApplyAskedForWhatATransferDroppedStoresNothing) {
     EXPECT_TRUE(Apply().value().changed) << "no transfer holds the copy";
     EXPECT_EQ(Stored(kA), 0);
     EXPECT_EQ(Stored(kB), 7);
+}
+
+// Whether an apply with nothing pending was asked for what a transfer dropped
+// depends on the transfers holding the copy: without one a drop is a plain
+// discard, and while any of those holding it when it dropped still does, the
+// apply stores nothing.
+TEST_F(OfflineEditCopy, AnEmptyApplyStoresNothingOnlyWhileADroppingTransferHolds) {
+    struct Case {
+        const char* what;
+        std::size_t holds;
+        std::size_t ended;
+        bool storesNothing;
+    };
+    const Case cases[] = {
+        {"no transfer holds the copy", 0, 0, false},
+        {"one of two transfers ended", 2, 1, true},
+        {"both transfers ended", 2, 2, false},
+    };
+    const auto end = [&] { m_edits.TransferEnded(&m_parameters, &m_store); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Type(kA, 5), L"");
+        std::vector<COfflineEditCopy::TransferHold> holds;
+        for (std::size_t hold = 0; hold < c.holds; ++hold)
+            holds.push_back(m_edits.HoldForTransfer(m_parameters, end));
+        EXPECT_TRUE(m_edits.DropForTransfer(m_parameters, m_store).any);
+        for (std::size_t hold = 0; hold < c.ended; ++hold)
+            holds[hold].End();
+        EXPECT_EQ(Apply().has_value(), !c.storesNothing);
+        EXPECT_EQ(Stored(kA), 0);
+    }
+}
+
+// Only a waiting apply gives its entries back: a second end of one that
+// ended already gives none, also once the stored value changed since (an
+// upload), where a given-back entry would show as an edit.
+TEST_F(OfflineEditCopy, AnApplyThatEndedGivesNothingBack) {
+    struct Case {
+        const char* ended;
+        std::function<void(const COfflineEditCopy::Taken&)> end;
+    };
+    const Case cases[] = {
+        {"stored",
+         [&](const COfflineEditCopy::Taken& taken) { m_edits.Store(m_parameters, m_store, taken); }},
+        {"returned, its entries discarded",
+         [&](const COfflineEditCopy::Taken& taken) {
+             m_edits.Return(&m_parameters, &m_store, taken);
+             m_edits.Discard(m_parameters, m_store);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ended);
+        ASSERT_EQ(Type(kA, 5), L"");
+        const COfflineEditCopy::Taken taken = m_edits.Take(m_parameters, m_store);
+        c.end(taken);
+        Replace(kA, 2);
+        m_edits.Return(&m_parameters, &m_store, taken);
+        EXPECT_FALSE(m_edits.HasUnapplied(m_parameters, m_store));
+        EXPECT_TRUE(m_edits.Take(m_parameters, m_store)->empty());
+    }
+}
+
+// Of two waiting applies of one place, the later one is what is being
+// stored: the value shown, its own, is no edit.
+TEST_F(OfflineEditCopy, TheLaterOfTwoWaitingAppliesIsWhatIsBeingStored) {
+    ASSERT_EQ(Type(kA, 5), L"");
+    const COfflineEditCopy::Taken first = m_edits.Take(m_parameters, m_store);
+    ASSERT_EQ(Type(kA, 6), L"");
+    const COfflineEditCopy::Taken second = m_edits.Take(m_parameters, m_store);
+    const std::vector<BYTE>* beingStored =
+        m_store.ValueBeingStored(static_cast<std::uint32_t>(Wrapper(kA).GetOffset()));
+    ASSERT_NE(beingStored, nullptr);
+    EXPECT_EQ(*beingStored, std::vector<BYTE>{6});
+    EXPECT_EQ(Shown(kA), 6);
+    EXPECT_TRUE(m_store.GetModifiedIds().empty());
+}
+
+// In a stage of its own (a method's working copy) the data set has no edit
+// copy besides what it stores: a value is stored as typed and makes no entry.
+TEST_F(OfflineEditCopy, AValueTypedIntoAStageIsStoredAsTypedAndMakesNoEntry) {
+    m_store.BeginStage();
+    ASSERT_EQ(Type(kA, 5), L"");
+    m_store.EndStage(true);
+    EXPECT_EQ(Stored(kA), 5);
+    EXPECT_TRUE(m_edits.Take(m_parameters, m_store)->empty());
 }
 
 } // namespace
