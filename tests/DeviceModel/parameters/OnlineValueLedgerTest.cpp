@@ -461,4 +461,155 @@ TEST_F(OnlineValueLedgerTest,
     EXPECT_FALSE(IsAnswer(kA));
 }
 
+// --- Guards, rule by rule
+
+TEST_F(OnlineValueLedgerTest, AWorksStoreOverAWindowsEditShowsUntilTheWorkEndsThenTheEditThenWhatItHid) {
+    EXPECT_TRUE(Reply(kA, 5));
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    const TypedEdit window = TypeAndQueue(kA, 9);
+    Store(kA, 12);
+    Ledger().NotSent(kA, TypedEdit{}); // a write of no edit: the set shows its top again
+    EXPECT_EQ(InSet(kA), 12) << "the store lies over the edit it came after";
+    Ledger().EndWork();
+    EXPECT_EQ(InSet(kA), 9);
+    Ledger().NotSent(kA, window);
+    EXPECT_EQ(InSet(kA), 5) << "the method's result lay over an edit, not the device's value";
+    EXPECT_TRUE(IsAnswer(kA));
+}
+
+TEST_F(OnlineValueLedgerTest, AReplyToTheWriteInHandIsTheDevicesAnswerBeforeTheWriteEnds) {
+    EXPECT_TRUE(Reply(kA, 5));
+    const TypedEdit typed = TypeAndQueue(kA, 9);
+    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    EXPECT_EQ(Carries(kA).from, From::Write);
+    EXPECT_TRUE(Reply(kA, 8)); // the nearest value the device could set
+    EXPECT_EQ(InSet(kA), 8);
+    EXPECT_TRUE(IsAnswer(kA));
+    Ledger().Took(kA);
+}
+
+TEST_F(OnlineValueLedgerTest, AnUnsentWriteLeavesOnlyItsOwnEditAndOnlyALastOneAsNobodys) {
+    // A cancel of an edit never queued leaves it nobody's, not waiting.
+    const EditStamp unqueued = Type(kA, 9);
+    Ledger().NotSent(kA, TypedEdit{unqueued, {9}});
+    EXPECT_TRUE(Reply(kA, 6));
+    // Kept with a later edit queued over it: superseded, it ends.
+    const TypedEdit earlier = TypeAndQueue(kA, 9);
+    const TypedEdit later = TypeAndQueue(kA, 7);
+    Ledger().KeptUnsent(kA, earlier);
+    Write(kA, later, Ending::Took);
+    EXPECT_EQ(InSet(kA), 7);
+    EXPECT_TRUE(IsAnswer(kA));
+    // Kept in hand under a newer edit: the newer one shows.
+    const TypedEdit inHand = TypeAndQueue(kA, 9);
+    ASSERT_TRUE(Ledger().WriteBegan(kA, inHand));
+    Type(kA, 3);
+    Ledger().KeptUnsent(kA, inHand);
+    EXPECT_EQ(InSet(kA), 3);
+    EXPECT_TRUE(Reply(kA, 7));
+    // Kept when it wrote no edit: no edit is left behind.
+    const TypedEdit none = Ledger().WriteQueued(kA);
+    ASSERT_EQ(none.stamp, 0u);
+    ASSERT_TRUE(Ledger().WriteBegan(kA, none));
+    Ledger().KeptUnsent(kA, none);
+    EXPECT_TRUE(IsAnswer(kA));
+}
+
+TEST_F(OnlineValueLedgerTest, OneWriteIsInHandAtATimeAndOnlyWithSomethingToSend) {
+    EXPECT_FALSE(Ledger().WriteBegan(kA, TypedEdit{}));
+    EXPECT_FALSE(Ledger().HasWriteInHand());
+    // A second write ends the first, which went nowhere known.
+    EXPECT_TRUE(Reply(kA, 5));
+    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
+    ASSERT_TRUE(Ledger().WriteBegan(kB, TypeAndQueue(kB, 4)));
+    EXPECT_EQ(InSet(kA), 5);
+    EXPECT_TRUE(IsAnswer(kA));
+    Ledger().Failed(kB);
+}
+
+TEST_F(OnlineValueLedgerTest, AWriteIsTakenOnlyWhenCarriedAndAsItsFirstPreWriteActionsLeftIt) {
+    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
+    EXPECT_FALSE(Ledger().Took(kA).has_value()) << "no command carried it";
+    const TypedEdit typed = TypeAndQueue(kA, 9);
+    Type(kA, 2); // a newer edit, shown meanwhile
+    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    Ledger().ShowWriteInHand();
+    Store(kA, 10); // the pre-write action
+    Ledger().TakeWriteInHand();
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    // A retry's actions run on the carried bytes, not on what the set shows.
+    Ledger().ShowWriteInHand();
+    Ledger().TakeWriteInHand();
+    EXPECT_EQ(InSet(kA), 2);
+    const std::optional<COnlineValueLedger::TakenWrite> taken = Ledger().Took(kA);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->after, Bytes{10});
+}
+
+TEST_F(OnlineValueLedgerTest, APreWriteActionsStoreIsTheWritesAndTheWorkEndsTheWriteItLeftInHand) {
+    EXPECT_TRUE(Reply(kA, 5));
+    const TypedEdit typed = TypeAndQueue(kA, 9);
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    Ledger().ShowWriteInHand();
+    Store(kA, 10); // the pre-write action, on the work's thread
+    Ledger().TakeWriteInHand();
+    Ledger().EndWork(); // no command carried the write
+    EXPECT_FALSE(Ledger().HasWriteInHand());
+    EXPECT_EQ(InSet(kA), 5);
+    EXPECT_TRUE(IsAnswer(kA));
+}
+
+TEST_F(OnlineValueLedgerTest, AMethodsEntryCountsOnlyInItsWorkAndADecodedAnswerIsKnownDecoded) {
+    EXPECT_TRUE(Reply(kA, 5));
+    Ledger().EnteredInMethod(kA, {5}); // no work in hand
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Store(kA, 6); // a post-read action's form of the answer
+    Ledger().Decoded(kA);
+    Ledger().EndWork();
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
+    EXPECT_TRUE(IsAnswer(kA));
+}
+
+TEST_F(OnlineValueLedgerTest, AnUploadKeepsTheSetsBytesUnderAWriteInHandOrAWorksStore) {
+    EXPECT_TRUE(Reply(kA, 5));
+    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
+    CBinaryBuffer read = UploadReading(kA, 6);
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
+    EXPECT_EQ(At(read, kA), 9);
+    Ledger().Failed(kA);
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Store(kA, 12);
+    read = UploadReading(kA, 6);
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
+    EXPECT_EQ(At(read, kA), 12);
+    Ledger().EndWork();
+}
+
+TEST_F(OnlineValueLedgerTest, AnEditOverAValueChangedUnheardLiesOverWhatTheSetHeld) {
+    m_connection = 0;
+    EXPECT_TRUE(Reply(kA, 5)); // stored, known on no connection
+    m_connection = kConnection;
+    m_set.WriteValue(kA, Bytes{6}); // a setter nobody told of
+    Type(kA, 9);
+    EXPECT_EQ(Carries(kA), Carried(From::BeforeEdits, 6));
+}
+
+TEST_F(OnlineValueLedgerTest, OnlyAValueWithBytesInAnOnlineSetHasARecord) {
+    constexpr std::int32_t kOutside = 4;
+    Ledger().Edited(kOutside, {});
+    EXPECT_EQ(Ledger().WriteQueued(kOutside).stamp, 0u);
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Ledger().StoredInSet(kOutside);
+    EXPECT_EQ(Carries(kOutside), (COnlineValueLedger::Carried{From::BeforeEdits, {}}));
+    Ledger().EndWork();
+    // A collection whose set is not online.
+    CVirtualMemory offline{nullptr, &m_services, L"OfflineParameters", false};
+    OnlineSetOnly parameters{offline};
+    offline.SetOwner(&parameters);
+    test::AddPlain<CUInt8ValueWrapper>(offline, kA, EUInt8);
+    EXPECT_TRUE(parameters.GetOnlineValueLedger().BytesInSet(kA).empty());
+}
+
 } // namespace
