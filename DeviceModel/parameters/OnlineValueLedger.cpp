@@ -213,13 +213,15 @@ void COnlineValueLedger::EnteredInMethod(std::int32_t parameterId, Bytes before)
     if (!value.work)
         value.work = WorkStore{BytesInSet(parameterId), value.edits.empty() ? 0 : value.edits.back().stamp,
                                std::nullopt};
-    // The entry hid the set's value; nothing else lies beneath it.
+    // A later entry of the same run hid the earlier one, not the set's value.
+    if (value.work->entryBefore)
+        return;
+    // The first entry hid the set's value; nothing else lies beneath it.
     if (value.edits.empty() && !value.write && value.base != before) {
         value.base = before;
         value.baseIs = Origin::Other;
     }
-    if (!value.work->entryBefore)
-        value.work->entryBefore = std::move(before);
+    value.work->entryBefore = std::move(before);
 }
 
 void COnlineValueLedger::Decoded(std::int32_t parameterId) {

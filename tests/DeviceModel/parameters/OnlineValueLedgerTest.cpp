@@ -422,6 +422,9 @@ TEST_F(OnlineValueLedgerTest, AMethodPagesEntryNoReplyToldGivesWayToWhatItHidThe
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kA, 4);
     Ledger().EnteredInMethod(kA, {5});
+    // A second entry of the same value on a later page hides the first, not what the set held.
+    Store(kA, 3);
+    Ledger().EnteredInMethod(kA, {4});
     Store(kB, 4);
     Store(kC, 4);
     Ledger().EnteredInMethod(kC, {0});
