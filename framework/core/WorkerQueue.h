@@ -24,7 +24,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -101,11 +100,6 @@ public:
     // item stays with the caller.
     bool PushFront(std::unique_ptr<Item>&& item) { return Push(std::move(item), true); }
     bool PushBack(std::unique_ptr<Item>&& item) { return Push(std::move(item), false); }
-    // Near the front as well, but right behind the last queued item the
-    // predicate matches: items that must go first keep their turn.
-    bool PushFrontBehind(std::unique_ptr<Item>&& item, CPredicateBase<Item>& predicate) {
-        return Push(std::move(item), true, &predicate);
-    }
     // How many queued items the predicate matches.
     std::size_t CountIf(CPredicateBase<Item>& predicate) {
         MutexLock guard(m_queueLock);
@@ -229,17 +223,12 @@ private:
         SetEvent(m_pauseEvent);
     }
 
-    bool Push(std::unique_ptr<Item>&& item, bool front, CPredicateBase<Item>* behind = nullptr) {
+    bool Push(std::unique_ptr<Item>&& item, bool front) {
         MutexLock threadGuard(m_threadLock);
         if (!item || !m_thread || !m_running)
             return false;
         MutexLock queueGuard(m_queueLock);
-        auto place = front ? m_items.begin() : m_items.end();
-        if (behind)
-            for (auto it = m_items.begin(); it != m_items.end(); ++it)
-                if ((*behind)(it->get()))
-                    place = std::next(it);
-        m_items.insert(place, std::move(item));
+        m_items.insert(front ? m_items.begin() : m_items.end(), std::move(item));
         if (m_items.size() == 1) {
             queueGuard.Unlock();
             SetEvent(m_itemsEvent);

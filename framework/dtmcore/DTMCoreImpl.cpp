@@ -357,7 +357,7 @@ bool CDTMCoreImpl::Callback_SetCommunication() {
     try {
         StartWorker();
         auto attach = std::make_unique<CommandRequest>(CommandRequest::kAttachCommunication, L"");
-        if (!PushFront(std::move(attach)))
+        if (!Push(std::move(attach)))
             throw std::runtime_error("The attach request was refused");
         return true;
     } catch (...) {
@@ -406,7 +406,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         FlushQueue(true);
         for (const std::int32_t kind :
              {CommandRequest::kCloseConnection, CommandRequest::kReleaseCommunication}) {
-            PushBack(std::make_unique<CommandRequest>(kind, L""));
+            Push(std::make_unique<CommandRequest>(kind, L""));
         }
         m_identityCheck.EndEpisode();
         CancelRunningMethod();
@@ -513,23 +513,17 @@ void CDTMCoreImpl::StartWorker() {
     m_workerQueue.Start(this, &CDTMCoreImpl::DispatchRequest);
 }
 
-bool CDTMCoreImpl::PushFront(std::unique_ptr<CommandRequest>&& request) {
-    if (request)
-        request->askedAt = COnlineValueLedger::Now();
-    return m_workerQueue.PushFront(std::move(request));
+bool CDTMCoreImpl::RunsAheadOfQueuedWork(const CommandRequest& request) {
+    return request.kind == CommandRequest::kAttachCommunication ||
+           request.kind == CommandRequest::kDocumentation;
 }
 
-bool CDTMCoreImpl::PushBack(std::unique_ptr<CommandRequest>&& request) {
-    if (request)
-        request->askedAt = COnlineValueLedger::Now();
-    return m_workerQueue.PushBack(std::move(request));
-}
-
-bool CDTMCoreImpl::PushWrite(std::unique_ptr<CommandRequest>&& request) {
-    if (request)
-        request->askedAt = COnlineValueLedger::Now();
-    CManageEditSessionPredicate writes(CEditSessions::kWrite);
-    return m_workerQueue.PushFrontBehind(std::move(request), writes);
+bool CDTMCoreImpl::Push(std::unique_ptr<CommandRequest>&& request) {
+    if (!request)
+        return false;
+    request->askedAt = COnlineValueLedger::Now();
+    return RunsAheadOfQueuedWork(*request) ? m_workerQueue.PushFront(std::move(request))
+                                           : m_workerQueue.PushBack(std::move(request));
 }
 
 std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
@@ -538,27 +532,6 @@ std::size_t CDTMCoreImpl::CountQueued(Threading::CPredicateBase<CommandRequest>&
 
 bool CDTMCoreImpl::IsInHand(Threading::CPredicateBase<CommandRequest>& predicate) {
     return m_workerQueue.InHandMatches(predicate);
-}
-
-namespace {
-
-// The stored data set's work and the transfers: a transfer queues behind them.
-class OfflineWorkOrTransfer final : public Threading::CPredicateBase<CommandRequest> {
-public:
-    bool operator()(CommandRequest* request) override {
-        return request &&
-               (CEditSessions::MustFinishBeforeRelease(*request) ||
-                request->kind == CommandRequest::kUpload || request->kind == CommandRequest::kDownload);
-    }
-};
-
-} // namespace
-
-bool CDTMCoreImpl::PushTransfer(std::unique_ptr<CommandRequest>&& request) {
-    if (request)
-        request->askedAt = COnlineValueLedger::Now();
-    OfflineWorkOrTransfer waiting;
-    return m_workerQueue.PushFrontBehind(std::move(request), waiting);
 }
 
 bool CDTMCoreImpl::IsWorkerRunning() {

@@ -91,22 +91,20 @@ public:
 
     // Device work.
     void DispatchRequest(CommandRequest* request);
-    // Whether the queue took the request; a refused one stays with the caller.
-    // Take the request when the worker runs; a refused one stays with the caller.
-    bool PushFront(std::unique_ptr<CommandRequest>&& request);
-    bool PushBack(std::unique_ptr<CommandRequest>&& request);
-    // A write: at the front, but behind the writes queued before it, so that
-    // writes run in the order they were asked for.
-    bool PushWrite(std::unique_ptr<CommandRequest>&& request);
+    // Whether the queue took the request (the worker runs); a refused one
+    // stays with the caller. Work runs in the order it was asked for: writes,
+    // applies, transfers, methods, commands and reads alike. Only what
+    // RunsAheadOfQueuedWork names goes to the front.
+    bool Push(std::unique_ptr<CommandRequest>&& request);
+    // The attach of a new connection, which every device request of that
+    // connection needs first, and a documentation, for which the frame's
+    // thread waits without taking the user's input: behind a queued method
+    // that waits for the user it would wait for ever.
+    static bool RunsAheadOfQueuedWork(const CommandRequest& request);
     // How many queued requests the predicate matches.
     std::size_t CountQueued(Threading::CPredicateBase<CommandRequest>& predicate);
     // Whether the predicate matches the request the worker holds now.
     bool IsInHand(Threading::CPredicateBase<CommandRequest>& predicate);
-    // An upload or download: at the front, but behind the stored data set's
-    // work already queued, which needs no device and was asked for first,
-    // and behind the transfers asked for before it, so that transfers run
-    // in the order they were asked for.
-    bool PushTransfer(std::unique_ptr<CommandRequest>&& request);
     // The body of the release thread.
     void ReleaseCommunicationAsync();
     void CloseConnection();

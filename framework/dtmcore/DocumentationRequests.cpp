@@ -99,7 +99,7 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
             auto job = std::make_shared<Job>(call, functionId);
             m_core.StartWorkerUnlessRunning();
             auto request = std::make_unique<Request>(job);
-            if (m_core.PushFront(std::move(request))) {
+            if (m_core.Push(std::move(request))) {
                 // The frame may release the communication from inside: the worker's work then ends.
                 const CDTMBase::ReleasableWait releasable(m_core);
                 WaitWithMessagePump(1, &job->done, false, INFINITE);

@@ -159,8 +159,8 @@ HRESULT CEditSessions::Enter(LONG parameterSet, LONG editAction, BSTR data, VARI
     return E_FAIL;
 }
 
-bool CEditSessions::Queue(std::unique_ptr<CommandRequest>& request, bool atFront) {
-    return atFront ? m_core.PushFront(std::move(request)) : m_core.PushBack(std::move(request));
+bool CEditSessions::Queue(std::unique_ptr<CommandRequest>& request) {
+    return m_core.Push(std::move(request));
 }
 
 bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
@@ -186,13 +186,11 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
         return QueueDiscard(request);
     IDTMDeviceModel* model = m_core.GetDeviceModel();
     ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
-    bool atFront = false;
     switch (editAction) {
     case kWrite:
         if (optimizer)
             optimizer->ReleaseReadCommand(SignedNumber(data));
-        // Writes run in the order they were asked for, ahead of other work.
-        return m_core.PushWrite(std::move(request));
+        return Queue(request);
     case kRead:
         // A read the device is not asked for must not stand for the other
         // values of its command: they would never be read.
@@ -201,19 +199,15 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             if (!optimizer->NeedsCommand(parameterId))
                 return true; // a queued read covers it
             // Only a read the queue took covers the command.
-            if (!Queue(request, false)) {
+            if (!Queue(request)) {
                 optimizer->ReleaseReadCommand(parameterId);
                 return false;
             }
             return true;
         }
         break;
-    case kPrint:
-        atFront = true;
-        break;
     case kStartSession:
         m_core.ResetReadOptimizer();
-        atFront = true;
         break;
     case kPreEditAction:
         if (!ViewHasPreEditAction(parameterSet, data))
@@ -228,7 +222,7 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     default:
         break;
     }
-    if (!Queue(request, atFront)) {
+    if (!Queue(request)) {
         ClosePage(*request);
         return false;
     }
@@ -245,7 +239,7 @@ bool CEditSessions::QueueApply(std::unique_ptr<CommandRequest>& request) {
     if (request->parameterSetId == kOfflineParameterSet)
         request->offlineValues = m_offlineEdits.Take(parameters, OfflineStore(parameters));
     const COfflineEditCopy::Taken taken = request->offlineValues;
-    if (Queue(request, false))
+    if (Queue(request))
         return true;
     m_offlineEdits.Return(&parameters, &OfflineStore(parameters), taken);
     return false;
@@ -261,7 +255,7 @@ bool CEditSessions::QueueDiscard(std::unique_ptr<CommandRequest>& request) {
     }
     // The edits are gone already; a queue that takes nothing more leaves the
     // rest of the discard to this thread.
-    if (!Queue(request, false))
+    if (!Queue(request))
         ExecuteOffline(*request);
     return true;
 }

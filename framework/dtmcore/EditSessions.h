@@ -13,8 +13,8 @@
 // An online write takes, when the queue takes it, the edit it writes (named
 // by its stamp) with the bytes it typed, and ends naming that edit (the
 // ledger of the online values, COnlineValueLedger, keeps its life); it
-// records the view that asked for it (none for edit action 5), and runs at
-// the front of the queue behind the writes asked for before it; for the
+// records the view that asked for it (none for edit action 5), and runs in
+// its turn among the device work asked for before and after it; for the
 // other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
 // parameter, whether the device was out of reach, and either the reason the
@@ -130,8 +130,9 @@ private:
     // The entry after the refusals; the answer for `accepted`.
     bool Accept(std::int32_t parameterSet, std::int32_t editAction, const std::wstring& data,
                 const std::wstring& viewId, const TypedEdit& typed);
-    // Hands the request to the worker; a refused one stays with the caller.
-    bool Queue(std::unique_ptr<CommandRequest>& request, bool atFront);
+    // Hands the request to the worker, behind the work asked for before it;
+    // a refused one stays with the caller.
+    bool Queue(std::unique_ptr<CommandRequest>& request);
     // The page of a pre- or post-edit action, shown to every user interface.
     void ShowPage(CommandRequest& request);
     void ClosePage(CommandRequest& request);
@@ -180,8 +181,8 @@ private:
     // stays for its own write. `sent`: whether the write left the queue;
     // `typed`: the edit it was queued with. What the device took of it, when
     // the value read back is what it carried.
-    std::optional<COnlineValueLedger::TakenWrite> KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack,
-                                                                        bool sent, const TypedEdit& typed = {});
+    std::optional<COnlineValueLedger::TakenWrite>
+    KeepWhatTheDeviceHolds(std::int32_t parameterId, bool readBack, bool sent, const TypedEdit& typed = {});
     // The ledger of the online values; CBaseException 528 without a model.
     COnlineValueLedger& Ledger();
     // Runs `update` on the ledger of the online values; a failure is logged.

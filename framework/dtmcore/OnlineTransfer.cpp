@@ -146,7 +146,7 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         bool queued = false;
         try {
             m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
-            queued = m_core.PushTransfer(std::make_unique<CommandRequest>(kind, id));
+            queued = m_core.Push(std::make_unique<CommandRequest>(kind, id));
         } catch (...) {
             // Never queued, it would hold the edit copy for ever.
             Forget(kind, id);

@@ -11,9 +11,8 @@
 // ends as cancelled at once, and reaches a running one through its
 // service, which refuses it once the run is past its last check: the
 // cancel then answers that it stopped nothing.
-// A request queues behind the stored data set's work already waiting (its
-// applies need no device and were asked for first) and behind the transfers
-// asked for before it, ahead of the rest. From the request until its end the
+// A request runs in its turn behind the work asked for before it (writes,
+// applies, methods, other transfers). From the request until its end the
 // stored data set's edit copy takes no entry (COfflineEditCopy), so that an
 // upload stores and a download sends the stored set alone.
 // Thread: the requests and CancelAction on the frame's thread, the handlers

@@ -151,11 +151,11 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
         if (!optimizer) {
-            m_core.PushBack(std::move(request));
+            m_core.Push(std::move(request));
         } else if (optimizer->NeedsCommand(parameterId)) {
             // Only a read the queue took covers the command; a refused one
             // must not keep later reads of it out.
-            if (!m_core.PushBack(std::move(request)))
+            if (!m_core.Push(std::move(request)))
                 optimizer->ReleaseReadCommand(parameterId);
         }
     }

@@ -17,7 +17,7 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
             return S_OK;
         auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"",
                                                         BstrText(methodName), BstrText(caller));
-        if (m_core.PushBack(std::move(request)))
+        if (m_core.Push(std::move(request)))
             *result = VARIANT_TRUE;
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_CallMethod", m_core.Callback_GetLogContext())

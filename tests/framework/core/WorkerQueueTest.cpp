@@ -82,8 +82,7 @@ struct Sequence {
 };
 
 // Runs the operations, separated by blanks, on a started queue that holds the
-// gate item: "B<n>"/"F<n>" push at the back/front (accepted), "K<n>" pushes
-// near the front, behind the last queued item of value 1, "R<n>" removes
+// gate item: "B<n>"/"F<n>" push at the back/front (accepted), "R<n>" removes
 // the items of value n, "O" opens the gate, "P" pauses, "Y" waits until the
 // worker paused, "U" resumes, "W<n>" waits until n items but the gate were
 // handled, "C<n>" expects that n items but the gate were handled a while later,
@@ -129,11 +128,6 @@ private:
         case 'F':
             EXPECT_TRUE(Push(value, operation == 'F'));
             break;
-        case 'K': {
-            ValuePredicate ones(1);
-            EXPECT_TRUE(m_queue.PushFrontBehind(std::make_unique<Item>(value, m_deleted), ones));
-            break;
-        }
         case 'R': {
             ValuePredicate predicate(value);
             m_queue.RemoveIf(predicate);
@@ -194,14 +188,11 @@ private:
 // queue while the worker is busy; pauses nest.
 TEST(WorkerQueue, OperationSequencesGiveTheHandlingOrder) {
     const Sequence kSequences[] = {
-        {"B1 B2 B3 O S", "1 2 3"},      {"B1 B2 F3 F4 O S", "4 3 1 2"},
-        {"F1 F2 F3 B4 O S", "3 2 1 4"}, {"B1 B2 B3 R2 O S", "1 3"},
-        {"B1 B1 B2 R1 O S", "2"},       {"B1 B2 P O Y C0 U S", "1 2"},
-        {"O W0 P Y B1 C0 U W1 S", "1"}, {"B1 B2 B3 s O J", "1 2 3"},
-        {"B1 O S T B2 B3 S", "1 2 3"},  {"B1 O S S T T B2 S", "1 2"},
-        {"P B1 O Y C0 U W1 S", "1"},    {"B1 P O Y P U C0 U W1 S", "1"},
-        {"P P O Y U U B1 W1 S", "1"},   {"B2 B1 B3 B1 B4 K5 O S", "2 1 3 1 5 4"},
-        {"B2 B3 K5 O S", "5 2 3"},
+        {"B1 B2 B3 O S", "1 2 3"},      {"B1 B2 F3 F4 O S", "4 3 1 2"}, {"F1 F2 F3 B4 O S", "3 2 1 4"},
+        {"B1 B2 B3 R2 O S", "1 3"},     {"B1 B1 B2 R1 O S", "2"},       {"B1 B2 P O Y C0 U S", "1 2"},
+        {"O W0 P Y B1 C0 U W1 S", "1"}, {"B1 B2 B3 s O J", "1 2 3"},    {"B1 O S T B2 B3 S", "1 2 3"},
+        {"B1 O S S T T B2 S", "1 2"},   {"P B1 O Y C0 U W1 S", "1"},    {"B1 P O Y P U C0 U W1 S", "1"},
+        {"P P O Y U U B1 W1 S", "1"},
     };
     for (const Sequence& sequence : kSequences) {
         SCOPED_TRACE(sequence.operations);

@@ -278,32 +278,56 @@ protected:
         Configure();
         ASSERT_EQ(SetCommunication(), L"TRUE");
         // A method that waits for the user holds the worker.
-        ASSERT_TRUE(Push(false, L"wait"));
+        ASSERT_TRUE(Push(L"wait"));
         ASSERT_TRUE(Operations().WaitUntilRunning());
     }
-    bool Push(bool front, const std::wstring& method, std::int32_t kind = CommandRequest::kDeviceMethod) {
-        auto request = std::make_unique<CommandRequest>(kind, L"", method, L"");
-        return front ? m_core->PushFront(std::move(request)) : m_core->PushBack(std::move(request));
+    bool Push(const std::wstring& method, std::int32_t kind = CommandRequest::kDeviceMethod) {
+        return m_core->Push(std::make_unique<CommandRequest>(kind, L"", method, L""));
     }
 };
 
-TEST_F(DtmCoreQueue, RunsFrontRequestsFirstAndGoesOnAfterAFailure) {
+TEST_F(DtmCoreQueue, RunsRequestsInTheOrderAskedAndGoesOnAfterAFailure) {
     const LogCapture capture;
-    ASSERT_TRUE(Push(false, L"m1"));
-    ASSERT_TRUE(Push(false, L"m2"));
-    ASSERT_TRUE(Push(true, L"m3"));
-    ASSERT_TRUE(Push(true, L"m4"));
-    ASSERT_TRUE(Push(false, L"unknown kind", 42));
-    ASSERT_TRUE(Push(false, L"throw"));
-    ASSERT_TRUE(Push(false, L"m5"));
+    ASSERT_TRUE(Push(L"m1"));
+    ASSERT_TRUE(Push(L"m2"));
+    ASSERT_TRUE(Push(L"unknown kind", 42));
+    ASSERT_TRUE(Push(L"throw"));
+    ASSERT_TRUE(Push(L"m3"));
     Operations().CancelMethod();
-    ASSERT_TRUE(m_parts->WaitFor(L"run m5"));
+    ASSERT_TRUE(m_parts->WaitFor(L"run m3"));
     const std::vector<std::wstring> calls = m_parts->Calls();
     const auto from = std::find(calls.begin(), calls.end(), L"run wait");
-    EXPECT_EQ(std::vector<std::wstring>(from, calls.end()),
-              (std::vector<std::wstring>{L"run wait", L"cancel", L"run m4", L"run m3", L"run m1", L"run m2",
-                                         L"run throw", L"run m5"}));
+    EXPECT_EQ(
+        std::vector<std::wstring>(from, calls.end()),
+        (std::vector<std::wstring>{L"run wait", L"cancel", L"run m1", L"run m2", L"run throw", L"run m3"}));
     EXPECT_TRUE(capture.Contains(L"TestOperations")) << capture.Text();
+}
+
+// Device work of every kind waits its turn; only the attach of a new
+// connection, which that connection's requests need first, and a
+// documentation, whose frame call waits without the user's input, go ahead.
+TEST(DtmCoreQueueOrder, OnlyTheAttachAndADocumentationGoAheadOfQueuedWork) {
+    const struct {
+        const char* name;
+        CommandRequest request;
+        bool ahead;
+    } cases[] = {
+        {"upload", CommandRequest(CommandRequest::kUpload, L"U"), false},
+        {"download", CommandRequest(CommandRequest::kDownload, L"D"), false},
+        {"online write", CommandRequest(CommandRequest::kEditSession, 2, 5, L"1", L"", L""), false},
+        {"offline apply", CommandRequest(CommandRequest::kEditSession, 1, 2, L"w", L"", L""), false},
+        {"raw command", CommandRequest(CommandRequest::kEditSession, 2, 14, L"<c/>", L"", L""), false},
+        {"online session start", CommandRequest(CommandRequest::kEditSession, 2, 0, L"", L"", L""), false},
+        {"print", CommandRequest(CommandRequest::kEditSession, 2, 8, L"3", L"", L""), false},
+        {"read", CommandRequest(CommandRequest::kEditSession, 2, 4, L"1", L"v", L""), false},
+        {"method", CommandRequest(CommandRequest::kDeviceMethod, L"", L"m", L""), false},
+        {"close", CommandRequest(CommandRequest::kCloseConnection, L""), false},
+        {"release", CommandRequest(CommandRequest::kReleaseCommunication, L""), false},
+        {"attach", CommandRequest(CommandRequest::kAttachCommunication, L""), true},
+        {"documentation", CommandRequest(CommandRequest::kDocumentation, L""), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDTMCoreImpl::RunsAheadOfQueuedWork(c.request), c.ahead) << c.name;
 }
 
 TEST_F(DtmCoreQueue, ReleasingTheCommunicationCancelsTheMethodFlushesAndStopsTheWorker) {
@@ -312,9 +336,9 @@ TEST_F(DtmCoreQueue, ReleasingTheCommunicationCancelsTheMethodFlushesAndStopsThe
         const ComPtr<IDtmActiveXControl> control = fixtures::CreateTestControl(controls, L"C");
         m_core->GetUIManager().RegisterControl(L"Test.Control", L"7", control.Get());
     });
-    ASSERT_TRUE(Push(false, L"queued"));
-    ASSERT_TRUE(Push(false, L"upload", CommandRequest::kUpload));
-    ASSERT_TRUE(Push(false, L"download", CommandRequest::kDownload));
+    ASSERT_TRUE(Push(L"queued"));
+    ASSERT_TRUE(Push(L"upload", CommandRequest::kUpload));
+    ASSERT_TRUE(Push(L"download", CommandRequest::kDownload));
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
     ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
     // Flushed transfers end as cancelled for the user interfaces.
@@ -324,10 +348,10 @@ TEST_F(DtmCoreQueue, ReleasingTheCommunicationCancelsTheMethodFlushesAndStopsThe
     EXPECT_NE(std::find(calls.begin(), calls.end(), L"cancel"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), L"run queued"), calls.end());
     // The worker has ended: nothing is taken until communication is set again.
-    EXPECT_FALSE(Push(false, L"late"));
+    EXPECT_FALSE(Push(L"late"));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(SetCommunication(), L"TRUE");
-    EXPECT_TRUE(Push(false, L"again"));
+    EXPECT_TRUE(Push(L"again"));
     EXPECT_TRUE(m_parts->WaitFor(L"run again"));
 }
 
@@ -353,7 +377,7 @@ TEST_F(DtmCoreQueue, IsBusyUntilTheReleaseThreadSignals) {
 }
 
 TEST_F(DtmCoreQueue, ReleasingTheDtmCancelsTheWaitingMethodAndStopsTheWorker) {
-    ASSERT_TRUE(Push(false, L"queued"));
+    ASSERT_TRUE(Push(L"queued"));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
     const std::vector<std::wstring> calls = m_parts->Calls();
@@ -363,7 +387,7 @@ TEST_F(DtmCoreQueue, ReleasingTheDtmCancelsTheWaitingMethodAndStopsTheWorker) {
 }
 
 TEST_F(DtmCoreQueue, DestructionStopsARunningWorker) {
-    ASSERT_TRUE(Push(false, L"queued"));
+    ASSERT_TRUE(Push(L"queued"));
     OnFrame([&] {
         m_core->ReleaseSelfReference();
         m_object = nullptr;

@@ -125,20 +125,20 @@ const std::wstring kPageDone = std::wstring(kOnline) + L" 1601";
 TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
     ASSERT_EQ(SetCommunication(), L"TRUE");
     const Case cases[] = {
-        {2, 0, L"", L"TRUE", L"front", {L"Identify"}, {}},
+        {2, 0, L"", L"TRUE", L"back", {L"Identify"}, {}},
         {2, 1, L"CancelConsistencyUpload", L"FALSE", L"none", {L"cancel consistency"}, {}},
         {2, 1, L"other", L"TRUE", L"back", {}, {}},
         {2, 2, L"", L"TRUE", L"back", {L"Identify"}, {}},
         {2, 4, L"41", L"TRUE", L"back", {L"Identify", L"Read 41"}, {}},
         {2, 4, L"42", L"TRUE", L"none", {}, {}}, // the read of 41 covers it
-        {0, 5, L"43", L"TRUE", L"front", {L"Identify", L"Write 43"}, {}},
+        {0, 5, L"43", L"TRUE", L"back", {L"Identify", L"Write 43"}, {}},
         {2, 4, L"44", L"TRUE", L"back", {L"Identify", L"Read 44"}, {}}, // the write made it forget
         // A read that does not reach the device covers nothing: the read of 8 that follows is queued.
         {2, 4, L"9", L"TRUE", L"back", {L"Identify", L"Read 9"}, {}},
         {2, 4, L"8", L"TRUE", L"back", {L"Identify", L"Read 8"}, {}},
         {2, 6, L"", L"TRUE", L"none", {}, {}},
         {2, 7, L"", L"TRUE", L"none", {}, {}},
-        {2, 8, L"3", L"TRUE", L"front", {L"Print 3"}, {}},
+        {2, 8, L"3", L"TRUE", L"back", {L"Print 3"}, {}},
         {2, 9, L"doc", L"TRUE", L"back", {L"Identify"}, {}},
         {2, 11, L"failed", L"TRUE", L"back", {L"Identify"}, {}},
         {2,
@@ -159,7 +159,7 @@ TEST_F(EditSessions, RunEachActionWhereItBelongsWhileCommunicating) {
          {}},
         {2, 10, L"", L"TRUE", L"back", {L"Identify"}, {}},
         {1, 6, L"", L"TRUE", L"back", {}, {}},
-        {1, 8, L"2", L"TRUE", L"front", {L"Print 2"}, {}},
+        {1, 8, L"2", L"TRUE", L"back", {L"Print 2"}, {}},
         {1,
          9,
          L"<UserDocumentation "
@@ -198,14 +198,14 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     const Case cases[] = {
         {2, 4, L"51", L"TRUE", L"back", {}, {}},
         {2, 14, L"<CommandIdentifier commandNumber='38'/>", L"TRUE", L"back", {}, {}},
-        {2, 8, L"3", L"TRUE", L"front", {L"Print 3"}, {}},
+        {2, 8, L"3", L"TRUE", L"back", {L"Print 3"}, {}},
         {2, 12, kPreEditView, L"TRUE", L"back", {}, {kPage, kPageDone}},
     };
     for (const Case& c : cases)
         Run(c);
     // A write queued and then not sent fails for want of a communication (no
     // lost connection), so that the control puts back what the device holds.
-    Run({0, 5, L"52", L"TRUE", L"front", {}, {}});
+    Run({0, 5, L"52", L"TRUE", L"back", {}, {}});
     EXPECT_TRUE(WaitForWriteNotSent(52, L"connectionLost=\"0\" notSent=\"noCommunication\""));
     // Communicating with another device: the pre-edit action is not run,
     // the frame hears why, and the page still closes.
@@ -221,7 +221,7 @@ TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection)
         m_parts->expectedDevice = false;
     }
     ASSERT_EQ(SetCommunication(), L"TRUE");
-    Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
+    Run({0, 5, L"43", L"TRUE", L"back", {L"Identify"}, {}});
     // With the check's reason: another device answered.
     EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\" reason=\"" +
                                             GetLanguageText(L"ERROR_CONNECTED_DEVICE") + L"\""));
@@ -242,7 +242,7 @@ TEST_F(EditSessions, AWriteWhoseReadOfTheOtherValuesMeetsTheGateFailsAsNotSentFo
         static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel())
             .Communication()
             .CarryOtherValues({44}, CBaseException(L"gate", c.code, L""));
-        Run({0, 5, L"43", L"TRUE", L"front", {L"Identify"}, {}});
+        Run({0, 5, L"43", L"TRUE", L"back", {L"Identify"}, {}});
         EXPECT_TRUE(WaitForWriteNotSent(43, c.told));
     }
 }
