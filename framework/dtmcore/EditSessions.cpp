@@ -335,7 +335,7 @@ bool CEditSessions::UnappliedOffline::Any() {
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineEdits.DropForTransfer(parameters, m_sessions.OfflineStore(parameters)).any;
+    return m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
 }
 
 bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {

@@ -146,11 +146,13 @@ COfflineEditCopy::Taken COfflineEditCopy::Take(IParameters& parameters, IVirtual
     auto entries = std::make_shared<OfflineEntries>();
     CAutoLock lock(parameters.GetCriticalSection());
     std::lock_guard guard(m_lock);
-    // Pressed before its window heard of the transfer that dropped its entries.
-    if (m_pending.empty() && m_droppedForTransfer == DroppedForTransfer::Entries)
+    // Pressed before its window heard of the discard or transfer that dropped its entries.
+    if (m_pending.empty() && m_lastEntries == LastEntries::Dropped)
         return entries;
     for (auto& [offset, entry] : m_pending)
         entries->push_back(std::move(entry));
+    if (!m_pending.empty())
+        m_lastEntries = LastEntries::TakenByAnApply;
     m_pending.clear();
     m_waiting.push_back(entries);
     // The edit copy holds the same bytes: only what is being stored changed.
@@ -213,26 +215,25 @@ void COfflineEditCopy::Return(IParameters* parameters, IVirtualMemory* store, co
     Forget(taken);
     if (!store || !parameters)
         return;
-    if (m_transferHolds == 0)
-        for (const OfflineEntry& entry : *taken)
-            m_pending.try_emplace(entry.offset, entry);
+    GiveBack(taken);
     if (EditSession(*store).edit)
         Show(*store);
+}
+
+void COfflineEditCopy::GiveBack(const Taken& taken) {
+    if (m_transferHolds > 0) {
+        if (!taken->empty())
+            m_lastEntries = LastEntries::Dropped;
+        return;
+    }
+    for (const OfflineEntry& entry : *taken)
+        m_pending.try_emplace(entry.offset, entry);
 }
 
 COfflineEditCopy::Dropped COfflineEditCopy::Discard(IParameters& parameters, IVirtualMemory& store) {
     CAutoLock lock(parameters.GetCriticalSection());
     std::lock_guard guard(m_lock);
     return DropPending(store);
-}
-
-COfflineEditCopy::Dropped COfflineEditCopy::DropForTransfer(IParameters& parameters, IVirtualMemory& store) {
-    CAutoLock lock(parameters.GetCriticalSection());
-    std::lock_guard guard(m_lock);
-    Dropped dropped = DropPending(store);
-    if (dropped.any && m_transferHolds > 0)
-        m_droppedForTransfer = DroppedForTransfer::Entries;
-    return dropped;
 }
 
 COfflineEditCopy::Dropped COfflineEditCopy::DropPending(IVirtualMemory& store) {
@@ -250,6 +251,8 @@ COfflineEditCopy::Dropped COfflineEditCopy::DropPending(IVirtualMemory& store) {
         }
     }
     m_pending.clear();
+    if (dropped.any)
+        m_lastEntries = LastEntries::Dropped;
     if (buffers.edit)
         Show(store);
     return dropped;
@@ -268,8 +271,7 @@ void COfflineEditCopy::TransferEnded(IParameters* parameters, IVirtualMemory* st
     std::lock_guard guard(m_lock);
     if (m_transferHolds == 0)
         return;
-    if (--m_transferHolds == 0)
-        m_droppedForTransfer = DroppedForTransfer::None;
+    --m_transferHolds;
     if (store && parameters && EditSession(*store).edit)
         Show(*store);
 }

@@ -16,14 +16,16 @@
 // (HoldForTransfer, TransferEnded): it takes no entry meanwhile, so that what
 // an upload stores or a download sends is the stored set alone, and its end
 // shows the stored set it left. The entries pending when it was asked for it
-// drops (DropForTransfer); an apply asked for while it holds the copy after
-// that was asked for those entries by a window that had not yet heard of the
-// transfer: it waits for nothing and stores nothing.
-// Thread: Type, Name, Take, HasUnapplied, Discard, DropForTransfer and
-// HoldForTransfer on the frame's thread, Store and TransferEnded on the
-// worker, Return on whichever thread ends an apply unstored. The data set's buffers are touched under the
-// parameters' critical section, which every step takes first; the entries,
-// applies and holds are guarded by m_lock, taken after it.
+// drops as a discard does.
+// An apply with nothing pending was asked for the entries pending last, by a
+// window that had not yet heard what became of them: when an apply took
+// them, it waits behind that apply; when they were dropped (a discard, a
+// transfer, cancelled or not), it waits for nothing and stores nothing.
+// Thread: Type, Name, Take, HasUnapplied, Discard, HoldForTransfer and
+// State on the frame's thread, Store and TransferEnded on the worker, Return
+// on whichever thread ends an apply unstored. The data set's buffers are
+// touched under the parameters' critical section, which every step takes
+// first; the entries, applies and holds are guarded by m_lock, taken after it.
 // Owner: the edit sessions, by value.
 #include "platform/system/Types.h"
 
@@ -86,9 +88,8 @@ public:
 
     // --- Applies
     // An apply takes every pending entry: they wait with it from now on.
-    // While a transfer that dropped entries holds the copy, an apply with
-    // nothing pending was asked for what went: it takes nothing and waits
-    // for nothing.
+    // With nothing pending after the entries pending last were dropped, it
+    // was asked for what went: it takes nothing and waits for nothing.
     Taken Take(IParameters& parameters, IVirtualMemory& store);
     struct Stored {
         bool changed = false; // a stored value changed
@@ -100,8 +101,9 @@ public:
     std::optional<Stored> Store(IParameters& parameters, IVirtualMemory& store, const Taken& taken);
     // An apply that will store nothing: its entries are pending again, but
     // where a later entry took the place; dropped while a transfer holds the
-    // copy, which takes no entry. Without parameters or store (none while
-    // the model goes) it only ends. Precondition: the apply waits.
+    // copy, which takes no entry (as a discard drops them). Without
+    // parameters or store (none while the model goes) it only ends.
+    // Precondition: the apply waits.
     void Return(IParameters* parameters, IVirtualMemory* store, const Taken& taken);
 
     // --- Discards
@@ -109,11 +111,9 @@ public:
         bool any = false;                    // a value shown as modified went
         std::vector<std::wstring> entriesOf; // the windows that typed those values
     };
-    // Drops every pending entry; the waiting applies stay.
+    // Drops every pending entry, for a discard or a transfer asked for; the
+    // waiting applies stay.
     Dropped Discard(IParameters& parameters, IVirtualMemory& store);
-    // The same for a transfer asked for, which holds the copy: an apply
-    // asked for until the transfers holding it end takes nothing (Take).
-    Dropped DropForTransfer(IParameters& parameters, IVirtualMemory& store);
 
     // --- Transfers
     // A transfer asked for holds the copy until the hold ends, which it does
@@ -151,6 +151,8 @@ private:
     // Drops every pending entry; under the parameters' critical section and m_lock.
     Dropped DropPending(IVirtualMemory& store);
     void Forget(const Taken& taken);
+    // The entries of a returned apply are dropped, as a discard drops them, or pending again.
+    void GiveBack(const Taken& taken);
 
     std::mutex m_lock;
     // Guarded by m_lock: the pending entries by place, the waiting applies in
@@ -158,8 +160,8 @@ private:
     std::map<std::uint32_t, OfflineEntry> m_pending;
     std::vector<Taken> m_waiting;
     std::uint32_t m_transferHolds = 0;
-    // What the transfers holding the copy did with the entries pending when
-    // they were asked for; None again once the last of them ended.
-    enum class DroppedForTransfer { None, Entries };
-    DroppedForTransfer m_droppedForTransfer = DroppedForTransfer::None;
+    // What became of the entries pending last, which an apply with nothing
+    // pending was asked for; guarded by m_lock.
+    enum class LastEntries { NoneYet, TakenByAnApply, Dropped };
+    LastEntries m_lastEntries = LastEntries::NoneYet;
 };

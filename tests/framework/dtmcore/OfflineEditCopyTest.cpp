@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -274,61 +275,66 @@ TEST_F(OfflineEditCopy, AnApplyNamesTheValuesItChanged) {
     EXPECT_FALSE(Apply().value().changed);
 }
 
-// A transfer's request drops the pending entries. An apply asked for while
-// that transfer holds the copy, with nothing pending, was asked for what went:
-// it waits for nothing and stores nothing. A request that dropped nothing
-// leaves applies as they are, and so does the copy's end.
-TEST_F(OfflineEditCopy, AnApplyAskedForWhatATransferDroppedStoresNothing) {
+// An apply with nothing pending was asked for the entries pending last, by a
+// window that had not yet heard what became of them. Taken by an apply, they
+// are stored by it: the empty apply waits behind it. Dropped (by a discard, a
+// transfer's request, whether that transfer still holds the copy, ended or
+// was cancelled, or an apply given back while a transfer holds the copy),
+// they are gone: the empty apply waits for nothing and stores nothing.
+TEST_F(OfflineEditCopy, AnApplyWithNothingPendingEndsAsTheEntriesPendingLast) {
     const auto end = [&] { m_edits.TransferEnded(&m_parameters, &m_store); };
-    for (const bool dropsEntries : {true, false}) {
-        SCOPED_TRACE(dropsEntries ? "the transfer dropped entries" : "nothing was pending");
-        if (dropsEntries) {
-            ASSERT_EQ(Type(kA, 5), L"");
-        }
-        COfflineEditCopy::TransferHold hold = m_edits.HoldForTransfer(m_parameters, end);
-        EXPECT_EQ(m_edits.DropForTransfer(m_parameters, m_store).any, dropsEntries);
-        EXPECT_EQ(Apply().has_value(), !dropsEntries);
-        EXPECT_EQ(Stored(kA), 0);
-        EXPECT_EQ(Shown(kA), 0);
-        hold.End();
+    std::optional<COfflineEditCopy::TransferHold> hold;
+    const struct {
+        const char* whatBecameOfThem;
+        std::function<void()> step;
+        bool emptyApplyWaits;
+        bool entryStored = false;
+    } cases[] = {
+        {"an apply took them", [&] { Apply(); }, true, true},
+        {"a discard dropped them", [&] { EXPECT_TRUE(m_edits.Discard(m_parameters, m_store).any); }, false},
+        {"a transfer holding the copy dropped them",
+         [&] {
+             hold.emplace(m_edits.HoldForTransfer(m_parameters, end));
+             EXPECT_TRUE(m_edits.Discard(m_parameters, m_store).any);
+         },
+         false},
+        {"a transfer that ended dropped them",
+         [&] {
+             COfflineEditCopy::TransferHold ended = m_edits.HoldForTransfer(m_parameters, end);
+             EXPECT_TRUE(m_edits.Discard(m_parameters, m_store).any);
+         },
+         false},
+        {"a transfer dropped them, and an apply took a later entry",
+         [&] {
+             COfflineEditCopy::TransferHold ended = m_edits.HoldForTransfer(m_parameters, end);
+             EXPECT_TRUE(m_edits.Discard(m_parameters, m_store).any);
+             ended.End();
+             ASSERT_EQ(Type(kB, 7), L"");
+             EXPECT_TRUE(Apply().value().changed);
+         },
+         true},
+        {"an apply that took them was given back while a transfer held the copy",
+         [&] {
+             const COfflineEditCopy::Taken taken = m_edits.Take(m_parameters, m_store);
+             COfflineEditCopy::TransferHold held = m_edits.HoldForTransfer(m_parameters, end);
+             m_edits.Return(&m_parameters, &m_store, taken);
+         },
+         false},
+    };
+    BYTE typed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whatBecameOfThem);
+        const BYTE stored = Stored(kA);
+        ASSERT_EQ(Type(kA, ++typed), L"");
+        c.step();
+        const COfflineEditCopy::Taken empty = m_edits.Take(m_parameters, m_store);
+        EXPECT_TRUE(empty->empty());
+        EXPECT_EQ(m_edits.Store(m_parameters, m_store, empty).has_value(), c.emptyApplyWaits);
+        hold.reset();
+        EXPECT_EQ(Stored(kA), c.entryStored ? typed : stored);
+        EXPECT_EQ(Shown(kA), Stored(kA));
     }
-    ASSERT_EQ(Type(kA, 6), L"");
-    EXPECT_TRUE(m_edits.DropForTransfer(m_parameters, m_store).any);
-    ASSERT_EQ(Type(kB, 7), L"");
-    EXPECT_TRUE(Apply().value().changed) << "no transfer holds the copy";
-    EXPECT_EQ(Stored(kA), 0);
     EXPECT_EQ(Stored(kB), 7);
-}
-
-// Whether an apply with nothing pending was asked for what a transfer dropped
-// depends on the transfers holding the copy: without one a drop is a plain
-// discard, and while any of those holding it when it dropped still does, the
-// apply stores nothing.
-TEST_F(OfflineEditCopy, AnEmptyApplyStoresNothingOnlyWhileADroppingTransferHolds) {
-    struct Case {
-        const char* what;
-        std::size_t holds;
-        std::size_t ended;
-        bool storesNothing;
-    };
-    const Case cases[] = {
-        {"no transfer holds the copy", 0, 0, false},
-        {"one of two transfers ended", 2, 1, true},
-        {"both transfers ended", 2, 2, false},
-    };
-    const auto end = [&] { m_edits.TransferEnded(&m_parameters, &m_store); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(Type(kA, 5), L"");
-        std::vector<COfflineEditCopy::TransferHold> holds;
-        for (std::size_t hold = 0; hold < c.holds; ++hold)
-            holds.push_back(m_edits.HoldForTransfer(m_parameters, end));
-        EXPECT_TRUE(m_edits.DropForTransfer(m_parameters, m_store).any);
-        for (std::size_t hold = 0; hold < c.ended; ++hold)
-            holds[hold].End();
-        EXPECT_EQ(Apply().has_value(), !c.storesNothing);
-        EXPECT_EQ(Stored(kA), 0);
-    }
 }
 
 // Only a waiting apply gives its entries back: a second end of one that
