@@ -1,9 +1,12 @@
 #include "offline_ui/EditModel.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/com/BstrText.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
 #include "platform/satellite/IUserInteraction.h"
 #include "platform/satellite/UserInterfaceCodes.h"
+#include "platform/windowing/WindowApi.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/controls/BlockEvents.h"
 #include "ui/descriptors/ParameterDescriptionFactory.h"
@@ -92,6 +95,8 @@ void CEditModel::EnableAction(UINT id, bool enable) {
 
 void CEditModel::Start() {
     m_parameterSet = kParameterSet;
+    // Registered before it asks: the end of a transfer holding the data set now reaches it.
+    AskWhetherHeld(DataSet::Open);
     try {
         StartEditing();
     } catch (...) {
@@ -99,6 +104,8 @@ void CEditModel::Start() {
         // layout leaves the control without views, yet open and closable.
     }
     SetupToolbar();
+    if (m_dataSet != DataSet::Open)
+        EnableCommands(false);
 }
 
 void CEditModel::StartEditing() {
@@ -150,12 +157,12 @@ void CEditModel::SetUserLevel(const std::wstring& userLevel) {
 }
 
 bool CEditModel::IsEditable() {
-    return CEditModelBase::IsEditable() && m_transfersUnderway == 0;
+    return CEditModelBase::IsEditable() && m_dataSet == DataSet::Open;
 }
 
 void CEditModel::OnViewStateChanged(ULONG) {
     INavigationArea* navigation = GetController() ? GetController()->GetNavigationArea() : nullptr;
-    if (!navigation || m_transfersUnderway > 0)
+    if (!navigation || m_dataSet != DataSet::Open)
         return;
     const bool invalid = navigation->GetHighestState() == kInvalidViewState;
     EnableAction(kApplyAction, !invalid && m_pending);
@@ -187,7 +194,7 @@ void CEditModel::SetupActionArea() {
     if (GetUserLevel() == L"observer")
         actions->EnableButton(kOkAction, false);
     actions->EnableButton(kApplyAction, m_pending);
-    if (m_transfersUnderway > 0)
+    if (m_dataSet != DataSet::Open)
         actions->EnableAllButtons(false);
 }
 
@@ -314,7 +321,7 @@ void CEditModel::ShowPending() {
 }
 
 void CEditModel::ShowCommands() {
-    EnableCommands(m_transfersUnderway == 0);
+    EnableCommands(m_dataSet == DataSet::Open);
     ShowPending();
 }
 
@@ -353,7 +360,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
         OnTransferStarted(code);
-        EnableCommands(false);
+        ShowCommands();
         controller->RefreshAllViews();
         break;
     case ToCode(UINotificationCode::DownloadFinished): {
@@ -373,19 +380,45 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CEditModel::OnTransferStarted(LONG code) {
-    ++m_transfersUnderway;
     // The transfer took the data set as committed: the upload discarded the
     // unapplied edits on its own, the download after asking the user.
     const bool discarded = std::exchange(m_pending, false);
     m_entered = false;
     if (discarded && code == ToCode(UINotificationCode::UploadStarted))
         m_uploadDiscardedEdits = true;
+    // What was typed and not yet confirmed is no edit the transfer dropped:
+    // the DTM answers it now, while the field can still say why.
+    EndTyping();
+    AskWhetherHeld(DataSet::HeldForTransfer);
 }
 
 void CEditModel::OnTransferEnded() {
-    // A window opened while a transfer was underway hears only its end.
-    if (m_transfersUnderway > 0)
-        --m_transfersUnderway;
+    // Another transfer may hold the data set still; a window opened while one
+    // was underway hears only its end.
+    AskWhetherHeld(DataSet::Open);
+}
+
+void CEditModel::AskWhetherHeld(DataSet unanswered) {
+    m_dataSet = unanswered;
+    const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
+    Variant value;
+    if (!services || FAILED(services->GetItem(Bstr(kDataSetHeldForTransferItem).Get(), &value)) ||
+        value.vt != VT_BSTR)
+        return;
+    const std::wstring held = BstrText(value.bstrVal);
+    if (held == L"1")
+        m_dataSet = DataSet::HeldForTransfer;
+    else if (held == L"0")
+        m_dataSet = DataSet::Open;
+}
+
+void CEditModel::EndTyping() {
+    IUIController* controller = GetController();
+    IApplicationView* view = controller ? controller->GetView(controller->GetCurrentViewId()) : nullptr;
+    const HWND window = view ? view->GetWindow() : nullptr;
+    const HWND focus = ::GetFocus();
+    if (window && focus && ::IsChild(window, focus))
+        controller->TakeFocus(window);
 }
 
 void CEditModel::OnUploadFinished(const std::wstring& outcome) {
@@ -638,9 +671,8 @@ bool CEditModel::OnViewRequest(CViewRequestEvent* event) {
 
 bool CEditModel::OnValueEntered(CUIEventBase& event,
                                 const std::optional<CEditModelServices::EnteredValue>& entered, bool) {
-    // Typed before the views went off: no entry while a transfer is underway.
-    if (m_transfersUnderway > 0)
-        return true;
+    // Also while a transfer holds the data set: the DTM refuses the value
+    // then, and the field shows why.
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (CEditModelServices::WriteEnteredValue(access.Get(), m_parameterSet, event, entered, false) ==
         CEditModelServices::ValueAnswer::Accepted) {

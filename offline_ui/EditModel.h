@@ -7,9 +7,11 @@
 // calls, refreshes the shown view after each handled event and on the DTM's
 // notifications, and runs device methods through its method proxy. Nothing
 // here reads from or writes to the device.
-// From the start of a download or upload (500, 501) to its end (502, 503)
-// the window takes no entry: its views are not editable and its commands
-// are off; a transfer ending while another is underway keeps them so.
+// While a download or upload holds the stored data set the window takes no
+// entry: its views are not editable and its commands are off. Whether one
+// holds it is the DTM's answer, asked when the window opens and at each
+// transfer's start and end (500 to 503). A transfer's start ends the typing
+// in a field: the text goes to the DTM, which takes it or says why not.
 // An apply or discard the DTM refuses (its queue is full, it shuts down)
 // leaves the edits pending and the control open, and tells the user. An
 // apply the DTM took but that stored nothing (EditsNotApplied) is told too,
@@ -23,7 +25,6 @@
 #include "ui/framework/EditModelServices.h"
 #include "ui/framework/MethodProxy.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     void SetUserLevel(const std::wstring& userLevel) override;
     bool CanClose() override;
     void OnViewStateChanged(ULONG viewId) override;
-    // Not while a download or upload is underway.
+    // Not while a download or upload holds the data set.
     bool IsEditable() override;
 
     bool HandleEvent(CUIEventBase* event) override;
@@ -108,13 +109,20 @@ private:
     void EnableApply();
     // Apply is enabled exactly while something is pending.
     void ShowPending();
-    // The commands on unless a transfer is underway, Apply as pending.
+    // The commands on unless a transfer holds the data set, Apply as pending.
     void ShowCommands();
-    // A download or upload started: what was pending is gone, and the
-    // window takes no entry until it has ended.
+    // A download or upload started: what was pending is gone, the text typed
+    // in a field goes to the DTM, and the window asks whether it takes entries.
     void OnTransferStarted(LONG code);
-    // A download or upload ended.
+    // A download or upload ended: the window asks whether it takes entries.
     void OnTransferEnded();
+    // Whether the DTM's data set takes entries now; `unanswered` when the
+    // DTM does not say.
+    enum class DataSet { Open, HeldForTransfer };
+    void AskWhetherHeld(DataSet unanswered);
+    // The focused field of the shown view gives up the focus, which hands
+    // its typed text to the DTM.
+    void EndTyping();
     // An upload that discarded edits says so once its outcome is known.
     void OnUploadFinished(const std::wstring& outcome);
     // Another window's discard: the stored values are shown; when it dropped
@@ -152,8 +160,8 @@ private:
     bool m_closeWhenApplied = false;
     // True from the start of an upload that discarded pending edits to its end.
     bool m_uploadDiscardedEdits = false;
-    // The downloads and uploads started and not yet ended.
-    std::uint32_t m_transfersUnderway = 0;
+    // Whether a download or upload holds the data set, as the DTM answered last.
+    DataSet m_dataSet = DataSet::Open;
     // True while views are taken away and built anew.
     bool m_rebuilding = false;
     std::vector<ULONG> m_navigationViewIds;

@@ -783,6 +783,9 @@ void CDTMCoreImpl::Callback_GetItem(const std::wstring& name, VARIANT& value) {
         if (m_deviceModel)
             if (IOnlineConsistencyService* consistency = m_deviceModel->GetOnlineConsistencyService())
                 SetText(value, consistency->IsConsistent() ? L"0" : L"1");
+    } else if (name == kDataSetHeldForTransferItem) {
+        const bool held = m_editSessions.OfflineEditCopyState() == COfflineEditCopy::Copy::HeldForTransfer;
+        SetText(value, held ? L"1" : L"0");
     } else if (name == L"CyclicTimeInterval") {
         value.vt = VT_UINT;
         value.uintVal = m_cyclicTimeInterval;

@@ -108,6 +108,8 @@ public:
     // A transfer the frame asked for: no entry is taken until the hold ends,
     // which then shows the stored set the transfer left.
     COfflineEditCopy::TransferHold HoldOfflineEditsForTransfer();
+    // Whether the stored data set takes entries now, or a transfer holds it.
+    COfflineEditCopy::Copy OfflineEditCopyState() { return m_offlineEdits.State(); }
 
 private:
     class UnappliedOffline final : public IUnappliedEdits {

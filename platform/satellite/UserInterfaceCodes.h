@@ -1,7 +1,8 @@
 #pragma once
 // The numbers the DTM and its user interfaces agree on: the kinds of the UI
-// notifications the DTM pushes through IUpdateUI, and the edit actions the
-// user interfaces send with IParameterAccess::ManageEditSession.
+// notifications the DTM pushes through IUpdateUI, the edit actions the user
+// interfaces send with IParameterAccess::ManageEditSession, and the items
+// they ask for.
 // Thread: any; values only.
 #include <cstdint>
 
@@ -54,6 +55,11 @@ enum class UINotificationCode : std::int32_t {
 constexpr std::int32_t ToCode(UINotificationCode code) {
     return static_cast<std::int32_t>(code);
 }
+
+// The item (IDTMBaseServices::GetItem) that answers "1" while a download or
+// upload holds the stored data set, which then takes no entry, and "0" once
+// the last of them ended.
+inline constexpr const wchar_t* kDataSetHeldForTransferItem = L"IsDataSetHeldForTransfer";
 
 enum class EditAction : std::int32_t {
     StartSession = 0,

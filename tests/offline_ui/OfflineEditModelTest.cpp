@@ -342,40 +342,85 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
     Model().UpdateUI(1, L"not xml");
 }
 
-// From a transfer's start to its end the window takes no entry: its views
-// are not editable, an entry that reaches it all the same is not sent, and
-// neither a view-state change nor a language change turns a command on. Two
-// transfers keep it so until the second has ended.
-TEST_F(OfflineEditModel, WhileATransferIsUnderwayTheWindowTakesNoEntry) {
-    Start();
-    Controller().SetDataSetLocked(true); // as the frame gave it to the window
-    ASSERT_TRUE(Model().IsEditable());
+// Whether the window takes entries is the DTM's answer, asked when the
+// window opens and at each transfer's start and end: while a transfer holds
+// the data set its views are not editable and its commands are off, also
+// when the first of two transfers has ended and in a window opened then;
+// neither a view-state change nor a language change turns a command on. An
+// entry that reaches it meanwhile goes to the DTM, whose refusal the field
+// shows, and nothing is pending. A DTM that does not say is taken at the
+// notification's word.
+TEST_F(OfflineEditModel, WhetherTheWindowTakesEntriesIsTheDtmsAnswer) {
+    const auto script = [](std::optional<bool> held) {
+        fixtures::FakeDtmScript answers = BaseScript();
+        if (held)
+            answers.items[kDataSetHeldForTransferItem] = Variant(*held ? L"1" : L"0");
+        if (held.value_or(false))
+            answers.engineeringValueAnswer = L"held for the transfer";
+        return answers;
+    };
     const auto commandsOff = [&](const char* when) {
         EXPECT_FALSE(Model().IsEditable()) << when;
         for (const UINT id : {100u, 200u, 300u})
             EXPECT_FALSE(ButtonEnabled(id)) << when << " " << id;
+        EXPECT_FALSE(TreeButtonEnabled()) << when;
     };
+    const auto takesEntries = [&](const char* when) {
+        EXPECT_TRUE(Model().IsEditable()) << when;
+        EXPECT_TRUE(ButtonEnabled(100)) << when;
+        EXPECT_FALSE(ButtonEnabled(300)) << when << ": nothing pending";
+        EXPECT_TRUE(TreeButtonEnabled()) << when;
+    };
+    Start(script(false));
+    Controller().SetDataSetLocked(true); // as the frame gave it to the window
+    takesEntries("opened");
+    dtm->Script(script(true));
     Model().UpdateUI(501, L"");
     Model().UpdateUI(500, L"");
     commandsOff("both started");
-    const size_t before = dtm->Calls().size();
-    Enter(L"3", L"4.5");
-    EXPECT_TRUE(CallsSince(before, L"SetEngineeringValue").empty());
+    size_t before = dtm->Calls().size();
+    CTextDataSetEventImpl entry(1, 20001, L"3", L"4.5", true);
+    Raise(entry);
+    EXPECT_EQ(CallsSince(before, L"SetEngineeringValue"),
+              std::vector<std::wstring>{L"SetEngineeringValue 1|3|4.5"})
+        << "the DTM answers the entry";
+    EXPECT_EQ(entry.GetErrorMessage(), L"held for the transfer") << "the field says why";
+    EXPECT_TRUE(CallsSince(before, L"ManageEditSession").empty());
     EXPECT_FALSE(Model().IsPending());
     Controller().SetViewState(1, 0);
     commandsOff("a view state changed");
     Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
     commandsOff("the language changed");
     Model().UpdateUI(503, L"");
-    commandsOff("one of two ended");
+    commandsOff("one of two ended, the other holds the data set");
+    dtm->Script(script(false));
     Model().UpdateUI(502, L"");
-    EXPECT_TRUE(Model().IsEditable());
-    EXPECT_TRUE(ButtonEnabled(100));
-    EXPECT_FALSE(ButtonEnabled(300)) << "nothing pending";
+    takesEntries("the last ended");
+    before = dtm->Calls().size();
     Enter(L"3", L"4.5");
-    EXPECT_EQ(CallsSince(before, L"SetEngineeringValue"),
-              std::vector<std::wstring>{L"SetEngineeringValue 1|3|4.5"});
+    EXPECT_EQ(CallsSince(before, L"ManageEditSession"),
+              std::vector<std::wstring>{L"ManageEditSession 1|5|3;invoke-1"});
     EXPECT_TRUE(Model().IsPending());
+
+    SCOPED_TRACE("a window opened while a transfer holds the data set");
+    Start(script(true));
+    Controller().SetDataSetLocked(true);
+    commandsOff("opened");
+    Model().UpdateUI(500, L"");
+    Model().UpdateUI(503, L"");
+    commandsOff("the transfer before it ended, a later one holds the data set");
+    dtm->Script(script(false));
+    Model().UpdateUI(502, L"");
+    takesEntries("the last ended");
+
+    SCOPED_TRACE("a DTM that does not say");
+    Start(script(std::nullopt));
+    Controller().SetDataSetLocked(true);
+    takesEntries("opened");
+    Model().UpdateUI(501, L"");
+    commandsOff("started");
+    Model().UpdateUI(503, L"");
+    takesEntries("ended");
 }
 
 // What is pending goes when nothing will apply it any more: a control

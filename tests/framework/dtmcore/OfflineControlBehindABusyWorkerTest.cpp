@@ -705,8 +705,8 @@ void OfflineControlBehindABusyWorker::AValueTypedBackAndAppliedAgainIsTheOneStor
 }
 
 // The frame asks for an upload while another window's method page holds the
-// worker. A window opened meanwhile takes no entry, and its field says why;
-// Apply stays off. Once the upload has run, every window shows the device's
+// worker. A window opened meanwhile takes no entry: its fields are
+// read-only, and what the engineer types there changes nothing; Apply stays off. Once the upload has run, every window shows the device's
 // values as stored with nothing pending, a window opened afterwards stores
 // nothing on OK, a download asks about nothing, and the saved data set
 // holds the device's values.
@@ -720,10 +720,9 @@ void OfflineControlBehindABusyWorker::AnUploadLeavesNoValueNobodyTypedAsAnEdit()
     std::unique_ptr<fixtures::FrameControlSite> second =
         TypeWhileAnUploadWaits(L"Signal Condition", L"Pressure damping value", L"2.5");
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(IconTipOf(EditOf(L"Pressure damping value"))
-                  .find(GetLanguageText(L"OFFLINE_EDITS_HELD_FOR_TRANSFER")),
-              std::wstring::npos)
-        << "the window says why the value is not taken";
+    EXPECT_FALSE(TakesEntries(EditOf(L"Pressure damping value")))
+        << "opened while the upload holds the data set";
+    EXPECT_EQ(TextOf(EditOf(L"Pressure damping value")), L"0.000");
     EXPECT_FALSE(Enabled(Button(L"Apply")));
     ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + 1));
     ExpectTheUploadedDampingIn(second, first);
