@@ -1,6 +1,12 @@
 // Offline windows of the offline control library whose work waits behind
 // another window's device method (see OfflineControlOnCore.h).
 #include "OfflineControlOnCore.h"
+#include "fixtures/RecordOrder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -69,9 +75,116 @@ protected:
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
+        if (m_third) {
+            EXPECT_EQ(FromInterface([&] { return m_third->Unregister(L"third-1", VARIANT_FALSE); }), L"TRUE");
+            // The third window lets go of the DTM as a closed control does.
+            OnFrame([&] { m_interfaces.clear(); });
+            m_third = nullptr;
+        }
         ReleaseControl(*m_online);
         m_online.reset();
         ReleaseAndExpectNothingLeft();
+    }
+
+    // A third window, driven by the test through the DTM's interfaces: its
+    // device methods hold the worker while the offline and the online window
+    // stay free. Each method's start page it holds while holds are asked
+    // for; every other page it answers with OK.
+    fixtures::ScriptedUserInterface& ThirdWindow() {
+        if (m_third)
+            return *m_third;
+        m_third = &UserInterface(kThirdProgId);
+        EXPECT_EQ(FromInterface([&] { return m_third->Register(L"third-1", VARIANT_FALSE); }), L"TRUE");
+        const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+        m_third->AnswerPagesWith([this, start](const std::wstring& page) {
+            if (page.find(start) != std::wstring::npos && m_holds > 0) {
+                --m_holds;
+                return std::wstring();
+            }
+            return std::wstring(L"click ok");
+        });
+        return *m_third;
+    }
+    // The third window's method waits on its start page, holding the worker.
+    void HoldTheWorkerFromTheThirdWindow(const wchar_t* method = L"leave_trim_mode") {
+        fixtures::ScriptedUserInterface& third = ThirdWindow();
+        const std::size_t pages = Notifications(kThirdProgId, 5000, 5000).size();
+        ++m_holds;
+        ASSERT_EQ(FromInterface([&] { return third.CallMethod(method); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kThirdProgId, 5000, 5000).size() > pages; }));
+        Settle();
+    }
+    // The page the third window holds is answered: the worker goes on.
+    void AnswerTheThirdWindowsPage() {
+        EXPECT_EQ(FromInterface([&] { return ThirdWindow().AnswerWaitingPage(L"click ok"); }), L"TRUE");
+    }
+    // The third window writes the damping to the device as the online window
+    // does: the value into the online data set, then its write. (The online
+    // window's own field takes no entry while the worker is held: the value
+    // it shows grows too old to be edited before it can be read again.)
+    void WriteDampingOnline(const std::wstring& typed) {
+        fixtures::ScriptedUserInterface& third = ThirdWindow();
+        const LONG damping = IdOf(L"pressureDampingValue");
+        EXPECT_EQ(FromInterface([&] { return third.SetValue(2, damping, typed); }), L"");
+        EXPECT_EQ(FromInterface([&] { return third.EditAction(2, 5, std::to_wstring(damping)); }), L"TRUE");
+    }
+    // The online window shows the damping's view.
+    void ShowOnlineDamping() {
+        const HWND offline = m_control;
+        m_control = m_online->ControlWindow();
+        Navigate(L"Process Variables");
+        m_control = offline;
+        Settle();
+    }
+    // On the frame's thread: what the online window's damping field shows.
+    std::wstring OnlineDampingShown() const {
+        const HWND view = fixtures::ShownView(m_online->ControlWindow());
+        return ::GetWindowText(fixtures::EditBeside(view, L"Pressure damping value"));
+    }
+    // The device work the frame saw run after the record `from`, in the
+    // order it began: a transfer from its first progress report to its end
+    // (what it sends and stores is its own), and outside one an apply's save
+    // request, a write of the damping (command 34) and the reset of the
+    // configuration-changed flag (command 38).
+    enum class Work { Write, Apply, Upload, Download, Method };
+    std::vector<Work> WorkRunSince(std::uint64_t from) {
+        struct Record {
+            std::uint64_t number;
+            std::optional<Work> begins; // none: a transfer's end
+        };
+        std::vector<Record> records;
+        const std::wstring upload = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS") + L" 0 ";
+        const std::wstring download = GetLanguageText(L"DOWNLOAD_SERVICE_PROGRESS") + L" 0 ";
+        for (const fixtures::FrameEvent& event : m_frame->Events()) {
+            if (event.number <= from)
+                continue;
+            if (event.method == L"OnProgress" && event.second.starts_with(upload))
+                records.push_back({event.number, Work::Upload});
+            else if (event.method == L"OnProgress" && event.second.starts_with(download))
+                records.push_back({event.number, Work::Download});
+            else if (event.method == L"OnUploadFinished" || event.method == L"OnDownloadFinished")
+                records.push_back({event.number, std::nullopt});
+        }
+        for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"SaveRequest"))
+            if (call.number > from)
+                records.push_back({call.number, Work::Apply});
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<std::uint64_t> numbers = m_transmitter.ReceivedNumbers();
+        for (std::size_t place = 0; place < std::min(commands.size(), numbers.size()); ++place)
+            if (numbers[place] > from && (commands[place] == 34 || commands[place] == 38))
+                records.push_back({numbers[place], commands[place] == 34 ? Work::Write : Work::Method});
+        std::ranges::sort(records, {}, &Record::number);
+        std::vector<Work> ran;
+        bool inTransfer = false;
+        for (const Record& record : records) {
+            if (!record.begins) {
+                inTransfer = false;
+            } else if (!inTransfer) {
+                ran.push_back(*record.begins);
+                inTransfer = record.begins == Work::Upload || record.begins == Work::Download;
+            }
+        }
+        return ran;
     }
 
     std::wstring AskForDownload(const std::wstring& invokeId) {
@@ -128,6 +241,14 @@ protected:
         m_control = first;
         ExpectStoredDampingShown(L"1.250");
     }
+    // An upload the frame asks for runs to its end: the data set holds the
+    // device's values, every one of which a download can send.
+    void Upload(const std::wstring& invokeId) {
+        const auto uploads = UploadsFinished();
+        EXPECT_EQ(AskForUpload(invokeId), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+        Settle();
+    }
     // A download the frame asks for runs to its end.
     void Download(const std::wstring& invokeId) {
         const auto downloads = DownloadsFinished();
@@ -158,9 +279,17 @@ public:
     void AnEndedTransferRequestGivesTheEditCopyBack();
     void TheAuditTrailRecordsWhatEachDataSetTook();
     void AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing();
+    void AnOnlineWriteAndADownloadRunInTheOrderAsked();
+    void TextTypedAsATransferIsAskedIsAnsweredByTheDtm();
+    void AWindowOpenedBetweenTwoTransfersTakesNoEntryUntilTheLastEnds();
+    void DeviceWorkRunsInTheOrderAsked();
 
 protected:
+    static constexpr const wchar_t* kThirdProgId = L"Test.ThirdWindow";
     std::unique_ptr<fixtures::FrameControlSite> m_online;
+    fixtures::ScriptedUserInterface* m_third = nullptr;
+    // The start pages the third window is still to hold.
+    std::atomic<int> m_holds{0};
 };
 
 // The engineer applies a value while the worker is busy, then types another
@@ -706,8 +835,8 @@ void OfflineControlBehindABusyWorker::AValueTypedBackAndAppliedAgainIsTheOneStor
 
 // The frame asks for an upload while another window's method page holds the
 // worker. A window opened meanwhile takes no entry: its fields are
-// read-only, and what the engineer types there changes nothing; Apply stays off. Once the upload has run, every window shows the device's
-// values as stored with nothing pending, a window opened afterwards stores
+// read-only, and what the engineer types there changes nothing; Apply stays off. Once the upload has run,
+// every window shows the device's values as stored with nothing pending, a window opened afterwards stores
 // nothing on OK, a download asks about nothing, and the saved data set
 // holds the device's values.
 void OfflineControlBehindABusyWorker::AnUploadLeavesNoValueNobodyTypedAsAnEdit() {
@@ -934,25 +1063,30 @@ void OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook() 
 // The frame asks for a transfer while the engineer presses Apply or OK: the
 // press reaches the window before the transfer's start does, after the
 // transfer took the window's entry away (the upload at once, the download
-// once the user agreed). Its apply stores nothing, and the window says so,
-// whatever the transfer does then; an OK leaves it open. The stored, shown
-// and saved damping is the stored one.
+// once the user agreed), also when the frame cancelled the transfer before
+// the press, while it waited. Its apply stores nothing, and the window says
+// so, whatever the transfer does then; an OK leaves it open. The stored,
+// shown and saved damping is the stored one, and the device keeps its own.
 void OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing() {
     const std::int32_t damping = IdOf(L"pressureDampingValue");
     m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
     m_frame->Container().ScriptAnswerTo(L"UserDialog", GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
                                         S_OK, L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    enum class Cancel { None, AfterThePress, BeforeThePress };
     const struct {
         const char* name;
         const wchar_t* press;
         bool upload;
-        bool cancelled;
+        Cancel cancel;
         float stored; // afterwards
     } cases[] = {
-        {"Apply, an upload cancelled", L"Apply", true, true, 0.0f},
-        {"OK, an upload cancelled", L"OK", true, true, 0.0f},
-        {"Apply, an upload", L"Apply", true, false, 1.25f},
-        {"OK, a download cancelled", L"OK", false, true, 1.25f},
+        {"Apply, an upload cancelled", L"Apply", true, Cancel::AfterThePress, 0.0f},
+        {"OK, an upload cancelled", L"OK", true, Cancel::AfterThePress, 0.0f},
+        {"Apply, an upload cancelled before it", L"Apply", true, Cancel::BeforeThePress, 0.0f},
+        {"OK, an upload cancelled before it", L"OK", true, Cancel::BeforeThePress, 0.0f},
+        {"Apply, an upload", L"Apply", true, Cancel::None, 1.25f},
+        {"OK, a download cancelled", L"OK", false, Cancel::AfterThePress, 1.25f},
+        {"OK, a download cancelled before it", L"OK", false, Cancel::BeforeThePress, 1.25f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -973,13 +1107,17 @@ void OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSay
                                : online->DownloadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), &accepted),
                       S_OK);
             EXPECT_EQ(accepted, VARIANT_TRUE);
+            if (c.cancel == Cancel::BeforeThePress) {
+                EXPECT_EQ(online->CancelAction(Bstr(invokeId).Get(), &accepted), S_OK);
+                EXPECT_EQ(accepted, VARIANT_TRUE);
+            }
             ::SendMessage(button, BM_CLICK, 0, 0);
         });
-        if (c.cancelled) {
+        if (c.cancel == Cancel::AfterThePress) {
             EXPECT_EQ(CancelAction(invokeId), L"TRUE");
         }
         Settle();
-        ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + (c.upload && !c.cancelled ? 1 : 0)));
+        ASSERT_NO_FATAL_FAILURE(LetTheTransfersRun(uploads + (c.upload && c.cancel == Cancel::None ? 1 : 0)));
         EXPECT_EQ(DownloadsFinished(), downloads);
         EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_APPLY_NOT_STORED"), notStored + 1)
             << "the window says that its apply stored nothing";
@@ -988,7 +1126,273 @@ void OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSay
         const std::wstring shown = c.stored == 0.0f ? L"0.000" : L"1.250";
         ExpectStoredDampingShown(shown.c_str());
         EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), c.stored);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 1.25f) << "nothing was downloaded";
     }
+}
+
+// The worker is busy; the frame asks for a download of the data set (damping
+// 0.75) and an online window writes damping 3.3, in either order. Each runs in its turn: the device ends with
+// what the later one sent, the online window shows it, the download is told a success, and the saved data set
+// keeps the damping the download sent.
+void OfflineControlBehindABusyWorker::AnOnlineWriteAndADownloadRunInTheOrderAsked() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    ASSERT_NO_FATAL_FAILURE(Upload(L"U-start"));
+    ShowOnlineDamping();
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"0.75"));
+    Press(L"Apply");
+    Settle();
+    ASSERT_EQ(CommittedFloat(damping), 0.75f);
+    const struct {
+        const char* name;
+        bool writeFirst;
+        float device; // afterwards
+        const wchar_t* shownOnline;
+    } cases[] = {
+        {"the download asked first", false, 3.3f, L"3.300"},
+        {"the write asked first", true, 0.75f, L"0.750"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 0.5f);
+        const auto downloads = DownloadsFinished();
+        const std::size_t writes = Received(34);
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorkerFromTheThirdWindow());
+        if (c.writeFirst)
+            WriteDampingOnline(L"3.3");
+        EXPECT_EQ(AskForDownload(L"D-" + std::to_wstring(&c - cases)), L"TRUE");
+        if (!c.writeFirst)
+            WriteDampingOnline(L"3.3");
+        AnswerTheThirdWindowsPage();
+        ASSERT_TRUE(WaitUntil([&] { return DownloadsFinished() > downloads && Received(34) > writes + 1; }));
+        Settle();
+        EXPECT_EQ(m_frame->Events(L"OnDownloadFinished").back().second, L"true");
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.device);
+        std::wstring shown;
+        EXPECT_TRUE(WaitUntil([&] { return (shown = OnlineDampingShown()) == c.shownOnline; }))
+            << WideToUtf8(shown);
+        EXPECT_EQ(CommittedFloat(damping), 0.75f);
+        EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 0.75f);
+    }
+}
+
+// The engineer types a value into the offline window and has not confirmed
+// it when the frame asks for an upload (the device holds 1.25) or a download
+// (the data set holds 1.25). The window hands the text to the DTM as the
+// transfer starts: the DTM takes nothing while the transfer holds the data
+// set, and the field keeps the text and says why. Nothing was pending, so
+// nothing is asked; the transfer leaves 1.25 in the data set and the device.
+void OfflineControlBehindABusyWorker::TextTypedAsATransferIsAskedIsAnsweredByTheDtm() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    ASSERT_NO_FATAL_FAILURE(Upload(L"U-start"));
+    ASSERT_NO_FATAL_FAILURE(TypeDamping(L"0.75"));
+    Press(L"Apply");
+    Settle();
+    const struct {
+        const char* name;
+        bool upload;
+        float both; // what the device and the data set hold afterwards
+        const wchar_t* shown;
+    } cases[] = {{"an upload", true, 1.25f, L"1.250"}, {"a download", false, 1.25f, L"1.250"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", c.upload ? 1.25f : 0.5f);
+        if (!c.upload) {
+            ASSERT_NO_FATAL_FAILURE(TypeDamping(L"1.25"));
+            Press(L"Apply");
+            Settle();
+        }
+        const std::size_t notTaken = UserDialogs();
+        const auto uploads = UploadsFinished();
+        const auto downloads = DownloadsFinished();
+        HoldTheWorker();
+        Navigate(L"Signal Condition");
+        const HWND field = EditOf(L"Pressure damping value");
+        ASSERT_NE(field, nullptr) << Dump();
+        Settle();
+        OnFrame([&] { fixtures::TypeOver(field, L"2.5"); });
+        const std::wstring invokeId = (c.upload ? L"U-" : L"D-") + std::to_wstring(&c - cases);
+        EXPECT_EQ(c.upload ? AskForUpload(invokeId) : AskForDownload(invokeId), L"TRUE");
+        Settle();
+        EXPECT_EQ(TextOf(field), L"2.5");
+        EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"OFFLINE_EDITS_HELD_FOR_TRANSFER")),
+                  std::wstring::npos)
+            << "the field says why the text was not taken: " << WideToUtf8(IconTipOf(field));
+        EXPECT_FALSE(TakesEntries(field));
+        EXPECT_FALSE(Enabled(Button(L"Apply")));
+        EXPECT_EQ(UserDialogs(), notTaken) << "no question: nothing was pending";
+        LetTheWorkerGo();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return c.upload ? UploadsFinished() > uploads : DownloadsFinished() > downloads; }));
+        Settle();
+        ExpectStoredDampingShown(c.shown);
+        EXPECT_EQ(CommittedFloat(damping), c.both);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.both);
+        EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), c.both);
+    }
+}
+
+// The frame asks for an upload while the worker is busy; a second window
+// opens, then the frame asks for a download, and the worker is held again
+// between the two. Both windows take no entry, with their commands off,
+// from the upload's request until the download, the last transfer, has
+// ended: the window opened between them too, also once the upload ended.
+// The data set and the device end with the device's values.
+void OfflineControlBehindABusyWorker::AWindowOpenedBetweenTwoTransfersTakesNoEntryUntilTheLastEnds() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const HWND first = m_control;
+    const auto readOnly = [&](const char* when) {
+        Navigate(L"Signal Condition");
+        EXPECT_FALSE(TakesEntries(EditOf(L"Pressure damping value"))) << when;
+        for (const wchar_t* command : {L"OK", L"Cancel", L"Apply"})
+            EXPECT_FALSE(Enabled(Button(command))) << when << " " << WideToUtf8(command);
+    };
+    const auto uploads = UploadsFinished();
+    const auto downloads = DownloadsFinished();
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerFromTheThirdWindow());
+    EXPECT_EQ(AskForUpload(L"U-1"), L"TRUE");
+    Settle();
+    std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+    ASSERT_NE(second, nullptr);
+    const HWND between = m_control;
+    readOnly("opened while the upload waits");
+    // The third window's next method waits behind the upload, the download behind it.
+    ++m_holds;
+    ASSERT_EQ(FromInterface([&] { return ThirdWindow().CallMethod(L"leave_trim_mode"); }), L"TRUE");
+    EXPECT_EQ(AskForDownload(L"D-1"), L"TRUE");
+    Settle();
+    const std::size_t pages = Notifications(kThirdProgId, 5000, 5000).size();
+    AnswerTheThirdWindowsPage();
+    ASSERT_TRUE(WaitUntil([&] {
+        return UploadsFinished() > uploads && Notifications(kThirdProgId, 5000, 5000).size() > pages;
+    }));
+    Settle();
+    EXPECT_EQ(DownloadsFinished(), downloads) << "the download waits";
+    for (const HWND window : {between, first}) {
+        m_control = window;
+        readOnly("the upload ended, the download waits");
+    }
+    AnswerTheThirdWindowsPage();
+    ASSERT_TRUE(WaitUntil([&] { return DownloadsFinished() > downloads; }));
+    Settle();
+    for (const HWND window : {between, first}) {
+        m_control = window;
+        ExpectStoredDampingShown(L"1.250");
+        EXPECT_TRUE(TakesEntries(EditOf(L"Pressure damping value")));
+        EXPECT_TRUE(Enabled(Button(L"OK")));
+        EXPECT_TRUE(Enabled(Button(L"Cancel")));
+    }
+    m_control = between;
+    ReleaseControl(*second);
+    second.reset();
+    m_control = first;
+    EXPECT_EQ(CommittedFloat(damping), 1.25f);
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 1.25f);
+    EXPECT_EQ(ReloadedFloat(L"pressureDampingValue"), 1.25f);
+}
+
+// Every pair of device work (an online write, an offline apply, an upload, a
+// download and a device method) asked in either order while the worker is
+// busy runs in the order asked, as the frame's records show. An apply asked
+// after a transfer finds the data set held: its entry is refused, and only
+// the transfer runs. The device and the data set end as the work left them
+// in that order.
+void OfflineControlBehindABusyWorker::DeviceWorkRunsInTheOrderAsked() {
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    ASSERT_NO_FATAL_FAILURE(Upload(L"U-start"));
+    const std::pair<Work, const char*> kinds[] = {{Work::Write, "an online write"},
+                                                  {Work::Apply, "an offline apply"},
+                                                  {Work::Upload, "an upload"},
+                                                  {Work::Download, "a download"},
+                                                  {Work::Method, "a method"}};
+    const auto transfer = [](Work work) { return work == Work::Upload || work == Work::Download; };
+    int round = 0;
+    for (const auto& [asked, askedName] : kinds)
+        for (const auto& [next, nextName] : kinds) {
+            if (asked == next)
+                continue;
+            SCOPED_TRACE(std::string(askedName) + ", then " + nextName);
+            ++round;
+            const float written = static_cast<float>(round) + 0.25f;
+            const float applied = static_cast<float>(round) + 0.5f;
+            float device = static_cast<float>(round) + 0.125f;
+            float stored = CommittedFloat(damping);
+            m_transmitter.SetFloatValue("pressureDampingValue", device);
+            const auto text = [](float value) {
+                wchar_t shown[16];
+                std::swprintf(shown, std::size(shown), L"%.3f", static_cast<double>(value));
+                return std::wstring(shown);
+            };
+            const auto uploads = UploadsFinished();
+            const auto downloads = DownloadsFinished();
+            const std::size_t saves = m_frame->Container().Calls(L"SaveRequest").size();
+            const std::size_t writes = Received(34);
+            const std::size_t resets = Received(38);
+            ASSERT_NO_FATAL_FAILURE(HoldTheWorkerFromTheThirdWindow());
+            const std::uint64_t from = fixtures::NextRecordNumber();
+            std::vector<Work> expected;
+            for (const Work work : {asked, next}) {
+                const std::wstring id = std::to_wstring(round);
+                switch (work) {
+                case Work::Write:
+                    WriteDampingOnline(text(written));
+                    break;
+                case Work::Apply:
+                    Navigate(L"Signal Condition");
+                    Type(EditOf(L"Pressure damping value"), text(applied));
+                    if (transfer(asked)) {
+                        EXPECT_FALSE(Enabled(Button(L"Apply"))) << "the data set is held";
+                        continue;
+                    }
+                    ASSERT_TRUE(WaitUntilApplyIsEnabled());
+                    Press(L"Apply");
+                    break;
+                case Work::Upload:
+                    EXPECT_EQ(AskForUpload(L"U-" + id), L"TRUE");
+                    break;
+                case Work::Download:
+                    EXPECT_EQ(AskForDownload(L"D-" + id), L"TRUE");
+                    break;
+                case Work::Method:
+                    EXPECT_EQ(FromInterface([&] { return ThirdWindow().CallMethod(L"reset_device_flag"); }),
+                              L"TRUE");
+                    break;
+                }
+                expected.push_back(work);
+            }
+            AnswerTheThirdWindowsPage();
+            const auto ran = [&](Work work) {
+                switch (work) {
+                case Work::Write:
+                    return Received(34) > writes;
+                case Work::Apply:
+                    return m_frame->Container().Calls(L"SaveRequest").size() > saves;
+                case Work::Upload:
+                    return UploadsFinished() > uploads;
+                case Work::Download:
+                    return DownloadsFinished() > downloads;
+                case Work::Method:
+                    return Received(38) > resets;
+                }
+                return false;
+            };
+            ASSERT_TRUE(WaitUntil([&] { return std::ranges::all_of(expected, ran); }));
+            Settle();
+            EXPECT_EQ(WorkRunSince(from), expected);
+            for (const Work work : expected) {
+                if (work == Work::Write)
+                    device = written;
+                else if (work == Work::Apply)
+                    stored = applied;
+                else if (work == Work::Upload)
+                    stored = device;
+                else if (work == Work::Download)
+                    device = stored;
+            }
+            EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), device);
+            EXPECT_EQ(CommittedFloat(damping), stored);
+            ExpectStoredDampingShown(text(stored).c_str());
+        }
 }
 
 // Every case runs one script: the offline window and the online one open,
@@ -1042,6 +1446,13 @@ const BusyWorkerCase kBusyWorkerCases[] = {
      &OfflineControlBehindABusyWorker::TheAuditTrailRecordsWhatEachDataSetTook},
     {"AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing",
      &OfflineControlBehindABusyWorker::AnApplyPressedAsATransferTookItsEntriesSaysItStoredNothing},
+    {"AnOnlineWriteAndADownloadRunInTheOrderAsked",
+     &OfflineControlBehindABusyWorker::AnOnlineWriteAndADownloadRunInTheOrderAsked},
+    {"TextTypedAsATransferIsAskedIsAnsweredByTheDtm",
+     &OfflineControlBehindABusyWorker::TextTypedAsATransferIsAskedIsAnsweredByTheDtm},
+    {"AWindowOpenedBetweenTwoTransfersTakesNoEntryUntilTheLastEnds",
+     &OfflineControlBehindABusyWorker::AWindowOpenedBetweenTwoTransfersTakesNoEntryUntilTheLastEnds},
+    {"DeviceWorkRunsInTheOrderAsked", &OfflineControlBehindABusyWorker::DeviceWorkRunsInTheOrderAsked},
 };
 
 TEST_P(OfflineControlBehindABusyWorker, RunsTheCase) {
