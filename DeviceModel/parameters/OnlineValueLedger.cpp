@@ -73,8 +73,6 @@ COnlineValueLedger::Value* COnlineValueLedger::Find(std::int32_t parameterId) {
 }
 
 COnlineValueLedger::Top COnlineValueLedger::TopOf(const Value& value) {
-    if (value.write && value.write->stage == WriteStage::Acting)
-        return Top::Write;
     if (!value.edits.empty() && (!value.work || value.edits.back().stamp > value.work->over))
         return Top::Edit;
     if (value.work)
@@ -441,8 +439,7 @@ TypedEdit COnlineValueLedger::WriteQueued(std::int32_t parameterId) {
 void COnlineValueLedger::NotSent(std::int32_t parameterId, const TypedEdit& typed) {
     CAutoLock values(m_parameters.GetCriticalSection());
     Value* value = Find(parameterId);
-    // The write in hand ends through its handle.
-    if (!value || (m_writeInHand == parameterId && value->write && value->write->edit == typed.stamp))
+    if (!value)
         return;
     Unqueue(*value, typed.stamp, false);
     Reshow(parameterId, *value);
@@ -504,9 +501,8 @@ namespace {
 // What an end of the write in hand leaves as known of the device, and what
 // the audit trail records of it.
 enum class DeviceAfter {
-    AsItWas, // nothing carried it, or a reply told the value since
+    AsItWas, // unknown since a command carried it, unless a reply told it; as it was when nothing did
     Carried, // the device holds what the write carried
-    Unknown, // carried, and a read-back told nothing of it
 };
 enum class Recorded {
     Nothing,
@@ -536,7 +532,7 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
         {WriteEnd::ReadBack, WriteStage::Begun,    DeviceAfter::AsItWas,  Recorded::Nothing},
         {WriteEnd::ReadBack, WriteStage::Acting,   DeviceAfter::AsItWas,  Recorded::Nothing},
         {WriteEnd::ReadBack, WriteStage::Taken,    DeviceAfter::AsItWas,  Recorded::Nothing},
-        {WriteEnd::ReadBack, WriteStage::Carried,  DeviceAfter::Unknown,  Recorded::Nothing},
+        {WriteEnd::ReadBack, WriteStage::Carried,  DeviceAfter::AsItWas,  Recorded::Nothing},
         {WriteEnd::ReadBack, WriteStage::Answered, DeviceAfter::AsItWas,  Recorded::ToldWhenCarried},
         {WriteEnd::Failed,   WriteStage::Begun,    DeviceAfter::AsItWas,  Recorded::Nothing},
         {WriteEnd::Failed,   WriteStage::Acting,   DeviceAfter::AsItWas,  Recorded::Nothing},
@@ -564,9 +560,6 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
         } else {
             value->device.reset();
         }
-        break;
-    case DeviceAfter::Unknown:
-        Unheard(parameterId, *value);
         break;
     case DeviceAfter::AsItWas:
         break;

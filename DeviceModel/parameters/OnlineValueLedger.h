@@ -191,9 +191,9 @@ public:
     // The queue is about to take a write of the value: the edit the set
     // holds (under a work's store, the window's edit it hides) and its bytes.
     TypedEdit WriteQueued(std::int32_t parameterId);
-    // The write of `typed`, still queued, will not be sent (refused,
-    // cancelled, flushed, not checked): its edit ends unless another write
-    // of it waits.
+    // A write of `typed` still queued will not be sent (refused, cancelled,
+    // flushed, not checked): its edit ends unless another write of it waits
+    // or is in hand. The write in hand ends through its handle.
     void NotSent(std::int32_t parameterId, const TypedEdit& typed);
     // The write of `typed` leaves the queue and is in hand until the handle
     // ends; none when the value has nothing to send or a write is in hand.

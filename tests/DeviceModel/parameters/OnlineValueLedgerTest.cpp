@@ -548,13 +548,23 @@ TEST_F(OnlineValueLedgerTest, OneWriteIsInHandAtATimeAndOnlyWithSomethingToSend)
     WriteInHand write = Begin(kA, TypeAndQueue(kA, 7));
     Send(kA);
     EXPECT_TRUE(write.Took().has_value());
-    WriteInHand next = Begin(kB, Ledger().WriteQueued(kB));
+    WriteInHand next = Begin(kA, TypeAndQueue(kA, 6));
     EXPECT_FALSE(write.Took().has_value());
     EXPECT_FALSE(write.ReadBack().has_value());
     write.Failed();
     EXPECT_TRUE(Ledger().HasWriteInHand()) << "the next write is still in hand";
     next.Failed();
     EXPECT_EQ(InSet(kA), 7);
+    // A write queued twice, one of them in hand: the other one's cancel
+    // leaves the edit to the write in hand, and its end to its handle.
+    const TypedEdit twice = TypeAndQueue(kA, 8);
+    ASSERT_EQ(Ledger().WriteQueued(kA).stamp, twice.stamp);
+    WriteInHand first = Begin(kA, twice);
+    Ledger().NotSent(kA, twice);
+    EXPECT_TRUE(Ledger().HasWriteInHand());
+    EXPECT_EQ(InSet(kA), 8);
+    Send(kA);
+    EXPECT_EQ(first.Took()->after, Bytes{8});
 }
 
 TEST_F(OnlineValueLedgerTest, AWriteIsTakenOnlyWhenCarriedAndAsItsFirstPreWriteActionsLeftIt) {
@@ -572,6 +582,10 @@ TEST_F(OnlineValueLedgerTest, AWriteIsTakenOnlyWhenCarriedAndAsItsFirstPreWriteA
     Ledger().TakeWriteInHand();
     EXPECT_EQ(InSet(kA), 2);
     Send(kA);
+    EXPECT_TRUE(write.WasCarried());
+    // Actions around another command: the write carried stays carried.
+    Ledger().ShowWriteInHand();
+    Ledger().TakeWriteInHand();
     EXPECT_TRUE(write.WasCarried());
     const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
     ASSERT_TRUE(taken.has_value());
@@ -674,6 +688,10 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
             EXPECT_EQ(Carries(id), Carried(From::Device, 6));
         }
     }
+    // A reply of a value shown available tells the windows once (its store), no more.
+    const std::size_t told = m_ui.Texts(100).size();
+    EXPECT_TRUE(Reply(kA, 9));
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 1u);
     // A reply while no device is confirmed tells nothing, and marks nothing available.
     Ledger().Sent({}, {Reach::These, {kA}});
     m_connection = 0;
@@ -740,6 +758,12 @@ TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTh
     WriteInHand unknown = Begin(kA, TypeAndQueue(kA, 3), Before::NotRecorded);
     Send(kA);
     EXPECT_EQ(unknown.Took()->before, Bytes{9});
+    // Answered, then carried again (a retry's other command): it stays answered.
+    WriteInHand answered = Begin(kA, TypeAndQueue(kA, 4));
+    Send(kA);
+    EXPECT_TRUE(Reply(kA, 2)); // the nearest value the device could set
+    Send(kA);
+    EXPECT_EQ(answered.Took()->after, Bytes{2});
 }
 
 // A reply and an upload follow one rule over the write in hand: before a
@@ -835,6 +859,33 @@ TEST_F(OnlineValueLedgerTest, AWritesEndDecidesWhatIsKnownAndWhatTheAuditTrailRe
     Send(kA);
     EXPECT_TRUE(Reply(kA, 9));
     EXPECT_EQ(write.ReadBack()->after, Bytes{9});
+}
+
+// While a pre-write action waits (for the user, for the device) it lets the
+// values' lock go: a window may type the value meanwhile. The action goes
+// on with what it left, and the write takes that; the window's entry shows
+// once the write has taken it, an edit nobody asked to write.
+TEST_F(OnlineValueLedgerTest, AnEditTypedWhileAPreWriteActionWaitsLeavesTheActionItsBytes) {
+    EXPECT_TRUE(Reply(kA, 5));
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+    const EditStamp askedAt = COnlineValueLedger::Now();
+    Ledger().BeginWork(askedAt);
+    Ledger().ShowWriteInHand();
+    EXPECT_EQ(InSet(kA), 9);
+    Store(kA, 10); // the action, before it waits
+    Type(kA, 3);   // the window, while it waits
+    EXPECT_EQ(InSet(kA), 10) << "the action goes on with what it left";
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10)) << "a command of the action carries it";
+    Ledger().NotSent(kA, TypedEdit{}); // any other road that shows the top
+    EXPECT_EQ(InSet(kA), 10);
+    Ledger().TakeWriteInHand();
+    Ledger().EndWork();
+    EXPECT_EQ(InSet(kA), 3);
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    Send(kA);
+    EXPECT_FALSE(Reply(kA, 10, askedAt)) << "the entry typed since the write was asked for stays";
+    EXPECT_EQ(write.Took()->after, Bytes{10});
+    EXPECT_EQ(InSet(kA), 3);
 }
 
 // --- Guards of the set's shown values

@@ -16,6 +16,7 @@ namespace {
 using namespace transmitter_services;
 
 constexpr LONG kPressureUnits = 14;
+constexpr LONG kPressureValue = 15;
 constexpr LONG kLongTag = 96;
 constexpr std::uint8_t kWriteLongTag = 240;
 
@@ -125,6 +126,9 @@ TEST_F(ValuesChangedUnheard, AUnitWriteWhoseRangeReadFailsLeavesTheRangeToBeRead
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 1.0f);
         EXPECT_TRUE(ShownAvailable(kUpperRange));
         EXPECT_NEAR(OnlineNumber(kUpperRange), converted, 0.001);
+        // The range write carries the unit but does not write it: what the
+        // unit relates to (the pressure, read after the unit write) stays known.
+        EXPECT_TRUE(ShownAvailable(kPressureValue)) << WideToUtf8(Description(kPressureValue));
     }
 }
 
@@ -154,6 +158,13 @@ TEST_F(ValuesChangedUnheard,
          }},
         {"a download", kDamping, "pressureDampingValue", [&] { DownloadDamping(0.75f); }},
     };
+    // Even a write command the frame names may do more than its table says:
+    // command 35 leaves the damping it does not carry not available too.
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kDamping));
+    RawCommand(kWriteRange);
+    EXPECT_FALSE(ShownAvailable(kDamping));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Read(c.id, L"v1");
@@ -198,9 +209,16 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
         {"the user confirms", L"click ok", L"PAGED TAG", {L"553"}},
         {"the user cancels", L"cancel", L"CANCELLED TAG", {L"552"}},
     };
+    constexpr std::uint8_t kResetFlag = 38; // the command the action sends
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool free = false;
+        bool freeDuringTheCommand = false;
+        Before(kResetFlag, [&] {
+            freeDuringTheCommand = TryEnterCriticalSection(values) == TRUE;
+            if (freeDuringTheCommand)
+                LeaveCriticalSection(values);
+        });
         std::wstring shown;
         Ui().AnswerPagesWith([&, first = true](const std::wstring&) mutable -> std::wstring {
             if (!std::exchange(first, false))
@@ -224,10 +242,12 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
         WaitUntilSettled();
         Ui().AnswerPages({});
         EXPECT_TRUE(free) << "the frame's thread could take the values while the action waited";
+        m_transmitter.SetReplyFilter(nullptr);
         EXPECT_NE(shown.find(std::wstring(L"value=\"") + c.typed), std::wstring::npos)
             << "the action saw its write's bytes: " << WideToUtf8(shown);
         EXPECT_EQ(OnlineValue(kLongTag).substr(0, 15), L"TYPED MEANWHILE") << "the newer entry stays";
         if (c.outcome == Texts{L"553"}) {
+            EXPECT_TRUE(freeDuringTheCommand) << "and while its command waited for the device";
             ASSERT_EQ(Sent(kWriteLongTag), writes + 1);
             const fixtures::Bytes sent = LastRequest(kWriteLongTag);
             EXPECT_EQ(std::string(sent.begin(), sent.begin() + 9), "PAGED TAG");
