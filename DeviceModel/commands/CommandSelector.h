@@ -51,6 +51,8 @@ public:
         return m_learnt->readCommands.contains(commandNumber) &&
                !m_learnt->writeCommands.contains(commandNumber);
     }
+    // Whether the command writes some parameter.
+    bool Writes(std::int32_t commandNumber) const { return m_learnt->writeCommands.contains(commandNumber); }
     // The first identifier registered; without one the failure is logged
     // and thrown as CBaseException.
     CCommandIdentifier GetCommandIdentifierForParameter(std::int32_t parameterId, bool write) const;

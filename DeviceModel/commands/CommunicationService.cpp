@@ -151,10 +151,13 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // The related reads serve the write.
     const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
-    // An online write that no edit's write brought in hand writes what the set shows, as its own.
+    // An online write that no edit's write brought in hand writes what the
+    // set shows, as its own; it ends failed unless the device took it.
     COnlineValueLedger* ledger = CurrentDataSet().IsOnline() ? OnlineLedger() : nullptr;
-    const bool ownWrite = ledger && !ledger->HasWriteInHand() &&
-                          ledger->WriteBegan(parameterId, TypedEdit{0, ledger->BytesInSet(parameterId)});
+    std::optional<COnlineValueLedger::WriteInHand> own =
+        ledger ? ledger->BeginWrite(parameterId, TypedEdit{0, ledger->BytesInSet(parameterId)},
+                                    COnlineValueLedger::Before::NotRecorded)
+               : std::nullopt;
     CBaseException error;
     bool written = false;
     try {
@@ -162,15 +165,14 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
         if (IsWritten(*parameter)) {
             ExecuteWriteCommandWithActions(GetCommandIdentifierForParameterWrite(parameterId));
             written = true;
-            if (ownWrite)
-                ledger->Took(parameterId);
+            if (own)
+                own->Took();
+            // A related value whose read fails stays unknown, as the write left it.
             if (reReadRelated)
                 ReadRelatedParameters(parameterId);
         }
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::WriteParameter", error)
-    if (ownWrite && !written)
-        ledger->Failed(parameterId);
     // The device took the value: a related read that failed since was told
     // as the failed read it is, and the write stays done.
     if (written)
@@ -254,7 +256,52 @@ void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
 
 std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) {
     ReadWhatTheRequestDoesNotKnow(identifier);
-    return m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
+    std::wstring request =
+        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
+    if (COnlineValueLedger* ledger = OnlineLedger()) {
+        const CTransaction* transaction = m_assembler->GetTransaction(identifier);
+        std::vector<std::int32_t> carried;
+        if (transaction) {
+            CAutoLock values(m_parameters->GetCriticalSection());
+            carried = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
+        }
+        ledger->Sent(carried, ChangesOf(identifier, carried));
+    }
+    return request;
+}
+
+COnlineValueLedger::Changes CCommunicationService::ChangesOf(const CCommandIdentifier& identifier,
+                                                             const std::vector<std::int32_t>& carried) {
+    using Reach = COnlineValueLedger::Changes::Reach;
+    const std::int32_t command = identifier.GetCommandNumber();
+    if (m_selector->OnlyReads(command))
+        return {Reach::Nothing, {}};
+    // A method's or an action's command, or one the frame named: no table
+    // says what the device does with it.
+    if (!ParameterInHand() || !m_selector->Writes(command))
+        return {Reach::Everything, {}};
+    std::vector<std::int32_t> changes = carried;
+    const auto add = [&](std::int32_t id) {
+        if (std::ranges::find(changes, id) == changes.end())
+            changes.push_back(id);
+    };
+    IVirtualMemory& dataSet = CurrentDataSet();
+    CAutoLock values(m_parameters->GetCriticalSection());
+    for (const std::int32_t id : carried) {
+        const auto writes = m_selector->FindCommandIdentifiers(id, true);
+        const bool itsWrite = std::ranges::any_of(writes, [&](const CCommandIdentifier& write) {
+            return write.GetCommandNumber() == command &&
+                   write.GetTransactionNumber() == identifier.GetTransactionNumber();
+        });
+        CParameterBase* parameter = itsWrite && dataSet.HasParameter(id) ? dataSet.GetParameter(id) : nullptr;
+        const CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+        if (!primitive)
+            continue;
+        for (const CParameterBase* related : primitive->GetRelatedParameters())
+            if (related)
+                add(related->GetId());
+    }
+    return {Reach::These, std::move(changes)};
 }
 
 std::vector<std::int32_t> CCommunicationService::ValueIds(const CTransaction::Items& items,
@@ -282,8 +329,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     if (!ledger || !transaction || m_readingFirst || !CurrentDataSet().IsOnline())
         return;
     const auto unknown = [&](std::int32_t id) {
-        return m_selector->HasReadCommand(id) &&
-               ledger->Carries(id).from == COnlineValueLedger::Carried::From::BeforeEdits;
+        return m_selector->HasReadCommand(id) && ledger->MustReadFirst(id);
     };
     std::vector<std::int32_t> unread;
     {
@@ -345,21 +391,6 @@ bool CCommunicationService::IsWrittenToDevice(std::int32_t parameterId) {
     return IsWritten(*online->GetPrimitiveParameter(parameterId));
 }
 
-std::vector<std::int32_t> CCommunicationService::OtherReadableValuesOfWrite(std::int32_t parameterId) {
-    if (!m_selector || !m_assembler || !m_selector->HasWriteCommand(parameterId))
-        return {};
-    const CTransaction* transaction =
-        m_assembler->GetTransaction(GetCommandIdentifierForParameterWrite(parameterId));
-    if (!transaction)
-        return {};
-    IVirtualMemory& dataSet = CurrentDataSet();
-    CAutoLock values(m_parameters->GetCriticalSection());
-    std::vector<std::int32_t> carried = ValueIds(transaction->GetRequestItems(), dataSet);
-    std::erase_if(carried,
-                  [&](std::int32_t id) { return id == parameterId || !m_selector->HasReadCommand(id); });
-    return carried;
-}
-
 std::vector<std::int32_t> CCommunicationService::ValuesReadWith(std::int32_t parameterId) {
     if (!m_selector || !m_selector->HasReadCommand(parameterId))
         return {};
@@ -398,32 +429,6 @@ void CCommunicationService::ReadValues(const std::vector<std::int32_t>& paramete
         ExecuteCommandWithActions(read);
 }
 
-Failure CCommunicationService::ReadValuesOfWrite(std::int32_t parameterId,
-                                                 const std::vector<std::int32_t>& parameterIds) {
-    // The write in hand tells what its reads' exchanges would tell.
-    const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
-    std::vector<std::wstring> held;
-    CBaseException error;
-    try {
-        HoldingFailureMessages(held, [&] { ReadValues(parameterIds); });
-    }
-    ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadValuesOfWrite", error)
-    if (!error.HasError()) {
-        // Every value was read: a failure on the way (a more-status read) is told as it stands.
-        for (const std::wstring& message : held)
-            TellFrame(message);
-        return {};
-    }
-    // Decided here, where the read failed: the write is not sent, for the read's cause.
-    const Failure unread = NotSentAfter(FailureCause::ValuesNotRead, FailureOf(error));
-    const std::wstring message = FailureMessage(parameterId, kWriteFailure.because, ReasonOf(unread));
-    Log(LogLevel::Error, kWriteFailure.logMessage, message + L" " + error.GetDetails());
-    TellFrame(message);
-    if (m_optimizer)
-        m_optimizer->Clear();
-    return unread;
-}
-
 CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {
     return m_selector->GetCommandIdentifierForParameter(parameterId, false);
 }
@@ -456,7 +461,8 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     CBaseException error;
     try {
         // The action reads and writes the data set's values as a reply's
-        // disassembly does: under the lock the user interfaces read them under.
+        // disassembly does: under the lock the user interfaces read them
+        // under, which its pages and commands let go while they wait.
         CAutoLock values(m_parameters->GetCriticalSection());
         TellingOwnFailures([&] { result = m_operations->CallMethod(methodId, L""); });
     }
@@ -530,8 +536,9 @@ void CCommunicationService::ExecutePossiblePostReadActions(const CCommand& comma
 
 void CCommunicationService::ExecutePossiblePreWriteActions(const CCommand& command,
                                                            std::int32_t transactionNumber) {
-    // In one hold: the actions work on the bytes of the write in hand, which
-    // it sends as they leave them, whatever is typed meanwhile.
+    // The actions work on the bytes of the write in hand, which it sends as
+    // they leave them, whatever is typed meanwhile (also while an action
+    // waits for the user or the device, which lets the lock go).
     CAutoLock values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
     const WriteInHandShown shown(OnlineLedger());
     if (const auto* items = ItemsOf(command, transactionNumber, true))

@@ -4,10 +4,11 @@
 // the parameter, runs the parameters' actions around the command, has the
 // protocol's subclass execute it, re-reads related and unit parameters, and
 // turns every failure into one logged, signalled and rethrown error. It also
-// tells the user interfaces whether the DTM is communicating. Before a
-// command carries an online value that is neither its work's nor known, it
-// reads it where a command reads it; every value it sends or stores is as
-// the ledger of the online values says for the work in hand.
+// tells the user interfaces whether the DTM is communicating. Every command
+// passes one place before it goes out (AssembleRequest): there it reads
+// first the online values it would carry without the device being known to
+// hold them, takes its bytes as the ledger of the online values says for the
+// work in hand, and tells the ledger what it carries and may change.
 // Abstract: the subclass executes commands and creates the command assembler
 // and the read optimizer.
 // Thread: the DTM core's worker thread; no lock of its own (the read
@@ -55,13 +56,10 @@ public:
     void SetOperations(IOperations* operations) override { m_operations = operations; }
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) override;
     std::vector<std::int32_t> ValuesReadWith(std::int32_t parameterId) override;
     // The values the command's answer stores, each once.
     std::vector<std::int32_t> ValuesAnsweredBy(const CCommandIdentifier& identifier);
     bool IsWrittenToDevice(std::int32_t parameterId) override;
-    Failure ReadValuesOfWrite(std::int32_t parameterId,
-                              const std::vector<std::int32_t>& parameterIds) override;
 
     // ICommandBasedCommunication
     CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }
@@ -97,9 +95,10 @@ protected:
     // The stamp of the work in hand; asked for now when none is in hand.
     EditStamp WorkAskedAt() const;
     // The request bytes of the command, each online value as the ledger says
-    // the command carries it; one it does not know is read first where a
-    // command reads it. A read that fails, or leaves it unknown, fails the
-    // command unsent (FailureCause::ValuesNotRead).
+    // the command carries it; one the ledger must know first is read first
+    // where a command reads it. A read that fails, or leaves it unknown,
+    // fails the command unsent (FailureCause::ValuesNotRead). The ledger
+    // then hears that the command is sent.
     std::wstring AssembleRequest(const CCommandIdentifier& identifier);
     // Whether the failure of an exchange is told by the parameter read or
     // write in hand, which names its cause with the parameter: the exchange
@@ -139,9 +138,15 @@ private:
     void ReadRelatedParameters(std::int32_t parameterId);
     // The ids of the values the items carry, each once.
     std::vector<std::int32_t> ValueIds(const CTransaction::Items& items, IVirtualMemory& dataSet) const;
-    // Reads the online values the command's request carries that are
-    // neither its work's nor known, where a command reads them.
+    // Reads the online values the command's request carries that the ledger
+    // must know first (COnlineValueLedger::MustReadFirst), where a command reads them.
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
+    // What the command may change once sent: nothing for one that only reads;
+    // for a parameter's write, the values it carries and those related to a
+    // value it is the write of; every value for any other (a method's, an
+    // action's, one the frame named), which no table describes.
+    COnlineValueLedger::Changes ChangesOf(const CCommandIdentifier& identifier,
+                                          const std::vector<std::int32_t>& carried);
     // Reads the values, each command once.
     void ReadValues(const std::vector<std::int32_t>& parameterIds);
     void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "DeviceModel/parameters/OnlineValueLedger.h"
-#include "framework/foundation/FailureCause.h"
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
@@ -39,9 +38,6 @@ public:
     // tells why it failed). False when no command reads it; throws
     // CBaseException when the read failed.
     virtual bool ReadBack(std::int32_t parameterId) = 0;
-    // The other values that the command writing the parameter carries and
-    // that a command reads: empty when no command writes it.
-    virtual std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t parameterId) = 0;
     // The values that ReadParameter of the parameter stores, each once: its
     // read command's answer; none when it reads nothing.
     virtual std::vector<std::int32_t> ValuesReadWith(std::int32_t /*parameterId*/) { return {}; }
@@ -50,13 +46,6 @@ public:
     // Any thread: it asks the online set (whichever set is current) under
     // the parameters' lock, and the command table fixed at start-up.
     virtual bool IsWrittenToDevice(std::int32_t parameterId) = 0;
-    // Reads the values the write of the parameter carries beside its own,
-    // each command that carries some of them once. The failure of a read is
-    // the write's, which then is not sent (NotSentAfter: its values not
-    // read, for the read's reason): returned, and told to the frame once,
-    // as the write's. None when every read went through.
-    virtual Failure ReadValuesOfWrite(std::int32_t parameterId,
-                                      const std::vector<std::int32_t>& parameterIds) = 0;
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

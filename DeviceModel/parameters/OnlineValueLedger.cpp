@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "framework/foundation/AutoLock.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -97,6 +98,9 @@ const COnlineValueLedger::Bytes& COnlineValueLedger::TopBytes(const Value& value
 }
 
 void COnlineValueLedger::Reshow(std::int32_t parameterId, const Value& value) {
+    // The write's pre-write actions own the set's bytes until the write takes them.
+    if (value.write && value.write->stage == WriteStage::Acting)
+        return;
     const Bytes& top = TopBytes(value);
     if (top != BytesInSet(parameterId))
         WriteInSet(parameterId, top);
@@ -109,6 +113,57 @@ void COnlineValueLedger::Tidy(std::int32_t parameterId) {
     const Value& held = value->second;
     if (held.edits.empty() && !held.write && !held.work && !held.device)
         m_values.erase(value);
+}
+
+const COnlineValueLedger::Known* COnlineValueLedger::KnownNow(const Value* value) const {
+    const std::uint32_t connection = Confirmed();
+    if (!value || !value->device || connection == 0 || value->device->connection != connection)
+        return nullptr;
+    return &*value->device;
+}
+
+void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available) {
+    IVirtualMemory* online = Online();
+    CParameterBase* parameter =
+        online && online->HasParameter(parameterId) ? online->GetParameter(parameterId) : nullptr;
+    CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+    if (!primitive || primitive->IsAvailable() == available)
+        return;
+    primitive->SetAvailable(available);
+    online->NotifyControls(ToCode(UINotificationCode::ParameterRead),
+                           std::to_wstring(static_cast<std::uint32_t>(parameterId)));
+}
+
+void COnlineValueLedger::Unheard(std::int32_t parameterId, Value& value) {
+    if (!value.device)
+        return;
+    value.device.reset();
+    MarkAvailable(parameterId, false);
+}
+
+bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
+                              EditStamp askedAt) {
+    const std::uint32_t connection = Confirmed();
+    if (connection != 0)
+        value.device = Known{connection, Bytes(bytes.begin(), bytes.end())};
+    else
+        value.device.reset();
+    if (value.write && value.write->stage == WriteStage::Carried)
+        value.write->stage = WriteStage::Answered;
+    value.base.assign(bytes.begin(), bytes.end());
+    value.baseIs = Origin::Answer;
+    if (connection != 0)
+        MarkAvailable(parameterId, true);
+    // The write in hand shows its own bytes until a command carried them; an
+    // edit whose write waits sends what was typed; one accepted since the
+    // work was asked for waits for its own write, or stays nobody's.
+    if (WriteNotCarried(value) || WaitsForItsWrite(value) || EditedSince(value, askedAt))
+        return false;
+    // What is left over it gives way: an edit nobody asked to write, accepted
+    // before the work was asked for, and the work's own store.
+    value.edits.clear();
+    value.work.reset();
+    return true;
 }
 
 COnlineValueLedger::Edit* COnlineValueLedger::FindEdit(Value& value, EditStamp stamp) {
@@ -135,6 +190,12 @@ bool COnlineValueLedger::EditedSince(const Value& value, EditStamp askedAt) {
     return std::ranges::any_of(value.edits, [askedAt](const Edit& edit) { return edit.stamp > askedAt; });
 }
 
+bool COnlineValueLedger::WriteNotCarried(const Value& value) {
+    return value.write &&
+           (value.write->stage == WriteStage::Begun || value.write->stage == WriteStage::Acting ||
+            value.write->stage == WriteStage::Taken);
+}
+
 // ---------------------------------------------------------------------------
 // The work in hand
 
@@ -154,9 +215,6 @@ void COnlineValueLedger::EndWork() {
         return;
     if (--m_work->depth > 0)
         return;
-    // Every write ends within its work: one left in hand went nowhere known.
-    if (m_writeInHand)
-        EndWrite(*m_writeInHand, WriteEnd::Failed);
     EndStores();
     m_work.reset();
 }
@@ -245,25 +303,7 @@ void COnlineValueLedger::Decoded(std::int32_t parameterId) {
 bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsigned char> bytes,
                                   EditStamp askedAt) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    Value& value = Record(parameterId);
-    const std::uint32_t connection = Confirmed();
-    if (connection != 0)
-        value.device = Known{connection, Bytes(bytes.begin(), bytes.end())};
-    else
-        value.device.reset();
-    if (value.write && value.write->stage == WriteStage::Carried)
-        value.write->stage = WriteStage::Answered;
-    value.base.assign(bytes.begin(), bytes.end());
-    value.baseIs = Origin::Answer;
-    // An edit whose write waits sends what was typed; one accepted since the
-    // work was asked for waits for its own write, or stays nobody's.
-    if (WaitsForItsWrite(value) || EditedSince(value, askedAt))
-        return false;
-    // What is left over it gives way: an edit nobody asked to write, accepted
-    // before the work was asked for, and the work's own store.
-    value.edits.clear();
-    value.work.reset();
-    return true;
+    return Told(parameterId, Record(parameterId), bytes, askedAt);
 }
 
 void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read,
@@ -293,24 +333,14 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     // The online set takes what the upload read and nothing else: the stored
     // set's bytes of a value it did not read are no answer of the device.
     CBinaryBuffer taken = *set;
-    const std::uint32_t connection = Confirmed();
     for (const std::int32_t parameterId : read) {
         const std::optional<Place> place = placeOf(parameterId);
         if (!place)
             continue;
-        Value& value = Record(parameterId);
-        value.base = bytesAt(uploaded, *place);
-        value.baseIs = Origin::Answer;
-        if (connection != 0)
-            value.device = Known{connection, value.base};
-        else
-            value.device.reset();
-        // Kept for its write, or typed while the upload ran: the set's bytes stay.
-        const bool waits = WaitsForItsWrite(value) || value.write;
-        if (waits || EditedSince(value, askedAt) || value.work)
+        const Bytes told = bytesAt(uploaded, *place);
+        if (!Told(parameterId, Record(parameterId), told, askedAt))
             continue;
-        value.edits.clear();
-        taken.Write(uploaded.GetData() + place->at, place->size, place->at);
+        taken.Write(told.data(), place->size, place->at);
         Tidy(parameterId);
     }
     uploaded = std::move(taken);
@@ -318,20 +348,49 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
 
 COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    Value* value = Find(parameterId);
-    if (value && value->write && m_writeInHand == parameterId) {
-        if (value->write->stage == WriteStage::Begun || value->write->stage == WriteStage::Taken)
-            value->write->stage = WriteStage::Carried;
-        return {Carried::From::Write, value->write->bytes};
-    }
+    const Value* value = Find(parameterId);
+    if (value && value->write)
+        return {Carried::From::Write,
+                value->write->stage == WriteStage::Acting ? BytesInSet(parameterId) : value->write->bytes};
     if (value && value->work)
         return {Carried::From::Work, value->work->bytes};
-    const std::uint32_t connection = Confirmed();
-    if (value && value->device && connection != 0 && value->device->connection == connection)
-        return {Carried::From::Device, value->device->bytes};
+    if (const Known* known = KnownNow(value))
+        return {Carried::From::Device, known->bytes};
     // With nothing over it, the set's bytes are what it held before any edit.
     const bool over = value && TopOf(*value) != Top::Base;
     return {Carried::From::BeforeEdits, over ? value->base : BytesInSet(parameterId)};
+}
+
+bool COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const Value* value = Find(parameterId);
+    if (KnownNow(value))
+        return false;
+    // The write's own bytes go out; what the device held before is what the audit trail records.
+    if (value && value->write)
+        return value->write->recorded == Before::Recorded;
+    return !value || !value->work;
+}
+
+void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Changes& changes) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (m_writeInHand && std::ranges::find(carried, *m_writeInHand) != carried.end())
+        if (Value* value = Find(*m_writeInHand); value && WriteNotCarried(*value)) {
+            if (const Known* known = KnownNow(value))
+                value->write->before = known->bytes;
+            value->write->stage = WriteStage::Carried;
+        }
+    std::vector<std::int32_t> unheard;
+    if (changes.reach == Changes::Reach::These)
+        unheard = changes.values;
+    else if (changes.reach == Changes::Reach::Everything)
+        for (const auto& [parameterId, value] : m_values)
+            unheard.push_back(parameterId);
+    for (const std::int32_t parameterId : unheard) {
+        if (Value* value = Find(parameterId))
+            Unheard(parameterId, *value);
+        Tidy(parameterId);
+    }
 }
 
 bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {
@@ -339,26 +398,6 @@ bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t
     const Value* value = Find(parameterId);
     return value && connection != 0 && TopOf(*value) == Top::Base && value->baseIs == Origin::Answer &&
            value->device && value->device->connection == connection;
-}
-
-void COnlineValueLedger::Forget(const std::vector<std::int32_t>& parameterIds) {
-    CAutoLock values(m_parameters.GetCriticalSection());
-    for (const std::int32_t parameterId : parameterIds) {
-        if (Value* value = Find(parameterId))
-            value->device.reset();
-        Tidy(parameterId);
-    }
-}
-
-void COnlineValueLedger::ForgetAll() {
-    CAutoLock values(m_parameters.GetCriticalSection());
-    std::vector<std::int32_t> all;
-    for (auto& [parameterId, value] : m_values) {
-        value.device.reset();
-        all.push_back(parameterId);
-    }
-    for (const std::int32_t parameterId : all)
-        Tidy(parameterId);
 }
 
 // ---------------------------------------------------------------------------
@@ -380,6 +419,9 @@ EditStamp COnlineValueLedger::Edited(std::int32_t parameterId, Bytes before) {
     // An edit nobody asked to write is superseded.
     if (!value.edits.empty() && value.edits.back().writesQueued == 0)
         value.edits.pop_back();
+    // Typed while the value's pre-write actions wait: they go on with what they left.
+    if (value.write && value.write->stage == WriteStage::Acting)
+        WriteInSet(parameterId, before);
     value.edits.push_back(Edit{stamp, std::move(typed), 0});
     return stamp;
 }
@@ -394,50 +436,29 @@ TypedEdit COnlineValueLedger::WriteQueued(std::int32_t parameterId) {
     return {0, BytesInSet(parameterId)};
 }
 
-bool COnlineValueLedger::IsInHand(std::int32_t parameterId, const Value& value,
-                                  const TypedEdit& typed) const {
-    return m_writeInHand == parameterId && value.write && value.write->edit == typed.stamp;
-}
-
 void COnlineValueLedger::NotSent(std::int32_t parameterId, const TypedEdit& typed) {
-    Unsent(parameterId, typed, false);
-}
-
-void COnlineValueLedger::KeptUnsent(std::int32_t parameterId, const TypedEdit& typed) {
-    Unsent(parameterId, typed, true);
-}
-
-void COnlineValueLedger::Unsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit) {
     CAutoLock values(m_parameters.GetCriticalSection());
     Value* value = Find(parameterId);
     if (!value)
         return;
-    if (IsInHand(parameterId, *value, typed)) {
-        // Kept: its edit is nobody's again, unless a later one supersedes it.
-        if (keepsEdit && typed.stamp != 0 && value->edits.empty())
-            value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0});
-        EndWrite(parameterId, WriteEnd::Failed);
-        return;
-    }
-    Unqueue(*value, typed.stamp, keepsEdit);
+    Unqueue(*value, typed.stamp, false);
     Reshow(parameterId, *value);
     Tidy(parameterId);
 }
 
-bool COnlineValueLedger::WriteBegan(std::int32_t parameterId, const TypedEdit& typed) {
+std::optional<COnlineValueLedger::WriteInHand>
+COnlineValueLedger::BeginWrite(std::int32_t parameterId, const TypedEdit& typed, Before before) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    // One write at a time: one still in hand went nowhere known.
-    if (m_writeInHand)
-        EndWrite(*m_writeInHand, WriteEnd::Failed);
-    if (typed.bytes.empty())
-        return false;
+    // One write at a time, and only one with something to send.
+    if (m_writeInHand || typed.bytes.empty())
+        return std::nullopt;
     Value& value = Record(parameterId);
     // Its edit lives on as the write on its way, unless another write of it waits.
     Unqueue(value, typed.stamp, false);
-    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, value.base};
+    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, value.base};
     m_writeInHand = parameterId;
     Reshow(parameterId, value);
-    return true;
+    return WriteInHand(*this, parameterId, typed);
 }
 
 bool COnlineValueLedger::HasWriteInHand() {
@@ -448,14 +469,16 @@ bool COnlineValueLedger::HasWriteInHand() {
 void COnlineValueLedger::ShowWriteInHand() {
     CAutoLock values(m_parameters.GetCriticalSection());
     Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
-    if (value && value->write && value->write->stage == WriteStage::Begun && TopOf(*value) != Top::Write)
-        WriteInSet(*m_writeInHand, value->write->bytes);
+    if (!value || !value->write || value->write->stage != WriteStage::Begun)
+        return;
+    value->write->stage = WriteStage::Acting;
+    WriteInSet(*m_writeInHand, value->write->bytes);
 }
 
 void COnlineValueLedger::TakeWriteInHand() {
     CAutoLock values(m_parameters.GetCriticalSection());
     Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
-    if (!value || !value->write || value->write->stage != WriteStage::Begun)
+    if (!value || !value->write || value->write->stage != WriteStage::Acting)
         return;
     value->write->bytes = BytesInSet(*m_writeInHand);
     value->write->stage = WriteStage::Taken;
@@ -473,23 +496,51 @@ bool COnlineValueLedger::MayReadBack(std::int32_t parameterId) {
     return std::ranges::none_of(value->edits, [sent](const Edit& edit) { return edit.stamp > sent; });
 }
 
-std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::Took(std::int32_t parameterId) {
-    CAutoLock values(m_parameters.GetCriticalSection());
-    return EndWrite(parameterId, WriteEnd::Taken);
-}
+namespace {
 
-std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::ReadBack(std::int32_t parameterId) {
-    CAutoLock values(m_parameters.GetCriticalSection());
-    return EndWrite(parameterId, WriteEnd::ReadBack);
-}
+// What an end of the write in hand leaves as known of the device, and what
+// the audit trail records of it.
+enum class DeviceAfter {
+    AsItWas, // unknown since a command carried it, unless a reply told it; as it was when nothing did
+    Carried, // the device holds what the write carried
+};
+enum class Recorded {
+    Nothing,
+    Carried,         // before -> what it carried
+    Told,            // before -> what a reply told since
+    ToldWhenCarried, // as Told, only when the reply told what it carried
+};
 
-void COnlineValueLedger::Failed(std::int32_t parameterId) {
-    CAutoLock values(m_parameters.GetCriticalSection());
-    EndWrite(parameterId, WriteEnd::Failed);
-}
+} // namespace
 
 std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::int32_t parameterId,
                                                                            WriteEnd end) {
+    struct Rule {
+        WriteEnd end;
+        WriteStage stage;
+        DeviceAfter device;
+        Recorded recorded;
+    };
+    // clang-format off
+    static constexpr Rule kRules[] = {
+        // end                 stage                  device after             audit trail
+        {WriteEnd::Taken,    WriteStage::Begun,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Taken,    WriteStage::Acting,   DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Taken,    WriteStage::Taken,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Taken,    WriteStage::Carried,  DeviceAfter::Carried,  Recorded::Carried},
+        {WriteEnd::Taken,    WriteStage::Answered, DeviceAfter::AsItWas,  Recorded::Told},
+        {WriteEnd::ReadBack, WriteStage::Begun,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::ReadBack, WriteStage::Acting,   DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::ReadBack, WriteStage::Taken,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::ReadBack, WriteStage::Carried,  DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::ReadBack, WriteStage::Answered, DeviceAfter::AsItWas,  Recorded::ToldWhenCarried},
+        {WriteEnd::Failed,   WriteStage::Begun,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Failed,   WriteStage::Acting,   DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Failed,   WriteStage::Taken,    DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Failed,   WriteStage::Carried,  DeviceAfter::AsItWas,  Recorded::Nothing},
+        {WriteEnd::Failed,   WriteStage::Answered, DeviceAfter::AsItWas,  Recorded::Nothing},
+    };
+    // clang-format on
     Value* value = Find(parameterId);
     // Only the write in hand ends.
     if (m_writeInHand != parameterId || !value || !value->write)
@@ -497,28 +548,105 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
     const WriteOnItsWay write = std::move(*value->write);
     value->write.reset();
     m_writeInHand.reset();
-    const std::uint32_t connection = Confirmed();
-    // Taken as carried, unless a reply told the value since; a write no
-    // command carried went nowhere. A read-back that told nothing of it
-    // leaves it unknown.
-    if (end == WriteEnd::Taken && write.stage == WriteStage::Carried) {
+    const Rule& rule = *std::ranges::find_if(
+        kRules, [&](const Rule& row) { return row.end == end && row.stage == write.stage; });
+    switch (rule.device) {
+    case DeviceAfter::Carried:
         value->base = write.bytes;
         value->baseIs = Origin::Answer;
-        if (connection != 0)
+        if (const std::uint32_t connection = Confirmed(); connection != 0) {
             value->device = Known{connection, write.bytes};
-        else
+            MarkAvailable(parameterId, true);
+        } else {
             value->device.reset();
-    } else if (end == WriteEnd::ReadBack && write.stage != WriteStage::Answered) {
-        value->device.reset();
+        }
+        break;
+    case DeviceAfter::AsItWas:
+        break;
     }
     std::optional<TakenWrite> taken;
-    if (end == WriteEnd::Taken && write.stage != WriteStage::Begun && write.stage != WriteStage::Taken)
-        taken = TakenWrite{write.before, value->base};
-    // Its answer was cut or lost, and the device holds since what it carried.
-    if (end == WriteEnd::ReadBack && write.stage == WriteStage::Answered && value->device &&
-        value->device->bytes == write.bytes)
+    switch (rule.recorded) {
+    case Recorded::Carried:
         taken = TakenWrite{write.before, write.bytes};
+        break;
+    case Recorded::Told:
+        taken = TakenWrite{write.before, value->base};
+        break;
+    case Recorded::ToldWhenCarried:
+        // Its answer was cut or lost, and the device holds since what it carried.
+        if (value->device && value->device->bytes == write.bytes)
+            taken = TakenWrite{write.before, write.bytes};
+        break;
+    case Recorded::Nothing:
+        break;
+    }
     Reshow(parameterId, *value);
     Tidy(parameterId);
     return taken;
+}
+
+void COnlineValueLedger::EndUnsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit) {
+    Value* value = Find(parameterId);
+    if (!value || m_writeInHand != parameterId || !value->write)
+        return;
+    // Kept: its edit is nobody's again, unless a later one supersedes it.
+    if (keepsEdit && typed.stamp != 0 && value->edits.empty())
+        value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0});
+    EndWrite(parameterId, WriteEnd::Failed);
+}
+
+// ---------------------------------------------------------------------------
+// The write in hand's handle
+
+COnlineValueLedger::WriteInHand::WriteInHand(COnlineValueLedger& ledger, std::int32_t parameterId,
+                                             TypedEdit typed)
+    : m_ledger(&ledger), m_parameterId(parameterId), m_typed(std::move(typed)) {}
+
+COnlineValueLedger::WriteInHand::WriteInHand(WriteInHand&& other) noexcept
+    : m_ledger(std::exchange(other.m_ledger, nullptr)), m_parameterId(other.m_parameterId),
+      m_typed(std::move(other.m_typed)) {}
+
+COnlineValueLedger::WriteInHand::~WriteInHand() {
+    try {
+        Failed();
+    } catch (...) {
+        // The ledger keeps the write in hand; nothing else can end it now.
+    }
+}
+
+bool COnlineValueLedger::WriteInHand::WasCarried() const {
+    if (!m_ledger)
+        return false;
+    CAutoLock values(m_ledger->m_parameters.GetCriticalSection());
+    const Value* value = m_ledger->Find(m_parameterId);
+    return value && value->write &&
+           (value->write->stage == WriteStage::Carried || value->write->stage == WriteStage::Answered);
+}
+
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::WriteInHand::Took() {
+    return End(WriteEnd::Taken);
+}
+
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::WriteInHand::ReadBack() {
+    return End(WriteEnd::ReadBack);
+}
+
+void COnlineValueLedger::WriteInHand::Failed() {
+    End(WriteEnd::Failed);
+}
+
+std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::WriteInHand::End(WriteEnd end) {
+    COnlineValueLedger* ledger = std::exchange(m_ledger, nullptr);
+    if (!ledger)
+        return std::nullopt;
+    CAutoLock values(ledger->m_parameters.GetCriticalSection());
+    return ledger->EndWrite(m_parameterId, end);
+}
+
+void COnlineValueLedger::WriteInHand::NotSent(ItsEdit edit) {
+    COnlineValueLedger* ledger = std::exchange(m_ledger, nullptr);
+    if (!ledger)
+        return;
+    CAutoLock values(ledger->m_parameters.GetCriticalSection());
+    ledger->EndUnsent(m_parameterId, m_typed, edit == ItsEdit::StaysUnwritten);
 }

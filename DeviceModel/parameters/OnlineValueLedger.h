@@ -4,11 +4,16 @@
 // the set: the engineer's edits (each named by its stamp from typed to its
 // write's end) and the stores of the device work in hand (a method's, an
 // action's). The set shows the top of these; the rest waits beneath it.
-// Every road asks it one question: a reply whether it may store (Answered),
-// an upload what it takes over (Uploaded), a command what it carries for a
-// value (Carries), a printout whether the set shows the device's answer
-// (IsDevicesAnswer). The edit and write roads tell it what happened, each
-// transition named after it and checking its precondition.
+// What the device holds is known only from a reply: a command that may
+// change a value makes it unknown when it is sent (Sent), and the set marks
+// such a value as not available until a reply tells it again.
+// Every road asks it one question that changes nothing: a command what it
+// carries for a value (Carries) and whether it reads it first
+// (MustReadFirst), a printout whether the set shows the device's answer
+// (IsDevicesAnswer); a reply and an upload follow one rule for what they
+// show (Answered, Uploaded). The edit and write roads tell it what happened,
+// each transition named after it and checking its precondition; a write in
+// hand lives in a handle (WriteInHand) that ends it.
 // Thread: any. Its state is guarded by the parameters' critical section
 // (recursive), which every member takes; the set's bytes it reads and writes
 // are guarded by the same. Owner: the parameter collection.
@@ -36,6 +41,9 @@ struct TypedEdit {
 };
 
 class COnlineValueLedger {
+    // How the write in hand ends (see EndWrite).
+    enum class WriteEnd { Taken, ReadBack, Failed };
+
 public:
     using Bytes = std::vector<unsigned char>;
     static constexpr std::uint32_t kOnlineDataSet = 2;
@@ -52,6 +60,62 @@ public:
         From from;
         Bytes bytes;
         bool operator==(const Carried&) const = default;
+    };
+
+    // What a command may change on the device once it is sent.
+    struct Changes {
+        enum class Reach {
+            Nothing,    // it only reads
+            These,      // the values it carries and those the table relates to what it writes
+            Everything, // no table says what it does (a method's command, a reset)
+        };
+        Reach reach = Reach::Nothing;
+        std::vector<std::int32_t> values; // for These
+    };
+
+    // What the device took of a write: the value it held when the write was
+    // carried, and what it holds since (what the write carried, or what a
+    // reply told since).
+    struct TakenWrite {
+        Bytes before;
+        Bytes after;
+    };
+
+    // Whether the audit trail records what the device held before the write.
+    enum class Before { Recorded, NotRecorded };
+
+    // The one write in hand, from the moment it leaves the queue until it
+    // ends: taken, read back, not sent, or failed. A handle that is let go
+    // without one of them ends it as failed. Thread: the worker's.
+    class WriteInHand {
+    public:
+        WriteInHand(WriteInHand&& other) noexcept;
+        WriteInHand& operator=(WriteInHand&&) = delete;
+        WriteInHand(const WriteInHand&) = delete;
+        WriteInHand& operator=(const WriteInHand&) = delete;
+        ~WriteInHand();
+
+        std::int32_t ParameterId() const { return m_parameterId; }
+        // Whether a command carried it (its bytes may have reached the device).
+        bool WasCarried() const;
+        // The device took what it carried; none when no command carried it.
+        std::optional<TakenWrite> Took();
+        // A read-back told what the device holds: taken when that is what it carried.
+        std::optional<TakenWrite> ReadBack();
+        // Not sent: its edit ends, or stays as one nobody asked to write when
+        // the write failed for want of the values its command carries.
+        enum class ItsEdit { Ends, StaysUnwritten };
+        void NotSent(ItsEdit edit);
+        void Failed();
+
+    private:
+        friend class COnlineValueLedger;
+        WriteInHand(COnlineValueLedger& ledger, std::int32_t parameterId, TypedEdit typed);
+        std::optional<TakenWrite> End(WriteEnd end);
+
+        COnlineValueLedger* m_ledger; // null once ended
+        std::int32_t m_parameterId;
+        TypedEdit m_typed;
     };
 
     explicit COnlineValueLedger(IParameters& parameters) : m_parameters(parameters) {}
@@ -71,8 +135,7 @@ public:
     // Work first asked for at `askedAt` begins; nested work keeps the earliest stamp.
     void BeginWork(EditStamp askedAt);
     // The outermost work ended: its stores end (a window's edit under one
-    // shows again; a method page's entry no reply told gives way to what it
-    // hid), and so does a write it left in hand.
+    // shows again; a method page's entry no reply told gives way to what it hid).
     void EndWork();
     // The stamp of the work in hand; asked for now when none is.
     EditStamp WorkAskedAt();
@@ -87,32 +150,38 @@ public:
     // form: what the set shows is the device's answer still.
     void Decoded(std::int32_t parameterId);
 
-    // --- The questions of the roads
+    // --- A command on its way: the questions change nothing
 
-    // A reply tells what the device holds: known from now on. Whether the
-    // reply may store it: not over an edit accepted since the work was asked
-    // for (`askedAt`), nor over one whose write is queued; an edit nobody
-    // asked to write, accepted before, gives way, as does the work's store.
-    bool Answered(std::int32_t parameterId, std::span<const unsigned char> bytes, EditStamp askedAt);
-    // An upload asked for at `askedAt` read the values `read` into `uploaded`
-    // (the stored set it left), which becomes the bytes that replace the
-    // online set's: each value read is known; a value the upload did not
-    // read, and one with an edit waiting for its write or accepted since,
-    // keeps the set's bytes; an edit nobody asked to write, accepted before,
-    // gives way. Call with the parameters' critical section held.
-    void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // What a command sends for the value: what its own work typed or stored,
     // else what the device is known to hold, else the value before any edit,
     // never an edit that is not the work's.
     Carried Carries(std::int32_t parameterId);
+    // Whether a command that carries the value reads it first: it would carry
+    // what the device is not known to hold, or it is the write in hand's
+    // value, whose value before the write the audit trail records.
+    bool MustReadFirst(std::int32_t parameterId);
+    // A command carrying `carried` is sent now: the write in hand among them
+    // is carried, and every value it may change is unknown until a reply
+    // tells it; the set marks each one that was known as not available.
+    void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
+
+    // --- Replies and uploads, under one rule
+
+    // A reply tells what the device holds: known from now on. Whether the
+    // reply may store it in the set: not over the write in hand before a
+    // command carried it, nor over an edit whose write is queued, nor over
+    // one accepted since the work was asked for (`askedAt`); an edit nobody
+    // asked to write, accepted before, gives way, as does the work's store.
+    bool Answered(std::int32_t parameterId, std::span<const unsigned char> bytes, EditStamp askedAt);
+    // An upload asked for at `askedAt` read the values `read` into `uploaded`
+    // (the stored set it left), which becomes the bytes that replace the
+    // online set's: each value read is told as a reply tells it, and the set
+    // takes it where a reply would store it; a value it did not read keeps
+    // the set's bytes. Call with the parameters' critical section held.
+    void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // Whether the set shows the device's answer, told on `connection` (the
     // one open now) and unchanged since.
     bool IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection);
-
-    // Something ran that may have changed these values, or every value,
-    // without a reply telling them.
-    void Forget(const std::vector<std::int32_t>& parameterIds);
-    void ForgetAll();
 
     // --- The engineer's edits and their writes
 
@@ -122,39 +191,24 @@ public:
     // The queue is about to take a write of the value: the edit the set
     // holds (under a work's store, the window's edit it hides) and its bytes.
     TypedEdit WriteQueued(std::int32_t parameterId);
-    // The write of `typed`, queued or in hand, will not be sent (refused,
-    // cancelled, flushed, not checked): its edit ends unless another write
-    // of it waits.
+    // A write of `typed` still queued will not be sent (refused, cancelled,
+    // flushed, not checked): its edit ends unless another write of it waits
+    // or is in hand. The write in hand ends through its handle.
     void NotSent(std::int32_t parameterId, const TypedEdit& typed);
-    // The write of `typed`, queued or in hand, was not sent for want of the
-    // values its command carries: its edit stays, as one nobody asked to write.
-    void KeptUnsent(std::int32_t parameterId, const TypedEdit& typed);
-    // The write of `typed` leaves the queue and is in hand; false when the
-    // value has nothing to send.
-    bool WriteBegan(std::int32_t parameterId, const TypedEdit& typed);
+    // The write of `typed` leaves the queue and is in hand until the handle
+    // ends; none when the value has nothing to send or a write is in hand.
+    std::optional<WriteInHand> BeginWrite(std::int32_t parameterId, const TypedEdit& typed, Before before);
     // Whether a write is in hand (begun and not ended).
     bool HasWriteInHand();
-    // Around the write's pre-write actions, in one hold of the parameters'
-    // lock: the set holds the write's bytes for them, and the write takes
-    // them as the actions left them; the set then shows its top again.
+    // Around the write's pre-write actions: the set holds the write's bytes
+    // for them, also over an edit typed while an action waits for the user
+    // or the device, and the write takes them as the actions left them; the
+    // set then shows its top again.
     void ShowWriteInHand();
     void TakeWriteInHand();
     // Whether a read-back may ask the device over the value: no edit newer
     // than the one the write in hand sends waits for its own write.
     bool MayReadBack(std::int32_t parameterId);
-    // What the device took of a write: the value beneath the edits when the
-    // write began, and what the device holds since (what the write carried,
-    // or what a reply told since).
-    struct TakenWrite {
-        Bytes before;
-        Bytes after;
-    };
-    // The write in hand ended: the device took what it carried (none when no
-    // command carried it); a read-back told what the device holds (taken when
-    // that is what the write carried); it failed, the device's value unchanged.
-    std::optional<TakenWrite> Took(std::int32_t parameterId);
-    std::optional<TakenWrite> ReadBack(std::int32_t parameterId);
-    void Failed(std::int32_t parameterId);
 
 private:
     enum class Origin { Answer, Other };
@@ -169,6 +223,7 @@ private:
     };
     enum class WriteStage {
         Begun,    // its edit's bytes, before its pre-write actions
+        Acting,   // its pre-write actions run on the bytes the set shows for them
         Taken,    // as its pre-write actions left them
         Carried,  // a command carries them
         Answered, // a reply told the value since
@@ -177,7 +232,8 @@ private:
         EditStamp edit;
         Bytes bytes;
         WriteStage stage;
-        Bytes before; // the value beneath the edits when it began
+        Before recorded;
+        Bytes before; // what the device held when a command carried it, else the value beneath the edits
     };
     struct WorkStore {
         Bytes bytes;
@@ -198,19 +254,28 @@ private:
         std::thread::id thread;
         std::uint32_t depth;
     };
-    enum class WriteEnd { Taken, ReadBack, Failed };
-
     IVirtualMemory* Online();
     std::uint32_t Confirmed() const { return m_confirmed ? m_confirmed() : 0; }
     // The value's record, made from what the set shows when it has none.
     Value& Record(std::int32_t parameterId);
     Value* Find(std::int32_t parameterId);
+    // What the device is known to hold on the connection confirmed now; null when unknown.
+    const Known* KnownNow(const Value* value) const;
     static Top TopOf(const Value& value);
     static const Bytes& TopBytes(const Value& value);
     // The set gets the top's bytes where it holds others.
     void Reshow(std::int32_t parameterId, const Value& value);
     // Drops the record of a value that nothing lies over and nothing is known of.
     void Tidy(std::int32_t parameterId);
+    // A reply or an upload told the value: whether the set shows what it told.
+    bool Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
+              EditStamp askedAt);
+    // The device may have changed the value unheard: it is unknown, and the
+    // set marks it not available when it was known.
+    void Unheard(std::int32_t parameterId, Value& value);
+    // The online set's mark of whether the device's value is known (the
+    // parameter's available flag); its windows hear of a change.
+    void MarkAvailable(std::int32_t parameterId, bool available);
     // The edit named by `stamp`; null when none.
     static Edit* FindEdit(Value& value, EditStamp stamp);
     // A queued write of the edit leaves the queue; the edit ends when no
@@ -220,12 +285,11 @@ private:
     static bool WaitsForItsWrite(const Value& value);
     // Whether an edit was accepted since work asked for at `askedAt`.
     static bool EditedSince(const Value& value, EditStamp askedAt);
-    // The write of `typed`, queued or in hand, will not be sent; its edit
-    // ends, or stays nobody's when `keepsEdit`.
-    void Unsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit);
-    // Whether the write in hand is the value's write of `typed`.
-    bool IsInHand(std::int32_t parameterId, const Value& value, const TypedEdit& typed) const;
+    // Whether the write in hand of the value is not carried yet.
+    static bool WriteNotCarried(const Value& value);
     std::optional<TakenWrite> EndWrite(std::int32_t parameterId, WriteEnd end);
+    // The write in hand of `typed` is not sent; its edit stays nobody's when `keepsEdit`.
+    void EndUnsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit);
     void EndStores();
     void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
 

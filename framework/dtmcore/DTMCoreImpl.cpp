@@ -596,15 +596,6 @@ void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
         }
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
-    // Whatever its outcome, such work may have changed what the device holds
-    // unheard; its stores ended with its work.
-    if (CEditSessions::MayChangeDeviceValues(*request)) {
-        try {
-            if (COnlineValueLedger* ledger = GetOnlineValueLedger())
-                ledger->ForgetAll();
-        }
-        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::DispatchRequest", Callback_GetLogContext())
-    }
 }
 
 COnlineValueLedger* CDTMCoreImpl::GetOnlineValueLedger() {

@@ -49,6 +49,19 @@
 
 namespace {
 
+// Ends the write in hand when the request that began it has run, as failed
+// unless its outcome ended it already.
+class WriteEnds {
+public:
+    explicit WriteEnds(std::optional<COnlineValueLedger::WriteInHand>& write) : m_write(write) {}
+    ~WriteEnds() { m_write.reset(); }
+    WriteEnds(const WriteEnds&) = delete;
+    WriteEnds& operator=(const WriteEnds&) = delete;
+
+private:
+    std::optional<COnlineValueLedger::WriteInHand>& m_write;
+};
+
 constexpr std::int32_t kOfflineParameterSet = 1;
 constexpr std::int32_t kOnlineParameterSet = 2;
 constexpr std::int32_t kValidModified = 1;
@@ -395,20 +408,6 @@ bool CEditSessions::MustFinishBeforeRelease(const CommandRequest& request) {
     }
 }
 
-bool CEditSessions::MayChangeDeviceValues(const CommandRequest& request) {
-    switch (request.kind) {
-    case CommandRequest::kDeviceMethod:
-    case CommandRequest::kDownload:
-        return true;
-    case CommandRequest::kEditSession:
-        return IsOnlineParameterSet(request.parameterSetId) &&
-               (request.editAction == kHartCommand || request.editAction == kPreEditAction ||
-                request.editAction == kPostEditAction);
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Worker
 
@@ -529,16 +528,10 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         exchange = std::make_unique<CommunicationRequest>(CommunicationRequest::kCommand, data, L"");
     if (!exchange)
         return true;
-    // Whether the write left the queue, so that its end leaves a newer edit alone.
-    bool sent = false;
-    if (editAction == kWrite && IsOnlineParameterSet(parameterSet)) {
-        if (const Failure unread = ReadValuesTheWriteCarries(exchange->parameterId);
-            unread.cause != FailureCause::None) {
-            EndFailedWrite(parameterSet, exchange->parameterId, unread, sent, request.typed);
-            return true;
-        }
-        sent = BeginWrite(request);
-    }
+    // Whether the write left the queue, so that its end leaves a newer edit
+    // alone. Its life ends here, however this ends: failed unless told otherwise.
+    const WriteEnds ends(m_write);
+    const bool sent = editAction == kWrite && IsOnlineParameterSet(parameterSet) && BeginWrite(request);
     // The communication service has told the user interfaces of the device's
     // response codes itself; a write that failed is told as well, so that the
     // control shows why beside the value.
@@ -554,6 +547,11 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
+    } else if (editAction == kWrite && m_write && !m_write->WasCarried()) {
+        // An action run before the write stopped it: nothing went out.
+        NotifyWriteFailed(parameterSet, exchange->parameterId,
+                          Failure{FailureCause::Failed, GetLanguageText(L"FAILURE_WRITE_STOPPED_BY_ACTION")},
+                          false, request.typed);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
@@ -568,44 +566,15 @@ void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t param
         FailQueuedWrites();
 }
 
-Failure CEditSessions::ReadValuesTheWriteCarries(std::int32_t parameterId) {
-    CBaseException failure;
-    try {
-        ICommunication& communication =
-            Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service");
-        COnlineValueLedger& ledger = Ledger();
-        // An edit of another value waits for its own write: the write
-        // carries what the device holds, which must be known.
-        const auto unknown = [&](std::int32_t id) {
-            return ledger.Carries(id).from == COnlineValueLedger::Carried::From::BeforeEdits;
-        };
-        std::vector<std::int32_t> unread = communication.OtherReadableValuesOfWrite(parameterId);
-        std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
-        // A reply leaves a pending edit as typed, and keeps what it told as the
-        // device's. A read that failed is the write's failure as the read decided it.
-        if (!unread.empty())
-            if (Failure read = communication.ReadValuesOfWrite(parameterId, unread);
-                read.cause != FailureCause::None)
-                return read;
-        // Every read went through, and yet a value is not known: the device's
-        // answer was not taken as what it holds.
-        if (std::ranges::any_of(unread, unknown))
-            return Failure{FailureCause::ValuesNotRead, GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
-        return {};
-    }
-    ZELMAR_CATCH_AND_STORE(L"CEditSessions::ReadValuesTheWriteCarries", failure)
-    GetLogger().Log(LogLevel::Error, m_core.Callback_GetLogContext(), failure.GetLocation(),
-                    failure.GetText(), failure.GetDetails());
-    // Which values to read could not be found out: none was read.
-    return NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure));
-}
-
 bool CEditSessions::BeginWrite(const CommandRequest& request) {
-    bool began = false;
     UpdateHeldValues(L"CEditSessions::BeginWrite", [&](COnlineValueLedger& ledger) {
-        began = ledger.WriteBegan(static_cast<std::int32_t>(UnsignedNumber(request.data)), request.typed);
+        m_write.reset();
+        if (std::optional<COnlineValueLedger::WriteInHand> write =
+                ledger.BeginWrite(static_cast<std::int32_t>(UnsignedNumber(request.data)), request.typed,
+                                  COnlineValueLedger::Before::Recorded))
+            m_write.emplace(std::move(*write));
     });
-    return began;
+    return m_write.has_value();
 }
 
 bool CEditSessions::ReadBack(std::int32_t parameterId) {
@@ -631,11 +600,11 @@ std::optional<COnlineValueLedger::TakenWrite> CEditSessions::KeepWhatTheDeviceHo
     std::optional<COnlineValueLedger::TakenWrite> taken;
     UpdateHeldValues(L"CEditSessions::KeepWhatTheDeviceHolds", [&](COnlineValueLedger& ledger) {
         // The value read back is what the device holds now.
-        if (readBack)
-            taken = ledger.ReadBack(parameterId);
-        else if (sent)
-            ledger.Failed(parameterId);
-        else
+        if (sent && m_write && readBack)
+            taken = m_write->ReadBack();
+        else if (sent && m_write)
+            m_write->Failed();
+        else if (!sent)
             ledger.NotSent(parameterId, typed);
     });
     return taken;
@@ -671,15 +640,6 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
     const bool readBack = !lost && sent && ReadBack(parameterId);
-    // Whether the device took what the write carried is unknown: each value is read before it is sent again.
-    if (sent && traits.outcomeUnknown && !readBack)
-        UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](COnlineValueLedger& ledger) {
-            std::vector<std::int32_t> carried =
-                Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service")
-                    .OtherReadableValuesOfWrite(parameterId);
-            carried.push_back(parameterId);
-            ledger.Forget(carried);
-        });
     if (traits.outcomeUnknown) {
         // The reply came without the value the device set: as unknown as after a lost answer.
         const wchar_t* incomplete =
@@ -710,9 +670,10 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
 // nobody asked to write.
 void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId,
                                        const Failure& why, bool sent, const TypedEdit& typed) {
-    if (IsOnlineParameterSet(parameterSet) && why.cause == FailureCause::ValuesNotRead)
-        UpdateHeldValues(L"CEditSessions::NotifyWriteNotSent",
-                         [&](COnlineValueLedger& ledger) { ledger.KeptUnsent(parameterId, typed); });
+    if (IsOnlineParameterSet(parameterSet) && sent && m_write)
+        m_write->NotSent(why.cause == FailureCause::ValuesNotRead
+                             ? COnlineValueLedger::WriteInHand::ItsEdit::StaysUnwritten
+                             : COnlineValueLedger::WriteInHand::ItsEdit::Ends);
     else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
     const FailureCauseTraits& traits = TraitsOf(why.cause);
@@ -737,8 +698,10 @@ void CEditSessions::FailQueuedWrites() {
 
 void CEditSessions::NotifyWriteDone(std::int32_t parameterId) {
     std::optional<COnlineValueLedger::TakenWrite> taken;
-    UpdateHeldValues(L"CEditSessions::NotifyWriteDone",
-                     [&](COnlineValueLedger& ledger) { taken = ledger.Took(parameterId); });
+    UpdateHeldValues(L"CEditSessions::NotifyWriteDone", [&](COnlineValueLedger&) {
+        if (m_write)
+            taken = m_write->Took();
+    });
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteDone),
                                     L"<WriteDone parameterId=\"" + std::to_wstring(parameterId) + L"\"/>");
     if (taken)

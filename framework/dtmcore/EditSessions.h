@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,6 @@ public:
     // accepted: the apply or discard of its edits, a user document, an audit
     // event. None of it needs the device.
     static bool MustFinishBeforeRelease(const CommandRequest& request);
-    // Device work whose changes no reply tells: a method, a download, a raw
-    // command, a pre- or post-edit action.
-    static bool MayChangeDeviceValues(const CommandRequest& request);
     // The stored data set's edits that no apply took, as a transfer asked
     // for now meets them: the values an apply still waits to store stay for
     // it, which the worker runs before that transfer.
@@ -157,14 +155,11 @@ private:
     // `sent`: whether the write left the queue; `typed`: the edit it was queued with.
     void EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId, const Failure& failure,
                         bool sent, const TypedEdit& typed);
-    // Reads, before a write, each other value its command carries that is
-    // neither a pending edit nor known on this connection; the write's
-    // failure, which then is not sent, as the read decided it (told to the
-    // frame by the read), else none.
-    Failure ReadValuesTheWriteCarries(std::int32_t parameterId);
-    // The write leaves the queue and is in hand: its command carries what its
-    // edit typed, as its pre-write actions leave it, and for each other value
-    // what the device holds (COnlineValueLedger::Carries). False when it has
+    // The write leaves the queue and is in hand (m_write): its command carries
+    // what its edit typed, as its pre-write actions leave it, and for each
+    // other value what the device holds (COnlineValueLedger::Carries), read
+    // first where the device is not known to hold it, as is its own value,
+    // whose value before it the audit trail records. False when it has
     // nothing to send.
     bool BeginWrite(const CommandRequest& request);
     // Tells the user interfaces that a write of the online set failed (552);
@@ -222,6 +217,9 @@ private:
     void LogAuditEvent(const std::wstring& data);
 
     CDTMCoreImpl& m_core;
+    // The online write in hand, from BeginWrite until its outcome is told;
+    // the worker's only.
+    std::optional<COnlineValueLedger::WriteInHand> m_write;
     COfflineEditCopy m_offlineEdits;
     UnappliedOffline m_unapplied{*this};
 };

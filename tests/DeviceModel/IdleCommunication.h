@@ -17,9 +17,7 @@ public:
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces*) override {}
     void SetOperations(IOperations*) override {}
     bool ReadBack(std::int32_t) override { return false; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return {}; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
-    Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override { return {}; }
     void BeginWork(EditStamp) override {}
     void EndWork() override {}
 };

@@ -175,12 +175,16 @@ TEST_F(CommandAssemblerTest, ACarriedValueThatDoesNotFitItsFieldFailsTheRequest)
     Define({{kU8}, {kU16}});
     Set({{kU8, {5}}, {kU16, {0x34, 0x12}}});
     COnlineValueLedger& ledger = m_parameters.GetOnlineValueLedger();
-    ASSERT_TRUE(ledger.WriteBegan(kU16, TypedEdit{0, {1, 2, 3}}));
-    EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->AssembleRequest(1, 0); }).HasError());
-    ledger.Failed(kU16);
-    ASSERT_TRUE(ledger.WriteBegan(kU16, TypedEdit{0, {0x78, 0x56}}));
+    {
+        const auto write =
+            ledger.BeginWrite(kU16, TypedEdit{0, {1, 2, 3}}, COnlineValueLedger::Before::NotRecorded);
+        ASSERT_TRUE(write.has_value());
+        EXPECT_TRUE(test::CaughtFrom([&] { m_assembler->AssembleRequest(1, 0); }).HasError());
+    }
+    const auto write =
+        ledger.BeginWrite(kU16, TypedEdit{0, {0x78, 0x56}}, COnlineValueLedger::Before::NotRecorded);
+    ASSERT_TRUE(write.has_value());
     EXPECT_EQ(m_assembler->AssembleRequest(1, 0), L"055678");
-    ledger.Failed(kU16);
 }
 
 TEST_F(CommandAssemblerTest, AReplyConstantKeepsTheByteReceivedAndExtraBytesAreIgnored) {

@@ -17,6 +17,10 @@ namespace {
 
 using Bytes = COnlineValueLedger::Bytes;
 using From = COnlineValueLedger::Carried::From;
+using Reach = COnlineValueLedger::Changes::Reach;
+using WriteInHand = COnlineValueLedger::WriteInHand;
+using ItsEdit = WriteInHand::ItsEdit;
+using Before = COnlineValueLedger::Before;
 
 constexpr std::int32_t kA = 1;
 constexpr std::int32_t kB = 2;
@@ -52,6 +56,8 @@ protected:
         for (const std::int32_t id : {kA, kB, kC})
             test::AddPlain<CUInt8ValueWrapper>(m_set, id, EUInt8);
         Ledger().SetConfirmedConnection([this] { return m_connection; });
+        m_set.SetUIManager(&m_ui);
+        m_set.RegisterControl(L"window");
     }
 
     COnlineValueLedger& Ledger() { return m_parameters.GetOnlineValueLedger(); }
@@ -85,18 +91,29 @@ protected:
     void Store(std::int32_t id, std::uint8_t value) {
         m_set.GetPrimitiveParameter(id)->GetValueWrapper()->SetUInt8(value);
     }
+    // The write of `typed` leaves the queue and is in hand.
+    WriteInHand Begin(std::int32_t id, const TypedEdit& typed, Before before = Before::Recorded) {
+        std::optional<WriteInHand> write = Ledger().BeginWrite(id, typed, before);
+        if (!write)
+            throw std::logic_error("no write began");
+        return std::move(*write);
+    }
+    // The command that carries the value alone, and writes it, is sent.
+    void Send(std::int32_t id) { Ledger().Sent({id}, {Reach::These, {id}}); }
     // The write of `typed` runs, is carried by its command, and ends.
     enum class Ending { Took, Failed, ReadBack };
     void Write(std::int32_t id, const TypedEdit& typed, Ending ending) {
-        ASSERT_TRUE(Ledger().WriteBegan(id, typed));
+        WriteInHand write = Begin(id, typed);
         EXPECT_EQ(Ledger().Carries(id).from, From::Write);
+        Send(id);
         if (ending == Ending::Took)
-            Ledger().Took(id);
+            write.Took();
         else if (ending == Ending::Failed)
-            Ledger().Failed(id);
+            write.Failed();
         else
-            Ledger().ReadBack(id);
+            write.ReadBack();
     }
+    bool Available(std::int32_t id) { return m_set.GetPrimitiveParameter(id)->IsAvailable(); }
     COnlineValueLedger::Carried Carries(std::int32_t id) { return Ledger().Carries(id); }
     static COnlineValueLedger::Carried Carried(From from, std::uint8_t value) { return {from, {value}}; }
     bool IsAnswer(std::int32_t id) { return Ledger().IsDevicesAnswer(id, kConnection); }
@@ -114,6 +131,7 @@ protected:
     }
 
     test::TestCommonServices m_services;
+    test::RecordingUIManager m_ui;
     CVirtualMemory m_set{nullptr, &m_services, L"OnlineParameters", true};
     OnlineSetOnly m_parameters{m_set};
     std::uint32_t m_connection = kConnection;
@@ -143,10 +161,12 @@ TEST_F(OnlineValueLedgerTest, AnEditWhoseWriteIsQueuedKeepsEveryReplyOutWhichTel
     EXPECT_FALSE(Reply(kA, 6));
     EXPECT_EQ(InSet(kA), 9);
     EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
-    // The write fails: the set gets back what the device told last.
+    // The write fails once sent: the set gets back what the device told last,
+    // no longer known as what it holds, for the write may have reached it.
     Write(kA, typed, Ending::Failed);
     EXPECT_EQ(InSet(kA), 6);
-    EXPECT_TRUE(IsAnswer(kA));
+    EXPECT_FALSE(IsAnswer(kA));
+    EXPECT_EQ(Carries(kA), Carried(From::BeforeEdits, 6));
 }
 
 TEST_F(OnlineValueLedgerTest, AnEditAcceptedAfterTheWorkWasAskedForKeepsItsRepliesOut) {
@@ -221,11 +241,11 @@ TEST_F(OnlineValueLedgerTest, ACommandCarriesItsOwnWorksValuesElseTheDevicesNeve
     Type(kB, 8);         // another window's edit, no write asked
     TypeAndQueue(kC, 4); // another window's edit, its write queued; C never read
     const TypedEdit typed = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    WriteInHand write = Begin(kA, typed);
     EXPECT_EQ(Carries(kA), Carried(From::Write, 9));
     EXPECT_EQ(Carries(kB), Carried(From::Device, 3));
     EXPECT_EQ(Carries(kC), Carried(From::BeforeEdits, 0)) << "what the set held before the edit";
-    Ledger().Took(kA);
+    write.Took();
     // A method's own store goes as stored.
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kC, 12);
@@ -236,16 +256,17 @@ TEST_F(OnlineValueLedgerTest, ACommandCarriesItsOwnWorksValuesElseTheDevicesNeve
 TEST_F(OnlineValueLedgerTest, AWriteSendsItsEditAsItsPreWriteActionLeftItOnEveryTry) {
     const TypedEdit typed = TypeAndQueue(kA, 9);
     Type(kA, 2); // a newer edit, shown meanwhile
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    WriteInHand write = Begin(kA, typed);
     Ledger().ShowWriteInHand();
     EXPECT_EQ(InSet(kA), 9) << "the action works on the write's bytes";
     Store(kA, 10); // the pre-write action
     Ledger().TakeWriteInHand();
     EXPECT_EQ(InSet(kA), 2) << "the newer edit shows again";
     EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    Send(kA);
     Type(kA, 3);
     EXPECT_EQ(Carries(kA), Carried(From::Write, 10)) << "the retry";
-    Ledger().Took(kA);
+    write.Took();
     EXPECT_EQ(InSet(kA), 3);
     EXPECT_EQ(Carries(kA), Carried(From::Device, 10));
 }
@@ -259,11 +280,11 @@ TEST_F(OnlineValueLedgerTest, ATakenWriteIsWhatTheDeviceHoldsUnderANewerEditUnle
     EXPECT_TRUE(IsAnswer(kA));
     // The device sets the nearest value it can, which its reply tells.
     const TypedEdit second = TypeAndQueue(kA, 200);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, second));
-    EXPECT_EQ(Carries(kA).from, From::Write);
+    WriteInHand write = Begin(kA, second);
+    Send(kA);
     const TypedEdit newer = TypeAndQueue(kA, 7);
     EXPECT_FALSE(Reply(kA, 100)) << "the newer edit waits for its write";
-    Ledger().Took(kA);
+    write.Took();
     EXPECT_EQ(InSet(kA), 7);
     EXPECT_EQ(Carries(kA), Carried(From::Device, 100));
     Write(kA, newer, Ending::Took);
@@ -273,8 +294,7 @@ TEST_F(OnlineValueLedgerTest, ATakenWriteIsWhatTheDeviceHoldsUnderANewerEditUnle
 TEST_F(OnlineValueLedgerTest, AWriteNoCommandCarriedTeachesNothing) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit typed = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
-    Ledger().Took(kA);
+    EXPECT_FALSE(Begin(kA, typed).Took().has_value());
     EXPECT_EQ(Carries(kA), Carried(From::Device, 5));
     EXPECT_EQ(InSet(kA), 5);
 }
@@ -282,10 +302,10 @@ TEST_F(OnlineValueLedgerTest, AWriteNoCommandCarriedTeachesNothing) {
 TEST_F(OnlineValueLedgerTest, AReadBackThatToldNothingLeavesTheValueUnknown) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit told = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, told));
-    EXPECT_EQ(Carries(kA).from, From::Write);
+    WriteInHand write = Begin(kA, told);
+    Send(kA);
     EXPECT_TRUE(Reply(kA, 8)); // the read-back
-    Ledger().ReadBack(kA);
+    write.ReadBack();
     EXPECT_EQ(Carries(kA), Carried(From::Device, 8));
     const TypedEdit untold = TypeAndQueue(kA, 4);
     Write(kA, untold, Ending::ReadBack);
@@ -310,14 +330,14 @@ TEST_F(OnlineValueLedgerTest, AWriteIsTakenWhenItsReplyOrTheValueReadBackSinceIs
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(Reply(kA, 5));
         const TypedEdit typed = TypeAndQueue(kA, 9);
-        ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
-        EXPECT_EQ(Carries(kA).from, From::Write);
+        WriteInHand write = Begin(kA, typed);
+        Send(kA);
         Taken taken;
         if (c.readBack) {
             EXPECT_TRUE(Reply(kA, *c.readBack));
-            taken = Ledger().ReadBack(kA);
+            taken = write.ReadBack();
         } else {
-            taken = Ledger().Took(kA);
+            taken = write.Took();
         }
         EXPECT_EQ(taken.has_value(), c.taken);
         if (taken && c.taken) {
@@ -327,9 +347,9 @@ TEST_F(OnlineValueLedgerTest, AWriteIsTakenWhenItsReplyOrTheValueReadBackSinceIs
     }
     // A read-back that told nothing of the value took nothing.
     const TypedEdit untold = TypeAndQueue(kA, 4);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, untold));
-    EXPECT_EQ(Carries(kA).from, From::Write);
-    EXPECT_FALSE(Ledger().ReadBack(kA).has_value());
+    WriteInHand write = Begin(kA, untold);
+    Send(kA);
+    EXPECT_FALSE(write.ReadBack().has_value());
 }
 
 TEST_F(OnlineValueLedgerTest, AnUnsentWriteEndsItsEditAndTheSetShowsTheEditStillWaitingElseTheDevices) {
@@ -355,8 +375,10 @@ TEST_F(OnlineValueLedgerTest, AnUnsentWriteEndsItsEditAndTheSetShowsTheEditStill
     EXPECT_EQ(Carries(kA), Carried(From::Device, 4));
     // A write in hand that will not go out after all ends too.
     const TypedEdit inHand = TypeAndQueue(kA, 6);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, inHand));
+    WriteInHand write = Begin(kA, inHand);
     Ledger().NotSent(kA, inHand);
+    EXPECT_TRUE(Ledger().HasWriteInHand()) << "the write in hand ends through its handle";
+    write.NotSent(ItsEdit::Ends);
     EXPECT_FALSE(Ledger().HasWriteInHand());
     EXPECT_EQ(InSet(kA), 4);
 }
@@ -364,15 +386,12 @@ TEST_F(OnlineValueLedgerTest, AnUnsentWriteEndsItsEditAndTheSetShowsTheEditStill
 TEST_F(OnlineValueLedgerTest, AWriteNotSentForWantOfValuesLeavesItsEditAsNobodysUntilLaterWork) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit queued = TypeAndQueue(kA, 9);
-    Ledger().KeptUnsent(kA, queued);
+    Begin(kA, queued).NotSent(ItsEdit::StaysUnwritten);
     EXPECT_EQ(InSet(kA), 9);
-    // Also a write in hand.
-    const TypedEdit inHand = Ledger().WriteQueued(kA);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, inHand));
-    Ledger().KeptUnsent(kA, inHand);
-    EXPECT_EQ(InSet(kA), 9);
-    EXPECT_EQ(Ledger().WriteQueued(kA).stamp, queued.stamp) << "the edit is still there to write";
-    Ledger().NotSent(kA, queued);
+    const TypedEdit again = Ledger().WriteQueued(kA);
+    EXPECT_EQ(again.stamp, queued.stamp) << "the edit is still there to write";
+    Ledger().NotSent(kA, again);
+    EXPECT_EQ(InSet(kA), 5);
     Type(kA, 9);
     EXPECT_TRUE(Reply(kA, 6));
     EXPECT_EQ(InSet(kA), 6);
@@ -380,13 +399,12 @@ TEST_F(OnlineValueLedgerTest, AWriteNotSentForWantOfValuesLeavesItsEditAsNobodys
 
 TEST_F(OnlineValueLedgerTest, AnEndedEditBlocksNoReadBack) {
     const TypedEdit sent = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, sent));
-    EXPECT_EQ(Carries(kA).from, From::Write);
+    WriteInHand write = Begin(kA, sent);
+    Send(kA);
     const TypedEdit cancelled = TypeAndQueue(kA, 7);
     EXPECT_FALSE(Ledger().MayReadBack(kA)) << "a newer edit waits for its write";
     Ledger().NotSent(kA, cancelled);
     EXPECT_TRUE(Ledger().MayReadBack(kA));
-    Ledger().Failed(kA);
 }
 
 // --- The work in hand
@@ -449,8 +467,8 @@ TEST_F(OnlineValueLedgerTest,
     EXPECT_FALSE(IsAnswer(kA)) << "an edit";
     Ledger().NotSent(kA, typed);
     EXPECT_TRUE(IsAnswer(kA)) << "the edit ended";
-    Ledger().Forget({kA});
-    EXPECT_FALSE(IsAnswer(kA)) << "work that may have changed it unheard";
+    Ledger().Sent({}, {Reach::These, {kA}});
+    EXPECT_FALSE(IsAnswer(kA)) << "a command that may have changed it unheard";
     EXPECT_TRUE(Reply(kA, 5));
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kA, 4);
@@ -460,7 +478,7 @@ TEST_F(OnlineValueLedgerTest,
     EXPECT_TRUE(IsAnswer(kA));
     Ledger().EndWork();
     EXPECT_TRUE(IsAnswer(kA));
-    Ledger().ForgetAll();
+    Ledger().Sent({}, {Reach::Everything, {}});
     EXPECT_FALSE(IsAnswer(kA));
 }
 
@@ -483,12 +501,12 @@ TEST_F(OnlineValueLedgerTest, AWorksStoreOverAWindowsEditShowsUntilTheWorkEndsTh
 TEST_F(OnlineValueLedgerTest, AReplyToTheWriteInHandIsTheDevicesAnswerBeforeTheWriteEnds) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit typed = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
-    EXPECT_EQ(Carries(kA).from, From::Write);
+    WriteInHand write = Begin(kA, typed);
+    Send(kA);
     EXPECT_TRUE(Reply(kA, 8)); // the nearest value the device could set
     EXPECT_EQ(InSet(kA), 8);
     EXPECT_TRUE(IsAnswer(kA));
-    Ledger().Took(kA);
+    write.Took();
 }
 
 TEST_F(OnlineValueLedgerTest, AnUnsentWriteLeavesOnlyItsOwnEditAndOnlyALastOneAsNobodys) {
@@ -496,68 +514,97 @@ TEST_F(OnlineValueLedgerTest, AnUnsentWriteLeavesOnlyItsOwnEditAndOnlyALastOneAs
     const EditStamp unqueued = Type(kA, 9);
     Ledger().NotSent(kA, TypedEdit{unqueued, {9}});
     EXPECT_TRUE(Reply(kA, 6));
-    // Kept with a later edit queued over it: superseded, it ends.
-    const TypedEdit earlier = TypeAndQueue(kA, 9);
-    const TypedEdit later = TypeAndQueue(kA, 7);
-    Ledger().KeptUnsent(kA, earlier);
-    Write(kA, later, Ending::Took);
-    EXPECT_EQ(InSet(kA), 7);
-    EXPECT_TRUE(IsAnswer(kA));
-    // Kept in hand under a newer edit: the newer one shows.
+    // Kept in hand under a newer edit: the newer one shows, and it alone stays.
     const TypedEdit inHand = TypeAndQueue(kA, 9);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, inHand));
+    WriteInHand write = Begin(kA, inHand);
     Type(kA, 3);
-    Ledger().KeptUnsent(kA, inHand);
+    write.NotSent(ItsEdit::StaysUnwritten);
     EXPECT_EQ(InSet(kA), 3);
     EXPECT_TRUE(Reply(kA, 7));
+    EXPECT_EQ(InSet(kA), 7) << "no edit of the write came back under the newer one";
     // Kept when it wrote no edit: no edit is left behind.
     const TypedEdit none = Ledger().WriteQueued(kA);
     ASSERT_EQ(none.stamp, 0u);
-    ASSERT_TRUE(Ledger().WriteBegan(kA, none));
-    Ledger().KeptUnsent(kA, none);
+    Begin(kA, none).NotSent(ItsEdit::StaysUnwritten);
     EXPECT_TRUE(IsAnswer(kA));
 }
 
 TEST_F(OnlineValueLedgerTest, OneWriteIsInHandAtATimeAndOnlyWithSomethingToSend) {
-    EXPECT_FALSE(Ledger().WriteBegan(kA, TypedEdit{}));
+    EXPECT_FALSE(Ledger().BeginWrite(kA, TypedEdit{}, Before::Recorded).has_value());
     EXPECT_FALSE(Ledger().HasWriteInHand());
-    // A second write ends the first, which went nowhere known.
     EXPECT_TRUE(Reply(kA, 5));
-    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
-    ASSERT_TRUE(Ledger().WriteBegan(kB, TypeAndQueue(kB, 4)));
+    {
+        // A second write waits until the first one ended.
+        WriteInHand first = Begin(kA, TypeAndQueue(kA, 9));
+        EXPECT_FALSE(Ledger().BeginWrite(kB, TypeAndQueue(kB, 4), Before::Recorded).has_value());
+        EXPECT_TRUE(Ledger().HasWriteInHand());
+        EXPECT_EQ(InSet(kA), 9);
+    }
+    // A handle let go ends its write as failed: never sent, the device's value stays known.
+    EXPECT_FALSE(Ledger().HasWriteInHand());
     EXPECT_EQ(InSet(kA), 5);
     EXPECT_TRUE(IsAnswer(kA));
-    Ledger().Failed(kB);
+    // A handle ends its write once; the next write is another's.
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 7));
+    Send(kA);
+    EXPECT_TRUE(write.Took().has_value());
+    WriteInHand next = Begin(kA, TypeAndQueue(kA, 6));
+    EXPECT_FALSE(write.Took().has_value());
+    EXPECT_FALSE(write.ReadBack().has_value());
+    write.Failed();
+    EXPECT_TRUE(Ledger().HasWriteInHand()) << "the next write is still in hand";
+    next.Failed();
+    EXPECT_EQ(InSet(kA), 7);
+    // A write queued twice, one of them in hand: the other one's cancel
+    // leaves the edit to the write in hand, and its end to its handle.
+    const TypedEdit twice = TypeAndQueue(kA, 8);
+    ASSERT_EQ(Ledger().WriteQueued(kA).stamp, twice.stamp);
+    WriteInHand first = Begin(kA, twice);
+    Ledger().NotSent(kA, twice);
+    EXPECT_TRUE(Ledger().HasWriteInHand());
+    EXPECT_EQ(InSet(kA), 8);
+    Send(kA);
+    EXPECT_EQ(first.Took()->after, Bytes{8});
 }
 
 TEST_F(OnlineValueLedgerTest, AWriteIsTakenOnlyWhenCarriedAndAsItsFirstPreWriteActionsLeftIt) {
-    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
-    EXPECT_FALSE(Ledger().Took(kA).has_value()) << "no command carried it";
+    EXPECT_FALSE(Begin(kA, TypeAndQueue(kA, 9)).Took().has_value()) << "no command carried it";
     const TypedEdit typed = TypeAndQueue(kA, 9);
     Type(kA, 2); // a newer edit, shown meanwhile
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
+    WriteInHand write = Begin(kA, typed);
     Ledger().ShowWriteInHand();
     Store(kA, 10); // the pre-write action
     Ledger().TakeWriteInHand();
     EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    EXPECT_FALSE(write.WasCarried());
     // A retry's actions run on the carried bytes, not on what the set shows.
     Ledger().ShowWriteInHand();
     Ledger().TakeWriteInHand();
     EXPECT_EQ(InSet(kA), 2);
-    const std::optional<COnlineValueLedger::TakenWrite> taken = Ledger().Took(kA);
+    Send(kA);
+    EXPECT_TRUE(write.WasCarried());
+    // Actions around another command: the write carried stays carried.
+    Ledger().ShowWriteInHand();
+    Ledger().TakeWriteInHand();
+    EXPECT_TRUE(write.WasCarried());
+    const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->after, Bytes{10});
 }
 
-TEST_F(OnlineValueLedgerTest, APreWriteActionsStoreIsTheWritesAndTheWorkEndsTheWriteItLeftInHand) {
+TEST_F(OnlineValueLedgerTest, APreWriteActionsStoreIsTheWritesAndAWriteOutlivesTheWorkUntilItsHandleEnds) {
     EXPECT_TRUE(Reply(kA, 5));
     const TypedEdit typed = TypeAndQueue(kA, 9);
-    Ledger().BeginWork(COnlineValueLedger::Now());
-    ASSERT_TRUE(Ledger().WriteBegan(kA, typed));
-    Ledger().ShowWriteInHand();
-    Store(kA, 10); // the pre-write action, on the work's thread
-    Ledger().TakeWriteInHand();
-    Ledger().EndWork(); // no command carried the write
+    {
+        Ledger().BeginWork(COnlineValueLedger::Now());
+        WriteInHand write = Begin(kA, typed);
+        Ledger().ShowWriteInHand();
+        Store(kA, 10); // the pre-write action, on the work's thread
+        Ledger().TakeWriteInHand();
+        Ledger().EndWork();
+        EXPECT_TRUE(Ledger().HasWriteInHand());
+        EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    } // no command carried the write
     EXPECT_FALSE(Ledger().HasWriteInHand());
     EXPECT_EQ(InSet(kA), 5);
     EXPECT_TRUE(IsAnswer(kA));
@@ -573,21 +620,6 @@ TEST_F(OnlineValueLedgerTest, AMethodsEntryCountsOnlyInItsWorkAndADecodedAnswerI
     Ledger().EndWork();
     EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
     EXPECT_TRUE(IsAnswer(kA));
-}
-
-TEST_F(OnlineValueLedgerTest, AnUploadKeepsTheSetsBytesUnderAWriteInHandOrAWorksStore) {
-    EXPECT_TRUE(Reply(kA, 5));
-    ASSERT_TRUE(Ledger().WriteBegan(kA, TypeAndQueue(kA, 9)));
-    CBinaryBuffer read = UploadReading(kA, 6);
-    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
-    EXPECT_EQ(At(read, kA), 9);
-    Ledger().Failed(kA);
-    Ledger().BeginWork(COnlineValueLedger::Now());
-    Store(kA, 12);
-    read = UploadReading(kA, 6);
-    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
-    EXPECT_EQ(At(read, kA), 12);
-    Ledger().EndWork();
 }
 
 TEST_F(OnlineValueLedgerTest, AnEditOverAValueChangedUnheardLiesOverWhatTheSetHeld) {
@@ -613,6 +645,283 @@ TEST_F(OnlineValueLedgerTest, OnlyAValueWithBytesInAnOnlineSetHasARecord) {
     offline.SetOwner(&parameters);
     test::AddPlain<CUInt8ValueWrapper>(offline, kA, EUInt8);
     EXPECT_TRUE(parameters.GetOnlineValueLedger().BytesInSet(kA).empty());
+}
+
+// --- A command on its way
+
+// One rule, where a command is sent: what it may change is unknown from then
+// on, marked not available in the set, until a reply tells it again. A
+// command that only reads changes nothing; one no table describes, every
+// value.
+TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvailableUntilAReplyTellsIt) {
+    const struct {
+        const char* name;
+        COnlineValueLedger::Changes changes;
+        std::vector<std::int32_t> unknown;
+    } cases[] = {
+        {"a read", {Reach::Nothing, {}}, {}},
+        {"a write of A with B related", {Reach::These, {kA, kB}}, {kA, kB}},
+        {"a command no table describes", {Reach::Everything, {}}, {kA, kB, kC}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::int32_t id : {kA, kB, kC})
+            EXPECT_TRUE(Reply(id, 5));
+        const std::size_t heard = m_ui.Snapshot().size();
+        const std::size_t before100 = m_ui.Texts(100).size();
+        Ledger().Sent({kA}, c.changes);
+        for (const std::int32_t id : {kA, kB, kC}) {
+            const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
+            EXPECT_EQ(Carries(id).from, unknown ? From::BeforeEdits : From::Device) << id;
+            EXPECT_EQ(Ledger().MustReadFirst(id), unknown) << id;
+            EXPECT_EQ(IsAnswer(id), !unknown) << id;
+            EXPECT_EQ(Available(id), !unknown) << id;
+            EXPECT_EQ(InSet(id), 5) << "the set keeps what it showed";
+        }
+        EXPECT_EQ(m_ui.Texts(100).size() - before100, c.unknown.size()) << "each window hears once";
+        // Sent again: nothing more to mark.
+        Ledger().Sent({kA}, c.changes);
+        EXPECT_EQ(m_ui.Snapshot().size() - heard, c.unknown.size());
+        for (const std::int32_t id : c.unknown) {
+            EXPECT_TRUE(Reply(id, 6));
+            EXPECT_TRUE(Available(id));
+            EXPECT_EQ(Carries(id), Carried(From::Device, 6));
+        }
+    }
+    // A reply of a value shown available tells the windows once (its store), no more.
+    const std::size_t told = m_ui.Texts(100).size();
+    EXPECT_TRUE(Reply(kA, 9));
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 1u);
+    // A reply while no device is confirmed tells nothing, and marks nothing available.
+    Ledger().Sent({}, {Reach::These, {kA}});
+    m_connection = 0;
+    EXPECT_TRUE(Reply(kA, 7));
+    EXPECT_FALSE(Available(kA));
+}
+
+// What a command reads before it is sent: a value it carries whose device
+// value is unknown, unless it carries its own work's store; and the write in
+// hand's own value while unknown, when the audit trail records what the
+// device held before it. A question: asking changes nothing.
+TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWritesOwnValueForTheAuditTrail) {
+    EXPECT_TRUE(Reply(kA, 5));
+    EXPECT_FALSE(Ledger().MustReadFirst(kA)) << "known";
+    EXPECT_TRUE(Ledger().MustReadFirst(kB)) << "never told";
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Store(kB, 4);
+    EXPECT_FALSE(Ledger().MustReadFirst(kB)) << "the work's own store goes";
+    Ledger().EndWork();
+    const struct {
+        const char* name;
+        Before before;
+        bool known;
+        bool readsFirst;
+    } cases[] = {
+        {"recorded, unknown", Before::Recorded, false, true},
+        {"recorded, known", Before::Recorded, true, false},
+        {"not recorded, unknown", Before::NotRecorded, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.known) {
+            EXPECT_TRUE(Reply(kC, 5));
+        } else {
+            Ledger().Sent({}, {Reach::These, {kC}});
+        }
+        WriteInHand write = Begin(kC, TypeAndQueue(kC, 9), c.before);
+        EXPECT_EQ(Ledger().MustReadFirst(kC), c.readsFirst);
+        EXPECT_EQ(Ledger().MustReadFirst(kC), c.readsFirst) << "asked twice";
+        EXPECT_EQ(Carries(kC), Carried(From::Write, 9));
+        EXPECT_FALSE(write.WasCarried()) << "asking carries nothing";
+    }
+}
+
+// The write in hand is carried by the command that carries its value, and
+// only by it; what the device held before it is what was known when it was
+// carried (read first where it was not), else the value beneath its edit.
+TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTheDeviceHeldThen) {
+    EXPECT_TRUE(Reply(kA, 5));
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+    Ledger().Sent({kB}, {Reach::These, {kB}});
+    EXPECT_FALSE(write.WasCarried()) << "another command";
+    EXPECT_FALSE(Reply(kA, 6)); // its read first tells what the device holds now
+    EXPECT_EQ(InSet(kA), 9) << "the write shows its own bytes";
+    Send(kA);
+    EXPECT_TRUE(write.WasCarried());
+    EXPECT_EQ(Ledger().MustReadFirst(kA), true) << "carried: unknown until a reply tells it";
+    const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->before, Bytes{6});
+    EXPECT_EQ(taken->after, Bytes{9});
+    // Unknown when carried: the value beneath its edit.
+    Ledger().Sent({}, {Reach::These, {kA}});
+    WriteInHand unknown = Begin(kA, TypeAndQueue(kA, 3), Before::NotRecorded);
+    Send(kA);
+    EXPECT_EQ(unknown.Took()->before, Bytes{9});
+    // Answered, then carried again (a retry's other command): it stays answered.
+    WriteInHand answered = Begin(kA, TypeAndQueue(kA, 4));
+    Send(kA);
+    EXPECT_TRUE(Reply(kA, 2)); // the nearest value the device could set
+    Send(kA);
+    EXPECT_EQ(answered.Took()->after, Bytes{2});
+}
+
+// A reply and an upload follow one rule over the write in hand: before a
+// command carried it, what they tell is known but the set shows the write's
+// bytes; once carried, the set shows what they told (the device's answer
+// to it, or later).
+TEST_F(OnlineValueLedgerTest, AReplyAndAnUploadShowOverTheWriteInHandOnlyOnceACommandCarriedIt) {
+    enum class Road { Reply, Upload };
+    const struct {
+        const char* name;
+        Road road;
+        bool carried;
+        std::uint8_t shown;
+    } cases[] = {
+        {"a reply before the carry", Road::Reply, false, 9},
+        {"an upload before the carry", Road::Upload, false, 9},
+        {"a reply after the carry", Road::Reply, true, 6},
+        {"an upload after the carry", Road::Upload, true, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Reply(kA, 5));
+        WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+        if (c.carried)
+            Send(kA);
+        if (c.road == Road::Reply) {
+            Reply(kA, 6);
+        } else {
+            CBinaryBuffer read = UploadReading(kA, 6);
+            Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
+            m_set.GetBufferAdministration()->CopyFrom(read);
+        }
+        EXPECT_EQ(InSet(kA), c.shown);
+        EXPECT_EQ(IsAnswer(kA), c.carried);
+        write.Failed();
+        EXPECT_EQ(InSet(kA), 6);
+        EXPECT_EQ(Carries(kA), Carried(From::Device, 6));
+    }
+}
+
+// The ends of a write, by how it ended and how far it went: what is known of
+// the device afterwards, and what the audit trail records.
+TEST_F(OnlineValueLedgerTest, AWritesEndDecidesWhatIsKnownAndWhatTheAuditTrailRecordsByOneTable) {
+    enum class End { Took, ReadBack, Failed };
+    enum class Stage { Begun, Carried, Answered };
+    const struct {
+        End end;
+        Stage stage;
+        std::optional<std::uint8_t> known; // what the device is known to hold afterwards
+        std::optional<std::uint8_t> after; // what the audit trail records it took
+    } cases[] = {
+        {End::Took, Stage::Begun, 5, std::nullopt},
+        {End::Took, Stage::Carried, 9, 9},
+        {End::Took, Stage::Answered, 8, 8},
+        {End::ReadBack, Stage::Begun, 5, std::nullopt},
+        {End::ReadBack, Stage::Carried, std::nullopt, std::nullopt},
+        {End::ReadBack, Stage::Answered, 8, std::nullopt},
+        {End::Failed, Stage::Begun, 5, std::nullopt},
+        {End::Failed, Stage::Carried, std::nullopt, std::nullopt},
+        {End::Failed, Stage::Answered, 8, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.end) << "/" << int(c.stage));
+        EXPECT_TRUE(Reply(kA, 5));
+        WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+        if (c.stage != Stage::Begun)
+            Send(kA);
+        if (c.stage == Stage::Answered) {
+            EXPECT_TRUE(Reply(kA, 8));
+        }
+        std::optional<COnlineValueLedger::TakenWrite> taken;
+        if (c.end == End::Took)
+            taken = write.Took();
+        else if (c.end == End::ReadBack)
+            taken = write.ReadBack();
+        else
+            write.Failed();
+        if (c.known) {
+            EXPECT_EQ(Carries(kA), Carried(From::Device, *c.known));
+        } else {
+            EXPECT_EQ(Carries(kA).from, From::BeforeEdits);
+        }
+        EXPECT_EQ(Available(kA), c.known.has_value());
+        ASSERT_EQ(taken.has_value(), c.after.has_value());
+        if (taken) {
+            EXPECT_EQ(taken->before, Bytes{5});
+            EXPECT_EQ(taken->after, Bytes{*c.after});
+        }
+    }
+    // Read back as carried after a lost answer: taken.
+    EXPECT_TRUE(Reply(kA, 5));
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+    Send(kA);
+    EXPECT_TRUE(Reply(kA, 9));
+    EXPECT_EQ(write.ReadBack()->after, Bytes{9});
+}
+
+// While a pre-write action waits (for the user, for the device) it lets the
+// values' lock go: a window may type the value meanwhile. The action goes
+// on with what it left, and the write takes that; the window's entry shows
+// once the write has taken it, an edit nobody asked to write.
+TEST_F(OnlineValueLedgerTest, AnEditTypedWhileAPreWriteActionWaitsLeavesTheActionItsBytes) {
+    EXPECT_TRUE(Reply(kA, 5));
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+    const EditStamp askedAt = COnlineValueLedger::Now();
+    Ledger().BeginWork(askedAt);
+    Ledger().ShowWriteInHand();
+    EXPECT_EQ(InSet(kA), 9);
+    Store(kA, 10); // the action, before it waits
+    Type(kA, 3);   // the window, while it waits
+    EXPECT_EQ(InSet(kA), 10) << "the action goes on with what it left";
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10)) << "a command of the action carries it";
+    Ledger().NotSent(kA, TypedEdit{}); // any other road that shows the top
+    EXPECT_EQ(InSet(kA), 10);
+    Ledger().TakeWriteInHand();
+    Ledger().EndWork();
+    EXPECT_EQ(InSet(kA), 3);
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    Send(kA);
+    EXPECT_FALSE(Reply(kA, 10, askedAt)) << "the entry typed since the write was asked for stays";
+    EXPECT_EQ(write.Took()->after, Bytes{10});
+    EXPECT_EQ(InSet(kA), 3);
+}
+
+// --- Guards of the set's shown values
+
+// A window's edit typed between two stores of the running work lies under
+// the later store: the set shows the work's newest store when it shows its top.
+TEST_F(OnlineValueLedgerTest, AWindowsEditBetweenTwoStoresOfTheWorkLiesUnderTheLaterStore) {
+    EXPECT_TRUE(Reply(kA, 5));
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Store(kA, 4);
+    Type(kA, 9);
+    Store(kA, 12);
+    Ledger().NotSent(kA, TypedEdit{}); // a write of no edit: the set shows its top again
+    EXPECT_EQ(InSet(kA), 12);
+    Ledger().EndWork();
+    EXPECT_EQ(InSet(kA), 9) << "the window's edit after the work";
+}
+
+// What the set held, changed by no reply, is no answer of the device when an
+// edit or a method page's entry lies over it and then ends: the printout reads it again.
+TEST_F(OnlineValueLedgerTest, AValueChangedUnheardUnderAnEditOrAnEntryIsNoAnswerOnceItShowsAgain) {
+    EXPECT_TRUE(Reply(kA, 5));
+    m_set.WriteValue(kA, Bytes{6}); // a setter nobody told of
+    const TypedEdit typed = TypeAndQueue(kA, 9);
+    Ledger().NotSent(kA, typed);
+    EXPECT_EQ(InSet(kA), 6);
+    EXPECT_FALSE(IsAnswer(kA));
+
+    EXPECT_TRUE(Reply(kB, 5));
+    m_set.WriteValue(kB, Bytes{6});
+    Ledger().BeginWork(COnlineValueLedger::Now());
+    Store(kB, 7);
+    Ledger().EnteredInMethod(kB, {6});
+    Ledger().EndWork();
+    EXPECT_EQ(InSet(kB), 6) << "the entry gave way to what it hid";
+    EXPECT_FALSE(IsAnswer(kB));
 }
 
 } // namespace

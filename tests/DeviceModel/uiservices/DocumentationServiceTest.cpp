@@ -189,7 +189,7 @@ TEST_F(DocumentationServiceTest, AnOnlinePrintReadsOnlyWhatTheDeviceDidNotAnswer
     EXPECT_TRUE(StatusFlags(m_service.GetDocumentation(kOnlineFunction, true)).empty());
     EXPECT_TRUE(m_reads.reads.empty());
     // Not online, not communicating, or the offline interface: no reads.
-    m_sets.GetOnlineValueLedger().Forget({kPressure});
+    m_sets.GetOnlineValueLedger().Sent({}, {COnlineValueLedger::Changes::Reach::These, {kPressure}});
     m_service.GetDocumentation(kOnlineFunction, false);
     m_service.GetDocumentation(kOfflineFunction, true);
     m_communicating = false;

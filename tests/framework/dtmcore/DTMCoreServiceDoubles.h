@@ -157,26 +157,18 @@ public:
         RecordCall(*m_log, kTypes[request->type] + (request->type == CommunicationRequest::kCommand
                                                         ? request->commandText
                                                         : std::to_wstring(request->parameterId)));
+        // The read before the write met the gate: the write fails unsent for that reason.
+        if (request->type == CommunicationRequest::kWrite && m_readFailure.HasError())
+            throw m_readFailure;
     }
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
-    std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
-    Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override {
-        if (!m_readFailure.HasError())
-            return {};
-        return NotSentAfter(FailureCause::ValuesNotRead, FailureOf(m_readFailure));
-    }
-    // A write carries these values too, whose read fails so (none: it reads nothing). Set before the worker
-    // runs.
-    void CarryOtherValues(std::vector<std::int32_t> ids, CBaseException readFailure) {
-        m_otherValues = std::move(ids);
-        m_readFailure = std::move(readFailure);
-    }
+    // A write carries other values, whose read before it fails so. Set before the worker runs.
+    void FailReadsBeforeWrites(CBaseException readFailure) { m_readFailure = std::move(readFailure); }
 
 private:
     std::shared_ptr<CorePartsLog> m_log;
     TestOptimizer& m_optimizer;
-    std::vector<std::int32_t> m_otherValues;
     CBaseException m_readFailure;
 };
 

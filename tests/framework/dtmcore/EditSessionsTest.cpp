@@ -241,8 +241,8 @@ TEST_F(EditSessions, AWriteWhoseReadOfTheOtherValuesMeetsTheGateFailsAsNotSentFo
         SCOPED_TRACE(c.code);
         static_cast<test::TestDeviceModel&>(*m_core->GetDeviceModel())
             .Communication()
-            .CarryOtherValues({44}, CBaseException(L"gate", c.code, L""));
-        Run({0, 5, L"43", L"TRUE", L"back", {L"Identify"}, {}});
+            .FailReadsBeforeWrites(CBaseException(L"gate", c.code, L""));
+        Run({0, 5, L"43", L"TRUE", L"back", {L"Identify", L"Write 43"}, {}});
         EXPECT_TRUE(WaitForWriteNotSent(43, c.told));
     }
 }

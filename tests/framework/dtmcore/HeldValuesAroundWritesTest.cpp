@@ -870,7 +870,7 @@ TEST_F(HeldValuesAroundWrites, WritesRunInTheOrderTheyWereAskedForAndCarryNoOthe
     HoldWorker();
     std::size_t from = m_transmitter.ReceivedCommands().size();
     std::size_t before = OutcomesSoFar();
-    Edit(kUnit, L"7");
+    Edit(kUnit, L"8"); // millibar: the device's range 0 to 2000 then
     Edit(kUpperRange, L"150");
     EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
     EXPECT_EQ(Outcomes(before, 2), (Texts{L"553", L"553"}));
@@ -879,7 +879,7 @@ TEST_F(HeldValuesAroundWrites, WritesRunInTheOrderTheyWereAskedForAndCarryNoOthe
     std::erase_if(commands,
                   [](std::uint8_t command) { return command != kWriteUnit && command != kWriteRange; });
     EXPECT_EQ(commands, (std::vector<std::uint8_t>{kWriteUnit, kWriteRange}));
-    EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+    EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{8});
     EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 150.0f);
 
     // The lower range value, then the upper: the lower's write goes first,
@@ -1146,13 +1146,12 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAWritesAnswerIsLostBlocksNoRe
 // A raw command sends, for each value it carries, what the device holds:
 // after the zero method it reads the range values first, and command 35
 // leaves the device's zero as it is. When that read fails, the command is
-// not sent, and the frame hears why once. (A raw command too may change
-// values unheard: the next reads first again.)
+// not sent, and the frame hears why once.
 TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDeviceHolds) {
     constexpr std::uint8_t kLostFlags = 0x28;
-    ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     for (const bool readFails : {false, true}) {
         SCOPED_TRACE(readFails ? "the read's answer lost" : "the read answered");
+        ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
         const float lower = m_transmitter.FloatValue("lowerRange_value");
         const float upper = m_transmitter.FloatValue("upperRange_value");
         if (readFails)

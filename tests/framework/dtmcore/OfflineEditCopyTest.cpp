@@ -275,6 +275,31 @@ TEST_F(OfflineEditCopy, AnApplyNamesTheValuesItChanged) {
     EXPECT_FALSE(Apply().value().changed);
 }
 
+// A value's text may depend on another value of the data set (here the
+// value of d, as a unit would). An apply names each change as the whole data
+// set showed it: what it replaced as stored before, what it stored as after,
+// never the one formatted within the other.
+TEST_F(OfflineEditCopy, AnApplyNamesWhatItReplacedAsTheStoredSetShowedIt) {
+    class ValueInUnit final : public CUInt8Parameter {
+    public:
+        using CUInt8Parameter::CUInt8Parameter;
+        std::wstring GetEngineeringValue() override {
+            const std::uint8_t unit = GetDataSet()->GetPrimitiveParameter(kD)->GetValueWrapper()->GetUInt8();
+            return CUInt8Parameter::GetEngineeringValue() + L" in " + std::to_wstring(unit);
+        }
+    };
+    constexpr std::int32_t kInUnit = 5;
+    m_store.AddParameter(std::make_unique<ValueInUnit>(kInUnit, L"e", &m_store), kInUnit);
+    m_store.BeginEdit();
+    ASSERT_EQ(Type(kD, 2), L"");
+    ASSERT_EQ(Type(kInUnit, 7), L"");
+    const COfflineEditCopy::Stored stored = Apply().value();
+    ASSERT_EQ(stored.changes.size(), 2u);
+    EXPECT_EQ(stored.changes[1].name, L"e");
+    EXPECT_EQ(stored.changes[1].from, L"0 in 0");
+    EXPECT_EQ(stored.changes[1].to, L"7 in 2");
+}
+
 // An apply with nothing pending was asked for the entries pending last, by a
 // window that had not yet heard what became of them. Taken by an apply, they
 // are stored by it: the empty apply waits behind it. Dropped (by a discard, a

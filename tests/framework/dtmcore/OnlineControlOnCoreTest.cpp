@@ -662,12 +662,12 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
     // No answer came: whether the device took the value is unknown to the
-    // DTM. The field keeps the typed value, marked as such, and the online
-    // set the value last known.
+    // DTM. The field keeps the typed value, marked as not available (what
+    // the device holds is not known), and the online set the value last known.
     EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.25"; }))
         << WideToUtf8(TextOf(damping));
     const std::wstring mark = IconTipOf(damping);
-    EXPECT_TRUE(mark.starts_with(L"Answer lost, value not read back")) << WideToUtf8(mark);
+    EXPECT_TRUE(mark.starts_with(L"Value is not available!")) << WideToUtf8(mark);
     EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
     // Once the device answers again, the next write reaches it and the status bar says so.

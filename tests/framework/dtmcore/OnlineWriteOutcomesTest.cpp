@@ -241,6 +241,9 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Read, as a window that shows it reads it: no write reads it first.
+        ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         const std::size_t sent = Received(kWriteDamping);
         const std::size_t outcomes = OutcomesSoFar();
         c.arrange();
@@ -481,6 +484,53 @@ TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhatever
     }
 }
 
+// Work that changed the damping with no reply telling (a download put 0.75
+// on the device; another tool set 0.9, and a method ran since) leaves it
+// unknown: the online write that follows reads it first and is recorded
+// from what the device held then, not from what the online set showed.
+TEST_F(OnlineWriteOutcomes, AWriteAfterWorkThatChangedTheDeviceUnheardIsRecordedFromWhatItHeld) {
+    const auto download = [&](float damping) {
+        // The stored data set read from the device, then the damping changed in it.
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        StoreOfflineFloat(m_damping, damping);
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Download));
+    };
+    const auto method = [&](float damping) {
+        m_transmitter.SetFloatValue("pressureDampingValue", damping);
+        const std::size_t ended = Notifications(kOnline, 5001, 5001).size();
+        m_interfaces.front()->AnswerPages({L"click ok", L"click ok", L"click ok"});
+        ASSERT_EQ(FromInterface([&] { return m_interfaces.front()->CallMethod(L"reset_device_flag"); }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kOnline, 5001, 5001).size() > ended; }));
+    };
+    const struct {
+        const char* name;
+        std::function<void(float)> work;
+        float held;
+        const wchar_t* typed;
+        const wchar_t* recorded;
+    } cases[] = {
+        {"a download", download, 0.75f, L"3.3", L"pressureDampingValue: 0.750 -> 3.300"},
+        {"a method after another tool's change", method, 0.9f, L"4.4",
+         L"pressureDampingValue: 0.900 -> 4.400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_NO_FATAL_FAILURE(c.work(c.held));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.held);
+        const std::size_t recorded = RecordedChanges().size();
+        const std::size_t outcomes = OutcomesSoFar();
+        ASSERT_EQ(Typed(m_damping, c.typed), L"");
+        WriteDamping(1);
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{Done()});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(RecordedChangesSince(recorded), std::vector<std::wstring>{c.recorded});
+    }
+}
+
 // Two faults in a row, or a fault that ends only after retries: the write
 // is told its outcome once, and the frame hears one message for the write's
 // failure, naming the write and its cause; a write the device took is done,
@@ -668,6 +718,9 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
 // action or by view: no write of it is told as done, as nothing would go out.
 TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWhenItsWriteIsAsked) {
     const std::int32_t deviceId = IdOf(L"device_id");
+    // Read, as a window that shows it reads it: its write reads nothing first.
+    ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(Typed(deviceId, L"1234"), GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN"));
     EXPECT_EQ(Typed(m_damping, L"1.5"), L"") << "a value the device takes is accepted";
 

@@ -6,6 +6,7 @@
 #include "DTMCoreTestBase.h"
 #include "DeviceModel/commands/IIdentificationService.h"
 #include "DeviceModel/model/IDeviceModel.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/INameLookup.h"
 #include "DeviceModel/parameters/IOperations.h"
@@ -24,6 +25,7 @@
 #include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
 #include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
@@ -144,6 +146,32 @@ protected:
     }
     CValueWrapper& Offline(std::int32_t id) {
         return *Offline().GetPrimitiveParameter(id)->GetValueWrapper();
+    }
+    // An upload or a download, as the frame asks for it, awaited until the frame hears it finished.
+    enum class Transfer { Upload, Download };
+    void RunTransfer(Transfer transfer) {
+        const bool upload = transfer == Transfer::Upload;
+        const wchar_t* finished = upload ? L"OnUploadFinished" : L"OnDownloadFinished";
+        const std::size_t before = m_frame->Events(finished).size();
+        ASSERT_EQ(Ask([upload](IDtm& dtm, VARIANT_BOOL* result) {
+                      const ComPtr<IDtmOnlineParameter> transfers =
+                          ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+                      return upload ? transfers->UploadRequest(Bstr(L"U1").Get(), Bstr(L"").Get(), result)
+                                    : transfers->DownloadRequest(Bstr(L"D1").Get(), Bstr(L"").Get(), result);
+                  }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_frame->Events(finished).size() > before; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+    // The stored data set holds the float, as an apply stored it: what a download sends.
+    void StoreOfflineFloat(std::int32_t id, float value) {
+        const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+        const auto offset = static_cast<std::uint32_t>(Offline(id).GetOffset());
+        BYTE bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        for (const bool edit : {false, true})
+            if (CBinaryBuffer* buffer = Offline().GetBuffer(edit))
+                buffer->Write(bytes, sizeof value, offset);
     }
     // The value changes the frame's audit trail recorded: name, from and to.
     std::vector<std::wstring> RecordedChanges() {

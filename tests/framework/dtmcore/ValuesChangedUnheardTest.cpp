@@ -1,0 +1,265 @@
+// What the DTM calls the device's value after work that may have changed it
+// with no reply telling: a write's failed follow-up read, a method, a command
+// the frame names, a download. With the simulated transmitter behind the
+// frame, the frame's and the windows' reads, the next command and an
+// action that would wait show what the DTM knows.
+#include "TransmitterServices.h"
+
+#include "DeviceModel/parameters/IParameterAction.h"
+#include "platform/xml/XmlEscape.h"
+
+#include <thread>
+#include <utility>
+
+namespace {
+
+using namespace transmitter_services;
+
+constexpr LONG kPressureUnits = 14;
+constexpr LONG kPressureValue = 15;
+constexpr LONG kLongTag = 96;
+constexpr std::uint8_t kWriteLongTag = 240;
+
+class ValuesChangedUnheard : public HeldValuesAroundWrites {
+protected:
+    // The online set's description of the value, as the frame and the windows read it.
+    std::wstring Description(LONG id) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        return text.Str();
+    }
+    // Whether the description shows the value as what the device holds.
+    bool ShownAvailable(LONG id) { return Description(id).find(L"available=\"0\"") == std::wstring::npos; }
+    // A method that shows pages the user confirms.
+    void RunMethod(const wchar_t* name, std::size_t pages) {
+        const std::size_t ended = EndedMethods();
+        Ui().AnswerPages(std::deque<std::wstring>(pages, L"click ok"));
+        ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(name); }), L"TRUE");
+        for (int round = 0; round < 2000 && EndedMethods() == ended; ++round)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(EndedMethods(), ended) << "the method ended";
+        WaitUntilSettled();
+    }
+    std::size_t EndedMethods() {
+        const Texts seen = MethodNotifications(0);
+        return static_cast<std::size_t>(std::ranges::count(seen, L"5001"));
+    }
+    // The command the frame names, sent as it is (edit action 14).
+    void RawCommand(std::uint8_t command) {
+        const std::size_t sent = Sent(command);
+        EXPECT_EQ(FromInterface([&] {
+                      return Ui().EditAction(2, 14,
+                                             L"<CommandIdentifier commandNumber='" +
+                                                 std::to_wstring(command) + L"' commandTransaction='0'/>");
+                  }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitForCommand(command, sent));
+        WaitUntilSettled();
+    }
+    // The stored data set, uploaded and with the damping changed, downloaded to the device.
+    void DownloadDamping(float damping) {
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        StoreOfflineFloat(kDamping, damping);
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Download));
+        ASSERT_EQ(m_transmitter.FloatValue("pressureDampingValue"), damping);
+    }
+};
+
+// A unit write converts the range in the device (command 44), and the DTM
+// reads the values related to the unit after it. When that read fails (its
+// answer lost, the device busy through every retry, refusing, or its reply
+// cut short) the write is done, yet the range values stay unknown: the
+// frame and the windows read them as not available, and the next range
+// write reads them first and carries the device's converted upper range
+// value, not the one the DTM knew before the unit changed.
+TEST_F(ValuesChangedUnheard, AUnitWriteWhoseRangeReadFailsLeavesTheRangeToBeReadBeforeTheNextRangeWrite) {
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    const struct {
+        const char* name;
+        std::function<void(fixtures::SimulatedTransmitter&)> failRead;
+    } cases[] = {
+        {"its answer lost", [](auto& device) { device.LoseRepliesTo(kReadRangeValues, kLostReply, 1); }},
+        {"busy through every retry",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 12); }},
+        {"refused",
+         [](auto& device) {
+             device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1);
+         }},
+        {"its reply cut short",
+         [](auto& device) {
+             device.SetReplyFilter(
+                 [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
+                     if (command == kReadRangeValues && (*left)-- > 0)
+                         reply.data.resize(6);
+                 });
+         }},
+    };
+    // Bar and kilopascal in turn: each case changes the unit.
+    const wchar_t* const units[] = {L"7", L"12"};
+    std::size_t turn = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        const float upper = m_transmitter.FloatValue("upperRange_value");
+        ASSERT_TRUE(ShownAvailable(kUpperRange));
+        c.failRead(m_transmitter);
+        std::size_t before = OutcomesSoFar();
+        Edit(kPressureUnits, units[turn++ % 2]);
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"}) << "the device took the unit";
+        WaitUntilSettled();
+        m_transmitter.SetReplyFilter(nullptr);
+        const float converted = m_transmitter.FloatValue("upperRange_value");
+        ASSERT_NE(converted, upper) << "the device converted its range";
+        EXPECT_FALSE(ShownAvailable(kUpperRange)) << WideToUtf8(Description(kUpperRange));
+
+        const std::size_t reads = Sent(kReadRangeValues);
+        before = OutcomesSoFar();
+        Edit(kLowerRange, L"1");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        EXPECT_GT(Sent(kReadRangeValues), reads) << "the range values read first";
+        const fixtures::Bytes sent = LastRequest(kWriteRange);
+        ASSERT_EQ(sent.size(), 9u);
+        EXPECT_EQ(fixtures::Bytes(sent.begin() + 1, sent.begin() + 5), fixtures::FloatBytes(converted));
+        EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), converted);
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 1.0f);
+        EXPECT_TRUE(ShownAvailable(kUpperRange));
+        EXPECT_NEAR(OnlineNumber(kUpperRange), converted, 0.001);
+        // The range write carries the unit but does not write it: what the
+        // unit relates to (the pressure, read after the unit write) stays known.
+        EXPECT_TRUE(ShownAvailable(kPressureValue)) << WideToUtf8(Description(kPressureValue));
+    }
+}
+
+// Device work that no table describes (a method, a command the frame names)
+// and a download make what they may have changed unknown as their commands
+// go out: the frame and the windows read such a value as not available (the
+// set keeps what it showed, as a failed read leaves it) until a read tells
+// what the device holds now.
+TEST_F(ValuesChangedUnheard,
+       AfterAMethodARawCommandOrADownloadWhatTheyMayHaveChangedShowsNotAvailableUntilRead) {
+    const struct {
+        const char* name;
+        LONG id;
+        const char* deviceName;
+        std::function<void()> work;
+    } cases[] = {
+        {"the zero method", kLowerRange, "lowerRange_value", [&] { RunZeroMethod(10.0f); }},
+        {"the span method", kUpperRange, "upperRange_value",
+         [&] {
+             m_transmitter.SetFloatValue("pressureValue", 150.0f);
+             RunMethod(L"menu_span", 3);
+         }},
+        {"command 36 the frame names", kUpperRange, "upperRange_value",
+         [&] {
+             m_transmitter.SetFloatValue("pressureValue", 120.0f);
+             RawCommand(36);
+         }},
+        {"a download", kDamping, "pressureDampingValue", [&] { DownloadDamping(0.75f); }},
+    };
+    // Even a write command the frame names may do more than its table says:
+    // command 35 leaves the damping it does not carry not available too.
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kDamping));
+    RawCommand(kWriteRange);
+    EXPECT_FALSE(ShownAvailable(kDamping));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(c.id, L"v1");
+        WaitUntilSettled();
+        const double shown = OnlineNumber(c.id);
+        ASSERT_TRUE(ShownAvailable(c.id));
+        ASSERT_NO_FATAL_FAILURE(c.work());
+        const float held = m_transmitter.FloatValue(c.deviceName);
+        ASSERT_NE(held, shown) << "the work changed the value in the device";
+        EXPECT_FALSE(ShownAvailable(c.id)) << WideToUtf8(Description(c.id));
+        EXPECT_DOUBLE_EQ(OnlineNumber(c.id), shown);
+        Read(c.id, L"v1");
+        WaitUntilSettled();
+        EXPECT_TRUE(ShownAvailable(c.id));
+        EXPECT_NEAR(OnlineNumber(c.id), held, 0.001);
+    }
+}
+
+// An action run before a write holds the values the frame reads under,
+// and lets them go while it waits for the user or the device. The long tag's
+// pre-write action here asks the user (a page) and sends a command: while
+// its page waits, the frame's thread reads the values and types the long tag
+// again. The action goes on with the write's own bytes, the write sends
+// what its edit typed, and the entry typed meanwhile stays for its own
+// write. An action the user cancels stops the write: nothing is sent, and
+// the write fails saying so rather than being told done.
+TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValuesAndTheWriteKeepsItsOwn) {
+    IDeviceModel* model = Model();
+    auto* action =
+        dynamic_cast<IParameterAction*>(model->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(action, nullptr);
+    const std::int32_t padding = action->GetPreWriteAction();
+    action->SetPreWriteAction(
+        model->GetCommonServices()->GetLookupService()->GetIDForName(L"reset_device_flag"));
+    CRITICAL_SECTION* values = model->GetParameters()->GetCriticalSection();
+    const struct {
+        const char* name;
+        const wchar_t* answer; // to the action's first page
+        const wchar_t* typed;
+        Texts outcome;
+    } cases[] = {
+        {"the user confirms", L"click ok", L"PAGED TAG", {L"553"}},
+        {"the user cancels", L"cancel", L"CANCELLED TAG", {L"552"}},
+    };
+    constexpr std::uint8_t kResetFlag = 38; // the command the action sends
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool free = false;
+        bool freeDuringTheCommand = false;
+        Before(kResetFlag, [&] {
+            freeDuringTheCommand = TryEnterCriticalSection(values) == TRUE;
+            if (freeDuringTheCommand)
+                LeaveCriticalSection(values);
+        });
+        std::wstring shown;
+        Ui().AnswerPagesWith([&, first = true](const std::wstring&) mutable -> std::wstring {
+            if (!std::exchange(first, false))
+                return L"click ok";
+            // Never blocks: the test fails, rather than hangs, while the action keeps the values.
+            free = TryEnterCriticalSection(values) == TRUE;
+            if (free) {
+                LeaveCriticalSection(values);
+                Accept(kLongTag, L"TYPED MEANWHILE");
+                Bstr text;
+                LONG type = 0;
+                EXPECT_EQ(Access()->GetParameterDescription(2, kLongTag, &type, text.Put()), S_OK);
+                shown = text.Str();
+            }
+            return c.answer;
+        });
+        const std::size_t writes = Sent(kWriteLongTag);
+        const std::size_t before = OutcomesSoFar();
+        Edit(kLongTag, c.typed);
+        EXPECT_EQ(Outcomes(before, 1), c.outcome);
+        WaitUntilSettled();
+        Ui().AnswerPages({});
+        EXPECT_TRUE(free) << "the frame's thread could take the values while the action waited";
+        m_transmitter.SetReplyFilter(nullptr);
+        EXPECT_NE(shown.find(std::wstring(L"value=\"") + c.typed), std::wstring::npos)
+            << "the action saw its write's bytes: " << WideToUtf8(shown);
+        EXPECT_EQ(OnlineValue(kLongTag).substr(0, 15), L"TYPED MEANWHILE") << "the newer entry stays";
+        if (c.outcome == Texts{L"553"}) {
+            EXPECT_TRUE(freeDuringTheCommand) << "and while its command waited for the device";
+            ASSERT_EQ(Sent(kWriteLongTag), writes + 1);
+            const fixtures::Bytes sent = LastRequest(kWriteLongTag);
+            EXPECT_EQ(std::string(sent.begin(), sent.begin() + 9), "PAGED TAG");
+        } else {
+            EXPECT_EQ(Sent(kWriteLongTag), writes);
+            EXPECT_NE(LastWriteFailure().find(
+                          EscapeXmlAttribute(GetLanguageText(L"FAILURE_WRITE_STOPPED_BY_ACTION"))),
+                      std::wstring::npos)
+                << WideToUtf8(LastWriteFailure());
+        }
+    }
+    action->SetPreWriteAction(padding);
+}
+
+} // namespace
