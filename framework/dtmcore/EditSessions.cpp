@@ -208,6 +208,11 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             return true;
         }
         break;
+    case kHartCommand:
+        // A command the device's table lacks would send nothing: it is refused, never taken silently.
+        if (online && IsNeverSentToDevice(data))
+            return false;
+        break;
     case kPrint:
         atFront = true;
         break;
@@ -297,6 +302,12 @@ bool CEditSessions::IsNeverWrittenToDevice(BSTR data) {
     } catch (...) {
         return false; // no such parameter: the worker reports it
     }
+}
+
+bool CEditSessions::IsNeverSentToDevice(const std::wstring& commandText) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+    return !communication || !communication->IsDeviceCommand(commandText);
 }
 
 bool CEditSessions::ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId) {
@@ -517,6 +528,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         // The check itself failed: the write was not sent, and says why.
         if (editAction == kWrite)
             NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
+        ReleaseReadNotSent(request);
         throw;
     }
     // The check's failure, as it decided it. A connection that ends after a
@@ -524,6 +536,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (unchecked.cause != FailureCause::None) {
         if (editAction == kWrite)
             NotifyWriteNotSent(request, unchecked);
+        ReleaseReadNotSent(request);
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -566,11 +579,19 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     return true;
 }
 
+void CEditSessions::ReleaseReadNotSent(const CommandRequest& request) {
+    if (request.editAction != kRead)
+        return;
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    if (ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr)
+        optimizer->ReleaseReadCommand(SignedNumber(request.data));
+}
+
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
                                    const Failure& failure, bool sent, const TypedEdit& typed) {
     NotifyWriteFailed(parameterSet, parameterId, failure, sent, typed);
-    // The writes queued behind it would each wait for a device out of reach.
-    if (TraitsOf(failure.cause).deviceOutOfReach)
+    // The connection is lost: the writes queued behind it were taken for it.
+    if (TraitsOf(failure.cause).connectionLost)
         FailQueuedWrites();
 }
 
@@ -666,19 +687,18 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                                       const Failure& failure, bool sent, const TypedEdit& typed) {
-    const FailureCauseTraits& traits = TraitsOf(failure.cause);
-    if (traits.notSent) {
+    const FailureCauseRow& traits = TraitsOf(failure.cause);
+    if (traits.fate == RequestFate::NotSent) {
         NotifyWriteNotSent(parameterSet, parameterId, failure, sent, typed);
         return;
     }
-    const bool lost = traits.deviceOutOfReach;
-    std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
+    const bool unknown = traits.fate == RequestFate::OutcomeUnknown;
     // While the device can be reached, what it holds now is asked before the
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
-    const bool readBack = !lost && sent && ReadBack(parameterId);
+    const bool readBack = !traits.connectionLost && sent && ReadBack(parameterId);
     // Whether the device took what the write carried is unknown: each value is read before it is sent again.
-    if (sent && traits.outcomeUnknown && !readBack)
+    if (sent && unknown && !readBack)
         UpdateHeldValues(L"CEditSessions::NotifyWriteFailed", [&](COnlineValueLedger& ledger) {
             std::vector<std::int32_t> carried =
                 Require(m_core.GetDeviceModel()->GetCommunicationService(), L"communication service")
@@ -686,27 +706,35 @@ void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t pa
             carried.push_back(parameterId);
             ledger.Forget(carried);
         });
-    if (traits.outcomeUnknown) {
+    std::wstring outcome = OutcomeAttributes(failure);
+    if (unknown) {
         // The reply came without the value the device set: as unknown as after a lost answer.
         const wchar_t* incomplete =
-            failure.cause == FailureCause::IncompleteReply ? L"\" incomplete=\"1" : L"";
-        outcome +=
-            std::wstring(L"\" answerLost=\"1") + incomplete + L"\" readBack=\"" + (readBack ? L"1" : L"0");
+            failure.cause == FailureCause::IncompleteReply ? L" incomplete=\"1\"" : L"";
+        outcome += std::wstring(L" answerLost=\"1\"") + incomplete + L" readBack=\"" +
+                   (readBack ? L"1" : L"0") + L"\"";
     }
-    // A refusal no notification described: its reason names it. The user
-    // interfaces heard a listed code's description from its notification.
-    if (!failure.reason.empty() && failure.cause != FailureCause::RefusedByListedCode)
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
     std::optional<COnlineValueLedger::TakenWrite> taken;
     if (IsOnlineParameterSet(parameterSet))
         taken = KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
-                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
-                                        L"\"/>");
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + L"\"" +
+                                        outcome + ReasonAttribute(failure) + L"/>");
     // Its answer was cut or lost, and the value read back is the one it
     // carried. A device that refused took nothing, whatever it holds.
-    if (taken && traits.outcomeUnknown)
+    if (taken && unknown)
         RecordDeviceWrite(parameterId, *taken);
+}
+
+std::wstring CEditSessions::OutcomeAttributes(const Failure& failure) {
+    // The cause's name for every failure; the flags say what it means.
+    return L" cause=\"" + std::wstring(NameOf(failure.cause)) + L"\" connectionLost=\"" +
+           (TraitsOf(failure.cause).connectionLost ? L"1" : L"0") + L"\"";
+}
+
+std::wstring CEditSessions::ReasonAttribute(const Failure& failure) {
+    return failure.reason.empty() ? std::wstring()
+                                  : L" reason=\"" + EscapeXmlAttribute(failure.reason) + L"\"";
 }
 
 // A write dropped before it reached the device: the online set gets back
@@ -721,13 +749,10 @@ void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t p
                          [&](COnlineValueLedger& ledger) { ledger.KeptUnsent(parameterId, typed); });
     else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
-    const FailureCauseTraits& traits = TraitsOf(why.cause);
-    std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
-                           L"\" connectionLost=\"" + (traits.deviceOutOfReach ? L"1" : L"0") +
-                           L"\" notSent=\"" + NameOf(why.cause);
-    if (!why.reason.empty())
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(why.reason);
-    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed), outcome + L"\"/>");
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + L"\"" +
+                                        OutcomeAttributes(why) + L" notSent=\"" + NameOf(why.cause) + L"\"" +
+                                        ReasonAttribute(why) + L"/>");
 }
 
 void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, const Failure& why) {

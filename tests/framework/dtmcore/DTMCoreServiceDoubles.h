@@ -161,6 +161,7 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     std::vector<std::int32_t> OtherReadableValuesOfWrite(std::int32_t) override { return m_otherValues; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
+    bool IsDeviceCommand(const std::wstring&) override { return true; }
     Failure ReadValuesOfWrite(std::int32_t, const std::vector<std::int32_t>&) override {
         if (!m_readFailure.HasError())
             return {};
