@@ -251,11 +251,8 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error,
     // names it, else naming the command, and what became of it where it may
     // change the device.
     const Failure failure = FailureOf(error);
-    if (!ParameterTellsFailure(failure)) {
-        const std::int32_t command = identifier.GetCommandNumber();
-        const FailureRoad road = m_selector->OnlyReads(command) ? FailureRoad::Read : FailureRoad::Command;
-        TellFrame(FormatLanguageText(L"COMMAND_FAILED_BECAUSE", command, WordsOn(road, failure)));
-    }
+    if (!ParameterTellsFailure(failure))
+        TellFrame(CommandFailureMessage(identifier, failure));
     throw error;
 }
 
@@ -573,18 +570,34 @@ void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& comm
         Log(LogLevel::Error, L"Command request refused", error.Format(L"%s %m %d"));
         throw error;
     }
-    const HARTResponseStatus status = ExecuteCommand(identifier);
-    // A reply lost on the line fails the command as it fails any other: the
-    // frame hears it, besides the flags' own notification.
-    CBaseException lost;
+    // The frame hears how the command ended once, naming it: a reply lost on
+    // the line and the device's refusal as any exchange's failure (besides
+    // the notifications of the flags and the code), what failed on its way
+    // as it stands when it went through.
+    constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteRequestedCommand";
+    std::vector<std::wstring> held;
+    CBaseException failure;
     try {
-        CHartAccessSynchron::ThrowIfAnswerLost(status,
-                                               static_cast<std::uint8_t>(identifier.GetCommandNumber()),
-                                               L"CHARTCommunicationService::ExecuteRequestedCommand");
+        HoldingFailureMessages(held,
+                               [&] { ThrowIfFailed(ExecuteCommand(identifier), identifier, kLocation); });
     }
-    ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteRequestedCommand", lost)
-    if (lost.HasError())
-        FailExchange(lost, identifier);
+    ZELMAR_CATCH_AND_STORE(kLocation, failure)
+    if (!failure.HasError()) {
+        for (const std::wstring& message : held)
+            TellFrame(message);
+        return;
+    }
+    LogFrameworkError(failure);
+    TellFrame(CommandFailureMessage(identifier, FailureOf(failure)));
+    throw failure;
+}
+
+std::wstring CHARTCommunicationService::CommandFailureMessage(const CCommandIdentifier& identifier,
+                                                              const Failure& failure) const {
+    // What became of a command that may change the device is said; of one that only reads, not.
+    const std::int32_t command = identifier.GetCommandNumber();
+    const FailureRoad road = m_selector->OnlyReads(command) ? FailureRoad::Read : FailureRoad::Command;
+    return FormatLanguageText(L"COMMAND_FAILED_BECAUSE", command, WordsOn(road, failure));
 }
 
 bool CHARTCommunicationService::IsDeviceCommand(const std::wstring& commandText) {

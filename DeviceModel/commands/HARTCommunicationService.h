@@ -121,6 +121,8 @@ private:
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
                           std::vector<std::uint8_t>& reply);
     [[noreturn]] void FailExchange(const CBaseException& error, const CCommandIdentifier& identifier);
+    // The frame's message of a command that failed on its own, naming it.
+    std::wstring CommandFailureMessage(const CCommandIdentifier& identifier, const Failure& failure) const;
     // Every try sends the first try's request bytes.
     HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                                    const std::wstring& request);
@@ -150,7 +152,7 @@ private:
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     // A raw command a user interface asked for: one the device's table lacks
-    // fails unsent; a reply lost on the line fails it as it fails any other.
+    // fails unsent; a reply lost on the line or refused fails it, told once.
     void ExecuteRequestedCommand(const std::wstring& commandText);
 
     CHartAccessSynchron* m_access = nullptr; // not owned

@@ -330,32 +330,37 @@ TEST_F(OnlineEditModel, EveryCauseOfAFailedWriteIsShownInTheWordsOfTheTableOfCau
                 continue;
             }
             const std::wstring status = bar.GetText(kMessagePlace);
-            if (row.statusKey)
+            if (row.statusKey) {
                 EXPECT_EQ(status,
                           std::wstring(row.statusKey) + (row.reason != ReasonPlace::None ? kReason : L""));
-            else
+            } else {
                 EXPECT_EQ(status, L"##ONLINEUI_STATUS_OUTCOME_UNKNOWN_NOT_READ");
+            }
             const std::wstring mark = fixtures::IconTip(field);
             const auto once = [&](const std::wstring& part) {
                 const std::size_t at = mark.find(part);
                 return at != std::wstring::npos && mark.find(part, at + 1) == std::wstring::npos;
             };
-            if (row.wordsKey)
+            if (row.wordsKey) {
                 EXPECT_TRUE(once(row.wordsKey)) << WideToUtf8(mark);
-            if (row.reason != ReasonPlace::None)
+            }
+            if (row.reason != ReasonPlace::None) {
                 EXPECT_TRUE(once(kReason)) << WideToUtf8(mark);
+            }
             const wchar_t* fate = row.fate == RequestFate::NotSent          ? L"FAILURE_WRITE_NOT_SENT"
                                   : row.fate == RequestFate::OutcomeUnknown ? L"FAILURE_WRITE_OUTCOME_UNKNOWN"
                                                                             : nullptr;
-            if (fate)
+            if (fate) {
                 EXPECT_TRUE(once(fate)) << WideToUtf8(mark);
+            }
             const wchar_t* shown = row.cause == FailureCause::ValuesNotRead  ? L"ONLINEUI_SHOWN_KEPT"
                                    : row.fate == RequestFate::NotSent        ? L"ONLINEUI_SHOWN_HELD"
                                    : row.fate == RequestFate::OutcomeUnknown ? L"ONLINEUI_SHOWN_NOT_READ"
                                    : row.fate == RequestFate::Unsaid         ? L"ONLINEUI_SHOWN_NOT_READ"
                                                                              : nullptr;
-            if (shown)
+            if (shown) {
                 EXPECT_TRUE(once(shown)) << WideToUtf8(mark);
+            }
             // A field whose write never reached the device shows what the device holds.
             EXPECT_EQ(::GetWindowText(field), row.fate == RequestFate::NotSent ? L"0.5" : L"4.5");
             host.reset();

@@ -2,6 +2,7 @@
 // IDtmOnlineParameter, against the simulated transmitter; what the frame and
 // the user interfaces see, in order.
 #include "TransmitterCoreOnFrame.h"
+#include "framework/FailureWordsCheck.h"
 
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -16,13 +17,7 @@
 
 namespace {
 
-// How often the part stands in the text.
-std::size_t Count(const std::wstring& text, const std::wstring& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+using test::Count;
 
 using Texts = std::vector<std::wstring>;
 

@@ -784,6 +784,21 @@ TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWh
         std::vector<std::uint8_t>{kWriteDamping});
 }
 
+// A raw command the device's table lacks would send nothing: the request
+// is refused, nothing reaches the device, and the frame hears nothing of it.
+TEST_F(OnlineWriteOutcomes, ARawCommandTheDeviceDoesNotHaveIsRefusedAndSendsNothing) {
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='22' commandTransaction='0'/>"), L"FALSE");
+    EXPECT_EQ(EditAction(14, L"no command"), L"FALSE");
+    EXPECT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands), received.end()),
+        std::vector<std::uint8_t>{38});
+}
+
 // The device takes a write and answers with its reply cut short: whatever
 // its response code, the reply lacks the value the device set, so the
 // outcome is unknown. The value is read back where a command reads it;
@@ -801,6 +816,8 @@ TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCod
     } cases[] = {
         {"damping, code 0", L"pressureDampingValue", L"2.25", 34, 0, 2, true},
         {"damping, a warning", L"pressureDampingValue", L"3.25", 34, 8, 2, true},
+        // A code the command does not list says nothing of the write; its data cut short do.
+        {"damping, a code the command does not list", L"pressureDampingValue", L"4.25", 34, 64, 2, true},
         {"the range, code 0", L"upperRange_value", L"150", 35, 0, 3, true},
         {"the unit, code 0", L"pressureUnits", L"7", 44, 0, 0, true},
         {"the long tag, code 0", L"long_tag", L"CUT REPLY", 240, 0, 12, true},

@@ -4,6 +4,7 @@
 // what became of the request said on the roads whose commands may change
 // the device, never on those that only read.
 #include "framework/foundation/FailureCause.h"
+#include "framework/FailureWordsCheck.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/SourceLocation.h"
@@ -19,6 +20,9 @@
 
 namespace {
 
+using test::Count;
+using test::ExpectWholeSentences;
+
 // A reason as each place takes one: a short token in the words, or a sentence of its own.
 std::wstring SampleReason(ReasonPlace place) {
     switch (place) {
@@ -32,55 +36,6 @@ std::wstring SampleReason(ReasonPlace place) {
         break;
     }
     return {};
-}
-
-std::size_t Count(const std::wstring& text, const std::wstring& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-// The sentences of a text: each ends with a full stop and a blank or the end.
-std::vector<std::wstring> Sentences(const std::wstring& text) {
-    std::vector<std::wstring> sentences;
-    std::size_t begin = 0;
-    for (std::size_t at = text.find(L". "); at != std::wstring::npos; at = text.find(L". ", begin)) {
-        sentences.push_back(text.substr(begin, at + 1 - begin));
-        begin = at + 2;
-    }
-    sentences.push_back(text.substr(begin));
-    return sentences;
-}
-
-// Whole sentences, none told twice, none inside brackets, nothing left of a key or a format.
-void ExpectWholeSentences(const std::wstring& text) {
-    SCOPED_TRACE(WideToUtf8(text));
-    ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(std::iswupper(text.front())) << "a sentence begins it";
-    EXPECT_EQ(text.back(), L'.') << "a sentence ends it";
-    EXPECT_EQ(text.find(L"##"), std::wstring::npos) << "a key without a text";
-    EXPECT_EQ(text.find(L"%"), std::wstring::npos) << "a format left";
-    EXPECT_EQ(text.find(L".."), std::wstring::npos);
-    EXPECT_EQ(text.find(L": "), text.rfind(L": ")) << "one colon at most";
-    std::set<std::wstring> seen;
-    for (const std::wstring& sentence : Sentences(text)) {
-        EXPECT_TRUE(seen.insert(sentence).second) << "told twice: " << WideToUtf8(sentence);
-        EXPECT_FALSE(sentence.empty());
-        if (!sentence.empty()) {
-            EXPECT_TRUE(std::iswupper(sentence.front())) << WideToUtf8(sentence);
-        }
-    }
-    for (std::size_t open = text.find(L'('); open != std::wstring::npos; open = text.find(L'(', open + 1)) {
-        const std::size_t close = text.find(L')', open);
-        ASSERT_NE(close, std::wstring::npos);
-        const std::wstring inside = text.substr(open + 1, close - open - 1);
-        EXPECT_EQ(inside.find_first_of(L".:"), std::wstring::npos)
-            << "a sentence in brackets: " << WideToUtf8(inside);
-    }
-    // "Nothing was sent" and "not known" said once at most.
-    EXPECT_LE(Count(text, L"not sent"), 1u);
-    EXPECT_LE(Count(text, L"not known"), 1u);
 }
 
 class FailureWords : public ::testing::Test {
@@ -144,17 +99,21 @@ TEST_F(FailureWords, EveryCauseIsToldOnEveryRoadInWholeSentencesOnce) {
             SCOPED_TRACE(WideToUtf8(row.name) + " on road " + std::to_string(static_cast<int>(road.road)));
             const std::wstring words = WordsOn(road.road, failure);
             ExpectWholeSentences(words);
-            if (!failure.reason.empty())
+            if (!failure.reason.empty()) {
                 EXPECT_EQ(Count(words, failure.reason), 1u) << WideToUtf8(words);
-            if (row.wordsKey)
+            }
+            if (row.wordsKey) {
                 EXPECT_EQ(words.find(TextOf(row.cause, failure.reason)), 0u) << "the cause's words first";
+            }
             const wchar_t* fate = row.fate == RequestFate::NotSent          ? road.notSentKey
                                   : row.fate == RequestFate::OutcomeUnknown ? road.outcomeUnknownKey
                                                                             : nullptr;
-            if (fate)
+            if (fate) {
                 EXPECT_EQ(Count(words, GetLanguageText(fate)), 1u) << WideToUtf8(words);
-            if (road.road == FailureRoad::Read)
+            }
+            if (road.road == FailureRoad::Read) {
                 EXPECT_EQ(words.find(L"carried out"), std::wstring::npos) << WideToUtf8(words);
+            }
             // The frames of the roads.
             switch (road.road) {
             case FailureRoad::Read:
