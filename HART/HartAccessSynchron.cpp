@@ -240,10 +240,7 @@ std::wstring CHartAccessSynchron::FrameReasonOf(const CBaseException& failure) {
     case ErrorCode::kFdtCommunicationError:
         return failure.GetCauseReason();
     case ErrorCode::kNoResponse:
-        // The frame's abort ended the wait: its error's name, as an answer would carry it.
-        return failure.GetCause() == FailureCause::ConnectionAborted
-                   ? std::wstring(L"abort")
-                   : GetLanguageText(L"FRAME_DID_NOT_ANSWER");
+        return GetLanguageText(L"FRAME_DID_NOT_ANSWER");
     case ErrorCode::kNoConnection:
         return GetLanguageText(L"FRAME_GAVE_NO_CONNECTION");
     case ErrorCode::kFrameCallFailed:
@@ -272,11 +269,7 @@ std::wstring CHartAccessSynchron::FrameReasonOf(const CBaseException& failure) {
         failure.SetCause(FailureCause::Released);
         throw failure;
     }
-    std::wstring reason = FrameReasonOf(failure);
-    // An abort or an end of the wait that the frame told without naming it.
-    if (reason.empty())
-        reason = failure.GetText();
-    failure.SetCause(FailureCause::NotConnected, reason);
+    failure.SetCause(FailureCause::NotConnected, FrameReasonOf(failure));
     throw failure;
 }
 
@@ -311,7 +304,9 @@ CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& r
         const auto named =
             std::ranges::find_if(kFrameErrors, [&](const auto& row) { return error == row.error; });
         CBaseException failure(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
-        failure.SetCause(named != std::end(kFrameErrors) ? named->cause : FailureCause::FrameFailed, error);
+        // An error without a name is told by the code's own text.
+        failure.SetCause(named != std::end(kFrameErrors) ? named->cause : FailureCause::FrameFailed,
+                         error.empty() ? failure.GetText() : error);
         throw failure;
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)

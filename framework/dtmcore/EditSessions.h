@@ -23,14 +23,14 @@
 // holds.
 // A write never sent fails naming why (notSent): removed from the queue by
 // a cancel or a release, no communication set up when it ran (none given
-// by the frame, or released), the connection lost before it ran, the device on
-// the open connection not checked (with the check's reason), the other
-// values its command carries not read (its typed value then stays in the
-// online set as an edit nobody asked to write), or the frame not taking the
-// request (with its reason); so every accepted write ends
-// with 552 or 553, and only a device out of reach is told as a lost
-// connection. Each cause is the one decided where the failure happened
-// (FailureCause); nothing here derives it again.
+// by the frame, or released), the connection lost or never made before it
+// ran, the device on the open connection not checked (with the check's
+// reason), the other values its command carries not read (its typed value
+// then stays in the online set as an edit nobody asked to write), or the
+// frame not taking the request (with its reason); so every accepted write
+// ends with 552 or 553, and only a connection lost is told as one. Each
+// cause is the one decided where the failure happened (FailureCause);
+// nothing here derives it again.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.

@@ -286,10 +286,11 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
     // Nothing tells the frame that the connection was lost unless it was,
     // and nothing that the device's answer was lost when none was awaited.
     const std::wstring lostText = GetLanguageText(L"FAILURE_CONNECTION_LOST");
-    if (c.cause->reason() != GetLanguageText(L"FAILURE_ANSWER_LOST"))
+    if (c.cause->reason() != GetLanguageText(L"FAILURE_ANSWER_LOST")) {
         for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
             EXPECT_EQ(at->second.find(GetLanguageText(L"FAILURE_ANSWER_LOST")), std::wstring::npos)
                 << WideToUtf8(at->second);
+    }
     for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
         EXPECT_EQ(at->second.find(lostText) != std::wstring::npos, c.cause->lost) << WideToUtf8(at->second);
     if (c.road == Road::Method) {
