@@ -990,4 +990,27 @@ TEST_F(OnlineWriteOutcomes, AConnectionLostDuringTheIdentityCheckLeavesTheNextWr
     }
 }
 
+// A read of the online control that the identity check kept from the device
+// (the frame refused the connect) sent nothing, so it covers nothing: once
+// the frame connects, the same read, asked again, reaches the device.
+TEST_F(OnlineWriteOutcomes, AReadTheIdentityCheckKeptFromTheDeviceIsSentWhenAskedAgain) {
+    constexpr std::uint8_t kReadDamping = 15;
+    const std::wstring id = std::to_wstring(m_damping);
+    m_core->CloseConnection();
+    ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    m_frame->Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Refuse);
+    const std::size_t before = Received(kReadDamping);
+
+    ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kReadDamping), before) << "the check kept the read from the device";
+    ASSERT_FALSE(Online());
+
+    ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kReadDamping), before + 1)
+        << ::testing::PrintToString(m_transmitter.ReceivedCommands());
+    EXPECT_TRUE(Online());
+}
+
 } // namespace
