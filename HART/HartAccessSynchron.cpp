@@ -79,17 +79,27 @@ void CHartAccessSynchron::Connect(const std::wstring& tag, std::uint8_t shortAdd
         try {
             provider.ConnectRequest(invokeId, kFdtHartProtocolId, request);
         } catch (const CBaseException& failure) {
-            // The frame's call failed or was refused: nothing went out. What
-            // the DTM refused itself stays as it was.
-            if (failure.GetCode() == ErrorCode::kRequestDenied ||
-                failure.GetCode() == ErrorCode::kComException)
+            // What the DTM refused itself stays as it was.
+            if (failure.GetCode() != ErrorCode::kRequestDenied &&
+                failure.GetCode() != ErrorCode::kComException)
+                throw;
+            // The frame's refusal (583, for its reason), as the connection not made.
+            try {
                 ThrowNotTaken(kFunction);
-            throw;
+            } catch (...) {
+                ThrowNotConnected(kFunction);
+            }
         }
-        ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_connectTimeout));
-        if (provider.GetCommunicationReference().empty() ||
-            provider.GetConnectionState() != ConnectionState::Connected)
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection, {});
+        // However the frame ends the connect, no connection was made and
+        // nothing of the work went out: never a device's lost answer.
+        try {
+            ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_connectTimeout));
+            if (provider.GetCommunicationReference().empty() ||
+                provider.GetConnectionState() != ConnectionState::Connected)
+                throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kNoConnection, {});
+        } catch (...) {
+            ThrowNotConnected(kFunction);
+        }
         const SchemaVersion parent = provider.GetParentFdtVersion();
         if (parent.Compare(m_schemaVersion) < 0) {
             m_schemaVersion = parent;
@@ -167,21 +177,22 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
             NothingWentOut(connection, failure);
             throw;
         }
-        const std::wstring response = AwaitResponse(kFunction, invokeId, m_transactionTimeout);
+        // The frame took the request: from here it went out as far as the
+        // DTM can know, whatever the frame answers.
         try {
-            const CHartXMLExtractor answer = ValidateResponseXML(response);
+            const CHartXMLExtractor answer =
+                ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));
             status = answer.GetResponseStatus();
             return answer.GetResponseData();
         } catch (...) {
             CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(kFunction));
-            // The frame says it put nothing on the wire: as for a request it did not take.
-            if (TraitsOf(CauseOf(failure)).notSent)
-                NothingWentOut(connection, failure);
-            // A response nobody can read: the request went out, and whether
-            // the device carried it out is not known. What the frame's error
-            // named (its refusal included) was decided where it was read.
+            // A response nobody can read: whether the device carried the
+            // request out is not known. What the frame's error named, or
+            // the end of the wait, was decided where it was met.
             if (CauseOf(failure) == FailureCause::Failed)
                 failure.SetCause(FailureCause::AnswerLost);
+            if (TraitsOf(CauseOf(failure)).connectionLost)
+                EndLostConnection(connection);
             throw failure;
         }
     }
@@ -201,6 +212,15 @@ void CHartAccessSynchron::RequireConfirmedDevice(const wchar_t* function) {
                          L"The device was not checked on this connection.");
 }
 
+void CHartAccessSynchron::EndLostConnection(std::uint32_t connection) {
+    std::uint32_t confirmed = connection;
+    m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+    // Told lost, it is lost: the state shown follows, and the next request
+    // connects anew and checks the device first.
+    if (connection != 0 && connection == CurrentConnection())
+        Abort();
+}
+
 void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseException& failure) {
     // The frame's refusal on the connection it holds leaves the device there
     // as checked: only a new connection can reach another one.
@@ -208,6 +228,26 @@ void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseEx
         return;
     std::uint32_t confirmed = connection;
     m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+}
+
+std::wstring CHartAccessSynchron::FrameReasonOf(const CBaseException& failure) {
+    const std::wstring details = failure.GetDetails();
+    switch (failure.GetCode()) {
+    case ErrorCode::kComException:
+        return SafeFormat(L"0x%08X", static_cast<unsigned>(std::wcstol(details.c_str(), nullptr, 10)));
+    case ErrorCode::kRequestDenied:
+        return GetLanguageText(L"FRAME_DECLINED_REQUEST");
+    case ErrorCode::kFdtCommunicationError:
+        return failure.GetCauseReason();
+    case ErrorCode::kNoResponse:
+        return GetLanguageText(L"FRAME_DID_NOT_ANSWER");
+    case ErrorCode::kNoConnection:
+        return GetLanguageText(L"FRAME_GAVE_NO_CONNECTION");
+    case ErrorCode::kFrameCallFailed:
+        return details;
+    default:
+        return details.empty() ? failure.GetText() : details;
+    }
 }
 
 [[noreturn]] void CHartAccessSynchron::ThrowNotTaken(const wchar_t* function) {
@@ -218,21 +258,26 @@ void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseEx
         throw failure;
     // The frame's call failed or was refused: nothing went out, for the
     // frame's reason (its result, where it gave one).
-    std::wstring reason = failure.GetDetails();
-    if (failure.GetCode() == ErrorCode::kComException)
-        reason = SafeFormat(L"0x%08X", static_cast<unsigned>(std::wcstol(reason.c_str(), nullptr, 10)));
-    else if (failure.GetCode() == ErrorCode::kRequestDenied)
-        reason = GetLanguageText(L"FRAME_DECLINED_REQUEST");
-    else if (reason.empty())
-        reason = failure.GetText();
-    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFrameCallFailed, reason);
+    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFrameCallFailed, FrameReasonOf(failure));
+}
+
+[[noreturn]] void CHartAccessSynchron::ThrowNotConnected(const wchar_t* function) {
+    CBaseException failure = ConvertCurrentException(ZELMAR_LOCATION(function));
+    const FailureCause cause = failure.GetCause();
+    if (cause == FailureCause::Released || cause == FailureCause::ReleasedOnItsWay) {
+        // The release cut the connect: nothing of the work went out for it.
+        failure.SetCause(FailureCause::Released);
+        throw failure;
+    }
+    failure.SetCause(FailureCause::NotConnected, FrameReasonOf(failure));
+    throw failure;
 }
 
 namespace {
 
-// What became of a request the frame answered with a CommunicationError, by
-// the error it names. Any other error leaves unknown whether the request
-// went out and whether the device answered: an answer lost (563's own).
+// What became of a request the frame took and then answered with a
+// CommunicationError, by the error it names: it went out as far as the DTM
+// can know. Any other error is the frame's own failure of it.
 // clang-format off
 constexpr struct {
     const wchar_t* error;
@@ -241,11 +286,8 @@ constexpr struct {
     {L"timeout",                       FailureCause::NoAnswer},          // the frame's wait ran out first
     {L"sequenceTimeExpired",           FailureCause::NoAnswer},
     {L"abort",                         FailureCause::ConnectionAborted},
-    {L"noConnection",                  FailureCause::ConnectionLost},    // never put on the wire
-    {L"invalidCommunicationReference", FailureCause::ConnectionLost},
-    {L"busy",                          FailureCause::FrameRefused},
-    {L"noParallelServices",            FailureCause::FrameRefused},
-    {L"notSupportedFeature",           FailureCause::FrameRefused},
+    {L"noConnection",                  FailureCause::ConnectionAborted}, // it lost the connection it took it on
+    {L"invalidCommunicationReference", FailureCause::ConnectionAborted},
 };
 // clang-format on
 
@@ -261,15 +303,22 @@ CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& r
         const std::wstring error = answer.CommunicationErrorName();
         const auto named =
             std::ranges::find_if(kFrameErrors, [&](const auto& row) { return error == row.error; });
-        const FailureCause cause = named != std::end(kFrameErrors) ? named->cause : FailureCause::AnswerLost;
-        // The frame's refusal names its error, as its result does for a failed call.
-        if (cause == FailureCause::FrameRefused)
-            throw CBaseException(ZELMAR_LOCATION(kFunction), ErrorCode::kFrameCallFailed, error);
         CBaseException failure(ZELMAR_LOCATION(kFunction), ErrorCode::kFdtCommunicationError, response);
-        failure.SetCause(cause);
+        // An error without a name is told by the code's own text.
+        failure.SetCause(named != std::end(kFrameErrors) ? named->cause : FailureCause::FrameFailed,
+                         error.empty() ? failure.GetText() : error);
         throw failure;
     }
     ZELMAR_CATCH_AND_RETHROW(kFunction)
+}
+
+void CHartAccessSynchron::ThrowIfAnswerLost(const HARTResponseStatus& status, std::uint8_t commandNumber,
+                                            const wchar_t* function) {
+    if (status.kind != HARTResponseStatus::kCommunicationStatus)
+        return;
+    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFdtCommunicationError,
+                         SafeFormat(L"HART Command %d failed: communication error (flags %u)",
+                                    static_cast<int>(commandNumber), static_cast<unsigned>(status.value)));
 }
 
 void CHartAccessSynchron::SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs) {

@@ -4,18 +4,28 @@
 // through the communication provider and returns when the frame's answer is
 // there. It keeps the connect parameters, connects and reconnects, turns a
 // CommunicationError answer, a missing answer or a lost connection into
-// errors, and hands its callers the provider's device-access mutex.
+// errors with their causes, and hands its callers the provider's
+// device-access mutex.
 // Every wait for an answer is bounded by a time-out (a setting; the default is
-// far above the slowest HART transaction with its retries), so a lost answer
-// fails the call with 568 and leaves the connection usable. An exchange is one
+// far above the slowest HART transaction with its retries). An exchange is one
 // call of the provider from its request to the end of its wait, so a provider
 // being destroyed meanwhile wakes it (568) and is never reached once gone.
+// A connect that fails, however the frame fails it, sent nothing of the work
+// and opened nothing: it is the connection not made.
+// A request the frame took and then failed (its error answer, no answer in
+// time, the connection ending under it) went out as far as the DTM can know:
+// its outcome is unknown. When the device stopped answering or the connection
+// ended under the request, the connection is lost: the access ends it, so
+// that the state shown, the words told and the next request agree (the next
+// one connects anew and is checked).
 // Every connect opens a connection with a number of its own. Nothing but the
 // identity check's command 0 goes out on a connection whose device identity
 // was not confirmed: a connection that ends takes its confirmation with it,
 // so that whatever answers on a later one is asked nothing before it is
-// checked again; so does a request the frame does not take, since a frame
-// may refuse the requests of a connection it ended before it tells so.
+// checked again; so does a request the frame does not take for the end of
+// its connection, which a frame may tell only after it refused the request.
+// The frame's refusal of a request on the connection it holds keeps the
+// confirmation: only a new connection can reach another device.
 // Thread: the DTM's worker threads, never the provider's communication thread.
 // No lock of its own: callers hold the device-access mutex across a reconnect
 // and their exchanges, which guards the connect parameters and the builder's
@@ -58,21 +68,26 @@ public:
     void SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
                               const std::wstring& systemTag);
 
-    // Returns when connected, else throws.
+    // Returns when connected, else throws: a failure of the frame (its
+    // refusal, its failed call, its error answer, no answer, an answer without
+    // a connection) as the connection not made, with the frame's reason; a
+    // release's cut as released; the DTM's own refusals as they are.
     void Connect(const std::wstring& tag, std::uint8_t shortAddress, const std::wstring& systemTag,
                  const SchemaVersion& schemaVersion);
     void Reconnect();
     void Disconnect();
     // Never throws.
     void Abort();
-    // Returns the reply bytes and fills the status; a reply whose bytes are
-    // not hexadecimal text fails with 555. Sends nothing unless the identity
-    // is confirmed on the connection open now: fails with 578 while none is
-    // open, with 584 while the open one's device was not checked. A request
-    // the frame refuses or fails takes the confirmation back: the frame's
-    // refusal (583), or the end of the connection that the frame told first,
-    // even while that news was still on its way (the connection lost, or
-    // released).
+    // Returns the reply bytes and fills the status. Sends nothing unless the
+    // identity is confirmed on the connection open now: fails with 578 while
+    // none is open, with 584 while the open one's device was not checked. A
+    // request the frame does not take fails as the frame's refusal (583,
+    // nothing went out; the confirmation stays), or for the end of the
+    // connection that the frame told first, even while that news was still
+    // on its way (the connection lost, or released). One it took fails with
+    // its outcome unknown: the cause its error answer names, no answer, the
+    // connection ended, or an answer nobody can read (a lost answer); a
+    // failure that lost the connection ends it.
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
                                            const std::wstring& requestData);
     // Command 0 with no request data, whatever the identity: the identity
@@ -99,12 +114,19 @@ public:
     std::uint32_t CurrentConnection();
     bool ObtainOwnership(DWORD timeoutMs);
     void ReleaseOwnership();
-    // Fails for a CommunicationError answer with the cause the error it
-    // names tells (563: a time-out as no answer, a connection the frame does
-    // not hold as lost, an abort as aborted, any other as an answer lost; 583:
-    // the frame's refusal), and 526 for one that does not parse; else
-    // returns the answer loaded for reading.
+    // Fails for a CommunicationError answer with 563, the whole answer as
+    // details and the cause the error it names tells of a request the frame
+    // took (a time-out as no answer; an abort, or a connection the frame no
+    // longer holds, as the connection ended; any other as the frame's
+    // failure), the error's name as the cause's reason; and 526 for one that
+    // does not parse; else returns the answer loaded for reading.
     CHartXMLExtractor ValidateResponseXML(const std::wstring& response) const;
+    // Throws for a reply that reports a communication error (the master's or
+    // the device's parity, framing or overrun flags) in place of the
+    // command's response: the answer was lost on the line (563). The same
+    // for every command, the identity check's included.
+    static void ThrowIfAnswerLost(const HARTResponseStatus& status, std::uint8_t commandNumber,
+                                  const wchar_t* function);
 
     // The waits for answers; zero or the infinite value restore the default.
     void SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs);
@@ -120,6 +142,17 @@ private:
     // connection it was for ended first, or the release cut it), else 583
     // naming the frame's result or refusal (nothing went out).
     [[noreturn]] static void ThrowNotTaken(const wchar_t* function);
+    // Inside a handler of a connect's failure after the DTM asked the frame:
+    // the release's cut stays released; any other is the connection not
+    // made, for the frame's reason.
+    [[noreturn]] static void ThrowNotConnected(const wchar_t* function);
+    // The frame's reason for a request it failed: its refusal, its call's
+    // result, the error it answered, no answer, no connection in its answer.
+    static std::wstring FrameReasonOf(const CBaseException& failure);
+    // A request on `connection` went out and the device stopped answering,
+    // or the connection ended under it: the connection is ended, when it is
+    // still the one open, and its confirmation goes.
+    void EndLostConnection(std::uint32_t connection);
     // A request on `connection` failed before it went out: unless the frame
     // refused it on the connection it holds, the connection may have ended
     // unheard, and its confirmation goes (unless another one is confirmed by now).

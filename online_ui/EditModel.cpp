@@ -597,16 +597,7 @@ std::wstring CEditModel::HeldValue(LONG parameterId) {
     return description ? description->GetValue() : std::wstring();
 }
 
-void CEditModel::NoteResponseCode(const std::wstring& text) {
-    const auto document = CGlobalUtilities::LoadXMLDocument(text);
-    if (!document)
-        return;
-    const XmlNode info = document->Node();
-    const std::wstring code = CGlobalUtilities::GetNodeValue(info, L"//@responseCode", L"0");
-    const std::wstring type = CGlobalUtilities::GetNodeValue(info, L"//@responseCodeType", L"");
-    // Classes 3 to 6 are the device's refusals.
-    const bool refusal = code != L"0" && type.size() == 1 && type[0] >= L'3' && type[0] <= L'6';
-    m_lastRefusal = refusal ? CGlobalUtilities::GetNodeValue(info, L"//@responseCodeDescription", L"") : L"";
+void CEditModel::NoteResponseCode(const std::wstring& /*text*/) {
     NoteDeviceAnswers();
 }
 
@@ -642,52 +633,22 @@ bool CEditModel::IsAvailable(LONG parameterId) {
 
 namespace {
 
-// The texts of an outcome that is no refusal of the device: the field's mark
-// in full, the status bar's narrow pane in short.
-struct OutcomeTexts {
-    const wchar_t* field;
-    const wchar_t* status;
-};
-
-// A write that never reached the device, by the cause the DTM gave
-// (notSent, one of the names both share); the field's text with the reason
-// the DTM gave with it, where the cause has one.
-struct NotSentTexts {
-    FailureCause why;
-    OutcomeTexts texts;
-    const wchar_t* fieldWithReason;
-};
-constexpr NotSentTexts kNotSent[] = {
-    {FailureCause::Cancelled, {L"ONLINEUI_WRITE_CANCELLED", L"ONLINEUI_STATUS_WRITE_CANCELLED"}, nullptr},
-    {FailureCause::Released, {L"ONLINEUI_WRITE_RELEASED", L"ONLINEUI_STATUS_WRITE_RELEASED"}, nullptr},
-    {FailureCause::ConnectionLost,
-     {L"ONLINEUI_CONNECTION_LOST", L"ONLINEUI_STATUS_CONNECTION_LOST"},
-     nullptr},
-    {FailureCause::NoCommunication,
-     {L"ONLINEUI_NO_COMMUNICATION", L"ONLINEUI_STATUS_NO_COMMUNICATION"},
-     nullptr},
-    {FailureCause::ValuesNotRead,
-     {L"ONLINEUI_VALUES_NOT_READ", L"ONLINEUI_STATUS_VALUES_NOT_READ"},
-     L"ONLINEUI_VALUES_NOT_READ_BECAUSE"},
-    {FailureCause::DeviceNotChecked,
-     {L"ONLINEUI_DEVICE_NOT_CHECKED", L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
-     L"ONLINEUI_DEVICE_NOT_CHECKED_BECAUSE"},
-    {FailureCause::FrameRefused,
-     {L"ONLINEUI_FRAME_REFUSED", L"ONLINEUI_STATUS_FRAME_REFUSED"},
-     L"ONLINEUI_FRAME_REFUSED_BECAUSE"},
-};
-// A write never sent for a cause this control has no text of: it says that much, never a refusal.
-constexpr NotSentTexts kNotSentForAnotherCause = {
-    FailureCause::None, {L"ONLINEUI_NOT_SENT", L"ONLINEUI_STATUS_NOT_SENT"}, nullptr};
-
-// The texts of a write never sent, by the cause named; null for a write that was sent.
-const NotSentTexts* NotSentTextsOf(const std::wstring& name) {
-    if (name.empty())
+// What the field shows after the failure's words: what the online set holds
+// (the device's value, or an entry kept to be written again), the value read
+// back, or a request to read it; nothing for a refusal, whose field keeps
+// the entry.
+const wchar_t* ShownKey(const FailureCauseRow& row, bool readBack) {
+    switch (row.fate) {
+    case RequestFate::NotSent:
+        return row.cause == FailureCause::ValuesNotRead ? L"ONLINEUI_SHOWN_KEPT" : L"ONLINEUI_SHOWN_HELD";
+    case RequestFate::OutcomeUnknown:
+        return readBack ? L"ONLINEUI_SHOWN_READ_BACK" : L"ONLINEUI_SHOWN_NOT_READ";
+    case RequestFate::Unsaid:
+        return L"ONLINEUI_SHOWN_NOT_READ";
+    case RequestFate::Answered:
         return nullptr;
-    const std::optional<FailureCause> cause = CauseNamed(name);
-    const auto found =
-        std::ranges::find_if(kNotSent, [&](const NotSentTexts& row) { return cause && row.why == *cause; });
-    return found != std::end(kNotSent) ? found : &kNotSentForAnotherCause;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -700,22 +661,15 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     const XmlNode outcome = document->Node();
     const std::wstring id = CGlobalUtilities::GetNodeValue(outcome, L"//@parameterId", L"");
     const bool lost = CGlobalUtilities::GetNodeValue(outcome, L"//@connectionLost", L"0") == L"1";
-    // A write that never reached the device says why; the device holds what
-    // it held. A lost connection changes the online state shown, and says
-    // nothing of what became of a write that went out.
-    const NotSentTexts* notSent = NotSentTextsOf(CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L""));
-    // The device's answer was lost: whether it took the value is unknown. The
-    // online set holds what was read back since; without that, the last value
-    // the device was known to hold.
-    const bool answerLost = CGlobalUtilities::GetNodeValue(outcome, L"//@answerLost", L"0") == L"1";
-    const bool readBack = answerLost && CGlobalUtilities::GetNodeValue(outcome, L"//@readBack", L"0") == L"1";
+    // The cause the DTM decided, from the table both share; the flags tell
+    // what became of the write when the cause is one this control does not know.
+    const std::optional<FailureCause> cause =
+        CauseNamed(CGlobalUtilities::GetNodeValue(outcome, L"//@cause", L""));
+    const bool notSent = !CGlobalUtilities::GetNodeValue(outcome, L"//@notSent", L"").empty();
+    const bool unknown = CGlobalUtilities::GetNodeValue(outcome, L"//@answerLost", L"0") == L"1";
+    const bool readBack = unknown && CGlobalUtilities::GetNodeValue(outcome, L"//@readBack", L"0") == L"1";
+    const std::wstring reason = CGlobalUtilities::GetNodeValue(outcome, L"//@reason", L"");
     const LONG parameterId = CConversions::to_long(id.c_str(), 10);
-    // The reason the DTM gave for this write, else the last response code's
-    // description: a code no notification described leaves that one from an
-    // earlier command.
-    const std::wstring reasonOfTheDtm = CGlobalUtilities::GetNodeValue(outcome, L"//@reason", L"");
-    const std::wstring refusal = reasonOfTheDtm.empty() ? m_lastRefusal : reasonOfTheDtm;
-    m_lastRefusal.clear();
     IStatusArea* status = controller->GetStatusArea();
     // The online state shown changes with the connection alone.
     if (lost && status)
@@ -731,39 +685,33 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     }
     const std::wstring typed = pending->second;
     m_pendingWrites.erase(pending);
-    // The field's mark says it in full; the status bar's narrow pane in a
-    // short form, the reason first, whole at the control's size. A reason
-    // of the DTM's own is too long for the pane and stays at the field.
-    std::wstring reason;
+    // The field's mark says it in full, in the words the DTM tells the frame;
+    // the status bar's narrow pane in a short form. A cause this control has
+    // no words of is told by the reason it came with and the flags, never
+    // as a refusal.
+    const auto textOf = [this](const wchar_t* key) { return Text(key); };
+    std::wstring words;
     std::wstring statusText;
-    if (notSent) {
-        reason = notSent->fieldWithReason && !reasonOfTheDtm.empty()
-                     ? CStringUtilities::Replace(Text(notSent->fieldWithReason), L"{reason}", reasonOfTheDtm)
-                     : Text(notSent->texts.field);
-        statusText = Text(notSent->texts.status);
-    } else if (CGlobalUtilities::GetNodeValue(outcome, L"//@incomplete", L"0") == L"1") {
-        // The reply lacked the value: the outcome is unknown, told in full at the field.
-        reason =
-            Text(readBack ? L"ONLINEUI_REPLY_INCOMPLETE_READ_BACK" : L"ONLINEUI_REPLY_INCOMPLETE_NOT_READ");
-        statusText = Text(readBack ? L"ONLINEUI_STATUS_REPLY_INCOMPLETE_READ_BACK"
-                                   : L"ONLINEUI_STATUS_REPLY_INCOMPLETE_NOT_READ");
-    } else if (answerLost) {
-        // A device out of reach is told in the status bar; the field says what became of the value.
-        reason = Text(readBack ? L"ONLINEUI_ANSWER_LOST_READ_BACK" : L"ONLINEUI_ANSWER_LOST_NOT_READ");
-        statusText = lost ? Text(L"ONLINEUI_STATUS_CONNECTION_LOST") : reason;
-    } else if (refusal.empty()) {
-        // Neither the DTM nor a response code gave a refusal: the write failed otherwise.
-        reason = Text(L"ONLINEUI_WRITE_FAILED");
-        statusText = Text(L"ONLINEUI_STATUS_WRITE_FAILED");
+    if (cause) {
+        const FailureCauseRow& row = RowOf(*cause);
+        words = FailureWords(FailureRoad::Write, *cause, reason, textOf);
+        if (const wchar_t* shown = ShownKey(row, readBack))
+            words += L' ' + Text(shown);
+        statusText = row.statusKey ? CStringUtilities::Replace(Text(row.statusKey), L"{reason}", reason)
+                     : readBack    ? Text(L"ONLINEUI_STATUS_OUTCOME_UNKNOWN_READ_BACK")
+                                   : Text(L"ONLINEUI_STATUS_OUTCOME_UNKNOWN_NOT_READ");
     } else {
-        reason = CStringUtilities::Replace(Text(L"ONLINEUI_DEVICE_REFUSED"), L"{reason}", refusal);
-        statusText = !reasonOfTheDtm.empty()
-                         ? Text(L"ONLINEUI_STATUS_REASON_AT_FIELD")
-                         : CStringUtilities::Replace(Text(L"ONLINEUI_STATUS_REFUSED"), L"{reason}", refusal);
+        words = reason.empty() ? Text(L"ONLINEUI_WRITE_FAILED") : reason;
+        words += L' ' + Text(notSent   ? L"FAILURE_WRITE_NOT_SENT"
+                             : unknown ? L"FAILURE_WRITE_OUTCOME_UNKNOWN"
+                                       : L"ONLINEUI_SHOWN_NOT_READ");
+        if (notSent)
+            words += L' ' + Text(L"ONLINEUI_SHOWN_HELD");
+        statusText = Text(notSent ? L"ONLINEUI_STATUS_NOT_SENT" : L"ONLINEUI_STATUS_WRITE_FAILED");
     }
     if (status)
         status->SetText(statusText);
-    m_writeStatus = WriteStatus{parameterId, answerLost && !readBack};
+    m_writeStatus = WriteStatus{parameterId, unknown && !readBack};
     // The field names the reason and keeps its text over the reads asked
     // before this outcome came: a refused entry over the held value; for a
     // write never sent or one whose outcome is unknown, what the online set
@@ -771,7 +719,7 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     // again (a fault without a value would empty a numeric field).
     const std::wstring shown = notSent || readBack ? HeldValue(parameterId) : typed;
     const std::wstring fault = L"<ViewData><ControlData tag=\"" + id + L"\" semanticError=\"" +
-                               EscapeXmlAttribute(reason) + L"\" value=\"" + EscapeXmlAttribute(shown) +
+                               EscapeXmlAttribute(words) + L"\" value=\"" + EscapeXmlAttribute(shown) +
                                L"\" refused=\"1\"/></ViewData>";
     const LONG viewId = controller->GetCurrentViewId();
     controller->UpdateView(viewId, fault);

@@ -105,9 +105,9 @@ private:
     // nothing for a parameter of another kind.
     std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
     std::wstring Text(const std::wstring& key);
-    // The device's answer to a write: its response code (551) is kept for
-    // the failure (552) that may follow, which the field and the status bar
-    // show; a value read afterwards says the device answers again.
+    // A response code (551): the device answers again. A write's failure
+    // (552) carries its cause and reason itself, which the field and the
+    // status bar show.
     void NoteResponseCode(const std::wstring& text);
     void OnWriteFailed(const std::wstring& text);
     // The device took a write: what the status bar said of an earlier one is over.
@@ -148,8 +148,6 @@ private:
         bool readAsked;
     };
     std::map<LONG, KeptRefusal> m_keptRefusals;
-    // The description of the last response code of an error class.
-    std::wstring m_lastRefusal;
     bool m_connectionLost = false;
     // The write the status bar's text tells of, and whether that text asks
     // for a read of its value; none while the text tells of no write.

@@ -11,8 +11,13 @@
 // kernel ends the process and the input is lost. The blocks come from malloc and are
 // reachable through the thread's own table, so the leak check loses nothing
 // without the hook.
+//
+// A frame kept after its function returned (a callback holding a local by
+// reference, called later by a tear-down) is caught only with the
+// use-after-return check: without it the next call reuses the frame and the
+// write lands silently, to crash an optimised build.
 extern "C" const char* __asan_default_options();
 
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:detect_stack_use_after_return=1";
 }

@@ -194,16 +194,16 @@ std::wstring CCommunicationService::FailureMessage(std::int32_t parameterId, con
     return FormatLanguageText(L"COMMUNICATION_SERVICE_PARAM_NOT_EXIST", parameterId);
 }
 
-std::wstring CCommunicationService::CauseInMessage(const Failure& failure) {
+std::wstring CCommunicationService::CauseInMessage(FailureRoad road, const Failure& failure) {
     // The message tells the cause the failure carries, as decided where it
-    // happened: whether anything went out, whether the device may have taken
-    // the value. A failure with no cause of its own (a refusal its response
-    // code's notification told) says only what failed.
-    return failure.cause == FailureCause::Failed ? std::wstring() : ReasonOf(failure);
+    // happened, and what became of the request: whether anything went out,
+    // whether the device may have taken the value. A failure with no cause
+    // of its own says only what failed.
+    return failure.cause == FailureCause::Failed ? std::wstring() : WordsOn(road, failure);
 }
 
 bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const {
-    return ParameterInHand() && !CauseInMessage(failure).empty();
+    return ParameterInHand() && failure.cause != FailureCause::Failed;
 }
 
 void CCommunicationService::TellFrame(const std::wstring& message) {
@@ -226,7 +226,7 @@ void CCommunicationService::TellingOwnFailures(const std::function<void()>& work
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const FailureKeys& keys) {
-    const std::wstring why = CauseInMessage(FailureOf(error));
+    const std::wstring why = CauseInMessage(keys.road, FailureOf(error));
     const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
     Log(LogLevel::Error, keys.logMessage, message);
     TellFrame(message);
@@ -353,15 +353,16 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     for (const std::wstring& message : untold)
         Log(LogLevel::Error, L"Read before a command failed", message);
     // Decided here, where the read failed: the command is not sent, for the
-    // read's cause where it sent nothing either or found the device out of
-    // reach, else for want of the values, with the read's reason.
+    // read's cause where nothing more goes out after it (a connection lost,
+    // the release, the gate), else for want of the values, with the read's
+    // words (the frame's refusal of the read included).
     const Failure why = failure.HasError() ? NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure))
                                            : Failure{FailureCause::ValuesNotRead,
                                                      GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
     if (failure.HasError() && why == FailureOf(failure))
         throw failure;
     CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, why.reason);
-    notSent.SetCause(why.cause);
+    notSent.SetCause(why.cause, why.reason);
     throw notSent;
 }
 

@@ -51,6 +51,7 @@ public:
     void ReadParameter(std::int32_t parameterId) override;
     void WriteParameter(std::int32_t parameterId, bool reReadRelated) override;
     void HoldingFailureMessages(std::vector<std::wstring>& held, const std::function<void()>& work) override;
+    void TellFailure(const std::wstring& message) override { TellFrame(message); }
     void HandleCommunicationRequest(const CommunicationRequest* request) override;
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return m_optimizer.get(); }
     void SetOperations(IOperations* operations) override { m_operations = operations; }
@@ -154,18 +155,22 @@ private:
     // parameter's label and the failure's reason (which most keys leave out); never throws.
     std::wstring FailureMessage(std::int32_t parameterId, const wchar_t* existingKey,
                                 const std::wstring& reason) const;
-    // Why the failure's message names, empty for a failure with no cause of its own.
-    static std::wstring CauseInMessage(const Failure& failure);
-    // The texts of a failed read or write: with and without the failure's cause.
+    // The texts of a failed read or write: with and without the failure's
+    // cause, and the road whose words tell the cause.
     struct FailureKeys {
         const wchar_t* plain;
         const wchar_t* because;
         const wchar_t* logMessage;
+        FailureRoad road;
     };
     static constexpr FailureKeys kReadFailure{L"COMMUNICATION_SERVICE_ERROR_READING_PARAM",
-                                              L"ERROR_READING_PARAM_BECAUSE", L"Error reading parameter"};
+                                              L"ERROR_READING_PARAM_BECAUSE", L"Error reading parameter",
+                                              FailureRoad::Read};
     static constexpr FailureKeys kWriteFailure{L"ERROR_WRITING_PARAM", L"ERROR_WRITING_PARAM_BECAUSE",
-                                               L"Error writing parameter"};
+                                               L"Error writing parameter", FailureRoad::Write};
+    // The words of the failure on the road, empty for a failure with no cause
+    // of its own (a refusal its response code's notification told).
+    static std::wstring CauseInMessage(FailureRoad road, const Failure& failure);
     // Logs and signals the failure with its cause, clears the optimizer and throws it again.
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                     const FailureKeys& keys);

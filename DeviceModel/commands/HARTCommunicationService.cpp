@@ -118,7 +118,8 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     StoreDeviceStatus(status.deviceStatus);
     const bool writes = !m_selector->OnlyReads(command);
     if ((writes && IsWarning(identifier, status) && RepliesWithData(identifier)) || status.value == 0 ||
-        IsWriteWarningWithData(identifier, status, reply))
+        IsWriteWarningWithData(identifier, status, reply) ||
+        IsUnlistedWriteReplyWithData(identifier, status, reply))
         StoreReply(identifier, status, reply, writes);
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
@@ -158,6 +159,18 @@ bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier&
     // carries none: both leave the values unavailable.
     return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
            IsWarning(identifier, status);
+}
+
+bool CHARTCommunicationService::IsUnlistedWriteReplyWithData(const CCommandIdentifier& identifier,
+                                                             const HARTResponseStatus& status,
+                                                             const std::vector<std::uint8_t>& reply) const {
+    // A code the command does not list says nothing of whether the device
+    // ran the write; data in its reply say the device answered as one that
+    // ran it does. Cut short, they leave what it took unknown (585), as a
+    // cut reply of any listed code that ran it does.
+    return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
+           IsCommandResponse(status) && status.value != 0 && status.value != kResponseBusy &&
+           FindResponseCode(identifier, status.value) == nullptr;
 }
 
 bool CHARTCommunicationService::RepliesWithData(const CCommandIdentifier& identifier) const {
@@ -227,16 +240,19 @@ void CHARTCommunicationService::StoreDeviceStatus(std::uint8_t deviceStatus) {
     dataSet.WriteValue(kDeviceStatusParameter, value);
 }
 
-void CHARTCommunicationService::FailExchange(const CBaseException& error) {
+void CHARTCommunicationService::FailExchange(const CBaseException& error,
+                                             const CCommandIdentifier& identifier) {
     LogFrameworkError(error);
     if (m_optimizer)
         m_optimizer->Clear();
     SetIsCommunicating(false);
     // The frame hears the cause the failure carries, as decided where it
-    // happened, once: from the parameter read or write in hand where it names it.
+    // happened, once: from the parameter read or write in hand where it
+    // names it, else naming the command, and what became of it where it may
+    // change the device.
     const Failure failure = FailureOf(error);
     if (!ParameterTellsFailure(failure))
-        TellFrame(TextOf(failure.cause, failure.reason));
+        TellFrame(CommandFailureMessage(identifier, failure));
     throw error;
 }
 
@@ -263,7 +279,7 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
     }
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommand", failure)
     if (failure.HasError())
-        FailExchange(failure);
+        FailExchange(failure, identifier);
     const HARTResponseStatus outcome = RetryIfBusy(status, identifier, *request);
     m_busyRetryCount = 0;
     if (IsCommunicatingBroadcastEnabled())
@@ -375,19 +391,16 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                                               const wchar_t* location) const {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
-    if (!IsCommandResponse(status)) {
-        // The reply was lost on its way back: the device may well have acted on the command.
-        if (status.value != 0)
-            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kFdtCommunicationError,
-                                 SafeFormat(L"HART Command %d, Transaction %d failed: communication error "
-                                            L"(flags %u)",
-                                            command, transaction, status.value));
-    } else if (status.value != 0) {
+    // The reply was lost on its way back: the device may well have acted on the command.
+    CHartAccessSynchron::ThrowIfAnswerLost(status, static_cast<std::uint8_t>(command), location);
+    if (status.value != 0) {
         const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
-        // Busy is every command's answer, listed or not: the retries are over.
-        if (entry == nullptr && status.value == kResponseBusy)
-            throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
-                                 GetLanguageText(kBusyKey));
+        // Busy is every command's answer, listed or not: the retries are
+        // over, which the reason says as the frame heard it.
+        if (status.value == kResponseBusy)
+            throw CBaseException(
+                ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction));
         // No notification describes a code the table lacks: the failure names it for the user,
         // and the log keeps the transaction, which means nothing to the user.
         if (entry == nullptr) {
@@ -399,9 +412,9 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
                 userReason);
             throw CBaseException(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse, userReason);
         }
-        // The device refused, or stayed busy through the retries: the code's
-        // description is the reason, as the response code's notification told it.
-        if (ResponseCodeClass::IsError(entry->GetType()) || status.value == kResponseBusy) {
+        // The device refused: the code's description is the reason, as the
+        // response code's notification told it.
+        if (ResponseCodeClass::IsError(entry->GetType())) {
             Log(LogLevel::Error,
                 SafeFormat(L"HART Command %d, Transaction %d failed: response code %u of class %d", command,
                            transaction, status.value, entry->GetType()),
@@ -487,7 +500,7 @@ CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& ide
             SafeFormat(L"Error during execution of command %s; number %u transaction %u \n",
                        NameOf(CCommandStore::NameIdOf(command)), static_cast<std::uint32_t>(command),
                        static_cast<std::uint32_t>(identifier.GetTransactionNumber())));
-        FailExchange(failure);
+        FailExchange(failure, identifier);
     }
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(false);
@@ -561,5 +574,42 @@ void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& comm
         Log(LogLevel::Error, L"Command request refused", error.Format(L"%s %m %d"));
         throw error;
     }
-    ExecuteCommand(identifier);
+    // The frame hears how the command ended once, naming it: a reply lost on
+    // the line and the device's refusal as any exchange's failure (besides
+    // the notifications of the flags and the code), what failed on its way
+    // as it stands when it went through.
+    constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteRequestedCommand";
+    std::vector<std::wstring> held;
+    CBaseException failure;
+    try {
+        HoldingFailureMessages(held,
+                               [&] { ThrowIfFailed(ExecuteCommand(identifier), identifier, kLocation); });
+    }
+    ZELMAR_CATCH_AND_STORE(kLocation, failure)
+    if (!failure.HasError()) {
+        for (const std::wstring& message : held)
+            TellFrame(message);
+        return;
+    }
+    LogFrameworkError(failure);
+    TellFrame(CommandFailureMessage(identifier, FailureOf(failure)));
+    throw failure;
+}
+
+std::wstring CHARTCommunicationService::CommandFailureMessage(const CCommandIdentifier& identifier,
+                                                              const Failure& failure) const {
+    // What became of a command that may change the device is said; of one that only reads, not.
+    const std::int32_t command = identifier.GetCommandNumber();
+    const FailureRoad road = m_selector->OnlyReads(command) ? FailureRoad::Read : FailureRoad::Command;
+    return FormatLanguageText(L"COMMAND_FAILED_BECAUSE", command, WordsOn(road, failure));
+}
+
+bool CHARTCommunicationService::IsDeviceCommand(const std::wstring& commandText) {
+    try {
+        CCommandIdentifierHelper helper;
+        helper.Parse(commandText);
+        return m_assembler->GetTransaction(helper.GetIdentifier()) != nullptr;
+    } catch (...) {
+        return false;
+    }
 }

@@ -34,8 +34,6 @@ public:
     static constexpr std::uint8_t kMoreStatusAvailable = 0x10;
     static constexpr std::int32_t kMoreStatusCommand = 48;
     static constexpr std::uint8_t kResponseBusy = 32;
-    // The language key of busy's description, for a command whose table lacks the code.
-    static constexpr const wchar_t* kBusyKey = L"busy";
     static constexpr std::uint32_t kMaxBusyRetries = 10;
     static constexpr DWORD kBusyRetryDelayMs = 200;
 
@@ -46,6 +44,7 @@ public:
     // Adds requests of kind 2: one command named by a CommandIdentifier
     // element; an undefined command or transaction is logged and refused.
     void HandleCommunicationRequest(const CommunicationRequest* request) override;
+    bool IsDeviceCommand(const std::wstring& commandText) override;
     // Keeps the HART access object of a HART bundle and the DTM status of any.
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces* bundle) override;
     void ExecuteCommandWithActions(const CCommandIdentifier& identifier) override;
@@ -121,7 +120,9 @@ private:
     // Takes the offered reply when it answers this exchange.
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
                           std::vector<std::uint8_t>& reply);
-    [[noreturn]] void FailExchange(const CBaseException& error);
+    [[noreturn]] void FailExchange(const CBaseException& error, const CCommandIdentifier& identifier);
+    // The frame's message of a command that failed on its own, naming it.
+    std::wstring CommandFailureMessage(const CCommandIdentifier& identifier, const Failure& failure) const;
     // Every try sends the first try's request bytes.
     HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                                    const std::wstring& request);
@@ -143,10 +144,15 @@ private:
     // incomplete reply (585), whatever its code; a read's as cut.
     void StoreReply(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                     const std::vector<std::uint8_t>& reply, bool writes);
+    // A write's reply with data under a response code its command does not list.
+    bool IsUnlistedWriteReplyWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
+                                      const std::vector<std::uint8_t>& reply) const;
     // Whether the transaction's reply carries values (a write's: the values the device took).
     bool RepliesWithData(const CCommandIdentifier& identifier) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
+    // A raw command a user interface asked for: one the device's table lacks
+    // fails unsent; a reply lost on the line or refused fails it, told once.
     void ExecuteRequestedCommand(const std::wstring& commandText);
 
     CHartAccessSynchron* m_access = nullptr; // not owned

@@ -31,6 +31,9 @@ public:
                                         const std::function<void()>& work) {
         work();
     }
+    // Tells the frame a failure's message of work done through this
+    // service, or keeps it while a caller holds them (HoldingFailureMessages).
+    virtual void TellFailure(const std::wstring& /*message*/) {}
     virtual void HandleCommunicationRequest(const CommunicationRequest* request) = 0;
     // After a failed write of the parameter, within the write's work: reads
     // it with the command that carries it, its answers not reported to the
@@ -46,6 +49,10 @@ public:
     // Any thread: it asks the online set (whichever set is current) under
     // the parameters' lock, and the command table fixed at start-up.
     virtual bool IsWrittenToDevice(std::int32_t parameterId) = 0;
+    // Whether a raw command a user interface names (a CommandIdentifier
+    // element) is a command of the device's table, which the service can
+    // send; false for any other. Any thread: the table is fixed at start-up.
+    virtual bool IsDeviceCommand(const std::wstring& /*commandText*/) { return false; }
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

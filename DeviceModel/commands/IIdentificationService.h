@@ -8,7 +8,7 @@
 enum class IdentityFinding {
     NotChecked,       // nothing could be checked (no service, no identity set)
     Confirmed,        // the expected device
-    OutOfReach,       // the reply was lost on the line, or its connection ended before it counted
+    OutOfReach,       // its connection ended before the reply counted
     ExchangeFailed,   // the connect or the exchange failed: its failure carries the cause
     Busy,             // the device was busy
     AccessRestricted, // the device refused access
@@ -47,17 +47,16 @@ public:
     static Failure LastFailureOf(const IIdentificationService* service) {
         return service ? service->GetLastFailure() : FailureOf(IdentityFinding::NotChecked);
     }
-    // The failure a finding is told as: the device out of reach when the
-    // reply was lost, else not checked for the finding's reason (also when
-    // another device answered); no failure for a confirmation. An exchange
-    // that failed is told by its own failure (GetLastFailure).
+    // The failure a finding is told as: the connection lost when it ended
+    // before the reply counted, else not checked for the finding's reason
+    // (also when another device answered); no failure for a confirmation. An
+    // exchange that failed is told by its own failure (GetLastFailure).
     static Failure FailureOf(IdentityFinding finding);
 
     // The language keys of the findings' reasons.
     static constexpr const wchar_t* kWrongDevice = L"ERROR_CONNECTED_DEVICE";
-    static constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
-    static constexpr const wchar_t* kDeviceBusy = L"busy";
-    static constexpr const wchar_t* kAccessRestricted = L"access_restricted";
+    static constexpr const wchar_t* kDeviceBusy = L"IDENTITY_DEVICE_BUSY";
+    static constexpr const wchar_t* kAccessRestricted = L"IDENTITY_ACCESS_RESTRICTED";
     static constexpr const wchar_t* kReplyUnreadable = L"IDENTITY_REPLY_UNREADABLE";
     static constexpr const wchar_t* kNotChecked = L"IDENTITY_NOT_CHECKED";
 };

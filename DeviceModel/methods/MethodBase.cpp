@@ -1,6 +1,7 @@
 #include "DeviceModel/methods/MethodBase.h"
 
 #include "DeviceModel/commands/BaseLibraryInterfaces.h"
+#include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/WorkInHand.h"
 #include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/BuiltInLibraryBase.h"
@@ -21,18 +22,11 @@
 
 namespace {
 constexpr std::int32_t kMethodFinished = 5001;
-constexpr const wchar_t* kDeviceOutOfReachText = L"METHOD_DEVICE_NOT_REACHED";
 
-// How a method's end tells the failure of its command: one never sent as
-// such, for its cause; one sent to a device out of reach as such; else the
-// cause of the command that went out.
+// How a method's end tells the failure of its command: the cause's words,
+// then what became of its last command.
 std::wstring EndTextOf(const Failure& failure) {
-    const FailureCauseTraits& traits = TraitsOf(failure.cause);
-    if (traits.notSent)
-        return FormatLanguageText(L"METHOD_ENDED_NOT_SENT", TextOf(failure.cause, failure.reason));
-    if (traits.deviceOutOfReach)
-        return GetLanguageText(kDeviceOutOfReachText);
-    return FormatLanguageText(L"METHOD_ENDED_OUTCOME_UNKNOWN", TextOf(failure.cause, failure.reason));
+    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Method, failure));
 }
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;
@@ -211,6 +205,22 @@ void CMethodBase::ShowCommandFailure(const std::wstring& text) {
     }
 }
 
+void CMethodBase::TellFrame(const std::wstring& failed, const std::vector<std::wstring>& held) const {
+    // Through the service, so that work that holds its messages (a write
+    // whose action runs the method) keeps these too.
+    ICommunication* communication = m_environment->GetCommunication();
+    if (!communication)
+        return;
+    // One message for the command that ended the run; what failed on the
+    // way of a run that ended otherwise, as it stands.
+    if (!failed.empty()) {
+        communication->TellFailure(failed);
+        return;
+    }
+    for (const std::wstring& message : held)
+        communication->TellFailure(message);
+}
+
 void CMethodBase::NotifyFinished(const std::wstring& reason) const {
     CBaseLibraryInterfaces* bundle = m_environment->GetBaseLibraryInterfaces();
     if (bundle && bundle->m_uiManager)
@@ -261,29 +271,39 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
 
     RunOutcome outcome = RunOutcome::kCompleted;
     std::wstring result;
-    try {
-        if (!m_callerId.empty() && !abortMethodRun)
-            ShowStartNote();
-        result = DoExecute(argument, parent);
-    } catch (const cancel_exception&) {
-        outcome = RunOutcome::kCancelled;
-    } catch (const method_abort_exception&) {
-        outcome = RunOutcome::kAborted;
-    } catch (const CBuiltInAbortException&) {
-        outcome = RunOutcome::kAborted;
-    } catch (...) {
-        outcome = RunOutcome::kFailed;
-    }
-    if (outcome != RunOutcome::kCompleted)
-        result.clear();
+    const auto run = [&] {
+        try {
+            if (!m_callerId.empty() && !abortMethodRun)
+                ShowStartNote();
+            result = DoExecute(argument, parent);
+        } catch (const cancel_exception&) {
+            outcome = RunOutcome::kCancelled;
+        } catch (const method_abort_exception&) {
+            outcome = RunOutcome::kAborted;
+        } catch (const CBuiltInAbortException&) {
+            outcome = RunOutcome::kAborted;
+        } catch (...) {
+            outcome = RunOutcome::kFailed;
+        }
+        if (outcome != RunOutcome::kCompleted)
+            result.clear();
 
-    m_library->SetLocalVariableAccess(nullptr);
-    m_variables.reset();
-    m_variableBuffer.reset();
-    if (outcome != RunOutcome::kCompleted)
-        RunAbortMethods();
+        m_library->SetLocalVariableAccess(nullptr);
+        m_variables.reset();
+        m_variableBuffer.reset();
+        if (outcome != RunOutcome::kCompleted)
+            RunAbortMethods();
+        else
+            m_library->OnMethodFinished();
+    };
+    // The outermost run tells the frame of its commands' failures itself,
+    // naming the method; the runs inside it (its abort methods) tell it theirs.
+    std::vector<std::wstring> held;
+    ICommunication* communication = parent ? nullptr : m_environment->GetCommunication();
+    if (communication)
+        communication->HoldingFailureMessages(held, run);
     else
-        m_library->OnMethodFinished();
+        run();
     m_abortMethods.clear();
     m_abortMethodCount = 0;
     // A command that failed ends the run for its cause, decided where it
@@ -291,6 +311,11 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     const Failure failure = m_library->GetCommandFailure();
     const bool failed = failure.cause != FailureCause::None;
     const std::wstring endText = failed ? EndTextOf(failure) : std::wstring();
+    if (!parent)
+        TellFrame(failed ? FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(m_labelKey),
+                                              WordsOn(FailureRoad::Method, failure))
+                         : std::wstring(),
+                  held);
     const bool tellsCaller = !parent && !m_callerId.empty();
     // A user interface that cancelled the method shows no page of it any more.
     if (failed && tellsCaller && !m_cancelRequested)

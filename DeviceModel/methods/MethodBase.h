@@ -100,6 +100,9 @@ private:
     // The last page of a top-level run whose command failed: `text` says why.
     void ShowCommandFailure(const std::wstring& text);
     // 5001 to the caller, with the reason of an end the user must know of.
+    // Tells the frame the message of the command that ended the outermost
+    // run (empty: none did), else the messages its exchanges held.
+    void TellFrame(const std::wstring& failed, const std::vector<std::wstring>& held) const;
     void NotifyFinished(const std::wstring& reason) const;
     std::wstring Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent);
     // To the running abort method when there is one, else to this method's library.

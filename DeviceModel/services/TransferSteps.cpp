@@ -20,10 +20,6 @@
 namespace {
 constexpr std::uint32_t kEmptyListProgress = 50;
 
-// After the failure nothing more reaches the device the run checked.
-bool LeftTheCheckedDevice(const CBaseException& failure) {
-    return TraitsOf(CauseOf(failure)).checkedDeviceGone;
-}
 } // namespace
 
 CTransferSteps::CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey)
@@ -166,10 +162,7 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             result = false;
             // Nothing follows that would end the frame's progress display.
             ReportProgress(kFullProgress);
-            if (LeftTheCheckedDevice(error)) {
-                m_failureReason = GetLanguageText(kCheckedDeviceGoneKey);
-                SignalError(m_failureReason);
-            }
+            m_failureReason = WordsOf(FailureOf(error));
             try {
                 stages.failed();
             }

@@ -30,8 +30,6 @@ public:
     // Before the data set is switched, so that the device settles.
     static constexpr DWORD kSettleDelayMs = 20;
     static constexpr std::int32_t kAllDataLoaded = 3;
-    // The text a failed run tells when the device it checked is gone.
-    static constexpr const wchar_t* kCheckedDeviceGoneKey = L"TRANSFER_DEVICE_NOT_CHECKED";
 
     CTransferSteps(const CUpDownLoadEnvironment& environment, const wchar_t* progressKey);
 
@@ -84,9 +82,9 @@ public:
     // identity check, the stages around the switch to the offline data set,
     // progress 100 when the run fails, and the cancel reported through
     // aborted. location names the run in its errors. True when complete.
-    // A run whose failure left it without the device it checked (the cause
-    // its failure carries) tells the frame so, and keeps that reason as its
-    // own (RunFailureReason); any other failure is told where it happened.
+    // A run that failed keeps the words of the cause its failure carries
+    // (RunFailureReason), which the transfer tells where no value's own
+    // message told why.
     bool Run(bool* aborted, const wchar_t* location, const RunTexts& texts, const RunStages& stages);
 
     // The reason the last run found for its failure itself; see Run.

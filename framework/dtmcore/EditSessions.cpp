@@ -219,6 +219,11 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             return true;
         }
         break;
+    case kHartCommand:
+        // A command the device's table lacks would send nothing: it is refused, never taken silently.
+        if (online && IsNeverSentToDevice(data))
+            return false;
+        break;
     case kStartSession:
         m_core.ResetReadOptimizer();
         break;
@@ -304,6 +309,12 @@ bool CEditSessions::IsNeverWrittenToDevice(BSTR data) {
     } catch (...) {
         return false; // no such parameter: the worker reports it
     }
+}
+
+bool CEditSessions::IsNeverSentToDevice(const std::wstring& commandText) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+    return !communication || !communication->IsDeviceCommand(commandText);
 }
 
 bool CEditSessions::ParameterHasPostEditAction(std::int32_t parameterSet, const std::wstring& parameterId) {
@@ -510,6 +521,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         // The check itself failed: the write was not sent, and says why.
         if (editAction == kWrite)
             NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
+        ReleaseReadNotSent(request);
         throw;
     }
     // The check's failure, as it decided it. A connection that ends after a
@@ -517,6 +529,7 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     if (unchecked.cause != FailureCause::None) {
         if (editAction == kWrite)
             NotifyWriteNotSent(request, unchecked);
+        ReleaseReadNotSent(request);
         return false;
     }
     std::unique_ptr<CommunicationRequest> exchange;
@@ -549,20 +562,27 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
     } else if (editAction == kWrite && m_write && !m_write->WasCarried()) {
         // An action run before the write stopped it: nothing went out.
-        NotifyWriteFailed(parameterSet, exchange->parameterId,
-                          Failure{FailureCause::Failed, GetLanguageText(L"FAILURE_WRITE_STOPPED_BY_ACTION")},
-                          false, request.typed);
+        NotifyWriteFailed(parameterSet, exchange->parameterId, Failure{FailureCause::ActionFailed, {}}, false,
+                          request.typed);
     } else if (editAction == kWrite) {
         NotifyWriteDone(exchange->parameterId);
     }
     return true;
 }
 
+void CEditSessions::ReleaseReadNotSent(const CommandRequest& request) {
+    if (request.editAction != kRead)
+        return;
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    if (ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr)
+        optimizer->ReleaseReadCommand(SignedNumber(request.data));
+}
+
 void CEditSessions::EndFailedWrite(std::int32_t parameterSet, std::int32_t parameterId,
                                    const Failure& failure, bool sent, const TypedEdit& typed) {
     NotifyWriteFailed(parameterSet, parameterId, failure, sent, typed);
-    // The writes queued behind it would each wait for a device out of reach.
-    if (TraitsOf(failure.cause).deviceOutOfReach)
+    // The connection is lost: the writes queued behind it were taken for it.
+    if (TraitsOf(failure.cause).connectionLost)
         FailQueuedWrites();
 }
 
@@ -629,38 +649,45 @@ void CEditSessions::UpdateHeldValues(const wchar_t* function,
 
 void CEditSessions::NotifyWriteFailed(std::int32_t parameterSet, std::int32_t parameterId,
                                       const Failure& failure, bool sent, const TypedEdit& typed) {
-    const FailureCauseTraits& traits = TraitsOf(failure.cause);
-    if (traits.notSent) {
+    const FailureCauseRow& traits = TraitsOf(failure.cause);
+    if (traits.fate == RequestFate::NotSent) {
         NotifyWriteNotSent(parameterSet, parameterId, failure, sent, typed);
         return;
     }
-    const bool lost = traits.deviceOutOfReach;
-    std::wstring outcome = L"\" connectionLost=\"" + std::wstring(lost ? L"1" : L"0");
+    const bool unknown = traits.fate == RequestFate::OutcomeUnknown;
     // While the device can be reached, what it holds now is asked before the
     // user interfaces hear of the failure, so that they show it: the write
     // may have reached it, and the value the DTM knew may be older.
-    const bool readBack = !lost && sent && ReadBack(parameterId);
-    if (traits.outcomeUnknown) {
+    const bool readBack = !traits.connectionLost && sent && ReadBack(parameterId);
+    std::wstring outcome = OutcomeAttributes(failure);
+    if (unknown) {
         // The reply came without the value the device set: as unknown as after a lost answer.
         const wchar_t* incomplete =
-            failure.cause == FailureCause::IncompleteReply ? L"\" incomplete=\"1" : L"";
-        outcome +=
-            std::wstring(L"\" answerLost=\"1") + incomplete + L"\" readBack=\"" + (readBack ? L"1" : L"0");
+            failure.cause == FailureCause::IncompleteReply ? L" incomplete=\"1\"" : L"";
+        outcome += std::wstring(L" answerLost=\"1\"") + incomplete + L" readBack=\"" +
+                   (readBack ? L"1" : L"0") + L"\"";
     }
-    // A refusal no notification described: its reason names it. The user
-    // interfaces heard a listed code's description from its notification.
-    if (!failure.reason.empty() && failure.cause != FailureCause::RefusedByListedCode)
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(failure.reason);
     std::optional<COnlineValueLedger::TakenWrite> taken;
     if (IsOnlineParameterSet(parameterSet))
         taken = KeepWhatTheDeviceHolds(parameterId, readBack, sent, typed);
     m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
-                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + outcome +
-                                        L"\"/>");
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + L"\"" +
+                                        outcome + ReasonAttribute(failure) + L"/>");
     // Its answer was cut or lost, and the value read back is the one it
     // carried. A device that refused took nothing, whatever it holds.
-    if (taken && traits.outcomeUnknown)
+    if (taken && unknown)
         RecordDeviceWrite(parameterId, *taken);
+}
+
+std::wstring CEditSessions::OutcomeAttributes(const Failure& failure) {
+    // The cause's name for every failure; the flags say what it means.
+    return L" cause=\"" + std::wstring(NameOf(failure.cause)) + L"\" connectionLost=\"" +
+           (TraitsOf(failure.cause).connectionLost ? L"1" : L"0") + L"\"";
+}
+
+std::wstring CEditSessions::ReasonAttribute(const Failure& failure) {
+    return failure.reason.empty() ? std::wstring()
+                                  : L" reason=\"" + EscapeXmlAttribute(failure.reason) + L"\"";
 }
 
 // A write dropped before it reached the device: the online set gets back
@@ -676,13 +703,10 @@ void CEditSessions::NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t p
                              : COnlineValueLedger::WriteInHand::ItsEdit::Ends);
     else if (IsOnlineParameterSet(parameterSet))
         KeepWhatTheDeviceHolds(parameterId, false, sent, typed);
-    const FailureCauseTraits& traits = TraitsOf(why.cause);
-    std::wstring outcome = L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) +
-                           L"\" connectionLost=\"" + (traits.deviceOutOfReach ? L"1" : L"0") +
-                           L"\" notSent=\"" + NameOf(why.cause);
-    if (!why.reason.empty())
-        outcome += L"\" reason=\"" + EscapeXmlAttribute(why.reason);
-    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed), outcome + L"\"/>");
+    m_core.GetUIManager().NotifyAll(ToCode(UINotificationCode::WriteFailed),
+                                    L"<WriteFailed parameterId=\"" + std::to_wstring(parameterId) + L"\"" +
+                                        OutcomeAttributes(why) + L" notSent=\"" + NameOf(why.cause) + L"\"" +
+                                        ReasonAttribute(why) + L"/>");
 }
 
 void CEditSessions::NotifyWriteNotSent(const CommandRequest& request, const Failure& why) {

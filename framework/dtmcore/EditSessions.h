@@ -17,19 +17,20 @@
 // its turn among the device work asked for before and after it; for the
 // other values its command carries it sends what the device holds.
 // A device write that fails is told to the user interfaces (552), naming the
-// parameter, whether the device was out of reach, and either the reason the
-// device gave or, when its answer was lost, whether the value read back since;
-// the online set then holds what the device holds.
+// parameter, the cause (FailureCauseNames.h) with the reason it came with,
+// whether the connection is lost, and, when its outcome is unknown, whether
+// the value was read back since; the online set then holds what the device
+// holds.
 // A write never sent fails naming why (notSent): removed from the queue by
 // a cancel or a release, no communication set up when it ran (none given
-// by the frame, or released), the connection lost before it ran, the device on
-// the open connection not checked (with the check's reason), the other
-// values its command carries not read (its typed value then stays in the
-// online set as an edit nobody asked to write), or the frame not taking the
-// request (with its reason); so every accepted write ends
-// with 552 or 553, and only a device out of reach is told as a lost
-// connection. Each cause is the one decided where the failure happened
-// (FailureCause); nothing here derives it again.
+// by the frame, or released), the connection lost or never made before it
+// ran, the device on the open connection not checked (with the check's
+// reason), the other values its command carries not read (its typed value
+// then stays in the online set as an edit nobody asked to write), or the
+// frame not taking the request (with its reason); so every accepted write
+// ends with 552 or 553, and only a connection lost is told as one. Each
+// cause is the one decided where the failure happened (FailureCause);
+// nothing here derives it again.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
 // EndFlushed on whichever thread removes queued requests.
 // Owner: the DTM core, by value.
@@ -144,12 +145,17 @@ private:
     // Whether the online write of the parameter the data names would send
     // nothing: it is only read, hidden, or has no write command.
     bool IsNeverWrittenToDevice(BSTR data);
+    // Whether a raw command would send nothing: the device's table lacks it.
+    bool IsNeverSentToDevice(const std::wstring& commandText);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);
     // To every offline control: the edits they share were applied or discarded.
     void NotifyOfflineControls(std::int32_t kind, const std::wstring& text);
     bool ExecuteFromOnlineView(const CommandRequest& request);
+    // A read the identity check kept from the device covers its command no
+    // more: later reads of it go to the device again.
+    void ReleaseReadNotSent(const CommandRequest& request);
     // Tells the user interfaces that the write failed; the queued writes fail too once the device is out of
     // reach.
     // `sent`: whether the write left the queue; `typed`: the edit it was queued with.
@@ -188,6 +194,11 @@ private:
     void NotifyWriteNotSent(std::int32_t parameterSet, std::int32_t parameterId, const Failure& why,
                             bool sent, const TypedEdit& typed);
     void NotifyWriteNotSent(const CommandRequest& request, const Failure& why);
+    // The attributes of a failed write's outcome that every failure has: its
+    // cause's name and whether the connection is lost.
+    static std::wstring OutcomeAttributes(const Failure& failure);
+    // The reason the failure came with, when it came with one.
+    static std::wstring ReasonAttribute(const Failure& failure);
     // Every queued write fails as not sent: the connection they were taken for is lost.
     void FailQueuedWrites();
     // Tells the user interfaces that the device took a write of the online set (553).

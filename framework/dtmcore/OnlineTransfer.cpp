@@ -335,8 +335,9 @@ std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& re
         return {};
     }
     // A failed transfer tells one message: what failed and why. The lock
-    // refused, else the reason the run found itself, else the first message
-    // told on its way.
+    // refused, else the first message told on its way (the value that
+    // failed, with its cause and what became of it, or the identity
+    // check's reason), else the words of the cause the run failed for.
     std::wstring failure;
     if (!outcome.succeeded) {
         const std::wstring reason =
@@ -344,9 +345,8 @@ std::wstring COnlineTransfer::Report(std::int32_t kind, const CommandRequest& re
                 ? GetLanguageText(IsUpload(kind)
                                       ? L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"
                                       : L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED")
-            : !outcome.reason.empty() ? outcome.reason
-            : held.empty()            ? std::wstring()
-                                      : held.front();
+            : !held.empty() ? held.front()
+                            : outcome.reason;
         failure = FailureMessage(kind, reason);
         m_core.SignalError(failure);
     } else {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class ComError;
 class IBaseExceptionAdapter;
@@ -53,9 +54,15 @@ public:
     std::wstring GetDetails() const { return m_details; }
     void SetDetails(const std::wstring& details) { m_details = details; }
     // The cause decided where it failed, for a code that stands for several
-    // causes; None where the code tells it.
+    // causes; None where the code tells it. Its reason, where the cause's
+    // words take one that the details do not give as they stand (the frame's
+    // error name in the answer it sent); empty otherwise.
     FailureCause GetCause() const { return m_cause; }
-    void SetCause(FailureCause cause) { m_cause = cause; }
+    const std::wstring& GetCauseReason() const { return m_causeReason; }
+    void SetCause(FailureCause cause, std::wstring reason = {}) {
+        m_cause = cause;
+        m_causeReason = std::move(reason);
+    }
     void AddLocation(const std::wstring& location);
 
     // Replaces the first "%m" by the text, then the first "%d" by the
@@ -73,5 +80,6 @@ private:
     std::wstring m_description;
     WORD m_code = ErrorCode::kNotSpecified;
     FailureCause m_cause = FailureCause::None;
+    std::wstring m_causeReason;
     bool m_hasError = true;
 };

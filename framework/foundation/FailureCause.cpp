@@ -8,38 +8,30 @@
 
 namespace {
 
-constexpr const wchar_t* kCommunicationLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
-
+// The error codes that carry a cause of their own; any other carries the one set on it.
 // clang-format off
-constexpr FailureCauseTraits kTraits[] = {
-    // cause                            code                               notSent unknown outOfReach gone  text                          inText
-    {FailureCause::None,                0,                                 false, false, false, false, L"",                           false},
-    {FailureCause::Cancelled,           0,                                 true,  false, false, false, L"FAILURE_CANCELLED",          false},
-    {FailureCause::Released,            0,                                 true,  false, false, false, L"FAILURE_RELEASED",           false},
-    {FailureCause::ConnectionLost,      ErrorCode::kNoConnection,          true,  false, true,  true,  kCommunicationLost,            false},
-    {FailureCause::NoCommunication,     0,                                 true,  false, false, false, L"FAILURE_NO_COMMUNICATION",   false},
-    {FailureCause::DeviceNotChecked,    ErrorCode::kDeviceNotChecked,      true,  false, false, true,  L"FAILURE_DEVICE_NOT_CHECKED", false},
-    {FailureCause::FrameRefused,        ErrorCode::kFrameCallFailed,       true,  false, false, false, L"FAILURE_FRAME_REFUSED",      true},
-    {FailureCause::ValuesNotRead,       0,                                 true,  false, false, false, L"FAILURE_VALUES_NOT_READ",    true},
-    {FailureCause::NoAnswer,            ErrorCode::kNoResponse,            false, true,  true,  false, kCommunicationLost,            false},
-    {FailureCause::ConnectionAborted,   0,                                 false, true,  true,  true,  kCommunicationLost,            false},
-    {FailureCause::ReleasedOnItsWay,    0,                                 false, true,  false, false, L"FAILURE_RELEASED_ON_ITS_WAY", false},
-    {FailureCause::AnswerLost,          ErrorCode::kFdtCommunicationError, false, true,  false, false, L"FAILURE_ANSWER_LOST",        false},
-    {FailureCause::IncompleteReply,     ErrorCode::kIncompleteReply,       false, true,  false, false, L"FAILURE_REPLY_INCOMPLETE",   false},
-    {FailureCause::ReplyCut,            0,                                 false, false, false, false, L"FAILURE_REPLY_CUT",          false},
-    {FailureCause::Refused,             ErrorCode::kUnexpectedResponse,    false, false, false, false, L"",                           true},
-    {FailureCause::RefusedByListedCode, 0,                                 false, false, false, false, L"",                           true},
-    {FailureCause::Failed,              0,                                 false, false, false, false, L"FAILURE_EXCHANGE_FAILED",    false},
+constexpr struct {
+    WORD code;
+    FailureCause cause;
+} kCodes[] = {
+    {ErrorCode::kNoConnection,          FailureCause::ConnectionLost},
+    {ErrorCode::kDeviceNotChecked,      FailureCause::DeviceNotChecked},
+    {ErrorCode::kFrameCallFailed,       FailureCause::FrameRefused},
+    {ErrorCode::kNoResponse,            FailureCause::NoAnswer},
+    {ErrorCode::kFdtCommunicationError, FailureCause::AnswerLost},
+    {ErrorCode::kIncompleteReply,       FailureCause::IncompleteReply},
+    {ErrorCode::kUnexpectedResponse,    FailureCause::Refused},
 };
 // clang-format on
-static_assert(std::size(kTraits) == std::size(kFailureCauseNames),
-              "one row for every cause of the shared list");
+
+std::wstring Text(const wchar_t* key) {
+    return GetLanguageText(key);
+}
 
 } // namespace
 
-const FailureCauseTraits& TraitsOf(FailureCause cause) {
-    const auto found = std::ranges::find(kTraits, cause, &FailureCauseTraits::cause);
-    return found != std::end(kTraits) ? *found : kTraits[std::size(kTraits) - 1];
+const FailureCauseRow& TraitsOf(FailureCause cause) {
+    return RowOf(cause);
 }
 
 FailureCause CauseOf(const CBaseException& failure) {
@@ -47,37 +39,47 @@ FailureCause CauseOf(const CBaseException& failure) {
         return FailureCause::None;
     if (failure.GetCause() != FailureCause::None)
         return failure.GetCause();
-    const WORD code = failure.GetCode();
-    for (const FailureCauseTraits& traits : kTraits)
-        if (traits.code != 0 && traits.code == code)
-            return traits.cause;
-    return FailureCause::Failed;
+    const auto found =
+        std::ranges::find_if(kCodes, [&](const auto& row) { return row.code == failure.GetCode(); });
+    return found != std::end(kCodes) ? found->cause : FailureCause::Failed;
 }
 
 Failure FailureOf(const CBaseException& failure) {
     const FailureCause cause = CauseOf(failure);
-    // Only a cause whose text is its thrower's reason takes the reason along.
-    return Failure{cause, TraitsOf(cause).reasonInText ? failure.GetDetails() : std::wstring()};
+    const ReasonPlace place = TraitsOf(cause).reason;
+    const std::wstring& named = failure.GetCauseReason();
+    // The reason named with the cause where it was decided; for a cause whose
+    // code carries it, the details it was thrown with (the frame's result,
+    // the device's refusal). A sentence of its own is only ever named.
+    if (place == ReasonPlace::None || (place == ReasonPlace::AfterWords && named.empty()))
+        return Failure{cause, {}};
+    return Failure{cause, named.empty() ? failure.GetDetails() : named};
 }
 
 Failure NotSentAfter(FailureCause cause, const Failure& needed) {
-    const FailureCauseTraits& traits = TraitsOf(needed.cause);
-    if (traits.notSent)
+    const FailureCauseRow& row = TraitsOf(needed.cause);
+    if (!row.endsTheWork)
+        return Failure{cause, WordsOf(needed)};
+    if (row.fate == RequestFate::NotSent)
         return needed;
-    if (traits.deviceOutOfReach)
-        return Failure{FailureCause::ConnectionLost, {}};
-    return Failure{cause, ReasonOf(needed)};
+    // It went out, and then the connection ended or the release cut the work.
+    return Failure{row.connectionLost ? FailureCause::ConnectionLost : FailureCause::Released, {}};
 }
 
 std::wstring TextOf(FailureCause cause, const std::wstring& reason) {
-    const wchar_t* key = TraitsOf(cause).textKey;
-    if (*key == L'\0')
-        return reason;
-    return FormatLanguageText(key, reason);
+    return CauseWords(cause, reason, Text);
+}
+
+std::wstring WordsOf(const Failure& failure) {
+    return CauseWords(failure.cause, failure.reason, Text);
+}
+
+std::wstring WordsOn(FailureRoad road, const Failure& failure) {
+    return FailureWords(road, failure.cause, failure.reason, Text);
 }
 
 std::wstring ReasonOf(const Failure& failure) {
-    if (failure.reason.empty() || TraitsOf(failure.cause).reasonInText)
-        return TextOf(failure.cause, failure.reason);
-    return failure.reason;
+    if (!failure.reason.empty() && TraitsOf(failure.cause).reason == ReasonPlace::AfterWords)
+        return failure.reason;
+    return WordsOf(failure);
 }

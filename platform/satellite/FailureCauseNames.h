@@ -1,13 +1,19 @@
 #pragma once
-// Why work with the device failed, and the name each cause has in a write's
-// outcome (WriteFailed, 552): the one list the DTM and its user interfaces
-// share. It sits here, below both, as the notification codes do: the DTM's
-// table of what each cause means (framework/foundation/FailureCause.h) and
-// the online control's texts of each both name their causes from it.
-// Thread: any; values only.
+// Why work with the device failed: the one table of causes the DTM and its
+// user interfaces share. It sits here, below both, as the notification codes
+// do. For each cause it decides what became of the request, whether the
+// connection is told lost, the name the cause has in a write's outcome
+// (WriteFailed, 552), and the words every road tells it in: the cause's own
+// sentence, and after it the sentence of what became of the request on the
+// road that failed (a value written, a raw command, a method's last
+// command). The frame's message, the dialog, the online control, a method's
+// end and a transfer all tell a cause in these words, each in its own frame
+// (which value, which method, which command).
+// Thread: any; values and pure functions.
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 enum class FailureCause {
@@ -16,61 +22,166 @@ enum class FailureCause {
     Released,          // the release of the communication came before anything was sent
     ConnectionLost,    // no connection to send on
     NoCommunication,   // no communication to connect through: none given by the frame, or released
+    NotConnected,      // the frame did not open the connection asked for: refused, failed or answered so
     DeviceNotChecked,  // the device on the connection is not confirmed
     FrameRefused,      // the frame's request call failed or was refused: nothing went out
     ValuesNotRead,     // what the device holds for the other values a write carries could not be read
+    ActionFailed,      // the action run before a write failed: nothing went out
     NoAnswer,          // sent, and no answer came in time (the DTM's or the frame's time-out)
     ConnectionAborted, // sent, and the connection ended before its answer came
     ReleasedOnItsWay,  // sent, and the release of the communication ended the wait for its answer
     AnswerLost,        // sent, and the answer was lost on its way back
+    FrameFailed,       // sent, and the frame answered with an error of its own
     IncompleteReply,   // a write's reply lacks the value the device set
     ReplyCut,          // a read's reply lacks some of the values it carries
     Refused,           // the device refused it with a code its command does not list
-    // The device refused it with a code its command lists: the response
-    // code's notification describes it, the reason is its description.
+    // The device refused it with a code its command lists: the reason is the
+    // code's description.
     RefusedByListedCode,
     Failed, // any other failure
 };
 
-struct FailureCauseName {
+// What became of the request that failed.
+enum class RequestFate {
+    Unsaid,         // the failure says nothing of it
+    NotSent,        // nothing went out
+    OutcomeUnknown, // it went out, and whether the device acted on it is not known
+    Answered,       // the device answered it: it was not carried out
+};
+
+// Where the reason a failure came with stands in the cause's words.
+enum class ReasonPlace {
+    None,       // the words say it all
+    InWords,    // a short token in the words' "%s": the frame's result or error name, a code's description
+    AfterWords, // a sentence of its own after the words: the identity check's finding, the read's failure
+    IsWords,    // the reason is the words: a sentence made where it failed
+};
+
+struct FailureCauseRow {
     FailureCause cause;
-    const wchar_t* name;
+    const wchar_t* name; // in a write's outcome (552)
+    RequestFate fate;
+    // Told as a lost connection: the connection it used has ended (the DTM
+    // ends it itself when the device stops answering), so nothing more goes
+    // out before a new one is checked.
+    bool connectionLost;
+    // Nothing more goes out for the work it stopped: the release, a cancel,
+    // the identity gate, a connection lost or never made.
+    bool endsTheWork;
+    const wchar_t* wordsKey; // the cause's sentence; null when the reason is the words
+    ReasonPlace reason;
+    const wchar_t* statusKey; // the online control's short text; null: by what became of the value
 };
 
-// Both refusals are the device's: one name.
-inline constexpr FailureCauseName kFailureCauseNames[] = {
-    {FailureCause::None, L""},
-    {FailureCause::Cancelled, L"cancelled"},
-    {FailureCause::Released, L"released"},
-    {FailureCause::ConnectionLost, L"connectionLost"},
-    {FailureCause::NoCommunication, L"noCommunication"},
-    {FailureCause::DeviceNotChecked, L"deviceNotChecked"},
-    {FailureCause::FrameRefused, L"frameRefused"},
-    {FailureCause::ValuesNotRead, L"valuesNotRead"},
-    {FailureCause::NoAnswer, L"noAnswer"},
-    {FailureCause::ConnectionAborted, L"connectionAborted"},
-    {FailureCause::ReleasedOnItsWay, L"releasedOnItsWay"},
-    {FailureCause::AnswerLost, L"answerLost"},
-    {FailureCause::IncompleteReply, L"incomplete"},
-    {FailureCause::ReplyCut, L"replyCut"},
-    {FailureCause::Refused, L"refused"},
-    {FailureCause::RefusedByListedCode, L"refused"},
-    {FailureCause::Failed, L"failed"},
+// clang-format off
+inline constexpr FailureCauseRow kFailureCauses[] = {
+    // cause                             name                     fate                         lost   ends   words                          reason                   status
+    {FailureCause::None,                L"",                     RequestFate::Unsaid,         false, false, nullptr,                       ReasonPlace::None,       nullptr},
+    {FailureCause::Cancelled,           L"cancelled",            RequestFate::NotSent,        false, true,  L"FAILURE_CANCELLED",          ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_CANCELLED"},
+    {FailureCause::Released,            L"released",             RequestFate::NotSent,        false, true,  L"FAILURE_RELEASED",           ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_RELEASED"},
+    {FailureCause::ConnectionLost,      L"connectionLost",       RequestFate::NotSent,        true,  true,  L"FAILURE_CONNECTION_LOST",    ReasonPlace::None,       L"ONLINEUI_STATUS_CONNECTION_LOST"},
+    {FailureCause::NoCommunication,     L"noCommunication",      RequestFate::NotSent,        false, true,  L"FAILURE_NO_COMMUNICATION",   ReasonPlace::None,       L"ONLINEUI_STATUS_NO_COMMUNICATION"},
+    {FailureCause::NotConnected,        L"notConnected",         RequestFate::NotSent,        false, true,  L"FAILURE_NOT_CONNECTED",      ReasonPlace::InWords,    L"ONLINEUI_STATUS_NOT_CONNECTED"},
+    {FailureCause::DeviceNotChecked,    L"deviceNotChecked",     RequestFate::NotSent,        false, true,  L"FAILURE_DEVICE_NOT_CHECKED", ReasonPlace::AfterWords, L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
+    {FailureCause::FrameRefused,        L"frameRefused",         RequestFate::NotSent,        false, false, L"FAILURE_FRAME_REFUSED",      ReasonPlace::InWords,    L"ONLINEUI_STATUS_FRAME_REFUSED"},
+    {FailureCause::ValuesNotRead,       L"valuesNotRead",        RequestFate::NotSent,        false, false, L"FAILURE_VALUES_NOT_READ",    ReasonPlace::AfterWords, L"ONLINEUI_STATUS_VALUES_NOT_READ"},
+    {FailureCause::ActionFailed,        L"actionFailed",         RequestFate::NotSent,        false, false, L"FAILURE_ACTION_FAILED",      ReasonPlace::None,       L"ONLINEUI_STATUS_ACTION_FAILED"},
+    {FailureCause::NoAnswer,            L"noAnswer",             RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_NO_ANSWER",          ReasonPlace::None,       L"ONLINEUI_STATUS_NO_ANSWER"},
+    {FailureCause::ConnectionAborted,   L"connectionAborted",    RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_CONNECTION_ABORTED", ReasonPlace::None,       L"ONLINEUI_STATUS_CONNECTION_ABORTED"},
+    {FailureCause::ReleasedOnItsWay,    L"releasedOnItsWay",     RequestFate::OutcomeUnknown, false, true,  L"FAILURE_RELEASED_ON_ITS_WAY",ReasonPlace::None,       L"ONLINEUI_STATUS_RELEASED_ON_ITS_WAY"},
+    {FailureCause::AnswerLost,          L"answerLost",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_ANSWER_LOST",        ReasonPlace::None,       nullptr},
+    {FailureCause::FrameFailed,         L"frameFailed",          RequestFate::OutcomeUnknown, false, false, L"FAILURE_FRAME_FAILED",       ReasonPlace::InWords,    nullptr},
+    {FailureCause::IncompleteReply,     L"incomplete",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_REPLY_INCOMPLETE",   ReasonPlace::None,       nullptr},
+    {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_FAILED"},
+    {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,    L"ONLINEUI_STATUS_REASON_AT_FIELD"},
+    {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,    L"ONLINEUI_STATUS_REFUSED"},
+    {FailureCause::Failed,              L"failed",               RequestFate::Unsaid,         false, false, L"FAILURE_EXCHANGE_FAILED",    ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_FAILED"},
+};
+// clang-format on
+
+// The roads whose words say what became of the request after the cause's
+// sentence; a read, the identity check, a printout and a transfer's own
+// check say nothing more (nothing they send changes the device).
+enum class FailureRoad {
+    Read,    // a value read, the identity check, a printout's look at the device
+    Write,   // a value written, online or by a download
+    Command, // a raw command a user interface asked for
+    Method,  // the last command of a device method
 };
 
-// The cause's name; "failed" for one the list lacks.
-constexpr const wchar_t* NameOf(FailureCause cause) {
-    const auto* found = std::ranges::find(kFailureCauseNames, cause, &FailureCauseName::cause);
-    return found != std::end(kFailureCauseNames) ? found->name : L"failed";
+struct FailureRoadRow {
+    FailureRoad road;
+    const wchar_t* notSentKey;        // null: the cause's words say it
+    const wchar_t* outcomeUnknownKey; // null: nothing to add
+};
+
+// clang-format off
+inline constexpr FailureRoadRow kFailureRoads[] = {
+    {FailureRoad::Read,    nullptr,                    nullptr},
+    {FailureRoad::Write,   L"FAILURE_WRITE_NOT_SENT",   L"FAILURE_WRITE_OUTCOME_UNKNOWN"},
+    {FailureRoad::Command, L"FAILURE_COMMAND_NOT_SENT", L"FAILURE_COMMAND_OUTCOME_UNKNOWN"},
+    {FailureRoad::Method,  L"FAILURE_METHOD_NOT_SENT",  L"FAILURE_METHOD_OUTCOME_UNKNOWN"},
+};
+// clang-format on
+
+// The cause's row; Failed's for a cause the table lacks.
+constexpr const FailureCauseRow& RowOf(FailureCause cause) {
+    const auto* found = std::ranges::find(kFailureCauses, cause, &FailureCauseRow::cause);
+    return found != std::end(kFailureCauses) ? *found : kFailureCauses[std::size(kFailureCauses) - 1];
 }
 
-// The cause of the name, the first the list gives it; none for a name it lacks.
+// The cause's name; "failed" for one the table lacks.
+constexpr const wchar_t* NameOf(FailureCause cause) {
+    return RowOf(cause).name;
+}
+
+// The cause of the name; none for a name the table lacks.
 inline std::optional<FailureCause> CauseNamed(std::wstring_view name) {
     if (name.empty())
         return std::nullopt;
-    const auto* found = std::ranges::find_if(kFailureCauseNames,
-                                             [&](const FailureCauseName& row) { return row.name == name; });
-    if (found == std::end(kFailureCauseNames))
+    const auto* found =
+        std::ranges::find_if(kFailureCauses, [&](const FailureCauseRow& row) { return row.name == name; });
+    if (found == std::end(kFailureCauses))
         return std::nullopt;
     return found->cause;
+}
+
+// The words of a cause with the reason it came with, in the texts `text`
+// gives for a key (the DTM's language table, or a user interface's copy of it).
+template <class TextOfKey>
+std::wstring CauseWords(FailureCause cause, const std::wstring& reason, const TextOfKey& text) {
+    const FailureCauseRow& row = RowOf(cause);
+    if (row.reason == ReasonPlace::IsWords || !row.wordsKey)
+        return reason;
+    std::wstring words = text(row.wordsKey);
+    if (row.reason == ReasonPlace::InWords) {
+        // Replaced as it stands: a reason is never read as a format.
+        if (const std::size_t at = words.find(L"%s"); at != std::wstring::npos)
+            words.replace(at, 2, reason);
+    } else if (row.reason == ReasonPlace::AfterWords && !reason.empty()) {
+        words += L' ';
+        words += reason;
+    }
+    return words;
+}
+
+// The words of a cause on a road: the cause's words, then what became of
+// the request there.
+template <class TextOfKey>
+std::wstring FailureWords(FailureRoad road, FailureCause cause, const std::wstring& reason,
+                          const TextOfKey& text) {
+    std::wstring words = CauseWords(cause, reason, text);
+    const auto* found = std::ranges::find(kFailureRoads, road, &FailureRoadRow::road);
+    if (found == std::end(kFailureRoads))
+        return words;
+    const RequestFate fate = RowOf(cause).fate;
+    const wchar_t* key = fate == RequestFate::NotSent          ? found->notSentKey
+                         : fate == RequestFate::OutcomeUnknown ? found->outcomeUnknownKey
+                                                               : nullptr;
+    if (key) {
+        if (!words.empty())
+            words += L' ';
+        words += text(key);
+    }
+    return words;
 }

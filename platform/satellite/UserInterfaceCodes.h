@@ -36,13 +36,14 @@ enum class UINotificationCode : std::int32_t {
     EditsNotApplied = 506,
     CommunicationError = 550,
     ResponseCode = 551, // a ResponseCodeInfo element
-    // A WriteFailed element: parameterId; connectionLost "1" when the device is
-    // out of reach; answerLost "1" when its outcome is unknown (with
-    // incomplete "1" when its reply lacked the value), with readBack "1"
-    // when the value was read from the device since; reason, the text of a
-    // response code that no ResponseCode notification described, or the
-    // reason a write not sent came with; notSent, for a write that never
-    // reached the device, why: a name of FailureCauseNames.h.
+    // A WriteFailed element: parameterId; cause, why it failed: a name of
+    // FailureCauseNames.h, whose table gives the words; connectionLost "1"
+    // when the connection is lost; notSent, the cause's name again, for a
+    // write that never reached the device; answerLost "1" when its outcome
+    // is unknown (with incomplete "1" when its reply lacked the value), with
+    // readBack "1" when the value was read from the device since; reason,
+    // the reason the cause came with (the device's refusal, the frame's
+    // answer, the identity check's finding, the read's failure).
     WriteFailed = 552,
     // A WriteDone element: parameterId; the device took the value.
     WriteDone = 553,

@@ -205,7 +205,7 @@ bool RunAdvancing(ManualClock& clock, const std::function<bool()>& transfer) {
 TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
     using fixtures::FrameBehaviour;
     using fixtures::FrameRequest;
-    constexpr const wchar_t* kLost = L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC";
+    constexpr const wchar_t* kLost = L"FAILURE_CONNECTION_LOST";
     GetLanguageSupport().SetText(L"ERROR_READING_PARAM_BECAUSE", L"Reading %s: %s");
     struct Case {
         const char* name;
@@ -215,8 +215,9 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
         bool inReadMessage = false; // the text is the reason within the failed read's message
     };
     const Case cases[] = {
-        {"parity error", [](TransmitterModel& m) { m.Transmitter().SetCommunicationError(0xC0); }, kLost,
-         true},
+        // Lost on the line as any other command's reply: not a lost connection.
+        {"parity error", [](TransmitterModel& m) { m.Transmitter().SetCommunicationError(0xC0); },
+         L"FAILURE_ANSWER_LOST", true},
         {"the frame fails the request",
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Fail);
@@ -235,11 +236,11 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
         {"a silent device", [](TransmitterModel& m) { m.Transmitter().SetSilent(true); }, kLost, true},
         {"access restricted",
          [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcAccessRestricted, 1); },
-         L"access_restricted", true},
+         L"IDENTITY_ACCESS_RESTRICTED", true},
         {"busy", [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcBusy, 1); },
-         L"busy", true},
-        {"busy after the identity", [](TransmitterModel& m) { m.Transmitter().AnswerBusy(1000); }, L"busy",
-         false, true},
+         L"IDENTITY_DEVICE_BUSY", true},
+        {"busy after the identity", [](TransmitterModel& m) { m.Transmitter().AnswerBusy(1000); },
+         L"COMMUNICATION_HART_RETRIES_EXCEEDED", false, true},
         {"another device", [](TransmitterModel& m) { m.Transmitter().SetValue("device_type", {122}); },
          L"ERROR_CONNECTED_DEVICE", true},
     };

@@ -46,6 +46,9 @@ template <class Call> std::pair<int, std::wstring> FailureOf(Call call) {
     return {0, L"no failure"};
 }
 
+// Moves the manual clock on by whole time-outs until the call ends.
+template <class Result> Result AdvanceUntilReady(ManualClock& clock, std::future<Result>& call);
+
 // The DTM's provider, which can hold the frame's next abort on its
 // communication thread as that thread busy with other work would: the abort
 // has reached the DTM and is not heard yet. It is heard once more work comes
@@ -107,6 +110,15 @@ protected:
         ASSERT_TRUE(m_access.ConfirmIdentity(m_access.CurrentConnection()));
     }
 
+    // A connect, as the identity check asks for one; its failure whole.
+    CBaseException FailedConnect() {
+        try {
+            m_access.Reconnect();
+        } catch (const CBaseException& error) {
+            return error;
+        }
+        return CBaseException();
+    }
     // A data exchange on a worker thread, as the DTM runs it; its failure whole.
     std::future<CBaseException> FailedExchangeOnWorker(std::uint8_t command) {
         return std::async(std::launch::async, [this, command] {
@@ -313,6 +325,12 @@ TEST_F(HartAccessEndToEnd, RefusedAndFailingFrameCallsRollTheStateBack) {
         EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
         EXPECT_EQ(m_provider.GetConnectionState(), ConnectionState::NotConnected);
     }
+    // The connect's failures are the connection not made, for the frame's reason.
+    for (const auto& c : cases) {
+        m_frame.Script(FrameRequest::Connect, c.behaviour, c.failure);
+        const Failure failure = ::FailureOf(FailedConnect());
+        EXPECT_EQ(failure, (Failure{FailureCause::NotConnected, c.notTaken.second}));
+    }
     Connect();
     const std::uint32_t connection = m_access.CurrentConnection();
     for (const auto& c : cases) {
@@ -417,11 +435,73 @@ TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnection
 
 TEST_F(HartAccessEndToEnd, ACommunicationErrorAnswerFailsWith563CarryingTheAnswer) {
     Connect();
+    m_frame.SetCommunicationErrorName(L"busy");
     m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
     const auto [code, details] = ExchangeOnWorker(0).get();
     EXPECT_EQ(code, 563);
-    EXPECT_EQ(fixtures::TextAt(details, L"//fdt:CommunicationError/@communicationError"), L"timeout");
+    EXPECT_EQ(fixtures::TextAt(details, L"//fdt:CommunicationError/@communicationError"), L"busy");
     EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+}
+
+// However the frame ends a connect (its refusal, its failed call, an error
+// answer of any name, no answer in time, an answer that gives no
+// connection), no connection was made and nothing of the work went out: the
+// failure is the connection not made, with the frame's reason, never a
+// device's lost answer or a lost connection; the state shows no connection,
+// and the next connect asks the frame again.
+TEST_F(HartAccessEndToEnd, EveryFailedConnectIsTheConnectionNotMadeForTheFramesReason) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring reason;
+        bool timed; // the DTM's own time-out ends it
+    } cases[] = {
+        {"an error the DTM does not list",
+         [&] {
+             m_frame.SetCommunicationErrorName(L"frameSpecificError");
+             m_frame.Script(FrameRequest::Connect, FrameBehaviour::CommunicationError);
+         },
+         L"frameSpecificError", false},
+        {"the frame's time-out",
+         [&] {
+             m_frame.SetCommunicationErrorName(L"timeout");
+             m_frame.Script(FrameRequest::Connect, FrameBehaviour::CommunicationError);
+         },
+         L"timeout", false},
+        {"the frame's abort",
+         [&] {
+             m_frame.SetCommunicationErrorName(L"abort");
+             m_frame.Script(FrameRequest::Connect, FrameBehaviour::CommunicationError);
+         },
+         L"abort", false},
+        {"the frame has no connection",
+         [&] {
+             m_frame.SetCommunicationErrorName(L"noConnection");
+             m_frame.Script(FrameRequest::Connect, FrameBehaviour::CommunicationError);
+         },
+         L"noConnection", false},
+        {"no answer in time", [&] { m_frame.Script(FrameRequest::Connect, FrameBehaviour::NeverAnswer); },
+         GetLanguageText(L"FRAME_DID_NOT_ANSWER"), true},
+        {"an answer without a connection", [&] { m_frame.SetCommunicationReference(L""); },
+         GetLanguageText(L"FRAME_GAVE_NO_CONNECTION"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto connect = std::async(std::launch::async, [&] { return FailedConnect(); });
+        const CBaseException failure = c.timed ? AdvanceUntilReady(clock, connect) : connect.get();
+        EXPECT_EQ(::FailureOf(failure), (Failure{FailureCause::NotConnected, c.reason}));
+        EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+        EXPECT_FALSE(m_access.IsConnected());
+        m_frame.SetCommunicationReference(L"reference");
+        // Nothing stays of it: the next connect is made.
+        Connect();
+        ASSERT_TRUE(m_access.ObtainOwnership(10000));
+        CAutoHARTAccessRelease release(m_access);
+        m_access.Disconnect();
+    }
 }
 
 TEST_F(HartAccessEndToEnd, ConnectAnswersWithoutAUsableReferenceFailWith578) {
@@ -624,18 +704,22 @@ void WaitUntilAsleep(const std::atomic<DWORD>& thread) {
         std::this_thread::sleep_for(1ms);
 }
 
-// Moves the manual clock on by whole time-outs until the call ends.
 template <class Result> Result AdvanceUntilReady(ManualClock& clock, std::future<Result>& call) {
     for (int i = 0; i < 100 && call.wait_for(10ms) != std::future_status::ready; ++i)
         clock.Advance(kDefaultResponseTimeoutMs);
     return call.get();
 }
 
-TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndTheConnectionStaysUsable) {
-    Connect();
+// An answer that never comes (lost, or sent under another invoke id) ends
+// the wait at the time-out with 568: the device stopped answering, so the
+// connection is lost. The access ends it, as it tells it: the state shows no
+// connection, nothing more goes out on it, and the next request connects
+// anew and is checked first.
+TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndEndsTheConnection) {
     ManualClock clock(1000);
     const ScopedClock installed(clock);
     for (const FrameBehaviour lost : {FrameBehaviour::AnswerOtherInvokeId, FrameBehaviour::NeverAnswer}) {
+        Connect();
         m_frame.Script(FrameRequest::Transaction, lost);
         const auto calls = m_frame.Calls().size();
         std::atomic<DWORD> worker{0};
@@ -649,18 +733,25 @@ TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndTheConnectio
         EXPECT_EQ(exchange.wait_for(50ms), std::future_status::timeout) << "it waits for its own answer";
         // 568 with the time-out as its reason.
         EXPECT_EQ(AdvanceUntilReady(clock, exchange), std::make_pair(568, std::wstring(L"0")));
-        EXPECT_EQ(m_status.GetState(), EDTMState::Online);
+        EXPECT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+        EXPECT_EQ(m_frame.Calls().back().request, FrameRequest::Abort) << "the frame was told";
+        EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::ConnectionLost);
+        Connect();
         HARTResponseStatus status;
         EXPECT_EQ(m_access.DataExchange(17, status, fixtures::ToHex(fixtures::PackAscii("AFTER", 32))),
                   fixtures::PackAscii("AFTER", 32));
     }
 }
 
-// What became of a request whose answer the device did not give is decided
-// where the access meets it: the same silent device is out of reach whether
-// the frame's time-out or the DTM's ends the wait; a request the frame says
-// it never put on the wire is not an answer lost, nor is one it refused on
-// the connection it still holds.
+// What became of a request the frame took and then ended without the
+// device's answer is decided where the access meets it: it went out as far
+// as the DTM can know, whatever the frame names, so its outcome is unknown.
+// The same silent device is out of reach whether the frame's time-out or the
+// DTM's ends the wait, and a connection the frame says it lost under the
+// request is ended: the connection is lost, and the access ends it. Any other
+// error the frame names is its failure of the request, on a connection that
+// stays. Only a request the frame did not take (refused on the connection it
+// holds) sent nothing, and leaves the device there checked.
 TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhatBecameOfTheRequest) {
     ManualClock clock(1000);
     const ScopedClock installed(clock);
@@ -668,19 +759,44 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
         const char* name;
         FrameBehaviour behaviour;
         const wchar_t* error; // the error a CommunicationError answer names
-        FailureCause cause;
-        bool confirmationStays; // the device is still confirmed on the open connection
+        Failure failure;
+        bool connectionStays; // the connection stays, and the device is still confirmed on it
     } cases[] = {
-        {"the frame's time-out ends the wait", FrameBehaviour::CommunicationError, L"timeout",
-         FailureCause::NoAnswer, true},
-        {"the DTM's time-out ends the wait", FrameBehaviour::NeverAnswer, L"", FailureCause::NoAnswer, true},
-        {"the frame put nothing on the wire: it has no connection", FrameBehaviour::CommunicationError,
-         L"noConnection", FailureCause::ConnectionLost, false},
-        {"the frame is busy", FrameBehaviour::CommunicationError, L"busy", FailureCause::FrameRefused, true},
-        {"the frame names an error that says nothing of the request", FrameBehaviour::CommunicationError,
-         L"unknownError", FailureCause::AnswerLost, true},
-        {"the frame refuses the request on the connection it holds", FrameBehaviour::Refuse, L"",
-         FailureCause::FrameRefused, true},
+        {"the frame's time-out ends the wait",
+         FrameBehaviour::CommunicationError,
+         L"timeout",
+         {FailureCause::NoAnswer, L""},
+         false},
+        {"the DTM's time-out ends the wait",
+         FrameBehaviour::NeverAnswer,
+         L"",
+         {FailureCause::NoAnswer, L""},
+         false},
+        {"the frame lost the connection it took the request on",
+         FrameBehaviour::CommunicationError,
+         L"noConnection",
+         {FailureCause::ConnectionAborted, L""},
+         false},
+        {"the frame aborts the request",
+         FrameBehaviour::CommunicationError,
+         L"abort",
+         {FailureCause::ConnectionAborted, L""},
+         false},
+        {"the frame is busy after it took the request",
+         FrameBehaviour::CommunicationError,
+         L"busy",
+         {FailureCause::FrameFailed, L"busy"},
+         true},
+        {"the frame names an error of its own",
+         FrameBehaviour::CommunicationError,
+         L"unknownError",
+         {FailureCause::FrameFailed, L"unknownError"},
+         true},
+        {"the frame refuses the request on the connection it holds",
+         FrameBehaviour::Refuse,
+         L"",
+         {FailureCause::FrameRefused, GetLanguageText(L"FRAME_DECLINED_REQUEST")},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -692,18 +808,17 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
         // Only the DTM's own time-out needs the clock; every other end comes from the frame.
         const CBaseException failure =
             c.behaviour == FrameBehaviour::NeverAnswer ? AdvanceUntilReady(clock, exchange) : exchange.get();
-        EXPECT_EQ(CauseOf(failure), c.cause) << static_cast<int>(CauseOf(failure));
-        EXPECT_EQ(m_status.GetState(), EDTMState::Online) << "the connection stays";
-        EXPECT_EQ(m_access.CurrentConnection(), connection);
-        EXPECT_EQ(m_access.IsIdentityConfirmed(), c.confirmationStays);
-        // Nothing went out for a request the frame did not take: the device is
-        // asked who it is again before anything else goes to it.
-        if (!c.confirmationStays) {
-            EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::DeviceNotChecked);
+        EXPECT_EQ(::FailureOf(failure), c.failure) << static_cast<int>(CauseOf(failure));
+        EXPECT_EQ(m_status.GetState(), c.connectionStays ? EDTMState::Online : EDTMState::CommunicationSet);
+        EXPECT_EQ(m_access.CurrentConnection(), c.connectionStays ? connection : 0u);
+        EXPECT_EQ(m_access.IsIdentityConfirmed(), c.connectionStays);
+        // Told lost, nothing more goes out on it: the next request finds no connection.
+        if (!c.connectionStays) {
+            EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::ConnectionLost);
         }
+        // Told lost exactly when it ended.
+        EXPECT_EQ(TraitsOf(CauseOf(failure)).connectionLost, !c.connectionStays);
     }
-    // Both time-outs count as the device out of reach; the others do not.
-    EXPECT_TRUE(TraitsOf(FailureCause::NoAnswer).deviceOutOfReach);
 }
 
 TEST_F(HartAccessEndToEnd, ConnectAndDisconnectWaitsEndAfterTheTimeOutAndRollTheStateBack) {

@@ -4,6 +4,7 @@
 #include "online_ui/EditModel.h"
 #include "online_ui/GraphViews.h"
 #include "platform/com/Bstr.h"
+#include "platform/satellite/FailureCauseNames.h"
 #include "platform/system/TextConversion.h"
 #include "platform/threading/Messages.h"
 #include "platform/windowing/MessageLoop.h"
@@ -50,12 +51,13 @@ protected:
     }
     // The DTM describes parameter 3, holding 0.5, as the one field of view 1,
     // which is shown; its field, or null.
-    HWND StartWithOneField() {
-        fixtures::FakeDtmScript script = BaseScript();
+    HWND StartWithOneField(fixtures::FakeDtmScript script = BaseScript()) {
         script.parameterDescription = [](LONG, LONG id) {
             using Description = fixtures::FakeDtmScript::Description;
-            return id == 3 ? Description{0, L"<ControlData tag='3' parameterID='3' value='0.5'/>"}
-                           : Description{};
+            return id == 3
+                       ? Description{0, L"<ControlData timestamp='  10  20  30   0' tag='3' parameterID='3' "
+                                        L"value='0.5'/>"}
+                       : Description{};
         };
         script.viewData = [](const std::wstring&) {
             return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5'/></ViewData>");
@@ -194,27 +196,44 @@ TEST_F(OnlineEditModel, ValueWritePath) {
     }
 }
 
-// A write failed with a response code that no notification described: the
-// status bar sends the engineer to the field's mark, which names that code,
-// and names no refusal an earlier read was answered with.
-TEST_F(OnlineEditModel, AWriteFailedWithAnUnlistedCodeNamesItAfterARefusedRead) {
-    fixtures::FakeDtmScript script = BaseScript();
-    script.texts[L"ONLINEUI_STATUS_REFUSED"] = L"Not taken: {reason}";
-    script.texts[L"ONLINEUI_STATUS_REASON_AT_FIELD"] = L"Not taken: see the field";
-    Start(script);
-    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
-    EXPECT_TRUE(Controller().HandleEvent(&entered));
-    Model().UpdateUI(551, L"<ResponseCodeInfo commandNumber='15' commandTransaction='0' responseCode='16' "
-                          L"responseCodeType='4' responseCodeDescription='Access restricted'/>");
-    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' "
-                          L"reason='it answered response code 64, which command 34 does not list.'/>");
-    RunUntilIdle();
-    const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
-    std::wstring shown;
-    for (int pane = 0; pane < 16; ++pane)
-        shown += bar.GetText(pane) + L"|";
-    EXPECT_NE(shown.find(L"Not taken: see the field"), std::wstring::npos) << WideToUtf8(shown);
-    EXPECT_EQ(shown.find(L"Access restricted"), std::wstring::npos) << WideToUtf8(shown);
+// A refusal is told by the reason the DTM gave with it: a code the command
+// lists by its description in the status bar, one it does not list at the
+// field only, never by the response code an earlier read was answered with.
+TEST_F(OnlineEditModel, ARefusalIsToldByTheReasonTheDtmGaveNeverByAnEarlierResponseCode) {
+    const struct {
+        const char* name;
+        const wchar_t* outcome;
+        const wchar_t* status;
+    } cases[] = {
+        {"a code the command does not list",
+         L"cause='refused' connectionLost='0' "
+         L"reason='The device answered response code 64, which command 34 does not list.'",
+         L"Not taken: see the field"},
+        {"a code the command lists",
+         L"cause='refusedByListedCode' connectionLost='0' reason='Write protected'",
+         L"Not taken: Write protected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::FakeDtmScript script = BaseScript();
+        script.texts[L"ONLINEUI_STATUS_REFUSED"] = L"Not taken: {reason}";
+        script.texts[L"ONLINEUI_STATUS_REASON_AT_FIELD"] = L"Not taken: see the field";
+        Start(script);
+        CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+        EXPECT_TRUE(Controller().HandleEvent(&entered));
+        Model().UpdateUI(551,
+                         L"<ResponseCodeInfo commandNumber='15' commandTransaction='0' responseCode='16' "
+                         L"responseCodeType='4' responseCodeDescription='Access restricted'/>");
+        Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' ") + c.outcome + L"/>");
+        RunUntilIdle();
+        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+        std::wstring shown;
+        for (int pane = 0; pane < 16; ++pane)
+            shown += bar.GetText(pane) + L"|";
+        EXPECT_NE(shown.find(c.status), std::wstring::npos) << WideToUtf8(shown);
+        EXPECT_EQ(shown.find(L"Access restricted"), std::wstring::npos) << WideToUtf8(shown);
+        host.reset();
+    }
 }
 
 // The answer to a write was lost and the value not read back: the status bar
@@ -227,7 +246,7 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
                                                            L"' value='0.5' available='" +
                                                            (*available ? L"1" : L"0") + L"'/>"};
     };
-    script.texts[L"ONLINEUI_ANSWER_LOST_NOT_READ"] = L"Answer lost: read it again";
+    script.texts[L"ONLINEUI_STATUS_OUTCOME_UNKNOWN_NOT_READ"] = L"Answer lost: read it again";
     Start(script);
     CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
     EXPECT_TRUE(Controller().HandleEvent(&entered));
@@ -238,7 +257,9 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
                 return true;
         return false;
     };
-    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' answerLost='1' readBack='0'/>");
+    Model().UpdateUI(552,
+                     L"<WriteFailed parameterId='3' cause='answerLost' connectionLost='0' answerLost='1' "
+                     L"readBack='0'/>");
     RunUntilIdle();
     EXPECT_TRUE(shows());
     const struct {
@@ -259,73 +280,128 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
     }
 }
 
-// A write that never reached the device names why in the status bar, and
-// its field shows the held value. A window that did not write the value
-// shows no outcome of its own. The online state shown changes only for a
-// lost connection.
-TEST_F(OnlineEditModel, AWriteNotSentNamesWhyAndAWindowThatDidNotWriteShowsNoOutcome) {
+// Every cause a write can fail for, as the DTM's 552 names it, is shown in
+// the words of the one table of causes: the field's mark says the cause's
+// words with the reason the DTM gave, then what became of the value, then
+// what the field shows, each once; the status bar the cause's short text.
+// The online state shown changes only for a lost connection. A window that
+// did not write the value shows no outcome of its own.
+TEST_F(OnlineEditModel, EveryCauseOfAFailedWriteIsShownInTheWordsOfTheTableOfCauses) {
+    constexpr const wchar_t* kReason = L"REASON";
+    for (const FailureCauseRow& row : kFailureCauses) {
+        if (row.cause == FailureCause::None)
+            continue;
+        for (const bool wrote : {true, false}) {
+            SCOPED_TRACE(WideToUtf8(row.name) + (wrote ? " written here" : " written by another window"));
+            fixtures::FakeDtmScript script = BaseScript();
+            // Each text is its key, "%s" and "{reason}" kept where the table puts a reason.
+            if (row.wordsKey)
+                script.texts[row.wordsKey] =
+                    std::wstring(row.wordsKey) + (row.reason == ReasonPlace::InWords ? L"(%s)" : L"");
+            if (row.statusKey)
+                script.texts[row.statusKey] = std::wstring(row.statusKey) + L"{reason}";
+            const HWND field = StartWithOneField(script);
+            ASSERT_NE(field, nullptr);
+            if (wrote) {
+                CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+                EXPECT_TRUE(Controller().HandleEvent(&entered));
+            }
+            RunUntilIdle();
+            const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+            constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
+            Controller().GetStatusArea()->SetOnlineState(0);
+            const std::wstring online = bar.GetText(0);
+            // The payload as the DTM writes it for the cause.
+            std::wstring outcome = std::wstring(L"<WriteFailed parameterId='3' cause='") + row.name +
+                                   L"' connectionLost='" + (row.connectionLost ? L"1" : L"0") + L"'";
+            if (row.fate == RequestFate::NotSent)
+                outcome += std::wstring(L" notSent='") + row.name + L"'";
+            if (row.fate == RequestFate::OutcomeUnknown)
+                outcome += L" answerLost='1' readBack='0'";
+            if (row.reason != ReasonPlace::None)
+                outcome += std::wstring(L" reason='") + kReason + L"'";
+            Model().UpdateUI(552, outcome + L"/>");
+            RunUntilIdle();
+            EXPECT_EQ(bar.GetText(0) != online, row.connectionLost);
+            if (!wrote) {
+                EXPECT_EQ(bar.GetText(kMessagePlace), L"");
+                EXPECT_EQ(fixtures::IconTip(field), L"");
+                host.reset();
+                continue;
+            }
+            const std::wstring status = bar.GetText(kMessagePlace);
+            if (row.statusKey) {
+                EXPECT_EQ(status,
+                          std::wstring(row.statusKey) + (row.reason != ReasonPlace::None ? kReason : L""));
+            } else {
+                EXPECT_EQ(status, L"##ONLINEUI_STATUS_OUTCOME_UNKNOWN_NOT_READ");
+            }
+            const std::wstring mark = fixtures::IconTip(field);
+            const auto once = [&](const std::wstring& part) {
+                const std::size_t at = mark.find(part);
+                return at != std::wstring::npos && mark.find(part, at + 1) == std::wstring::npos;
+            };
+            if (row.wordsKey) {
+                EXPECT_TRUE(once(row.wordsKey)) << WideToUtf8(mark);
+            }
+            if (row.reason != ReasonPlace::None) {
+                EXPECT_TRUE(once(kReason)) << WideToUtf8(mark);
+            }
+            const wchar_t* fate = row.fate == RequestFate::NotSent          ? L"FAILURE_WRITE_NOT_SENT"
+                                  : row.fate == RequestFate::OutcomeUnknown ? L"FAILURE_WRITE_OUTCOME_UNKNOWN"
+                                                                            : nullptr;
+            if (fate) {
+                EXPECT_TRUE(once(fate)) << WideToUtf8(mark);
+            }
+            const wchar_t* shown = row.cause == FailureCause::ValuesNotRead  ? L"ONLINEUI_SHOWN_KEPT"
+                                   : row.fate == RequestFate::NotSent        ? L"ONLINEUI_SHOWN_HELD"
+                                   : row.fate == RequestFate::OutcomeUnknown ? L"ONLINEUI_SHOWN_NOT_READ"
+                                   : row.fate == RequestFate::Unsaid         ? L"ONLINEUI_SHOWN_NOT_READ"
+                                                                             : nullptr;
+            if (shown) {
+                EXPECT_TRUE(once(shown)) << WideToUtf8(mark);
+            }
+            // A field whose write never reached the device shows what the device holds.
+            EXPECT_EQ(::GetWindowText(field), row.fate == RequestFate::NotSent ? L"0.5" : L"4.5");
+            host.reset();
+        }
+    }
+}
+
+// A cause this control has no words of is told by the reason the DTM gave
+// with it and by what became of the write, never as a refusal, and the
+// reason is kept.
+TEST_F(OnlineEditModel, AWriteFailedForACauseTheControlDoesNotKnowKeepsItsReason) {
     const struct {
         const char* name;
         const wchar_t* outcome;
-        bool wrote;
-        const wchar_t* status; // the message pane's text
-        bool lost;             // the online state shown changes
+        const wchar_t* status;
+        const wchar_t* fate;
     } cases[] = {
-        {"cancelled", L"connectionLost='0' notSent='cancelled'", true, L"##ONLINEUI_STATUS_WRITE_CANCELLED",
-         false},
-        {"device not checked", L"connectionLost='0' notSent='deviceNotChecked'", true,
-         L"##ONLINEUI_STATUS_DEVICE_NOT_CHECKED", false},
-        {"connection lost", L"connectionLost='1' notSent='connectionLost'", true,
-         L"##ONLINEUI_STATUS_CONNECTION_LOST", true},
-        {"no communication", L"connectionLost='0' notSent='noCommunication'", true,
-         L"##ONLINEUI_STATUS_NO_COMMUNICATION", false},
-        {"the other values not read", L"connectionLost='0' notSent='valuesNotRead'", true,
-         L"##ONLINEUI_STATUS_VALUES_NOT_READ", false},
-        {"released", L"connectionLost='0' notSent='released'", true, L"##ONLINEUI_STATUS_WRITE_RELEASED",
-         false},
-        {"the frame refused", L"connectionLost='0' notSent='frameRefused' reason='0x80004005'", true,
-         L"##ONLINEUI_STATUS_FRAME_REFUSED", false},
-        // Never a refusal of the device: the write did not reach it.
-        {"a cause this control has no text of", L"connectionLost='0' notSent='aCauseNamedLater'", true,
-         L"##ONLINEUI_STATUS_NOT_SENT", false},
-        {"refused, another window wrote", L"connectionLost='0' reason='write protected'", false, L"", false},
+        {"not sent", L"cause='aCauseNamedLater' connectionLost='0' notSent='aCauseNamedLater' reason='Why.'",
+         L"##ONLINEUI_STATUS_NOT_SENT", L"##FAILURE_WRITE_NOT_SENT"},
+        {"sent, outcome unknown",
+         L"cause='aCauseNamedLater' connectionLost='0' answerLost='1' readBack='0' reason='Why.'",
+         L"##ONLINEUI_STATUS_WRITE_FAILED", L"##FAILURE_WRITE_OUTCOME_UNKNOWN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const HWND field = StartWithOneField();
         ASSERT_NE(field, nullptr);
-        if (c.wrote) {
-            CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
-            EXPECT_TRUE(Controller().HandleEvent(&entered));
-        }
+        CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+        EXPECT_TRUE(Controller().HandleEvent(&entered));
         RunUntilIdle();
-        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
-        // The message pane by its place, left to right.
-        constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
-        Controller().GetStatusArea()->SetOnlineState(0);
-        const std::wstring online = bar.GetText(0);
         Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' ") + c.outcome + L"/>");
         RunUntilIdle();
+        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+        constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
         EXPECT_EQ(bar.GetText(kMessagePlace), c.status);
-        EXPECT_EQ(bar.GetText(0) != online, c.lost)
-            << WideToUtf8(online) << " -> " << WideToUtf8(bar.GetText(0));
-        EXPECT_EQ(::GetWindowText(field), L"0.5");
+        const std::wstring mark = fixtures::IconTip(field);
+        EXPECT_EQ(mark.find(L"Why."), 0u) << WideToUtf8(mark);
+        EXPECT_NE(mark.find(c.fate), std::wstring::npos) << WideToUtf8(mark);
+        EXPECT_EQ(mark.find(L"REFUSED"), std::wstring::npos) << WideToUtf8(mark);
         host.reset();
     }
-}
-
-// A write that failed with neither a reason of the DTM nor a response code
-// that refused it is not told as the device's refusal.
-TEST_F(OnlineEditModel, AWriteFailedWithoutARefusalIsNotToldAsOne) {
-    const HWND field = StartWithOneField();
-    ASSERT_NE(field, nullptr);
-    CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
-    EXPECT_TRUE(Controller().HandleEvent(&entered));
-    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0'/>");
-    RunUntilIdle();
-    const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
-    constexpr int kMessagePlace = CStatusArea::kMessagePane - CStatusArea::kOnlinePane;
-    EXPECT_EQ(bar.GetText(kMessagePlace), L"##ONLINEUI_STATUS_WRITE_FAILED");
 }
 
 // A value the device refused stays in its field over the reads asked before
@@ -335,7 +411,8 @@ TEST_F(OnlineEditModel, ARefusedValueGivesWayToAReadAskedAfterTheRefusal) {
     ASSERT_NE(field, nullptr);
     CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
     EXPECT_TRUE(Controller().HandleEvent(&entered));
-    Model().UpdateUI(552, L"<WriteFailed parameterId='3' connectionLost='0' reason='write protected'/>");
+    Model().UpdateUI(552, L"<WriteFailed parameterId='3' cause='refusedByListedCode' connectionLost='0' "
+                          L"reason='write protected'/>");
     RunUntilIdle();
     EXPECT_EQ(::GetWindowText(field), L"4.5");
     Model().UpdateUI(100, L"3"); // asked with the write

@@ -34,7 +34,13 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"ERROR_WRITING_PARAM_BECAUSE", L"Cannot write %s: %s"},
     {L"FAILURE_ANSWER_LOST", L"answer lost"},
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
-    {L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC", L"Device access failed"},
+    {L"FAILURE_CONNECTION_LOST", L"Device access failed"},
+    {L"COMMAND_FAILED_BECAUSE", L"Command %d: %s"},
+    {L"FAILURE_REFUSED", L"Refused: %s"},
+    {L"FAILURE_WRITE_NOT_SENT", L"not sent"},
+    {L"FAILURE_WRITE_OUTCOME_UNKNOWN", L"outcome unknown"},
+    {L"FAILURE_COMMAND_NOT_SENT", L"command not sent"},
+    {L"FAILURE_COMMAND_OUTCOME_UNKNOWN", L"command outcome unknown"},
     {L"FAILURE_EXCHANGE_FAILED", L"Exchange failed"},
     {L"FAILURE_REPLY_CUT", L"Reply cut short"},
     {L"FAILURE_FRAME_REFUSED", L"Frame refused %s"},
@@ -262,18 +268,19 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
     };
     const Case cases[] = {
         {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
-         nullptr, L"Cannot write Polling address: answer lost", 5},
+         nullptr, L"Cannot write Polling address: answer lost outcome unknown", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
          ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6",
          L"Cannot write Polling address: code 64 not listed by 6", 0,
          L"HART Command 6, Transaction 0 failed: response code 64 is not listed"},
         {"the device is write protected (a listed code)", [](auto& t) { t.AnswerResponseCodeTo(6, 7, 1); },
-         ErrorCode::kUnexpectedResponse, L"Write protected", L"Cannot write Polling address: Write protected",
-         0, L"HART Command 6, Transaction 0 failed: response code 7 of class 4"},
+         ErrorCode::kUnexpectedResponse, L"Write protected",
+         L"Cannot write Polling address: Refused: Write protected", 0,
+         L"HART Command 6, Transaction 0 failed: response code 7 of class 4"},
         {"a related read is refused", [](auto& t) { t.AnswerResponseCodeTo(1, 16, 1); }, std::nullopt,
          nullptr, L"Cannot read Pressure: code 16 not listed by 1", 5},
         {"a related read is refused with a listed code", [](auto& t) { t.AnswerResponseCodeTo(1, 5, 1); },
-         std::nullopt, nullptr, L"Cannot read Pressure: Too few data bytes", 5},
+         std::nullopt, nullptr, L"Cannot read Pressure: Refused: Too few data bytes", 5},
         {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt,
          nullptr, L"Cannot read Pressure: answer lost", 5},
     };
@@ -360,8 +367,12 @@ TEST_F(HartServiceEndToEnd, AnExchangeTheReadDoesNotAnswerForTellsItsOwnFailure)
         };
     };
     const Case cases[] = {
-        {"pre-read action", action(true), true, {}, {L"Frame refused 0x80004005", L"Cannot read Pressure"}},
-        {"post-read action", action(false), false, {1}, {L"Frame refused 0x80004005"}},
+        {"pre-read action",
+         action(true),
+         true,
+         {},
+         {L"Command 2: Frame refused 0x80004005", L"Cannot read Pressure"}},
+        {"post-read action", action(false), false, {1}, {L"Command 2: Frame refused 0x80004005"}},
         {"more-status read",
          [&](test::HartTestDevice& device, test::RecordingOperations&) {
              device.Primitive(test::kPressureValue).SetPreReadAction(0);
@@ -374,7 +385,7 @@ TEST_F(HartServiceEndToEnd, AnExchangeTheReadDoesNotAnswerForTellsItsOwnFailure)
          },
          false,
          {1},
-         {L"Frame refused 0x80004005"}},
+         {L"Command 48: Frame refused 0x80004005"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,8 +522,9 @@ TEST_F(HartServiceEndToEnd, BusyTwelveTimesExhaustsTheRetriesOnce) {
     // Through a parameter read the exhausted busy is a failure, which the read tells.
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 12);
     EXPECT_TRUE(RunThroughBusyWaits([&] { Service().ReadParameter(test::kPressureValue); }, 11).HasError());
-    EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Command 1, transaction 0: device busy",
-                                                   L"Cannot read Pressure: Device busy"}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::wstring>{L"Command 1, transaction 0: device busy",
+                                         L"Cannot read Pressure: Command 1, transaction 0: device busy"}));
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
@@ -661,14 +673,14 @@ TEST_F(HartServiceEndToEnd, WithoutAccessObjectNothingIsSentAndEveryCallFails) {
     test::HartTestDevice device;
     const CBaseException failure = test::CaughtFrom([&] { device.m_service.ExecuteCommand({1, 0}); });
     EXPECT_EQ(failure.GetCode(), ErrorCode::kClassNotInitialized);
-    EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Exchange failed"});
+    EXPECT_EQ(device.m_notification.Errors(), std::vector<std::wstring>{L"Command 1: Exchange failed"});
     EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
 
     EXPECT_TRUE(device.m_service.GetCommunicationOptimizer()->NeedsCommand(test::kPressureValue));
     HARTResponseStatus status{0xFF, 0, 0xFF};
     EXPECT_TRUE(Fails([&] { device.m_service.ExecuteCommandWithReply({1, 0}, status); }));
     EXPECT_EQ(status, HARTResponseStatus{});
-    EXPECT_EQ(device.m_notification.Errors().back(), L"Exchange failed");
+    EXPECT_EQ(device.m_notification.Errors().back(), L"Command 1: Exchange failed");
     EXPECT_EQ(device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(device.PendingReads().empty());
     EXPECT_TRUE(Sent().empty());
@@ -729,7 +741,7 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantRestoresTheStateWhenTheReplyDoesNotFi
     HARTResponseStatus status;
     EXPECT_TRUE(Fails([&] { Service().ExecuteCommandWithReply({1, 0}, status); }));
     EXPECT_EQ(m_device.m_common.logger.Count(LogLevel::Error, L"Error reading from device."), 1u);
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Reply cut short"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Command 1: Reply cut short"});
     EXPECT_EQ(m_device.m_ui.Texts(1).back(), L"<DTMInfo isCommunicating='0' />");
     EXPECT_TRUE(m_device.PendingReads().empty());
     // The device access was released.
@@ -748,9 +760,9 @@ TEST_F(HartServiceEndToEnd, TheReplyVariantsFailureCarriesTheCauseDecidedWhereIt
     } cases[] = {
         {"the frame's call fails",
          [&] { m_link.m_frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail); },
-         FailureCause::FrameRefused, L"Frame refused 0x80004005"},
+         FailureCause::FrameRefused, L"Command 48: Frame refused 0x80004005"},
         {"no connection is open", [&] { m_link.m_access.Disconnect(); }, FailureCause::ConnectionLost,
-         L"Device access failed"},
+         L"Command 48: Device access failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -777,9 +789,9 @@ TEST_F(HartServiceEndToEnd, AnExhaustedBusyIsToldOnceByTheReadOrWriteItFailed) {
         std::wstring told;
     } cases[] = {
         {"a read", [&] { Service().ReadParameter(test::kPressureValue); },
-         L"Cannot read Pressure: Device busy"},
+         L"Cannot read Pressure: Command 1, transaction 0: device busy"},
         {"a write", [&] { Service().WriteParameter(test::kPollingAddress, false); },
-         L"Cannot write Polling address: Device busy"},
+         L"Cannot write Polling address: Command 6, transaction 0: device busy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -803,7 +815,7 @@ TEST_F(HartServiceEndToEnd, DeviceAccessNotObtainedInTimeFailsTheCommand) {
         EXPECT_EQ(failure.GetText(), L"Timeout on Device Access object occured.");
     }
     m_link.m_access.ReleaseOwnership();
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Exchange failed"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Command 1: Exchange failed"});
     EXPECT_TRUE(Sent().empty());
 }
 

@@ -111,8 +111,9 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
          IdentityFinding::ReplyUnreadable},
         {"cut short before the revision, another manufacturer in it", cutToTwoBytes, 189,
          IdentityFinding::ReplyUnreadable},
+        // As the same reply to any other command: the answer lost, not the connection.
         {"lost on the line", [this] { m_link.m_transmitter.LoseRepliesTo(0, 0x82, 1); }, 188,
-         IdentityFinding::OutOfReach},
+         IdentityFinding::ExchangeFailed},
     };
     m_link.Connect();
     for (const Case& c : cases) {
@@ -123,6 +124,11 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
         c.arrange();
         EXPECT_FALSE(m_service.IsExpectedDeviceTypeConnected());
         EXPECT_EQ(m_service.GetLastFinding(), c.finding);
+        if (c.finding == IdentityFinding::ExchangeFailed) {
+            EXPECT_EQ(m_service.GetLastFailure(),
+                      (Failure{FailureCause::DeviceNotChecked, TextOf(FailureCause::AnswerLost)}));
+            EXPECT_TRUE(m_link.m_access.IsConnected()) << "the connection stays";
+        }
         EXPECT_FALSE(m_service.IsStillConfirmed());
         m_link.m_transmitter.SetReplyFilter(nullptr);
     }

@@ -9,6 +9,7 @@
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/system/Clock.h"
+#include "platform/system/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +297,8 @@ TEST_F(UploadServiceTest, AnotherDeviceIsReportedAndNothingIsTouched) {
 
 // An identification service that does not tell whether its device is still
 // confirmed confirms nothing after its check: an upload or a download that
-// relies on it sends nothing after command 0 and fails with the reason.
+// relies on it sends nothing after command 0 and fails for the gate's cause,
+// whose words the run keeps for the transfer's one message.
 TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBothTransfers) {
     CheckOnly checkOnly(m_model.m_identification);
     CUpDownLoadEnvironment environment = m_model.Environment(&m_model.m_device.m_parameters);
@@ -307,7 +309,7 @@ TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBoth
         upload.AddParameterId(id);
         download.AddParameterId(id);
     }
-    const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
+    const std::wstring notChecked = TextOf(FailureCause::DeviceNotChecked);
     const std::vector<BYTE> stored = StoredBytes();
     for (const bool isUpload : {true, false}) {
         SCOPED_TRACE(isUpload ? "upload" : "download");
@@ -319,16 +321,15 @@ TEST_F(UploadServiceTest, ACheckThatCannotTellItsDeviceIsStillConfirmedStopsBoth
         EXPECT_FALSE(aborted);
         const Commands all = m_model.Sent();
         EXPECT_EQ(Commands(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()), Commands{0});
-        const Texts told = m_model.m_device.m_notification.Errors();
-        ASSERT_GT(told.size(), errors);
-        EXPECT_EQ(told[errors], notChecked);
+        EXPECT_EQ(m_model.m_device.m_notification.Errors().size(), errors) << "no value told a failure";
+        EXPECT_EQ(isUpload ? upload.RunFailureReason() : download.RunFailureReason(), notChecked);
     }
     EXPECT_EQ(StoredBytes(), stored) << "nothing read was kept";
 }
 
 // A step that fails for its own cause is told with that cause, also when the
 // checked device is no longer confirmed by the time the run hears of it: the
-// run tells "checked device gone" only for a failure that carries it.
+// run keeps the words of the cause its failure carries.
 TEST_F(UploadServiceTest, AFailedStepIsToldWithItsOwnCauseWhateverTheConfirmationSaysAfterwards) {
     class Confirmation final : public CheckOnly {
     public:
@@ -356,8 +357,11 @@ TEST_F(UploadServiceTest, AFailedStepIsToldWithItsOwnCauseWhateverTheConfirmatio
     const Texts all = m_model.m_device.m_notification.Errors();
     const Texts told(all.begin() + static_cast<std::ptrdiff_t>(errors), all.end());
     EXPECT_FALSE(told.empty()) << "the refused read is told";
-    EXPECT_EQ(std::ranges::count(told, GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED")), 0);
-    EXPECT_EQ(upload.RunFailureReason(), L"") << "told where it happened";
+    for (const std::wstring& message : told)
+        EXPECT_EQ(message.find(TextOf(FailureCause::DeviceNotChecked)), std::wstring::npos)
+            << WideToUtf8(message);
+    EXPECT_FALSE(upload.RunFailureReason().empty());
+    EXPECT_NE(upload.RunFailureReason(), TextOf(FailureCause::DeviceNotChecked));
 }
 
 // The device a run checked is no longer confirmed: a transfer meets the

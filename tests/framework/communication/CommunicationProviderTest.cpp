@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -223,9 +224,12 @@ void Transact(CCommunicationProvider& provider, const std::wstring& invokeId) {
 // A transaction asks the DTM for the frame's interface, and lets go of it, only
 // on a thread other than the one that attached the communication.
 TEST_F(CommunicationProviderTest, TheAttachingThreadFetchesTheFramesInterfaceOnce) {
-    std::atomic<int> fetches{0};
-    m_status.m_frame = [this, &fetches] {
-        ++fetches;
+    // Shared with the callback, which the provider's tear-down still calls
+    // after the test's body has returned.
+    const auto fetched = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& fetches = *fetched;
+    m_status.m_frame = [this, fetched] {
+        ++*fetched;
         return m_frame.GetCommunication();
     };
     m_provider.StartOptimization();

@@ -15,7 +15,6 @@
 #include "platform/windowing/GuiResources.h"
 #include "platform/windowing/Painting.h"
 #include "platform/windowing/WindowApi.h"
-#include "platform/windowing/controls/ToolTipControl.h"
 
 #include <algorithm>
 #include <functional>
@@ -158,25 +157,7 @@ protected:
     // The tooltip of the state icon before a field, as its view shows it; empty without one.
     std::wstring IconTipOf(HWND field) {
         std::wstring text;
-        OnFrame([&] {
-            const HWND view = ::GetParent(field);
-            const HWND icon = ::GetWindow(field, GW_HWNDPREV);
-            // A popup belongs to the top-level window above the one that made it.
-            for (HWND owner = view; owner; owner = ::GetParent(owner)) {
-                for (const HWND tip : OwnedWindows(owner)) {
-                    if (::GetClassName(tip) != kToolTipClass)
-                        continue;
-                    wchar_t buffer[512] = L"";
-                    TOOLINFOW tool{};
-                    tool.cbSize = sizeof tool;
-                    tool.hwnd = view;
-                    tool.uId = reinterpret_cast<UINT_PTR>(icon);
-                    tool.lpszText = buffer;
-                    ::SendMessage(tip, TTM_GETTEXTW, std::size(buffer), reinterpret_cast<LPARAM>(&tool));
-                    text += buffer;
-                }
-            }
-        });
+        OnFrame([&] { text = fixtures::IconTip(field); });
         return text;
     }
 

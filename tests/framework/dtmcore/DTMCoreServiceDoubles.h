@@ -163,6 +163,7 @@ public:
     }
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
+    bool IsDeviceCommand(const std::wstring&) override { return true; }
     // A write carries other values, whose read before it fails so. Set before the worker runs.
     void FailReadsBeforeWrites(CBaseException readFailure) { m_readFailure = std::move(readFailure); }
 

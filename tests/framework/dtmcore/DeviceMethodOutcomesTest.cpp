@@ -7,6 +7,7 @@
 // told as one that may still be fixed.
 #include "TransmitterCoreOnFrame.h"
 
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
 #include "platform/xml/XmlDocument.h"
@@ -115,6 +116,12 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
                                           "during_leave_fixed"};
     return std::string(info.param.row->name) + "_" + kPoints[static_cast<int>(info.param.where.point)] +
            (info.param.swapped ? "_other_device" : "_same_device");
+}
+
+// A method's end, as its last page and its 5001 tell it: the cause of the
+// command that ended it, and what became of that command.
+std::wstring MethodEnd(const Failure& failure) {
+    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Method, failure));
 }
 
 // The text of a page's one control that shows a value.
@@ -242,9 +249,9 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
     const MethodRow& row = *c.row;
     m_swapped = c.swapped;
     const std::size_t notified = MethodNotifications().size();
-    const std::wstring notReached = GetLanguageText(L"METHOD_DEVICE_NOT_REACHED");
-    const std::wstring notSent = FormatLanguageText(
-        L"METHOD_ENDED_NOT_SENT", GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
+    // The connection ended under the command: whether the device carried it out is not known.
+    const std::wstring notReached = MethodEnd({FailureCause::ConnectionAborted, {}});
+    const std::wstring notSent = MethodEnd({FailureCause::ConnectionLost, {}});
     const std::wstring mayBeFixed = GetLanguageText(L"loop_current_may_still_be_fixed");
 
     std::size_t actAt = row.answers.size(); // never
@@ -322,9 +329,7 @@ TEST_F(DeviceMethodCancelled, AfterItsDeviceFellOutOfReachEndsWithoutAFurtherPag
     const Texts pages = PageTexts(notified);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back(), GetLanguageText(L"leave_trim_mode_1")) << testing::PrintToString(pages);
-    EXPECT_EQ(Finished().back(),
-              L"5001 " + FormatLanguageText(L"METHOD_ENDED_NOT_SENT",
-                                            GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")));
+    EXPECT_EQ(Finished().back(), L"5001 " + MethodEnd({FailureCause::ConnectionLost, {}}));
 }
 
 // A command of the method fails on the open connection for another cause
@@ -335,38 +340,45 @@ TEST_F(DeviceMethodCommandNotSent, EndsWithTheCauseOfTheCommandThatFailed) {
     const struct {
         const char* name;
         std::function<void()> act; // before the page that precedes the method's write is answered
-        std::wstring cause;
+        Failure cause;
     } cases[] = {
         {"the frame's call fails",
          [this] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         FormatLanguageText(L"FAILURE_FRAME_REFUSED", std::wstring(L"0x80004005"))},
+         {FailureCause::FrameRefused, L"0x80004005"}},
         {"the device is no longer confirmed on the connection",
          [this] { m_core->GetHartAccess().RevokeIdentity(); },
-         GetLanguageText(L"FAILURE_DEVICE_NOT_CHECKED")},
+         {FailureCause::DeviceNotChecked, {}}},
     };
     const MethodRow& zero = kMethods[0];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t notified = MethodNotifications().size();
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
         Answer(zero.answers, zero.pageBeforeWrite, c.act);
         RunToItsEnd(zero.method);
-        const std::wstring told = FormatLanguageText(L"METHOD_ENDED_NOT_SENT", c.cause);
+        const std::wstring told = MethodEnd(c.cause);
         EXPECT_EQ(Finished().back(), L"5001 " + told);
         const Texts pages = PageTexts(notified);
         ASSERT_FALSE(pages.empty());
         EXPECT_EQ(pages.back(), told);
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        // The frame hears it once, naming the method.
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        ASSERT_EQ(events.size(), messages + 1);
+        EXPECT_EQ(events.back().second,
+                  FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(L"menu_zero_Label"),
+                                     WordsOn(FailureRoad::Method, c.cause)));
     }
 }
 
 // The device answers the method's write, and the more-status read its reply
 // asks for is cut by the frame's abort: the method's own command after it
 // (its read of the status for its masks) is never sent, and the method ends
-// saying so, for the lost connection; the frame hears the lost connection,
-// never a generic communication error.
+// saying so, for the lost connection; the frame hears it once, naming the
+// method, never a generic communication error.
 using DeviceMethodAfterItsWrite = DeviceMethodOutcomes;
 TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed) {
     constexpr std::uint8_t kMoreStatus = 48;
@@ -380,16 +392,14 @@ TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed)
     });
     RunToItsEnd(zero.method);
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(Finished().back(),
-              L"5001 " + FormatLanguageText(L"METHOD_ENDED_NOT_SENT",
-                                            GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")));
+    EXPECT_EQ(Finished().back(), L"5001 " + MethodEnd({FailureCause::ConnectionLost, {}}));
     std::vector<std::wstring> told;
     const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
     for (auto at = events.begin() + static_cast<std::ptrdiff_t>(messages); at != events.end(); ++at)
         told.push_back(at->second);
-    ASSERT_FALSE(told.empty());
-    for (const std::wstring& message : told)
-        EXPECT_EQ(message, GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"));
+    EXPECT_EQ(told, std::vector<std::wstring>{FormatLanguageText(
+                        L"METHOD_FAILED_BECAUSE", GetLanguageText(L"menu_zero_Label"),
+                        WordsOn(FailureRoad::Method, {FailureCause::ConnectionLost, {}}))});
     m_frame->SetAnswerHook(nullptr);
     m_transmitter.SetMoreStatusAvailable(false);
 }

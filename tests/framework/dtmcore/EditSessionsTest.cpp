@@ -206,7 +206,8 @@ TEST_F(EditSessions, DropOnlineWorkButPrintsAndCloseEveryPageWhileNotCommunicati
     // A write queued and then not sent fails for want of a communication (no
     // lost connection), so that the control puts back what the device holds.
     Run({0, 5, L"52", L"TRUE", L"back", {}, {}});
-    EXPECT_TRUE(WaitForWriteNotSent(52, L"connectionLost=\"0\" notSent=\"noCommunication\""));
+    EXPECT_TRUE(WaitForWriteNotSent(
+        52, L"cause=\"noCommunication\" connectionLost=\"0\" notSent=\"noCommunication\""));
     // Communicating with another device: the pre-edit action is not run,
     // the frame hears why, and the page still closes.
     ASSERT_EQ(SetCommunication(), L"TRUE");
@@ -223,8 +224,9 @@ TEST_F(EditSessions, AWriteToAnotherDeviceIsNotSentAndFailsForWantOfAConnection)
     ASSERT_EQ(SetCommunication(), L"TRUE");
     Run({0, 5, L"43", L"TRUE", L"back", {L"Identify"}, {}});
     // With the check's reason: another device answered.
-    EXPECT_TRUE(WaitForWriteNotSent(43, L"connectionLost=\"0\" notSent=\"deviceNotChecked\" reason=\"" +
-                                            GetLanguageText(L"ERROR_CONNECTED_DEVICE") + L"\""));
+    EXPECT_TRUE(WaitForWriteNotSent(
+        43, L"cause=\"deviceNotChecked\" connectionLost=\"0\" notSent=\"deviceNotChecked\" reason=\"" +
+                GetLanguageText(L"ERROR_CONNECTED_DEVICE") + L"\""));
 }
 
 // The read of the other values a write carries meets the gate: the device on
@@ -234,8 +236,10 @@ TEST_F(EditSessions, AWriteWhoseReadOfTheOtherValuesMeetsTheGateFailsAsNotSentFo
     const struct {
         WORD code;
         const wchar_t* told;
-    } cases[] = {{ErrorCode::kDeviceNotChecked, L"connectionLost=\"0\" notSent=\"deviceNotChecked\""},
-                 {ErrorCode::kNoConnection, L"connectionLost=\"1\" notSent=\"connectionLost\""}};
+    } cases[] = {{ErrorCode::kDeviceNotChecked,
+                  L"cause=\"deviceNotChecked\" connectionLost=\"0\" notSent=\"deviceNotChecked\""},
+                 {ErrorCode::kNoConnection,
+                  L"cause=\"connectionLost\" connectionLost=\"1\" notSent=\"connectionLost\""}};
     ASSERT_EQ(SetCommunication(), L"TRUE");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -453,7 +457,8 @@ TEST_F(EditSessions, AWriteDroppedFromTheQueueFailsAsCancelled) {
                   L"TRUE");
         EXPECT_EQ(FromInterface(d.drop), L"TRUE");
         EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u);
-        EXPECT_TRUE(WaitForWriteNotSent(d.parameterId, L"connectionLost=\"0\" notSent=\"cancelled\""));
+        EXPECT_TRUE(WaitForWriteNotSent(d.parameterId,
+                                        L"cause=\"cancelled\" connectionLost=\"0\" notSent=\"cancelled\""));
     }
     OnFrame([&] { Ui().CancelMethod(); });
     EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");

@@ -2,6 +2,7 @@
 // reply may store, and how an edit ends, with the simulated transmitter
 // behind the frame.
 #include "TransmitterServices.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/xml/XmlEscape.h"
 
@@ -431,7 +432,8 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
     // With the read's reason.
     EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                             L"\" connectionLost=\"0\" notSent=\"valuesNotRead\" reason=\"" +
+                                             L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
+                                             L"notSent=\"valuesNotRead\" reason=\"" +
                                              EscapeXmlAttribute(GetLanguageText(L"FAILURE_ANSWER_LOST")) +
                                              L"\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
@@ -507,41 +509,50 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
     EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), 7.5);
 }
 
-// The read before a range write answered busy to the last retry, refused or
-// lost: the write is not sent and says so, for want of the values it would
-// carry (never as the device's refusal of it), the device keeps its zero, and
-// the online set the typed value.
+// The read before a range write answered busy to the last retry, refused,
+// lost, or declined by the frame: the write is not sent and says so, for want
+// of the values it would carry (never as the device's or the frame's refusal
+// of it), with the read's words; the device keeps its zero, and the online
+// set the typed value, to be written again.
 // Answered busy once, while the lower range value is typed: the retry leaves
 // the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
     constexpr std::uint8_t kLostFlags = 0x28;
     const struct {
         const char* name;
-        std::uint8_t code; // 0: the answer is lost
-        int times;
-        std::wstring reason; // the read's, which the write's outcome names
+        std::function<void()> arrange;
+        std::wstring reason; // the read's words, which the write's outcome names
     } endings[] = {
-        {"busy to the last retry", fixtures::kRcBusy, 12, GetLanguageText(L"busy")},
-        {"access restricted", fixtures::kRcAccessRestricted, 1, GetLanguageText(L"access_restricted")},
-        {"not implemented", fixtures::kRcCommandNotImplemented, 1,
+        {"busy to the last retry",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 12); },
+         FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", std::int32_t{kReadRangeValues},
+                            std::int32_t{0})},
+        {"access restricted",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1); },
+         TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted"))},
+        {"not implemented",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcCommandNotImplemented, 1); },
          FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
                             std::int32_t{kReadRangeValues})},
-        {"lost", 0, 1, GetLanguageText(L"FAILURE_ANSWER_LOST")}};
+        {"lost", [&] { m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1); },
+         GetLanguageText(L"FAILURE_ANSWER_LOST")},
+        // The frame's refusal of the read is no refusal of the write.
+        {"the frame declines the read",
+         [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse); },
+         TextOf(FailureCause::FrameRefused, GetLanguageText(L"FRAME_DECLINED_REQUEST"))}};
     ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
     float upper = 150.0f;
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.name);
         const std::size_t writes = Sent(kWriteRange);
         const std::size_t before = OutcomesSoFar();
-        if (ending.code == 0)
-            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, ending.times);
-        else
-            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, ending.code, ending.times);
+        ending.arrange();
         upper += 1.0f;
         Edit(kUpperRange, Typed(upper).c_str());
         EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
         EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                          L"\" connectionLost=\"0\" notSent=\"valuesNotRead\" reason=\"" +
+                                          L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
+                                          L"notSent=\"valuesNotRead\" reason=\"" +
                                           EscapeXmlAttribute(ending.reason) + L"\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
@@ -1172,8 +1183,12 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
             EXPECT_TRUE(sent.empty());
             const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
             ASSERT_EQ(told.size(), messages + 1);
-            EXPECT_EQ(told.back().second, FormatLanguageText(L"FAILURE_VALUES_NOT_READ",
-                                                             GetLanguageText(L"FAILURE_ANSWER_LOST")));
+            // Naming the command, its cause with the read's words, and that it was not sent.
+            EXPECT_EQ(
+                told.back().second,
+                FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
+                                   WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
+                                                                  GetLanguageText(L"FAILURE_ANSWER_LOST")})));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

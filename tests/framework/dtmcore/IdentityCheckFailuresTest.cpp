@@ -48,9 +48,9 @@ std::function<std::wstring()> TextOfKey(const wchar_t* key) {
     return [key] { return GetLanguageText(key); };
 }
 
-// The frame's refusal of the request, for the reason it gave.
-std::function<std::wstring()> FrameRefusal(std::function<std::wstring()> reason) {
-    return [reason] { return FormatLanguageText(L"FAILURE_FRAME_REFUSED", reason()); };
+// The connection the frame did not make, for the reason it gave.
+std::function<std::wstring()> NotConnected(std::function<std::wstring()> reason) {
+    return [reason] { return TextOf(FailureCause::NotConnected, reason()); };
 }
 
 // The next command-0 reply loses all but its first four bytes: byte 5, the revision, is missing.
@@ -73,25 +73,40 @@ const Cause kCauses[] = {
     {"code_6_without_data",
      [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kDeviceSpecificError, 1); },
      TextOfKey(IIdentificationService::kReplyUnreadable)},
+    // Lost on the line, as the same reply to any other command: the connection stays.
     {"reply_lost", [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-     TextOfKey(IIdentificationService::kCommunicationLost), true},
+     TextOfKey(L"FAILURE_ANSWER_LOST")},
     {"frame_aborts",
      [](auto&, auto& frame) {
          frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
      },
-     TextOfKey(IIdentificationService::kCommunicationLost), true},
-    // Nothing was sent, and no connection was lost.
+     TextOfKey(L"FAILURE_CONNECTION_LOST"), true},
+    // The frame's time-out: the device does not answer, and the connection is ended.
+    {"frame_times_out",
+     [](auto&, auto& frame) {
+         frame.SetCommunicationErrorName(L"timeout");
+         frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::CommunicationError);
+     },
+     TextOfKey(L"FAILURE_CONNECTION_LOST"), true},
+    // Nothing was sent, no device answered, and no connection was lost: the
+    // connection was not made, for the frame's reason.
     {"connect_refused",
      [](auto&, auto& frame) {
          frame.Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Refuse);
      },
-     FrameRefusal(TextOfKey(L"FRAME_DECLINED_REQUEST"))},
+     NotConnected(TextOfKey(L"FRAME_DECLINED_REQUEST"))},
     {"connect_fails",
      [](auto&, auto& frame) {
          frame.Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Fail,
                       static_cast<std::int32_t>(0x80004005));
      },
-     FrameRefusal([] { return std::wstring(L"0x80004005"); })},
+     NotConnected([] { return std::wstring(L"0x80004005"); })},
+    {"connect_answers_an_error_of_its_own",
+     [](auto&, auto& frame) {
+         frame.SetCommunicationErrorName(L"frameSpecificError");
+         frame.Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::CommunicationError);
+     },
+     NotConnected([] { return std::wstring(L"frameSpecificError"); })},
 };
 
 enum class Road { Write, RawCommand, SessionStart, Method, Upload, Download, Document };
@@ -268,8 +283,14 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
                   std::wstring::npos)
             << WideToUtf8(written.back());
     }
-    // Nothing tells the frame that the communication was lost unless the device was out of reach.
-    const std::wstring lostText = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    // Nothing tells the frame that the connection was lost unless it was,
+    // and nothing that the device's answer was lost when none was awaited.
+    const std::wstring lostText = GetLanguageText(L"FAILURE_CONNECTION_LOST");
+    if (c.cause->reason() != GetLanguageText(L"FAILURE_ANSWER_LOST")) {
+        for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
+            EXPECT_EQ(at->second.find(GetLanguageText(L"FAILURE_ANSWER_LOST")), std::wstring::npos)
+                << WideToUtf8(at->second);
+    }
     for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
         EXPECT_EQ(at->second.find(lostText) != std::wstring::npos, c.cause->lost) << WideToUtf8(at->second);
     if (c.road == Road::Method) {

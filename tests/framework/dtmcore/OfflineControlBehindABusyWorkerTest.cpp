@@ -50,6 +50,10 @@ protected:
     void HoldTheWorker() {
         const HWND offline = m_control;
         m_control = m_online->ControlWindow();
+        // A view's reads connect anew after a transfer that lost the
+        // connection, so that the method's button is enabled again.
+        Navigate(L"Process Variables");
+        Settle();
         Navigate(L"Reset Device Flag");
         Click(L"Reset configuration changed flag");
         ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))

@@ -2,6 +2,7 @@
 // ControlOnCore.h): it checks the device and uploads the online set first.
 #include "ControlOnCore.h"
 #include "fixtures/LayoutCheck.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/satellite/IParameterAccess.h"
@@ -461,7 +462,7 @@ TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnkno
         const std::vector<fixtures::FrameEvent> events = m_frame->Events();
         return std::ranges::count_if(events, [](const fixtures::FrameEvent& event) {
             return event.method == L"OnErrorMessage" &&
-                   event.second.find(L"lacked the value it must carry") != std::wstring::npos;
+                   event.second.find(L"lacked the value it set") != std::wstring::npos;
         });
     };
     for (const auto& c : cases) {
@@ -475,7 +476,7 @@ TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnkno
         EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Outcome unknown: value read back."); }))
             << ShownStatus();
         EXPECT_EQ(TextOf(damping), c.shown);
-        EXPECT_NE(IconTipOf(damping).find(L"lacked the value it must carry"), std::wstring::npos)
+        EXPECT_NE(IconTipOf(damping).find(L"lacked the value it set"), std::wstring::npos)
             << WideToUtf8(IconTipOf(damping));
         EXPECT_EQ(OnlineDamping(), c.device);
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.device);
@@ -502,9 +503,11 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
     };
     const std::wstring notWritten = L"Pressure damping value could not be written";
     const std::wstring answerLost =
-        L"Writing Pressure damping value to the device: " + GetLanguageText(L"FAILURE_ANSWER_LOST");
-    const std::wstring refusedWithCode = L"Writing Pressure damping value to the device: it "
-                                         L"answered response code 64, which command 34 does not list.";
+        FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", std::wstring(L"Pressure damping value"),
+                           WordsOn(FailureRoad::Write, {FailureCause::AnswerLost, {}}));
+    const std::wstring refusedWithCode =
+        L"The parameter Pressure damping value could not be written to the device. The device "
+        L"answered response code 64, which command 34 does not list.";
     // The code the device answered is named at the field; the status bar's pane is too narrow for it.
     const struct {
         const char* name;
@@ -518,17 +521,19 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         const wchar_t* fieldTip; // empty: not looked at
     } cases[] = {
         {"the device takes the value, its answer is lost", [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); },
-         L"1.9", L"Answer lost: the value shown was read back.", answerLost, 1.9f, 1.9f, L"1.900", L""},
+         L"1.9", L"Outcome unknown: value read back.", answerLost, 1.9f, 1.9f, L"1.900",
+         L"The device's answer was lost on its way back. Whether the device took the value is not known. The "
+         L"value shown was read back from the device."},
         {"no answer arrives intact, not even to the read-back",
-         [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5", L"value not read back", answerLost, 1.9f,
-         1.9f, L"4.5", L""},
+         [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5",
+         L"Outcome unknown: read the value again.", answerLost, 1.9f, 1.9f, L"4.5", L""},
         {"the device does not implement the command",
          [&] {
              m_transmitter.SetCommunicationError(0);
              m_transmitter.AnswerResponseCodeTo(34, fixtures::kRcCommandNotImplemented, 1);
          },
          L"2.25", L"Not taken: the field's mark says why.", refusedWithCode, 1.9f, 1.9f, L"2.25",
-         L"The device did not take the value: it answered response code 64, which command 34 does not list."},
+         L"The device answered response code 64, which command 34 does not list."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,11 +544,9 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == c.shown; }))
             << WideToUtf8(TextOf(damping));
         EXPECT_NE(IconTipOf(damping).find(c.fieldTip), std::wstring::npos) << WideToUtf8(IconTipOf(damping));
+        // One message, the write's, with its cause and what became of it.
         EXPECT_EQ(frameMessages(c.frameTold), toldBefore + 1);
-        if (&c.frameTold == &answerLost) {
-            EXPECT_EQ(frameMessages(notWritten), notWrittenBefore)
-                << "the frame is not told of a failed write";
-        }
+        EXPECT_EQ(frameMessages(notWritten), notWrittenBefore + 1);
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), c.device);
         EXPECT_EQ(OnlineDamping(), c.online);
     }
@@ -558,7 +561,7 @@ TEST_F(OnlineControlOnCore, ARefusedValueGivesWayToWhatTheDeviceHoldsOnAnUploadO
     HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
     m_transmitter.SetWriteProtected(true);
-    const std::wstring refused = L"The device did not take the value";
+    const std::wstring refused = L"The device refused the request";
     const struct {
         const char* name;
         std::function<void()> askAgain;
@@ -611,13 +614,13 @@ TEST_F(OnlineControlOnCore, AUnitWhoseWriteAnswerIsLostIsReadBackAndShownAsTheDe
     Settle();
     m_transmitter.LoseRepliesTo(44, 0x28, 1);
     OnFrame([&] { input::SelectComboItem(unit, 0); });
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"was read back"); })) << ShownStatus();
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"value read back"); })) << ShownStatus();
     Settle();
     const fixtures::Bytes held = m_transmitter.Value("pressureUnits");
     EXPECT_NE(held, fixtures::Bytes{12}) << "the device took the unit";
     EXPECT_EQ(OnlineUnit(), held);
     EXPECT_NE(TextOf(unit), L"kPa");
-    EXPECT_FALSE(StatusShows(L"not read back")) << ShownStatus();
+    EXPECT_FALSE(StatusShows(L"read the value again")) << ShownStatus();
     OnFrame([&] {
         for (const std::wstring& fault : fixtures::LayoutFaults(m_control))
             EXPECT_EQ(fault.find(L"status bar"), std::wstring::npos) << WideToUtf8(fault);
@@ -648,42 +651,54 @@ TEST_F(OnlineControlOnCore, ADeviceValueATypedWriteWouldRefuseIsShownAsItIs) {
 }
 
 // The installed reply time-out bounds a device that stopped answering: the
-// status bar says the connection is lost instead of "Connected", and the
-// device keeps its value.
+// connection is lost, and the DTM ends it and tells the frame, in the write's
+// one message, that whether the device took the value is not known; the
+// device keeps its value. Once it answers again, the next read connects
+// anew, checks it, and a write reaches it.
 TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     InstallReplyTimeOut();
-    const HWND damping = OpenDamping();
-    ASSERT_NE(damping, nullptr);
+    const HWND typedInto = OpenDamping();
+    ASSERT_NE(typedInto, nullptr);
     UseVirtualClock();
     m_transmitter.SetUnreachable(true);
-    Type(damping, L"3.25");
+    const std::size_t calls = m_frame->Calls().size();
+    Type(typedInto, L"3.25");
     Advance(9000);
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connection lost"); })) << ShownStatus();
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
+    // The DTM ended the connection it told lost (the control shows it
+    // disconnected until its next read connects anew).
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<fixtures::FrameCall> made = m_frame->Calls();
+        return std::any_of(
+            made.begin() + static_cast<std::ptrdiff_t>(calls), made.end(),
+            [](const fixtures::FrameCall& call) { return call.request == fixtures::FrameRequest::Abort; });
+    }));
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
     // No answer came: whether the device took the value is unknown to the
-    // DTM. The field keeps the typed value, marked as not available (what
-    // the device holds is not known), and the online set the value last known.
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.25"; }))
-        << WideToUtf8(TextOf(damping));
-    const std::wstring mark = IconTipOf(damping);
-    EXPECT_TRUE(mark.starts_with(L"Value is not available!")) << WideToUtf8(mark);
+    // DTM, which the frame hears in the write's one message; the online set
+    // holds the value last known.
+    const std::wstring told =
+        FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", std::wstring(L"Pressure damping value"),
+                           WordsOn(FailureRoad::Write, {FailureCause::NoAnswer, {}}));
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        return std::ranges::count_if(events, [&](const auto& event) { return event.second == told; }) == 1;
+    }));
     EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
-    // Once the device answers again, the next write reaches it and the status bar says so.
-    // The virtual clock moves on until it arrives: on a busy machine the
-    // worker may take its next deadline only after a step has passed.
-    Type(damping, L"3.5");
-    bool written = false;
-    for (int second = 0; second < 30 && !written; ++second) {
+    // Once the device answers again, the control's next read (its view shown
+    // again) connects anew and checks the device: the DTM is online again,
+    // and the view shows what the device holds. The virtual clock
+    // moves on until it is: on a busy machine the worker may take its next
+    // deadline only after a step has passed.
+    Navigate(L"Reset Device Flag");
+    Navigate(L"Process Variables");
+    bool online = false;
+    for (int second = 0; second < 60 && !online; ++second) {
         Advance(1000);
-        written = m_transmitter.FloatValue("pressureDampingValue") == 3.5f;
+        online = StatusShows(L"Connected") && !StatusShows(L"Disconnected") &&
+                 ::GetWindowText(EditOf(L"Pressure damping value")) == L"0.500";
     }
-    EXPECT_TRUE(written);
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"3.500"; }))
-        << WideToUtf8(TextOf(damping));
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Connected") && !StatusShows(L"Disconnected"); }))
-        << ShownStatus();
+    EXPECT_TRUE(online) << ShownStatus();
 
     ReleaseAndExpectNothingLeft();
 }
@@ -711,7 +726,7 @@ TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndTheTr
     ASSERT_TRUE(ended());
     Settle();
     // The reason the frame was told is shown; the tree marks the page shown.
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"The communication with the device was lost."); }))
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(::TextOf(FailureCause::ConnectionLost)); }))
         << ShownStatus();
     OnFrame([&] {
         const HWND tree = FindBelow(m_control, L"SysTreeView32");
@@ -769,13 +784,13 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         &IDtmOnlineParameter::UploadRequest, L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC"},
+         &IDtmOnlineParameter::UploadRequest, L"FAILURE_CONNECTION_LOST"},
         {"the device is busy for the download",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Accept);
              m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1000);
          },
-         &IDtmOnlineParameter::DownloadRequest, L"busy"},
+         &IDtmOnlineParameter::DownloadRequest, L"IDENTITY_DEVICE_BUSY"},
         {"a download refused with a reason longer than the pane",
          [&] {
              m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 0);

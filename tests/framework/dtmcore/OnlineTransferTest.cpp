@@ -2,7 +2,9 @@
 // IDtmOnlineParameter, against the simulated transmitter; what the frame and
 // the user interfaces see, in order.
 #include "TransmitterCoreOnFrame.h"
+#include "framework/FailureWordsCheck.h"
 
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/com/PersistStreamInit.h"
 #include "platform/com/Stream.h"
@@ -14,6 +16,8 @@
 #include <optional>
 
 namespace {
+
+using test::Count;
 
 using Texts = std::vector<std::wstring>;
 
@@ -163,13 +167,17 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCodeTo(12, fixtures::kRcAccessRestricted, 1);
          },
          {Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"message"),
-                                          GetLanguageText(L"access_restricted")))}},
+                                          TextOf(FailureCause::RefusedByListedCode,
+                                                 GetLanguageText(L"access_restricted"))))}},
         // Busy to the read's last retry: one message, the read's, with the device's reason.
         {"the transmitter answers a read busy to its last retry",
          [](OnlineTransfer& t) { t.Transmitter().AnswerResponseCodeTo(12, fixtures::kRcBusy, 12); },
          {Failed(true, FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"message"),
-                                          GetLanguageText(L"busy")))}},
-        // The connection ends inside a read: the upload's one message says the checked device is gone.
+                                          FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED",
+                                                             std::int32_t{12}, std::int32_t{0})))}},
+        // The connection ends inside a read: the upload's one message is the
+        // first failure on its way, the more-status read the read asked for,
+        // naming its command and the connection ended under it.
         {"the frame aborts the more-status read a read asks for",
          [](OnlineTransfer& t) {
              t.Transmitter().SetMoreStatusAvailable(true);
@@ -177,7 +185,8 @@ TEST_F(OnlineTransfer, FailedUploadsEndOnceWithTheirOutcome) {
                  return at.command == 48 && !at.delivered && !at.aborted;
              });
          },
-         {Failed(true, GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED"))}},
+         {Failed(true, FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{48},
+                                          TextOf(FailureCause::ConnectionAborted)))}},
     };
     // One message, what failed and why, from the language table.
     EXPECT_EQ(GetLanguageText(L"TRANSFER_UPLOAD_FAILED"), L"Upload parameters failed.");
@@ -382,7 +391,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              lockedByOther(false);
              t.Transmitter().SetWriteProtected(true);
          },
-         {L": " + GetLanguageText(L"in_write_protect_mode")},
+         {TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"in_write_protect_mode"))},
          true},
         {"the transmitter answers every command with an error",
          [](OnlineTransfer& t) {
@@ -396,7 +405,7 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
              t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         {GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC")},
+         {TextOf(FailureCause::ConnectionLost)},
          true},
     };
     std::size_t round = 0;
@@ -596,7 +605,6 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
         m_transmitter.SetFloatValue("pressureDampingValue", other ? 42.0f : ownDamping);
         m_transmitter.SetFloatValue("upperRange_value", other ? 777.0f : ownUpperRange);
     };
-    const std::wstring notChecked = GetLanguageText(L"TRANSFER_DEVICE_NOT_CHECKED");
     const std::wstring wrongDevice = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
 
     struct Point {
@@ -676,15 +684,28 @@ TEST_F(OnlineTransfer, ATransferWhoseConnectionEndsSendsNothingMoreAndFailsWithT
                 EXPECT_EQ(CommittedFloat(damping), offlineDamping);
                 EXPECT_EQ(CommittedFloat(upperRange), offlineUpperRange);
                 // The frame is told once, and the user interfaces hear the same reason:
-                // another device at the start, else the checked device gone, however
-                // the DTM heard of the end.
-                const Texts told =
-                    checkedAgain ? Texts{}
-                                 : Texts{Failed(road.upload, p.beforeTheStart ? wrongDevice : notChecked)};
+                // another device at the start, else the connection lost, in the
+                // words of how it was lost: ended under an exchange (whose
+                // outcome a download then does not know), else before one.
                 ASSERT_TRUE(road.upload ? WaitForEnds(503, count) : WaitForEnds(502, count));
                 const Texts errors = ErrorMessages();
-                EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end()),
-                          told);
+                const Texts told(errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), errors.end());
+                if (checkedAgain) {
+                    EXPECT_EQ(told, Texts{});
+                } else if (p.beforeTheStart) {
+                    EXPECT_EQ(told, Texts{Failed(road.upload, wrongDevice)});
+                } else {
+                    ASSERT_EQ(told.size(), 1u);
+                    EXPECT_TRUE(told.front().starts_with(Failed(road.upload, L"")))
+                        << WideToUtf8(told.front());
+                    const bool underAnExchange = !p.delivered;
+                    const std::wstring words = underAnExchange ? TextOf(FailureCause::ConnectionAborted)
+                                                               : TextOf(FailureCause::ConnectionLost);
+                    EXPECT_EQ(Count(told.front(), words), 1u) << WideToUtf8(told.front());
+                    EXPECT_EQ(Count(told.front(), GetLanguageText(L"FAILURE_WRITE_OUTCOME_UNKNOWN")),
+                              underAnExchange && !road.upload ? 1u : 0u)
+                        << WideToUtf8(told.front());
+                }
                 const Texts ends = road.upload ? Transfers(501, 503) : Transfers(500, 502);
                 EXPECT_EQ(ends.back(), std::wstring(road.upload ? L"503 " : L"502 ") +
                                            (checkedAgain ? CTransferOutcome::kSuccess

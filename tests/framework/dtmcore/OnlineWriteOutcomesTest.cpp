@@ -75,9 +75,16 @@ protected:
     // only a lost connection is told as one.
     std::wstring NotSent(const std::wstring& why = L"connectionLost",
                          const std::wstring& reason = L"") const {
-        return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" connectionLost=\"" +
-               (why == L"connectionLost" ? L"1" : L"0") + L"\" notSent=\"" + why +
+        return L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) + L"\" cause=\"" + why +
+               L"\" connectionLost=\"" + (why == L"connectionLost" ? L"1" : L"0") + L"\" notSent=\"" + why +
                (reason.empty() ? L"" : L"\" reason=\"" + EscapeXmlAttribute(reason)) + L"\"/>";
+    }
+    // Whether the message tells a connection lost, in the words of any cause that is one.
+    static bool TellsLost(const std::wstring& message) {
+        for (const FailureCauseRow& row : kFailureCauses)
+            if (row.connectionLost && message.find(TextOf(row.cause)) != std::wstring::npos)
+                return true;
+        return false;
     }
     static std::size_t CountOf(const std::vector<std::wstring>& outcomes, const std::wstring& outcome) {
         return static_cast<std::size_t>(std::ranges::count(outcomes, outcome));
@@ -258,11 +265,91 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         EXPECT_EQ(heard.size(), 18u);
         EXPECT_EQ(CountOf(heard, Done()), c.done);
         EXPECT_EQ(CountOf(heard, L"552 <WriteFailed parameterId=\"" + std::to_wstring(m_damping) +
-                                     L"\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"/>"),
+                                     L"\" cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" "
+                                     L"readBack=\"0\"/>"),
                   c.unanswered);
         EXPECT_EQ(CountOf(heard, NotSent()), c.notSent);
         EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
         c.restore();
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
+// The frame takes a write and then fails it: it went out as far as the DTM
+// can know, so its outcome is unknown, whatever the frame names. When the
+// device did not answer in time (the frame's time-out or the DTM's) or the
+// connection ended under it, the connection is told lost and is lost: the
+// DTM has ended it (the state shows it), and the next write connects anew
+// and asks who answers before it goes out. Any other error of the frame
+// leaves the connection as it was: the value is read back on it, and the
+// next write goes out at once.
+TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALostConnectionIsEnded) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const std::wstring id = std::to_wstring(m_damping);
+    const auto errorAnswer = [&](const wchar_t* error) {
+        return [this, error] {
+            m_frame->SetCommunicationErrorName(error);
+            m_frame->Script(fixtures::FrameRequest::Transaction,
+                            fixtures::FrameBehaviour::CommunicationError);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring told;
+        bool lost;
+    } cases[] = {
+        {"the frame's time-out", errorAnswer(L"timeout"),
+         L"cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the frame's abort of the request", errorAnswer(L"abort"),
+         L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the frame lost its connection after it took the request", errorAnswer(L"noConnection"),
+         L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the DTM's time-out",
+         [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::NeverAnswer); },
+         L"cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the frame answers busy after it took the request", errorAnswer(L"busy"),
+         L"cause=\"frameFailed\" connectionLost=\"0\" answerLost=\"1\" readBack=\"1\" reason=\"busy\"",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_TRUE(Online());
+        c.arrange();
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+
+        WriteDamping(1);
+
+        // Only the DTM's own wait needs the clock; the time stands still once the outcome is there.
+        for (std::uint64_t advanced = 0; advanced < 600000 && OutcomesSoFar() == outcomes; advanced += 5000) {
+            clock.Advance(5000);
+            m_frame->WaitForEvents(m_frame->Events().size() + 1, 10ms);
+        }
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{L"552 <WriteFailed parameterId=\"" + id +
+                                                                   L"\" " + c.told + L"/>"});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        // The state the frame and the control show is the connection's.
+        EXPECT_EQ(Online(), !c.lost);
+        const std::vector<std::wstring> told = MessagesSince(messages);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(TellsLost(told.front()), c.lost) << WideToUtf8(told.front());
+        EXPECT_NE(told.front().find(GetLanguageText(L"FAILURE_WRITE_OUTCOME_UNKNOWN")), std::wstring::npos)
+            << WideToUtf8(told.front());
+
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t next = OutcomesSoFar();
+        WriteDamping(1);
+        EXPECT_EQ(Outcomes(next, 1), std::vector<std::wstring>{Done()});
+        const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+        const std::vector<std::uint8_t> sent(received.begin() + static_cast<std::ptrdiff_t>(commands),
+                                             received.end());
+        ASSERT_FALSE(sent.empty());
+        // Told lost, nothing more went out on it: the next write asks who answers first.
+        EXPECT_EQ(sent.front() == 0, c.lost) << testing::PrintToString(sent);
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     }
 }
@@ -310,14 +397,15 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
              checkAgain();
              m_transmitter.AnswerResponseCodeTo(0, 32, 1);
          },
-         notChecked(GetLanguageText(L"busy")), 0, false, checkFailed(GetLanguageText(L"busy")), Failure{}},
+         notChecked(GetLanguageText(L"IDENTITY_DEVICE_BUSY")), 0, false,
+         checkFailed(GetLanguageText(L"IDENTITY_DEVICE_BUSY")), Failure{}},
         {"the check finds the access restricted",
          [&] {
              checkAgain();
              m_transmitter.AnswerResponseCodeTo(0, 16, 1);
          },
-         notChecked(GetLanguageText(L"access_restricted")), 0, false,
-         checkFailed(GetLanguageText(L"access_restricted")), Failure{}},
+         notChecked(GetLanguageText(L"IDENTITY_ACCESS_RESTRICTED")), 0, false,
+         checkFailed(GetLanguageText(L"IDENTITY_ACCESS_RESTRICTED")), Failure{}},
         {"the check's reply carries no identity (code 6)",
          [&] {
              checkAgain();
@@ -333,31 +421,32 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
              });
          },
          notChecked(unreadable), 0, false, checkFailed(unreadable), Failure{}},
-        // Nothing went out and the connection stays open: no lost connection,
-        // the frame's refusal as the check met it.
+        // Nothing went out and the connection stays open: no lost connection;
+        // the device was not checked, for the frame's refusal of the check.
         {"the frame's call of the check's command 0 fails",
          [&] {
              checkAgain();
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         NotSent(L"frameRefused", L"0x80004005"), 0, false,
-         std::optional<Failure>(Failure{FailureCause::FrameRefused, L"0x80004005"}), Failure{}},
+         notChecked(TextOf(FailureCause::FrameRefused, L"0x80004005")), 0, false,
+         checkFailed(TextOf(FailureCause::FrameRefused, L"0x80004005")), Failure{}},
         {"the frame aborts while the write is on its way",
          [&] {
              m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
                  return at.command == kWriteDamping && !at.delivered && !at.aborted;
              });
          },
-         failed(L"connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true, std::nullopt,
-         Failure{FailureCause::ConnectionAborted, {}}},
+         failed(L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\""), 1, true,
+         std::nullopt, Failure{FailureCause::ConnectionAborted, {}}},
         {"the frame's transaction call fails on the open connection",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         failed(L"connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""), 0, false,
-         std::nullopt, Failure{FailureCause::FrameRefused, L"0x80004005"}},
+         failed(
+             L"cause=\"frameRefused\" connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""),
+         0, false, std::nullopt, Failure{FailureCause::FrameRefused, L"0x80004005"}},
         {"the device warns and cuts the value it set",
          [&] {
              m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
@@ -367,25 +456,25 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
                  }
              });
          },
-         failed(L"connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""), 1, false,
-         std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
+         failed(
+             L"cause=\"incomplete\" connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" readBack=\"1\""),
+         1, false, std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
         {"the frame's answer holds bytes nobody can read",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
          },
-         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"1\""), 1, false, std::nullopt,
-         Failure{FailureCause::AnswerLost, {}}},
+         failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"1\""), 1, false,
+         std::nullopt, Failure{FailureCause::AnswerLost, {}}},
         {"the device refuses with a code the command lists",
          [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 7, 1); },
-         // The user interfaces heard the code's description from its notification.
-         failed(L"connectionLost=\"0\""), 1, false, std::nullopt,
-         Failure{FailureCause::RefusedByListedCode, writeProtected}},
+         failed(L"cause=\"refusedByListedCode\" connectionLost=\"0\" reason=\"" +
+                EscapeXmlAttribute(writeProtected) + L"\""),
+         1, false, std::nullopt, Failure{FailureCause::RefusedByListedCode, writeProtected}},
         {"the device refuses with a code the command does not list",
          [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 64, 1); },
-         failed(L"connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(notListed) + L"\""), 1, false,
-         std::nullopt, Failure{FailureCause::Refused, notListed}},
+         failed(L"cause=\"refused\" connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(notListed) + L"\""),
+         1, false, std::nullopt, Failure{FailureCause::Refused, notListed}},
     };
-    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A read confirms the device on a connection open now, after the case before.
@@ -406,17 +495,17 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
         // Once, in the write's own message.
-        const auto lostTold = std::count_if(
-            told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
-            [&](const fixtures::FrameEvent& e) { return e.second.find(lost) != std::wstring::npos; });
+        const auto lostTold =
+            std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
+                          [&](const fixtures::FrameEvent& e) { return TellsLost(e.second); });
         EXPECT_EQ(lostTold, c.lostTold ? 1 : 0);
         if (c.check) {
             const Failure check = m_core->GetIdentityCheckFailure();
             EXPECT_EQ(check.cause, c.check->cause);
             EXPECT_EQ(check.reason, c.check->reason);
         } else {
-            const std::wstring written =
-                FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel, ReasonOf(c.written));
+            const std::wstring written = FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel,
+                                                            WordsOn(FailureRoad::Write, c.written));
             EXPECT_EQ(std::count_if(told.begin() + static_cast<std::ptrdiff_t>(messages), told.end(),
                                     [&](const fixtures::FrameEvent& e) { return e.second == written; }),
                       1)
@@ -546,7 +635,9 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
     const auto writing = [](const std::wstring& reason) {
         return FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel, reason);
     };
-    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
+    const std::wstring busy = FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED",
+                                                 std::int32_t{kWriteDamping}, std::int32_t{0});
+    const std::wstring lostAnswer = WordsOn(FailureRoad::Write, {FailureCause::AnswerLost, {}});
     // The next `times` replies to the read-back, which follows the write, answer so.
     const auto readBackAnswers = [](std::function<void(fixtures::HartReply&)> answer, int times) {
         return [answer, left = std::make_shared<int>(times),
@@ -564,8 +655,8 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
     } cases[] = {
         {"the device answers busy to the write's last retry",
          [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcBusy, 12); },
-         failed(L"connectionLost=\"0\""),
-         {writing(GetLanguageText(L"busy"))}},
+         failed(L"cause=\"refused\" connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(busy) + L"\""),
+         {writing(busy)}},
         {"the write's answer is lost and the read-back is answered busy to its last retry",
          [&] {
              m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
@@ -576,8 +667,8 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
                  },
                  12));
          },
-         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
-         {writing(GetLanguageText(L"FAILURE_ANSWER_LOST"))}},
+         failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(lostAnswer)}},
         {"the write's answer is lost and the frame's call of the read-back fails",
          [&] {
              m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
@@ -588,8 +679,8 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
                      return false;
                  });
          },
-         failed(L"connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
-         {writing(GetLanguageText(L"FAILURE_ANSWER_LOST"))}},
+         failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(lostAnswer)}},
         {"the device refuses with a listed code and the read-back's answer is lost",
          [&] {
              m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcWriteProtected, 1);
@@ -601,8 +692,9 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
                  },
                  1));
          },
-         failed(L"connectionLost=\"0\""),
-         {writing(GetLanguageText(L"in_write_protect_mode"))}},
+         failed(L"cause=\"refusedByListedCode\" connectionLost=\"0\" reason=\"" +
+                EscapeXmlAttribute(GetLanguageText(L"in_write_protect_mode")) + L"\""),
+         {writing(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"in_write_protect_mode")))}},
         {"the device takes the write and the frame aborts its more-status read",
          [&] {
              m_transmitter.SetMoreStatusAvailable(true);
@@ -611,7 +703,9 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
              });
          },
          Done(),
-         {lost}},
+         // The more-status read tells its own failure, naming its command.
+         {FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kMoreStatus},
+                             TextOf(FailureCause::ConnectionAborted))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,7 +789,6 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
              EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
          }},
     };
-    const std::wstring lost = GetLanguageText(L"COMMUNICATION_SERVICE_ERROR_COMM_SYNC");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(c.arrange());
@@ -709,7 +802,7 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
         EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
         EXPECT_TRUE(
-            std::ranges::none_of(told, [&](const fixtures::FrameEvent& e) { return e.second == lost; }));
+            std::ranges::none_of(told, [&](const fixtures::FrameEvent& e) { return TellsLost(e.second); }));
     }
 }
 
@@ -744,6 +837,21 @@ TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWh
         std::vector<std::uint8_t>{kWriteDamping});
 }
 
+// A raw command the device's table lacks would send nothing: the request
+// is refused, nothing reaches the device, and the frame hears nothing of it.
+TEST_F(OnlineWriteOutcomes, ARawCommandTheDeviceDoesNotHaveIsRefusedAndSendsNothing) {
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::size_t commands = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='22' commandTransaction='0'/>"), L"FALSE");
+    EXPECT_EQ(EditAction(14, L"no command"), L"FALSE");
+    EXPECT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands), received.end()),
+        std::vector<std::uint8_t>{38});
+}
+
 // The device takes a write and answers with its reply cut short: whatever
 // its response code, the reply lacks the value the device set, so the
 // outcome is unknown. The value is read back where a command reads it;
@@ -761,12 +869,14 @@ TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCod
     } cases[] = {
         {"damping, code 0", L"pressureDampingValue", L"2.25", 34, 0, 2, true},
         {"damping, a warning", L"pressureDampingValue", L"3.25", 34, 8, 2, true},
+        // A code the command does not list says nothing of the write; its data cut short do.
+        {"damping, a code the command does not list", L"pressureDampingValue", L"4.25", 34, 64, 2, true},
         {"the range, code 0", L"upperRange_value", L"150", 35, 0, 3, true},
         {"the unit, code 0", L"pressureUnits", L"7", 44, 0, 0, true},
         {"the long tag, code 0", L"long_tag", L"CUT REPLY", 240, 0, 12, true},
         {"the polling address, code 0", L"polling_address", L"1", 6, 0, 0, false},
     };
-    const std::wstring incomplete = GetLanguageText(L"FAILURE_REPLY_INCOMPLETE");
+    const std::wstring incomplete = WordsOn(FailureRoad::Write, {FailureCause::IncompleteReply, {}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::int32_t id = IdOf(c.parameter);
@@ -780,7 +890,8 @@ TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCod
 
         EXPECT_EQ(Outcomes(outcomes, 1),
                   std::vector<std::wstring>{L"552 <WriteFailed parameterId=\"" + std::to_wstring(id) +
-                                            L"\" connectionLost=\"0\" answerLost=\"1\" incomplete=\"1\" "
+                                            L"\" cause=\"incomplete\" connectionLost=\"0\" answerLost=\"1\" "
+                                            L"incomplete=\"1\" "
                                             L"readBack=\"" +
                                             (c.readBack ? L"1" : L"0") + L"\"/>"});
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
@@ -795,9 +906,10 @@ TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCod
 }
 
 // The read of the other values a range write carries fails: the write is
-// not sent, and its outcome names the read's reason; the frame hears it once,
-// as the write's. A read that found the device out of reach, or sent
-// nothing, is the write's failure as it is.
+// not sent, and its outcome names the read's words; the frame hears it once,
+// as the write's. The frame's refusal of the read is one failure of the read
+// like any other: the values not read, the typed value kept to be written
+// again.
 TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOutcome) {
     constexpr std::uint8_t kReadRange = 15;
     constexpr std::uint8_t kWriteRange = 35;
@@ -818,7 +930,8 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
          notRead(notListed), L"valuesNotRead"},
         {"the device refuses the read with a listed code",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcAccessRestricted, 1); },
-         notRead(GetLanguageText(L"access_restricted")), L"valuesNotRead"},
+         notRead(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted"))),
+         L"valuesNotRead"},
         {"the read's answer is lost", [&] { m_transmitter.LoseRepliesTo(kReadRange, 0x28, 1); },
          notRead(GetLanguageText(L"FAILURE_ANSWER_LOST")), L"valuesNotRead"},
         {"the read's reply is cut short", [&] { CutTheNextReplyTo(kReadRange, 0, 6); },
@@ -828,7 +941,7 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         Failure{FailureCause::FrameRefused, L"0x80004005"}, L"frameRefused"},
+         notRead(TextOf(FailureCause::FrameRefused, L"0x80004005")), L"valuesNotRead"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -849,14 +962,18 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
         ASSERT_EQ(EditAction(kWrite, std::to_wstring(upper)), L"TRUE");
 
         const std::wstring outcome = L"552 <WriteFailed parameterId=\"" + std::to_wstring(upper) +
-                                     L"\" connectionLost=\"0\" notSent=\"" + c.notSent + L"\" reason=\"" +
-                                     EscapeXmlAttribute(c.told.reason) + L"\"/>";
+                                     L"\" cause=\"" + c.notSent + L"\" connectionLost=\"0\" notSent=\"" +
+                                     c.notSent + L"\" reason=\"" + EscapeXmlAttribute(c.told.reason) +
+                                     L"\"/>";
         EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{outcome});
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         EXPECT_EQ(Received(kWriteRange), written) << "the write was not sent";
         EXPECT_EQ(MessagesSince(messages),
-                  std::vector<std::wstring>{
-                      FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", Label(upper), ReasonOf(c.told))});
+                  std::vector<std::wstring>{FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", Label(upper),
+                                                               WordsOn(FailureRoad::Write, c.told))});
+        // The typed value stays, to be written again.
+        EXPECT_NE(Description(upper).find(L"value=\"180"), std::wstring::npos)
+            << WideToUtf8(Description(upper));
         m_frame->SetAnswerHook(nullptr);
         m_transmitter.SetReplyFilter(nullptr);
     }
@@ -924,6 +1041,29 @@ TEST_F(OnlineWriteOutcomes, AConnectionLostDuringTheIdentityCheckLeavesTheNextWr
         EXPECT_EQ(sent.front(), 0) << "the identity is asked first";
         EXPECT_TRUE(std::ranges::count(sent, kWriteDamping) == 1) << ::testing::PrintToString(sent);
     }
+}
+
+// A read of the online control that the identity check kept from the device
+// (the frame refused the connect) sent nothing, so it covers nothing: once
+// the frame connects, the same read, asked again, reaches the device.
+TEST_F(OnlineWriteOutcomes, AReadTheIdentityCheckKeptFromTheDeviceIsSentWhenAskedAgain) {
+    constexpr std::uint8_t kReadDamping = 15;
+    const std::wstring id = std::to_wstring(m_damping);
+    m_core->CloseConnection();
+    ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    m_frame->Script(fixtures::FrameRequest::Connect, fixtures::FrameBehaviour::Refuse);
+    const std::size_t before = Received(kReadDamping);
+
+    ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kReadDamping), before) << "the check kept the read from the device";
+    ASSERT_FALSE(Online());
+
+    ASSERT_EQ(EditAction(kRead, id), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kReadDamping), before + 1)
+        << ::testing::PrintToString(m_transmitter.ReceivedCommands());
+    EXPECT_TRUE(Online());
 }
 
 } // namespace

@@ -224,11 +224,10 @@ TEST_P(IdentityRejection, TellsTheTrueReasonInTheFramesDialog) {
     EXPECT_EQ(AwaitNotifications(L"online", 150, 151, 2), (std::vector<std::wstring>{L"150 ", L"151 2"}));
     const auto dialogs = m_frame->Container().Calls(L"UserDialog");
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_NE(dialogs.front().second.find(GetLanguageText(c.reasonKey)), std::wstring::npos)
-        << testing::PrintToString(dialogs.front().second);
+    const std::wstring shown = fixtures::TextAt(dialogs.front().second, L"//TextLine/@*");
+    EXPECT_NE(shown.find(GetLanguageText(c.reasonKey)), std::wstring::npos) << testing::PrintToString(shown);
     if (!c.mismatch) {
-        EXPECT_EQ(dialogs.front().second.find(GetLanguageText(L"ERROR_CONNECTED_DEVICE")),
-                  std::wstring::npos);
+        EXPECT_EQ(shown.find(GetLanguageText(L"ERROR_CONNECTED_DEVICE")), std::wstring::npos);
     }
     const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
     EXPECT_TRUE(std::ranges::all_of(commands, [](std::uint8_t command) { return command == 0; }));
@@ -255,18 +254,20 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityRejectionCase{"AccessRestricted",
                               [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 16, 1); },
                               IIdentificationService::kAccessRestricted, false},
+        // The reply lost on the line, as for any other command: the connection stays.
         IdentityRejectionCase{"ReplyLostOnTheLine",
                               [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-                              IIdentificationService::kCommunicationLost, false},
+                              L"FAILURE_ANSWER_LOST", false},
         IdentityRejectionCase{
             "ConnectionAbortedInsteadOfAnswered",
             [](auto&, auto& frame) { frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead); },
-            IIdentificationService::kCommunicationLost, false},
+            L"FAILURE_CONNECTION_LOST", false},
+        // The frame's time-out: the device does not answer, and the connection is lost.
         IdentityRejectionCase{"FrameAnswersACommunicationError",
                               [](auto&, auto& frame) {
                                   frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
                               },
-                              IIdentificationService::kCommunicationLost, false},
+                              L"FAILURE_CONNECTION_LOST", false},
         // Nothing was sent: the frame's refusal, never a lost connection.
         IdentityRejectionCase{
             "ConnectRefused",

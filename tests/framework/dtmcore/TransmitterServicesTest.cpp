@@ -232,18 +232,18 @@ TEST_F(TransmitterServices, AFailedWriteLeavesWhatTheDeviceHoldsInTheOnlineSet) 
         bool readBack;          // else the online set holds the value of before the edit
     } cases[] = {
         {"too large", [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcTooLarge, 1); },
-         kDamping, L"7.5", L"connectionLost=\"0\"/>", false},
+         kDamping, L"7.5", L"cause=\"refusedByListedCode\" connectionLost=\"0\" reason=", false},
         {"write protected", [&] { m_transmitter.SetWriteProtected(true); }, kDamping, L"7.5",
-         L"connectionLost=\"0\"/>", false},
+         L"cause=\"refusedByListedCode\" connectionLost=\"0\" reason=", false},
         {"access restricted",
          [&] {
              m_transmitter.SetWriteProtected(false);
              m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcAccessRestricted, 1);
          },
-         kDamping, L"7.5", L"connectionLost=\"0\"/>", false},
+         kDamping, L"7.5", L"cause=\"refusedByListedCode\" connectionLost=\"0\" reason=", false},
         {"a code no notification describes",
-         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 99, 1); }, kDamping, L"7.5", L"reason=",
-         false},
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 99, 1); }, kDamping, L"7.5",
+         L"cause=\"refused\" connectionLost=\"0\" reason=", false},
         {"every answer lost, the read-back's too", [&] { m_transmitter.SetCommunicationError(kLostReply); },
          kDamping, L"7.5", L"readBack=\"0\"", false},
         {"the unit's answer lost, read back through its read command",

@@ -253,9 +253,8 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
             EXPECT_EQ(std::string(sent.begin(), sent.begin() + 9), "PAGED TAG");
         } else {
             EXPECT_EQ(Sent(kWriteLongTag), writes);
-            EXPECT_NE(LastWriteFailure().find(
-                          EscapeXmlAttribute(GetLanguageText(L"FAILURE_WRITE_STOPPED_BY_ACTION"))),
-                      std::wstring::npos)
+            // Told as not sent, for its action's failure: the device keeps its value.
+            EXPECT_NE(LastWriteFailure().find(L"notSent=\"actionFailed\""), std::wstring::npos)
                 << WideToUtf8(LastWriteFailure());
         }
     }
