@@ -7,7 +7,7 @@ function(zelmar_add_fuzz_target name source)
     set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
     set(defaults ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
     add_executable(${name}_replay ${source})
-    target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    zelmar_test_program_settings(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE zelmar_options zelmar_fuzz_replay_main zelmar_sanitizer_defaults
                                                  platform ${ARGN})
     add_test(NAME fuzz.${name} COMMAND ${name}_replay ${corpus})
