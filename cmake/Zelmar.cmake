@@ -70,8 +70,9 @@ function(zelmar_add_test_folder folder)
     zelmar_use_test_headers(${target})
     if(folder IN_LIST ZELMAR_WHOLE_TEST_FOLDERS)
         add_test(NAME ${target}.AllInOneProcess COMMAND ${target})
+        # The longest test starts first, so that the others run beside it.
         set_tests_properties(${target}.AllInOneProcess
-                             PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+                             PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin" COST 1000)
     else()
         zelmar_add_test_shards(${target} ${sources})
     endif()
