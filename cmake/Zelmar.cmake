@@ -17,6 +17,19 @@ if(ZELMAR_TSAN)
     target_link_options(zelmar_options INTERFACE -fsanitize=thread)
 endif()
 
+# The checking trees (./run test) keep of the debug information only the line
+# tables: the sanitizers' stacks name function, file and line (inlined frames
+# too) from them, and compiling and linking write a third of the rest.
+if(ZELMAR_LINE_TABLES_ONLY)
+    target_compile_options(zelmar_options INTERFACE $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
+endif()
+# The checking trees also compile in batches (CMAKE_UNITY_BUILD): a batch
+# compiles the headers and the inline code its sources share once. GCC takes
+# every source in a batch for a header and would warn of each test fixture in
+# an anonymous namespace; the trees built source by source keep that warning.
+target_compile_options(zelmar_options INTERFACE
+                       $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:${CMAKE_UNITY_BUILD}>>:-Wno-subobject-linkage>)
+
 # A library linked for what its loading does: kept even where the linker drops
 # libraries whose functions a program does not call.
 set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
@@ -49,16 +62,36 @@ function(zelmar_add_test_folder folder)
         return()
     endif()
     string(REPLACE "/" "_" target "${folder}_tests")
-    add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
-    target_link_libraries(${target} PRIVATE zelmar_options platform GTest::gtest GTest::gtest_main ${ARGN})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE zelmar_options zelmar_sanitizer_defaults platform GTest::gtest
+                                            GTest::gtest_main ${ARGN})
+    zelmar_test_program_settings(${target})
     target_compile_definitions(${target} PRIVATE ZELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    zelmar_use_test_headers(${target})
     if(folder IN_LIST ZELMAR_WHOLE_TEST_FOLDERS)
         add_test(NAME ${target}.AllInOneProcess COMMAND ${target})
+        # The longest test starts first, so that the others run beside it.
         set_tests_properties(${target}.AllInOneProcess
-                             PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+                             PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin" COST 1000)
     else()
         zelmar_add_test_shards(${target} ${sources})
+    endif()
+endfunction()
+
+# What the test, benchmark and fuzz replay programs' own sources compile with:
+# the tree's top and the test folder on the include path, and the optimisation
+# that ZELMAR_TEST_OPTIMIZATION names (the libraries they test keep the build
+# type's).
+function(zelmar_test_program_settings target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_options(${target} PRIVATE ${ZELMAR_TEST_OPTIMIZATION})
+endfunction()
+
+# The headers nearly every test and benchmark source includes, precompiled once
+# for all of them (ZELMAR_PRECOMPILED_HEADERS).
+function(zelmar_use_test_headers target)
+    if(TARGET zelmar_test_headers)
+        target_precompile_headers(${target} REUSE_FROM zelmar_test_headers)
     endif()
 endfunction()
 
@@ -106,4 +139,75 @@ function(zelmar_add_layer name)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${layer_LINKS} PRIVATE zelmar_options)
+endfunction()
+
+# Sources that a unity build compiles on their own, each beside the batches of
+# its target: a file-local name of theirs (in an anonymous namespace, or
+# static) is also another source's. Paths from the top of the tree. A source
+# whose batch fails with a redefinition or an ambiguous name goes here.
+set(ZELMAR_SOURCES_APART
+    DeviceModel/methods/MethodBase.cpp
+    DeviceModel/methods/PageBuiltIns.cpp
+    DtmSpecific/MenuTable.cpp
+    demo/UiPictures.cpp
+    framework/core/DTMStateMachine.cpp
+    framework/dtmcore/DTMCoreImpl.cpp
+    framework/dtmcore/ParameterAccess.cpp
+    framework/dtmdata/DTMParameterDocumentImpl.cpp
+    framework/dtmdata/DeviceType.cpp
+    online_ui/TimerView.cpp
+    platform/fdt/ActiveXControlProxy.cpp
+    platform/fdt/DtmEventsProxies.cpp
+    platform/fdt/DtmProxies.cpp
+    platform/fdt/FdtProxies.cpp
+    platform/fdt/FrameProxies.cpp
+    platform/satellite/SatelliteProxies.cpp
+    platform/satellite/UpdateUIProxy.cpp
+    platform/system/RegistryStore.cpp
+    platform/windowing/Bitmaps.cpp
+    platform/windowing/Gdi.cpp
+    platform/windowing/WindowTree.cpp
+    platform/windowing/controls/DateTimePickerControl.cpp
+    platform/windowing/controls/TabControl.cpp
+    platform/windowing/pictures/PngFiles.cpp
+    platform/xml/XdrDataType.cpp
+    platform/xml/XdrValidator.cpp
+    platform/xml/XmlLibraryMessages.cpp
+    platform/xml/XmlNode.cpp
+    tests/DeviceModel/parameters/OnlineValueLedgerTest.cpp
+    tests/DeviceModel/services/HARTExportServiceTest.cpp
+    tests/fixtures/SimulatedFrame.cpp
+    tests/framework/dtmcore/BaseServicesTest.cpp
+    tests/framework/dtmcore/BothControlsOnCoreTest.cpp
+    tests/framework/dtmcore/BusinessObjectScenarioTest.cpp
+    tests/framework/dtmcore/DTMCoreFrameCallsTest.cpp
+    tests/framework/dtmcore/DeviceMethodOutcomesTest.cpp
+    tests/framework/dtmcore/EditSessionsTest.cpp
+    tests/framework/dtmcore/IdentityCheckFailuresTest.cpp
+    tests/framework/dtmcore/OnlineWriteOutcomesTest.cpp
+    tests/framework/dtmcore/ParameterAccessTest.cpp
+    tests/framework/dtmcore/UserInteractionTest.cpp
+    tests/framework/dtmdata/DTMParameterDocumentTest.cpp
+    tests/framework/dtmdata/FdtDocumentFilteringTest.cpp
+    tests/framework/dtmdata/XMLTagFilterTest.cpp
+    tests/platform/com/ServerRegistrationTest.cpp
+    tests/platform/threading/GlobalInterfaceTableTest.cpp
+    tests/ui/framework/FdtActiveXImplTest.cpp
+    tests/ui/text/StringUtilitiesTest.cpp
+    ui/controls/FdtTextControl.cpp
+    ui/framework/ActionArea.cpp
+    ui/framework/IdentificationArea.cpp
+    ui/framework/StatusArea.cpp
+    ui/framework/ToolTipManager.cpp)
+function(zelmar_compile_sources_apart)
+    set(directories ${PROJECT_SOURCE_DIR})
+    set(pending ${PROJECT_SOURCE_DIR})
+    while(pending)
+        list(POP_FRONT pending directory)
+        get_property(below DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${below})
+        list(APPEND pending ${below})
+    endwhile()
+    list(TRANSFORM ZELMAR_SOURCES_APART PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    set_source_files_properties(${sources} DIRECTORY ${directories} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
