@@ -656,20 +656,22 @@ TEST_F(OnlineValueLedgerTest, OnlyAValueWithBytesInAnOnlineSetHasARecord) {
 TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvailableUntilAReplyTellsIt) {
     const struct {
         const char* name;
-        COnlineValueLedger::Changes changes;
+        Reach reach;
+        std::vector<std::int32_t> these;
         std::vector<std::int32_t> unknown;
     } cases[] = {
-        {"a read", {Reach::Nothing, {}}, {}},
-        {"a write of A with B related", {Reach::These, {kA, kB}}, {kA, kB}},
-        {"a command no table describes", {Reach::Everything, {}}, {kA, kB, kC}},
+        {"a read", Reach::Nothing, {}, {}},
+        {"a write of A with B related", Reach::These, {kA, kB}, {kA, kB}},
+        {"a command no table describes", Reach::Everything, {}, {kA, kB, kC}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const COnlineValueLedger::Changes changes{c.reach, c.these};
         for (const std::int32_t id : {kA, kB, kC})
             EXPECT_TRUE(Reply(id, 5));
         const std::size_t heard = m_ui.Snapshot().size();
         const std::size_t before100 = m_ui.Texts(100).size();
-        Ledger().Sent({kA}, c.changes);
+        Ledger().Sent({kA}, changes);
         for (const std::int32_t id : {kA, kB, kC}) {
             const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
             EXPECT_EQ(Carries(id).from, unknown ? From::BeforeEdits : From::Device) << id;
@@ -680,7 +682,7 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
         }
         EXPECT_EQ(m_ui.Texts(100).size() - before100, c.unknown.size()) << "each window hears once";
         // Sent again: nothing more to mark.
-        Ledger().Sent({kA}, c.changes);
+        Ledger().Sent({kA}, changes);
         EXPECT_EQ(m_ui.Snapshot().size() - heard, c.unknown.size());
         for (const std::int32_t id : c.unknown) {
             EXPECT_TRUE(Reply(id, 6));
