@@ -116,7 +116,9 @@ function(zelmar_add_test_shards target)
     foreach(index RANGE ${last})
         set(name ${target}.${index}of${shards})
         add_test(NAME ${name} COMMAND ${target})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300
+        # The shards of the larger programs, whose tests run longer, start first
+        # (a fresh tree has no times of its own), so that none is left running alone.
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST ${count}
                              ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
 endfunction()
