@@ -239,6 +239,37 @@ TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsK
     }
 }
 
+// The connection ends, and another master changes the damping meanwhile.
+// On the next connection nothing told the DTM what the device holds: the
+// frame and the windows read the damping as not available (never the
+// value of before as the device's), as the printout, which reads it again,
+// prints what the device holds; that read makes it available again.
+TEST_F(ValuesChangedUnheard, AValueToldOnAConnectionThatEndedIsNotAvailableOnTheNextUntilRead) {
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kDamping));
+    const double shown = OnlineNumber(kDamping);
+    m_frame->AbortConnection();
+    for (int round = 0; round < 2000 && Online(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
+    m_transmitter.SetFloatValue("pressureDampingValue", 7.0f);
+    // A read of another value connects anew and checks the device.
+    const std::size_t checks = Sent(0);
+    Read(kPressureValue, L"v1");
+    ASSERT_TRUE(WaitForCommand(0, checks));
+    WaitUntilSettled();
+    EXPECT_FALSE(ShownAvailable(kDamping)) << WideToUtf8(Description(kDamping));
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), shown) << "the set keeps what it showed";
+    EXPECT_TRUE(ShownAvailable(kPressureValue)) << "read on this connection";
+    const std::wstring printed = Documentation(
+        L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+        L"<FDTFunctionCall func:functionId='3'/></FDT>");
+    EXPECT_NE(printed.find(L"7.000"), std::wstring::npos);
+    EXPECT_TRUE(ShownAvailable(kDamping));
+    EXPECT_NEAR(OnlineNumber(kDamping), 7.0, 0.001);
+}
+
 // An action run before a write holds the values the frame reads under,
 // and lets them go while it waits for the user or the device. The long tag's
 // pre-write action here asks the user (a page) and sends a command: while
