@@ -145,17 +145,19 @@ void CHartAccessSynchron::Disconnect() {
 
 std::vector<std::uint8_t> CHartAccessSynchron::DataExchange(std::uint8_t commandNumber,
                                                             HARTResponseStatus& status,
-                                                            const std::wstring& requestData) {
-    return Exchange(commandNumber, status, requestData, false);
+                                                            const std::wstring& requestData,
+                                                            const std::function<void()>& taken) {
+    return Exchange(commandNumber, status, requestData, false, taken);
 }
 
 std::vector<std::uint8_t> CHartAccessSynchron::IdentityExchange(HARTResponseStatus& status) {
-    return Exchange(kIdentityCommand, status, L"", true);
+    return Exchange(kIdentityCommand, status, L"", true, {});
 }
 
 std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumber,
                                                         HARTResponseStatus& status,
-                                                        const std::wstring& requestData, bool identityCheck) {
+                                                        const std::wstring& requestData, bool identityCheck,
+                                                        const std::function<void()>& taken) {
     const CCallCounter::Scope call(m_calls);
     constexpr const wchar_t* kFunction = L"CHartAccessSynchron::DataExchange";
     try {
@@ -179,6 +181,8 @@ std::vector<std::uint8_t> CHartAccessSynchron::Exchange(std::uint8_t commandNumb
         }
         // The frame took the request: from here it went out as far as the
         // DTM can know, whatever the frame answers.
+        if (taken)
+            taken();
         try {
             const CHartXMLExtractor answer =
                 ValidateResponseXML(AwaitResponse(kFunction, invokeId, m_transactionTimeout));

@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,11 @@ public:
     // on its way (the connection lost, or released). One it took fails with
     // its outcome unknown: the cause its error answer names, no answer, the
     // connection ended, or an answer nobody can read (a lost answer); a
-    // failure that lost the connection ends it.
+    // failure that lost the connection ends it. `taken` runs once the frame
+    // took the request, before its answer is awaited; it must not throw.
     std::vector<std::uint8_t> DataExchange(std::uint8_t commandNumber, HARTResponseStatus& status,
-                                           const std::wstring& requestData);
+                                           const std::wstring& requestData,
+                                           const std::function<void()>& taken = {});
     // Command 0 with no request data, whatever the identity: the identity
     // check's own exchange, for the identification service only.
     std::vector<std::uint8_t> IdentityExchange(HARTResponseStatus& status);
@@ -135,7 +138,8 @@ public:
 
 private:
     std::vector<std::uint8_t> Exchange(std::uint8_t commandNumber, HARTResponseStatus& status,
-                                       const std::wstring& requestData, bool identityCheck);
+                                       const std::wstring& requestData, bool identityCheck,
+                                       const std::function<void()>& taken);
     CCommunicationProvider& Provider(const wchar_t* function) const;
     // Inside a handler of the frame's failed or refused request call:
     // throws the failure as it came where it carries its cause (the

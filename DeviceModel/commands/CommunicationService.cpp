@@ -254,20 +254,29 @@ void CCommunicationService::ReadRelatedParameters(std::int32_t parameterId) {
         ReadParameter(id);
 }
 
-std::wstring CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) {
+CCommunicationService::AssembledRequest
+CCommunicationService::AssembleRequest(const CCommandIdentifier& identifier) {
     ReadWhatTheRequestDoesNotKnow(identifier);
-    std::wstring request =
-        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber());
-    if (COnlineValueLedger* ledger = OnlineLedger()) {
-        const CTransaction* transaction = m_assembler->GetTransaction(identifier);
-        std::vector<std::int32_t> carried;
-        if (transaction) {
+    AssembledRequest request{
+        m_assembler->AssembleRequest(identifier.GetCommandNumber(), identifier.GetTransactionNumber()),
+        {},
+        {}};
+    if (OnlineLedger()) {
+        if (const CTransaction* transaction = m_assembler->GetTransaction(identifier)) {
             CAutoLock values(m_parameters->GetCriticalSection());
-            carried = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
+            request.carried = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
         }
-        ledger->Sent(carried, ChangesOf(identifier, carried));
+        request.changes = ChangesOf(identifier, request.carried);
     }
     return request;
+}
+
+void CCommunicationService::RequestWentOut(const AssembledRequest& request) {
+    try {
+        if (COnlineValueLedger* ledger = OnlineLedger())
+            ledger->Sent(request.carried, request.changes);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CCommunicationService::RequestWentOut", {})
 }
 
 COnlineValueLedger::Changes CCommunicationService::ChangesOf(const CCommandIdentifier& identifier,

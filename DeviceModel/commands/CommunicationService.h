@@ -7,8 +7,9 @@
 // tells the user interfaces whether the DTM is communicating. Every command
 // passes one place before it goes out (AssembleRequest): there it reads
 // first the online values it would carry without the device being known to
-// hold them, takes its bytes as the ledger of the online values says for the
-// work in hand, and tells the ledger what it carries and may change.
+// hold them, and takes its bytes as the ledger of the online values says for
+// the work in hand; once the frame took it (RequestWentOut), the ledger
+// hears what it carries and may change.
 // Abstract: the subclass executes commands and creates the command assembler
 // and the read optimizer.
 // Thread: the DTM core's worker thread; no lock of its own (the read
@@ -95,12 +96,22 @@ protected:
     COnlineValueLedger* OnlineLedger() const;
     // The stamp of the work in hand; asked for now when none is in hand.
     EditStamp WorkAskedAt() const;
+    // A command's request: its bytes as text, and what it carries and may
+    // change, which the ledger hears once the frame took it.
+    struct AssembledRequest {
+        std::wstring text;
+        std::vector<std::int32_t> carried;
+        COnlineValueLedger::Changes changes;
+    };
     // The request bytes of the command, each online value as the ledger says
     // the command carries it; one the ledger must know first is read first
     // where a command reads it. A read that fails, or leaves it unknown,
-    // fails the command unsent (FailureCause::ValuesNotRead). The ledger
-    // then hears that the command is sent.
-    std::wstring AssembleRequest(const CCommandIdentifier& identifier);
+    // fails the command unsent (FailureCause::ValuesNotRead).
+    AssembledRequest AssembleRequest(const CCommandIdentifier& identifier);
+    // The frame took the request (each try of it): the ledger hears that it
+    // is sent. A request refused before it went out (the gate, the frame,
+    // the release) changed nothing the device holds. Never throws.
+    void RequestWentOut(const AssembledRequest& request);
     // Whether the failure of an exchange is told by the parameter read or
     // write in hand, which names its cause with the parameter: the exchange
     // then tells the frame nothing itself.

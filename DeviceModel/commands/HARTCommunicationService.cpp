@@ -93,7 +93,7 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
 }
 
 std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCommandIdentifier& identifier,
-                                                                      const std::wstring& request,
+                                                                      const AssembledRequest& request,
                                                                       HARTResponseStatus& status,
                                                                       const ExchangeMode& mode) {
     if (m_access == nullptr)
@@ -104,7 +104,7 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
             ZELMAR_HERE(), ErrorCode::kInvalidArgument,
             SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
     const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
-    if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request, status, offered)) {
+    if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request.text, status, offered)) {
         // The device status of that exchange is older than the one stored since.
         m_assembler->DisassembleResponse(identifier, offered, WorkAskedAt());
         return offered;
@@ -112,7 +112,8 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     CAutoHARTAccessRelease ownership(*m_access, mode.accessTimeoutMs);
     // No connect here: a new connection is asked nothing before its device
     // is checked, which the access's gate refuses with its cause.
-    const std::vector<std::uint8_t> reply = m_access->DataExchange(command, status, request);
+    const std::vector<std::uint8_t> reply =
+        m_access->DataExchange(command, status, request.text, [&] { RequestWentOut(request); });
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
@@ -261,7 +262,7 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
 }
 
 HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier,
-                                                             std::optional<std::wstring> request) {
+                                                             std::optional<AssembledRequest> request) {
     // The exchange waits for the frame: an action run around a read or write
     // holds the values the frame's thread reads, and lets them go meanwhile.
     const CriticalSectionReleased values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
@@ -290,7 +291,7 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
 
 HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStatus& status,
                                                           const CCommandIdentifier& identifier,
-                                                          const std::wstring& request) {
+                                                          const AssembledRequest& request) {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
     if (IsCommandResponse(status) && status.value == kResponseBusy) {

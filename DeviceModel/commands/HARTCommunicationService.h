@@ -109,13 +109,13 @@ private:
         CHARTCommunicationService& m_service;
     };
 
-    // Sends `request`, the command's request bytes as text.
+    // Sends the request; the ledger hears of it once the frame took it.
     std::vector<std::uint8_t> ExchangeAndStore(const CCommandIdentifier& identifier,
-                                               const std::wstring& request, HARTResponseStatus& status,
+                                               const AssembledRequest& request, HARTResponseStatus& status,
                                                const ExchangeMode& mode);
-    // ExecuteCommand with the request bytes a first try sent; none: assembled now.
+    // ExecuteCommand with the request a first try sent; none: assembled now.
     HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier,
-                                      std::optional<std::wstring> request);
+                                      std::optional<AssembledRequest> request);
     void StoreDeviceStatus(std::uint8_t deviceStatus);
     // Takes the offered reply when it answers this exchange.
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
@@ -125,7 +125,7 @@ private:
     std::wstring CommandFailureMessage(const CCommandIdentifier& identifier, const Failure& failure) const;
     // Every try sends the first try's request bytes.
     HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
-                                   const std::wstring& request);
+                                   const AssembledRequest& request);
     void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
     void ReadMoreStatus(const HARTResponseStatus& status);
     void NotifyCommunicationError(const HARTResponseStatus& status);

@@ -383,8 +383,8 @@ void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Ch
     std::vector<std::int32_t> unheard;
     if (changes.reach == Changes::Reach::These)
         unheard = changes.values;
-    else if (changes.reach == Changes::Reach::Everything)
-        for (const auto& [parameterId, value] : m_values)
+    for (const auto& [parameterId, value] : m_values)
+        if (changes.reach == Changes::Reach::Everything || (value.device && !KnownNow(&value)))
             unheard.push_back(parameterId);
     for (const std::int32_t parameterId : unheard) {
         if (Value* value = Find(parameterId))

@@ -162,7 +162,9 @@ public:
     bool MustReadFirst(std::int32_t parameterId);
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
-    // tells it; the set marks each one that was known as not available.
+    // tells it; the set marks each one that was known as not available. So
+    // does a value known only on another connection than the one it goes
+    // out on: whatever answers there, nothing told it.
     void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
 
     // --- Replies and uploads, under one rule

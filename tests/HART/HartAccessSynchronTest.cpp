@@ -120,11 +120,12 @@ protected:
         return CBaseException();
     }
     // A data exchange on a worker thread, as the DTM runs it; its failure whole.
+    // Counts in m_taken the requests the frame took, as the exchange tells them.
     std::future<CBaseException> FailedExchangeOnWorker(std::uint8_t command) {
         return std::async(std::launch::async, [this, command] {
             HARTResponseStatus status;
             try {
-                m_access.DataExchange(command, status, L"");
+                m_access.DataExchange(command, status, L"", [this] { ++m_taken; });
             } catch (const CBaseException& error) {
                 return error;
             }
@@ -144,6 +145,7 @@ protected:
     test::RecordingDTMStatus m_status;
     AbortHoldingProvider m_provider;
     CHartAccessSynchron m_access;
+    std::atomic<int> m_taken{0};
 };
 
 TEST_F(HartAccessEndToEnd, ConnectsAndExchangesCommandZeroUnderTheDeviceLock) {
@@ -417,6 +419,7 @@ TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnection
             m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Refuse);
             break;
         }
+        const int taken = m_taken;
         const CBaseException failure = FailedExchangeOnWorker(17).get();
         m_frame.SetRequestHook(nullptr);
         if (hold) {
@@ -426,6 +429,7 @@ TEST_F(HartAccessEndToEnd, ARequestTheFrameDeclinesFailsForTheEndOfItsConnection
         EXPECT_EQ(failure.GetCode(), c.code) << failure.GetDetails();
         EXPECT_EQ(CauseOf(failure), c.cause) << static_cast<int>(CauseOf(failure));
         EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reached the device";
+        EXPECT_EQ(m_taken, taken) << "nor was it told as taken";
         EXPECT_EQ(m_access.IsIdentityConfirmed(), c.end == End::None);
         EXPECT_EQ(m_access.CurrentConnection() == connection, c.end == End::None);
         // The cut and the termination last until the communication is set up again.
@@ -804,17 +808,22 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
         const std::uint32_t connection = m_access.CurrentConnection();
         m_frame.SetCommunicationErrorName(c.error);
         m_frame.Script(FrameRequest::Transaction, c.behaviour);
+        const int taken = m_taken;
         auto exchange = FailedExchangeOnWorker(17);
         // Only the DTM's own time-out needs the clock; every other end comes from the frame.
         const CBaseException failure =
             c.behaviour == FrameBehaviour::NeverAnswer ? AdvanceUntilReady(clock, exchange) : exchange.get();
         EXPECT_EQ(::FailureOf(failure), c.failure) << static_cast<int>(CauseOf(failure));
+        // Told as taken exactly when the frame took it: its outcome is unknown.
+        EXPECT_EQ(m_taken - taken, TraitsOf(c.failure.cause).fate == RequestFate::OutcomeUnknown ? 1 : 0);
         EXPECT_EQ(m_status.GetState(), c.connectionStays ? EDTMState::Online : EDTMState::CommunicationSet);
         EXPECT_EQ(m_access.CurrentConnection(), c.connectionStays ? connection : 0u);
         EXPECT_EQ(m_access.IsIdentityConfirmed(), c.connectionStays);
         // Told lost, nothing more goes out on it: the next request finds no connection.
         if (!c.connectionStays) {
+            const int before = m_taken;
             EXPECT_EQ(CauseOf(FailedExchangeOnWorker(17).get()), FailureCause::ConnectionLost);
+            EXPECT_EQ(m_taken, before);
         }
         // Told lost exactly when it ended.
         EXPECT_EQ(TraitsOf(CauseOf(failure)).connectionLost, !c.connectionStays);

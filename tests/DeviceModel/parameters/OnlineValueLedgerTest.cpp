@@ -147,6 +147,18 @@ TEST_F(OnlineValueLedgerTest, AReplyIsKnownOnTheConnectionConfirmedWhenItCameAnd
     // Another device confirmed on a new connection: nothing known of it yet.
     m_connection = kConnection + 1;
     EXPECT_EQ(Carries(kA), Carried(From::BeforeEdits, 5));
+    // The set shows it not available once a command goes out there, one
+    // that only reads too, until a reply on it tells it.
+    EXPECT_TRUE(Reply(kC, 4));
+    Ledger().Sent({}, {Reach::Nothing, {}});
+    EXPECT_FALSE(Available(kA));
+    EXPECT_TRUE(Available(kC)) << "told on this connection";
+    EXPECT_TRUE(Reply(kA, 6));
+    EXPECT_TRUE(Available(kA));
+    m_connection = kConnection;
+    Ledger().Sent({}, {Reach::Nothing, {}});
+    EXPECT_FALSE(Available(kA)) << "told on the other connection only";
+    EXPECT_TRUE(Reply(kA, 5));
     // A reply while no device is confirmed is stored but not known.
     m_connection = 0;
     EXPECT_TRUE(Reply(kB, 3));

@@ -183,6 +183,93 @@ TEST_F(ValuesChangedUnheard,
     }
 }
 
+// A command the frame does not take (it declines the request, or its call
+// fails) went nowhere: the device cannot have changed what it would have
+// changed. The values the DTM knew stay known and shown as the device's
+// (never "not available"), and the next write of the same value reads
+// nothing first: a damping write, a unit write (whose range values it would
+// change), and a command the frame names (which may change every value).
+TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsKnown) {
+    const struct {
+        const char* name;
+        fixtures::FrameBehaviour frame;
+        std::function<void()> work;
+    } cases[] = {
+        {"a damping write the frame declines", fixtures::FrameBehaviour::Refuse,
+         [&] { Edit(kDamping, L"4.5"); }},
+        {"a damping write whose call fails", fixtures::FrameBehaviour::Fail, [&] { Edit(kDamping, L"4.5"); }},
+        {"a unit write the frame declines", fixtures::FrameBehaviour::Refuse,
+         [&] { Edit(kPressureUnits, L"7"); }},
+        {"command 38 the frame names, declined", fixtures::FrameBehaviour::Refuse,
+         [&] {
+             EXPECT_EQ(FromInterface([&] {
+                           return Ui().EditAction(
+                               2, 14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>");
+                       }),
+                       L"TRUE");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kDamping, L"v1");
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        const double damping = OnlineNumber(kDamping);
+        const double upper = OnlineNumber(kUpperRange);
+        ASSERT_TRUE(ShownAvailable(kDamping));
+        ASSERT_TRUE(ShownAvailable(kUpperRange));
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        const std::size_t calls = m_frame->Calls().size();
+        m_frame->Script(fixtures::FrameRequest::Transaction, c.frame);
+        c.work();
+        ASSERT_TRUE(m_frame->WaitForCalls(calls + 1));
+        WaitUntilSettled();
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reached the device";
+        EXPECT_TRUE(ShownAvailable(kDamping)) << WideToUtf8(Description(kDamping));
+        EXPECT_TRUE(ShownAvailable(kUpperRange)) << WideToUtf8(Description(kUpperRange));
+        EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), damping);
+        EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
+        // Known still: the next damping write reads nothing first.
+        const std::size_t reads = Sent(kReadRangeValues);
+        const std::size_t before = OutcomesSoFar();
+        Edit(kDamping, L"2.25");
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        EXPECT_EQ(Sent(kReadRangeValues), reads);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.25f);
+    }
+}
+
+// The connection ends, and another master changes the damping meanwhile.
+// On the next connection nothing told the DTM what the device holds: the
+// frame and the windows read the damping as not available (never the
+// value of before as the device's), as the printout, which reads it again,
+// prints what the device holds; that read makes it available again.
+TEST_F(ValuesChangedUnheard, AValueToldOnAConnectionThatEndedIsNotAvailableOnTheNextUntilRead) {
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kDamping));
+    const double shown = OnlineNumber(kDamping);
+    m_frame->AbortConnection();
+    for (int round = 0; round < 2000 && Online(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilSettled();
+    m_transmitter.SetFloatValue("pressureDampingValue", 7.0f);
+    // A read of another value connects anew and checks the device.
+    const std::size_t checks = Sent(0);
+    Read(kPressureValue, L"v1");
+    ASSERT_TRUE(WaitForCommand(0, checks));
+    WaitUntilSettled();
+    EXPECT_FALSE(ShownAvailable(kDamping)) << WideToUtf8(Description(kDamping));
+    EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), shown) << "the set keeps what it showed";
+    EXPECT_TRUE(ShownAvailable(kPressureValue)) << "read on this connection";
+    const std::wstring printed = Documentation(
+        L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+        L"<FDTFunctionCall func:functionId='3'/></FDT>");
+    EXPECT_NE(printed.find(L"7.000"), std::wstring::npos);
+    EXPECT_TRUE(ShownAvailable(kDamping));
+    EXPECT_NEAR(OnlineNumber(kDamping), 7.0, 0.001);
+}
+
 // An action run before a write holds the values the frame reads under,
 // and lets them go while it waits for the user or the device. The long tag's
 // pre-write action here asks the user (a page) and sends a command: while
