@@ -36,6 +36,8 @@ constexpr int kReadDamping = 15;
 constexpr int kReadPressure = 1;
 constexpr std::uint8_t kLostFlags = 0x28;
 constexpr std::uint8_t kCodeNoCommandLists = 99;
+constexpr std::uint8_t kCodeEveryCommandLists = 16; // access restricted
+constexpr std::uint8_t kBusy = 32;
 constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
 
 // MethodThatReads: a method whose command that fails only reads (the sensor
@@ -96,6 +98,30 @@ void AnswerTheFirstCommandAfterTheCheck(fixtures::SimulatedTransmitter& transmit
         });
 }
 
+// Every try of the first command after the command `after`'s is answered
+// busy, until another command is sent.
+void BusyToTheFirstCommandAfterTheCheck(fixtures::SimulatedTransmitter& transmitter,
+                                        const Arranged& arranged) {
+    transmitter.SetReplyFilter(
+        [command = arranged.command, after = arranged.after, passed = std::make_shared<bool>(false),
+         left = std::make_shared<bool>(true)](std::uint8_t sent, fixtures::HartReply& reply) {
+            if (sent == after && !*passed) {
+                *passed = true;
+                return;
+            }
+            if (!*passed || !*left)
+                return;
+            if (*command == -1)
+                *command = sent;
+            if (*command != sent) {
+                *left = false;
+                return;
+            }
+            reply.status = kBusy;
+            reply.data.clear();
+        });
+}
+
 // The frame meets the first request after the command `after`'s answer so.
 void ScriptTheFirstRequestAfterTheCheck(fixtures::SimulatedFrame& frame, const Arranged& arranged,
                                         fixtures::FrameBehaviour behaviour, const wchar_t* error = L"") {
@@ -129,6 +155,23 @@ const Cause kCauses[] = {
      [](int command) {
          return FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{kCodeNoCommandLists},
                                    std::int32_t{command});
+     },
+     true},
+    {"a_code_the_command_lists", FailureCause::RefusedByListedCode,
+     [](auto& transmitter, auto&, const Arranged& arranged) {
+         AnswerTheFirstCommandAfterTheCheck(transmitter, arranged, [](fixtures::HartReply& reply) {
+             reply.status = kCodeEveryCommandLists;
+             reply.data.clear();
+         });
+     },
+     [](int) { return GetLanguageText(L"access_restricted"); }, true},
+    {"busy_until_given_up", FailureCause::Refused,
+     [](auto& transmitter, auto&, const Arranged& arranged) {
+         BusyToTheFirstCommandAfterTheCheck(transmitter, arranged);
+     },
+     [](int command) {
+         return FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", std::int32_t{command},
+                                   std::int32_t{0});
      },
      true},
     {"the_frame_refuses_the_request", FailureCause::FrameRefused,
@@ -165,7 +208,9 @@ std::vector<Case> AllCases() {
     for (const Cause& cause : kCauses)
         for (const Road road : {Road::Write, Road::Read, Road::RawCommand, Road::Method,
                                 Road::MethodThatReads, Road::Upload, Road::Download, Road::Document})
-            if (!(cause.deviceAnswer && (road == Road::Method || road == Road::MethodThatReads)))
+            if (!(cause.deviceAnswer && (road == Road::Method || road == Road::MethodThatReads)) &&
+                // The upload's first command lists no code.
+                !(cause.cause == FailureCause::RefusedByListedCode && road == Road::Upload))
                 cases.push_back({&cause, road});
     return cases;
 }
