@@ -2,8 +2,9 @@
 // CBuiltInAbortException: how a HART send built-in ends its method: a code
 // (1 wrong protocol, 2 abort mask hit, 3 retries exceeded, 5 execution failed)
 // and a message; an execution failure carries the command's failure as it
-// was decided where it happened, and the road it is told on. The method frame treats every code alike:
-// the run ends as aborted. A plain value, thrown by value and caught by reference.
+// was decided where it happened, and the road it is told on. The method
+// frame treats every code alike: the run ends as aborted. A plain value,
+// thrown by value and caught by reference.
 #include "framework/foundation/FailureCause.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@
 struct CommandFailure {
     Failure why;
     FailureRoad road = FailureRoad::Method;
-    bool operator==(const CommandFailure&) const = default;
 };
 
 class CBuiltInAbortException {
