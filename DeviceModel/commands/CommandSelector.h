@@ -14,6 +14,7 @@
 
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/CopyOnWrite.h"
+#include "platform/satellite/FailureCauseNames.h"
 
 class ICommonServices;
 
@@ -50,6 +51,11 @@ public:
     bool OnlyReads(std::int32_t commandNumber) const {
         return m_learnt->readCommands.contains(commandNumber) &&
                !m_learnt->writeCommands.contains(commandNumber);
+    }
+    // The road the command's failure is told on: `changing` for one that may
+    // change the device; what became of one that only reads is not said.
+    FailureRoad RoadOf(std::int32_t commandNumber, FailureRoad changing) const {
+        return OnlyReads(commandNumber) ? FailureRoad::Read : changing;
     }
     // Whether the command writes some parameter.
     bool Writes(std::int32_t commandNumber) const { return m_learnt->writeCommands.contains(commandNumber); }

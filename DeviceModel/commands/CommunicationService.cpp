@@ -517,21 +517,24 @@ CCommunicationService::ItemsOf(const CCommand& command, std::int32_t transaction
 }
 
 void CCommunicationService::RunItemActions(const CTransaction::Items& items, Action action,
-                                           bool failureIsError, const wchar_t* location) {
+                                           FailureCause failure, const wchar_t* location) {
     for (const auto& item : items) {
         if (item->GetKind() != ItemParameter || (this->*action)(item->GetParameterId()))
             continue;
-        if (failureIsError)
-            throw CBaseException(ZELMAR_LOCATION(location), kActionFailed, L"");
         // Ends the command; the read or write that runs it returns normally.
-        throw CBaseException();
+        if (failure == FailureCause::None)
+            throw CBaseException();
+        CBaseException error(ZELMAR_LOCATION(location), kActionFailed, L"");
+        if (failure != FailureCause::Failed)
+            error.SetCause(failure);
+        throw error;
     }
 }
 
 void CCommunicationService::ExecutePossiblePreReadActions(const CCommand& command,
                                                           std::int32_t transactionNumber) {
     if (const auto* items = ItemsOf(command, transactionNumber, false))
-        RunItemActions(*items, &CCommunicationService::ExecutePreReadAction, true,
+        RunItemActions(*items, &CCommunicationService::ExecutePreReadAction, FailureCause::Failed,
                        L"CCommunicationService::ExecutePossiblePreReadActions");
     if (!m_readingRelated)
         ReadUnitRelations(command, transactionNumber);
@@ -540,7 +543,7 @@ void CCommunicationService::ExecutePossiblePreReadActions(const CCommand& comman
 void CCommunicationService::ExecutePossiblePostReadActions(const CCommand& command,
                                                            std::int32_t transactionNumber) {
     if (const auto* items = ItemsOf(command, transactionNumber, false))
-        RunItemActions(*items, &CCommunicationService::ExecutePostReadAction, false,
+        RunItemActions(*items, &CCommunicationService::ExecutePostReadAction, FailureCause::None,
                        L"CCommunicationService::ExecutePossiblePostReadActions");
 }
 
@@ -552,14 +555,15 @@ void CCommunicationService::ExecutePossiblePreWriteActions(const CCommand& comma
     CAutoLock values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
     const WriteInHandShown shown(OnlineLedger());
     if (const auto* items = ItemsOf(command, transactionNumber, true))
-        RunItemActions(*items, &CCommunicationService::ExecutePreWriteAction, false,
+        // Nothing went out for the write: it fails for that, on every road.
+        RunItemActions(*items, &CCommunicationService::ExecutePreWriteAction, FailureCause::ActionFailed,
                        L"CCommunicationService::ExecutePossiblePreWriteActions");
 }
 
 void CCommunicationService::ExecutePossiblePostWriteActions(const CCommand& command,
                                                             std::int32_t transactionNumber) {
     if (const auto* items = ItemsOf(command, transactionNumber, true))
-        RunItemActions(*items, &CCommunicationService::ExecutePostWriteAction, false,
+        RunItemActions(*items, &CCommunicationService::ExecutePostWriteAction, FailureCause::None,
                        L"CCommunicationService::ExecutePossiblePostWriteActions");
 }
 

@@ -78,8 +78,10 @@ public:
     bool ExecutePostReadAction(std::int32_t parameterId);
     bool ExecutePostWriteAction(std::int32_t parameterId);
     // The actions of every parameter item of the transaction. A failing
-    // pre-read action throws a CBaseException with error; the others throw
-    // one without error, which ends the command but not the read or write.
+    // pre-read action throws a CBaseException with error, a failing
+    // pre-write action one for that cause (FailureCause::ActionFailed: the
+    // write is not sent); the others throw one without error, which ends the
+    // command but not the read or write.
     void ExecutePossiblePreReadActions(const CCommand& command, std::int32_t transactionNumber);
     void ExecutePossiblePreWriteActions(const CCommand& command, std::int32_t transactionNumber);
     void ExecutePossiblePostReadActions(const CCommand& command, std::int32_t transactionNumber);
@@ -142,8 +144,9 @@ private:
     using Action = bool (CCommunicationService::*)(std::int32_t);
 
     bool ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
-    // Runs the action for every parameter item; a failure throws (see above).
-    void RunItemActions(const CTransaction::Items& items, Action action, bool failureIsError,
+    // Runs the action for every parameter item; a failure throws (see above):
+    // an error for `failure`, none for FailureCause::None.
+    void RunItemActions(const CTransaction::Items& items, Action action, FailureCause failure,
                         const wchar_t* location);
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
                                        bool request) const;

@@ -601,8 +601,8 @@ std::wstring CHARTCommunicationService::CommandFailureMessage(const CCommandIden
                                                               const Failure& failure) const {
     // What became of a command that may change the device is said; of one that only reads, not.
     const std::int32_t command = identifier.GetCommandNumber();
-    const FailureRoad road = m_selector->OnlyReads(command) ? FailureRoad::Read : FailureRoad::Command;
-    return FormatLanguageText(L"COMMAND_FAILED_BECAUSE", command, WordsOn(road, failure));
+    return FormatLanguageText(L"COMMAND_FAILED_BECAUSE", command,
+                              WordsOn(m_selector->RoadOf(command, FailureRoad::Command), failure));
 }
 
 bool CHARTCommunicationService::IsDeviceCommand(const std::wstring& commandText) {

@@ -2,13 +2,22 @@
 // CBuiltInAbortException: how a HART send built-in ends its method: a code
 // (1 wrong protocol, 2 abort mask hit, 3 retries exceeded, 5 execution failed)
 // and a message; an execution failure carries the command's failure as it
-// was decided where it happened. The method frame treats every code alike:
-// the run ends as aborted. A plain value, thrown by value and caught by reference.
+// was decided where it happened, and the road it is told on. The method
+// frame treats every code alike: the run ends as aborted. A plain value,
+// thrown by value and caught by reference.
 #include "framework/foundation/FailureCause.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
+
+// A method's command that could not be exchanged: why, and the road its
+// words are told on (a command that only reads says nothing of what became
+// of it).
+struct CommandFailure {
+    Failure why;
+    FailureRoad road = FailureRoad::Method;
+};
 
 class CBuiltInAbortException {
 public:
@@ -18,17 +27,17 @@ public:
     // The command could not be exchanged: the device may or may not have run it.
     static constexpr std::int32_t kExecutionFailed = 5;
 
-    CBuiltInAbortException(std::wstring message, std::int32_t code, Failure failure = {})
+    CBuiltInAbortException(std::wstring message, std::int32_t code, CommandFailure failure = {})
         : m_code(code), m_message(std::move(message)), m_failure(std::move(failure)) {}
     virtual ~CBuiltInAbortException() = default;
 
     std::int32_t GetCode() const { return m_code; }
     const std::wstring& GetMessage() const { return m_message; }
     // Why the command was not exchanged; None for any other code.
-    const Failure& GetFailure() const { return m_failure; }
+    const CommandFailure& GetFailure() const { return m_failure; }
 
 private:
     std::int32_t m_code;
     std::wstring m_message;
-    Failure m_failure;
+    CommandFailure m_failure;
 };

@@ -10,7 +10,7 @@
 // m_lock guards m_current, the hand-over of an answer or cancel into it and
 // the waiting flag; the events are kernel objects. Owner: the method
 // (CHARTMethodBase creates it).
-#include "framework/foundation/FailureCause.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,12 +65,12 @@ public:
     // cause (the device out of reach, not checked, a reply without the value
     // it must carry...): the run ends telling the first such failure. Worker
     // thread; cleared when a run begins.
-    void NoteCommandFailed(const Failure& failure) {
-        if (m_commandFailure.cause == FailureCause::None)
+    void NoteCommandFailed(const CommandFailure& failure) {
+        if (!HasCommandFailed())
             m_commandFailure = failure;
     }
-    bool HasCommandFailed() const { return m_commandFailure.cause != FailureCause::None; }
-    const Failure& GetCommandFailure() const { return m_commandFailure; }
+    bool HasCommandFailed() const { return m_commandFailure.why.cause != FailureCause::None; }
+    const CommandFailure& GetCommandFailure() const { return m_commandFailure; }
 
     const std::wstring& GetCaptionKey() const { return m_captionKey; }
     void SetCaptionKey(const std::wstring& key) { m_captionKey = key; }
@@ -104,7 +104,7 @@ private:
     CVirtualMemory* m_target = nullptr;          // not owned
     ILocalVariableAccess* m_variables = nullptr; // not owned: the run's
     IBuiltInMasks* m_masks = nullptr;            // not owned: the method's
-    Failure m_commandFailure;                    // the worker's only
+    CommandFailure m_commandFailure;             // the worker's only
     HANDLE m_responseEvent;                      // auto-reset
     HANDLE m_cancelEvent;                        // auto-reset
     CriticalSection m_lock;

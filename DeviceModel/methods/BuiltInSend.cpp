@@ -1,5 +1,7 @@
 #include "DeviceModel/methods/BuiltInSend.h"
 
+#include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/commands/IHARTCommunication.h"
 #include "DeviceModel/methods/BuiltInAbortException.h"
@@ -22,6 +24,13 @@ const CCommandIdentifier kMoreStatusCommand{48, 0};
     throw CBuiltInAbortException(L"", kMaskHit);
 }
 
+// The road a failure of the command is told on, as the device's table says what it does.
+FailureRoad RoadOf(ICommunication* communication, std::int32_t command) {
+    auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication);
+    const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
+    return selector ? selector->RoadOf(command, FailureRoad::Method) : FailureRoad::Method;
+}
+
 } // namespace
 
 void CBuiltInSend::Execute() {
@@ -41,12 +50,14 @@ void CBuiltInSend::Execute() {
     } catch (...) {
         const CBaseException error = ConvertCurrentException(ZELMAR_LOCATION(Location()));
         m_resultCode = kResultAborted;
-        throw CBuiltInAbortException(error.GetText(), kExecutionFailed, FailureOf(error));
+        throw CBuiltInAbortException(error.GetText(), kExecutionFailed,
+                                     {FailureOf(error), RoadOf(m_communication, m_inHand)});
     }
 }
 
 void CBuiltInSend::Send() {
     auto& hart = dynamic_cast<IHARTCommunication&>(*m_communication);
+    m_inHand = m_identifier.GetCommandNumber();
     const HARTResponseStatus status = hart.ExecuteCommand(m_identifier);
 
     const bool commandResponse = status.kind == HARTResponseStatus::kCommandResponse;
@@ -74,6 +85,7 @@ void CBuiltInSend::Send() {
 
     if (status.deviceStatus & kMoreStatusAvailable) {
         HARTResponseStatus moreStatus{0, HARTResponseStatus::kCommandResponse, 0};
+        m_inHand = kMoreStatusCommand.GetCommandNumber();
         hart.ExecuteCommandWithReply(kMoreStatusCommand, moreStatus);
         if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort))
             AbortOnMask();

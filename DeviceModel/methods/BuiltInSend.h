@@ -58,6 +58,7 @@ private:
     std::uint32_t m_retryCount = 0;
     BYTE* m_status; // not owned, may be null
     CCommandIdentifier m_identifier;
+    std::int32_t m_inHand = 0; // the command on its way: its own or the more-status read
 };
 
 class CBuiltInSendCommand : public CBuiltInSend {

@@ -24,9 +24,9 @@ namespace {
 constexpr std::int32_t kMethodFinished = 5001;
 
 // How a method's end tells the failure of its command: the cause's words,
-// then what became of its last command.
-std::wstring EndTextOf(const Failure& failure) {
-    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Method, failure));
+// then what became of its last command where it may change the device.
+std::wstring EndTextOf(const CommandFailure& failure) {
+    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(failure.road, failure.why));
 }
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;
@@ -137,9 +137,9 @@ bool CMethodBase::CompletedLastRun(const IMethod* method) {
     return !frame || frame->IsLastRunCompleted();
 }
 
-Failure CMethodBase::CommandFailureOf(const IMethod* method) {
+CommandFailure CMethodBase::CommandFailureOf(const IMethod* method) {
     const auto* frame = dynamic_cast<const CMethodBase*>(method);
-    return frame ? frame->GetLastRunCommandFailure() : Failure{};
+    return frame ? frame->GetLastRunCommandFailure() : CommandFailure{};
 }
 
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
@@ -186,7 +186,8 @@ void CMethodBase::RunAbortMethods() {
             method->SetAbortMethodRun(true);
             method->Execute(L"", L"", this);
             // The run's end tells of a command that failed, in the run or in its abort methods.
-            if (const Failure failure = CommandFailureOf(method); failure.cause != FailureCause::None)
+            if (const CommandFailure failure = CommandFailureOf(method);
+                failure.why.cause != FailureCause::None)
                 m_library->NoteCommandFailed(failure);
         }
     } catch (...) {
@@ -308,12 +309,12 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     m_abortMethodCount = 0;
     // A command that failed ends the run for its cause, decided where it
     // failed: the last page and the end say so, whatever the body made of it.
-    const Failure failure = m_library->GetCommandFailure();
-    const bool failed = failure.cause != FailureCause::None;
+    const CommandFailure failure = m_library->GetCommandFailure();
+    const bool failed = failure.why.cause != FailureCause::None;
     const std::wstring endText = failed ? EndTextOf(failure) : std::wstring();
     if (!parent)
         TellFrame(failed ? FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(m_labelKey),
-                                              WordsOn(FailureRoad::Method, failure))
+                                              WordsOn(failure.road, failure.why))
                          : std::wstring(),
                   held);
     const bool tellsCaller = !parent && !m_callerId.empty();

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/IMethod.h"
-#include "framework/foundation/FailureCause.h"
 
 class CBinaryBuffer;
 class CBuiltInLibraryBase;
@@ -67,12 +67,12 @@ public:
     bool IsLastRunCompleted() const { return m_lastRunCompleted; }
     // Why a send of the last run, or of its abort methods, failed to exchange its command; None when none
     // did.
-    const Failure& GetLastRunCommandFailure() const { return m_lastRunFailure; }
+    const CommandFailure& GetLastRunCommandFailure() const { return m_lastRunFailure; }
     // The same for any method: one that is no CMethodBase never waits,
     // always completes and never meets the device.
     static bool AwaitsAnswer(const IMethod* method);
     static bool CompletedLastRun(const IMethod* method);
-    static Failure CommandFailureOf(const IMethod* method);
+    static CommandFailure CommandFailureOf(const IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);
@@ -132,7 +132,7 @@ private:
     bool m_abortMethodRun = false;
     bool m_inRun = false;
     bool m_lastRunCompleted = false;
-    Failure m_lastRunFailure;
+    CommandFailure m_lastRunFailure;
     // A cancel came during the run, to it or to one of its abort methods.
     std::atomic<bool> m_cancelRequested{false};
 };

@@ -319,10 +319,12 @@ TEST_F(HartServiceEndToEnd, FailedReadsAndWritesAreLoggedSignalledAndThrown) {
     EXPECT_EQ(Errors().back(), L"No parameter 99");
     EXPECT_TRUE(Sent().empty());
 
-    // A failing pre-write action: nothing is sent and the write returns.
+    // A failing pre-write action: nothing is sent, and the write fails for that.
     test::RecordingOperations refusing(false);
     Service().SetOperations(&refusing);
-    EXPECT_FALSE(Fails([&] { Service().WriteParameter(test::kPollingAddress, true); }));
+    const CBaseException notSent =
+        test::CaughtFrom([&] { Service().WriteParameter(test::kPollingAddress, true); });
+    EXPECT_EQ(CauseOf(notSent), FailureCause::ActionFailed) << WideToUtf8(notSent.GetText());
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(refusing.calls.size(), 1u);
     // A failing pre-read action fails the read before anything is sent.

@@ -155,7 +155,7 @@ TEST_F(SendBuiltIns, AFailedExchangeKeepsTheCauseDecidedWhereItFailed) {
         m_hart.failWith = c.code;
         std::array<BYTE, 3> status{};
         EXPECT_EQ(Send(status), 5) << c.code;
-        EXPECT_EQ(m_library.GetCommandFailure().cause, c.cause) << c.code;
+        EXPECT_EQ(m_library.GetCommandFailure().why.cause, c.cause) << c.code;
         m_library.EndRun();
     }
 }

@@ -377,8 +377,9 @@ TEST_F(DeviceMethodCommandNotSent, EndsWithTheCauseOfTheCommandThatFailed) {
 // The device answers the method's write, and the more-status read its reply
 // asks for is cut by the frame's abort: the method's own command after it
 // (its read of the status for its masks) is never sent, and the method ends
-// saying so, for the lost connection; the frame hears it once, naming the
-// method, never a generic communication error.
+// for the lost connection, saying nothing of what became of that read; the
+// frame hears it once, naming the method, never a generic communication
+// error.
 using DeviceMethodAfterItsWrite = DeviceMethodOutcomes;
 TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed) {
     constexpr std::uint8_t kMoreStatus = 48;
@@ -392,14 +393,17 @@ TEST_F(DeviceMethodAfterItsWrite, EndsWithTheCauseOfTheMoreStatusReadThatFailed)
     });
     RunToItsEnd(zero.method);
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(Finished().back(), L"5001 " + MethodEnd({FailureCause::ConnectionLost, {}}));
+    // The command that failed only reads: what became of it is not said.
+    const Failure lost{FailureCause::ConnectionLost, {}};
+    EXPECT_EQ(Finished().back(),
+              L"5001 " + FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Read, lost)));
     std::vector<std::wstring> told;
     const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
     for (auto at = events.begin() + static_cast<std::ptrdiff_t>(messages); at != events.end(); ++at)
         told.push_back(at->second);
-    EXPECT_EQ(told, std::vector<std::wstring>{FormatLanguageText(
-                        L"METHOD_FAILED_BECAUSE", GetLanguageText(L"menu_zero_Label"),
-                        WordsOn(FailureRoad::Method, {FailureCause::ConnectionLost, {}}))});
+    EXPECT_EQ(told, std::vector<std::wstring>{FormatLanguageText(L"METHOD_FAILED_BECAUSE",
+                                                                 GetLanguageText(L"menu_zero_Label"),
+                                                                 WordsOn(FailureRoad::Read, lost))});
     m_frame->SetAnswerHook(nullptr);
     m_transmitter.SetMoreStatusAvailable(false);
 }

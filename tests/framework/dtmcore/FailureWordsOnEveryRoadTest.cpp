@@ -33,11 +33,16 @@ constexpr LONG kWrite = 5;
 constexpr LONG kHartCommand = 14;
 constexpr std::uint8_t kRawCommand = 38;
 constexpr int kReadDamping = 15;
+constexpr int kReadPressure = 1;
 constexpr std::uint8_t kLostFlags = 0x28;
 constexpr std::uint8_t kCodeNoCommandLists = 99;
+constexpr std::uint8_t kCodeEveryCommandLists = 16; // access restricted
+constexpr std::uint8_t kBusy = 32;
 constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
 
-enum class Road { Write, Read, RawCommand, Method, Upload, Download, Document };
+// MethodThatReads: a method whose command that fails only reads (the sensor
+// trim's read of the pressure applied).
+enum class Road { Write, Read, RawCommand, Method, MethodThatReads, Upload, Download, Document };
 
 // The road's own kind of request, whose words tell what became of it.
 FailureRoad KindOf(Road road) {
@@ -49,7 +54,7 @@ FailureRoad KindOf(Road road) {
         return FailureRoad::Command;
     case Road::Method:
         return FailureRoad::Method;
-    default:
+    default: // a read, a method's read, a transfer's or the printout's reads
         return FailureRoad::Read;
     }
 }
@@ -93,6 +98,30 @@ void AnswerTheFirstCommandAfterTheCheck(fixtures::SimulatedTransmitter& transmit
         });
 }
 
+// Every try of the first command after the command `after`'s is answered
+// busy, until another command is sent.
+void BusyToTheFirstCommandAfterTheCheck(fixtures::SimulatedTransmitter& transmitter,
+                                        const Arranged& arranged) {
+    transmitter.SetReplyFilter(
+        [command = arranged.command, after = arranged.after, passed = std::make_shared<bool>(false),
+         left = std::make_shared<bool>(true)](std::uint8_t sent, fixtures::HartReply& reply) {
+            if (sent == after && !*passed) {
+                *passed = true;
+                return;
+            }
+            if (!*passed || !*left)
+                return;
+            if (*command == -1)
+                *command = sent;
+            if (*command != sent) {
+                *left = false;
+                return;
+            }
+            reply.status = kBusy;
+            reply.data.clear();
+        });
+}
+
 // The frame meets the first request after the command `after`'s answer so.
 void ScriptTheFirstRequestAfterTheCheck(fixtures::SimulatedFrame& frame, const Arranged& arranged,
                                         fixtures::FrameBehaviour behaviour, const wchar_t* error = L"") {
@@ -128,6 +157,23 @@ const Cause kCauses[] = {
                                    std::int32_t{command});
      },
      true},
+    {"a_code_the_command_lists", FailureCause::RefusedByListedCode,
+     [](auto& transmitter, auto&, const Arranged& arranged) {
+         AnswerTheFirstCommandAfterTheCheck(transmitter, arranged, [](fixtures::HartReply& reply) {
+             reply.status = kCodeEveryCommandLists;
+             reply.data.clear();
+         });
+     },
+     [](int) { return GetLanguageText(L"access_restricted"); }, true},
+    {"busy_until_given_up", FailureCause::Refused,
+     [](auto& transmitter, auto&, const Arranged& arranged) {
+         BusyToTheFirstCommandAfterTheCheck(transmitter, arranged);
+     },
+     [](int command) {
+         return FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", std::int32_t{command},
+                                   std::int32_t{0});
+     },
+     true},
     {"the_frame_refuses_the_request", FailureCause::FrameRefused,
      [](auto&, auto& frame, const Arranged& arranged) {
          ScriptTheFirstRequestAfterTheCheck(frame, arranged, fixtures::FrameBehaviour::Fail);
@@ -160,15 +206,17 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Cause& cause : kCauses)
-        for (const Road road : {Road::Write, Road::Read, Road::RawCommand, Road::Method, Road::Upload,
-                                Road::Download, Road::Document})
-            if (!(cause.deviceAnswer && road == Road::Method))
+        for (const Road road : {Road::Write, Road::Read, Road::RawCommand, Road::Method,
+                                Road::MethodThatReads, Road::Upload, Road::Download, Road::Document})
+            if (!(cause.deviceAnswer && (road == Road::Method || road == Road::MethodThatReads)) &&
+                // The upload's first command lists no code.
+                !(cause.cause == FailureCause::RefusedByListedCode && road == Road::Upload))
                 cases.push_back({&cause, road});
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const kRoads[] = {"write",  "read",     "raw_command", "method",
+    static const char* const kRoads[] = {"write",  "read",     "raw_command", "method", "method_that_reads",
                                          "upload", "download", "document"};
     return std::string(info.param.cause->name) + "_on_" + kRoads[static_cast<int>(info.param.road)];
 }
@@ -238,14 +286,16 @@ protected:
                                                    L"' commandTransaction='0'/>"),
                       L"TRUE");
             break;
-        case Road::Method: {
+        case Road::Method:
+        case Road::MethodThatReads: {
+            const std::wstring method = road == Road::Method ? L"menu_zero" : L"sensor_a_lower_sensor_trim";
             m_interfaces.front()->AnswerPagesWith(
                 [](const std::wstring&) { return std::wstring(L"click ok"); });
             const std::size_t ends = Notifications(kOnline, 5001, 5001).size();
-            EXPECT_EQ(FromInterface([&] { return m_interfaces.front()->CallMethod(L"menu_zero"); }), L"TRUE");
+            EXPECT_EQ(FromInterface([&] { return m_interfaces.front()->CallMethod(method); }), L"TRUE");
             EXPECT_TRUE(WaitUntil([&] { return Notifications(kOnline, 5001, 5001).size() > ends; }));
             m_outcome = Notifications(kOnline, 5001, 5001).back();
-            return FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(L"menu_zero_Label"),
+            return FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(method + L"_Label"),
                                       std::wstring());
         }
         case Road::Upload:
@@ -270,6 +320,18 @@ protected:
         return road == Road::Read
                    ? FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", kDampingLabel, std::wstring())
                    : FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kRawCommand}, std::wstring());
+    }
+
+    // The command of the last request the DTM handed the frame; -1 for none.
+    int LastCommandAsked() {
+        const std::vector<fixtures::FrameCall> calls = m_frame->Calls();
+        const auto last = std::ranges::find(calls.rbegin(), calls.rend(), fixtures::FrameRequest::Transaction,
+                                            &fixtures::FrameCall::request);
+        if (last == calls.rend())
+            return -1;
+        const std::wstring& document = last->document;
+        const std::size_t at = document.find(L"commandNumber=");
+        return at == std::wstring::npos ? -1 : std::stoi(document.substr(at + 15));
     }
 
     std::int32_t m_damping = 0;
@@ -316,6 +378,10 @@ TEST_P(FailureWordsOnEveryRoad, TellsTheCauseOnceInTheWordsOfTheRoadWithWhatFail
                 << WideToUtf8(m_outcome);
         }
         break;
+    case Road::MethodThatReads:
+        // The method's last command was its read of the pressure.
+        ASSERT_EQ(LastCommandAsked(), kReadPressure);
+        [[fallthrough]];
     case Road::Method:
         EXPECT_EQ(m_outcome, L"5001 " + FormatLanguageText(L"METHOD_ENDED_BECAUSE", words));
         break;

@@ -22,6 +22,7 @@ using test::FindBelow;
 using test::Shown;
 
 constexpr const wchar_t* kAllRead = L"All parameters have been read from the device.";
+constexpr std::uint8_t kWriteDamping = 34;
 // The live graphs draw their line in pure green.
 constexpr std::uint32_t kGraphLine = 0xFF00FF00u;
 
@@ -699,6 +700,48 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
                  ::GetWindowText(EditOf(L"Pressure damping value")) == L"0.500";
     }
     EXPECT_TRUE(online) << ShownStatus();
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// The device stays out of reach after a write found it so: each read the
+// control asks next connects anew and finds no device to check. Once the DTM
+// has nothing more to do, the control shows the device disconnected, also
+// after a value typed for the online set meanwhile, and nothing but the
+// identity check went out.
+TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmHasGivenUp) {
+    InstallReplyTimeOut();
+    const HWND typedInto = OpenDamping();
+    ASSERT_NE(typedInto, nullptr);
+    UseVirtualClock();
+    m_transmitter.SetUnreachable(true);
+    const std::size_t received = m_transmitter.ReceivedCommands().size();
+    const auto givenUp = [&] {
+        for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
+             ++second)
+            Advance(1000);
+        Settle();
+    };
+    Type(typedInto, L"3.25");
+    givenUp();
+    EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
+    OnFrame([&] {
+        Bstr text;
+        const std::int32_t id =
+            Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+        EXPECT_EQ(m_object.As<IParameterAccess>()->SetEngineeringValue(2, id, Bstr(L"1.5").Get(), text.Put()),
+                  S_OK);
+    });
+    Navigate(L"Reset Device Flag");
+    Navigate(L"Process Variables");
+    givenUp();
+    EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_TRUE(std::all_of(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end(),
+                            [](std::uint8_t command) { return command == kWriteDamping || command == 0; }))
+        << testing::PrintToString(
+               std::vector<std::uint8_t>(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end()));
+    m_transmitter.SetUnreachable(false);
 
     ReleaseAndExpectNothingLeft();
 }

@@ -1,6 +1,7 @@
 // Upload and download of the data set as the frame asks for them through
 // IDtmOnlineParameter, against the simulated transmitter; what the frame and
 // the user interfaces see, in order.
+#include "DeviceModel/parameters/IParameterAction.h"
 #include "TransmitterCoreOnFrame.h"
 #include "framework/FailureWordsCheck.h"
 
@@ -774,4 +775,44 @@ TEST_F(OnlineTransfer, TheEditCopyRebuiltWhileADownloadSendsItMeetsItUnderTheLoc
     m_frame->SetAnswerDelay(std::chrono::milliseconds(0));
     ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 2), L"U1 true");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+// The action a value runs before its write fails during a download (here the
+// engineer cancels its page): that value is not sent, and the download fails
+// once, naming it and why, never as done.
+TEST_F(OnlineTransfer, ADownloadWhoseValuesActionFailsSendsNotThatValueAndFailsSayingWhy) {
+    constexpr std::int32_t kLongTag = 96;
+    constexpr std::uint8_t kWriteLongTag = 240;
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_EQ(AwaitFrameEvent(L"OnUploadFinished", 1), L"U0 true");
+    auto* action = dynamic_cast<IParameterAction*>(Offline().GetParameter(kLongTag));
+    ASSERT_NE(action, nullptr);
+    const std::int32_t padding = action->GetPreWriteAction();
+    // An action that asks the user first.
+    action->SetPreWriteAction(
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"reset_device_flag"));
+    fixtures::ScriptedUserInterface& ui = UserInterface(CDTMCoreImpl::kOnlineProgId);
+    ASSERT_EQ(FromInterface([&] { return ui.Register(L"online-1", 1); }), L"TRUE");
+    ui.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const fixtures::Bytes held = m_transmitter.Value("long_tag");
+    OnFrame([&] {
+        const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+        std::string text = "CHANGED";
+        text.resize(held.size(), ' ');
+        Offline(kLongTag).SetRawData(reinterpret_cast<const BYTE*>(text.data()));
+    });
+    const std::size_t messages = ErrorMessages().size();
+    const auto sent = std::ranges::count(m_transmitter.ReceivedCommands(), kWriteLongTag);
+
+    EXPECT_EQ(Download(L"D1"), L"TRUE");
+    EXPECT_EQ(AwaitFrameEvent(L"OnDownloadFinished", 1), L"D1 false");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(std::ranges::count(m_transmitter.ReceivedCommands(), kWriteLongTag), sent);
+    EXPECT_EQ(m_transmitter.Value("long_tag"), held);
+    const Texts errors = ErrorMessages();
+    EXPECT_EQ(Texts(errors.begin() + static_cast<std::ptrdiff_t>(messages), errors.end()),
+              Texts{Failed(
+                  false, FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", std::wstring(L"Long tag"),
+                                            WordsOn(FailureRoad::Write, {FailureCause::ActionFailed, {}})))});
+    action->SetPreWriteAction(padding);
 }

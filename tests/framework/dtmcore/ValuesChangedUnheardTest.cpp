@@ -6,6 +6,7 @@
 #include "TransmitterServices.h"
 
 #include "DeviceModel/parameters/IParameterAction.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
 #include <thread>
@@ -324,6 +325,7 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
         });
         const std::size_t writes = Sent(kWriteLongTag);
         const std::size_t before = OutcomesSoFar();
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
         Edit(kLongTag, c.typed);
         EXPECT_EQ(Outcomes(before, 1), c.outcome);
         WaitUntilSettled();
@@ -343,6 +345,12 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
             // Told as not sent, for its action's failure: the device keeps its value.
             EXPECT_NE(LastWriteFailure().find(L"notSent=\"actionFailed\""), std::wstring::npos)
                 << WideToUtf8(LastWriteFailure());
+            // The frame hears it once, as the write's.
+            const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+            ASSERT_EQ(told.size(), messages + 1);
+            EXPECT_TRUE(
+                told.back().second.ends_with(WordsOn(FailureRoad::Write, {FailureCause::ActionFailed, {}})))
+                << WideToUtf8(told.back().second);
         }
     }
     action->SetPreWriteAction(padding);
