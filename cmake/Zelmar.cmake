@@ -184,6 +184,7 @@ set(ZELMAR_SOURCES_APART
     tests/framework/dtmcore/BusinessObjectScenarioTest.cpp
     tests/framework/dtmcore/DTMCoreFrameCallsTest.cpp
     tests/framework/dtmcore/DeviceMethodOutcomesTest.cpp
+    tests/framework/dtmcore/DroppedWorkTest.cpp
     tests/framework/dtmcore/EditSessionsTest.cpp
     tests/framework/dtmcore/IdentityCheckFailuresTest.cpp
     tests/framework/dtmcore/OnlineWriteOutcomesTest.cpp

@@ -605,6 +605,13 @@ std::wstring CHARTCommunicationService::CommandFailureMessage(const CCommandIden
                               WordsOn(m_selector->RoadOf(command, FailureRoad::Command), failure));
 }
 
+std::wstring CHARTCommunicationService::CommandFailureText(const std::wstring& commandText,
+                                                           const Failure& failure) {
+    CCommandIdentifierHelper helper;
+    helper.Parse(commandText);
+    return CommandFailureMessage(helper.GetIdentifier(), failure);
+}
+
 bool CHARTCommunicationService::IsDeviceCommand(const std::wstring& commandText) {
     try {
         CCommandIdentifierHelper helper;

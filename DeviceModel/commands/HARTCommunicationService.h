@@ -45,6 +45,7 @@ public:
     // element; an undefined command or transaction is logged and refused.
     void HandleCommunicationRequest(const CommunicationRequest* request) override;
     bool IsDeviceCommand(const std::wstring& commandText) override;
+    std::wstring CommandFailureText(const std::wstring& commandText, const Failure& failure) override;
     // Keeps the HART access object of a HART bundle and the DTM status of any.
     void SetBaseLibraryInterfaces(CBaseLibraryInterfaces* bundle) override;
     void ExecuteCommandWithActions(const CCommandIdentifier& identifier) override;

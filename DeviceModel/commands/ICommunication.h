@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DeviceModel/parameters/OnlineValueLedger.h"
+#include "framework/foundation/FailureCause.h"
 
 class CBaseLibraryInterfaces;
 class ICommunicationOptimizer;
@@ -53,6 +54,12 @@ public:
     // element) is a command of the device's table, which the service can
     // send; false for any other. Any thread: the table is fixed at start-up.
     virtual bool IsDeviceCommand(const std::wstring& /*commandText*/) { return false; }
+    // The frame's message of such a raw command that failed for `failure`:
+    // which command, why, and what became of it where it may change the
+    // device; empty for a service that sends none. Any thread, as above.
+    virtual std::wstring CommandFailureText(const std::wstring& /*commandText*/, const Failure& /*failure*/) {
+        return {};
+    }
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

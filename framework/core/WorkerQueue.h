@@ -27,6 +27,7 @@
 #include <list>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Threading {
 
@@ -124,6 +125,23 @@ public:
             }
         }
         return removed;
+    }
+
+    // Takes the queued items the predicate matches off the list, in their
+    // order, for the caller to end outside the queue's lock; the item being
+    // handled is no longer queued.
+    std::vector<std::unique_ptr<Item>> TakeIf(CPredicateBase<Item>& predicate) {
+        MutexLock guard(m_queueLock);
+        std::vector<std::unique_ptr<Item>> taken;
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if (predicate(it->get())) {
+                taken.push_back(std::move(*it));
+                it = m_items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
     }
 
     std::size_t GetCount() {

@@ -553,10 +553,6 @@ void CDTMCoreImpl::StartWorkerUnlessRunning() {
         StartWorker();
 }
 
-void CDTMCoreImpl::RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate) {
-    m_workerQueue.RemoveIf(predicate);
-}
-
 void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {
     if (!request)
         return;
@@ -603,29 +599,6 @@ COnlineValueLedger* CDTMCoreImpl::GetOnlineValueLedger() {
     return parameters ? &parameters->GetOnlineValueLedger() : nullptr;
 }
 
-// Hands every request the wrapped predicate removes to the core before the
-// queue deletes it.
-class CDTMCoreImpl::EndingPredicate final : public Threading::CPredicateBase<CommandRequest> {
-public:
-    EndingPredicate(CDTMCoreImpl& core, Threading::CPredicateBase<CommandRequest>& removes,
-                    CEditSessions::NotSent why)
-        : m_core(core), m_removes(removes), m_why(why) {}
-    bool operator()(CommandRequest* request) override {
-        if (!request || !m_removes(request))
-            return false;
-        try {
-            m_core.EndFlushedRequest(*request, m_why);
-        }
-        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::FlushQueue", L"")
-        return true;
-    }
-
-private:
-    CDTMCoreImpl& m_core;
-    Threading::CPredicateBase<CommandRequest>& m_removes;
-    const CEditSessions::NotSent m_why;
-};
-
 // Every request, or all but the stored data set's accepted work.
 class CDTMCoreImpl::FlushingPredicate final : public Threading::CPredicateBase<CommandRequest> {
 public:
@@ -646,25 +619,43 @@ void CDTMCoreImpl::FlushQueue(bool keepOfflineWork) {
     EndQueued(flush, FailureCause::Released);
 }
 
-void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate,
-                             CEditSessions::NotSent why) {
-    EndingPredicate ending(*this, predicate, why);
-    m_workerQueue.RemoveIf(ending);
+void CDTMCoreImpl::EndQueued(Threading::CPredicateBase<CommandRequest>& predicate, FailureCause why) {
+    // Ended once off the queue, outside its lock: an end calls the frame,
+    // which may call the DTM back.
+    for (const std::unique_ptr<CommandRequest>& request : m_workerQueue.TakeIf(predicate)) {
+        try {
+            EndFlushedRequest(*request, why);
+        }
+        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::EndQueued", Callback_GetLogContext())
+    }
 }
 
-void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request, CEditSessions::NotSent why) {
-    // A removed request ends as a cancelled one would, so that the user
-    // interfaces do not wait for its end and a waiting caller returns; a
-    // write fails as one not sent.
+void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request, FailureCause why) {
+    // Every kind ends here as a cancelled one would, told by the owner that
+    // tells its end when it runs.
     switch (request.kind) {
     case CommandRequest::kUpload:
     case CommandRequest::kDownload:
-        m_onlineTransfer.EndFlushed(request);
+        m_onlineTransfer.EndFlushed(request, why);
         break;
     case CommandRequest::kEditSession:
         m_editSessions.EndFlushed(request, why);
         break;
+    case CommandRequest::kDocumentation:
+        // Kept by every flush but the one at the DTM's end without the
+        // release hooks, when no call can wait for it (a waiting call holds
+        // the DTM); its call goes on however the queue lets go of it.
+        break;
+    case CommandRequest::kDeviceMethod:
+        m_userInteraction.EndMethodNotStarted(request, why);
+        break;
+    case CommandRequest::kAttachCommunication:
+    case CommandRequest::kReleaseCommunication:
+    case CommandRequest::kCloseConnection:
+        // The DTM's own steps of a connection: nobody waits for their end.
+        break;
     default:
+        // No producer makes another kind; run, it would do nothing.
         break;
     }
 }

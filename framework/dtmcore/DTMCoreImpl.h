@@ -137,10 +137,9 @@ public:
     // delivered to its control: the DTM does nothing a control would see.
     bool IsSettled();
     void StartWorkerUnlessRunning();
-    void RemoveQueued(Threading::CPredicateBase<CommandRequest>& predicate);
-    // Removes the queued requests the predicate matches, each ending as
-    // cancelled (EndFlushedRequest); a write among them fails as not sent, for `why`.
-    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate, CEditSessions::NotSent why);
+    // Removes the queued requests the predicate matches; each ends unrun for
+    // `why` and whoever asked for it hears so (EndFlushedRequest).
+    void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate, FailureCause why);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     // The stored data set's edits that no apply took (CEditSessions).
     IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
@@ -153,6 +152,8 @@ public:
     }
     void HandlePrintRequest(CommandRequest& request) { m_documentation.Handle(request); }
     void RequestPrint(std::int32_t functionId) { m_documentation.RequestPrint(functionId); }
+    // A print a user interface asked for that never ran: the frame hears why.
+    void EndPrintNotStarted(FailureCause why) { m_documentation.EndPrintNotStarted(why); }
 
     // IParameterAccess
     HRESULT _GetLayoutDescription(BSTR progId, LONG set, BSTR* layout) {
@@ -247,13 +248,14 @@ public:
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
 protected:
-    // Ends a request that a flush removes before it ran, as cancelled: the
-    // end notification of an upload or download, an empty documentation, a
-    // write failed as not sent for `why`.
-    virtual void EndFlushedRequest(CommandRequest& request, CEditSessions::NotSent why);
+    // Ends a request that leaves the queue unrun (a release, a close, a
+    // cancel) for `why`, by the owner of its kind, so that whoever asked for
+    // it hears so and waits no more: a window its method's end, the frame its
+    // transfer's end and the message of a raw command or a print, a view its
+    // write's failure (see each owner).
+    virtual void EndFlushedRequest(CommandRequest& request, FailureCause why);
 
 private:
-    class EndingPredicate;
     class FlushingPredicate;
     friend class COnlineTransfer;
 

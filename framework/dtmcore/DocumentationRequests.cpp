@@ -8,6 +8,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/MessageLoop.h"
 #include "framework/foundation/NamespaceManager.h"
@@ -181,6 +182,10 @@ void CDocumentationRequests::CutShort() {
     const std::lock_guard guard(m_lock);
     if (m_working)
         m_core.GetCommunicationProvider().CutShort();
+}
+
+void CDocumentationRequests::EndPrintNotStarted(FailureCause why) {
+    m_core.SignalError(FormatLanguageText(L"PRINT_NOT_STARTED_BECAUSE", WordsOf(Failure{why, {}})));
 }
 
 void CDocumentationRequests::RequestPrint(std::int32_t functionId) {

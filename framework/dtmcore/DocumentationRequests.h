@@ -7,15 +7,18 @@
 // arriving through the pump while the first waits neither overwrites nor
 // steals the first's. A call whose request the queue refuses, or that comes
 // while a device method waits for the user (whom the pump no longer lets
-// answer), answers an empty documentation at once.
+// answer), answers an empty documentation at once. A print a user interface
+// asked for that never ran tells the frame why.
 // The frame's abort or the release of the communication ends every wait of
 // a call: a release cuts the device work in hand short and the work taken
 // after it starts none, so that the document marks the device's values as
 // missing and the frame hears why.
 // Thread: GetDocumentation on the frame's thread; Handle on the worker;
-// CutShort on the release thread. A job's texts are ordered by its
+// CutShort on the release thread; EndPrintNotStarted on whichever thread
+// takes the print off the queue. A job's texts are ordered by its
 // completion event; m_lock guards whether device work runs and is taken
 // before the provider's lock. Owner: the DTM core, by value.
+#include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 
 #include <cstdint>
@@ -34,6 +37,8 @@ public:
     void Handle(CommandRequest& request);
     // Hands the print of the function to the device model.
     void RequestPrint(std::int32_t functionId);
+    // A print asked for that never ran: the frame hears why.
+    void EndPrintNotStarted(FailureCause why);
     // The release of the communication begins: the device work of a
     // documentation being built ends at once (its waits too); the work
     // taken after the release began starts none.

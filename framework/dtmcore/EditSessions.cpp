@@ -184,13 +184,10 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
     const bool online = IsOnlineParameterSet(parameterSet);
     if (online && (editAction == kDropReads || editAction == kDropWrites)) {
         CManageEditSessionPredicate queued(editAction == kDropReads ? kRead : kWrite);
-        if (editAction == kDropReads) {
-            m_core.RemoveQueued(queued);
+        // A dropped write ends as one not sent, so that it has an outcome.
+        m_core.EndQueued(queued, FailureCause::Cancelled);
+        if (editAction == kDropReads)
             m_core.ResetReadOptimizer();
-        } else {
-            // A dropped write ends as one not sent, so that it has an outcome.
-            m_core.EndQueued(queued, FailureCause::Cancelled);
-        }
         return true;
     }
     if (!online && editAction == kApplyEdits)
@@ -344,10 +341,56 @@ void CEditSessions::ClosePage(CommandRequest& request) {
 }
 
 void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
-    ClosePage(request);
-    if (request.editAction == kWrite && IsOnlineParameterSet(request.parameterSetId))
-        NotifyWriteNotSent(request, Failure{why, {}});
-    EndUnstoredApply(request);
+    const bool online = IsOnlineParameterSet(request.parameterSetId);
+    switch (request.editAction) {
+    case kPreEditAction:
+    case kPostEditAction:
+        // The page shown since it was queued closes.
+        ClosePage(request);
+        break;
+    case kWrite:
+        // An entry into the stored data set is never queued.
+        if (online)
+            NotifyWriteNotSent(request, Failure{why, {}});
+        break;
+    case kHartCommand:
+        // The frame hears of a raw command's end, as when it fails; the
+        // stored data set runs none.
+        if (online)
+            TellCommandNotSent(request, Failure{why, {}});
+        break;
+    case kPrint:
+        m_core.EndPrintNotStarted(why);
+        break;
+    case kApplyEdits:
+        // Its entries are pending again, and its window hears it stored nothing.
+        EndUnstoredApply(request);
+        break;
+    case kRead:
+        // Nobody waits for a read's end but the values it shows; each road
+        // that drops reads lets their commands go (ResetReadOptimizer).
+    case kDiscardEdits:
+    case kUserDocumentation:
+    case kAuditEvent:
+        // Kept by every flush but the one at the DTM's end without the
+        // release hooks, when no window is left to hear (MustFinishBeforeRelease).
+    case kStartSession:
+    case kCancel:
+    case kDropReads:
+    case kDropWrites:
+        // Nothing of theirs is awaited: a session starts again with the next
+        // communication, and the cancels act when they are asked for.
+        break;
+    default:
+        // An action no user interface knows does nothing when it runs.
+        break;
+    }
+}
+
+void CEditSessions::TellCommandNotSent(const CommandRequest& request, const Failure& why) {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    m_core.SignalError(Require(model ? model->GetCommunicationService() : nullptr, L"communication service")
+                           .CommandFailureText(request.data, why));
 }
 
 bool CEditSessions::UnappliedOffline::Any() {

@@ -89,8 +89,10 @@ public:
     HRESULT RequestWrite(LONG parameterSet, BSTR viewId, LONG parameterId, VARIANT_BOOL* accepted);
     // The worker's handler of an edit-session request; never raises.
     void Execute(CommandRequest& request);
-    // A request removed before it ran closes its page; an online write fails
-    // as one not sent, for `why`.
+    // A request removed before it ran ends for `why` as each action tells
+    // its end: its page closes, an online write fails as one not sent, the
+    // frame hears of a raw command or a print, an apply stored nothing.
+    // Any thread, outside the queue's lock.
     void EndFlushed(CommandRequest& request, NotSent why);
     // Work on the stored data set that the user interfaces take as done once
     // accepted: the apply or discard of its edits, a user document, an audit
@@ -147,6 +149,8 @@ private:
     bool IsNeverWrittenToDevice(BSTR data);
     // Whether a raw command would send nothing: the device's table lacks it.
     bool IsNeverSentToDevice(const std::wstring& commandText);
+    // The frame hears that the raw command was not sent, naming it and why.
+    void TellCommandNotSent(const CommandRequest& request, const Failure& why);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);

@@ -391,8 +391,17 @@ void COnlineTransfer::TakeOverIntoOnlineDataSet(EditStamp askedAt) {
         consistency->SetConsistent();
 }
 
-void COnlineTransfer::EndFlushed(const CommandRequest& request) {
+void COnlineTransfer::EndFlushed(const CommandRequest& request, FailureCause why) {
+    // As a run ends: the edit copy is given back, then the frame hears,
+    // unless it cancelled the request itself, then the user interfaces.
     Forget(request.kind, request.text);
+    if (why != FailureCause::Cancelled) {
+        m_core.SignalError(FailureMessage(request.kind, WordsOf(Failure{why, {}})));
+        if (IsUpload(request.kind))
+            m_core.SignalUploadFinished(request.text, false);
+        else
+            m_core.SignalDownloadFinished(request.text, false);
+    }
     NotifyEnd(request.kind, kCanceled);
 }
 

@@ -8,7 +8,8 @@
 // transfer tells on its way are held until it ends: a failed one tells the
 // frame one message, what failed and why, a cancelled one none, a
 // successful one each in turn. A cancel removes a queued request, which
-// ends as cancelled at once, and reaches a running one through its
+// ends as cancelled at once (one a release or a close removes tells the
+// frame its end as failed, and why), and reaches a running one through its
 // service, which refuses it once the run is past its last check: the
 // cancel then answers that it stopped nothing.
 // A request runs in its turn behind the work asked for before it (writes,
@@ -20,6 +21,7 @@
 // Owner: the DTM core, which outlives it.
 #include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "framework/dtmcore/OfflineEditCopy.h"
+#include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"
 
@@ -42,8 +44,12 @@ public:
 
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
-    // A request the queue removed before it ran ends as cancelled.
-    void EndFlushed(const CommandRequest& request);
+    // A request the queue removed before it ran ends as cancelled for the
+    // user interfaces. The frame, which asked for it and was answered TRUE,
+    // hears its end as failed, with the one message saying why, unless it
+    // cancelled the request itself (`why` Cancelled): an aborted transfer
+    // tells it nothing.
+    void EndFlushed(const CommandRequest& request, FailureCause why);
     // An error message on its way to the frame: true when the running
     // transfer's own thread tells it, which holds it until the transfer ends.
     bool HoldError(const std::wstring& message);

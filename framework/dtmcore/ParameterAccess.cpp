@@ -171,10 +171,7 @@ HRESULT CParameterAccess::CancelQueued(std::int32_t editAction, BSTR viewId, VAR
         CManageEditSessionPredicate queued(editAction, view, allViews == VARIANT_TRUE);
         // Each write taken off ends as one not sent, cancelled, and the
         // online set gets back what the device holds.
-        if (editAction == CEditSessions::kWrite)
-            m_core.EndQueued(queued, CEditSessions::NotSent::Cancelled);
-        else
-            m_core.RemoveQueued(queued);
+        m_core.EndQueued(queued, CEditSessions::NotSent::Cancelled);
         m_core.ResetReadOptimizer();
         // A write that names no view (edit action 5) may be the view's: one
         // left queued keeps the cancel from being done. So does a write of

@@ -1,10 +1,13 @@
 #include "framework/dtmcore/UserInteraction.h"
 
 #include "DeviceModel/parameters/IOperations.h"
+#include "framework/core/UIManager.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/UserDialog.h"
 #include "platform/com/BstrText.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 
 #include <memory>
 
@@ -24,6 +27,12 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
     return S_OK;
 }
 
+void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
+    // As a method that ends tells it: to its caller only.
+    m_core.GetUIManager().Notify(
+        request.caller, ToCode(UINotificationCode::MethodFinished),
+        FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", WordsOf(Failure{why, {}})));
+}
 template <class Act>
 HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* result, Act act) {
     if (!result)

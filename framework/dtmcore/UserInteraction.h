@@ -2,13 +2,17 @@
 // CUserInteraction: IMethodInteraction and IUserInteraction of the user
 // interfaces. A device method runs on the worker as a queued request; its
 // pages reach the asking user interface as notifications, and the answer or
-// cancel comes back here on the frame's thread while the worker waits.
+// cancel comes back here on the frame's thread while the worker waits. Every
+// method taken ends with 5001 to its caller, also one that never ran.
 // Messages and questions go through the frame's dialog service.
-// Thread: the frame's apartment thread. Owner: the DTM core, by value.
+// Thread: the frame's apartment thread; EndMethodNotStarted on whichever
+// thread takes the method off the queue. Owner: the DTM core, by value.
+#include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 
 class CDTMCoreImpl;
 class IOperations;
+struct CommandRequest;
 
 class CUserInteraction {
 public:
@@ -17,6 +21,10 @@ public:
     // TRUE only when the queue took the method: a refused one never runs
     // and its 5001 would never come.
     HRESULT CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result);
+    // A method taken off the queue before it ran ends all the same: its
+    // caller hears 5001 saying why it was not started, and shows its views
+    // again. Any thread.
+    void EndMethodNotStarted(const CommandRequest& request, FailureCause why);
     HRESULT CancelMethod(VARIANT_BOOL* result);
     HRESULT RespondToMethod(BSTR answer, VARIANT_BOOL* result);
     HRESULT ShowMessage(LONG messageType, BSTR title, BSTR text);

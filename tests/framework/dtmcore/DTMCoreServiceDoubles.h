@@ -30,6 +30,7 @@
 #include "HART/HartAccessSynchron.h"
 #include "framework/dtmdata/UserInfo.h"
 #include "framework/foundation/AuditTrailEvent.h"
+#include "framework/foundation/FailureCause.h"
 
 #include <atomic>
 #include <memory>
@@ -164,6 +165,9 @@ public:
     ICommunicationOptimizer* GetCommunicationOptimizer() override { return &m_optimizer; }
     bool IsWrittenToDevice(std::int32_t) override { return true; }
     bool IsDeviceCommand(const std::wstring&) override { return true; }
+    std::wstring CommandFailureText(const std::wstring& commandText, const Failure& failure) override {
+        return L"Command " + commandText + L": " + WordsOf(failure);
+    }
     // A write carries other values, whose read before it fails so. Set before the worker runs.
     void FailReadsBeforeWrites(CBaseException readFailure) { m_readFailure = std::move(readFailure); }
 

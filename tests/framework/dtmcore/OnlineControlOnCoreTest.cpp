@@ -921,6 +921,40 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
     ReleaseAndExpectNothingLeft();
 }
 
+// The window asks for a method while another window's method holds the DTM's
+// worker on its start page; the frame releases the communication and sets it
+// again before the method ran. The method never runs, and it ends: the window
+// shows its views again, Close is enabled, and the frame can release it.
+TEST_F(OnlineControlOnCore, AMethodStillQueuedAtTheReleaseEndsAndLeavesTheWindowFreeToClose) {
+    Open();
+    fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
+    ASSERT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+    holder.AnswerPagesWith([start](const std::wstring& page) {
+        return page.find(start) != std::wstring::npos ? std::wstring() : std::wstring(L"click ok");
+    });
+    ASSERT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    const HWND close = Button(L"Close");
+    ASSERT_NE(close, nullptr);
+    // The window waits for its method: its navigation is hidden and Close is off.
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); }));
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+    })) << Dump();
+    EXPECT_EQ(Received(38), 0u);
+    EXPECT_EQ(FromInterface([&] { return holder.Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    OnFrame([&] { m_interfaces.clear(); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.

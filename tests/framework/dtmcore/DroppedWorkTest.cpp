@@ -1,0 +1,389 @@
+// Work taken off the DTM's queue before it ran, by the release of the
+// communication or by a cancel, with the transmitter behind the frame: one
+// window's device method holds the worker on its start page, another window
+// (or the frame) asks for work that waits behind it. Whatever is dropped ends
+// as a cancelled request would, and whoever asked for it hears so: the window
+// its method's end, the frame its transfer's end and the message of its raw
+// command or print, the window its write's failure. Nothing dropped reaches
+// the device.
+#include "TransmitterCoreOnFrame.h"
+
+#include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+
+#include <algorithm>
+#include <functional>
+#include <future>
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+
+constexpr const wchar_t* kHolder = L"Test.Holder";
+constexpr const wchar_t* kHolderMethod = L"leave_trim_mode";
+constexpr const wchar_t* kResetFlagMethod = L"reset_device_flag";
+constexpr LONG kOffline = 1;
+constexpr LONG kOnline = 2;
+constexpr LONG kRead = 4;
+constexpr LONG kWrite = 5;
+constexpr LONG kPrint = 8;
+constexpr LONG kHartCommand = 14;
+constexpr LONG kLongTag = 96;
+constexpr const wchar_t* kRawResetFlag = L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>";
+
+// A frame's event as the table names it: the message, or what ended and how.
+std::wstring Told(const fixtures::FrameEvent& event) {
+    if (event.method == L"OnErrorMessage")
+        return event.method + L" " + event.second;
+    return event.method + L" " + event.first + L" " + event.second;
+}
+
+// The notifications that end a piece of work for the window that asked.
+bool EndsWork(std::int32_t kind) {
+    return kind == 502 || kind == 503 || kind == 552 || kind == 553 || kind == 1601 || kind == 5001;
+}
+// The frame's events that end a piece of work it asked for, or tell why.
+bool EndsFramesWork(const std::wstring& method) {
+    return method == L"OnErrorMessage" || method == L"OnUploadFinished" || method == L"OnDownloadFinished" ||
+           method == L"OnPrint";
+}
+
+enum class Kind {
+    Upload,
+    Download,
+    Method,
+    SecondMethodOfTheHolder,
+    RawCommand,
+    OfflineRawCommand,
+    PrintOnline,
+    PrintOffline,
+    Write,
+    Read
+};
+enum class Road { Release, Cancel };
+
+// What each party heard of the dropped work: the window that asked (for the
+// frame's transfers: the window open meanwhile), as "kind payload", and the
+// frame, as "event first second".
+struct Heard {
+    Texts window;
+    Texts frame;
+};
+
+struct Row {
+    const char* name;
+    Kind kind;
+    Road road;
+    // Made once the DTM has loaded its texts; `damping` is the id the write names.
+    std::function<Heard(std::int32_t damping)> expected;
+};
+
+std::wstring Released() {
+    return TextOf(FailureCause::Released);
+}
+std::wstring WriteNotSent(std::int32_t damping, const wchar_t* cause) {
+    return L"552 <WriteFailed parameterId=\"" + std::to_wstring(damping) + L"\" cause=\"" + cause +
+           L"\" connectionLost=\"0\" notSent=\"" + cause + L"\"/>";
+}
+
+const Row kRows[] = {
+    {"upload_at_the_release", Kind::Upload, Road::Release,
+     [](std::int32_t) {
+         return Heard{
+             {L"503 Canceled"},
+             {L"OnErrorMessage Upload parameters failed. " + Released(), L"OnUploadFinished T-1 false"}};
+     }},
+    // The frame cancelled it itself: an aborted transfer tells it nothing.
+    {"upload_at_its_cancel", Kind::Upload, Road::Cancel,
+     [](std::int32_t) {
+         return Heard{{L"503 Canceled"}, {}};
+     }},
+    {"download_at_the_release", Kind::Download, Road::Release,
+     [](std::int32_t) {
+         return Heard{
+             {L"502 Canceled"},
+             {L"OnErrorMessage Download parameters failed. " + Released(), L"OnDownloadFinished T-1 false"}};
+     }},
+    {"download_at_its_cancel", Kind::Download, Road::Cancel,
+     [](std::int32_t) {
+         return Heard{{L"502 Canceled"}, {}};
+     }},
+    {"method_at_the_release", Kind::Method, Road::Release,
+     [](std::int32_t) {
+         return Heard{{L"5001 The method was not started. " + Released()}, {}};
+     }},
+    // The window holding the worker asked for a second method: the queued
+    // one ends first, then the release cancels the one on its page.
+    {"second_method_of_one_window_at_the_release", Kind::SecondMethodOfTheHolder, Road::Release,
+     [](std::int32_t) {
+         return Heard{{L"5001 The method was not started. " + Released(), L"5001 "}, {}};
+     }},
+    {"raw_command_at_the_release", Kind::RawCommand, Road::Release,
+     [](std::int32_t) {
+         return Heard{{},
+                      {L"OnErrorMessage Command 38 failed. " +
+                       WordsOn(FailureRoad::Command, Failure{FailureCause::Released, {}})}};
+     }},
+    // The stored data set sends no command: there is nothing to tell.
+    {"offline_raw_command_at_the_release", Kind::OfflineRawCommand, Road::Release,
+     [](std::int32_t) { return Heard{}; }},
+    {"online_print_at_the_release", Kind::PrintOnline, Road::Release,
+     [](std::int32_t) {
+         return Heard{{}, {L"OnErrorMessage The print was not started. " + Released()}};
+     }},
+    {"offline_print_at_the_release", Kind::PrintOffline, Road::Release,
+     [](std::int32_t) {
+         return Heard{{}, {L"OnErrorMessage The print was not started. " + Released()}};
+     }},
+    {"write_at_the_release", Kind::Write, Road::Release,
+     [](std::int32_t damping) {
+         return Heard{{WriteNotSent(damping, L"released")}, {}};
+     }},
+    {"write_at_its_cancel", Kind::Write, Road::Cancel,
+     [](std::int32_t damping) {
+         return Heard{{WriteNotSent(damping, L"cancelled")}, {}};
+     }},
+    // A read ends in the values it shows; nobody waits for its end.
+    {"read_at_the_release", Kind::Read, Road::Release, [](std::int32_t) { return Heard{}; }},
+    {"read_at_its_cancel", Kind::Read, Road::Cancel, [](std::int32_t) { return Heard{}; }},
+};
+
+// The online window with its session started, and the window that holds the worker.
+class WorkBehindAHeldWorker : public test::TransmitterCoreOnFrame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
+        m_asker = m_interfaces.back().get();
+        m_holder = &Window(kHolder, L"holder-1");
+        // The holder leaves each method's start page waiting and answers the rest.
+        const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+        m_holder->AnswerPagesWith([start](const std::wstring& page) {
+            return page.find(start) != std::wstring::npos ? std::wstring() : std::wstring(L"click ok");
+        });
+        m_damping = IdOf(L"pressureDampingValue");
+    }
+    fixtures::ScriptedUserInterface& Window(const wchar_t* progId, const wchar_t* invokeId) {
+        fixtures::ScriptedUserInterface& window = UserInterface(progId);
+        EXPECT_EQ(FromInterface([&] { return window.Register(invokeId, VARIANT_FALSE); }), L"TRUE");
+        return window;
+    }
+    std::int32_t IdOf(const wchar_t* name) {
+        return Model()->GetCommonServices()->GetLookupService()->GetIDForName(name);
+    }
+    // The holder's method waits on its start page: the worker is held.
+    void HoldTheWorker() {
+        const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+        ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > pages; }));
+    }
+    std::wstring Transfer(bool upload) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            const ComPtr<IDtmOnlineParameter> transfers = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return upload ? transfers->UploadRequest(Bstr(L"T-1").Get(), Bstr(L"").Get(), result)
+                          : transfers->DownloadRequest(Bstr(L"T-1").Get(), Bstr(L"").Get(), result);
+        });
+    }
+    // Asks for the row's work, which waits behind the held worker.
+    void AskFor(Kind kind) {
+        const auto asked = [&](const std::function<std::wstring()>& call) {
+            ASSERT_EQ(FromInterface(call), L"TRUE");
+        };
+        switch (kind) {
+        case Kind::Upload:
+        case Kind::Download:
+            ASSERT_EQ(Transfer(kind == Kind::Upload), L"TRUE");
+            break;
+        case Kind::Method:
+            asked([&] { return m_asker->CallMethod(kResetFlagMethod); });
+            break;
+        case Kind::SecondMethodOfTheHolder:
+            asked([&] { return m_holder->CallMethod(kResetFlagMethod); });
+            break;
+        case Kind::RawCommand:
+            asked([&] { return m_asker->EditAction(kOnline, kHartCommand, kRawResetFlag); });
+            break;
+        case Kind::OfflineRawCommand:
+            asked([&] { return m_asker->EditAction(kOffline, kHartCommand, kRawResetFlag); });
+            break;
+        case Kind::PrintOnline:
+            asked([&] { return m_asker->EditAction(kOnline, kPrint, L"3"); });
+            break;
+        case Kind::PrintOffline:
+            asked([&] { return m_asker->EditAction(kOffline, kPrint, L"2"); });
+            break;
+        case Kind::Write:
+            ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, m_damping, L"3.5"); }), L"");
+            asked([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(m_damping)); });
+            break;
+        case Kind::Read:
+            asked([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); });
+            break;
+        }
+    }
+    // The road takes the work off the queue; the worker is free again after it.
+    void Drop(Kind kind, Road road) {
+        if (road == Road::Release) {
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+            ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+            return;
+        }
+        switch (kind) {
+        case Kind::Upload:
+        case Kind::Download:
+            EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+                          return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(
+                              Bstr(L"T-1").Get(), result);
+                      }),
+                      L"TRUE");
+            break;
+        case Kind::Write:
+            EXPECT_EQ(FromInterface([&] { return m_asker->CancelWrites(); }), L"TRUE");
+            break;
+        case Kind::Read:
+            EXPECT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, 6, L""); }), L"TRUE");
+            break;
+        default:
+            FAIL() << "no cancel takes this work off the queue";
+        }
+        // The holder gives the worker back.
+        EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+    // What the window and the frame heard after their records `window` and
+    // `frame`; a marker sent to the window last shows that all before it arrived.
+    Heard HeardSince(const fixtures::ScriptedUserInterface& window, std::size_t windowFrom,
+                     std::size_t frameFrom) {
+        OnFrame([&] { m_core->GetUIManager().NotifyAll(1, L"marker"); });
+        EXPECT_TRUE(WaitUntil([&] {
+            const Texts seen = Notifications(window.ProgId(), 1, 1);
+            return std::ranges::find(seen, L"1 marker") != seen.end();
+        }));
+        Heard heard;
+        const Texts all = Notifications(window.ProgId(), 0, 1 << 30);
+        for (std::size_t place = windowFrom; place < all.size(); ++place) {
+            const std::int32_t kind = std::stoi(all[place]);
+            if (EndsWork(kind))
+                heard.window.push_back(all[place]);
+        }
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+        for (std::size_t place = frameFrom; place < events.size(); ++place)
+            if (EndsFramesWork(events[place].method))
+                heard.frame.push_back(Told(events[place]));
+        return heard;
+    }
+
+    fixtures::ScriptedUserInterface* m_holder = nullptr;
+    fixtures::ScriptedUserInterface* m_asker = nullptr;
+    std::int32_t m_damping = 0;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DroppedWork : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(DroppedWork, EndsAndWhoeverAskedForItHearsIt) {
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_NO_FATAL_FAILURE(AskFor(row.kind));
+    const fixtures::ScriptedUserInterface& window =
+        row.kind == Kind::SecondMethodOfTheHolder ? *m_holder : *m_asker;
+    const std::size_t windowFrom = Notifications(window.ProgId(), 0, 1 << 30).size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::vector<std::uint8_t> sentBefore = m_transmitter.ReceivedCommands();
+    const Heard expected = row.expected(m_damping);
+    ASSERT_NO_FATAL_FAILURE(Drop(row.kind, row.road));
+    const Heard heard = HeardSince(window, windowFrom, frameFrom);
+    EXPECT_EQ(heard.window, expected.window);
+    EXPECT_EQ(heard.frame, expected.frame);
+    // Nothing dropped went to the device: no command at all since it was asked for.
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(sent, sentBefore);
+    if (row.road == Road::Release) {
+        // A new communication runs none of it either.
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppedWork, ::testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The frame closes the DTM while a window's method holds the worker: it
+// releases the communication without preparing it, which leaves the queue as
+// it is, then prepares the DTM's release. The device work queued behind the
+// method never runs, and what the frame asked for or is told of ends with its
+// message, in the order asked: a transfer with its end as failed, a print, a
+// raw command. (The close closes every window itself.)
+class DroppedAtTheClose : public test::DtmCoreOnFrame {
+protected:
+    std::wstring Transfer(bool upload, const wchar_t* invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            const ComPtr<IDtmOnlineParameter> transfers = ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>();
+            return upload ? transfers->UploadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), result)
+                          : transfers->DownloadRequest(Bstr(invokeId).Get(), Bstr(L"").Get(), result);
+        });
+    }
+};
+
+TEST_F(DroppedAtTheClose, EndsAndTheFrameHearsWhatItAskedForAndWhatItIsToldOf) {
+    ASSERT_TRUE(Create());
+    Configure();
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    fixtures::ScriptedUserInterface& window = UserInterface();
+    ASSERT_NO_FATAL_FAILURE(HoldWorker(window));
+    const std::size_t callsBefore = m_parts->Calls().size();
+    EXPECT_EQ(Transfer(true, L"T-1"), L"TRUE");
+    const struct {
+        LONG set;
+        LONG action;
+        const wchar_t* data;
+    } asked[] = {{kOnline, kPrint, L"3"}, {kOnline, kHartCommand, L"<c/>"}, {kOffline, kPrint, L"2"}};
+    for (const auto& ask : asked)
+        EXPECT_EQ(FromInterface([&] { return window.EditAction(ask.set, ask.action, ask.data); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return window.CallMethod(L"other"); }), L"TRUE");
+    EXPECT_EQ(Transfer(false, L"T-2"), L"TRUE");
+    // In the words of the DTM's language, which goes with the last DTM.
+    const std::wstring released = Released();
+    const std::wstring notPrinted = L"OnErrorMessage The print was not started. " + released;
+    const std::size_t frameFrom = m_frame->Events().size();
+    // The frame's handler of each message looks at the DTM's work (another
+    // thread asks for the queue), as a frame may while it is told: the queue
+    // is free while the dropped work ends, though the close runs on the
+    // frame's thread.
+    std::vector<std::future<std::size_t>> looks;
+    std::vector<bool> answered;
+    m_frame->SetEventHook([&](const fixtures::FrameEvent& event) {
+        if (event.method != L"OnErrorMessage")
+            return;
+        looks.push_back(std::async(std::launch::async, [this] { return m_core->GetQueuedRequestCount(); }));
+        answered.push_back(looks.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+    });
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+    m_frame->SetEventHook({});
+    EXPECT_EQ(answered, std::vector<bool>(5, true));
+    looks.clear();
+    Texts told;
+    const std::vector<fixtures::FrameEvent> events = m_frame->Events();
+    for (std::size_t place = frameFrom; place < events.size(); ++place)
+        if (EndsFramesWork(events[place].method))
+            told.push_back(Told(events[place]));
+    EXPECT_EQ(
+        told,
+        (Texts{L"OnErrorMessage Upload parameters failed. " + released, L"OnUploadFinished T-1 false",
+               notPrinted, L"OnErrorMessage Command <c/>: " + released, notPrinted,
+               L"OnErrorMessage Download parameters failed. " + released, L"OnDownloadFinished T-2 false"}));
+    // Only the cancel of the method that held the worker came after.
+    const Texts calls = m_parts->Calls();
+    EXPECT_EQ(Texts(calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), calls.end()), Texts{L"cancel"});
+}
+
+} // namespace
