@@ -96,6 +96,8 @@ HRESULT CDocumentationRequests::GetDocumentation(BSTR functionCall, BSTR* docume
             GetLogger().Log(LogLevel::Warning, m_core.Callback_GetLogContext(),
                             ZELMAR_LOCATION(kGetDocumentation),
                             L"A device method waits for the user; no documentation now", L"");
+            m_core.SignalError(FormatLanguageText(L"DOCUMENTATION_NOT_MADE_BECAUSE",
+                                                  GetLanguageText(L"DOCUMENTATION_METHOD_WAITS")));
         } else {
             auto job = std::make_shared<Job>(call, functionId);
             m_core.StartWorkerUnlessRunning();

@@ -7,8 +7,8 @@
 // arriving through the pump while the first waits neither overwrites nor
 // steals the first's. A call whose request the queue refuses, or that comes
 // while a device method waits for the user (whom the pump no longer lets
-// answer), answers an empty documentation at once. A print a user interface
-// asked for that never ran tells the frame why.
+// answer), answers an empty documentation at once; for the method the frame
+// hears why. So does a print a user interface asked for that never ran.
 // The frame's abort or the release of the communication ends every wait of
 // a call: a release cuts the device work in hand short and the work taken
 // after it starts none, so that the document marks the device's values as

@@ -10,6 +10,7 @@
 
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ using Texts = std::vector<std::wstring>;
 constexpr const wchar_t* kHolder = L"Test.Holder";
 constexpr const wchar_t* kHolderMethod = L"leave_trim_mode";
 constexpr const wchar_t* kResetFlagMethod = L"reset_device_flag";
+constexpr std::uint8_t kResetFlag = 38; // the command of the method and of the raw command
 constexpr LONG kOffline = 1;
 constexpr LONG kOnline = 2;
 constexpr LONG kRead = 4;
@@ -31,6 +33,12 @@ constexpr LONG kPrint = 8;
 constexpr LONG kHartCommand = 14;
 constexpr LONG kLongTag = 96;
 constexpr const wchar_t* kRawResetFlag = L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>";
+
+std::wstring FunctionCall(const std::wstring& functionId) {
+    return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+           L"<FDTFunctionCall func:functionId='" +
+           functionId + L"'/></FDT>";
+}
 
 // A frame's event as the table names it: the message, or what ended and how.
 std::wstring Told(const fixtures::FrameEvent& event) {
@@ -315,6 +323,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, DroppedWork, ::testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) {
                              return std::string(info.param.name);
                          });
+
+using DocumentationWhileAPageWaits = WorkBehindAHeldWorker;
+
+// The frame's thread would wait for the document without taking the user's
+// input, so the page could never be answered: the documentation is refused
+// at once, and the frame hears why beside the empty document.
+TEST_F(DocumentationWhileAPageWaits, IsRefusedAndTheFrameHearsWhy) {
+    IDeviceModel* model = Model();
+    auto* longTag =
+        dynamic_cast<IParameterAction*>(model->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(longTag, nullptr);
+    const std::int32_t padding = longTag->GetPreWriteAction();
+    const struct {
+        const char* name;
+        std::function<void()> showPage;
+    } pages[] = {
+        {"a device method's", [&] { HoldTheWorker(); }},
+        {"a pre-write action's",
+         [&] {
+             // The tag's write first runs the flag's reset, whose first page waits.
+             longTag->SetPreWriteAction(IdOf(kResetFlagMethod));
+             m_holder->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+             const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+             ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, kLongTag, L"PAGED TAG"); }),
+                       L"");
+             ASSERT_EQ(FromInterface(
+                           [&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
+                       L"TRUE");
+             ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+         }},
+    };
+    const std::wstring why =
+        FormatLanguageText(L"DOCUMENTATION_NOT_MADE_BECAUSE", GetLanguageText(L"DOCUMENTATION_METHOD_WAITS"));
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        ASSERT_NO_FATAL_FAILURE(page.showPage());
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+        for (const wchar_t* function : {L"2", L"3"}) {
+            Bstr document(L"untouched");
+            HRESULT result = E_FAIL;
+            OnFrame([&] {
+                result = m_dtm.As<IDtmDocumentation>()->GetDocumentation(Bstr(FunctionCall(function)).Get(),
+                                                                         document.Put());
+            });
+            EXPECT_EQ(result, S_OK);
+            EXPECT_EQ(document.Str(), L"");
+        }
+        const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+        ASSERT_EQ(told.size(), messages + 2);
+        EXPECT_EQ(told[messages].second, why);
+        EXPECT_EQ(told[messages + 1].second, why);
+        // The page is given up; the worker goes on.
+        EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+    longTag->SetPreWriteAction(padding);
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::ranges::count(sent, kResetFlag), 0) << "no page was answered";
+}
 
 // The frame closes the DTM while a window's method holds the worker: it
 // releases the communication without preparing it, which leaves the queue as
