@@ -3,7 +3,10 @@
 // body is a function of the method table, with the few steps every body is
 // made of (texts, parameters of the run's data set, local variables, sends,
 // response status, abort methods).
-// Thread: the body on the DTM core's worker thread, as every method.
+// Thread: the body on the DTM core's worker thread, as every method; the
+// frame's thread reads and types the values meanwhile, under ValuesLock(),
+// which the body holds for the moment it touches a parameter's value and
+// never over a page or a send.
 // Owner: the method store.
 #include "DeviceModel/methods/HARTMethodBase.h"
 
@@ -26,17 +29,18 @@ public:
     // The key's text as the dictionary built-in gives it, at most 60 characters.
     std::wstring Dictionary(const std::wstring& key);
 
-    // A parameter of the run's data set; throws when it has none.
-    CParameterBase& Parameter(std::int32_t id);
+    // A parameter of the run's data set; throws when it has none. Its value
+    // is touched only while the values' lock is held.
+    CParameterBase& Parameter(std::int32_t id) ZELMAR_REQUIRES(ValuesLock());
     // A local variable of the run, by name; throws when there is none.
     CParameterBase& Local(const std::wstring& name);
     // Creates local variables of the run.
     CParameterFactory LocalFactory();
 
     // Sends the command (transaction 0) and answers its response code.
-    std::uint8_t Send(std::int32_t command);
-    void SendCommand(std::int32_t command);
-    void ShowResponseStatus(std::int32_t command, std::uint8_t code);
+    std::uint8_t Send(std::int32_t command) ZELMAR_EXCLUDES(ValuesLock());
+    void SendCommand(std::int32_t command) ZELMAR_EXCLUDES(ValuesLock());
+    void ShowResponseStatus(std::int32_t command, std::uint8_t code) ZELMAR_EXCLUDES(ValuesLock());
     void ClearAllMasks();
 
     void AddAbortMethodById(std::int32_t methodId);

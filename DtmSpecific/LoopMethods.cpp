@@ -69,6 +69,12 @@ std::wstring RefuseTheWayOut(float current) {
     return current == 0.0f ? CDeviceMethod::Text(L"loop_output_leaves_fixed_current") : std::wstring();
 }
 
+// Stores the loop current the next command 40 or trim command sends.
+void StoreCurrent(CDeviceMethod& m, float level) ZELMAR_EXCLUDES(m.ValuesLock()) {
+    const CriticalSectionGuard values(m.ValuesLock());
+    m.Parameter(kLoopCurrent).SetFloat(level);
+}
+
 // Swaps the way back to the loop for the way out of the fixed current.
 void ListLeaveFixedCurrent(CDeviceMethod& m) {
     m.RemoveAbortMethod(kReturnToNormal);
@@ -89,10 +95,9 @@ std::uint8_t SendFix(CDeviceMethod& m, bool wayOutListed) {
 }
 
 void TrimPoint(CDeviceMethod& m, const CurrentPoint& point, bool first) {
-    CParameterBase& current = m.Parameter(kLoopCurrent);
     CParameterBase& retry = m.Local(L"retry");
     m.Library().Acknowledge(m.Dictionary(point.fixText), {});
-    current.SetFloat(point.level);
+    StoreCurrent(m, point.level);
     if (const std::uint8_t code = SendFix(m, !first); code != 0)
         AbortAfter(m, kFixCurrent, code);
     if (first)
@@ -100,7 +105,7 @@ void TrimPoint(CDeviceMethod& m, const CurrentPoint& point, bool first) {
     do {
         m.Library().GetDevVarValue(m.Dictionary(L"enter_meter_value"), {}, kLoopCurrent);
         const std::uint8_t code = m.Send(point.trimCommand);
-        current.SetFloat(point.level);
+        StoreCurrent(m, point.level);
         if (IsWarning(code)) {
             m.ShowResponseStatus(point.trimCommand, code);
             retry.SetInt16(1);
@@ -132,9 +137,15 @@ void SensorTrimBody(CDeviceMethod& m) {
         if (row->pressureEntry)
             m.Library().GetDevVarValue(CDeviceMethod::Text(row->pressureEntry), {}, kPressureValue);
         m.Library().Acknowledge(CDeviceMethod::Text(row->notice), {});
-        trimPoint.SetFloat(m.Parameter(kPressureValue).GetFloat());
+        {
+            const CriticalSectionGuard values(m.ValuesLock());
+            trimPoint.SetFloat(m.Parameter(kPressureValue).GetFloat());
+        }
         m.Library().GetLocalVarValue(CDeviceMethod::Text(row->confirmation), {}, L"trim_point");
-        m.Parameter(row->trimPoint).SetFloat(trimPoint.GetFloat());
+        {
+            const CriticalSectionGuard values(m.ValuesLock());
+            m.Parameter(row->trimPoint).SetFloat(trimPoint.GetFloat());
+        }
         const std::uint8_t code = m.Send(row->command);
         if (code == 0)
             break;
@@ -144,7 +155,7 @@ void SensorTrimBody(CDeviceMethod& m) {
 }
 
 void LeaveFixedCurrentModeBody(CDeviceMethod& m) {
-    m.Parameter(kLoopCurrent).SetFloat(0.0f);
+    StoreCurrent(m, 0.0f);
     m.Masks().ClearResponseCodeMasks();
     for (;;) {
         m.Library().Delay(kReturnDelaySeconds, m.Dictionary(L"return_fld_dev_to_orig_otpt"), {});
@@ -166,7 +177,6 @@ void LeaveFixedCurrentModeBody(CDeviceMethod& m) {
 void UserLoopTestBody(CDeviceMethod& m) {
     m.LocalFactory().CreateNumericParameter(1, L"use_abort_method", EInt16);
     CParameterBase& swapped = m.Local(L"use_abort_method");
-    CParameterBase& current = m.Parameter(kLoopCurrent);
     m.ClearAllMasks();
     m.Library().Acknowledge(m.Dictionary(L"remove_loop_from_auto"), {});
     m.AddAbortMethodById(kReturnToNormal);
@@ -175,10 +185,10 @@ void UserLoopTestBody(CDeviceMethod& m) {
         switch (m.Library().SelectFromList(m.Dictionary(L"choose_analog_output_level"), {},
                                            m.Dictionary(L"choices_4_20_other_end"))) {
         case 0:
-            current.SetFloat(kLowCurrent);
+            StoreCurrent(m, kLowCurrent);
             break;
         case 1:
-            current.SetFloat(kHighCurrent);
+            StoreCurrent(m, kHighCurrent);
             break;
         case 2:
             m.Library().GetDevVarValue(m.Dictionary(L"loop_output"), {}, kLoopCurrent, RefuseTheWayOut);

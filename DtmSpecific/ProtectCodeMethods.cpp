@@ -20,6 +20,12 @@ constexpr const wchar_t* kCodeText = L"code_in_ascii";
 constexpr std::int32_t kChangeCode = 246;
 constexpr std::int32_t kWriteProtection = 247;
 
+// The code in the parameter the method's command carries.
+void StoreCode(CDeviceMethod& m, std::int32_t id, std::int32_t code) ZELMAR_EXCLUDES(m.ValuesLock()) {
+    const CriticalSectionGuard values(m.ValuesLock());
+    m.Parameter(id).SetInt32(code);
+}
+
 // Clears the code parameters when the run ends, whatever way it ends.
 class CodeParametersCleared {
 public:
@@ -27,7 +33,7 @@ public:
     ~CodeParametersCleared() {
         for (std::int32_t id : {kOldCustomerCode, kNewCustomerCode, kProtectCodeParameter}) {
             try {
-                m_method.Parameter(id).SetInt32(0);
+                StoreCode(m_method, id, 0);
             } catch (...) {
                 // A data set without the parameter holds no code to clear.
             }
@@ -70,7 +76,7 @@ void ToggleWriteProtectBody(CDeviceMethod& m) {
     const CodeParametersCleared cleared(m);
     CreateCodeText(m);
     ProposeCode(m);
-    m.Parameter(kProtectCodeParameter).SetInt32(EnterCode(m, L"toggle_write_protect_1"));
+    StoreCode(m, kProtectCodeParameter, EnterCode(m, L"toggle_write_protect_1"));
     m.Library().GetDevVarValue(CDeviceMethod::Text(L"toggle_write_protect_2"), {}, kWriteProtect);
     m.SendCommand(kWriteProtection);
 }
@@ -79,9 +85,9 @@ void ChangeProtectCodeBody(CDeviceMethod& m) {
     const CodeParametersCleared cleared(m);
     CreateCodeText(m);
     ProposeCode(m);
-    m.Parameter(kOldCustomerCode).SetInt32(EnterCode(m, L"change_protect_code_1"));
+    StoreCode(m, kOldCustomerCode, EnterCode(m, L"change_protect_code_1"));
     ProposeCode(m);
-    m.Parameter(kNewCustomerCode).SetInt32(EnterCode(m, L"change_protect_code_2"));
+    StoreCode(m, kNewCustomerCode, EnterCode(m, L"change_protect_code_2"));
 
     CBaseException failure;
     try {
@@ -97,8 +103,11 @@ void ChangeProtectCodeBody(CDeviceMethod& m) {
     if (m.Library().HasCommandFailed())
         return;
     // The reply's first field overwrote the current code: the device confirms the new one.
-    const bool confirmed = !failure.HasError() && m.Parameter(kNewCustomerCode).GetInt32() ==
-                                                      m.Parameter(kOldCustomerCode).GetInt32();
+    bool confirmed = false;
+    if (!failure.HasError()) {
+        const CriticalSectionGuard values(m.ValuesLock());
+        confirmed = m.Parameter(kNewCustomerCode).GetInt32() == m.Parameter(kOldCustomerCode).GetInt32();
+    }
     m.Library().PutMessage(CDeviceMethod::Text(confirmed ? L"protect_code_changed_message"
                                                          : L"protect_code_changing_error_message"),
                            {});

@@ -70,6 +70,7 @@ void ReturnToNormalBody(CDeviceMethod& m) {
 void StatusWordActionBody(CDeviceMethod& m) {
     m.LocalFactory().CreateNumericParameter(1, L"val", EInt8);
     CParameterBase& value = m.Local(L"val");
+    const CriticalSectionGuard values(m.ValuesLock());
     CParameterBase& word = m.Parameter(kStatusWord);
     value.SetInt8(std::int8_t(word.GetUInt8()));
     value.SetInt8(std::int8_t(value.GetInt8() ^ std::int8_t(kInvertedStatusBits)));
@@ -80,6 +81,7 @@ void StatusWordActionBody(CDeviceMethod& m) {
 // works on the bytes the write carries: the text leaves bytes 0xFF out, and
 // a byte the engineer did not change goes to the device as it is held.
 void LongTagPreWriteBody(CDeviceMethod& m) {
+    const CriticalSectionGuard values(m.ValuesLock());
     CValueWrapper* wrapper = m.Parameter(kLongTag).GetValueWrapper();
     if (wrapper == nullptr)
         throw std::runtime_error("The long tag holds no value");

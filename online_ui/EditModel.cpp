@@ -256,7 +256,6 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             OnStatusNotification(text);
             break;
         case ToCode(UINotificationCode::ParameterRead):
-            NoteDeviceAnswers();
             OnValueNotification(text);
             break;
         case ToCode(UINotificationCode::ParameterUpdate):
@@ -312,48 +311,68 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
     }
 }
 
-std::optional<std::pair<double, std::wstring>> CEditModel::ReadNumericValue(LONG parameterId) {
+const CNumericParameterDescriptor* CEditModel::NumericDescription(LONG parameterId) {
     if (!m_descriptions)
-        return std::nullopt;
+        return nullptr;
     // The factory reads the description again on every request.
-    const auto* numeric = dynamic_cast<CNumericParameterDescriptor*>(
+    return dynamic_cast<CNumericParameterDescriptor*>(
         m_descriptions->GetParameterDescription(m_parameterSet, parameterId));
-    if (!numeric)
-        return std::nullopt;
-    return std::make_pair(CConversions::to_double(numeric->GetValue().c_str()), numeric->GetUnit());
 }
 
 void CEditModel::OnValueNotification(const std::wstring& text) {
-    const ULONG parameterId = CConversions::to_uint(text.c_str(), 10);
-    if (const auto kept = m_keptRefusals.find(static_cast<LONG>(parameterId));
+    if (!m_parameterAccess)
+        return;
+    const auto parameterId = static_cast<LONG>(CConversions::to_uint(text.c_str(), 10));
+    // The notification tells of a value received from the device, or of one
+    // the DTM no longer knows (a reply that failed, a command that may have
+    // changed it): the value's description, as the first reader here fetches
+    // it, says which, and only a value received is the device's answer. A
+    // graph that plots the value reads it first (for the primary value the
+    // view's field reads it again); any other value is read for the field.
+    CPVGraphView* primaryGraph =
+        parameterId == static_cast<LONG>(kPrimaryValueId) ? GetPVGraphView() : nullptr;
+    CCurrentGraphView* currentGraph =
+        parameterId == static_cast<LONG>(kLoopCurrentId) ? GetCurrentGraphView() : nullptr;
+    if (!primaryGraph && !currentGraph) {
+        const std::wstring description = Description(parameterId);
+        const auto document = CGlobalUtilities::LoadXMLDocument(description);
+        const XmlNode controlData = document ? document->SelectSingleNode(L"//ControlData") : XmlNode();
+        if (controlData && CParameterDescriptor::DescribesAvailableValue(controlData))
+            OnValueReceived(parameterId);
+        ShowInView(description);
+        return;
+    }
+    const CNumericParameterDescriptor* numeric = NumericDescription(parameterId);
+    if (numeric && numeric->IsAvailable()) {
+        OnValueReceived(parameterId);
+        const double value = CConversions::to_double(numeric->GetValue().c_str());
+        if (primaryGraph)
+            primaryGraph->AddValue(value, numeric->GetUnit());
+        else
+            currentGraph->AddValue(value);
+    }
+    if (primaryGraph)
+        UpdateParameterInView(text);
+}
+
+void CEditModel::OnValueReceived(LONG parameterId) {
+    NoteDeviceAnswers();
+    if (const auto kept = m_keptRefusals.find(parameterId);
         kept != m_keptRefusals.end() && kept->second.readAsked)
         ReleaseRefusal(kept->first);
     // The value an answer-lost text asked to read again has been read.
-    if (m_writeStatus && m_writeStatus->awaitsRead &&
-        m_writeStatus->parameterId == static_cast<LONG>(parameterId) &&
-        IsAvailable(m_writeStatus->parameterId))
+    if (m_writeStatus && m_writeStatus->awaitsRead && m_writeStatus->parameterId == parameterId)
         ClearWriteStatus();
-    if (parameterId == kPrimaryValueId) {
-        if (CPVGraphView* graph = GetPVGraphView())
-            if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
-                graph->AddValue(value->first, value->second);
-    }
-    if (parameterId == kLoopCurrentId) {
-        if (CCurrentGraphView* graph = GetCurrentGraphView()) {
-            if (const auto value = ReadNumericValue(static_cast<LONG>(parameterId)))
-                graph->AddValue(value->first);
-            return;
-        }
-    }
-    UpdateParameterInView(text);
 }
 
 void CEditModel::UpdateParameterInView(const std::wstring& text) {
-    IUIController* controller = GetController();
-    if (!controller || !m_parameterAccess)
-        return;
-    const LONG viewId = controller->GetCurrentViewId();
-    controller->UpdateView(viewId, Description(CConversions::to_long(text.c_str(), 10)));
+    if (GetController() && m_parameterAccess)
+        ShowInView(Description(CConversions::to_long(text.c_str(), 10)));
+}
+
+void CEditModel::ShowInView(const std::wstring& description) {
+    if (IUIController* controller = GetController())
+        controller->UpdateView(controller->GetCurrentViewId(), description);
 }
 
 std::wstring CEditModel::Description(LONG parameterId) {
@@ -616,19 +635,6 @@ void CEditModel::ClearWriteStatus() {
         return;
     if (IStatusArea* status = GetController() ? GetController()->GetStatusArea() : nullptr)
         status->SetText(L"");
-}
-
-bool CEditModel::IsAvailable(LONG parameterId) {
-    if (!m_parameterAccess)
-        return false;
-    std::optional<XmlDocument> document;
-    try {
-        document = CGlobalUtilities::LoadXMLDocument(Description(parameterId));
-    } catch (...) {
-        return false;
-    }
-    return document &&
-           CGlobalUtilities::GetNodeValue(document->Node(), L"//ControlData/@available", L"1") != L"0";
 }
 
 namespace {

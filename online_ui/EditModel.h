@@ -27,6 +27,7 @@
 
 class CPVGraphView;
 class CCurrentGraphView;
+class CNumericParameterDescriptor;
 class CParameterDescriptionFactory;
 
 namespace online_ui {
@@ -89,7 +90,12 @@ public:
 private:
     void OnStatusNotification(const std::wstring& text);
     void OnValueNotification(const std::wstring& text);
+    // A value the device told: the device answers, and what waited for the
+    // value to be read again is over.
+    void OnValueReceived(LONG parameterId);
     void UpdateParameterInView(const std::wstring& text);
+    // The description in the shown view.
+    void ShowInView(const std::wstring& description);
     // The DTM's description of the parameter in this set; throws when it gives none.
     std::wstring Description(LONG parameterId);
     void ReloadCurrentView();
@@ -101,9 +107,8 @@ private:
     void RestoreNormalLayout();
     void QueueDeviceWrite(CUIEventBase& event, const std::wstring& tag);
     VARIANT_BOOL ManageEditSession(EditAction action, const std::wstring& data);
-    // The value and unit of a numeric parameter as the DTM describes it now;
-    // nothing for a parameter of another kind.
-    std::optional<std::pair<double, std::wstring>> ReadNumericValue(LONG parameterId);
+    // A numeric parameter as the DTM describes it now; null for a parameter of another kind.
+    const CNumericParameterDescriptor* NumericDescription(LONG parameterId);
     std::wstring Text(const std::wstring& key);
     // A response code (551): the device answers again. A write's failure
     // (552) carries its cause and reason itself, which the field and the
@@ -118,8 +123,6 @@ private:
     // The parameter of a set event's field; none for a tag that is no parameter id.
     static std::optional<LONG>
     EnteredParameter(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered);
-    // The online set holds a value of the parameter as the device answered it.
-    bool IsAvailable(LONG parameterId);
     // The value the online set holds for the parameter, as text; empty when
     // there is none.
     std::wstring HeldValue(LONG parameterId);

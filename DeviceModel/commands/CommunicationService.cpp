@@ -470,10 +470,8 @@ bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter
     bool result = false;
     CBaseException error;
     try {
-        // The action reads and writes the data set's values as a reply's
-        // disassembly does: under the lock the user interfaces read them
-        // under, which its pages and commands let go while they wait.
-        CAutoLock values(m_parameters->GetCriticalSection());
+        // The action's method holds the values' lock for the moment it
+        // touches them, never while its pages and commands wait.
         TellingOwnFailures([&] { result = m_operations->CallMethod(methodId, L""); });
     }
     ZELMAR_CATCH_AND_STORE(location, error)
@@ -550,9 +548,8 @@ void CCommunicationService::ExecutePossiblePostReadActions(const CCommand& comma
 void CCommunicationService::ExecutePossiblePreWriteActions(const CCommand& command,
                                                            std::int32_t transactionNumber) {
     // The actions work on the bytes of the write in hand, which it sends as
-    // they leave them, whatever is typed meanwhile (also while an action
-    // waits for the user or the device, which lets the lock go).
-    CAutoLock values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
+    // they leave them, whatever the frame's thread types meanwhile (the
+    // ledger keeps such an entry for a write of its own).
     const WriteInHandShown shown(OnlineLedger());
     if (const auto* items = ItemsOf(command, transactionNumber, true))
         // Nothing went out for the write: it fails for that, on every road.

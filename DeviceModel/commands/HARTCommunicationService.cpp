@@ -263,9 +263,6 @@ HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdent
 
 HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier,
                                                              std::optional<AssembledRequest> request) {
-    // The exchange waits for the frame: an action run around a read or write
-    // holds the values the frame's thread reads, and lets them go meanwhile.
-    const CriticalSectionReleased values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
     ExecutionScope scope(*this);
     if (identifier.GetCommandNumber() == kMoreStatusCommand)
         m_moreStatusRead = true;
@@ -485,7 +482,6 @@ std::vector<std::uint8_t>
 CHARTCommunicationService::ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                                    HARTResponseStatus& status) {
     status = HARTResponseStatus();
-    const CriticalSectionReleased values(m_parameters ? m_parameters->GetCriticalSection() : nullptr);
     const CWorkInHand work(this, COnlineValueLedger::Now());
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(true);

@@ -5,7 +5,6 @@
 #include "DeviceModel/methods/MethodExceptions.h"
 #include "DeviceModel/methods/PageBuiltIns.h"
 #include "DeviceModel/methods/TimedBuiltIns.h"
-#include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IUIManager.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -59,11 +58,6 @@ void CBuiltInLibraryBase::PostPage(const std::wstring& pageText) const {
 }
 
 void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
-    // A page waits for the user, who answers on the frame's thread: an action
-    // run around a read or write holds the values that thread reads, and
-    // lets them go meanwhile.
-    IParameters* parameters = m_environment ? m_environment->GetParameters() : nullptr;
-    const CriticalSectionReleased values(parameters ? parameters->GetCriticalSection() : nullptr);
     builtIn.SetLibrary(this);
     std::wstring pageText;
     {

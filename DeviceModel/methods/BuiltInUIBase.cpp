@@ -12,6 +12,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/LocationTexts.h"
+#include "framework/foundation/SourceLocation.h"
 #include "framework/foundation/XMLLoader.h"
 #include "ui/text/Conversions.h"
 
@@ -188,6 +189,12 @@ std::wstring CBuiltInEmbedVarBase::ResolveKey(const std::wstring& key) const {
     }
 }
 
+CriticalSection& CBuiltInEmbedVarBase::ValuesLock() const {
+    if (!m_environment)
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
+    return m_environment->ValuesLock();
+}
+
 std::wstring CBuiltInEmbedVarBase::ParameterText(std::uint32_t index) const {
     if (!m_environment)
         throw CBaseException(ZELMAR_LOCATION(LocationText::kCBuiltInPutMessage_ExpandMessage),
@@ -203,6 +210,9 @@ std::wstring CBuiltInEmbedVarBase::ParameterText(std::uint32_t index) const {
             throw invalid_message_exception();
         if (m_readFromDevice && m_environment->GetCommunication())
             m_environment->GetCommunication()->ReadParameter(id);
+        // Under the lock the frame's thread types values under; the read
+        // above waits for the device without it.
+        const CriticalSectionGuard values(ValuesLock());
         return CParameterDescriptionBuilder::DisplayText(*parameter);
     } catch (...) {
         throw invalid_message_exception();

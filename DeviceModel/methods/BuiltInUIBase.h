@@ -4,8 +4,9 @@
 // answer that replaces it, and the answer code read from its "clicked" value.
 // CBuiltInEmbedVarBase: resolves the embedded values of built-in texts:
 // "%" format "{" key "}", where a decimal key indexes the built-in's id list
-// (a parameter of the online data set) and any other key names a method-local
-// variable; the format is ignored.
+// (a parameter of the online data set, read under the values' lock of the
+// environment) and any other key names a method-local variable; the format
+// is ignored.
 // Thread: built and processed on the DTM core's worker thread; ApplyResponse
 // on the user interface's thread under the library's lock, which the timed
 // built-ins also hold while they touch the page. Owner: the library entry
@@ -15,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "DeviceModel/methods/MethodEnvironment.h"
 #include "platform/xml/XmlDocument.h"
 
 class CBuiltInLibraryBase;
 class CParameterBase;
 class CLayoutDescriptionWriter;
-class CMethodEnvironment;
 class ILocalVariableAccess;
 
 // Decides on an entry a float parameter took, given the value it now holds:
@@ -112,6 +113,10 @@ public:
 protected:
     std::wstring ResolveKey(const std::wstring& key) const;
     std::wstring ParameterText(std::uint32_t index) const;
+    // The lock the frame's thread reads and types the values under: held for
+    // the moment the page touches a value, never while it waits. CBaseException
+    // 528 without environment.
+    CriticalSection& ValuesLock() const ZELMAR_RETURN_CAPABILITY(m_environment->ValuesLock());
 
     bool m_readFromDevice = false;
     CMethodEnvironment* m_environment; // not owned

@@ -15,7 +15,8 @@ public:
                     std::wstring labelKey, std::wstring helpKey, bool workingCopy);
     ~CHARTMethodBase() override;
 
-    CHARTBuiltInLibrary& Library() { return *m_hartLibrary; }
+    // Pages and sends wait for the user or the device: never with the values held.
+    CHARTBuiltInLibrary& Library() ZELMAR_EXCLUDES(ValuesLock()) { return *m_hartLibrary; }
     CHARTBuiltInMasks& Masks() { return *m_hartMasks; }
 
 private:

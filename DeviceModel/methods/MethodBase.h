@@ -18,10 +18,10 @@
 
 #include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/IMethod.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
 
 class CBinaryBuffer;
 class CBuiltInLibraryBase;
-class CMethodEnvironment;
 class CMethodVariableVM;
 class CVirtualMemory;
 class IBuiltInMasks;
@@ -80,6 +80,11 @@ public:
     [[noreturn]] static void MethodAbort();
 
     CMethodEnvironment* GetEnvironment() const { return m_environment; }
+    // The lock of the values the body touches (CMethodEnvironment::ValuesLock):
+    // held for the moment a value is touched, never across a page or a command.
+    CriticalSection& ValuesLock() const ZELMAR_RETURN_CAPABILITY(m_environment->ValuesLock()) {
+        return m_environment->ValuesLock();
+    }
     CVirtualMemory* GetTargetDataSet() const { return m_target; }
     // Null outside a run of the body.
     CMethodVariableVM* GetLocalVariables() const { return m_variables.get(); }

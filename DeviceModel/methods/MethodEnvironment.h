@@ -4,6 +4,7 @@
 // store and the UI service and operations are handed over after creation.
 // Thread: filled during start-up, then read on the worker thread.
 // Owner: the device model.
+#include "platform/system/CriticalSection.h"
 
 class CBaseLibraryInterfaces;
 class CMethodStore;
@@ -17,15 +18,18 @@ class IUIService;
 class CMethodEnvironment {
 public:
     CMethodEnvironment(CBaseLibraryInterfaces* bundle, IParameters* parameters, ICommunication* communication,
-                       ICommonServices* commonServices, IIdentificationService* identification)
-        : m_bundle(bundle), m_parameters(parameters), m_communication(communication),
-          m_commonServices(commonServices), m_identification(identification) {}
+                       ICommonServices* commonServices, IIdentificationService* identification);
     virtual ~CMethodEnvironment() = default;
     CMethodEnvironment(const CMethodEnvironment&) = delete;
     CMethodEnvironment& operator=(const CMethodEnvironment&) = delete;
 
     CBaseLibraryInterfaces* GetBaseLibraryInterfaces() const { return m_bundle; }
     IParameters* GetParameters() const { return m_parameters; }
+    // The lock of the parameters' values, which the frame's thread reads and
+    // types them under: method code holds it for the moment it touches a
+    // value, and never while it waits (a page, a command). Throws
+    // std::logic_error without parameters.
+    CriticalSection& ValuesLock() const ZELMAR_RETURN_CAPABILITY(*m_valuesLock);
     ICommunication* GetCommunication() const { return m_communication; }
     ICommonServices* GetCommonServices() const { return m_commonServices; }
     IIdentificationService* GetIdentificationService() const { return m_identification; }
@@ -40,6 +44,7 @@ public:
 private:
     CBaseLibraryInterfaces* m_bundle;         // not owned
     IParameters* m_parameters;                // not owned
+    CriticalSection* m_valuesLock;            // the parameters'; null without them
     ICommunication* m_communication;          // not owned
     ICommonServices* m_commonServices;        // not owned
     IIdentificationService* m_identification; // not owned, may be null

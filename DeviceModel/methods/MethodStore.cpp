@@ -1,17 +1,10 @@
 #include "DeviceModel/methods/MethodStore.h"
 
-#include "DeviceModel/methods/MethodEnvironment.h"
 #include "DeviceModel/parameters/ICommonServices.h"
 #include "DeviceModel/parameters/IDeviceModelLogger.h"
 #include "DeviceModel/parameters/INameLookup.h"
 
 #include <stdexcept>
-
-CMethodStore* CMethodEnvironment::GetMethodStore() const {
-    if (!m_methodStore)
-        throw std::runtime_error("No Method Store available");
-    return m_methodStore;
-}
 
 CMethodStore::~CMethodStore() = default;
 

@@ -8,7 +8,6 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/LayoutDescriptionWriter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
-#include "framework/foundation/AutoLock.h"
 #include "ui/text/Conversions.h"
 #include "ui/text/StringUtilities.h"
 
@@ -90,10 +89,17 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
       CBuiltInEmbedVarBase(environment, variables, std::move(ids)), m_check(std::move(check)) {
     const std::wstring promptText = StripLeadingLineBreak(ExpandMessage(prompt));
     CLayoutDescriptionWriter writer = BeginLayout();
-    AddParameterControl(promptText, parameter, writer, 3);
+    std::wstring value;
+    {
+        // The page shows the value as it is now: read under the lock the
+        // frame's thread types values under.
+        const CriticalSectionGuard values(ValuesLock());
+        AddParameterControl(promptText, parameter, writer, 3);
+        FillControlData(parameter);
+        value = PresetText(parameter);
+    }
     AddButton(writer, 4, true);
     AddButton(writer, 5, false);
-    FillControlData(parameter);
     // The page asks the user for the value, so its edit is open even for a
     // parameter the views show read-only: the answer goes into the data set
     // only, never to the device.
@@ -101,14 +107,12 @@ CBuiltInGetDevVarValue::CBuiltInGetDevVarValue(const std::wstring& captionKey,
         ControlData().SetAttribute(L"enabled", L"1");
     ControlData().SetAttribute(L"label", prompt);
     const std::wstring tag = IdText(parameter.GetId());
-    const std::wstring value = PresetText(parameter);
     PresetResponse(L"ok", &tag, &value);
 }
 
 void CBuiltInGetDevVarValue::Process() {
-    IParameters* parameters = m_environment ? m_environment->GetParameters() : nullptr;
     // Read, stored and told in one hold: no other edit of it falls between.
-    CAutoLock values(parameters ? parameters->GetCriticalSection() : nullptr);
+    const CriticalSectionGuard values(ValuesLock());
     COnlineValueLedger::Bytes before = RawValue(m_parameter);
     const float beforeFloat = m_check ? m_parameter.GetFloat() : 0.0f;
     StoreAnswer(m_parameter);
@@ -123,8 +127,9 @@ void CBuiltInGetDevVarValue::Process() {
     // it, and it gives way to what it hid when the run ends before a reply
     // told the value.
     IVirtualMemory* dataSet = m_parameter.GetDataSet();
-    if (parameters && dataSet && dataSet->IsOnline())
-        parameters->GetOnlineValueLedger().EnteredInMethod(m_parameter.GetId(), std::move(before));
+    if (dataSet && dataSet->IsOnline())
+        m_environment->GetParameters()->GetOnlineValueLedger().EnteredInMethod(m_parameter.GetId(),
+                                                                               std::move(before));
 }
 
 CBuiltInGetLocalVarValue::CBuiltInGetLocalVarValue(const std::wstring& captionKey,

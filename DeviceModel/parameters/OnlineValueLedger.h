@@ -203,9 +203,10 @@ public:
     // Whether a write is in hand (begun and not ended).
     bool HasWriteInHand();
     // Around the write's pre-write actions: the set holds the write's bytes
-    // for them, also over an edit typed while an action waits for the user
-    // or the device, and the write takes them as the actions left them; the
-    // set then shows its top again.
+    // for them, also over an edit typed while they run (they hold the
+    // values' lock only while they touch a value, never while they wait for
+    // the user or the device), and the write takes them as the actions left
+    // them; the set then shows its top again.
     void ShowWriteInHand();
     void TakeWriteInHand();
     // Whether a read-back may ask the device over the value: no edit newer

@@ -424,6 +424,88 @@ TEST_F(OnlineEditModel, ARefusedValueGivesWayToAReadAskedAfterTheRefusal) {
     EXPECT_EQ(::GetWindowText(field), L"0.5");
 }
 
+// Notification 100 names a value the device told, and also one the DTM no
+// longer knows (a reply that failed, a command that may have changed it),
+// which it marks not available. Only a value received is the device's
+// answer: it ends a lost connection shown, releases a refused entry kept
+// until its value was read again, and is a point of the value's graph; a
+// value no longer known does none of it.
+TEST_F(OnlineEditModel, OnlyAValueReceivedIsTakenAsTheDevicesAnswer) {
+    auto available = std::make_shared<bool>(true);
+    fixtures::FakeDtmScript script = BaseScript();
+    script.parameterDescription = [available](LONG, LONG id) {
+        const std::wstring mark = *available ? L"1" : L"0";
+        const std::wstring tag = std::to_wstring(id);
+        return fixtures::FakeDtmScript::Description{
+            0, L"<ControlData tag='" + tag + L"' parameterID='" + tag +
+                   L"' value='0.5' unit='mA' "
+                   L"valueType='EFloat' timestamp='  10  20  30   0' available='" +
+                   mark + L"'/>"};
+    };
+    script.viewData = [](const std::wstring&) {
+        return std::wstring(L"<ViewData><ControlData tag='3' parameterID='3' value='0.5'/></ViewData>");
+    };
+    const auto statusText = [&] {
+        const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+        return bar.GetText(CStatusArea::kMessagePane - CStatusArea::kOnlinePane);
+    };
+    const auto enterRefused = [&](const wchar_t* outcome) {
+        CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+        EXPECT_TRUE(Controller().HandleEvent(&entered));
+        Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' ") + outcome + L"/>");
+        RunUntilIdle();
+    };
+    const auto request = [&](LONG viewId) {
+        CViewRequestEventImpl requested(viewId);
+        Controller().HandleEvent(&requested);
+    };
+    HWND field = nullptr;
+    const struct {
+        const char* name;
+        LONG notified;
+        std::function<void()> arrange;
+        std::function<bool()> acted;
+    } reactions[] = {
+        {"the lost connection shown ends", 3,
+         [&] {
+             enterRefused(L"cause='connectionLost' connectionLost='1' notSent='connectionLost'");
+             ASSERT_NE(statusText(), L"");
+         },
+         [&] { return statusText().empty(); }},
+        {"a refused entry kept until its value was read gives way", 3,
+         [&] {
+             enterRefused(L"cause='refusedByListedCode' connectionLost='0' reason='write protected'");
+             Model().RefreshCurrentView(true);
+             ASSERT_EQ(::GetWindowText(field), L"4.5");
+         },
+         [&] { return ::GetWindowText(field) == L"0.5"; }},
+        {"the primary value is plotted", 15, [&] { request(CPVGraphView::kViewId); },
+         [&] { return Model().GetPVGraphView()->Graph().Points().size() == 1; }},
+        {"the loop current is plotted", 16, [&] { request(CCurrentGraphView::kViewId); },
+         [&] { return Model().GetCurrentGraphView()->Graph().Points().size() == 1; }},
+    };
+    for (const auto& reaction : reactions) {
+        SCOPED_TRACE(reaction.name);
+        *available = true;
+        Start(script);
+        Controller().ShowView(1);
+        field = fixtures::FindBelow(fixtures::ShownView(host->GetControlWindow()), L"ZelmarFdtEdit");
+        ASSERT_NE(field, nullptr);
+        reaction.arrange();
+        if (HasFatalFailure())
+            return;
+        *available = false;
+        Model().UpdateUI(100, std::to_wstring(reaction.notified));
+        RunUntilIdle();
+        EXPECT_FALSE(reaction.acted()) << "a value no longer known";
+        *available = true;
+        Model().UpdateUI(100, std::to_wstring(reaction.notified));
+        RunUntilIdle();
+        EXPECT_TRUE(reaction.acted()) << "a value received";
+        host.reset();
+    }
+}
+
 TEST_F(OnlineEditModel, HandlingRulesLeaveOnlyWriteOnlyParametersEditable) {
     fixtures::FakeDtmScript script = BaseScript();
     script.viewData = [](const std::wstring&) {

@@ -1,7 +1,8 @@
 #pragma once
 // One device parameter's description as typed data: the texts every
-// ControlData element carries, its value and parameter type, and the time of
-// its value; the kind-specific classes add their own attributes.
+// ControlData element carries, its value and parameter type, the time of its
+// value and whether the value is available; the kind-specific classes add
+// their own attributes.
 // Thread: the control's window thread. Owner: the description factory's cache.
 #include "platform/system/Types.h"
 
@@ -71,6 +72,10 @@ public:
     // Fetches the description again from the data source and reads it.
     virtual void Refresh(LONG dataSourceId) = 0;
     virtual const ParameterTimestamp& GetTimestamp() const = 0;
+    // Whether the value is one the DTM holds as the device told it: false
+    // for a value it marks not available (never read, a failed reply, a
+    // command that may have changed it since).
+    virtual bool IsAvailable() const = 0;
 };
 
 // Raise std::invalid_argument for a text outside their tables; the case of

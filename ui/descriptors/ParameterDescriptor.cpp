@@ -110,6 +110,7 @@ void CParameterDescriptor::ReadCommonAttributes(const XmlNode& controlData) {
     m_name = CGlobalUtilities::GetNodeValue(controlData, L"./@name", L"");
     m_value = CGlobalUtilities::GetNodeValue(controlData, L"./@value", L"");
     m_tooltip = CGlobalUtilities::GetNodeValue(controlData, L"./@tooltip", L"");
+    m_available = DescribesAvailableValue(controlData);
     const std::wstring stamp = CGlobalUtilities::GetNodeValue(controlData, L"./@timestamp", L"");
     ParameterTimestamp read;
     read.hour = static_cast<std::uint16_t>(CConversions::to_ulong(Piece(stamp, 0).c_str(), 10));
@@ -117,6 +118,10 @@ void CParameterDescriptor::ReadCommonAttributes(const XmlNode& controlData) {
     read.second = static_cast<std::uint16_t>(CConversions::to_ulong(Piece(stamp, 8).c_str(), 10));
     read.millisecond = static_cast<std::uint16_t>(CConversions::to_ulong(Piece(stamp, 12).c_str(), 10));
     m_timestamp = read;
+}
+
+bool CParameterDescriptor::DescribesAvailableValue(const XmlNode& controlData) {
+    return CGlobalUtilities::GetNodeValue(controlData, L"./@available", L"1") != L"0";
 }
 
 void CParameterDescriptor::ReadTypes(const XmlNode& controlData) {

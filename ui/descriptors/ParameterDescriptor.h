@@ -24,8 +24,13 @@ public:
     EValueType GetValueType() const override { return m_valueType; }
     eParameterType GetParameterType() const override { return m_parameterType; }
     const ParameterTimestamp& GetTimestamp() const override { return m_timestamp; }
+    bool IsAvailable() const override { return m_available; }
     // A failed DTM call raises ComError; a bad timestamp the conversion's error.
     void Refresh(LONG dataSourceId) override;
+
+    // Whether a ControlData element describes its value as available (its
+    // mark absent: available).
+    static bool DescribesAvailableValue(const XmlNode& controlData);
 
 protected:
     CParameterDescriptor(LONG parameterId, IParameterAccess* access);
@@ -53,4 +58,5 @@ private:
     EValueType m_valueType = eUnknownValueType;
     eParameterType m_parameterType = eUnspecifiedParameterType;
     ParameterTimestamp m_timestamp;
+    bool m_available = true;
 };

@@ -12,6 +12,9 @@
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/TerminatedText.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using test::ScriptedUserInterface;
@@ -204,6 +207,48 @@ TEST_F(PageBuiltIns, ADeviceValuePageTakesTheUsersEntryForAReadOnlyParameter) {
     EXPECT_NE(At(pages[0], L"//ControlData/@enabled"), L"0");
     EXPECT_EQ(result, 0);
     EXPECT_FLOAT_EQ(entered, 2.5f);
+}
+
+// The frame's thread types into a value, under the values' lock as the UI
+// service takes an entry, while a method builds the pages that show it (a
+// message naming it, a page asking for it): each page reads the value under
+// that lock (ThreadSanitizer reports a read beside it) and shows an entry as
+// typed. Nothing waits with the lock held: the typing never stops the run.
+TEST_F(PageBuiltIns, APageShowingAValueReadsItUnderTheLockTheFrameTypesItUnder) {
+    constexpr int kRounds = 25;
+    const std::wstring typed[] = {L"1.5", L"2.5"};
+    std::vector<ScriptedUserInterface::Step> steps(2 * kRounds, ScriptedUserInterface::Click(L"ok"));
+    std::atomic<bool> ended{false};
+    std::atomic<int> entries{0};
+    std::thread frame([&] {
+        CriticalSection& values = *m_device.m_parameters.GetCriticalSection();
+        CPrimitiveParameter& pressure = m_device.Primitive(test::kPressureValue);
+        for (std::size_t turn = 0; !ended; ++turn) {
+            const CriticalSectionGuard held(values);
+            std::wstring refusal;
+            EXPECT_TRUE(pressure.SetFromEngineeringValue(typed[turn % 2], refusal)) << WideToUtf8(refusal);
+            ++entries;
+        }
+    });
+    const auto pages = RunPages(
+        [](TestMethod& m) {
+            for (int round = 0; round < kRounds; ++round) {
+                m.Library().Acknowledge(L"Applied %{0}", {test::kPressureValue});
+                m.Library().GetDevVarValue(L"Pressure", {}, test::kPressureValue);
+            }
+            return std::wstring();
+        },
+        std::move(steps));
+    ended = true;
+    frame.join();
+    EXPECT_GT(entries.load(), 0);
+    ASSERT_EQ(pages.size(), 2u * kRounds);
+    for (std::size_t at = 0; at < pages.size(); at += 2) {
+        const std::wstring message = At(pages[at], L"//ControlData/@label");
+        EXPECT_TRUE(message == L"Applied 1.50" || message == L"Applied 2.50") << WideToUtf8(message);
+        const std::wstring asked = At(pages[at + 1], L"//ControlData/@value");
+        EXPECT_TRUE(asked == L"1.50" || asked == L"2.50") << WideToUtf8(asked);
+    }
 }
 
 TEST_F(PageBuiltIns, ALocalVariablePageEditsTheVariableByName) {

@@ -875,8 +875,9 @@ TEST_F(OnlineValueLedgerTest, AWritesEndDecidesWhatIsKnownAndWhatTheAuditTrailRe
     EXPECT_EQ(write.ReadBack()->after, Bytes{9});
 }
 
-// While a pre-write action waits (for the user, for the device) it lets the
-// values' lock go: a window may type the value meanwhile. The action goes
+// A pre-write action holds the values' lock only while it touches a value,
+// never while it waits (for the user, for the device): a window may type the
+// value meanwhile. The action goes
 // on with what it left, and the write takes that; the window's entry shows
 // once the write has taken it, an edit nobody asked to write.
 TEST_F(OnlineValueLedgerTest, AnEditTypedWhileAPreWriteActionWaitsLeavesTheActionItsBytes) {

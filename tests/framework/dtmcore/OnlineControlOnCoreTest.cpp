@@ -602,6 +602,41 @@ TEST_F(OnlineControlOnCore, ARefusedValueGivesWayToWhatTheDeviceHoldsOnAnUploadO
     ReleaseAndExpectNothingLeft();
 }
 
+// A value the DTM stops knowing is announced as a value read is (the same
+// notification), but it is no answer of the device: the device refuses to
+// tell the damping, so the read the next entry asks for fails, and the
+// damping's refused entry stays with its reason; once a read of it succeeds,
+// the field shows what the device holds.
+TEST_F(OnlineControlOnCore, ARefusedEntryGivesWayToAReadOfItsValueNeverToAReadThatFailed) {
+    const HWND damping = OpenDamping();
+    ASSERT_NE(damping, nullptr);
+    const HWND upper = EditOf(L"Upper range value");
+    ASSERT_NE(upper, nullptr);
+    const std::wstring refused = L"The device refused the request";
+    m_transmitter.SetWriteProtected(true);
+    Type(damping, L"4.5");
+    ASSERT_TRUE(WaitUntil([&] { return StatusShows(L"In write protect mode"); })) << ShownStatus();
+    Settle();
+    constexpr std::uint8_t kReadDamping = 15;
+    const std::size_t reads = Received(kReadDamping);
+    m_transmitter.AnswerResponseCodeTo(kReadDamping, fixtures::kRcCommandNotImplemented, 1000);
+    // Another entry, refused too, asks the view's values again.
+    Type(upper, L"7");
+    Settle();
+    ASSERT_GT(Received(kReadDamping), reads) << "the damping was asked for";
+    EXPECT_EQ(TextOf(damping), L"4.5");
+
+    m_transmitter.AnswerResponseCodeTo(kReadDamping, 0, 0);
+    Type(upper, L"8");
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(damping) == L"0.500"; }))
+        << WideToUtf8(TextOf(damping));
+    EXPECT_EQ(IconTipOf(damping).find(refused), std::wstring::npos) << WideToUtf8(IconTipOf(damping));
+    m_transmitter.SetWriteProtected(false);
+
+    ReleaseAndExpectNothingLeft();
+}
+
 // The answer to the write of a unit, which the views only write, is lost:
 // the unit is read back through the command that carries it, and the box,
 // the online set and the status bar say what the device holds, the last
@@ -742,6 +777,42 @@ TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmH
         << testing::PrintToString(
                std::vector<std::uint8_t>(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end()));
     m_transmitter.SetUnreachable(false);
+
+    ReleaseAndExpectNothingLeft();
+}
+
+// A write finds the device out of reach, and the DTM gives up: the control
+// shows the connection lost and why the write failed. The command that
+// checks the device on the next connection makes unknown what the device of
+// the last one told, announced as values read are; that is no answer of the
+// device, and the control goes on showing the connection lost and why.
+// Once the device answers again and a value is read, that is over.
+TEST_F(OnlineControlOnCore, AConnectionShownLostStaysSoUntilAValueIsReceived) {
+    InstallReplyTimeOut();
+    const HWND typedInto = OpenDamping();
+    ASSERT_NE(typedInto, nullptr);
+    UseVirtualClock();
+    m_transmitter.SetUnreachable(true);
+    const std::size_t checks = Received(0);
+    Type(typedInto, L"3.25");
+    for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
+         ++second)
+        Advance(1000);
+    Settle();
+    ASSERT_GT(Received(0), checks) << "the next connection's check went out";
+    const std::wstring noAnswer = L"No answer: the connection was closed.";
+    EXPECT_TRUE(StatusShows(noAnswer)) << ShownStatus();
+    EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
+
+    m_transmitter.SetUnreachable(false);
+    Navigate(L"Reset Device Flag");
+    Navigate(L"Process Variables");
+    bool answered = false;
+    for (int second = 0; second < 60 && !answered; ++second) {
+        Advance(1000);
+        answered = !StatusShows(noAnswer) && StatusShows(L"Connected") && !StatusShows(L"Disconnected");
+    }
+    EXPECT_TRUE(answered) << ShownStatus();
 
     ReleaseAndExpectNothingLeft();
 }

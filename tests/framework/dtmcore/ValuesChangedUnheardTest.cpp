@@ -271,8 +271,9 @@ TEST_F(ValuesChangedUnheard, AValueToldOnAConnectionThatEndedIsNotAvailableOnThe
     EXPECT_NEAR(OnlineNumber(kDamping), 7.0, 0.001);
 }
 
-// An action run before a write holds the values the frame reads under,
-// and lets them go while it waits for the user or the device. The long tag's
+// An action run before a write holds the lock of the values the frame reads
+// only while it touches a value, never while it waits for the user or the
+// device. The long tag's
 // pre-write action here asks the user (a page) and sends a command: while
 // its page waits, the frame's thread reads the values and types the long tag
 // again. The action goes on with the write's own bytes, the write sends

@@ -611,45 +611,6 @@ TEST(CriticalSection, RecursiveWithEarlyUnlock) {
     EXPECT_TRUE(tryFromOtherThread());
 }
 
-// Work that waits on another thread lets the section go however often its
-// thread entered it, and holds it as often again afterwards; a thread that
-// does not hold it leaves it as it is.
-TEST(CriticalSection, ReleasedForAWaitAndTakenBackAsOftenAsEntered) ZELMAR_NO_THREAD_SAFETY_ANALYSIS {
-    CriticalSection section;
-    const auto freeForOthers = [&] {
-        std::atomic<bool> free{false};
-        RunThread([&] {
-            if (section.TryEnter()) {
-                free = true;
-                section.Leave();
-            }
-            return DWORD(0);
-        });
-        return free.load();
-    };
-    EXPECT_FALSE(section.IsHeldByThisThread());
-    {
-        const CriticalSectionReleased unheld(&section);
-        EXPECT_TRUE(freeForOthers());
-    }
-    EXPECT_FALSE(section.IsHeldByThisThread()) << "not held before, not taken";
-    section.Enter();
-    section.Enter();
-    EXPECT_TRUE(section.IsHeldByThisThread());
-    {
-        const CriticalSectionReleased released(&section);
-        EXPECT_FALSE(section.IsHeldByThisThread());
-        EXPECT_TRUE(freeForOthers());
-    }
-    EXPECT_TRUE(section.IsHeldByThisThread());
-    EXPECT_FALSE(freeForOthers());
-    section.Leave();
-    EXPECT_FALSE(freeForOthers()) << "entered twice, taken back twice";
-    section.Leave();
-    EXPECT_TRUE(freeForOthers());
-    const CriticalSectionReleased none(nullptr);
-}
-
 // Waits on an event when destroyed, as the destructors of static objects
 // that hold threads and waits (a DTM's communication) do at exit.
 struct WaitsWhenDestroyed {

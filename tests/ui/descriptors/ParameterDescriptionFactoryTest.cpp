@@ -25,6 +25,24 @@ TEST_F(ParameterDescriptionFactory, OneObjectPerIdReReadOnEveryRequestFromTheLat
               (std::vector<std::wstring>{L"GetParameterDescription 2|7", L"GetParameterDescription 1|7"}));
 }
 
+// A value is available unless its description marks it not: each refresh
+// reads the mark again.
+TEST_F(ParameterDescriptionFactory, AValueIsAvailableUnlessItsDescriptionMarksItNot) {
+    const std::pair<const wchar_t*, bool> marks[] = {
+        {L"value='1'", true},
+        {L"value='1' available='0'", false},
+        {L"value='1' available='1'", true},
+        {L"value='1' available='0'", false},
+        {L"value='1' available=''", true},
+    };
+    for (const auto& [attributes, available] : marks) {
+        Describe(7, 0, Described(attributes));
+        IParameterDescription* made = factory->GetParameterDescription(2, 7);
+        ASSERT_NE(made, nullptr) << attributes;
+        EXPECT_EQ(made->IsAvailable(), available) << attributes;
+    }
+}
+
 TEST_F(ParameterDescriptionFactory, AnIdWithoutDescriptorIsAskedForAgainAndNeverRefreshed) {
     const std::pair<LONG, std::wstring> none[] = {
         {4, Described(L"valueType='EUInt64'")},  {5, L"<ControlData />"},
