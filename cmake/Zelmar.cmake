@@ -70,7 +70,7 @@ function(zelmar_add_test_folder folder)
     zelmar_use_test_headers(${target})
     if(folder IN_LIST ZELMAR_WHOLE_TEST_FOLDERS)
         add_test(NAME ${target}.AllInOneProcess COMMAND ${target})
-        # The longest test starts first, so that the others run beside it.
+        # Without a measured cost (zelmar_set_test_costs), the longest test starts first.
         set_tests_properties(${target}.AllInOneProcess
                              PROPERTIES TIMEOUT 1800 ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin" COST 1000)
     else()
@@ -116,11 +116,75 @@ function(zelmar_add_test_shards target)
     foreach(index RANGE ${last})
         set(name ${target}.${index}of${shards})
         add_test(NAME ${name} COMMAND ${target})
-        # The shards of the larger programs, whose tests run longer, start first
-        # (a fresh tree has no times of its own), so that none is left running alone.
+        # Without a measured cost (zelmar_set_test_costs), the shards of the
+        # larger programs, whose tests run longer, start first.
         set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST ${count}
                              ENVIRONMENT "ZELMAR_TEST_BIN=${CMAKE_BINARY_DIR}/bin;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
+endfunction()
+
+# Each ctest entry of the calling folder costs what the table measured it to
+# take in a tree of this kind (`asan`: the AddressSanitizer tree; `tsan`:
+# ThreadSanitizer, for any other tree too, optimised as it is), in seconds:
+# ctest starts the costliest first, so that no long entry is left to run
+# alone at the end. A shard the table does not name (its program's count of
+# shards changed) costs its program's measured total spread over the shards
+# it has now; an entry of a program the table does not know keeps the cost
+# it was given. Rows: `<tree> <entry> <seconds>`; tests/RefreshTestCosts.cmake
+# writes them from the times of a run (README).
+function(zelmar_set_test_costs table)
+    if(ZELMAR_SANITIZE)
+        set(tree asan)
+    else()
+        set(tree tsan)
+    endif()
+    set(rows)
+    if(EXISTS ${table})
+        file(STRINGS ${table} rows REGEX "^${tree} [^ ]+ [0-9]+\\.[0-9]$")
+        # A refreshed table orders the next run.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+    endif()
+    foreach(row ${rows})
+        string(REPLACE " " ";" fields "${row}")
+        list(GET fields 1 entry)
+        list(GET fields 2 seconds)
+        set(cost_${entry} ${seconds})
+        # Program totals in tenths of a second: the table writes one decimal.
+        if(entry MATCHES "^(.+)\\.[0-9]+of[0-9]+$")
+            set(program ${CMAKE_MATCH_1})
+            string(REPLACE "." "" tenths "${seconds}")
+            if(NOT DEFINED total_${program})
+                set(total_${program} 0)
+            endif()
+            math(EXPR total_${program} "${total_${program}} + ${tenths}")
+        endif()
+    endforeach()
+    get_property(entries DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
+    set(unmeasured 0)
+    foreach(entry ${entries})
+        if(DEFINED cost_${entry})
+            set_tests_properties(${entry} PROPERTIES COST ${cost_${entry}})
+            continue()
+        endif()
+        math(EXPR unmeasured "${unmeasured} + 1")
+        if(NOT entry MATCHES "^(.+)\\.[0-9]+of([0-9]+)$")
+            continue()
+        endif()
+        set(program ${CMAKE_MATCH_1})
+        set(shards ${CMAKE_MATCH_2})
+        if(DEFINED total_${program})
+            math(EXPR tenths "${total_${program}} / ${shards}")
+            math(EXPR whole "${tenths} / 10")
+            math(EXPR tenth "${tenths} % 10")
+            set_tests_properties(${entry} PROPERTIES COST ${whole}.${tenth})
+        endif()
+    endforeach()
+    if(unmeasured GREATER 0)
+        list(LENGTH entries count)
+        file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${table})
+        message(STATUS "${name} has no measured cost for ${unmeasured} of the ${count} test entries of this "
+                       "tree: they start by an estimate (README, \"Test costs\", says how to refresh it)")
+    endif()
 endfunction()
 
 # A layer of the business object: a static library of the sources in the given

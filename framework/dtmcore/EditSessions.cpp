@@ -603,11 +603,10 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
                         failure.GetText(), failure.GetDetails());
         if (editAction == kWrite)
             EndFailedWrite(parameterSet, exchange->parameterId, FailureOf(failure), sent, request.typed);
-    } else if (editAction == kWrite && m_write && !m_write->WasCarried()) {
-        // An action run before the write stopped it: nothing went out.
-        NotifyWriteFailed(parameterSet, exchange->parameterId, Failure{FailureCause::ActionFailed, {}}, false,
-                          request.typed);
     } else if (editAction == kWrite) {
+        // The write came back without a failure only after its command went
+        // out: an action that stops it fails it, and a value no command writes
+        // is refused before it is queued.
         NotifyWriteDone(exchange->parameterId);
     }
     return true;

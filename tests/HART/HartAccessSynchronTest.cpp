@@ -754,7 +754,8 @@ TEST_F(HartAccessEndToEnd, ALostAnswerFailsWith568AfterTheTimeOutAndEndsTheConne
 // DTM's ends the wait, and a connection the frame says it lost under the
 // request is ended: the connection is lost, and the access ends it. Any other
 // error the frame names is its failure of the request, on a connection that
-// stays. Only a request the frame did not take (refused on the connection it
+// stays; an error without a name is told in the words of its code, never as
+// the frame's whole answer. Only a request the frame did not take (refused on the connection it
 // holds) sent nothing, and leaves the device there checked.
 TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhatBecameOfTheRequest) {
     ManualClock clock(1000);
@@ -769,6 +770,11 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
         {"the frame's time-out ends the wait",
          FrameBehaviour::CommunicationError,
          L"timeout",
+         {FailureCause::NoAnswer, L""},
+         false},
+        {"the frame's sequence time ends the wait",
+         FrameBehaviour::CommunicationError,
+         L"sequenceTimeExpired",
          {FailureCause::NoAnswer, L""},
          false},
         {"the DTM's time-out ends the wait",
@@ -786,6 +792,11 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
          L"abort",
          {FailureCause::ConnectionAborted, L""},
          false},
+        {"the frame no longer knows the connection it took the request on",
+         FrameBehaviour::CommunicationError,
+         L"invalidCommunicationReference",
+         {FailureCause::ConnectionAborted, L""},
+         false},
         {"the frame is busy after it took the request",
          FrameBehaviour::CommunicationError,
          L"busy",
@@ -795,6 +806,11 @@ TEST_F(HartAccessEndToEnd, EachEndOfAnExchangeWithoutTheDevicesAnswerCarriesWhat
          FrameBehaviour::CommunicationError,
          L"unknownError",
          {FailureCause::FrameFailed, L"unknownError"},
+         true},
+        {"the frame names no error: the code's words, never the whole answer",
+         FrameBehaviour::CommunicationError,
+         L"",
+         {FailureCause::FrameFailed, CBaseException(L"", ErrorCode::kFdtCommunicationError, L"").GetText()},
          true},
         {"the frame refuses the request on the connection it holds",
          FrameBehaviour::Refuse,

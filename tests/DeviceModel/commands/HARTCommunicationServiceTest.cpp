@@ -598,6 +598,7 @@ TEST_F(HartServiceEndToEnd, ResponseCodesAreReportedByTheirClass) {
         {5, L"3", true, true, false, false},      {7, L"4", true, true, false, false},
         {7, L"4", true, true, true, false},       // an error's bytes are no values
         {64, nullptr, false, true, false, false}, // no entry
+        {64, nullptr, false, true, true, false},  // no entry, with a read's data: no values
     };
     m_link.m_transmitter.SetFloatValue("pressureValue", 42.0f);
     for (const Case& c : cases) {

@@ -903,6 +903,24 @@ TEST_F(OnlineValueLedgerTest, AnEditTypedWhileAPreWriteActionWaitsLeavesTheActio
     EXPECT_EQ(InSet(kA), 3);
 }
 
+// A command of a pre-write action may read the value being written (the
+// device's old value): the reply tells what the device holds, but the set
+// keeps what the actions left, and the write sends that, not the device's
+// old value.
+TEST_F(OnlineValueLedgerTest, AReplyWhilePreWriteActionsRunLeavesThemTheirBytesAndTheWriteSendsThose) {
+    EXPECT_TRUE(Reply(kA, 5));
+    WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
+    Ledger().ShowWriteInHand();
+    Store(kA, 10); // the action
+    EXPECT_FALSE(Reply(kA, 5)) << "the action's own command read the value";
+    EXPECT_EQ(InSet(kA), 10);
+    Ledger().TakeWriteInHand();
+    EXPECT_EQ(Carries(kA), Carried(From::Write, 10));
+    Send(kA);
+    EXPECT_EQ(write.Took()->after, Bytes{10});
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 10));
+}
+
 // --- Guards of the set's shown values
 
 // A window's edit typed between two stores of the running work lies under

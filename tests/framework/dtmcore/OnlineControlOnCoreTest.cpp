@@ -125,6 +125,15 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
+    // The virtual clock moves on until the DTM has given up on a device out
+    // of reach: nothing left to do, no connection; then what it told is shown.
+    void AdvanceUntilTheDtmHasGivenUp() {
+        for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
+             ++second)
+            Advance(1000);
+        Settle();
+    }
+
     void Open() {
         ControlOnCore::Open(L"3", L"online-1");
         if (HasFatalFailure())
@@ -689,8 +698,9 @@ TEST_F(OnlineControlOnCore, ADeviceValueATypedWriteWouldRefuseIsShownAsItIs) {
 // The installed reply time-out bounds a device that stopped answering: the
 // connection is lost, and the DTM ends it and tells the frame, in the write's
 // one message, that whether the device took the value is not known; the
-// device keeps its value. Once it answers again, the next read connects
-// anew, checks it, and a write reaches it.
+// device keeps its value, and the online set the value last known. Once the
+// device answers again, the next read connects anew, checks the device, and
+// the view shows what it holds.
 TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     InstallReplyTimeOut();
     const HWND typedInto = OpenDamping();
@@ -710,8 +720,7 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     }));
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 0.5f);
     // No answer came: whether the device took the value is unknown to the
-    // DTM, which the frame hears in the write's one message; the online set
-    // holds the value last known.
+    // DTM, which the frame hears in the write's one message.
     const std::wstring told =
         FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", std::wstring(L"Pressure damping value"),
                            WordsOn(FailureRoad::Write, {FailureCause::NoAnswer, {}}));
@@ -719,22 +728,41 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
         const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
         return std::ranges::count_if(events, [&](const auto& event) { return event.second == told; }) == 1;
     }));
+    // The message goes out while the write is on its way, the set holding
+    // its value marked not available; the write's end puts the value last
+    // known back. The control's next request then checks the device on a
+    // new connection and finds it still out of reach: once the DTM has given
+    // up, the control shows why, and the set holds the value last known.
+    AdvanceUntilTheDtmHasGivenUp();
+    EXPECT_TRUE(StatusShows(GetLanguageText(L"ONLINEUI_STATUS_NO_ANSWER")) && StatusShows(L"Disconnected"))
+        << ShownStatus();
     EXPECT_EQ(OnlineDamping(), 0.5f);
     m_transmitter.SetUnreachable(false);
     // Once the device answers again, the control's next read (its view shown
-    // again) connects anew and checks the device: the DTM is online again,
-    // and the view shows what the device holds. The virtual clock
-    // moves on until it is: on a busy machine the worker may take its next
-    // deadline only after a step has passed.
+    // again) connects anew and checks the device, showing the check's
+    // progress and then its first view again.
+    const auto connects = [&] {
+        const std::vector<fixtures::FrameCall> made = m_frame->Calls();
+        return std::ranges::count_if(made, [](const fixtures::FrameCall& call) {
+            return call.request == fixtures::FrameRequest::Connect;
+        });
+    };
+    const auto connectsBefore = connects();
     Navigate(L"Reset Device Flag");
     Navigate(L"Process Variables");
-    bool online = false;
-    for (int second = 0; second < 60 && !online; ++second) {
-        Advance(1000);
-        online = StatusShows(L"Connected") && !StatusShows(L"Disconnected") &&
-                 ::GetWindowText(EditOf(L"Pressure damping value")) == L"0.500";
-    }
-    EXPECT_TRUE(online) << ShownStatus();
+    EXPECT_TRUE(WaitUntil([&] {
+        return connects() > connectsBefore && m_core->IsSettled() && StatusShows(L"Connected") &&
+               !StatusShows(L"Disconnected") && Shown(FindBelow(m_control, L"SysTreeView32"));
+    })) << ShownStatus();
+    EXPECT_TRUE(TransmitterCoreOnFrame::Online());
+    // The view shows what the device holds, as a read on the new connection told it.
+    Navigate(L"Process Variables");
+    const HWND damping = EditOf(L"Pressure damping value");
+    EXPECT_TRUE(WaitUntil([&] {
+        return ::GetWindowText(damping) == L"0.500" &&
+               fixtures::IconTip(damping).find(GetLanguageText(L"UI_TEXT_28")) == std::wstring::npos;
+    })) << WideToUtf8(TextOf(damping))
+        << " " << WideToUtf8(IconTipOf(damping));
 
     ReleaseAndExpectNothingLeft();
 }
@@ -751,14 +779,8 @@ TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmH
     UseVirtualClock();
     m_transmitter.SetUnreachable(true);
     const std::size_t received = m_transmitter.ReceivedCommands().size();
-    const auto givenUp = [&] {
-        for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
-             ++second)
-            Advance(1000);
-        Settle();
-    };
     Type(typedInto, L"3.25");
-    givenUp();
+    AdvanceUntilTheDtmHasGivenUp();
     EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
     OnFrame([&] {
         Bstr text;
@@ -769,7 +791,7 @@ TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmH
     });
     Navigate(L"Reset Device Flag");
     Navigate(L"Process Variables");
-    givenUp();
+    AdvanceUntilTheDtmHasGivenUp();
     EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
     const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
     EXPECT_TRUE(std::all_of(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end(),

@@ -294,6 +294,8 @@ TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALo
                             fixtures::FrameBehaviour::CommunicationError);
         };
     };
+    // An error without a name is told in the words of its code, never as the frame's whole answer.
+    const std::wstring unnamed = CBaseException(L"", ErrorCode::kFdtCommunicationError, L"").GetText();
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -302,15 +304,24 @@ TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALo
     } cases[] = {
         {"the frame's time-out", errorAnswer(L"timeout"),
          L"cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the frame's sequence time ran out", errorAnswer(L"sequenceTimeExpired"),
+         L"cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
         {"the frame's abort of the request", errorAnswer(L"abort"),
          L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
         {"the frame lost its connection after it took the request", errorAnswer(L"noConnection"),
+         L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
+        {"the frame no longer knows the connection it took the request on",
+         errorAnswer(L"invalidCommunicationReference"),
          L"cause=\"connectionAborted\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
         {"the DTM's time-out",
          [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::NeverAnswer); },
          L"cause=\"noAnswer\" connectionLost=\"1\" answerLost=\"1\" readBack=\"0\"", true},
         {"the frame answers busy after it took the request", errorAnswer(L"busy"),
          L"cause=\"frameFailed\" connectionLost=\"0\" answerLost=\"1\" readBack=\"1\" reason=\"busy\"",
+         false},
+        {"the frame answers an error without a name", errorAnswer(L""),
+         L"cause=\"frameFailed\" connectionLost=\"0\" answerLost=\"1\" readBack=\"1\" reason=\"" +
+             EscapeXmlAttribute(unnamed) + L"\"",
          false},
     };
     for (const auto& c : cases) {
@@ -339,6 +350,7 @@ TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALo
         EXPECT_EQ(TellsLost(told.front()), c.lost) << WideToUtf8(told.front());
         EXPECT_NE(told.front().find(GetLanguageText(L"FAILURE_WRITE_OUTCOME_UNKNOWN")), std::wstring::npos)
             << WideToUtf8(told.front());
+        EXPECT_EQ(told.front().find(L"CommunicationError"), std::wstring::npos) << WideToUtf8(told.front());
 
         const std::size_t commands = m_transmitter.ReceivedCommands().size();
         const std::size_t next = OutcomesSoFar();
