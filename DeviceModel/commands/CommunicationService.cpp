@@ -128,6 +128,7 @@ EditStamp CCommunicationService::WorkAskedAt() const {
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    const ScopedValue reading(m_readInHand, std::optional(parameterId));
     CBaseException error;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
@@ -151,6 +152,7 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // The related reads serve the write.
     const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    const ScopedValue notReading(m_readInHand, std::optional<std::int32_t>());
     // An online write that no edit's write brought in hand writes what the
     // set shows, as its own; it ends failed unless the device took it.
     COnlineValueLedger* ledger = CurrentDataSet().IsOnline() ? OnlineLedger() : nullptr;
@@ -221,6 +223,7 @@ void CCommunicationService::HoldingFailureMessages(std::vector<std::wstring>& he
 
 void CCommunicationService::TellingOwnFailures(const std::function<void()>& work) {
     const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
+    const ScopedValue notReading(m_readInHand, std::optional<std::int32_t>());
     work();
 }
 
@@ -349,6 +352,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     if (unread.empty())
         return;
     const ScopedValue reading(m_readingFirst, true);
+    const ScopedValue notTheReadInHand(m_readInHand, std::optional<std::int32_t>());
     // The command fails unsent, for want of these values: that is what the
     // frame hears, not each read's failure.
     std::vector<std::wstring> untold;

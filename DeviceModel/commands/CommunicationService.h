@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DeviceModel/commands/CommandAssembler.h"
@@ -120,6 +121,9 @@ protected:
     bool ParameterTellsFailure(const Failure& failure) const;
     // Whether a parameter read or write is in hand (its message tells why it failed).
     bool ParameterInHand() const { return m_parameterDepth > 0; }
+    // The value whose read is in hand, innermost, and none while a write, an
+    // action's method or the reads a command needs first run inside it.
+    std::optional<std::int32_t> ReadInHand() const { return m_readInHand; }
     // Tells the frame a failure's message, or keeps it while a caller holds them.
     void TellFrame(const std::wstring& message);
     // Runs work whose failures the read or write in hand never tells (an
@@ -191,8 +195,9 @@ private:
 
     // Where ReportFailure keeps its messages in place of signalling them; null to signal.
     std::vector<std::wstring>* m_heldFailures = nullptr;
-    std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
-    bool m_readingFirst = false;        // the reads before a command are in hand
+    std::uint32_t m_parameterDepth = 0;       // parameter reads and writes in hand
+    std::optional<std::int32_t> m_readInHand; // ReadInHand
+    bool m_readingFirst = false;              // the reads before a command are in hand
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;
