@@ -73,15 +73,18 @@ public:
     // Posts UI notification 1 to every user interface when the state changes; never throws.
     void SetIsCommunicating(bool communicating);
 
-    // Run the parameter's action method, if any; false when it failed.
-    bool ExecutePreReadAction(std::int32_t parameterId);
-    bool ExecutePreWriteAction(std::int32_t parameterId);
-    bool ExecutePostReadAction(std::int32_t parameterId);
-    bool ExecutePostWriteAction(std::int32_t parameterId);
+    // Run the parameter's action method, if any: None when it completed (or
+    // there is none), else why not: the cause its run was cancelled for (the
+    // release), else Failed.
+    FailureCause ExecutePreReadAction(std::int32_t parameterId);
+    FailureCause ExecutePreWriteAction(std::int32_t parameterId);
+    FailureCause ExecutePostReadAction(std::int32_t parameterId);
+    FailureCause ExecutePostWriteAction(std::int32_t parameterId);
     // The actions of every parameter item of the transaction. A failing
     // pre-read action throws a CBaseException with error, a failing
     // pre-write action one for that cause (FailureCause::ActionFailed: the
-    // write is not sent); the others throw one without error, which ends the
+    // write is not sent), either for the release where the release ended
+    // the action's run; the others throw one without error, which ends the
     // command but not the read or write.
     void ExecutePossiblePreReadActions(const CCommand& command, std::int32_t transactionNumber);
     void ExecutePossiblePreWriteActions(const CCommand& command, std::int32_t transactionNumber);
@@ -145,11 +148,12 @@ protected:
 
 private:
     using ActionGetter = std::int32_t (IParameterAction::*)() const;
-    using Action = bool (CCommunicationService::*)(std::int32_t);
+    using Action = FailureCause (CCommunicationService::*)(std::int32_t);
 
-    bool ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
+    FailureCause ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
     // Runs the action for every parameter item; a failure throws (see above):
-    // an error for `failure`, none for FailureCause::None.
+    // an error for `failure` (for the cause that ended the action's run, where
+    // one did), none for FailureCause::None.
     void RunItemActions(const CTransaction::Items& items, Action action, FailureCause failure,
                         const wchar_t* location);
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
