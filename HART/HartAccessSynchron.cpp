@@ -316,13 +316,15 @@ CHartXMLExtractor CHartAccessSynchron::ValidateResponseXML(const std::wstring& r
     ZELMAR_CATCH_AND_RETHROW(kFunction)
 }
 
-void CHartAccessSynchron::ThrowIfAnswerLost(const HARTResponseStatus& status, std::uint8_t commandNumber,
-                                            const wchar_t* function) {
+void CHartAccessSynchron::ThrowIfRequestDamaged(const HARTResponseStatus& status, std::uint8_t commandNumber,
+                                                const wchar_t* function) {
     if (status.kind != HARTResponseStatus::kCommunicationStatus)
         return;
-    throw CBaseException(ZELMAR_LOCATION(function), ErrorCode::kFdtCommunicationError,
-                         SafeFormat(L"HART Command %d failed: communication error (flags %u)",
-                                    static_cast<int>(commandNumber), static_cast<unsigned>(status.value)));
+    CBaseException damaged(ZELMAR_LOCATION(function), ErrorCode::kFdtCommunicationError,
+                           SafeFormat(L"HART Command %d failed: communication error (flags %u)",
+                                      static_cast<int>(commandNumber), static_cast<unsigned>(status.value)));
+    damaged.SetCause(FailureCause::RequestDamaged);
+    throw damaged;
 }
 
 void CHartAccessSynchron::SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs) {

@@ -124,12 +124,15 @@ public:
     // failure), the error's name as the cause's reason; and 526 for one that
     // does not parse; else returns the answer loaded for reading.
     CHartXMLExtractor ValidateResponseXML(const std::wstring& response) const;
-    // Throws for a reply that reports a communication error (the master's or
-    // the device's parity, framing or overrun flags) in place of the
-    // command's response: the answer was lost on the line (563). The same
-    // for every command, the identity check's included.
-    static void ThrowIfAnswerLost(const HARTResponseStatus& status, std::uint8_t commandNumber,
-                                  const wchar_t* function);
+    // The one rule for a reply that carries a communication status (the
+    // parity, framing or overrun flags the device found in the request) in
+    // place of the command's response: the device answered that the request
+    // reached it damaged, and whether it acted on it is not known (563,
+    // FailureCause::RequestDamaged). The same for every command on every
+    // road: a read, a write, a raw command, a transfer, a method's send and
+    // the identity check's command 0.
+    static void ThrowIfRequestDamaged(const HARTResponseStatus& status, std::uint8_t commandNumber,
+                                      const wchar_t* function);
 
     // The waits for answers; zero or the infinite value restore the default.
     void SetResponseTimeouts(DWORD transactionMs, DWORD connectMs, DWORD disconnectMs);

@@ -45,6 +45,15 @@ void CCommandAssembler::DisassembleResponse(const CCommandIdentifier& identifier
     m_dataDisassembler->Disassemble(transaction->GetResponseItems(), reply, askedAt);
 }
 
+std::optional<std::vector<std::int32_t>>
+CCommandAssembler::StoreResponse(const CCommandIdentifier& identifier, std::span<const std::uint8_t> reply,
+                                 std::optional<EditStamp> askedAt) {
+    const CTransaction* transaction = GetTransaction(identifier);
+    if (!transaction || transaction->GetResponseItems().empty())
+        return std::nullopt;
+    return m_dataDisassembler->Store(transaction->GetResponseItems(), reply, askedAt);
+}
+
 void CCommandAssembler::InvalidateResponse(const CCommandIdentifier& identifier) {
     if (const CTransaction* transaction = GetTransaction(identifier))
         m_dataDisassembler->Invalidate(transaction->GetResponseItems());

@@ -48,6 +48,11 @@ public:
     // stamp of the work the reply serves.
     void DisassembleResponse(const CCommandIdentifier& identifier, std::span<const std::uint8_t> reply,
                              std::optional<EditStamp> askedAt = std::nullopt);
+    // The same, returning for a reply cut short the values it lacks in place
+    // of throwing (CCommandDataDisassembler::Store); none for a whole one.
+    std::optional<std::vector<std::int32_t>> StoreResponse(const CCommandIdentifier& identifier,
+                                                           std::span<const std::uint8_t> reply,
+                                                           std::optional<EditStamp> askedAt);
     // Marks the reply parameters unavailable and tells their controls (notification 100).
     void InvalidateResponse(const CCommandIdentifier& identifier);
 

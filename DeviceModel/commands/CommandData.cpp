@@ -171,6 +171,15 @@ std::vector<BYTE> CCommandDataAssembler::Assemble(const CTransaction::Items& ite
 void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
                                            std::span<const std::uint8_t> bytes,
                                            std::optional<EditStamp> askedAt) {
+    if (Store(items, bytes, askedAt))
+        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData,
+                             SafeFormat(L"The reply holds %u bytes, too few for its items",
+                                        static_cast<std::uint32_t>(bytes.size())));
+}
+
+std::optional<std::vector<std::int32_t>> CCommandDataDisassembler::Store(const CTransaction::Items& items,
+                                                                         std::span<const std::uint8_t> bytes,
+                                                                         std::optional<EditStamp> askedAt) {
     IVirtualMemory& dataSet = DataSet();
     CAutoLock lock(m_parameters->GetCriticalSection());
     COnlineValueLedger* ledger = dataSet.IsOnline() ? &m_parameters->GetOnlineValueLedger() : nullptr;
@@ -178,6 +187,7 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;
+    std::vector<std::int32_t> lacking;
     bool tooShort = false;
     const auto fits = [&](std::uint32_t count) { return std::uint64_t(offset) + count <= bytes.size(); };
     const auto closeGroup = [&] {
@@ -187,6 +197,8 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
     };
     const auto markMissing = [&](CPrimitiveParameter& parameter) {
         tooShort = true;
+        if (std::ranges::find(lacking, parameter.GetId()) == lacking.end())
+            lacking.push_back(parameter.GetId());
         MarkUnavailable(dataSet, parameter);
     };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
@@ -244,10 +256,9 @@ void CCommandDataDisassembler::Disassemble(const CTransaction::Items& items,
         if (ICommunicationOptimizer* optimizer = m_service ? m_service->GetCommunicationOptimizer() : nullptr)
             optimizer->Remove(item->GetParameterId());
     }
-    if (tooShort)
-        throw CBaseException(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData,
-                             SafeFormat(L"The reply holds %u bytes, its items need %u",
-                                        static_cast<std::uint32_t>(bytes.size()), offset + groupLength));
+    if (!tooShort)
+        return std::nullopt;
+    return lacking;
 }
 
 void CCommandDataDisassembler::Invalidate(const CTransaction::Items& items) {

@@ -79,6 +79,12 @@ public:
     // its end as they were but unavailable, and then throws CBaseException 555.
     void Disassemble(const CTransaction::Items& items, std::span<const std::uint8_t> bytes,
                      std::optional<EditStamp> askedAt = std::nullopt);
+    // The same, returning for a reply cut short the ids of the values past
+    // its end (each once, in the items' order) in place of throwing; none
+    // for a reply that holds all its items.
+    std::optional<std::vector<std::int32_t>> Store(const CTransaction::Items& items,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   std::optional<EditStamp> askedAt);
     // Marks the parameters of the items unavailable and tells their controls;
     // indexed items that reach no primitive parameter are skipped.
     void Invalidate(const CTransaction::Items& items);

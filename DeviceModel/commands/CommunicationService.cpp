@@ -128,6 +128,7 @@ EditStamp CCommunicationService::WorkAskedAt() const {
 void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    const ScopedValue reading(m_readInHand, std::optional(parameterId));
     CBaseException error;
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
@@ -151,6 +152,7 @@ void CCommunicationService::WriteParameter(std::int32_t parameterId, bool reRead
     // The related reads serve the write.
     const CWorkInHand work(this, COnlineValueLedger::Now());
     const ScopedValue parameterWork(m_parameterDepth, m_parameterDepth + 1);
+    const ScopedValue notReading(m_readInHand, std::optional<std::int32_t>());
     // An online write that no edit's write brought in hand writes what the
     // set shows, as its own; it ends failed unless the device took it.
     COnlineValueLedger* ledger = CurrentDataSet().IsOnline() ? OnlineLedger() : nullptr;
@@ -221,6 +223,7 @@ void CCommunicationService::HoldingFailureMessages(std::vector<std::wstring>& he
 
 void CCommunicationService::TellingOwnFailures(const std::function<void()>& work) {
     const ScopedValue notTheParameters(m_parameterDepth, std::uint32_t{0});
+    const ScopedValue notReading(m_readInHand, std::optional<std::int32_t>());
     work();
 }
 
@@ -349,6 +352,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     if (unread.empty())
         return;
     const ScopedValue reading(m_readingFirst, true);
+    const ScopedValue notTheReadInHand(m_readInHand, std::optional<std::int32_t>());
     // The command fails unsent, for want of these values: that is what the
     // frame hears, not each read's failure.
     std::vector<std::wstring> untold;
@@ -459,49 +463,50 @@ void CCommunicationService::SetIsCommunicating(bool communicating) {
     }
 }
 
-bool CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter getter,
-                                          const wchar_t* location) {
+FailureCause CCommunicationService::ExecuteAction(std::int32_t parameterId, ActionGetter getter,
+                                                  const wchar_t* location) {
     if (!m_operations)
-        return true;
+        return FailureCause::None;
     auto* actions = dynamic_cast<IParameterAction*>(CurrentDataSet().GetParameter(parameterId));
     const std::int32_t methodId = actions ? (actions->*getter)() : 0;
     if (methodId == 0)
-        return true;
-    bool result = false;
+        return FailureCause::None;
+    FailureCause ended = FailureCause::Failed;
     CBaseException error;
     try {
         // The action's method holds the values' lock for the moment it
         // touches them, never while its pages and commands wait.
-        TellingOwnFailures([&] { result = m_operations->CallMethod(methodId, L""); });
+        TellingOwnFailures([&] { ended = m_operations->CallAction(methodId); });
     }
     ZELMAR_CATCH_AND_STORE(location, error)
     if (error.HasError()) {
         Log(LogLevel::Error, kActionFailed, error.GetText());
-        return false;
+        return FailureCause::Failed;
     }
-    return result;
+    return ended;
 }
 
-bool CCommunicationService::ExecutePreReadAction(std::int32_t parameterId) {
+FailureCause CCommunicationService::ExecutePreReadAction(std::int32_t parameterId) {
     return ExecuteAction(parameterId, &IParameterAction::GetPreReadAction,
                          L"CCommunicationService::ExecutePreReadAction");
 }
 
-bool CCommunicationService::ExecutePreWriteAction(std::int32_t parameterId) {
+FailureCause CCommunicationService::ExecutePreWriteAction(std::int32_t parameterId) {
     return ExecuteAction(parameterId, &IParameterAction::GetPreWriteAction,
                          L"CCommunicationService::ExecutePreWriteAction");
 }
 
-bool CCommunicationService::ExecutePostReadAction(std::int32_t parameterId) {
-    const bool done = ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
-                                    L"CCommunicationService::ExecutePostReadAction");
+FailureCause CCommunicationService::ExecutePostReadAction(std::int32_t parameterId) {
+    const FailureCause ended = ExecuteAction(parameterId, &IParameterAction::GetPostReadAction,
+                                             L"CCommunicationService::ExecutePostReadAction");
     // The action decodes what the device just answered: the value it leaves is that answer.
-    if (COnlineValueLedger* ledger = OnlineLedger(); ledger && done && CurrentDataSet().IsOnline())
+    if (COnlineValueLedger* ledger = OnlineLedger();
+        ledger && ended == FailureCause::None && CurrentDataSet().IsOnline())
         ledger->Decoded(parameterId);
-    return done;
+    return ended;
 }
 
-bool CCommunicationService::ExecutePostWriteAction(std::int32_t parameterId) {
+FailureCause CCommunicationService::ExecutePostWriteAction(std::int32_t parameterId) {
     return ExecuteAction(parameterId, &IParameterAction::GetPostWriteAction,
                          L"CCommunicationService::ExecutePostWriteAction");
 }
@@ -517,14 +522,20 @@ CCommunicationService::ItemsOf(const CCommand& command, std::int32_t transaction
 void CCommunicationService::RunItemActions(const CTransaction::Items& items, Action action,
                                            FailureCause failure, const wchar_t* location) {
     for (const auto& item : items) {
-        if (item->GetKind() != ItemParameter || (this->*action)(item->GetParameterId()))
+        if (item->GetKind() != ItemParameter)
+            continue;
+        const FailureCause ended = (this->*action)(item->GetParameterId());
+        if (ended == FailureCause::None)
             continue;
         // Ends the command; the read or write that runs it returns normally.
         if (failure == FailureCause::None)
             throw CBaseException();
+        // The cause the action's run was ended for (the release) where one
+        // ended it, else the action's failure.
+        const FailureCause cause = ended != FailureCause::Failed ? ended : failure;
         CBaseException error(ZELMAR_LOCATION(location), kActionFailed, L"");
-        if (failure != FailureCause::Failed)
-            error.SetCause(failure);
+        if (cause != FailureCause::Failed)
+            error.SetCause(cause);
         throw error;
     }
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DeviceModel/commands/CommandAssembler.h"
@@ -72,15 +73,18 @@ public:
     // Posts UI notification 1 to every user interface when the state changes; never throws.
     void SetIsCommunicating(bool communicating);
 
-    // Run the parameter's action method, if any; false when it failed.
-    bool ExecutePreReadAction(std::int32_t parameterId);
-    bool ExecutePreWriteAction(std::int32_t parameterId);
-    bool ExecutePostReadAction(std::int32_t parameterId);
-    bool ExecutePostWriteAction(std::int32_t parameterId);
+    // Run the parameter's action method, if any: None when it completed (or
+    // there is none), else why not: the cause its run was cancelled for (the
+    // release), else Failed.
+    FailureCause ExecutePreReadAction(std::int32_t parameterId);
+    FailureCause ExecutePreWriteAction(std::int32_t parameterId);
+    FailureCause ExecutePostReadAction(std::int32_t parameterId);
+    FailureCause ExecutePostWriteAction(std::int32_t parameterId);
     // The actions of every parameter item of the transaction. A failing
     // pre-read action throws a CBaseException with error, a failing
     // pre-write action one for that cause (FailureCause::ActionFailed: the
-    // write is not sent); the others throw one without error, which ends the
+    // write is not sent), either for the release where the release ended
+    // the action's run; the others throw one without error, which ends the
     // command but not the read or write.
     void ExecutePossiblePreReadActions(const CCommand& command, std::int32_t transactionNumber);
     void ExecutePossiblePreWriteActions(const CCommand& command, std::int32_t transactionNumber);
@@ -120,6 +124,9 @@ protected:
     bool ParameterTellsFailure(const Failure& failure) const;
     // Whether a parameter read or write is in hand (its message tells why it failed).
     bool ParameterInHand() const { return m_parameterDepth > 0; }
+    // The value whose read is in hand, innermost, and none while a write, an
+    // action's method or the reads a command needs first run inside it.
+    std::optional<std::int32_t> ReadInHand() const { return m_readInHand; }
     // Tells the frame a failure's message, or keeps it while a caller holds them.
     void TellFrame(const std::wstring& message);
     // Runs work whose failures the read or write in hand never tells (an
@@ -141,11 +148,12 @@ protected:
 
 private:
     using ActionGetter = std::int32_t (IParameterAction::*)() const;
-    using Action = bool (CCommunicationService::*)(std::int32_t);
+    using Action = FailureCause (CCommunicationService::*)(std::int32_t);
 
-    bool ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
+    FailureCause ExecuteAction(std::int32_t parameterId, ActionGetter getter, const wchar_t* location);
     // Runs the action for every parameter item; a failure throws (see above):
-    // an error for `failure`, none for FailureCause::None.
+    // an error for `failure` (for the cause that ended the action's run, where
+    // one did), none for FailureCause::None.
     void RunItemActions(const CTransaction::Items& items, Action action, FailureCause failure,
                         const wchar_t* location);
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
@@ -191,8 +199,9 @@ private:
 
     // Where ReportFailure keeps its messages in place of signalling them; null to signal.
     std::vector<std::wstring>* m_heldFailures = nullptr;
-    std::uint32_t m_parameterDepth = 0; // parameter reads and writes in hand
-    bool m_readingFirst = false;        // the reads before a command are in hand
+    std::uint32_t m_parameterDepth = 0;       // parameter reads and writes in hand
+    std::optional<std::int32_t> m_readInHand; // ReadInHand
+    bool m_readingFirst = false;              // the reads before a command are in hand
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;

@@ -1,5 +1,6 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "DeviceModel/commands/BaseLibraryInterfaces.h"
@@ -117,11 +118,8 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
     if (!mode.holdAccessWhileStoring)
         ownership.Release();
     StoreDeviceStatus(status.deviceStatus);
-    const bool writes = !m_selector->OnlyReads(command);
-    if ((writes && IsWarning(identifier, status) && RepliesWithData(identifier)) || status.value == 0 ||
-        IsWriteWarningWithData(identifier, status, reply) ||
-        IsUnlistedWriteReplyWithData(identifier, status, reply))
-        StoreReply(identifier, status, reply, writes);
+    if (SaysItRan(identifier, status, reply))
+        StoreReply(identifier, status, reply, !m_selector->OnlyReads(command));
     else if (mode.invalidateRefusedReply)
         m_assembler->InvalidateResponse(identifier);
     return reply;
@@ -130,13 +128,10 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
 void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
                                            const HARTResponseStatus& status,
                                            const std::vector<std::uint8_t>& reply, bool writes) {
-    try {
-        m_assembler->DisassembleResponse(identifier, reply, WorkAskedAt());
+    const std::optional<std::vector<std::int32_t>> lacking =
+        m_assembler->StoreResponse(identifier, reply, WorkAskedAt());
+    if (!lacking)
         return;
-    } catch (const CBaseException& error) {
-        if (error.GetCode() != ErrorCode::kInvalidCommunicationData)
-            throw;
-    }
     const std::wstring details =
         SafeFormat(L"Command %d answered response code %d with %u bytes, too few for the values it carries.",
                    identifier.GetCommandNumber(), static_cast<int>(status.value),
@@ -146,39 +141,46 @@ void CHARTCommunicationService::StoreReply(const CCommandIdentifier& identifier,
     if (writes)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kIncompleteReply, details);
     // A read's values past the cut stay unavailable; nothing was set.
-    CBaseException cut(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData, details);
-    cut.SetCause(FailureCause::ReplyCut);
-    throw cut;
+    const Failure cut{FailureCause::ReplyCut, {}};
+    if (HeldTheReadInHand(*lacking)) {
+        // The value read is stored and its read is done: the frame hears of
+        // the values the reply lacked naming the command, not that value.
+        Log(LogLevel::Error, details, L"");
+        TellFrame(CommandFailureMessage(identifier, cut));
+        return;
+    }
+    CBaseException failure(ZELMAR_HERE(), ErrorCode::kInvalidCommunicationData, details);
+    failure.SetCause(cut.cause);
+    throw failure;
 }
 
-bool CHARTCommunicationService::IsWriteWarningWithData(const CCommandIdentifier& identifier,
-                                                       const HARTResponseStatus& status,
-                                                       const std::vector<std::uint8_t>& reply) const {
-    // A write's warning ("set to nearest possible value") comes with the
-    // value the device set: it is stored as answered. A read's warning
-    // ("update failure") says its values are not current, and an error
-    // carries none: both leave the values unavailable.
-    return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
-           IsWarning(identifier, status);
+bool CHARTCommunicationService::HeldTheReadInHand(const std::vector<std::int32_t>& lacking) const {
+    // The read in hand sends the command that reads its value: its reply
+    // holds that value unless the value lies past the cut.
+    const std::optional<std::int32_t> read = ReadInHand();
+    return read && std::ranges::find(lacking, *read) == lacking.end();
 }
 
-bool CHARTCommunicationService::IsUnlistedWriteReplyWithData(const CCommandIdentifier& identifier,
-                                                             const HARTResponseStatus& status,
-                                                             const std::vector<std::uint8_t>& reply) const {
+bool CHARTCommunicationService::SaysItRan(const CCommandIdentifier& identifier,
+                                          const HARTResponseStatus& status,
+                                          const std::vector<std::uint8_t>& reply) const {
+    if (status.value == 0)
+        return true;
+    // A read's warning ("update failure") says its values are not current,
+    // and an error ran nothing: both leave the values unavailable.
+    if (!IsCommandResponse(status) || m_selector->OnlyReads(identifier.GetCommandNumber()))
+        return false;
+    // A write's warning ("set to nearest possible value") says it ran and
+    // comes with the values the device set.
+    if (IsWarning(identifier, status))
+        return true;
     // A code the command does not list says nothing of whether the device
     // ran the write; data in its reply say the device answered as one that
-    // ran it does. Cut short, they leave what it took unknown (585), as a
-    // cut reply of any listed code that ran it does.
-    return !reply.empty() && !m_selector->OnlyReads(identifier.GetCommandNumber()) &&
-           IsCommandResponse(status) && status.value != 0 && status.value != kResponseBusy &&
+    // ran it does (a refusal carries none). Whichever write it is, it is
+    // taken as answered; cut short, they leave what it took unknown (585),
+    // as a cut reply of any code that ran it does.
+    return !reply.empty() && status.value != kResponseBusy &&
            FindResponseCode(identifier, status.value) == nullptr;
-}
-
-bool CHARTCommunicationService::RepliesWithData(const CCommandIdentifier& identifier) const {
-    const CTransaction* transaction =
-        RequireCommand(identifier, L"CHARTCommunicationService::RepliesWithData")
-            .GetTransaction(identifier.GetTransactionNumber());
-    return transaction != nullptr && !transaction->GetResponseItems().empty();
 }
 
 bool CHARTCommunicationService::IsWarning(const CCommandIdentifier& identifier,
@@ -258,39 +260,41 @@ void CHARTCommunicationService::FailExchange(const CBaseException& error,
 }
 
 HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier) {
-    return ExecuteCommand(identifier, std::nullopt);
+    return Execute(identifier, std::nullopt).status;
 }
 
-HARTResponseStatus CHARTCommunicationService::ExecuteCommand(const CCommandIdentifier& identifier,
-                                                             std::optional<AssembledRequest> request) {
+CHARTCommunicationService::DeviceReply
+CHARTCommunicationService::Execute(const CCommandIdentifier& identifier,
+                                   std::optional<AssembledRequest> request) {
     ExecutionScope scope(*this);
     if (identifier.GetCommandNumber() == kMoreStatusCommand)
         m_moreStatusRead = true;
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(true);
-    HARTResponseStatus status;
+    DeviceReply reply;
     CBaseException failure;
     try {
         if (!request)
             request = AssembleRequest(identifier);
-        ExchangeAndStore(identifier, *request, status, kCommandExchange);
+        reply.data = ExchangeAndStore(identifier, *request, reply.status, kCommandExchange);
     }
     ZELMAR_CATCH_AND_STORE(L"CHARTCommunicationService::ExecuteCommand", failure)
     if (failure.HasError())
         FailExchange(failure, identifier);
-    const HARTResponseStatus outcome = RetryIfBusy(status, identifier, *request);
+    DeviceReply outcome = RetryIfBusy(reply, identifier, *request);
     m_busyRetryCount = 0;
     if (IsCommunicatingBroadcastEnabled())
         SetIsCommunicating(false);
-    AnalyseDataExchangeStatus(status, identifier);
+    AnalyseDataExchangeStatus(reply.status, identifier);
     return outcome;
 }
 
-HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStatus& status,
-                                                          const CCommandIdentifier& identifier,
-                                                          const AssembledRequest& request) {
+CHARTCommunicationService::DeviceReply
+CHARTCommunicationService::RetryIfBusy(const DeviceReply& reply, const CCommandIdentifier& identifier,
+                                       const AssembledRequest& request) {
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
+    const HARTResponseStatus& status = reply.status;
     if (IsCommandResponse(status) && status.value == kResponseBusy) {
         if (m_busyRetryCount <= kMaxBusyRetries) {
             Log(LogLevel::Warning,
@@ -301,7 +305,7 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
             Sleep(kBusyRetryDelayMs);
             ++m_busyRetryCount;
             // Every try carries what the first one did, assembled once.
-            return ExecuteCommand(identifier, request);
+            return Execute(identifier, request);
         }
         const std::wstring message =
             FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction);
@@ -309,14 +313,14 @@ HARTResponseStatus CHARTCommunicationService::RetryIfBusy(const HARTResponseStat
         if (!ParameterInHand())
             TellFrame(message);
         Log(LogLevel::Error, message, L"");
-        return status;
+        return reply;
     }
     if (m_busyRetryCount > 0 && IsCommandResponse(status) && status.value == 0)
         Log(LogLevel::Warning,
             SafeFormat(L"HART Command %d, Transaction %d: Retry of communication successful.", command,
                        transaction),
             L"");
-    return status;
+    return reply;
 }
 
 void CHARTCommunicationService::AnalyseDataExchangeStatus(const HARTResponseStatus& status,
@@ -384,13 +388,20 @@ void CHARTCommunicationService::ShowResponseCodeMessage(std::int32_t type, const
                                 CUserDialog::kButtonsOk, CUserDialog::kDefaultOk);
 }
 
-void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
-                                              const CCommandIdentifier& identifier,
+HARTResponseStatus CHARTCommunicationService::ExecuteCommandOrFail(const CCommandIdentifier& identifier,
+                                                                   const wchar_t* location) {
+    const DeviceReply reply = Execute(identifier, std::nullopt);
+    ThrowIfFailed(reply, identifier, location);
+    return reply.status;
+}
+
+void CHARTCommunicationService::ThrowIfFailed(const DeviceReply& reply, const CCommandIdentifier& identifier,
                                               const wchar_t* location) const {
+    const HARTResponseStatus& status = reply.status;
     const std::int32_t command = identifier.GetCommandNumber();
     const std::int32_t transaction = identifier.GetTransactionNumber();
-    // The reply was lost on its way back: the device may well have acted on the command.
-    CHartAccessSynchron::ThrowIfAnswerLost(status, static_cast<std::uint8_t>(command), location);
+    // The device answered that the request reached it damaged: it may well have acted on it.
+    CHartAccessSynchron::ThrowIfRequestDamaged(status, static_cast<std::uint8_t>(command), location);
     if (status.value != 0) {
         const CHARTResponseCode* entry = FindResponseCode(identifier, status.value);
         // Busy is every command's answer, listed or not: the retries are
@@ -399,6 +410,9 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
             throw CBaseException(
                 ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
                 FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", command, transaction));
+        // The device answered as one that ran it: stored as answered, no refusal.
+        if (SaysItRan(identifier, status, reply.data))
+            return;
         // No notification describes a code the table lacks: the failure names it for the user,
         // and the log keeps the transaction, which means nothing to the user.
         if (entry == nullptr) {
@@ -437,7 +451,7 @@ void CHARTCommunicationService::ExecuteCommandWithActions(const CCommandIdentifi
     constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteCommandWithActions";
     const CCommand& command = RequireCommand(identifier, kLocation);
     ExecutePossiblePreReadActions(command, identifier.GetTransactionNumber());
-    ThrowIfFailed(ExecuteCommand(identifier), identifier, kLocation);
+    ExecuteCommandOrFail(identifier, kLocation);
     ExecutePossiblePostReadActions(command, identifier.GetTransactionNumber());
 }
 
@@ -445,11 +459,12 @@ void CHARTCommunicationService::ExecuteWriteCommandWithActions(const CCommandIde
     constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteWriteCommandWithActions";
     const CCommand& command = RequireCommand(identifier, kLocation);
     ExecutePossiblePreWriteActions(command, identifier.GetTransactionNumber());
-    const HARTResponseStatus status = ExecuteCommand(identifier);
-    ThrowIfFailed(status, identifier, kLocation);
-    // A warning ("set to nearest possible value") says the device ran the
-    // write and changed: what follows a write follows it too.
-    if (!IsCommandResponse(status) || (status.value != 0 && !IsWarning(identifier, status)))
+    const DeviceReply reply = Execute(identifier, std::nullopt);
+    ThrowIfFailed(reply, identifier, kLocation);
+    // A reply that says it ran the write (a warning such as "set to nearest
+    // possible value", a code the command does not list with data) says the
+    // device changed: what follows a write follows it too.
+    if (!SaysItRan(identifier, reply.status, reply.data))
         return;
     if (m_dtmStatus)
         m_dtmStatus->SetIsModifiedInDevice(true);
@@ -571,16 +586,15 @@ void CHARTCommunicationService::ExecuteRequestedCommand(const std::wstring& comm
         Log(LogLevel::Error, L"Command request refused", error.Format(L"%s %m %d"));
         throw error;
     }
-    // The frame hears how the command ended once, naming it: a reply lost on
-    // the line and the device's refusal as any exchange's failure (besides
+    // The frame hears how the command ended once, naming it: a request the
+    // device found damaged and its refusal as any exchange's failure (besides
     // the notifications of the flags and the code), what failed on its way
     // as it stands when it went through.
     constexpr const wchar_t* kLocation = L"CHARTCommunicationService::ExecuteRequestedCommand";
     std::vector<std::wstring> held;
     CBaseException failure;
     try {
-        HoldingFailureMessages(held,
-                               [&] { ThrowIfFailed(ExecuteCommand(identifier), identifier, kLocation); });
+        HoldingFailureMessages(held, [&] { ExecuteCommandOrFail(identifier, kLocation); });
     }
     ZELMAR_CATCH_AND_STORE(kLocation, failure)
     if (!failure.HasError()) {

@@ -10,8 +10,10 @@
 // Every reply stores into the online set under the stamp of the work in
 // hand, which a busy retry and command 48 keep.
 // ExecuteCommand reports the outcome as a status; the parameter-level reads
-// and writes fail for a communication error, an error-class or undefined
-// response code and a device that stays busy. Warnings and code 0 succeed.
+// and writes fail for a request the device found damaged, an error-class or
+// undefined response code and a device that stays busy. Code 0, a write's
+// warning and a write's undefined code with data (the device answered as
+// one that ran it) succeed.
 // Thread: the DTM core's worker thread; the retry count and nesting state
 // are used by that thread only. Device access is serialised by the access
 // object's mutex, held only around each exchange.
@@ -71,13 +73,10 @@ public:
     void OfferReply(std::uint8_t command, const std::wstring& request, const HARTResponseStatus& status,
                     const std::vector<std::uint8_t>& reply);
     void WithdrawReply() { m_offered.reset(); }
-    // Throws for an outcome that the parameter-level callers must see as a
-    // failure: a communication error (563: whether the device acted is
-    // unknown), a refusal (579 with the user's text of it as details: an
-    // error-class code's description, also busy's after the retries, or that
-    // the tables lack the code).
-    void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
-                       const wchar_t* location) const;
+    // Executes the command and throws for an outcome that the read, write,
+    // raw command and transfer roads must see as a failure (ThrowIfFailed);
+    // else returns the reply's status.
+    HARTResponseStatus ExecuteCommandOrFail(const CCommandIdentifier& identifier, const wchar_t* location);
 
 private:
     struct OfferedReply {
@@ -87,6 +86,11 @@ private:
         std::vector<std::uint8_t> reply;
         // The confirmed connection the reply came on.
         std::uint32_t connection;
+    };
+    // The device's answer to one command: its status and its data.
+    struct DeviceReply {
+        HARTResponseStatus status;
+        std::vector<std::uint8_t> data;
     };
     // How an exchange treats the device lock and a refused command.
     struct ExchangeMode {
@@ -115,8 +119,15 @@ private:
                                                const AssembledRequest& request, HARTResponseStatus& status,
                                                const ExchangeMode& mode);
     // ExecuteCommand with the request a first try sent; none: assembled now.
-    HARTResponseStatus ExecuteCommand(const CCommandIdentifier& identifier,
-                                      std::optional<AssembledRequest> request);
+    // The reply of the last try.
+    DeviceReply Execute(const CCommandIdentifier& identifier, std::optional<AssembledRequest> request);
+    // Throws for an outcome that the parameter-level callers must see as a
+    // failure: a request the device found damaged (563: whether it acted is
+    // unknown), a refusal (579 with the user's text of it as details: an
+    // error-class code's description, also busy's after the retries, or that
+    // the tables lack the code), unless the reply says the device ran it.
+    void ThrowIfFailed(const DeviceReply& reply, const CCommandIdentifier& identifier,
+                       const wchar_t* location) const;
     void StoreDeviceStatus(std::uint8_t deviceStatus);
     // Takes the offered reply when it answers this exchange.
     bool TakeOfferedReply(std::uint8_t command, const std::wstring& request, HARTResponseStatus& status,
@@ -125,8 +136,8 @@ private:
     // The frame's message of a command that failed on its own, naming it.
     std::wstring CommandFailureMessage(const CCommandIdentifier& identifier, const Failure& failure) const;
     // Every try sends the first try's request bytes.
-    HARTResponseStatus RetryIfBusy(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
-                                   const AssembledRequest& request);
+    DeviceReply RetryIfBusy(const DeviceReply& reply, const CCommandIdentifier& identifier,
+                            const AssembledRequest& request);
     void AnalyseDataExchangeStatus(const HARTResponseStatus& status, const CCommandIdentifier& identifier);
     void ReadMoreStatus(const HARTResponseStatus& status);
     void NotifyCommunicationError(const HARTResponseStatus& status);
@@ -137,23 +148,26 @@ private:
     // Whether the reply answers with a code the command names a warning: the
     // device ran the command.
     bool IsWarning(const CCommandIdentifier& identifier, const HARTResponseStatus& status) const;
-    // The same for a command that is no plain read, and the reply carries data.
-    bool IsWriteWarningWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
-                                const std::vector<std::uint8_t>& reply) const;
+    // The one rule of whether a reply says the device ran its command, so
+    // that it is stored as answered and no refusal: code 0; for a command
+    // that may change the device, a code its table names a warning, or one
+    // its table lacks while the reply carries data.
+    bool SaysItRan(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
+                   const std::vector<std::uint8_t>& reply) const;
     // Stores the reply of a command the device ran; one cut short (none, or
     // too few bytes for its values) fails, decided here: a write's as an
     // incomplete reply (585), whatever its code; a read's as cut.
+    // A read's reply cut short that holds the value whose read is in hand
+    // fails nothing: that read is done, and the values it lacks are told
+    // naming the command.
     void StoreReply(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
                     const std::vector<std::uint8_t>& reply, bool writes);
-    // A write's reply with data under a response code its command does not list.
-    bool IsUnlistedWriteReplyWithData(const CCommandIdentifier& identifier, const HARTResponseStatus& status,
-                                      const std::vector<std::uint8_t>& reply) const;
-    // Whether the transaction's reply carries values (a write's: the values the device took).
-    bool RepliesWithData(const CCommandIdentifier& identifier) const;
+    // Whether a read is in hand whose value is not one of those the reply lacks.
+    bool HeldTheReadInHand(const std::vector<std::int32_t>& lacking) const;
     const CCommand& RequireCommand(const CCommandIdentifier& identifier, const wchar_t* location) const;
     CCommandIdentifier IdentifierForParameter(std::int32_t parameterId, bool write);
     // A raw command a user interface asked for: one the device's table lacks
-    // fails unsent; a reply lost on the line or refused fails it, told once.
+    // fails unsent; a request the device found damaged, or one it refused, fails it, told once.
     void ExecuteRequestedCommand(const std::wstring& commandText);
 
     CHartAccessSynchron* m_access = nullptr; // not owned

@@ -97,8 +97,8 @@ bool CHARTIdentificationService::ReadAndCompare() {
     // Taken before command 0: a reply that comes on a later connection confirms nothing.
     const std::uint32_t connection = m_access->CurrentConnection();
     reply = m_access->IdentityExchange(status);
-    // A reply lost on the line is the exchange's failure, as for any other command.
-    CHartAccessSynchron::ThrowIfAnswerLost(status, CHartAccessSynchron::kIdentityCommand, kLocation);
+    // A request that reached the device damaged is the exchange's failure, as for any other command.
+    CHartAccessSynchron::ThrowIfRequestDamaged(status, CHartAccessSynchron::kIdentityCommand, kLocation);
     if (const std::optional<IdentityFinding> refusal = RefusalOf(status)) {
         m_finding = *refusal;
         return false;

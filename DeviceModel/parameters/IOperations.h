@@ -5,6 +5,8 @@
 // method that runs.
 // Thread: CallMethod on the caller's (the DTM core's worker); the others on
 // the user interface's while a method runs. Owner: the device model.
+#include "framework/foundation/FailureCause.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,8 +20,17 @@ public:
     virtual bool CallMethod(std::int32_t methodId, const std::wstring& controlName) = 0;
     // Throws CBaseException 512 for a name without id.
     virtual bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) = 0;
+    // Runs the method as the action of a read or write, as CallMethod does:
+    // None when it completed (or was refused), else why it did not: the
+    // cause it was cancelled for (CancelMethodFor), else Failed.
+    virtual FailureCause CallAction(std::int32_t methodId) {
+        return CallMethod(methodId, L"") ? FailureCause::None : FailureCause::Failed;
+    }
     // True when a running method was told to cancel.
     virtual bool CancelMethod() = 0;
+    // The same, for a cause that ends the work the method serves (the
+    // release): an action's run cancelled so ends for it.
+    virtual bool CancelMethodFor(FailureCause /*why*/) { return CancelMethod(); }
     // False only while the running method has abort methods listed.
     virtual bool IsFreeOfAbortMethods() = 0;
     // True when a running method received the answer.

@@ -103,5 +103,5 @@ void CHartUploadService::ExecuteReadCommand(const CCommandIdentifier& command) {
     if (hart == nullptr)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized,
                              L"No HART communication service");
-    hart->ThrowIfFailed(hart->ExecuteCommand(command), command, L"CHartUploadService::ExecuteReadCommand");
+    hart->ExecuteCommandOrFail(command, L"CHartUploadService::ExecuteReadCommand");
 }

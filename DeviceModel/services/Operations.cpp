@@ -38,25 +38,37 @@ void COperations::LogRefusedCall(const std::wstring& controlName) const {
 }
 
 bool COperations::CallMethod(std::int32_t methodId, const std::wstring& controlName) {
+    return Run(methodId, controlName) == FailureCause::None;
+}
+
+FailureCause COperations::CallAction(std::int32_t methodId) {
+    return Run(methodId, L"");
+}
+
+FailureCause COperations::Run(std::int32_t methodId, const std::wstring& controlName) {
     if (m_runningMethod.load()) {
         LogRefusedCall(controlName);
-        return true;
+        return FailureCause::None;
     }
     IMethod* method = m_store->GetMethod(methodId);
     if (!method)
-        return true;
+        return FailureCause::None;
     // Two callers at once: only one becomes the running method.
     IMethod* idle = nullptr;
     if (!m_runningMethod.compare_exchange_strong(idle, method)) {
         LogRefusedCall(controlName);
-        return true;
+        return FailureCause::None;
     }
     struct RunningScope {
         std::atomic<IMethod*>& running;
         ~RunningScope() { running = nullptr; }
     } scope{m_runningMethod};
+    m_cancelledFor = FailureCause::None;
     method->Execute(L"", controlName, nullptr);
-    return CMethodBase::CompletedLastRun(method);
+    const FailureCause cancelledFor = m_cancelledFor.exchange(FailureCause::None);
+    if (CMethodBase::CompletedLastRun(method))
+        return FailureCause::None;
+    return cancelledFor != FailureCause::None ? cancelledFor : FailureCause::Failed;
 }
 
 std::int32_t COperations::IdForName(const std::wstring& name) const {
@@ -72,11 +84,18 @@ bool COperations::CallMethodByName(const std::wstring& name, const std::wstring&
 }
 
 bool COperations::CancelMethod() {
+    return CancelMethodFor(FailureCause::None);
+}
+
+bool COperations::CancelMethodFor(FailureCause why) {
     IMethod* method = m_runningMethod.load();
     if (!method) {
         Log(LogLevel::Warning, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
         return false;
     }
+    // Named before the run hears of it, so that its end finds the cause.
+    FailureCause none = FailureCause::None;
+    m_cancelledFor.compare_exchange_strong(none, why);
     method->Cancel();
     return true;
 }

@@ -8,6 +8,8 @@
 // it for the whole method; the others on the user interface's thread. The
 // running method is atomic; every method lives as long as this object, so a
 // reader that sees it just before it is cleared still calls a valid method.
+// A cancel that ends the work the method serves (the release) names its
+// cause, which an action's run ends for.
 // Owner: the device model; the environment is borrowed.
 #include <atomic>
 #include <memory>
@@ -29,7 +31,9 @@ public:
     // running method is cleared.
     bool CallMethod(std::int32_t methodId, const std::wstring& controlName) override;
     bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) override;
+    FailureCause CallAction(std::int32_t methodId) override;
     bool CancelMethod() override;
+    bool CancelMethodFor(FailureCause why) override;
     bool IsFreeOfAbortMethods() override;
     bool RespondToMethod(const std::wstring& answer) override;
     IMethod* GetMethod(std::int32_t methodId) override;
@@ -44,8 +48,14 @@ private:
     // An error for a user interface's call, a warning for one from inside the method layer.
     void LogRefusedCall(const std::wstring& controlName) const;
     std::int32_t IdForName(const std::wstring& name) const;
+    // Runs the method: None when it completed, or nothing ran; else the
+    // cause it was cancelled for, else Failed.
+    FailureCause Run(std::int32_t methodId, const std::wstring& controlName);
 
     CMethodEnvironment* m_environment; // not owned
     std::unique_ptr<CMethodStore> m_store;
     std::atomic<IMethod*> m_runningMethod{nullptr}; // not owned: the store's
+    // The cause the running method was cancelled for, the first one given;
+    // None for none, or a cancel without one. Set on the cancelling thread.
+    std::atomic<FailureCause> m_cancelledFor{FailureCause::None};
 };

@@ -663,8 +663,10 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request, FailureCause why) 
 void CDTMCoreImpl::CancelRunningMethod() {
     if (!m_deviceModel)
         return;
+    // Only the release and the end of the DTM end the running method here:
+    // an action it runs for a read or write ends for the release.
     if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
-        operations->CancelMethod();
+        operations->CancelMethodFor(FailureCause::Released);
 }
 
 void CDTMCoreImpl::StopDeviceWork() {

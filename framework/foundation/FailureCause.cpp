@@ -51,7 +51,8 @@ Failure FailureOf(const CBaseException& failure) {
     // The reason named with the cause where it was decided; for a cause whose
     // code carries it, the details it was thrown with (the frame's result,
     // the device's refusal). A sentence of its own is only ever named.
-    if (place == ReasonPlace::None || (place == ReasonPlace::AfterWords && named.empty()))
+    if (place == ReasonPlace::None ||
+        ((place == ReasonPlace::AfterWords || place == ReasonPlace::ReplacesWords) && named.empty()))
         return Failure{cause, {}};
     return Failure{cause, named.empty() ? failure.GetDetails() : named};
 }
@@ -62,8 +63,11 @@ Failure NotSentAfter(FailureCause cause, const Failure& needed) {
         return Failure{cause, WordsOf(needed)};
     if (row.fate == RequestFate::NotSent)
         return needed;
-    // It went out, and then the connection ended or the release cut the work.
-    return Failure{row.connectionLost ? FailureCause::ConnectionLost : FailureCause::Released, {}};
+    // It went out, and then the connection ended or the release cut the
+    // work: nothing more goes out, and the words say why the connection ended.
+    if (row.connectionLost)
+        return Failure{FailureCause::ConnectionLost, WordsOf(needed)};
+    return Failure{FailureCause::Released, {}};
 }
 
 std::wstring TextOf(FailureCause cause, const std::wstring& reason) {

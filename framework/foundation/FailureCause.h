@@ -33,8 +33,9 @@ Failure FailureOf(const CBaseException& failure);
 // The failure of work not sent because work it needed first (the identity
 // check, the read of the values a command carries) failed: that failure
 // where nothing more goes out after it (a connection lost, the release, the
-// gate), as a lost connection or a release where it had sent its request;
-// else `cause`, with the words of that failure as its reason.
+// gate); where it had sent its request, a release, or a lost connection with
+// the words of why it ended (no answer in time, the connection ended under
+// it); else `cause`, with the words of that failure as its reason.
 Failure NotSentAfter(FailureCause cause, const Failure& needed);
 // The cause's words in the user's language, with the reason it came with.
 std::wstring TextOf(FailureCause cause, const std::wstring& reason = {});

@@ -20,7 +20,7 @@ enum class FailureCause {
     None,
     Cancelled,         // taken off the queue by a cancel
     Released,          // the release of the communication came before anything was sent
-    ConnectionLost,    // no connection to send on
+    ConnectionLost,    // no connection to send on; after it, why it ended where work needed first met it
     NoCommunication,   // no communication to connect through: none given by the frame, or released
     NotConnected,      // the frame did not open the connection asked for: refused, failed or answered so
     DeviceNotChecked,  // the device on the connection is not confirmed
@@ -31,6 +31,7 @@ enum class FailureCause {
     ConnectionAborted, // sent, and the connection ended before its answer came
     ReleasedOnItsWay,  // sent, and the release of the communication ended the wait for its answer
     AnswerLost,        // sent, and the answer was lost on its way back
+    RequestDamaged,    // sent, and the device answered that the request reached it damaged
     FrameFailed,       // sent, and the frame answered with an error of its own
     IncompleteReply,   // a write's reply lacks the value the device set
     ReplyCut,          // a read's reply lacks some of the values it carries
@@ -55,6 +56,9 @@ enum class ReasonPlace {
     InWords,    // a short token in the words' "%s": the frame's result or error name, a code's description
     AfterWords, // a sentence of its own after the words: the identity check's finding, the read's failure
     IsWords,    // the reason is the words: a sentence made where it failed
+    // A sentence of its own in place of the words where one came: how a
+    // connection ended under the work that needed it first.
+    ReplacesWords,
 };
 
 struct FailureCauseRow {
@@ -75,27 +79,28 @@ struct FailureCauseRow {
 
 // clang-format off
 inline constexpr FailureCauseRow kFailureCauses[] = {
-    // cause                             name                     fate                         lost   ends   words                          reason                   status
-    {FailureCause::None,                L"",                     RequestFate::Unsaid,         false, false, nullptr,                       ReasonPlace::None,       nullptr},
-    {FailureCause::Cancelled,           L"cancelled",            RequestFate::NotSent,        false, true,  L"FAILURE_CANCELLED",          ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_CANCELLED"},
-    {FailureCause::Released,            L"released",             RequestFate::NotSent,        false, true,  L"FAILURE_RELEASED",           ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_RELEASED"},
-    {FailureCause::ConnectionLost,      L"connectionLost",       RequestFate::NotSent,        true,  true,  L"FAILURE_CONNECTION_LOST",    ReasonPlace::None,       L"ONLINEUI_STATUS_CONNECTION_LOST"},
-    {FailureCause::NoCommunication,     L"noCommunication",      RequestFate::NotSent,        false, true,  L"FAILURE_NO_COMMUNICATION",   ReasonPlace::None,       L"ONLINEUI_STATUS_NO_COMMUNICATION"},
-    {FailureCause::NotConnected,        L"notConnected",         RequestFate::NotSent,        false, true,  L"FAILURE_NOT_CONNECTED",      ReasonPlace::InWords,    L"ONLINEUI_STATUS_NOT_CONNECTED"},
-    {FailureCause::DeviceNotChecked,    L"deviceNotChecked",     RequestFate::NotSent,        false, true,  L"FAILURE_DEVICE_NOT_CHECKED", ReasonPlace::AfterWords, L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
-    {FailureCause::FrameRefused,        L"frameRefused",         RequestFate::NotSent,        false, false, L"FAILURE_FRAME_REFUSED",      ReasonPlace::InWords,    L"ONLINEUI_STATUS_FRAME_REFUSED"},
-    {FailureCause::ValuesNotRead,       L"valuesNotRead",        RequestFate::NotSent,        false, false, L"FAILURE_VALUES_NOT_READ",    ReasonPlace::AfterWords, L"ONLINEUI_STATUS_VALUES_NOT_READ"},
-    {FailureCause::ActionFailed,        L"actionFailed",         RequestFate::NotSent,        false, false, L"FAILURE_ACTION_FAILED",      ReasonPlace::None,       L"ONLINEUI_STATUS_ACTION_FAILED"},
-    {FailureCause::NoAnswer,            L"noAnswer",             RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_NO_ANSWER",          ReasonPlace::None,       L"ONLINEUI_STATUS_NO_ANSWER"},
-    {FailureCause::ConnectionAborted,   L"connectionAborted",    RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_CONNECTION_ABORTED", ReasonPlace::None,       L"ONLINEUI_STATUS_CONNECTION_ABORTED"},
-    {FailureCause::ReleasedOnItsWay,    L"releasedOnItsWay",     RequestFate::OutcomeUnknown, false, true,  L"FAILURE_RELEASED_ON_ITS_WAY",ReasonPlace::None,       L"ONLINEUI_STATUS_RELEASED_ON_ITS_WAY"},
-    {FailureCause::AnswerLost,          L"answerLost",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_ANSWER_LOST",        ReasonPlace::None,       nullptr},
-    {FailureCause::FrameFailed,         L"frameFailed",          RequestFate::OutcomeUnknown, false, false, L"FAILURE_FRAME_FAILED",       ReasonPlace::InWords,    nullptr},
-    {FailureCause::IncompleteReply,     L"incomplete",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_REPLY_INCOMPLETE",   ReasonPlace::None,       nullptr},
-    {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_FAILED"},
-    {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,    L"ONLINEUI_STATUS_REASON_AT_FIELD"},
-    {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,    L"ONLINEUI_STATUS_REFUSED"},
-    {FailureCause::Failed,              L"failed",               RequestFate::Unsaid,         false, false, L"FAILURE_EXCHANGE_FAILED",    ReasonPlace::None,       L"ONLINEUI_STATUS_WRITE_FAILED"},
+    // cause                             name                     fate                         lost   ends   words                          reason                      status
+    {FailureCause::None,                L"",                     RequestFate::Unsaid,         false, false, nullptr,                       ReasonPlace::None,          nullptr},
+    {FailureCause::Cancelled,           L"cancelled",            RequestFate::NotSent,        false, true,  L"FAILURE_CANCELLED",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_CANCELLED"},
+    {FailureCause::Released,            L"released",             RequestFate::NotSent,        false, true,  L"FAILURE_RELEASED",           ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_RELEASED"},
+    {FailureCause::ConnectionLost,      L"connectionLost",       RequestFate::NotSent,        true,  true,  L"FAILURE_CONNECTION_LOST",    ReasonPlace::ReplacesWords, L"ONLINEUI_STATUS_CONNECTION_LOST"},
+    {FailureCause::NoCommunication,     L"noCommunication",      RequestFate::NotSent,        false, true,  L"FAILURE_NO_COMMUNICATION",   ReasonPlace::None,          L"ONLINEUI_STATUS_NO_COMMUNICATION"},
+    {FailureCause::NotConnected,        L"notConnected",         RequestFate::NotSent,        false, true,  L"FAILURE_NOT_CONNECTED",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_NOT_CONNECTED"},
+    {FailureCause::DeviceNotChecked,    L"deviceNotChecked",     RequestFate::NotSent,        false, true,  L"FAILURE_DEVICE_NOT_CHECKED", ReasonPlace::AfterWords,    L"ONLINEUI_STATUS_DEVICE_NOT_CHECKED"},
+    {FailureCause::FrameRefused,        L"frameRefused",         RequestFate::NotSent,        false, false, L"FAILURE_FRAME_REFUSED",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_FRAME_REFUSED"},
+    {FailureCause::ValuesNotRead,       L"valuesNotRead",        RequestFate::NotSent,        false, false, L"FAILURE_VALUES_NOT_READ",    ReasonPlace::AfterWords,    L"ONLINEUI_STATUS_VALUES_NOT_READ"},
+    {FailureCause::ActionFailed,        L"actionFailed",         RequestFate::NotSent,        false, false, L"FAILURE_ACTION_FAILED",      ReasonPlace::None,          L"ONLINEUI_STATUS_ACTION_FAILED"},
+    {FailureCause::NoAnswer,            L"noAnswer",             RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_NO_ANSWER",          ReasonPlace::None,          L"ONLINEUI_STATUS_NO_ANSWER"},
+    {FailureCause::ConnectionAborted,   L"connectionAborted",    RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_CONNECTION_ABORTED", ReasonPlace::None,          L"ONLINEUI_STATUS_CONNECTION_ABORTED"},
+    {FailureCause::ReleasedOnItsWay,    L"releasedOnItsWay",     RequestFate::OutcomeUnknown, false, true,  L"FAILURE_RELEASED_ON_ITS_WAY",ReasonPlace::None,          L"ONLINEUI_STATUS_RELEASED_ON_ITS_WAY"},
+    {FailureCause::AnswerLost,          L"answerLost",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_ANSWER_LOST",        ReasonPlace::None,          nullptr},
+    {FailureCause::RequestDamaged,      L"requestDamaged",       RequestFate::OutcomeUnknown, false, false, L"FAILURE_REQUEST_DAMAGED",    ReasonPlace::None,          nullptr},
+    {FailureCause::FrameFailed,         L"frameFailed",          RequestFate::OutcomeUnknown, false, false, L"FAILURE_FRAME_FAILED",       ReasonPlace::InWords,       nullptr},
+    {FailureCause::IncompleteReply,     L"incomplete",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_REPLY_INCOMPLETE",   ReasonPlace::None,          nullptr},
+    {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
+    {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},
+    {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,       L"ONLINEUI_STATUS_REFUSED"},
+    {FailureCause::Failed,              L"failed",               RequestFate::Unsaid,         false, false, L"FAILURE_EXCHANGE_FAILED",    ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
 };
 // clang-format on
 
@@ -151,7 +156,8 @@ inline std::optional<FailureCause> CauseNamed(std::wstring_view name) {
 template <class TextOfKey>
 std::wstring CauseWords(FailureCause cause, const std::wstring& reason, const TextOfKey& text) {
     const FailureCauseRow& row = RowOf(cause);
-    if (row.reason == ReasonPlace::IsWords || !row.wordsKey)
+    if (row.reason == ReasonPlace::IsWords || !row.wordsKey ||
+        (row.reason == ReasonPlace::ReplacesWords && !reason.empty()))
         return reason;
     std::wstring words = text(row.wordsKey);
     if (row.reason == ReasonPlace::InWords) {

@@ -201,11 +201,11 @@ bool RunAdvancing(ManualClock& clock, const std::function<bool()>& transfer) {
 }
 
 // However the transfer's first exchange fails, the frame is told the cause in
-// its own words, and its progress display ends.
+// its own words (for a lost connection, how it ended), and its progress
+// display ends.
 TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
     using fixtures::FrameBehaviour;
     using fixtures::FrameRequest;
-    constexpr const wchar_t* kLost = L"FAILURE_CONNECTION_LOST";
     GetLanguageSupport().SetText(L"ERROR_READING_PARAM_BECAUSE", L"Reading %s: %s");
     struct Case {
         const char* name;
@@ -215,9 +215,10 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
         bool inReadMessage = false; // the text is the reason within the failed read's message
     };
     const Case cases[] = {
-        // Lost on the line as any other command's reply: not a lost connection.
+        // A communication status as any other command's reply: the request
+        // reached the device damaged; not a lost connection.
         {"parity error", [](TransmitterModel& m) { m.Transmitter().SetCommunicationError(0xC0); },
-         L"FAILURE_ANSWER_LOST", true},
+         L"FAILURE_REQUEST_DAMAGED", true},
         {"the frame fails the request",
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::Fail);
@@ -227,13 +228,14 @@ TEST_F(TransmitterTransfer, AFailedTransferTellsTheFrameItsOwnCause) {
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
          },
-         kLost, true},
+         L"FAILURE_CONNECTION_ABORTED", true},
         {"a CommunicationError answer",
          [](TransmitterModel& m) {
              m.m_link.m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
          },
-         kLost, true},
-        {"a silent device", [](TransmitterModel& m) { m.Transmitter().SetSilent(true); }, kLost, true},
+         L"FAILURE_NO_ANSWER", true},
+        {"a silent device", [](TransmitterModel& m) { m.Transmitter().SetSilent(true); },
+         L"FAILURE_NO_ANSWER", true},
         {"access restricted",
          [](TransmitterModel& m) { m.Transmitter().AnswerResponseCode(fixtures::kRcAccessRestricted, 1); },
          L"IDENTITY_ACCESS_RESTRICTED", true},

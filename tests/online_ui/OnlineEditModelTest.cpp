@@ -341,8 +341,9 @@ TEST_F(OnlineEditModel, EveryCauseOfAFailedWriteIsShownInTheWordsOfTheTableOfCau
                 const std::size_t at = mark.find(part);
                 return at != std::wstring::npos && mark.find(part, at + 1) == std::wstring::npos;
             };
+            // A reason that replaces the words is given: they are not said.
             if (row.wordsKey) {
-                EXPECT_TRUE(once(row.wordsKey)) << WideToUtf8(mark);
+                EXPECT_EQ(once(row.wordsKey), row.reason != ReasonPlace::ReplacesWords) << WideToUtf8(mark);
             }
             if (row.reason != ReasonPlace::None) {
                 EXPECT_TRUE(once(kReason)) << WideToUtf8(mark);

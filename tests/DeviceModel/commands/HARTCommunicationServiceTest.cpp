@@ -33,6 +33,7 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kTexts[] = {
     {L"ERROR_WRITING_PARAM", L"Cannot write %s"},
     {L"ERROR_WRITING_PARAM_BECAUSE", L"Cannot write %s: %s"},
     {L"FAILURE_ANSWER_LOST", L"answer lost"},
+    {L"FAILURE_REQUEST_DAMAGED", L"request damaged"},
     {L"HART_RESPONSE_CODE_NOT_LISTED", L"code %d not listed by %d"},
     {L"FAILURE_CONNECTION_LOST", L"Device access failed"},
     {L"COMMAND_FAILED_BECAUSE", L"Command %d: %s"},
@@ -249,8 +250,9 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
     }
 }
 
-// A write whose reply was lost may have changed the device: its failure says
-// so (563) instead of that it could not be written; a refusal carries its
+// A write the device answered with a communication status (it found the
+// request damaged) may have changed it: its failure says so (563) instead of
+// that it could not be written; a refusal carries its
 // reason, told in the failure's text and in the signalled one: a listed
 // code's description, or that the command does not list the code; the
 // transaction only in the log. A write the device
@@ -267,8 +269,9 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
         const wchar_t* logged = nullptr; // the title of an error record
     };
     const Case cases[] = {
-        {"the reply is lost", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); }, ErrorCode::kFdtCommunicationError,
-         nullptr, L"Cannot write Polling address: answer lost outcome unknown", 5},
+        {"the device found the request damaged", [](auto& t) { t.LoseRepliesTo(6, 0x28, 1); },
+         ErrorCode::kFdtCommunicationError, nullptr,
+         L"Cannot write Polling address: request damaged outcome unknown", 5},
         {"the command is not implemented", [](auto& t) { t.AnswerResponseCodeTo(6, 64, 1); },
          ErrorCode::kUnexpectedResponse, L"code 64 not listed by 6",
          L"Cannot write Polling address: code 64 not listed by 6", 0,
@@ -281,8 +284,8 @@ TEST_F(HartServiceEndToEnd, AWriteTellsALostAnswerARefusalAndAFailedRelatedReadA
          nullptr, L"Cannot read Pressure: code 16 not listed by 1", 5},
         {"a related read is refused with a listed code", [](auto& t) { t.AnswerResponseCodeTo(1, 5, 1); },
          std::nullopt, nullptr, L"Cannot read Pressure: Refused: Too few data bytes", 5},
-        {"a related read's reply is lost", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); }, std::nullopt,
-         nullptr, L"Cannot read Pressure: answer lost", 5},
+        {"a related read's request reached the device damaged", [](auto& t) { t.LoseRepliesTo(1, 0x28, 1); },
+         std::nullopt, nullptr, L"Cannot read Pressure: request damaged", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,7 +582,7 @@ TEST_F(HartServiceEndToEnd, CommunicationErrorsReachTheUserInterfacesAndFailRead
     EXPECT_EQ(Sent(), Commands{1});
 
     EXPECT_TRUE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
-    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot read Pressure: answer lost"});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{L"Cannot read Pressure: request damaged"});
     EXPECT_TRUE(m_device.PendingReads().empty());
 }
 

@@ -111,8 +111,9 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
          IdentityFinding::ReplyUnreadable},
         {"cut short before the revision, another manufacturer in it", cutToTwoBytes, 189,
          IdentityFinding::ReplyUnreadable},
-        // As the same reply to any other command: the answer lost, not the connection.
-        {"lost on the line", [this] { m_link.m_transmitter.LoseRepliesTo(0, 0x82, 1); }, 188,
+        // As the same reply to any other command: the request reached the
+        // device damaged, and the connection stays.
+        {"a communication status", [this] { m_link.m_transmitter.LoseRepliesTo(0, 0x82, 1); }, 188,
          IdentityFinding::ExchangeFailed},
     };
     m_link.Connect();
@@ -126,7 +127,7 @@ TEST_F(HARTIdentificationServiceTest, OnlyAReadableReplyNamingAnotherIdentityFai
         EXPECT_EQ(m_service.GetLastFinding(), c.finding);
         if (c.finding == IdentityFinding::ExchangeFailed) {
             EXPECT_EQ(m_service.GetLastFailure(),
-                      (Failure{FailureCause::DeviceNotChecked, TextOf(FailureCause::AnswerLost)}));
+                      (Failure{FailureCause::DeviceNotChecked, TextOf(FailureCause::RequestDamaged)}));
             EXPECT_TRUE(m_link.m_access.IsConnected()) << "the connection stays";
         }
         EXPECT_FALSE(m_service.IsStillConfirmed());

@@ -1,7 +1,8 @@
 // Each cause a failure can have at the device's own command, met on each
 // road that sends one, as the frame and the user interfaces ask through the
-// DTM's interfaces: a value written and read, a raw command, a device method,
-// an upload, a download and the online document. The device is checked
+// DTM's interfaces: a value written (the damping, and the upper range value,
+// whose command carries other values) and read, a raw command, a device
+// method, an upload, a download and the online document. The device is checked
 // first, then the road's first command meets the cause. The frame hears the
 // cause once, in the words the table of causes gives it on that road (the
 // cause's words with its reason, then what became of the request where the
@@ -32,22 +33,24 @@ constexpr LONG kRead = 4;
 constexpr LONG kWrite = 5;
 constexpr LONG kHartCommand = 14;
 constexpr std::uint8_t kRawCommand = 38;
-constexpr int kReadDamping = 15;
+constexpr int kReadDamping = 15; // it reads the range values too
 constexpr int kReadPressure = 1;
 constexpr std::uint8_t kLostFlags = 0x28;
 constexpr std::uint8_t kCodeNoCommandLists = 99;
 constexpr std::uint8_t kCodeEveryCommandLists = 16; // access restricted
 constexpr std::uint8_t kBusy = 32;
 constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
+constexpr const wchar_t* kUpperRangeLabel = L"Upper range value";
 
 // MethodThatReads: a method whose command that fails only reads (the sensor
 // trim's read of the pressure applied).
-enum class Road { Write, Read, RawCommand, Method, MethodThatReads, Upload, Download, Document };
+enum class Road { Write, RangeWrite, Read, RawCommand, Method, MethodThatReads, Upload, Download, Document };
 
 // The road's own kind of request, whose words tell what became of it.
 FailureRoad KindOf(Road road) {
     switch (road) {
     case Road::Write:
+    case Road::RangeWrite:
     case Road::Download:
         return FailureRoad::Write;
     case Road::RawCommand:
@@ -136,7 +139,8 @@ void ScriptTheFirstRequestAfterTheCheck(fixtures::SimulatedFrame& frame, const A
 }
 
 const Cause kCauses[] = {
-    {"answer_lost_on_the_line", FailureCause::AnswerLost,
+    // A communication status in place of the command's response.
+    {"the_request_reached_the_device_damaged", FailureCause::RequestDamaged,
      [](auto& transmitter, auto&, const Arranged& arranged) {
          AnswerTheFirstCommandAfterTheCheck(transmitter, arranged, [](fixtures::HartReply& reply) {
              reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
@@ -206,7 +210,7 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Cause& cause : kCauses)
-        for (const Road road : {Road::Write, Road::Read, Road::RawCommand, Road::Method,
+        for (const Road road : {Road::Write, Road::RangeWrite, Road::Read, Road::RawCommand, Road::Method,
                                 Road::MethodThatReads, Road::Upload, Road::Download, Road::Document})
             if (!(cause.deviceAnswer && (road == Road::Method || road == Road::MethodThatReads)) &&
                 // The upload's first command lists no code.
@@ -216,8 +220,9 @@ std::vector<Case> AllCases() {
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const kRoads[] = {"write",  "read",     "raw_command", "method", "method_that_reads",
-                                         "upload", "download", "document"};
+    static const char* const kRoads[] = {"write",       "range_write", "read",
+                                         "raw_command", "method",      "method_that_reads",
+                                         "upload",      "download",    "document"};
     return std::string(info.param.cause->name) + "_on_" + kRoads[static_cast<int>(info.param.road)];
 }
 
@@ -228,6 +233,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
         ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
         m_damping = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+        m_upperRange = Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"upperRange_value");
         // The device's values first, so that the data set is a valid one to write.
         if (GetParam().road == Road::Download) {
             ASSERT_EQ(Transfer(true, L"U0"), L"TRUE");
@@ -270,12 +276,15 @@ protected:
     // Runs the road and waits (bounded) until it has ended; the text that frames its message.
     std::wstring Take(Road road) {
         switch (road) {
-        case Road::Write: {
+        case Road::Write:
+        case Road::RangeWrite: {
+            const bool range = road == Road::RangeWrite;
             const std::size_t outcomes = Notifications(kOnline, 552, 553).size();
-            EXPECT_EQ(EditAction(kWrite, std::to_wstring(m_damping)), L"TRUE");
+            EXPECT_EQ(EditAction(kWrite, std::to_wstring(range ? m_upperRange : m_damping)), L"TRUE");
             EXPECT_TRUE(WaitUntil([&] { return Notifications(kOnline, 552, 553).size() > outcomes; }));
             m_outcome = Notifications(kOnline, 552, 553).back();
-            return FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", kDampingLabel, std::wstring());
+            return FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE",
+                                      range ? kUpperRangeLabel : kDampingLabel, std::wstring());
         }
         case Road::Read:
             EXPECT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
@@ -335,14 +344,16 @@ protected:
     }
 
     std::int32_t m_damping = 0;
+    std::int32_t m_upperRange = 0;
     std::wstring m_outcome; // a write's 552, a method's 5001
 };
 
 TEST_P(FailureWordsOnEveryRoad, TellsTheCauseOnceInTheWordsOfTheRoadWithWhatFailed) {
     const Case& c = GetParam();
     Arranged arranged;
-    // A write reads its own value first: none is known on the new connection.
-    if (c.road == Road::Write)
+    // A write reads first its own value (and a range write the other values
+    // its command carries): none is known on the new connection.
+    if (c.road == Road::Write || c.road == Road::RangeWrite)
         arranged.after = kReadDamping;
     const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
     c.cause->arrange(m_transmitter, *m_frame, arranged);
@@ -369,6 +380,7 @@ TEST_P(FailureWordsOnEveryRoad, TellsTheCauseOnceInTheWordsOfTheRoadWithWhatFail
     test::ExpectWholeSentences(message);
     switch (c.road) {
     case Road::Write:
+    case Road::RangeWrite:
         EXPECT_NE(m_outcome.find(std::wstring(L"cause=\"") + NameOf(failure.cause) + L"\""),
                   std::wstring::npos)
             << WideToUtf8(m_outcome);

@@ -434,7 +434,7 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
                                              L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
                                              L"notSent=\"valuesNotRead\" reason=\"" +
-                                             EscapeXmlAttribute(GetLanguageText(L"FAILURE_ANSWER_LOST")) +
+                                             EscapeXmlAttribute(GetLanguageText(L"FAILURE_REQUEST_DAMAGED")) +
                                              L"\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
@@ -510,7 +510,7 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 }
 
 // The read before a range write answered busy to the last retry, refused,
-// lost, or declined by the frame: the write is not sent and says so, for want
+// found damaged by the device, or declined by the frame: the write is not sent and says so, for want
 // of the values it would carry (never as the device's or the frame's refusal
 // of it), with the read's words; the device keeps its zero, and the online
 // set the typed value, to be written again.
@@ -534,8 +534,9 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcCommandNotImplemented, 1); },
          FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
                             std::int32_t{kReadRangeValues})},
-        {"lost", [&] { m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1); },
-         GetLanguageText(L"FAILURE_ANSWER_LOST")},
+        {"the request reached the device damaged",
+         [&] { m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1); },
+         GetLanguageText(L"FAILURE_REQUEST_DAMAGED")},
         // The frame's refusal of the read is no refusal of the write.
         {"the frame declines the read",
          [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse); },
@@ -1161,7 +1162,7 @@ TEST_F(HeldValuesAroundWrites, AnEditCancelledWhileAWritesAnswerIsLostBlocksNoRe
 TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDeviceHolds) {
     constexpr std::uint8_t kLostFlags = 0x28;
     for (const bool readFails : {false, true}) {
-        SCOPED_TRACE(readFails ? "the read's answer lost" : "the read answered");
+        SCOPED_TRACE(readFails ? "the read's request reached the device damaged" : "the read answered");
         ASSERT_NO_FATAL_FAILURE(RunZeroMethod(10.0f));
         const float lower = m_transmitter.FloatValue("lowerRange_value");
         const float upper = m_transmitter.FloatValue("upperRange_value");
@@ -1184,11 +1185,11 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
             const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
             ASSERT_EQ(told.size(), messages + 1);
             // Naming the command, its cause with the read's words, and that it was not sent.
-            EXPECT_EQ(
-                told.back().second,
-                FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
-                                   WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
-                                                                  GetLanguageText(L"FAILURE_ANSWER_LOST")})));
+            EXPECT_EQ(told.back().second,
+                      FormatLanguageText(
+                          L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
+                          WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
+                                                         GetLanguageText(L"FAILURE_REQUEST_DAMAGED")})));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

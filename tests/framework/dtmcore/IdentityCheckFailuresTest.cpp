@@ -53,6 +53,11 @@ std::function<std::wstring()> NotConnected(std::function<std::wstring()> reason)
     return [reason] { return TextOf(FailureCause::NotConnected, reason()); };
 }
 
+// The connection lost where command 0 met the cause that ended it, told by how it ended.
+std::function<std::wstring()> LostFor(FailureCause ended) {
+    return [ended] { return TextOf(ended); };
+}
+
 // The next command-0 reply loses all but its first four bytes: byte 5, the revision, is missing.
 void CutTheNextIdentityReply(fixtures::SimulatedTransmitter& transmitter) {
     transmitter.SetReplyFilter(
@@ -73,21 +78,23 @@ const Cause kCauses[] = {
     {"code_6_without_data",
      [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, kDeviceSpecificError, 1); },
      TextOfKey(IIdentificationService::kReplyUnreadable)},
-    // Lost on the line, as the same reply to any other command: the connection stays.
+    // A communication status, as the same reply to any other command: the
+    // request reached the device damaged, and the connection stays.
     {"reply_lost", [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-     TextOfKey(L"FAILURE_ANSWER_LOST")},
+     TextOfKey(L"FAILURE_REQUEST_DAMAGED")},
+    // The connection is lost, and the words say how it ended.
     {"frame_aborts",
      [](auto&, auto& frame) {
          frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
      },
-     TextOfKey(L"FAILURE_CONNECTION_LOST"), true},
+     LostFor(FailureCause::ConnectionAborted), true},
     // The frame's time-out: the device does not answer, and the connection is ended.
     {"frame_times_out",
      [](auto&, auto& frame) {
          frame.SetCommunicationErrorName(L"timeout");
          frame.Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::CommunicationError);
      },
-     TextOfKey(L"FAILURE_CONNECTION_LOST"), true},
+     LostFor(FailureCause::NoAnswer), true},
     // Nothing was sent, no device answered, and no connection was lost: the
     // connection was not made, for the frame's reason.
     {"connect_refused",
@@ -285,14 +292,19 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
     }
     // Nothing tells the frame that the connection was lost unless it was,
     // and nothing that the device's answer was lost when none was awaited.
-    const std::wstring lostText = GetLanguageText(L"FAILURE_CONNECTION_LOST");
+    // In the words of any cause told as a lost connection.
+    const auto tellsLost = [](const std::wstring& message) {
+        return std::ranges::any_of(kFailureCauses, [&](const FailureCauseRow& row) {
+            return row.connectionLost && message.find(TextOf(row.cause)) != std::wstring::npos;
+        });
+    };
     if (c.cause->reason() != GetLanguageText(L"FAILURE_ANSWER_LOST")) {
         for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
             EXPECT_EQ(at->second.find(GetLanguageText(L"FAILURE_ANSWER_LOST")), std::wstring::npos)
                 << WideToUtf8(at->second);
     }
     for (auto at = told.begin() + static_cast<std::ptrdiff_t>(errors); at != told.end(); ++at)
-        EXPECT_EQ(at->second.find(lostText) != std::wstring::npos, c.cause->lost) << WideToUtf8(at->second);
+        EXPECT_EQ(tellsLost(at->second), c.cause->lost) << WideToUtf8(at->second);
     if (c.road == Road::Method) {
         EXPECT_EQ(Notifications(kOnline, 5000, 5001),
                   Texts{L"5001 " + FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", reason)})

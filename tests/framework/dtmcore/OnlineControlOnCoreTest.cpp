@@ -498,11 +498,12 @@ TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnkno
     ReleaseAndExpectNothingLeft();
 }
 
-// A write the device may have taken although its answer was lost is not
-// told as a refusal: the engineer and the frame hear that the outcome is
-// unknown, and the value is read back and shown. A response code that the
-// command does not list is named with its number, to the engineer and to the frame.
-TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
+// A write the device may have taken although it answered that the request
+// reached it damaged is not told as a refusal: the engineer and the frame
+// hear what the device answered and that the outcome is unknown, and the
+// value is read back and shown. A response code that the command does not
+// list is named with its number, to the engineer and to the frame.
+TEST_F(OnlineControlOnCore, AWriteWhoseOutcomeIsUnknownShowsWhatTheDeviceHolds) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
     const auto frameMessages = [&](const std::wstring& part) {
@@ -512,9 +513,9 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         });
     };
     const std::wstring notWritten = L"Pressure damping value could not be written";
-    const std::wstring answerLost =
+    const std::wstring damaged =
         FormatLanguageText(L"ERROR_WRITING_PARAM_BECAUSE", std::wstring(L"Pressure damping value"),
-                           WordsOn(FailureRoad::Write, {FailureCause::AnswerLost, {}}));
+                           WordsOn(FailureRoad::Write, {FailureCause::RequestDamaged, {}}));
     const std::wstring refusedWithCode =
         L"The parameter Pressure damping value could not be written to the device. The device "
         L"answered response code 64, which command 34 does not list.";
@@ -530,13 +531,14 @@ TEST_F(OnlineControlOnCore, AWriteWhoseAnswerIsLostShowsWhatTheDeviceHolds) {
         const wchar_t* shown;
         const wchar_t* fieldTip; // empty: not looked at
     } cases[] = {
-        {"the device takes the value, its answer is lost", [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); },
-         L"1.9", L"Outcome unknown: value read back.", answerLost, 1.9f, 1.9f, L"1.900",
-         L"The device's answer was lost on its way back. Whether the device took the value is not known. The "
-         L"value shown was read back from the device."},
-        {"no answer arrives intact, not even to the read-back",
+        {"the device takes the value and answers with a communication status",
+         [&] { m_transmitter.LoseRepliesTo(34, 0x28, 1); }, L"1.9", L"Outcome unknown: value read back.",
+         damaged, 1.9f, 1.9f, L"1.900",
+         L"The device answered that the request reached it damaged. Whether the device took the value is not "
+         L"known. The value shown was read back from the device."},
+        {"every answer a communication status, the read-back's too",
          [&] { m_transmitter.SetCommunicationError(0x28); }, L"4.5",
-         L"Outcome unknown: read the value again.", answerLost, 1.9f, 1.9f, L"4.5", L""},
+         L"Outcome unknown: read the value again.", damaged, 1.9f, 1.9f, L"4.5", L""},
         {"the device does not implement the command",
          [&] {
              m_transmitter.SetCommunicationError(0);
@@ -862,8 +864,8 @@ TEST_F(OnlineControlOnCore, AnUploadThatFailsForADeviceOutOfReachSaysWhyAndTheTr
     ASSERT_TRUE(ended());
     Settle();
     // The reason the frame was told is shown; the tree marks the page shown.
-    EXPECT_TRUE(WaitUntil([&] { return StatusShows(::TextOf(FailureCause::ConnectionLost)); }))
-        << ShownStatus();
+    // Told by why the connection ended: the check's command 0 had no answer in time.
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(::TextOf(FailureCause::NoAnswer)); })) << ShownStatus();
     OnFrame([&] {
         const HWND tree = FindBelow(m_control, L"SysTreeView32");
         ASSERT_NE(tree, nullptr);
@@ -920,7 +922,7 @@ TEST_F(OnlineControlOnCore, AFailedTransferShowsTheReasonTheFrameWasTold) {
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         &IDtmOnlineParameter::UploadRequest, L"FAILURE_CONNECTION_LOST"},
+         &IDtmOnlineParameter::UploadRequest, L"FAILURE_CONNECTION_ABORTED"},
         {"the device is busy for the download",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Accept);

@@ -406,7 +406,8 @@ TEST_F(OnlineTransfer, FailedDownloadsEndOnceWithTheirOutcome) {
              t.Transmitter().AnswerResponseCode(fixtures::kRcCommandNotImplemented, 0);
              t.Frame().Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
          },
-         {TextOf(FailureCause::ConnectionLost)},
+         // Told by how the connection ended under the check's request.
+         {TextOf(FailureCause::ConnectionAborted)},
          true},
     };
     std::size_t round = 0;

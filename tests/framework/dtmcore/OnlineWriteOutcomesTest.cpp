@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -649,7 +650,7 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
     };
     const std::wstring busy = FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED",
                                                  std::int32_t{kWriteDamping}, std::int32_t{0});
-    const std::wstring lostAnswer = WordsOn(FailureRoad::Write, {FailureCause::AnswerLost, {}});
+    const std::wstring damaged = WordsOn(FailureRoad::Write, {FailureCause::RequestDamaged, {}});
     // The next `times` replies to the read-back, which follows the write, answer so.
     const auto readBackAnswers = [](std::function<void(fixtures::HartReply&)> answer, int times) {
         return [answer, left = std::make_shared<int>(times),
@@ -669,7 +670,7 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
          [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcBusy, 12); },
          failed(L"cause=\"refused\" connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(busy) + L"\""),
          {writing(busy)}},
-        {"the write's answer is lost and the read-back is answered busy to its last retry",
+        {"the device finds the write damaged and the read-back is answered busy to its last retry",
          [&] {
              m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
              m_transmitter.SetReplyFilter(readBackAnswers(
@@ -679,9 +680,9 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
                  },
                  12));
          },
-         failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
-         {writing(lostAnswer)}},
-        {"the write's answer is lost and the frame's call of the read-back fails",
+         failed(L"cause=\"requestDamaged\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(damaged)}},
+        {"the device finds the write damaged and the frame's call of the read-back fails",
          [&] {
              m_transmitter.LoseRepliesTo(kWriteDamping, kLostFlags, 1);
              m_frame->SetAnswerHook(
@@ -691,9 +692,9 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
                      return false;
                  });
          },
-         failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
-         {writing(lostAnswer)}},
-        {"the device refuses with a listed code and the read-back's answer is lost",
+         failed(L"cause=\"requestDamaged\" connectionLost=\"0\" answerLost=\"1\" readBack=\"0\""),
+         {writing(damaged)}},
+        {"the device refuses with a listed code and finds the read-back damaged",
          [&] {
              m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcWriteProtected, 1);
              m_transmitter.SetReplyFilter(readBackAnswers(
@@ -917,6 +918,103 @@ TEST_F(OnlineWriteOutcomes, AWriteReplyCutShortIsAnIncompleteReplyWhateverItsCod
     }
 }
 
+// The device answers a write with a response code its command does not list
+// and the whole reply: it answered as a device that ran the write does (a
+// refusal carries no data). Whichever command carries the value, the write
+// is done and the online set holds what the reply told, as for a warning
+// such as "set to nearest possible value" (code 8 of command 34), and the
+// device is known changed; a read right after finds the value sent. Nothing
+// is told as a refusal.
+TEST_F(OnlineWriteOutcomes, AWriteAnsweredWithAnUnlistedCodeAndItsWholeReplyIsDoneWhateverItsCommand) {
+    constexpr std::uint8_t kUnlisted = 8;
+    const struct {
+        const char* name;
+        const wchar_t* parameter;
+        const wchar_t* typed;
+        const wchar_t* shown; // in the online set's description
+        std::uint8_t command;
+    } cases[] = {
+        {"the unit", L"pressureUnits", L"7", L"value=\"7\"", 44},
+        {"the polling address", L"polling_address", L"1", L"value=\"1\"", 6},
+        {"the range", L"upperRange_value", L"1.5", L"value=\"1.500\"", 35},
+        {"the long tag", L"long_tag", L"UNLISTED CODE", L"value=\"UNLISTED CODE", 240},
+        // The command lists code 8 as a warning.
+        {"damping", L"pressureDampingValue", L"2.25", L"value=\"2.250\"", 34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t id = IdOf(c.parameter);
+        ASSERT_EQ(Typed(id, c.typed), L"");
+        CutTheNextReplyTo(c.command, kUnlisted, std::numeric_limits<std::size_t>::max());
+        m_core->SetIsModifiedInDevice(false);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+        const std::size_t sent = Received(c.command);
+
+        ASSERT_EQ(EditAction(kWrite, std::to_wstring(id)), L"TRUE");
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{L"553 <WriteDone parameterId=\"" +
+                                                                   std::to_wstring(id) + L"\"/>"});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(Received(c.command) - sent, 1u);
+        EXPECT_EQ(MessagesSince(messages), std::vector<std::wstring>{}) << "no refusal is told";
+        EXPECT_TRUE(m_core->IsModifiedInDevice()) << "what follows a write the device ran follows it";
+        const std::wstring told = Description(id);
+        EXPECT_NE(told.find(c.shown), std::wstring::npos) << WideToUtf8(told);
+        EXPECT_EQ(told.find(L"available=\"0\""), std::wstring::npos) << WideToUtf8(told);
+        m_transmitter.SetReplyFilter(nullptr);
+        // What the device holds, asked again.
+        if (c.command != 6) {
+            ASSERT_EQ(EditAction(kRead, std::to_wstring(id)), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+            EXPECT_NE(Description(id).find(c.shown), std::wstring::npos) << WideToUtf8(Description(id));
+        }
+    }
+}
+
+// A unit write makes the trim points unknown, and the read that follows it
+// (command 129) is cut short after the upper trim point it was asked for:
+// the value is stored and its read is done, so the frame hears of the values
+// the reply lacked naming the command, never that the upper trim point could
+// not be read. A reply cut before that value fails its read, naming it.
+TEST_F(OnlineWriteOutcomes, AFollowUpReadCutShortNamesWhatItLackedNotTheValueItHeld) {
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    const std::int32_t unit = IdOf(L"pressureUnits");
+    const std::int32_t upperTrim = IdOf(L"sensor_upper_trim_point");
+    const std::wstring cut = GetLanguageText(L"FAILURE_REPLY_CUT");
+    const struct {
+        const char* name;
+        std::size_t bytes; // of the reply kept: the unit, the lower and the upper trim point
+        const wchar_t* unit;
+        std::wstring told;
+        bool upperTrimShown;
+    } cases[] = {
+        {"cut after the upper trim point", 9, L"7",
+         FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kReadTrimPoints}, cut), true},
+        {"cut before the upper trim point", 5, L"12",
+         FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", Label(upperTrim), cut), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Typed(unit, c.unit), L"");
+        CutTheNextReplyTo(kReadTrimPoints, 0, c.bytes);
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+        const std::size_t reads = Received(kReadTrimPoints);
+
+        ASSERT_EQ(EditAction(kWrite, std::to_wstring(unit)), L"TRUE");
+
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{L"553 <WriteDone parameterId=\"" +
+                                                                   std::to_wstring(unit) + L"\"/>"});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_EQ(Received(kReadTrimPoints) - reads, 1u) << "the follow-up read";
+        EXPECT_EQ(MessagesSince(messages), std::vector<std::wstring>{c.told});
+        EXPECT_EQ(Description(upperTrim).find(L"available=\"0\"") == std::wstring::npos, c.upperTrimShown)
+            << WideToUtf8(Description(upperTrim));
+        m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
 // The read of the other values a range write carries fails: the write is
 // not sent, and its outcome names the read's words; the frame hears it once,
 // as the write's. The frame's refusal of the read is one failure of the read
@@ -944,8 +1042,9 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcAccessRestricted, 1); },
          notRead(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted"))),
          L"valuesNotRead"},
-        {"the read's answer is lost", [&] { m_transmitter.LoseRepliesTo(kReadRange, 0x28, 1); },
-         notRead(GetLanguageText(L"FAILURE_ANSWER_LOST")), L"valuesNotRead"},
+        {"the device finds the read's request damaged",
+         [&] { m_transmitter.LoseRepliesTo(kReadRange, 0x28, 1); },
+         notRead(GetLanguageText(L"FAILURE_REQUEST_DAMAGED")), L"valuesNotRead"},
         {"the read's reply is cut short", [&] { CutTheNextReplyTo(kReadRange, 0, 6); },
          notRead(GetLanguageText(L"FAILURE_REPLY_CUT")), L"valuesNotRead"},
         {"the frame's call of the read fails",
@@ -988,6 +1087,69 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
             << WideToUtf8(Description(upper));
         m_frame->SetAnswerHook(nullptr);
         m_transmitter.SetReplyFilter(nullptr);
+    }
+}
+
+// The read of the other values a range write carries meets the end of its
+// connection: the device does not answer in time, or the frame ends the
+// connection under it. Nothing more goes out: the write fails unsent for the
+// lost connection, and its outcome and the frame's one message say how the
+// connection ended, as the read itself would.
+TEST_F(OnlineWriteOutcomes, ARangeWriteWhoseReadLostTheConnectionSaysHowItEnded) {
+    constexpr std::uint8_t kWriteRange = 35;
+    const std::int32_t upper = IdOf(L"upperRange_value");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        FailureCause ended;
+    } cases[] = {
+        {"the frame's time-out",
+         [&] {
+             m_frame->SetCommunicationErrorName(L"timeout");
+             m_frame->Script(fixtures::FrameRequest::Transaction,
+                             fixtures::FrameBehaviour::CommunicationError);
+         },
+         FailureCause::NoAnswer},
+        {"the frame ends the connection under the read",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+         },
+         FailureCause::ConnectionAborted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new connection: the range values are not known on it, so the write reads them first.
+        m_core->CloseConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+        ASSERT_EQ(Typed(upper, L"180"), L"");
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t messages = MessagesSoFar();
+        const std::size_t written = Received(kWriteRange);
+        // The check passes first; then the read meets the case.
+        m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
+            if (at.command == 0 && at.delivered && std::exchange(*once, false))
+                c.arrange();
+            return false;
+        });
+
+        ASSERT_EQ(EditAction(kWrite, std::to_wstring(upper)), L"TRUE");
+
+        const std::wstring how = TextOf(c.ended);
+        EXPECT_EQ(Outcomes(outcomes, 1),
+                  std::vector<std::wstring>{L"552 <WriteFailed parameterId=\"" + std::to_wstring(upper) +
+                                            L"\" cause=\"connectionLost\" connectionLost=\"1\" "
+                                            L"notSent=\"connectionLost\" reason=\"" +
+                                            EscapeXmlAttribute(how) + L"\"/>"});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(Received(kWriteRange), written) << "the write was not sent";
+        const std::vector<std::wstring> told = MessagesSince(messages);
+        EXPECT_EQ(told, std::vector<std::wstring>{FormatLanguageText(
+                            L"ERROR_WRITING_PARAM_BECAUSE", Label(upper),
+                            WordsOn(FailureRoad::Write, {FailureCause::ConnectionLost, how}))});
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told.front().find(how), std::wstring::npos) << WideToUtf8(told.front());
+        m_frame->SetAnswerHook(nullptr);
+        m_frame->SetCommunicationErrorName(L"timeout");
     }
 }
 

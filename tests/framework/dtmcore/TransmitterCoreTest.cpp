@@ -254,20 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityRejectionCase{"AccessRestricted",
                               [](auto& transmitter, auto&) { transmitter.AnswerResponseCodeTo(0, 16, 1); },
                               IIdentificationService::kAccessRestricted, false},
-        // The reply lost on the line, as for any other command: the connection stays.
+        // A communication status, as for any other command: the request
+        // reached the device damaged, and the connection stays.
         IdentityRejectionCase{"ReplyLostOnTheLine",
                               [](auto& transmitter, auto&) { transmitter.LoseRepliesTo(0, 0x82, 1); },
-                              L"FAILURE_ANSWER_LOST", false},
+                              L"FAILURE_REQUEST_DAMAGED", false},
+        // The connection is lost, told by how it ended.
         IdentityRejectionCase{
             "ConnectionAbortedInsteadOfAnswered",
             [](auto&, auto& frame) { frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead); },
-            L"FAILURE_CONNECTION_LOST", false},
+            L"FAILURE_CONNECTION_ABORTED", false},
         // The frame's time-out: the device does not answer, and the connection is lost.
         IdentityRejectionCase{"FrameAnswersACommunicationError",
                               [](auto&, auto& frame) {
                                   frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
                               },
-                              L"FAILURE_CONNECTION_LOST", false},
+                              L"FAILURE_NO_ANSWER", false},
         // Nothing was sent: the frame's refusal, never a lost connection.
         IdentityRejectionCase{
             "ConnectRefused",

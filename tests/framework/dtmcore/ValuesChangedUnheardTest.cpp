@@ -357,4 +357,43 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
     action->SetPreWriteAction(padding);
 }
 
+// The frame releases the communication while the page of an action run
+// before a write waits for the user: the release ends the action, and the
+// write with it. Nothing is sent, and the write is told as ended by the
+// release, to the window and to the frame, not as a failure of its action.
+TEST_F(ValuesChangedUnheard, AReleaseWhileAnActionsPageWaitsIsToldAsTheRelease) {
+    IDeviceModel* model = Model();
+    auto* action =
+        dynamic_cast<IParameterAction*>(model->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(action, nullptr);
+    const std::int32_t padding = action->GetPreWriteAction();
+    action->SetPreWriteAction(
+        model->GetCommonServices()->GetLookupService()->GetIDForName(L"reset_device_flag"));
+    // The first page the action shows is left waiting: the frame releases meanwhile.
+    Ui().AnswerPagesWith([this, first = true](const std::wstring&) mutable -> std::wstring {
+        if (std::exchange(first, false)) {
+            VARIANT_BOOL released = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&released), S_OK);
+            EXPECT_EQ(released, VARIANT_TRUE);
+        }
+        return L"";
+    });
+    const std::size_t writes = Sent(kWriteLongTag);
+    const std::size_t before = OutcomesSoFar();
+    const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+    Edit(kLongTag, L"RELEASED TAG");
+    m_ended = true;
+    EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+    EXPECT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(Sent(kWriteLongTag), writes) << "nothing was sent";
+    EXPECT_NE(LastWriteFailure().find(L"notSent=\"released\""), std::wstring::npos)
+        << WideToUtf8(LastWriteFailure());
+    // The frame hears it once, as the write's, in the release's words.
+    const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
+    ASSERT_EQ(told.size(), messages + 1);
+    EXPECT_TRUE(told.back().second.ends_with(WordsOn(FailureRoad::Write, {FailureCause::Released, {}})))
+        << WideToUtf8(told.back().second);
+    action->SetPreWriteAction(padding);
+}
+
 } // namespace

@@ -32,6 +32,8 @@ std::wstring SampleReason(ReasonPlace place) {
         return L"The device answered that it was busy.";
     case ReasonPlace::IsWords:
         return L"The device answered response code 64, which command 34 does not list.";
+    case ReasonPlace::ReplacesWords:
+        return L"The device did not answer in time, so the connection to it was closed.";
     case ReasonPlace::None:
         break;
     }
@@ -174,13 +176,17 @@ TEST_F(FailureWords, WorkNotSentForWhatItNeededFailsAsTheTableSays) {
         {{FailureCause::ConnectionLost, {}}, {FailureCause::ConnectionLost, {}}},
         {{FailureCause::Released, {}}, {FailureCause::Released, {}}},
         {{FailureCause::NotConnected, L"timeout"}, {FailureCause::NotConnected, L"timeout"}},
-        {{FailureCause::NoAnswer, {}}, {FailureCause::ConnectionLost, {}}},
-        {{FailureCause::ConnectionAborted, {}}, {FailureCause::ConnectionLost, {}}},
+        // Nothing more goes out, and the words say why the connection ended.
+        {{FailureCause::NoAnswer, {}}, {FailureCause::ConnectionLost, TextOf(FailureCause::NoAnswer)}},
+        {{FailureCause::ConnectionAborted, {}},
+         {FailureCause::ConnectionLost, TextOf(FailureCause::ConnectionAborted)}},
         {{FailureCause::ReleasedOnItsWay, {}}, {FailureCause::Released, {}}},
         // The frame's refusal of the read is no refusal of the write: it is the values not read.
         {{FailureCause::FrameRefused, L"declined"},
          {FailureCause::ValuesNotRead, TextOf(FailureCause::FrameRefused, L"declined")}},
         {{FailureCause::AnswerLost, {}}, {FailureCause::ValuesNotRead, TextOf(FailureCause::AnswerLost)}},
+        {{FailureCause::RequestDamaged, {}},
+         {FailureCause::ValuesNotRead, TextOf(FailureCause::RequestDamaged)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(NameOf(c.needed.cause)));
@@ -194,6 +200,9 @@ TEST_F(FailureWords, WorkNotSentForWhatItNeededFailsAsTheTableSays) {
 TEST_F(FailureWords, AFailureTakesOnlyTheReasonItsCausesWordsTake) {
     const CBaseException gate(ZELMAR_HERE(), ErrorCode::kDeviceNotChecked, L"log text");
     EXPECT_EQ(FailureOf(gate), (Failure{FailureCause::DeviceNotChecked, {}}));
+    const CBaseException noConnection(ZELMAR_HERE(), ErrorCode::kNoConnection, L"log text");
+    EXPECT_EQ(FailureOf(noConnection), (Failure{FailureCause::ConnectionLost, {}}));
+    EXPECT_EQ(WordsOf(FailureOf(noConnection)), GetLanguageText(L"FAILURE_CONNECTION_LOST"));
     const CBaseException refused(ZELMAR_HERE(), ErrorCode::kFrameCallFailed, L"0x80004005");
     EXPECT_EQ(FailureOf(refused), (Failure{FailureCause::FrameRefused, L"0x80004005"}));
     CBaseException frameError(ZELMAR_HERE(), ErrorCode::kFdtCommunicationError, L"<FDT answer/>");
