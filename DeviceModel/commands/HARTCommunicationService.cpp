@@ -428,6 +428,17 @@ void CHARTCommunicationService::ThrowIfFailed(const HARTResponseStatus& status,
     }
 }
 
+Failure CHARTCommunicationService::FailureOfReply(const HARTResponseStatus& status,
+                                                  const CCommandIdentifier& identifier) const {
+    // One decision for every road: the one a read, a write and a raw command throw.
+    try {
+        ThrowIfFailed(status, identifier, L"CHARTCommunicationService::FailureOfReply");
+    } catch (const CBaseException& failure) {
+        return FailureOf(failure);
+    }
+    return {};
+}
+
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,
                                                           const wchar_t* location) const {
     if (const CCommand* command = m_assembler->GetCommand(identifier.GetCommandNumber()))

@@ -77,6 +77,10 @@ public:
     // the tables lack the code).
     void ThrowIfFailed(const HARTResponseStatus& status, const CCommandIdentifier& identifier,
                        const wchar_t* location) const;
+    // The failure ThrowIfFailed throws for the reply (None: it throws none),
+    // for a method's send whose masks end the method for that reply.
+    Failure FailureOfReply(const HARTResponseStatus& status,
+                           const CCommandIdentifier& identifier) const override;
 
 private:
     struct OfferedReply {
