@@ -439,6 +439,19 @@ void CHARTCommunicationService::ThrowIfFailed(const DeviceReply& reply, const CC
     }
 }
 
+Failure CHARTCommunicationService::FailureOfReply(const HARTResponseStatus& status,
+                                                  const CCommandIdentifier& identifier) const {
+    // One decision for every road: the one a read, a write and a raw command
+    // throw. The masks ended the method for the reply's status, so its data
+    // cannot make it one the device ran.
+    try {
+        ThrowIfFailed(DeviceReply{status, {}}, identifier, L"CHARTCommunicationService::FailureOfReply");
+    } catch (const CBaseException& failure) {
+        return FailureOf(failure);
+    }
+    return {};
+}
+
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,
                                                           const wchar_t* location) const {
     if (const CCommand* command = m_assembler->GetCommand(identifier.GetCommandNumber()))

@@ -77,6 +77,10 @@ public:
     // raw command and transfer roads must see as a failure (ThrowIfFailed);
     // else returns the reply's status.
     HARTResponseStatus ExecuteCommandOrFail(const CCommandIdentifier& identifier, const wchar_t* location);
+    // The failure ThrowIfFailed throws for the reply (None: it throws none),
+    // for a method's send whose masks end the method for that reply.
+    Failure FailureOfReply(const HARTResponseStatus& status,
+                           const CCommandIdentifier& identifier) const override;
 
 private:
     struct OfferedReply {

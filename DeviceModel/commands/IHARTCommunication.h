@@ -7,6 +7,7 @@
 
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "HART/HARTResponseStatus.h"
+#include "framework/foundation/FailureCause.h"
 
 class IHARTCommunication {
 public:
@@ -18,4 +19,9 @@ public:
     // The reply bytes: no busy retry, no analysis.
     virtual std::vector<std::uint8_t> ExecuteCommandWithReply(const CCommandIdentifier& identifier,
                                                               HARTResponseStatus& status) = 0;
+    // The failure a reply of the command tells, decided as on every road (a
+    // communication status, a code the command does not list, an error
+    // code, busy to the last retry); cause None for a reply that tells none.
+    virtual Failure FailureOfReply(const HARTResponseStatus& status,
+                                   const CCommandIdentifier& identifier) const = 0;
 };

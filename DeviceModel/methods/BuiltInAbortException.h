@@ -2,9 +2,11 @@
 // CBuiltInAbortException: how a HART send built-in ends its method: a code
 // (1 wrong protocol, 2 abort mask hit, 3 retries exceeded, 5 execution failed)
 // and a message; an execution failure carries the command's failure as it
-// was decided where it happened, and the road it is told on. The method
-// frame treats every code alike: the run ends as aborted. A plain value,
-// thrown by value and caught by reference.
+// was decided where it happened, a mask hit and the retries' end the failure
+// the reply they were for tells (none for one that tells none, a device
+// status alone), each with the road it is told on. The method frame treats
+// every code alike: the run ends as aborted. A plain value, thrown by value
+// and caught by reference.
 #include "framework/foundation/FailureCause.h"
 
 #include <cstdint>
@@ -33,7 +35,7 @@ public:
 
     std::int32_t GetCode() const { return m_code; }
     const std::wstring& GetMessage() const { return m_message; }
-    // Why the command was not exchanged; None for any other code.
+    // Why the command failed: not exchanged, or answered with a failure; None for any other end.
     const CommandFailure& GetFailure() const { return m_failure; }
 
 private:

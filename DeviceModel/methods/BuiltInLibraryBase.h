@@ -61,10 +61,11 @@ public:
     void SetLocalVariableAccess(ILocalVariableAccess* variables) { m_variables = variables; }
     void EndRun();
 
-    // A send of this run failed to exchange its command, for the failure's
-    // cause (the device out of reach, not checked, a reply without the value
-    // it must carry...): the run ends telling the first such failure. Worker
-    // thread; cleared when a run begins.
+    // A send of this run failed, for the failure's cause (the device out of
+    // reach, not checked, a reply without the value it must carry, a reply
+    // that hit an abort mask for a refusal or a communication status...): the
+    // run ends telling the first such failure. Worker thread; cleared when a
+    // run begins.
     void NoteCommandFailed(const CommandFailure& failure) {
         if (!HasCommandFailed())
             m_commandFailure = failure;

@@ -20,10 +20,6 @@ constexpr std::int32_t kResultAborted = 2;
 constexpr std::uint8_t kMoreStatusAvailable = 0x10;
 const CCommandIdentifier kMoreStatusCommand{48, 0};
 
-[[noreturn]] void AbortOnMask() {
-    throw CBuiltInAbortException(L"", kMaskHit);
-}
-
 // The road a failure of the command is told on, as the device's table says what it does.
 FailureRoad RoadOf(ICommunication* communication, std::int32_t command) {
     auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication);
@@ -33,12 +29,28 @@ FailureRoad RoadOf(ICommunication* communication, std::int32_t command) {
 
 } // namespace
 
+CommandFailure CBuiltInSend::FailureOfReply(const Reply& reply) const {
+    // As every road tells it; None for a reply that tells no failure (a device status alone, a warning).
+    const auto* hart = dynamic_cast<const IHARTCommunication*>(m_communication);
+    if (!hart)
+        return {};
+    return {hart->FailureOfReply(reply.status, reply.identifier),
+            RoadOf(m_communication, reply.identifier.GetCommandNumber())};
+}
+
+void CBuiltInSend::AbortOnMask(const Reply& reply) const {
+    // The answer that hit the mask is why the method ends.
+    throw CBuiltInAbortException(L"", kMaskHit, FailureOfReply(reply));
+}
+
 void CBuiltInSend::Execute() {
     const BYTE limit = m_masks.Get(CHARTBuiltInMasks::kRetryLimit);
     if (m_retryCount > limit) {
         m_resultCode = kResultAborted;
+        // The answer the last retry was for ends the method.
         throw CBuiltInAbortException(SafeFormat(L"The number of retries is %d, it is exceeded", int{limit}),
-                                     kRetriesExceeded);
+                                     kRetriesExceeded,
+                                     m_retriedFor ? FailureOfReply(*m_retriedFor) : CommandFailure{});
     }
     ++m_retryCount;
     if (!dynamic_cast<IHARTCommunication*>(m_communication))
@@ -61,17 +73,17 @@ void CBuiltInSend::Send() {
     const HARTResponseStatus status = hart.ExecuteCommand(m_identifier);
 
     const bool commandResponse = status.kind == HARTResponseStatus::kCommandResponse;
-    if (status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort))
-        AbortOnMask();
-    if (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeAbort
-                                                   : CHARTBuiltInMasks::kCommunicationStatusAbort))
-        AbortOnMask();
+    if ((status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort)) ||
+        (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeAbort
+                                                    : CHARTBuiltInMasks::kCommunicationStatusAbort)))
+        AbortOnMask({status, m_identifier});
 
     // A retried send's reply supersedes this one: its outcome is the call's.
     const BYTE valueRetry = m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeRetry
                                                         : CHARTBuiltInMasks::kCommunicationStatusRetry);
     if ((status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusRetry)) ||
         (status.value & valueRetry)) {
+        m_retriedFor = Reply{status, m_identifier};
         Sleep(kRetryDelayMs);
         Execute();
         return;
@@ -88,8 +100,9 @@ void CBuiltInSend::Send() {
         m_inHand = kMoreStatusCommand.GetCommandNumber();
         hart.ExecuteCommandWithReply(kMoreStatusCommand, moreStatus);
         if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort))
-            AbortOnMask();
+            AbortOnMask({moreStatus, kMoreStatusCommand});
         if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusRetry)) {
+            m_retriedFor = Reply{moreStatus, kMoreStatusCommand};
             Sleep(kRetryDelayMs);
             Execute();
             return;

@@ -5,12 +5,16 @@
 // 200 ms (at most the retry limit of further sends, then abort 3), and a
 // device that announces more status gets command 48 once more, whose status
 // is tested against its own masks. A retried send's outcome is the call's
-// outcome. CBuiltInSend also reports value, value and device status of the
-// reply in the caller's three status bytes; CBuiltInSendCommand does not.
+// outcome. An abort for a reply carries the failure that reply tells on
+// every road (the service decides it), so that the method's end names it. CBuiltInSend also reports value,
+// value and device status of the reply in the caller's three status bytes; CBuiltInSendCommand does not.
 // Thread: the DTM core's worker thread. Owner: the library entry point, for one call.
 #include <cstdint>
+#include <optional>
 
 #include "DeviceModel/commands/CommandIdentifier.h"
+#include "DeviceModel/methods/BuiltInAbortException.h"
+#include "HART/HARTResponseStatus.h"
 #include "platform/system/Types.h"
 
 class CHARTBuiltInMasks;
@@ -52,10 +56,22 @@ protected:
     virtual const wchar_t* Location() const { return L"CBuiltInSend::Execute"; }
 
 private:
+    // A reply the masks were tested against, and the command it answered.
+    struct Reply {
+        HARTResponseStatus status;
+        CCommandIdentifier identifier;
+    };
+
     // One send and its tests; a retry's outcome ends it.
     void Send();
+    // The failure the reply tells, as the service decides it for every road, on its command's road.
+    CommandFailure FailureOfReply(const Reply& reply) const;
+    // Ends the method for the reply that hit an abort mask, with the failure that reply tells.
+    [[noreturn]] void AbortOnMask(const Reply& reply) const;
 
     std::uint32_t m_retryCount = 0;
+    // The reply the last retry was for: the retries' end tells its failure.
+    std::optional<Reply> m_retriedFor;
     BYTE* m_status; // not owned, may be null
     CCommandIdentifier m_identifier;
     std::int32_t m_inHand = 0; // the command on its way: its own or the more-status read

@@ -32,7 +32,8 @@ std::int32_t CHARTBuiltInLibrary::Execute(CBuiltInSend& send) {
     try {
         send.Execute();
     } catch (const CBuiltInAbortException& abort) {
-        if (abort.GetCode() == CBuiltInAbortException::kExecutionFailed)
+        // The run ends telling why: the exchange failed, or its reply hit a mask for a failure it tells.
+        if (abort.GetFailure().why.cause != FailureCause::None)
             NoteCommandFailed(abort.GetFailure());
         throw;
     }

@@ -18,8 +18,9 @@ public:
     using CBuiltInLibraryBase::CBuiltInLibraryBase;
 
     // Sends the command; status: three bytes of the caller (value, value,
-    // device status), or null. 0, or CBuiltInAbortException; one whose
-    // command could not be exchanged also notes the device out of reach.
+    // device status), or null. 0, or CBuiltInAbortException; one that carries
+    // the command's failure (not exchanged, or a reply that hit a mask for a
+    // failure it tells) also notes it for the run's end.
     std::int32_t Send(CCommandIdentifier identifier, BYTE* status);
     std::int32_t SendCommand(CCommandIdentifier identifier);
     // Shows the response code's text and waits for OK; cancel_exception on cancel.

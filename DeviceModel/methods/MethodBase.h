@@ -5,8 +5,9 @@
 // into an orderly end: the abort-method list runs (at most 20 entries, in the
 // order added, each as a child run), and the calling user interface learns
 // that the method finished (notification 5001). A run whose sends, or whose
-// abort methods' sends, found the device out of reach ends with a page that
-// says so, and its 5001 carries that text. Cancel and answers that arrive
+// abort methods' sends, failed (the device out of reach, a refusal or a
+// communication status that hit an abort mask...) ends with a page that
+// says why, and its 5001 carries that text. Cancel and answers that arrive
 // while an abort method runs go to that abort method.
 // Thread: Execute and the body on the DTM core's worker thread; Cancel and
 // HandleResponse on the user interface's thread (they touch only the atomic
@@ -65,8 +66,7 @@ public:
     bool IsAwaitingAnswer() const;
     // Whether the last run ended without cancel, abort or failure.
     bool IsLastRunCompleted() const { return m_lastRunCompleted; }
-    // Why a send of the last run, or of its abort methods, failed to exchange its command; None when none
-    // did.
+    // Why a send of the last run, or of its abort methods, failed; None when none did.
     const CommandFailure& GetLastRunCommandFailure() const { return m_lastRunFailure; }
     // The same for any method: one that is no CMethodBase never waits,
     // always completes and never meets the device.

@@ -8,6 +8,8 @@
 #include "DtmSpecific/MethodTable.h"
 #include "DtmSpecific/ProtectCode.h"
 #include "framework/LogCapture.h"
+#include "framework/foundation/FailureCause.h"
+#include "framework/foundation/LanguageSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,9 +28,21 @@ struct Case {
     std::function<std::vector<test::ScriptedUserInterface::Step>()> steps;
     std::vector<std::wstring> pages;                  // text keys, in order
     std::vector<std::pair<std::uint8_t, Bytes>> sent; // commands with their request bytes
+    std::wstring lastPage = {};                       // when given: the last page's whole text
 };
 
 constexpr const wchar_t* kStatus = L"message DISPLAY_RESPONSE_STATUS";
+// The last page of a method its abort mask ended for the device's answer.
+constexpr const wchar_t* kEnded = L"message METHOD_ENDED_BECAUSE";
+
+// That page's whole text, for the failure the device's answer told.
+std::wstring EndedFor(const Failure& failure) {
+    return L"message " + FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Method, failure));
+}
+// A refusal with the code the protect-code commands list as "access restricted".
+std::wstring EndedForAccessRestricted() {
+    return EndedFor({FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted")});
+}
 
 Bytes FloatBytes(float value) {
     std::uint32_t bits = 0;
@@ -39,11 +53,11 @@ Bytes FloatBytes(float value) {
 class DeviceMethods : public test::TransmitterMethodBench {
 protected:
     // What a page "kind key" starts with: the kind and the key's language
-    // text up to its first embedded value.
+    // text up to its first embedded value ("%{...}", or "%s" of a format).
     static std::wstring Expected(const std::wstring& page) {
         const std::size_t blank = page.find(L' ');
         const std::wstring text = GetLanguageText(page.substr(blank + 1));
-        return page.substr(0, blank + 1) + text.substr(0, text.find(L"%{"));
+        return page.substr(0, blank + 1) + text.substr(0, std::min(text.find(L"%{"), text.find(L"%s")));
     }
 
     void Check(const Case& c) {
@@ -61,6 +75,9 @@ protected:
             EXPECT_EQ(shown[i].rfind(Expected(c.pages[i]), 0), 0u)
                 << i << ": " << testing::PrintToString(shown[i]);
             EXPECT_EQ(shown[i].find(L"##"), std::wstring::npos);
+        }
+        if (!c.lastPage.empty() && !shown.empty()) {
+            EXPECT_EQ(shown.back(), c.lastPage);
         }
         std::vector<std::pair<std::uint8_t, Bytes>> sent;
         const auto commands = Transmitter().ReceivedCommands();
@@ -261,12 +278,13 @@ TEST_F(DeviceMethods, SensorTrims) {
         {"a rejected reply returns the loop, then leaves the trim",
          dtm::kUpperSensorTrim,
          nullptr,
-         [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(16, Ok()), Ok(), Ok()}; },
+         [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(16, Ok()), Ok(), Ok(), Ok()}; },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
           L"entry sensor_a_upper_sensor_trim_4", L"message loop_may_be_returned_to_auto",
-          L"message leave_trim_mode_1"},
-         {{1, {}}, {130, request(measured)}}},
+          L"message leave_trim_mode_1", kEnded},
+         {{1, {}}, {130, request(measured)}},
+         EndedFor({FailureCause::Refused, FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", 16, 130)})},
     };
     for (const Case& c : cases)
         Check(c);
@@ -338,24 +356,25 @@ TEST_F(DeviceMethods, ProtectCode) {
           L"entry change_protect_code_1", L"entry change_protect_code_2",
           L"message protect_code_changed_message"},
          {{246, {0x3C, 0xA7, 0x5E, 0x19, 0xFF, 0x00, 0x00, 0x01}}}},
+        // The device refuses the wrong code: the method ends saying so.
         {"a wrong current code fails the send",
          dtm::kChangeProtectCode,
          nullptr,
          [] {
              return Steps{Ok(), Ok(), Enter(L"01-02-03-04"), Ok()};
          },
-         {L"entry change_protect_code_1", L"entry change_protect_code_2",
-          L"message protect_code_changing_error_message"},
-         {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x01, 0x02, 0x03, 0x04}}}},
+         {L"entry change_protect_code_1", L"entry change_protect_code_2", kEnded},
+         {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x01, 0x02, 0x03, 0x04}}},
+         EndedForAccessRestricted()},
         {"the same code twice with a failed send",
          dtm::kChangeProtectCode,
          nullptr,
          [] {
              return Steps{Ok(), Ok(), Ok(), Ok()};
          },
-         {L"entry change_protect_code_1", L"entry change_protect_code_2",
-          L"message protect_code_changing_error_message"},
-         {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x3C, 0xA7, 0x5E, 0x19}}}},
+         {L"entry change_protect_code_1", L"entry change_protect_code_2", kEnded},
+         {{246, {0x3C, 0xA7, 0x5E, 0x19, 0x3C, 0xA7, 0x5E, 0x19}}},
+         EndedForAccessRestricted()},
         {"an echo of the old code",
          dtm::kChangeProtectCode,
          [](SimulatedTransmitter& t) { t.SetProtectCodeConfirmed(false); },
@@ -369,10 +388,11 @@ TEST_F(DeviceMethods, ProtectCode) {
          dtm::kToggleWriteProtect,
          nullptr,
          [] {
-             return Steps{Ok(), Enter(L"0A-0B-0C-0D"), Enter(L"0")};
+             return Steps{Ok(), Enter(L"0A-0B-0C-0D"), Enter(L"0"), Ok()};
          },
-         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
-         {{247, {0x0A, 0x0B, 0x0C, 0x0D, 0}}}},
+         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2", kEnded},
+         {{247, {0x0A, 0x0B, 0x0C, 0x0D, 0}}},
+         EndedForAccessRestricted()},
         {"a cancel on the entry page",
          dtm::kChangeProtectCode,
          nullptr,
@@ -424,10 +444,11 @@ TEST_F(DeviceMethods, ProtectCodeRoundTrip) {
          dtm::kToggleWriteProtect,
          nullptr,
          [] {
-             return Steps{Ok(), Enter(L"00-00-00-00"), Enter(L"1")};
+             return Steps{Ok(), Enter(L"00-00-00-00"), Enter(L"1"), Ok()};
          },
-         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2"},
-         {{247, {0, 0, 0, 0, 1}}}},
+         {L"entry toggle_write_protect_1", L"list toggle_write_protect_2", kEnded},
+         {{247, {0, 0, 0, 0, 1}}},
+         EndedForAccessRestricted()},
         {"the new code unlocks",
          dtm::kToggleWriteProtect,
          nullptr,

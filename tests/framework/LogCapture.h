@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ public:
         : m_hold(GetLogger().Hold(CDefaultLogger::BuildConfiguration(L"", L"0", level))) {}
 
     std::wstring Text() const { return m_capture.Text(); }
-    bool Contains(const std::wstring& text) const { return Text().find(text) != std::wstring::npos; }
+    // Whether what the records say holds the text: the time and thread each
+    // record is stamped with are left out (a thread id or a date may hold
+    // any digits a test looks for).
+    bool Contains(const std::wstring& text) const {
+        static const std::wregex kStamp(LR"(\[[^\]\n]*\] \[TID=\d+\] )");
+        return std::regex_replace(Text(), kStamp, L"").find(text) != std::wstring::npos;
+    }
 
     // The records so far; each reads "Level: N[, context]", location, message, extra.
     std::vector<Record> Records() const {

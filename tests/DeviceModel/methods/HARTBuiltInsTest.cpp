@@ -42,6 +42,19 @@ public:
         return {};
     }
 
+    // The service's decision: a refusal naming the command and the reply
+    // for any reply with a nonzero value, else none.
+    Failure FailureOfReply(const HARTResponseStatus& status,
+                           const CCommandIdentifier& identifier) const override {
+        if (status.value == 0)
+            return {};
+        return {FailureCause::Refused, DecidedReason(identifier.GetCommandNumber(), status)};
+    }
+    static std::wstring DecidedReason(std::int32_t command, const HARTResponseStatus& status) {
+        return std::to_wstring(command) + L"/" + std::to_wstring(status.kind) + L"/" +
+               std::to_wstring(status.value);
+    }
+
     std::deque<HARTResponseStatus> replies;
     std::deque<HARTResponseStatus> moreStatus;
     std::vector<std::int32_t> sent;
@@ -160,6 +173,54 @@ TEST_F(SendBuiltIns, AFailedExchangeKeepsTheCauseDecidedWhereItFailed) {
     }
 }
 
+// A reply that ends the send through a mask carries the failure the
+// service decides for that reply, kept for the method's end; a reply the
+// masks let through is no failure of the method, and a mask hit for a reply
+// that tells none (a device status alone) ends it without one.
+TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureTheServiceDecidesForTheReplyThatHitThem) {
+    const HARTResponseStatus lost = Reply(0x00, 0x88, HARTResponseStatus::kCommunicationStatus);
+    const struct {
+        const char* name;
+        std::deque<HARTResponseStatus> replies;
+        std::deque<HARTResponseStatus> moreStatus;
+        std::int32_t abort;
+        std::optional<std::pair<std::int32_t, HARTResponseStatus>> failedFor; // none: no failure
+    } cases[] = {
+        {"a code the abort mask takes", {Reply(0x00, 99)}, {}, 2, std::pair{3, Reply(0x00, 99)}},
+        {"a communication status", {lost}, {}, 2, std::pair{3, lost}},
+        {"a code the masks let through", {Reply(0x00, 5)}, {}, 0, std::nullopt},
+        {"a malfunction alone", {Reply(0x80, 0)}, {}, 2, std::nullopt},
+        {"more status that hits its mask",
+         {Reply(0x10, 0)},
+         {Reply(0x80, 7)},
+         2,
+         std::pair{48, Reply(0x80, 7)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_library.BeginRun(L"", nullptr, nullptr);
+        m_hart.replies = c.replies;
+        m_hart.moreStatus = c.moreStatus;
+        std::array<BYTE, 3> status{};
+        CommandFailure carried;
+        try {
+            EXPECT_EQ(m_library.Send({3, 0}, status.data()), 0);
+            EXPECT_EQ(c.abort, 0);
+        } catch (const CBuiltInAbortException& abort) {
+            EXPECT_EQ(abort.GetCode(), c.abort);
+            carried = abort.GetFailure();
+        }
+        const Failure expected =
+            c.failedFor ? Failure{FailureCause::Refused,
+                                  ScriptedHart::DecidedReason(c.failedFor->first, c.failedFor->second)}
+                        : Failure{};
+        EXPECT_EQ(carried.why, expected);
+        EXPECT_EQ(carried.road, FailureRoad::Method);
+        EXPECT_EQ(m_library.GetCommandFailure().why, expected);
+        m_library.EndRun();
+    }
+}
+
 TEST_F(SendBuiltIns, FailuresAndOtherProtocolsAbortWithTheirCodes) {
     m_hart.failWith = ErrorCode::kNoResponse;
     std::array<BYTE, 3> status{};
@@ -222,6 +283,9 @@ TEST_F(SendBuiltIns, RetriesWaitAndTheRetriedSendDecidesTheOutcome) {
         EXPECT_EQ(status, c.status) << c.name;
     }
     EXPECT_EQ(m_abortMessage, L"The number of retries is 3, it is exceeded");
+    // The method ends for the reply the last retry was for.
+    EXPECT_EQ(m_library.GetCommandFailure().why,
+              (Failure{FailureCause::Refused, ScriptedHart::DecidedReason(3, Reply(0, 32))}));
 }
 
 class HartMethods : public test::MethodTestBench {};

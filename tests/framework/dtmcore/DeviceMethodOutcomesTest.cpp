@@ -4,9 +4,13 @@
 // the device checked on its connection, nothing but the identity check's
 // command 0 reaches another device, and a method whose device fell out of
 // reach ends with a last page (and a 5001) that says so. A loop left fixed is
-// told as one that may still be fixed.
+// told as one that may still be fixed. A method whose masks end it for the
+// device's answer (a code no table lists, a communication status) says that
+// answer as every road does.
 #include "TransmitterCoreOnFrame.h"
 
+#include "DeviceModel/commands/HARTCommunicationService.h"
+#include "DtmSpecific/MethodTable.h"
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/system/Clock.h"
@@ -137,11 +141,15 @@ bool IsTimed(const std::wstring& page) {
     return page.find(L"Delay for ") != std::wstring::npos;
 }
 
-class DeviceMethodOutcomes : public test::TransmitterCoreOnFrame, public testing::WithParamInterface<Case> {
+// A device method an online window runs, its pages answered as scripted.
+class DeviceMethodRuns : public test::TransmitterCoreOnFrame {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(TransmitterCoreOnFrame::SetUp());
         ASSERT_NO_FATAL_FAILURE(OpenOnlineWindow());
+        // The device holds the code the entry pages propose: a method run to
+        // its end with the proposal is one the device carries out.
+        m_transmitter.SetProtectCode(std::int32_t(ProtectCodeToInteger(kDefaultProtectCodeProposal)));
         // Timed pages count on this clock, which moves while one is shown.
         m_installed.emplace(m_clock);
     }
@@ -243,6 +251,8 @@ protected:
     std::atomic<std::size_t> m_commandsAtEnd{0};
     bool m_swapped = false; // set before the method starts
 };
+
+class DeviceMethodOutcomes : public DeviceMethodRuns, public testing::WithParamInterface<Case> {};
 
 TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) {
     const Case& c = GetParam();
@@ -439,5 +449,197 @@ INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodOutcomes, testing::V
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodSwappedOnOneConnection,
                          testing::ValuesIn(EveryMethodBeforeStart()), CaseName);
+
+// The device answers a command of a method with a response code the command
+// does not list, or with a communication status. Where the method's abort
+// mask takes the answer, the method ends for it: its last page and its 5001
+// say why, in the words the exchange decided for that answer (as a raw
+// command's failure says them), the frame hears it once naming the method,
+// and the window hears 550 and 551 as on every road (no 551 for a code no
+// table lists). Where its masks let the code through, the method's own page
+// shows it, and nothing more tells it.
+enum class DeviceAnswer { CodeNotListed, CommunicationStatus };
+
+struct MethodCommand {
+    const char* method; // a row of kMethods
+    std::uint8_t command;
+    int occurrence;   // the n-th of the command in the run (the loop test's second: the way out)
+    FailureRoad road; // the command only reads: what became of it is not said
+    // The method clears its response-code masks: its script shows a code itself.
+    bool showsCodes;
+};
+
+const MethodCommand kMethodCommands[] = {
+    {"zero", 37, 1, FailureRoad::Method, false},
+    {"span", 36, 1, FailureRoad::Method, false},
+    {"pv_zero", 43, 1, FailureRoad::Method, false},
+    {"device_reset", 42, 1, FailureRoad::Method, false},
+    {"flag_reset", 38, 1, FailureRoad::Method, false},
+    {"factory_trim_reset", 138, 1, FailureRoad::Method, false},
+    {"lower_sensor_trim", 1, 1, FailureRoad::Read, false},
+    {"lower_sensor_trim", 131, 1, FailureRoad::Method, false},
+    {"upper_sensor_trim", 1, 1, FailureRoad::Read, false},
+    {"upper_sensor_trim", 130, 1, FailureRoad::Method, false},
+    {"write_protection", 247, 1, FailureRoad::Method, false},
+    {"protect_code", 246, 1, FailureRoad::Method, false},
+    {"loop_test", kFixCurrent, 1, FailureRoad::Method, true},
+    {"loop_test", kFixCurrent, 2, FailureRoad::Method, true},
+    {"dac_trim", kFixCurrent, 1, FailureRoad::Method, true},
+    {"dac_trim", kTrimAt4mA, 1, FailureRoad::Method, true},
+    {"dac_trim", 46, 1, FailureRoad::Method, true},
+    {"leave_fixed_current", kFixCurrent, 1, FailureRoad::Method, true},
+};
+
+struct AnsweredCase {
+    const MethodCommand* at;
+    DeviceAnswer answer;
+};
+
+std::vector<AnsweredCase> AllAnsweredCases() {
+    std::vector<AnsweredCase> cases;
+    for (const MethodCommand& at : kMethodCommands)
+        for (const DeviceAnswer answer : {DeviceAnswer::CodeNotListed, DeviceAnswer::CommunicationStatus})
+            cases.push_back({&at, answer});
+    return cases;
+}
+
+std::string AnsweredCaseName(const testing::TestParamInfo<AnsweredCase>& info) {
+    const MethodCommand& at = *info.param.at;
+    return std::string(at.method) + "_command_" + std::to_string(at.command) + "_" +
+           std::to_string(at.occurrence) +
+           (info.param.answer == DeviceAnswer::CodeNotListed ? "_code_not_listed" : "_communication_status");
+}
+
+const MethodRow& MethodNamed(const char* name) {
+    return *std::ranges::find_if(kMethods,
+                                 [name](const MethodRow& row) { return std::string(row.name) == name; });
+}
+
+class DeviceMethodAnswered : public DeviceMethodRuns, public testing::WithParamInterface<AnsweredCase> {
+protected:
+    static constexpr std::uint8_t kCodeNoTableLists = 99;
+    static constexpr std::uint8_t kCommunicationFlags = 0x08;
+    static constexpr std::uint8_t kCommunicationStatus =
+        fixtures::kCommunicationErrorBit | kCommunicationFlags;
+
+    // The n-th exchange of the command is answered so, once.
+    void AnswerOnce(const MethodCommand& at, DeviceAnswer answer) {
+        m_transmitter.SetReplyFilter(
+            [at, answer, seen = std::make_shared<int>(0)](std::uint8_t sent, fixtures::HartReply& reply) {
+                if (sent != at.command || ++*seen != at.occurrence)
+                    return;
+                if (answer == DeviceAnswer::CodeNotListed) {
+                    reply.status = kCodeNoTableLists;
+                    reply.data.clear();
+                    return;
+                }
+                reply = fixtures::HartReply{};
+                reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+                reply.status = kCommunicationStatus;
+            });
+    }
+    // The reply as the DTM reads it.
+    static HARTResponseStatus StatusOf(DeviceAnswer answer) {
+        return answer == DeviceAnswer::CodeNotListed
+                   ? HARTResponseStatus{0, HARTResponseStatus::kCommandResponse, kCodeNoTableLists}
+                   : HARTResponseStatus{0, HARTResponseStatus::kCommunicationStatus, kCommunicationStatus};
+    }
+    // What a read, a write and a raw command throw for it.
+    Failure Decided(const MethodCommand& at, DeviceAnswer answer) {
+        auto* service = dynamic_cast<CHARTCommunicationService*>(Model()->GetCommunicationService());
+        if (!service) {
+            ADD_FAILURE() << "no HART service";
+            return {};
+        }
+        try {
+            service->ThrowIfFailed(StatusOf(answer), CCommandIdentifier(at.command, 0), L"Decided");
+        } catch (const CBaseException& failure) {
+            return FailureOf(failure);
+        }
+        return {};
+    }
+    std::wstring LabelOf(const wchar_t* method) {
+        const auto& table = dtm::MethodTable();
+        const auto row = std::ranges::find_if(
+            table, [method](const dtm::MethodRow& r) { return std::wstring(r.name) == method; });
+        return row == table.end() ? std::wstring() : GetLanguageText(row->label);
+    }
+    Texts MessagesSince(std::size_t from) {
+        Texts told;
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        for (std::size_t at = from; at < events.size(); ++at)
+            told.push_back(events[at].second);
+        return told;
+    }
+    Texts Since(const Texts& all, std::size_t from) {
+        return Texts(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
+};
+
+TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPageShowsTheCode) {
+    const MethodCommand& at = *GetParam().at;
+    const DeviceAnswer answer = GetParam().answer;
+    const MethodRow& row = MethodNamed(at.method);
+    const std::size_t notified = MethodNotifications().size();
+    const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+    const std::size_t communicationErrors = Notifications(kOnline, 550, 550).size();
+    const std::size_t responseCodes = Notifications(kOnline, 551, 551).size();
+
+    AnswerOnce(at, answer);
+    Answer(row.answers, row.answers.size(), {});
+    RunToItsEnd(row.method);
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+
+    const Texts pages = PageTexts(notified);
+    ASSERT_FALSE(pages.empty());
+    const Texts told = MessagesSince(messages);
+    // 550 for the communication status, as every exchange sends it; no 551
+    // for a code no table of the command lists.
+    EXPECT_EQ(Since(Notifications(kOnline, 550, 550), communicationErrors),
+              answer == DeviceAnswer::CommunicationStatus
+                  ? Texts{L"550 " + std::to_wstring(kCommunicationStatus)}
+                  : Texts{});
+    for (const std::wstring& info : Since(Notifications(kOnline, 551, 551), responseCodes))
+        EXPECT_EQ(info.find(L"responseCode=\"" + std::to_wstring(kCodeNoTableLists) + L"\""),
+                  std::wstring::npos)
+            << WideToUtf8(info);
+    EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
+
+    if (answer == DeviceAnswer::CodeNotListed && at.showsCodes) {
+        // The method's page shows the code, once; the method's end adds nothing.
+        const std::wstring shown =
+            GetLanguageText(L"DISPLAY_RESPONSE_STATUS") + L": " + std::to_wstring(kCodeNoTableLists);
+        EXPECT_EQ(std::ranges::count(pages, shown), 1) << testing::PrintToString(pages);
+        EXPECT_EQ(Finished().back(), L"5001 ");
+        EXPECT_EQ(told, Texts{}) << testing::PrintToString(told);
+        return;
+    }
+    // The exchange decided the answer's failure: a refusal naming the code
+    // and the command, as a raw command's; a communication status as that
+    // decision tells it.
+    const Failure decided = Decided(at, answer);
+    ASSERT_NE(decided.cause, FailureCause::None);
+    if (answer == DeviceAnswer::CodeNotListed) {
+        EXPECT_EQ(decided,
+                  (Failure{FailureCause::Refused,
+                           FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED",
+                                              std::int32_t{kCodeNoTableLists}, std::int32_t{at.command})}));
+    }
+    const std::wstring words = WordsOn(at.road, decided);
+    const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+    EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
+    EXPECT_EQ(Finished().back(), L"5001 " + end);
+    EXPECT_EQ(told, Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});
+    // Named once on the window's pages: its last.
+    const std::wstring causeWords = WordsOf(decided);
+    EXPECT_EQ(
+        std::ranges::count_if(
+            pages, [&](const std::wstring& page) { return page.find(causeWords) != std::wstring::npos; }),
+        1)
+        << testing::PrintToString(pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethodCommand, DeviceMethodAnswered, testing::ValuesIn(AllAnsweredCases()),
+                         AnsweredCaseName);
 
 } // namespace

@@ -78,8 +78,9 @@ struct Cause {
     std::function<void(fixtures::SimulatedTransmitter&, fixtures::SimulatedFrame&, const Arranged&)> arrange;
     // The reason the failure comes with, given the command it met.
     std::function<std::wstring(int command)> reason;
-    // The device's own answer: a method's send judges it by its masks, not as a failure.
-    bool deviceAnswer = false;
+    // The device's own answer that a method's masks let through: its script
+    // goes on with it (shows it), it does not end the method.
+    bool methodsGoOn = false;
 };
 
 // The first reply after the command `after`'s is answered so.
@@ -148,7 +149,7 @@ const Cause kCauses[] = {
              reply.data.clear();
          });
      },
-     [](int) { return std::wstring(); }, true},
+     [](int) { return std::wstring(); }},
     {"a_code_the_command_does_not_list", FailureCause::Refused,
      [](auto& transmitter, auto&, const Arranged& arranged) {
          AnswerTheFirstCommandAfterTheCheck(transmitter, arranged, [](fixtures::HartReply& reply) {
@@ -159,8 +160,7 @@ const Cause kCauses[] = {
      [](int command) {
          return FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{kCodeNoCommandLists},
                                    std::int32_t{command});
-     },
-     true},
+     }},
     {"a_code_the_command_lists", FailureCause::RefusedByListedCode,
      [](auto& transmitter, auto&, const Arranged& arranged) {
          AnswerTheFirstCommandAfterTheCheck(transmitter, arranged, [](fixtures::HartReply& reply) {
@@ -168,7 +168,7 @@ const Cause kCauses[] = {
              reply.data.clear();
          });
      },
-     [](int) { return GetLanguageText(L"access_restricted"); }, true},
+     [](int) { return GetLanguageText(L"access_restricted"); }},
     {"busy_until_given_up", FailureCause::Refused,
      [](auto& transmitter, auto&, const Arranged& arranged) {
          BusyToTheFirstCommandAfterTheCheck(transmitter, arranged);
@@ -212,7 +212,7 @@ std::vector<Case> AllCases() {
     for (const Cause& cause : kCauses)
         for (const Road road : {Road::Write, Road::RangeWrite, Road::Read, Road::RawCommand, Road::Method,
                                 Road::MethodThatReads, Road::Upload, Road::Download, Road::Document})
-            if (!(cause.deviceAnswer && (road == Road::Method || road == Road::MethodThatReads)) &&
+            if (!(cause.methodsGoOn && (road == Road::Method || road == Road::MethodThatReads)) &&
                 // The upload's first command lists no code.
                 !(cause.cause == FailureCause::RefusedByListedCode && road == Road::Upload))
                 cases.push_back({&cause, road});

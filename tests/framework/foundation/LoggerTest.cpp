@@ -3,6 +3,7 @@
 #include "fixtures/TempFolder.h"
 #include "framework/LogCapture.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/threading/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -285,5 +286,20 @@ TEST(Logger, TakesTheXmlLibrarysOwnMessages) {
     ASSERT_FALSE(records.empty()) << log.Text();
     EXPECT_EQ(records[0].level, LogLevel::Warning);
     EXPECT_NE(records[0].message.find(L"0x81"), std::wstring::npos) << log.Text();
+}
+} // namespace
+
+namespace {
+// A test that asks whether the log holds a text asks what its records say:
+// the stamp of each record (its time and its thread's id) holds digits of
+// its own, which must never count as a typed value found in the log.
+TEST(Logger, TheCaptureLooksForTextInWhatRecordsSayNotInTheirStamps) {
+    LogCapture log(L"1");
+    GetLogger().Log(LogLevel::Error, L"", L"loc", L"msg", L"ext");
+    ASSERT_NE(log.Text().find(L"[TID=" + std::to_wstring(GetCurrentThreadId()) + L"]"), std::wstring::npos)
+        << log.Text();
+    EXPECT_TRUE(log.Contains(L"loc\nmsg\next"));
+    EXPECT_FALSE(log.Contains(L"TID=")) << log.Text();
+    EXPECT_FALSE(log.Contains(L"] [")) << log.Text();
 }
 } // namespace
