@@ -551,12 +551,7 @@ protected:
             ADD_FAILURE() << "no HART service";
             return {};
         }
-        try {
-            service->ThrowIfFailed(StatusOf(answer), CCommandIdentifier(at.command, 0), L"Decided");
-        } catch (const CBaseException& failure) {
-            return FailureOf(failure);
-        }
-        return {};
+        return service->FailureOfReply(StatusOf(answer), CCommandIdentifier(at.command, 0));
     }
     std::wstring LabelOf(const wchar_t* method) {
         const auto& table = dtm::MethodTable();
