@@ -194,6 +194,9 @@ TEST_F(OfflineControlOnCore, AnEditLeftUnappliedGoesWithItsControl) {
 // into the data set. It discards an edit the engineer left unapplied, and the
 // control says so; text typed and not confirmed is no entry when the view
 // is built anew. Nothing pending is left, and OK stores nothing of either.
+// The upload waits behind a third window's method until the control has
+// heard that it started: the text it hands over then is refused. (Handed
+// over once the upload has ended, it would be an entry like any other.)
 TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) {
     Open();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -223,14 +226,19 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
         Settle();
         EXPECT_EQ(Enabled(Button(L"Apply")), c.confirmed);
         const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
-        const auto finished = [&] { return UploadsFinished(); };
-        const auto uploads = finished();
-        EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
-                          Bstr(L"U-" + std::to_wstring(index)).Get(), Bstr(L"").Get(), result);
-                  }),
-                  L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return finished() > uploads; }));
+        const auto uploads = UploadsFinished();
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorkerFromTheThirdWindow());
+        EXPECT_EQ(AskForUpload(L"U-" + std::to_wstring(index)), L"TRUE");
+        Settle();
+        EXPECT_FALSE(Enabled(Button(L"OK"))) << "the control heard that the upload holds the data set";
+        if (!c.confirmed) {
+            EXPECT_EQ(TextOf(field), c.typed);
+            EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"OFFLINE_EDITS_HELD_FOR_TRANSFER")),
+                      std::wstring::npos)
+                << WideToUtf8(IconTipOf(field));
+        }
+        AnswerTheThirdWindowsPage();
+        ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
         Settle();
         EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + (c.confirmed ? 1 : 0))
             << "the engineer learns that the upload discarded the edit";
@@ -243,6 +251,7 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
     EXPECT_EQ(CommittedFloat(damping), 1.75f);
     OnFrame([&] { EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 1.75f); });
 
+    CloseTheThirdWindow();
     ReleaseAndExpectNothingLeft();
 }
 
