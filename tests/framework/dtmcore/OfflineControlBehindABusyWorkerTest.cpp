@@ -154,16 +154,6 @@ protected:
         return ran;
     }
 
-    std::wstring AskForDownload(const std::wstring& invokeId) {
-        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->DownloadRequest(Bstr(invokeId).Get(),
-                                                                                 Bstr(L"").Get(), result);
-        });
-    }
-    std::ptrdiff_t DownloadsFinished() {
-        return std::ranges::count(m_frame->Events(), std::wstring(L"OnDownloadFinished"),
-                                  &fixtures::FrameEvent::method);
-    }
     // The frame asks for an upload while the worker is held, and a window
     // opened then types the value: the upload waits, the window is returned.
     std::unique_ptr<fixtures::FrameControlSite>

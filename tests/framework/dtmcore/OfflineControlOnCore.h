@@ -98,9 +98,19 @@ protected:
             return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(Bstr(invokeId).Get(), result);
         });
     }
+    std::wstring AskForDownload(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->DownloadRequest(Bstr(invokeId).Get(),
+                                                                                 Bstr(L"").Get(), result);
+        });
+    }
     // How many uploads the frame heard the end of.
     std::ptrdiff_t UploadsFinished() {
         return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                  &fixtures::FrameEvent::method);
+    }
+    std::ptrdiff_t DownloadsFinished() {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnDownloadFinished"),
                                   &fixtures::FrameEvent::method);
     }
     // Whether the field takes what the user types: enabled and not read-only.
