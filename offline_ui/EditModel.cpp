@@ -47,6 +47,15 @@ template <class Work> void Quietly(Work&& work) {
     }
 }
 
+// Whether the DTM's notice of dropped entries names the window among those
+// whose entries went.
+bool NamesWindow(const XmlDocument& notice, const std::wstring& window) {
+    for (const XmlNode& view : notice.SelectNodes(L"/EditsDiscarded/EntriesOf/@view"))
+        if (view.Text() == window)
+            return true;
+    return false;
+}
+
 bool IsValueEvent(LONG type) {
     switch (type) {
     case eTextDataSet:
@@ -317,7 +326,7 @@ void CEditModel::EnableApply() {
 }
 
 void CEditModel::ShowPending() {
-    EnableAction(kApplyAction, m_pending);
+    EnableAction(kApplyAction, m_pending && m_dataSet == DataSet::Open);
 }
 
 void CEditModel::ShowCommands() {
@@ -359,7 +368,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
         break;
     case ToCode(UINotificationCode::DownloadStarted):
     case ToCode(UINotificationCode::UploadStarted):
-        OnTransferStarted(code);
+        OnTransferStarted(code, text);
         ShowCommands();
         controller->RefreshAllViews();
         break;
@@ -379,12 +388,22 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
     }
 }
 
-void CEditModel::OnTransferStarted(LONG code) {
-    // The transfer took the data set as committed: the upload discarded the
-    // unapplied edits on its own, the download after asking the user.
-    const bool discarded = std::exchange(m_pending, false);
-    m_entered = false;
-    if (discarded && code == ToCode(UINotificationCode::UploadStarted))
+void CEditModel::OnTransferStarted(LONG code, const std::wstring& notice) {
+    // The transfer took the data set as committed: the upload dropped the
+    // unapplied edits on its own, the download after asking the user, and
+    // the DTM names the windows whose entries went. This news may come after
+    // the transfer has ended, and an entry this window took since is not
+    // among them: it stays pending, this window's own. What another window
+    // entered is shown here again when the views are read.
+    const std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(notice);
+    const bool own = document && NamesWindow(*document, GetInvokeId());
+    const bool anyDropped = document && document->SelectSingleNode(L"/EditsDiscarded/EntriesOf");
+    const bool dropped = m_pending && (own || (!m_entered && anyDropped));
+    if (own || !m_entered) {
+        m_pending = false;
+        m_entered = false;
+    }
+    if (dropped && code == ToCode(UINotificationCode::UploadStarted))
         m_uploadDiscardedEdits = true;
     // What was typed and not yet confirmed is no edit the transfer dropped:
     // the DTM answers it now, while the field can still say why.
@@ -445,9 +464,7 @@ void CEditModel::OnEditsDiscarded(const std::wstring& notice) {
     // The DTM names the windows whose entries the discard dropped. An entry of
     // this window that an apply took, or typed after the discard was asked
     // for, is not among them: it stays this window's.
-    bool dropped = false;
-    for (const XmlNode& view : document->SelectNodes(L"/EditsDiscarded/EntriesOf/@view"))
-        dropped = dropped || view.Text() == GetInvokeId();
+    const bool dropped = NamesWindow(*document, GetInvokeId());
     if (dropped || !m_entered) {
         m_pending = false;
         m_entered = false;

@@ -11,7 +11,9 @@
 // entry: its views are not editable and its commands are off. Whether one
 // holds it is the DTM's answer, asked when the window opens and at each
 // transfer's start and end (500 to 503). A transfer's start ends the typing
-// in a field: the text goes to the DTM, which takes it or says why not.
+// in a field: the text goes to the DTM, which takes it or says why not. The
+// start names the windows whose entries the transfer's request dropped; it
+// may come after the transfer has ended, and an entry taken meanwhile stays.
 // An apply or discard the DTM refuses (its queue is full, it shuts down)
 // leaves the edits pending and the control open, and tells the user. An
 // apply the DTM took but that stored nothing (EditsNotApplied) is told too,
@@ -107,13 +109,15 @@ private:
     void ShowLockState();
     void EnableCommands(bool enable);
     void EnableApply();
-    // Apply is enabled exactly while something is pending.
+    // Apply is enabled exactly while something is pending and no transfer
+    // holds the data set.
     void ShowPending();
     // The commands on unless a transfer holds the data set, Apply as pending.
     void ShowCommands();
-    // A download or upload started: what was pending is gone, the text typed
-    // in a field goes to the DTM, and the window asks whether it takes entries.
-    void OnTransferStarted(LONG code);
+    // A download or upload started: what its request dropped is gone (the
+    // DTM's notice names whose entries), the text typed in a field goes to
+    // the DTM, and the window asks whether it takes entries.
+    void OnTransferStarted(LONG code, const std::wstring& notice);
     // A download or upload ended: the window asks whether it takes entries.
     void OnTransferEnded();
     // Whether the DTM's data set takes entries now; `unanswered` when the

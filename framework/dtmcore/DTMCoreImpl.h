@@ -142,7 +142,7 @@ public:
     void EndQueued(Threading::CPredicateBase<CommandRequest>& predicate, FailureCause why);
     void ExecuteManageEditSession(CommandRequest& request) { m_editSessions.Execute(request); }
     // The stored data set's edits that no apply took (CEditSessions).
-    IUnappliedEdits& UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
+    CEditSessions::UnappliedOffline UnappliedOfflineEdits() { return m_editSessions.UnappliedOfflineEdits(); }
     // A value typed into the stored data set, and a transfer's hold of its edit copy (CEditSessions).
     std::wstring EnterOfflineValue(std::int32_t parameterId, const std::function<std::wstring()>& set) {
         return m_editSessions.EnterOfflineValue(parameterId, set);

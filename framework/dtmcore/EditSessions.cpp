@@ -80,6 +80,15 @@ std::uint32_t UnsignedNumber(const std::wstring& text) {
     return CConversions::to_ulong(text.c_str());
 }
 
+// The notice naming the windows whose entries went, as the offline windows
+// read it; `attributes` are the notice's own.
+std::wstring EditsDiscardedNotice(const std::wstring& attributes, const std::vector<std::wstring>& windows) {
+    std::wstring notice = L"<EditsDiscarded" + attributes + L">";
+    for (const std::wstring& view : windows)
+        notice += L"<EntriesOf view=\"" + EscapeXmlAttribute(view) + L"\"/>";
+    return notice + L"</EditsDiscarded>";
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -402,7 +411,14 @@ bool CEditSessions::UnappliedOffline::Any() {
 bool CEditSessions::UnappliedOffline::Drop() {
     IDTMDeviceModel* model = m_sessions.m_core.GetDeviceModel();
     IParameters& parameters = Require(model ? model->GetParameters() : nullptr, L"parameters");
-    return m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters)).any;
+    COfflineEditCopy::Dropped dropped =
+        m_sessions.m_offlineEdits.Discard(parameters, m_sessions.OfflineStore(parameters));
+    m_dropped = std::move(dropped.windows);
+    return dropped.any;
+}
+
+std::wstring CEditSessions::UnappliedOffline::StartNotice() const {
+    return m_dropped.empty() ? std::wstring() : EditsDiscardedNotice(L"", m_dropped);
 }
 
 bool CEditSessions::RecordOfflineEntry(const std::wstring& data) {
@@ -507,10 +523,8 @@ void CEditSessions::NotifyOfflineControls(std::int32_t kind, const std::wstring&
 }
 
 std::wstring CEditSessions::DiscardNotice(const CommandRequest& request) {
-    std::wstring notice = L"<EditsDiscarded discardedBy=\"" + EscapeXmlAttribute(request.data) + L"\">";
-    for (const std::wstring& view : request.droppedEntriesOf)
-        notice += L"<EntriesOf view=\"" + EscapeXmlAttribute(view) + L"\"/>";
-    return notice + L"</EditsDiscarded>";
+    return EditsDiscardedNotice(L" discardedBy=\"" + EscapeXmlAttribute(request.data) + L"\"",
+                                request.droppedEntriesOf);
 }
 
 void CEditSessions::ExecuteOffline(CommandRequest& request) {

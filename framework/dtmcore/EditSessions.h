@@ -100,8 +100,24 @@ public:
     static bool MustFinishBeforeRelease(const CommandRequest& request);
     // The stored data set's edits that no apply took, as a transfer asked
     // for now meets them: the values an apply still waits to store stay for
-    // it, which the worker runs before that transfer.
-    IUnappliedEdits& UnappliedOfflineEdits() { return m_unapplied; }
+    // it, which the worker runs before that transfer. One for each transfer's
+    // request: it keeps whose entries its drop took.
+    class UnappliedOffline final : public IUnappliedEdits {
+    public:
+        explicit UnappliedOffline(CEditSessions& sessions) : m_sessions(sessions) {}
+        bool Any() override;
+        bool Drop() override;
+        // The text of the transfer's start (500, 501): the windows whose
+        // entries the drop took, as a discard's notice names them; empty
+        // when it took none. A window may hear of the start only after the
+        // transfer has ended, and take an entry before: that one stays.
+        std::wstring StartNotice() const;
+
+    private:
+        CEditSessions& m_sessions;
+        std::vector<std::wstring> m_dropped;
+    };
+    UnappliedOffline UnappliedOfflineEdits() { return UnappliedOffline(*this); }
     // A value the engineer types into the stored data set: `set` writes it
     // into the edit copy and answers the refusal (empty: taken), which the
     // edit copy's owner keeps as a pending entry (COfflineEditCopy::Type).
@@ -113,16 +129,6 @@ public:
     COfflineEditCopy::Copy OfflineEditCopyState() { return m_offlineEdits.State(); }
 
 private:
-    class UnappliedOffline final : public IUnappliedEdits {
-    public:
-        explicit UnappliedOffline(CEditSessions& sessions) : m_sessions(sessions) {}
-        bool Any() override;
-        bool Drop() override;
-
-    private:
-        CEditSessions& m_sessions;
-    };
-
     // The entry of every action but the online set's writes, and theirs
     // within the bookkeeping of their pending edits.
     // An online write records the view that asked for it and the bytes it sends.
@@ -236,5 +242,4 @@ private:
     // the worker's only.
     std::optional<COnlineValueLedger::WriteInHand> m_write;
     COfflineEditCopy m_offlineEdits;
-    UnappliedOffline m_unapplied{*this};
 };

@@ -239,16 +239,18 @@ COfflineEditCopy::Dropped COfflineEditCopy::Discard(IParameters& parameters, IVi
 COfflineEditCopy::Dropped COfflineEditCopy::DropPending(IVirtualMemory& store) {
     const Buffers buffers = EditSession(store);
     Dropped dropped;
-    if (buffers.edit) {
-        const CBinaryBuffer base = Base(*buffers.stored);
-        for (const auto& [offset, entry] : m_pending) {
-            if (Holds(base, entry))
-                continue;
-            dropped.any = true;
-            if (entry.window &&
-                std::ranges::find(dropped.entriesOf, *entry.window) == dropped.entriesOf.end())
-                dropped.entriesOf.push_back(*entry.window);
-        }
+    const auto name = [](std::vector<std::wstring>& windows, const OfflineEntry& entry) {
+        if (entry.window && std::ranges::find(windows, *entry.window) == windows.end())
+            windows.push_back(*entry.window);
+    };
+    const std::optional<CBinaryBuffer> base =
+        buffers.edit ? std::optional<CBinaryBuffer>(Base(*buffers.stored)) : std::nullopt;
+    for (const auto& [offset, entry] : m_pending) {
+        name(dropped.windows, entry);
+        if (!base || Holds(*base, entry))
+            continue;
+        dropped.any = true;
+        name(dropped.entriesOf, entry);
     }
     m_pending.clear();
     if (dropped.any)

@@ -110,6 +110,9 @@ public:
     struct Dropped {
         bool any = false;                    // a value shown as modified went
         std::vector<std::wstring> entriesOf; // the windows that typed those values
+        // Every window whose entry went, its value shown as modified or not:
+        // none of what such a window counted as pending is left.
+        std::vector<std::wstring> windows;
     };
     // Drops every pending entry, for a discard or a transfer asked for; the
     // waiting applies stay.

@@ -131,7 +131,8 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         // Unapplied offline edits: the upload drops them, the download asks
         // the user first. What an apply still waiting took is none of them:
         // that apply is stored before the transfer runs.
-        if (service && !service->prepare(m_core.UnappliedOfflineEdits()))
+        CEditSessions::UnappliedOffline unapplied = m_core.UnappliedOfflineEdits();
+        if (service && !service->prepare(unapplied))
             return S_OK;
         // The question to the user lets the frame call in meanwhile.
         if (m_core.IsStoppingDeviceWork())
@@ -145,7 +146,8 @@ HRESULT COnlineTransfer::Request(std::int32_t kind, BSTR invokeId, VARIANT_BOOL*
         }
         bool queued = false;
         try {
-            m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted, L"");
+            m_core.GetUIManager().NotifyAll(IsUpload(kind) ? kUploadStarted : kDownloadStarted,
+                                            unapplied.StartNotice());
             queued = m_core.Push(std::make_unique<CommandRequest>(kind, id));
         } catch (...) {
             // Never queued, it would hold the edit copy for ever.

@@ -38,6 +38,13 @@ fixtures::FakeDtmScript BaseScript() {
     return script;
 }
 
+// What the DTM tells with a transfer's start when its request dropped
+// entries of this window (invoke-1), or of another one.
+constexpr const wchar_t* kOwnEntriesDropped =
+    L"<EditsDiscarded><EntriesOf view='invoke-1'/></EditsDiscarded>";
+constexpr const wchar_t* kOthersEntriesDropped =
+    L"<EditsDiscarded><EntriesOf view='invoke-2'/></EditsDiscarded>";
+
 std::wstring Message(const std::wstring& key) {
     return L"ShowMessage 1|##OFFLINEUI_MSGBOX_TITLE|##" + key;
 }
@@ -302,7 +309,7 @@ TEST_F(OfflineEditModel, NotificationsOfTheDataSet) {
 
     // A download or upload locks every command until it has finished.
     for (const LONG started : {500, 501}) {
-        Model().UpdateUI(started, L"");
+        Model().UpdateUI(started, kOwnEntriesDropped);
         for (const UINT id : {100u, 200u, 300u})
             EXPECT_FALSE(ButtonEnabled(id)) << started << " " << id;
         EXPECT_FALSE(TreeButtonEnabled()) << started;
@@ -431,7 +438,7 @@ TEST_F(OfflineEditModel, WhetherTheWindowTakesEntriesIsTheDtmsAnswer) {
 TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
     const std::wstring discard = L"ManageEditSession 1|3|invoke-1", stop = L"ManageEditSession 1|1|";
     using Notification = std::pair<LONG, std::wstring>;
-    const Notification uploadStarted{501, L""};
+    const Notification uploadStarted{501, kOwnEntriesDropped};
     struct Case {
         const char* name;
         bool pending;
@@ -458,7 +465,7 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
          {},
          {Message(L"OFFLINEUI_UPLOAD_CANCELED_DISCARDED_EDITS")}},
         {"upload, nothing pending", false, {uploadStarted, {503, L"Success"}}, {}, {}},
-        {"download with an edit pending", true, {{500, L""}, {502, L"Success"}}, {}, {}},
+        {"download with an edit pending", true, {{500, kOwnEntriesDropped}, {502, L"Success"}}, {}, {}},
         {"another window's discard with an edit pending",
          true,
          {{504, L"<EditsDiscarded discardedBy='invoke-2'><EntriesOf view='invoke-1'/></EditsDiscarded>"}},
@@ -499,6 +506,66 @@ TEST_F(OfflineEditModel, WhatIsPendingGoesWhenNothingWillApplyIt) {
         Model().UpdateUI(code, L"<DTMInfo languageChanged='1'/>");
         EXPECT_TRUE(Model().IsPending()) << code;
         EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << code;
+    }
+}
+
+// A window may hear of a transfer's start only once the transfer has ended
+// (the DTM tells its windows one after another), and take an entry before.
+// The DTM names the windows whose entries the transfer's request dropped: an
+// entry it does not name stays pending, this window's own, which its close
+// discards, and the upload tells no discard of it. What the window showed of
+// another window's entries is pending as long as the DTM shows it modified,
+// and an upload that dropped entries tells it. While the transfer holds the
+// data set, Apply is off whatever is pending.
+TEST_F(OfflineEditModel, ATransferDropsOnlyTheEntriesTheDtmNames) {
+    const std::wstring discard = L"ManageEditSession 1|3|invoke-1";
+    const struct {
+        const char* name;
+        bool entered; // this window's entry; else another window's, shown modified here
+        LONG started;
+        const wchar_t* notice;
+        bool stays; // the DTM shows the entry modified after the transfer
+        bool told;
+    } cases[] = {
+        {"own entry dropped by an upload", true, 501, kOwnEntriesDropped, false, true},
+        {"own entry dropped by a download", true, 500, kOwnEntriesDropped, false, false},
+        {"own entry taken after the upload ended", true, 501, L"", true, false},
+        {"own entry taken after the upload ended, another's dropped", true, 501, kOthersEntriesDropped, true,
+         false},
+        {"own entry taken after the download ended", true, 500, L"", true, false},
+        {"another's entry dropped by an upload", false, 501, kOthersEntriesDropped, false, true},
+        {"another's entry taken after the upload ended", false, 501, L"", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool modified = false;
+        fixtures::FakeDtmScript script = BaseScript();
+        script.viewData = [&](const std::wstring&) {
+            return std::wstring(L"<ViewData><ControlData tag='3' value='4.5' modified='") +
+                   (modified ? L"1" : L"0") + L"'/></ViewData>";
+        };
+        Start(script);
+        modified = true;
+        if (c.entered)
+            Enter(L"3", L"4.5");
+        else
+            Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+        ASSERT_TRUE(Model().IsPending());
+        const size_t before = dtm->Calls().size();
+        Model().UpdateUI(c.started, c.notice);
+        EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kApplyAction)) << "held for the transfer";
+        modified = c.stays;
+        Model().UpdateUI(c.started + 2, L"Success");
+        EXPECT_EQ(Model().IsPending(), c.stays);
+        EXPECT_EQ(ButtonEnabled(offline_ui::CEditModel::kApplyAction), c.stays);
+        EXPECT_EQ(CallsSince(before, L"ShowMessage"),
+                  c.told ? std::vector<std::wstring>{Message(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS")}
+                         : std::vector<std::wstring>{});
+        const size_t stopped = dtm->Calls().size();
+        Model().Stop();
+        EXPECT_EQ(std::ranges::count(CallsSince(stopped, L"ManageEditSession"), discard),
+                  c.stays && c.entered ? 1 : 0)
+            << "the close discards the window's own entry";
     }
 }
 

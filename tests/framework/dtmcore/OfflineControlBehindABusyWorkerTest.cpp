@@ -79,49 +79,12 @@ protected:
     std::size_t CloseRequests() { return m_frame->Container().Calls(L"CloseActiveXControlRequest").size(); }
     // The frame releases the windows it opened, then the DTM.
     void ReleaseAll() {
-        if (m_third) {
-            EXPECT_EQ(FromInterface([&] { return m_third->Unregister(L"third-1", VARIANT_FALSE); }), L"TRUE");
-            // The third window lets go of the DTM as a closed control does.
-            OnFrame([&] { m_interfaces.clear(); });
-            m_third = nullptr;
-        }
+        CloseTheThirdWindow();
         ReleaseControl(*m_online);
         m_online.reset();
         ReleaseAndExpectNothingLeft();
     }
 
-    // A third window, driven by the test through the DTM's interfaces: its
-    // device methods hold the worker while the offline and the online window
-    // stay free. Each method's start page it holds while holds are asked
-    // for; every other page it answers with OK.
-    fixtures::ScriptedUserInterface& ThirdWindow() {
-        if (m_third)
-            return *m_third;
-        m_third = &UserInterface(kThirdProgId);
-        EXPECT_EQ(FromInterface([&] { return m_third->Register(L"third-1", VARIANT_FALSE); }), L"TRUE");
-        const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
-        m_third->AnswerPagesWith([this, start](const std::wstring& page) {
-            if (page.find(start) != std::wstring::npos && m_holds > 0) {
-                --m_holds;
-                return std::wstring();
-            }
-            return std::wstring(L"click ok");
-        });
-        return *m_third;
-    }
-    // The third window's method waits on its start page, holding the worker.
-    void HoldTheWorkerFromTheThirdWindow(const wchar_t* method = L"leave_trim_mode") {
-        fixtures::ScriptedUserInterface& third = ThirdWindow();
-        const std::size_t pages = Notifications(kThirdProgId, 5000, 5000).size();
-        ++m_holds;
-        ASSERT_EQ(FromInterface([&] { return third.CallMethod(method); }), L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return Notifications(kThirdProgId, 5000, 5000).size() > pages; }));
-        Settle();
-    }
-    // The page the third window holds is answered: the worker goes on.
-    void AnswerTheThirdWindowsPage() {
-        EXPECT_EQ(FromInterface([&] { return ThirdWindow().AnswerWaitingPage(L"click ok"); }), L"TRUE");
-    }
     // The third window writes the damping to the device as the online window
     // does: the value into the online data set, then its write. (The online
     // window's own field takes no entry while the worker is held: the value
@@ -191,16 +154,6 @@ protected:
         return ran;
     }
 
-    std::wstring AskForDownload(const std::wstring& invokeId) {
-        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->DownloadRequest(Bstr(invokeId).Get(),
-                                                                                 Bstr(L"").Get(), result);
-        });
-    }
-    std::ptrdiff_t DownloadsFinished() {
-        return std::ranges::count(m_frame->Events(), std::wstring(L"OnDownloadFinished"),
-                                  &fixtures::FrameEvent::method);
-    }
     // The frame asks for an upload while the worker is held, and a window
     // opened then types the value: the upload waits, the window is returned.
     std::unique_ptr<fixtures::FrameControlSite>
@@ -289,11 +242,7 @@ public:
     void DeviceWorkRunsInTheOrderAsked();
 
 protected:
-    static constexpr const wchar_t* kThirdProgId = L"Test.ThirdWindow";
     std::unique_ptr<fixtures::FrameControlSite> m_online;
-    fixtures::ScriptedUserInterface* m_third = nullptr;
-    // The start pages the third window is still to hold.
-    std::atomic<int> m_holds{0};
 };
 
 // The engineer applies a value while the worker is busy, then types another

@@ -8,6 +8,8 @@
 #include "platform/windowing/controls/EditControl.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <atomic>
+
 namespace test {
 
 class OfflineControlOnCore : public test::ControlOnCore {
@@ -96,9 +98,19 @@ protected:
             return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->CancelAction(Bstr(invokeId).Get(), result);
         });
     }
+    std::wstring AskForDownload(const std::wstring& invokeId) {
+        return Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
+            return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->DownloadRequest(Bstr(invokeId).Get(),
+                                                                                 Bstr(L"").Get(), result);
+        });
+    }
     // How many uploads the frame heard the end of.
     std::ptrdiff_t UploadsFinished() {
         return std::ranges::count(m_frame->Events(), std::wstring(L"OnUploadFinished"),
+                                  &fixtures::FrameEvent::method);
+    }
+    std::ptrdiff_t DownloadsFinished() {
+        return std::ranges::count(m_frame->Events(), std::wstring(L"OnDownloadFinished"),
                                   &fixtures::FrameEvent::method);
     }
     // Whether the field takes what the user types: enabled and not read-only.
@@ -119,8 +131,52 @@ protected:
         Type(EditOf(L"Pressure damping value"), value);
         ASSERT_TRUE(WaitUntilApplyIsEnabled());
     }
+    // A third window, driven by the test through the DTM's interfaces: its
+    // device methods hold the worker while the other windows stay free. Each method's start page it holds
+    // while holds are asked for; every other page it answers with OK.
+    fixtures::ScriptedUserInterface& ThirdWindow() {
+        if (m_third)
+            return *m_third;
+        m_third = &UserInterface(kThirdProgId);
+        EXPECT_EQ(FromInterface([&] { return m_third->Register(L"third-1", VARIANT_FALSE); }), L"TRUE");
+        const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+        m_third->AnswerPagesWith([this, start](const std::wstring& page) {
+            if (page.find(start) != std::wstring::npos && m_holds > 0) {
+                --m_holds;
+                return std::wstring();
+            }
+            return std::wstring(L"click ok");
+        });
+        return *m_third;
+    }
+    // The third window's method waits on its start page, holding the worker.
+    void HoldTheWorkerFromTheThirdWindow(const wchar_t* method = L"leave_trim_mode") {
+        fixtures::ScriptedUserInterface& third = ThirdWindow();
+        const std::size_t pages = Notifications(kThirdProgId, 5000, 5000).size();
+        ++m_holds;
+        ASSERT_EQ(FromInterface([&] { return third.CallMethod(method); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kThirdProgId, 5000, 5000).size() > pages; }));
+        Settle();
+    }
+    // The page the third window holds is answered: the worker goes on.
+    void AnswerTheThirdWindowsPage() {
+        EXPECT_EQ(FromInterface([&] { return ThirdWindow().AnswerWaitingPage(L"click ok"); }), L"TRUE");
+    }
+    // The third window unregisters and lets go of the DTM, as a closed control does.
+    void CloseTheThirdWindow() {
+        if (!m_third)
+            return;
+        EXPECT_EQ(FromInterface([&] { return m_third->Unregister(L"third-1", VARIANT_FALSE); }), L"TRUE");
+        OnFrame([&] { m_interfaces.clear(); });
+        m_third = nullptr;
+    }
+
     // Counted by the evaluation entry the test adds; it outlives the DTM.
     int m_evaluated = 0;
+    static constexpr const wchar_t* kThirdProgId = L"Test.ThirdWindow";
+    fixtures::ScriptedUserInterface* m_third = nullptr;
+    // The start pages the third window is still to hold.
+    std::atomic<int> m_holds{0};
 };
 
 } // namespace test

@@ -1,6 +1,7 @@
 // The offline control library as a frame uses it with this DTM: a window
 // edits the stored data set, applied on OK.
 #include "OfflineControlOnCore.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 
 namespace {
 
@@ -194,6 +195,9 @@ TEST_F(OfflineControlOnCore, AnEditLeftUnappliedGoesWithItsControl) {
 // into the data set. It discards an edit the engineer left unapplied, and the
 // control says so; text typed and not confirmed is no entry when the view
 // is built anew. Nothing pending is left, and OK stores nothing of either.
+// The upload waits behind a third window's method until the control has
+// heard that it started: the text it hands over then is refused. (Handed
+// over once the upload has ended, it would be an entry like any other.)
 TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) {
     Open();
     const std::int32_t damping = IdOf(L"pressureDampingValue");
@@ -223,14 +227,19 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
         Settle();
         EXPECT_EQ(Enabled(Button(L"Apply")), c.confirmed);
         const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
-        const auto finished = [&] { return UploadsFinished(); };
-        const auto uploads = finished();
-        EXPECT_EQ(Ask([&](IDtm& dtm, VARIANT_BOOL* result) {
-                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
-                          Bstr(L"U-" + std::to_wstring(index)).Get(), Bstr(L"").Get(), result);
-                  }),
-                  L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] { return finished() > uploads; }));
+        const auto uploads = UploadsFinished();
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorkerFromTheThirdWindow());
+        EXPECT_EQ(AskForUpload(L"U-" + std::to_wstring(index)), L"TRUE");
+        Settle();
+        EXPECT_FALSE(Enabled(Button(L"OK"))) << "the control heard that the upload holds the data set";
+        if (!c.confirmed) {
+            EXPECT_EQ(TextOf(field), c.typed);
+            EXPECT_NE(IconTipOf(field).find(GetLanguageText(L"OFFLINE_EDITS_HELD_FOR_TRANSFER")),
+                      std::wstring::npos)
+                << WideToUtf8(IconTipOf(field));
+        }
+        AnswerTheThirdWindowsPage();
+        ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
         Settle();
         EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told + (c.confirmed ? 1 : 0))
             << "the engineer learns that the upload discarded the edit";
@@ -243,6 +252,75 @@ TEST_F(OfflineControlOnCore, AnUploadWhileTheControlIsOpenLeavesNothingPending) 
     EXPECT_EQ(CommittedFloat(damping), 1.75f);
     OnFrame([&] { EXPECT_EQ(Offline().GetPrimitiveParameter(damping)->GetFloat(), 1.75f); });
 
+    CloseTheThirdWindow();
+    ReleaseAndExpectNothingLeft();
+}
+
+// The DTM tells its windows of a transfer's start one after another, and a
+// busy window keeps the start from the windows after it. One of those may
+// take an entry once the transfer has ended and before it hears of the
+// start: the transfer dropped nothing of it. The window says nothing of a
+// discard and shows the entry as pending; the frame's close of the window
+// takes it away, and the data set keeps what the transfer left.
+TEST_F(OfflineControlOnCore, AnEntryTakenBeforeTheWindowHeardOfATransferStaysItsOwn) {
+    Open();
+    const std::int32_t damping = IdOf(L"pressureDampingValue");
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    const HWND first = m_control;
+    // Registered after the first window and before the second.
+    fixtures::ScriptedUserInterface& busy = ThirdWindow();
+    const struct {
+        const char* name;
+        bool upload;
+    } cases[] = {{"an upload", true}, {"a download", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<fixtures::FrameControlSite> second = OpenSecondWindow();
+        ASSERT_NE(second, nullptr);
+        Navigate(L"Signal Condition");
+        const HWND field = EditOf(L"Pressure damping value");
+        ASSERT_NE(field, nullptr) << Dump();
+        Settle();
+        const std::size_t told = UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS");
+        const auto ended = [&] { return c.upload ? UploadsFinished() : DownloadsFinished(); };
+        const auto before = ended();
+        const LONG started =
+            ToCode(c.upload ? UINotificationCode::UploadStarted : UINotificationCode::DownloadStarted);
+        bool typed = false; // on the frame's thread
+        busy.SetNotificationHook([&](LONG kind, const std::wstring&) {
+            if (kind != started || typed)
+                return;
+            for (int round = 0; round < 1000 && ended() == before; ++round) {
+                RunUntilIdle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            fixtures::TypeInto(field, L"3.5");
+            RunUntilIdle();
+            typed = true;
+        });
+        const std::wstring invokeId = (c.upload ? L"U-" : L"D-") + std::to_wstring(&c - cases);
+        EXPECT_EQ(c.upload ? AskForUpload(invokeId) : AskForDownload(invokeId), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return typed; }));
+        busy.SetNotificationHook({});
+        EXPECT_GT(ended(), before);
+        Settle();
+        const HWND shown = EditOf(L"Pressure damping value");
+        EXPECT_EQ(TextOf(shown), L"3.500");
+        EXPECT_NE(IconTipOf(shown).find(GetLanguageText(L"UI_TEXT_30")), std::wstring::npos)
+            << WideToUtf8(IconTipOf(shown));
+        EXPECT_TRUE(Enabled(Button(L"Apply"))) << "the entry is pending";
+        EXPECT_EQ(UserDialogsWith(L"OFFLINEUI_UPLOAD_DISCARDED_EDITS"), told)
+            << "nothing of it was discarded";
+
+        ReleaseControl(*second);
+        second.reset();
+        m_control = first;
+        Settle();
+        ExpectStoredDampingShown(L"1.250");
+        EXPECT_EQ(CommittedFloat(damping), 1.25f);
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 1.25f);
+    }
+    CloseTheThirdWindow();
     ReleaseAndExpectNothingLeft();
 }
 

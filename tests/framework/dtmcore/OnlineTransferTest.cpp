@@ -757,6 +757,65 @@ TEST_F(OnlineTransfer, AValueTheFrameTypesAsItHearsATransferEndIsTaken) {
     }
 }
 
+// A transfer's start names the offline windows whose entries its request
+// dropped, a value typed back to the stored one too: a window that hears of
+// the start only after the transfer has ended keeps what it took since.
+// Nothing dropped, nothing named.
+TEST_F(OnlineTransfer, ATransfersStartNamesTheWindowsWhoseEntriesItDropped) {
+    m_transmitter.SetFloatValue("pressureDampingValue", 1.25f);
+    EXPECT_EQ(Upload(L"U0"), L"TRUE");
+    ASSERT_TRUE(WaitForEnds(503, 1, L"offline"));
+    m_frame->Container().Script(L"UserDialog", S_OK,
+                                L"<FDT><UserMessageAnswer resultMessage='buttonOk'/></FDT>");
+    const std::int32_t damping =
+        Model()->GetCommonServices()->GetLookupService()->GetIDForName(L"pressureDampingValue");
+    fixtures::ScriptedUserInterface& window = UserInterface(CDTMCoreImpl::kOfflineProgId);
+    const auto enter = [&](std::int32_t id, const wchar_t* typed, const wchar_t* by) {
+        EXPECT_EQ(FromInterface([&] { return window.SetValue(1, id, typed); }), L"");
+        EXPECT_EQ(FromInterface([&] { return window.EditAction(1, 5, std::to_wstring(id) + L";" + by); }),
+                  L"TRUE");
+    };
+    struct Entry {
+        std::int32_t id;
+        const wchar_t* typed;
+        const wchar_t* by;
+    };
+    const struct {
+        const char* name;
+        bool upload;
+        std::vector<Entry> entries;
+        std::wstring notice;
+    } cases[] = {
+        {"an upload, nothing pending", true, {}, L""},
+        {"an upload, two windows' entries",
+         true,
+         {{damping, L"3.5", L"offline-a"}, {2, L"T-1", L"offline-b"}},
+         L"<EditsDiscarded><EntriesOf view=\"offline-b\"/><EntriesOf view=\"offline-a\"/></EditsDiscarded>"},
+        {"an upload, a value typed back",
+         true,
+         {{damping, L"1.25", L"offline-a"}},
+         L"<EditsDiscarded><EntriesOf view=\"offline-a\"/></EditsDiscarded>"},
+        {"a download, asked",
+         false,
+         {{damping, L"3.5", L"offline-a"}},
+         L"<EditsDiscarded><EntriesOf view=\"offline-a\"/></EditsDiscarded>"},
+    };
+    std::size_t uploads = 1, downloads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Entry& entry : c.entries)
+            enter(entry.id, entry.typed, entry.by);
+        const std::int32_t started = c.upload ? 501 : 500;
+        EXPECT_EQ(c.upload ? Upload(L"U1") : Download(L"D1"), L"TRUE");
+        const std::size_t count = c.upload ? ++uploads : ++downloads;
+        ASSERT_TRUE(WaitForEnds(started + 2, count, L"offline"));
+        const Texts starts = Notifications(L"offline", started, started);
+        ASSERT_EQ(starts.size(), count);
+        EXPECT_EQ(starts.back(), std::to_wstring(started) + L" " + c.notice);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
 // While a slow download sends the stored data set, an apply with nothing
 // pending and another transfer's request each rebuild the edit copy on the
 // frame's thread: the download's values are read under the data set's lock.
