@@ -12,6 +12,7 @@
 #include "platform/com/Activation.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/system/Clock.h"
+#include "platform/windowing/ControlMessages.h"
 #include "platform/windowing/GuiResources.h"
 #include "platform/windowing/Painting.h"
 #include "platform/windowing/WindowApi.h"
@@ -196,17 +197,20 @@ protected:
         Settle();
         OnFrame([&] { fixtures::TypeInto(edit, text); });
     }
-    // A click on the button of the shown view, once it is there.
+    // A click on the button of the shown view, once it is there. The button
+    // is found and pressed in one turn of the frame's thread, its press and
+    // release handled together: a page that refreshes (a method's page of
+    // dynamic values comes again each second) builds its buttons anew, and a
+    // button found before or pressed across a refresh is gone when released.
     void Click(const std::wstring& label) {
-        HWND button = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
-            button = FindBelow(CurrentView(), L"ZelmarFdtButton", label);
-            return Shown(button) && ::IsWindowEnabled(button);
+            const HWND button = FindBelow(CurrentView(), L"ZelmarFdtButton", label);
+            if (!Shown(button) || !::IsWindowEnabled(button))
+                return false;
+            ::SendMessage(button, BM_CLICK, 0, 0);
+            return true;
         })) << WideToUtf8(label);
-        OnFrame([&] {
-            input::Click(button);
-            RunUntilIdle();
-        });
+        OnFrame([] { RunUntilIdle(); });
     }
     // Once the shown page holds the text, the user presses the button.
     void AnswerPage(const std::wstring& text, const std::wstring& button) {
