@@ -361,23 +361,23 @@ COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId
     return {Carried::From::BeforeEdits, over ? value->base : BytesInSet(parameterId)};
 }
 
-bool COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
+COnlineValueLedger::ReadFirst COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
     const Value* value = Find(parameterId);
     if (KnownNow(value))
-        return false;
+        return ReadFirst::No;
     // The write's own bytes go out; what the device held before is what the audit trail records.
     if (value && value->write)
-        return value->write->recorded == Before::Recorded;
-    return !value || !value->work;
+        return value->write->recorded == Before::Recorded ? ReadFirst::ForTheRecord : ReadFirst::No;
+    return value && value->work ? ReadFirst::No : ReadFirst::Needed;
 }
 
 void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Changes& changes) {
     CAutoLock values(m_parameters.GetCriticalSection());
     if (m_writeInHand && std::ranges::find(carried, *m_writeInHand) != carried.end())
         if (Value* value = Find(*m_writeInHand); value && WriteNotCarried(*value)) {
-            if (const Known* known = KnownNow(value))
-                value->write->before = known->bytes;
+            const Known* known = KnownNow(value);
+            value->write->before = known ? std::optional<Bytes>(known->bytes) : std::nullopt;
             value->write->stage = WriteStage::Carried;
         }
     std::vector<std::int32_t> unheard;
@@ -455,7 +455,7 @@ COnlineValueLedger::BeginWrite(std::int32_t parameterId, const TypedEdit& typed,
     Value& value = Record(parameterId);
     // Its edit lives on as the write on its way, unless another write of it waits.
     Unqueue(value, typed.stamp, false);
-    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, value.base};
+    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, std::nullopt};
     m_writeInHand = parameterId;
     Reshow(parameterId, value);
     return WriteInHand(*this, parameterId, typed);

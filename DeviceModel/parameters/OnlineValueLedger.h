@@ -73,11 +73,18 @@ public:
         std::vector<std::int32_t> values; // for These
     };
 
+    // Whether a command that carries a value reads it first.
+    enum class ReadFirst {
+        No,           // it carries what the device is known to hold, or the work's own bytes
+        ForTheRecord, // the write in hand's own value: only the audit trail's "from" needs it
+        Needed,       // it would carry what the device is not known to hold
+    };
+
     // What the device took of a write: the value it held when the write was
-    // carried, and what it holds since (what the write carried, or what a
-    // reply told since).
+    // carried (none when that was not known), and what it holds since (what
+    // the write carried, or what a reply told since).
     struct TakenWrite {
-        Bytes before;
+        std::optional<Bytes> before;
         Bytes after;
     };
 
@@ -157,9 +164,10 @@ public:
     // never an edit that is not the work's.
     Carried Carries(std::int32_t parameterId);
     // Whether a command that carries the value reads it first: it would carry
-    // what the device is not known to hold, or it is the write in hand's
-    // value, whose value before the write the audit trail records.
-    bool MustReadFirst(std::int32_t parameterId);
+    // what the device is not known to hold (Needed), or it is the write in
+    // hand's value, whose value before the write the audit trail records
+    // (ForTheRecord).
+    ReadFirst MustReadFirst(std::int32_t parameterId);
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
     // tells it; the set marks each one that was known as not available. So
@@ -235,7 +243,7 @@ private:
         Bytes bytes;
         WriteStage stage;
         Before recorded;
-        Bytes before; // what the device held when a command carried it, else the value beneath the edits
+        std::optional<Bytes> before; // what the device was known to hold when a command carried it
     };
     struct WorkStore {
         Bytes bytes;

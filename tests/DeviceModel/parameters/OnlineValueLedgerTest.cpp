@@ -21,6 +21,7 @@ using Reach = COnlineValueLedger::Changes::Reach;
 using WriteInHand = COnlineValueLedger::WriteInHand;
 using ItsEdit = WriteInHand::ItsEdit;
 using Before = COnlineValueLedger::Before;
+using ReadFirst = COnlineValueLedger::ReadFirst;
 
 constexpr std::int32_t kA = 1;
 constexpr std::int32_t kB = 2;
@@ -687,7 +688,7 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
         for (const std::int32_t id : {kA, kB, kC}) {
             const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
             EXPECT_EQ(Carries(id).from, unknown ? From::BeforeEdits : From::Device) << id;
-            EXPECT_EQ(Ledger().MustReadFirst(id), unknown) << id;
+            EXPECT_EQ(Ledger().MustReadFirst(id), unknown ? ReadFirst::Needed : ReadFirst::No) << id;
             EXPECT_EQ(IsAnswer(id), !unknown) << id;
             EXPECT_EQ(Available(id), !unknown) << id;
             EXPECT_EQ(InSet(id), 5) << "the set keeps what it showed";
@@ -719,21 +720,21 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
 // device held before it. A question: asking changes nothing.
 TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWritesOwnValueForTheAuditTrail) {
     EXPECT_TRUE(Reply(kA, 5));
-    EXPECT_FALSE(Ledger().MustReadFirst(kA)) << "known";
-    EXPECT_TRUE(Ledger().MustReadFirst(kB)) << "never told";
+    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::No) << "known";
+    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::Needed) << "never told";
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kB, 4);
-    EXPECT_FALSE(Ledger().MustReadFirst(kB)) << "the work's own store goes";
+    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::No) << "the work's own store goes";
     Ledger().EndWork();
     const struct {
         const char* name;
         Before before;
         bool known;
-        bool readsFirst;
+        ReadFirst readsFirst;
     } cases[] = {
-        {"recorded, unknown", Before::Recorded, false, true},
-        {"recorded, known", Before::Recorded, true, false},
-        {"not recorded, unknown", Before::NotRecorded, false, false},
+        {"recorded, unknown: for the audit trail alone", Before::Recorded, false, ReadFirst::ForTheRecord},
+        {"recorded, known", Before::Recorded, true, ReadFirst::No},
+        {"not recorded, unknown", Before::NotRecorded, false, ReadFirst::No},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,7 +753,7 @@ TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWrite
 
 // The write in hand is carried by the command that carries its value, and
 // only by it; what the device held before it is what was known when it was
-// carried (read first where it was not), else the value beneath its edit.
+// carried (read first where it was not), else not known.
 TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTheDeviceHeldThen) {
     EXPECT_TRUE(Reply(kA, 5));
     WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
@@ -762,16 +763,20 @@ TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTh
     EXPECT_EQ(InSet(kA), 9) << "the write shows its own bytes";
     Send(kA);
     EXPECT_TRUE(write.WasCarried());
-    EXPECT_EQ(Ledger().MustReadFirst(kA), true) << "carried: unknown until a reply tells it";
+    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::ForTheRecord)
+        << "carried: unknown until a reply tells it";
     const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->before, Bytes{6});
     EXPECT_EQ(taken->after, Bytes{9});
-    // Unknown when carried: the value beneath its edit.
+    // Unknown when carried: not known, never the value beneath its edit.
     Ledger().Sent({}, {Reach::These, {kA}});
     WriteInHand unknown = Begin(kA, TypeAndQueue(kA, 3), Before::NotRecorded);
     Send(kA);
-    EXPECT_EQ(unknown.Took()->before, Bytes{9});
+    const std::optional<COnlineValueLedger::TakenWrite> notKnown = unknown.Took();
+    ASSERT_TRUE(notKnown.has_value());
+    EXPECT_FALSE(notKnown->before.has_value());
+    EXPECT_EQ(notKnown->after, Bytes{3});
     // Answered, then carried again (a retry's other command): it stays answered.
     WriteInHand answered = Begin(kA, TypeAndQueue(kA, 4));
     Send(kA);
