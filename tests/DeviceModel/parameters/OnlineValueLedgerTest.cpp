@@ -148,23 +148,51 @@ TEST_F(OnlineValueLedgerTest, AReplyIsKnownOnTheConnectionConfirmedWhenItCameAnd
     // Another device confirmed on a new connection: nothing known of it yet.
     m_connection = kConnection + 1;
     EXPECT_EQ(Carries(kA), Carried(From::BeforeEdits, 5));
-    // The set shows it not available once a command goes out there, one
-    // that only reads too, until a reply on it tells it.
-    EXPECT_TRUE(Reply(kC, 4));
-    Ledger().Sent({}, {Reach::Nothing, {}});
+    // The set shows it not available from the change on, until a reply on it tells it.
+    Ledger().ShowKnownOnly();
     EXPECT_FALSE(Available(kA));
+    EXPECT_TRUE(Reply(kC, 4));
     EXPECT_TRUE(Available(kC)) << "told on this connection";
     EXPECT_TRUE(Reply(kA, 6));
     EXPECT_TRUE(Available(kA));
     m_connection = kConnection;
-    Ledger().Sent({}, {Reach::Nothing, {}});
+    Ledger().ShowKnownOnly();
     EXPECT_FALSE(Available(kA)) << "told on the other connection only";
+    EXPECT_FALSE(Available(kC));
     EXPECT_TRUE(Reply(kA, 5));
     // A reply while no device is confirmed is stored but not known.
     m_connection = 0;
     EXPECT_TRUE(Reply(kB, 3));
     m_connection = kConnection;
     EXPECT_EQ(Carries(kB), Carried(From::BeforeEdits, 3));
+}
+
+// At the start nothing is known of the device: every value of the set is
+// shown not available (each window hears once) until a reply of the
+// connection confirmed tells it, and only a reply shows it available again.
+// A command that may change a value never told marks it so too.
+TEST_F(OnlineValueLedgerTest, NoValueIsShownAvailableFromTheStartUntilAReplyTellsIt) {
+    ASSERT_TRUE(Available(kC)) << "the set makes its values so";
+    Ledger().Sent({}, {Reach::These, {kC}});
+    EXPECT_FALSE(Available(kC)) << "never told, yet shown as it was";
+    const std::size_t told = m_ui.Texts(100).size();
+    Ledger().ShowKnownOnly();
+    for (const std::int32_t id : {kA, kB, kC})
+        EXPECT_FALSE(Available(id)) << id;
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u) << "each window hears of a change once";
+    Ledger().ShowKnownOnly();
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u);
+    EXPECT_TRUE(Reply(kB, 3));
+    EXPECT_TRUE(Available(kB));
+    EXPECT_FALSE(Available(kA));
+    Ledger().ShowKnownOnly();
+    EXPECT_TRUE(Available(kB)) << "known on the connection confirmed now";
+    // A failed read's mark stays: nothing but a reply shows a value available.
+    m_set.GetPrimitiveParameter(kB)->SetAvailable(false);
+    Ledger().ShowKnownOnly();
+    EXPECT_FALSE(Available(kB));
+    EXPECT_TRUE(Reply(kB, 3));
+    EXPECT_TRUE(Available(kB));
 }
 
 TEST_F(OnlineValueLedgerTest, AnEditWhoseWriteIsQueuedKeepsEveryReplyOutWhichTellsWhatLiesBeneathIt) {
