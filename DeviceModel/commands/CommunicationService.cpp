@@ -285,15 +285,23 @@ COnlineValueLedger::Changes CCommunicationService::ChangesOf(const CCommandIdent
     const std::int32_t command = identifier.GetCommandNumber();
     if (m_selector->OnlyReads(command))
         return {Reach::Nothing, {}};
-    // A method's or an action's command, or one the frame named: no table
-    // says what the device does with it.
-    if (!ParameterInHand() || !m_selector->Writes(command))
-        return {Reach::Everything, {}};
     std::vector<std::int32_t> changes = carried;
     const auto add = [&](std::int32_t id) {
         if (std::ranges::find(changes, id) == changes.end())
             changes.push_back(id);
     };
+    // A method's or an action's command, or one the frame named: no table
+    // says what the device does with it, so every value a command reads may
+    // have changed. One no command reads keeps what the last command that
+    // carried it left: nothing could ever tell it again.
+    if (!ParameterInHand() || !m_selector->Writes(command)) {
+        IVirtualMemory* online = m_parameters->GetMemory(COnlineValueLedger::kOnlineDataSet);
+        if (online)
+            for (const std::int32_t id : online->GetValueIds())
+                if (m_selector->HasReadCommand(id))
+                    add(id);
+        return {Reach::These, std::move(changes)};
+    }
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock values(m_parameters->GetCriticalSection());
     for (const std::int32_t id : carried) {

@@ -160,8 +160,9 @@ private:
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
     // What the command may change once sent: nothing for one that only reads;
     // for a parameter's write, the values it carries and those related to a
-    // value it is the write of; every value for any other (a method's, an
-    // action's, one the frame named), which no table describes.
+    // value it is the write of; for any other (a method's, an action's, one
+    // the frame named), which no table describes, the values it carries and
+    // every value a command reads.
     COnlineValueLedger::Changes ChangesOf(const CCommandIdentifier& identifier,
                                           const std::vector<std::int32_t>& carried);
     // Reads the values, each command once. A read's failure after which

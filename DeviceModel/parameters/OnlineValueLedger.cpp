@@ -391,14 +391,9 @@ void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Ch
             value->write->before = known ? std::optional<Bytes>(known->bytes) : std::nullopt;
             value->write->stage = WriteStage::Carried;
         }
-    std::vector<std::int32_t> unheard;
     if (changes.reach == Changes::Reach::These)
-        unheard = changes.values;
-    if (changes.reach == Changes::Reach::Everything)
-        for (const auto& [parameterId, value] : m_values)
-            unheard.push_back(parameterId);
-    for (const std::int32_t parameterId : unheard)
-        Unheard(parameterId);
+        for (const std::int32_t parameterId : changes.values)
+            Unheard(parameterId);
 }
 
 bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {

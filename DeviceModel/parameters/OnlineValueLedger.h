@@ -69,9 +69,8 @@ public:
     // What a command may change on the device once it is sent.
     struct Changes {
         enum class Reach {
-            Nothing,    // it only reads
-            These,      // the values it carries and those the table relates to what it writes
-            Everything, // no table says what it does (a method's command, a reset)
+            Nothing, // it only reads
+            These,   // the values listed
         };
         Reach reach = Reach::Nothing;
         std::vector<std::int32_t> values; // for These

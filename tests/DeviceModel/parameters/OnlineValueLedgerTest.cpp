@@ -519,7 +519,7 @@ TEST_F(OnlineValueLedgerTest,
     EXPECT_TRUE(IsAnswer(kA));
     Ledger().EndWork();
     EXPECT_TRUE(IsAnswer(kA));
-    Ledger().Sent({}, {Reach::Everything, {}});
+    Ledger().Sent({}, {Reach::These, {kA, kB, kC}});
     EXPECT_FALSE(IsAnswer(kA));
 }
 
@@ -692,8 +692,7 @@ TEST_F(OnlineValueLedgerTest, OnlyAValueWithBytesInAnOnlineSetHasARecord) {
 
 // One rule, where a command is sent: what it may change is unknown from then
 // on, marked not available in the set, until a reply tells it again. A
-// command that only reads changes nothing; one no table describes, every
-// value.
+// command that only reads changes nothing.
 TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvailableUntilAReplyTellsIt) {
     const struct {
         const char* name;
@@ -703,7 +702,7 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
     } cases[] = {
         {"a read", Reach::Nothing, {}, {}},
         {"a write of A with B related", Reach::These, {kA, kB}, {kA, kB}},
-        {"a command no table describes", Reach::Everything, {}, {kA, kB, kC}},
+        {"a command that may change every value", Reach::These, {kA, kB, kC}, {kA, kB, kC}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@ constexpr LONG kUpperSensorLimit = 18;
 constexpr LONG kLowerSensorLimit = 19;
 constexpr LONG kMinimumSpan = 20;
 constexpr LONG kUpperTrimPoint = 74;
+constexpr LONG kResponsePreambles = 102;
 constexpr LONG kLongTag = 96;
 constexpr std::uint8_t kWriteLongTag = 240;
 
@@ -449,6 +450,46 @@ TEST_F(ValuesChangedUnheard, AfterTheCommunicationChangesNothingToldBeforeShowsA
         EXPECT_NEAR(OnlineNumber(kDamping), m_transmitter.FloatValue("pressureDampingValue"), 0.001);
         EXPECT_NEAR(OnlineNumber(kUpperRange), m_transmitter.FloatValue("upperRange_value"), 0.001);
     }
+}
+
+// No command reads the response preambles: a write's reply tells them. Work
+// that does not carry them (a method, a command the frame names) makes
+// unknown what a command can read again, and leaves them shown as written,
+// never "not available" for good; a read of them sends nothing. A new
+// communication knows nothing of them until they are written there.
+TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDoesNotCarryIt) {
+    EXPECT_FALSE(ShownAvailable(kResponsePreambles)) << "no reply told them on this connection";
+    const std::size_t before = OutcomesSoFar();
+    Edit(kResponsePreambles, L"7");
+    ASSERT_EQ(Outcomes(before, 1), Texts{L"553"});
+    ASSERT_EQ(m_transmitter.Value("response_preambles"), fixtures::Bytes{7});
+    EXPECT_TRUE(ShownAvailable(kResponsePreambles));
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"the zero method", [&] { RunZeroMethod(10.0f); }},
+        {"command 38 the frame names", [&] { RawCommand(kResetConfigurationFlag); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kLowerRange, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(ShownAvailable(kLowerRange));
+        ASSERT_NO_FATAL_FAILURE(c.work());
+        EXPECT_FALSE(ShownAvailable(kLowerRange)) << "a command reads it: it may have changed";
+        EXPECT_TRUE(ShownAvailable(kResponsePreambles)) << WideToUtf8(Description(kResponsePreambles));
+        EXPECT_DOUBLE_EQ(OnlineNumber(kResponsePreambles), 7.0);
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        Read(kResponsePreambles, L"v1");
+        WaitUntilSettled();
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reads them";
+        EXPECT_TRUE(ShownAvailable(kResponsePreambles));
+    }
+    EndCommunication();
+    ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_FALSE(ShownAvailable(kResponsePreambles));
 }
 
 } // namespace
