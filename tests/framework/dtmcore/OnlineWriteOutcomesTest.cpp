@@ -1128,6 +1128,27 @@ TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnValueCannotBeReadIsSentAndRecordedFrom
     }
 }
 
+// The read for the audit record alone loses the connection (the frame ends
+// it under the read): nothing more goes out on it, so the write is not sent
+// and says that the connection is lost; the device keeps its value.
+TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnReadLosesTheConnectionIsNotSent) {
+    const std::size_t resets = Received(38);
+    ASSERT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Received(38) > resets && m_core->IsSettled(); }));
+    const float held = m_transmitter.FloatValue("pressureDampingValue");
+    ASSERT_EQ(Typed(m_damping, L"7.25"), L"");
+    const std::size_t outcomes = OutcomesSoFar();
+    const std::size_t written = Received(kWriteDamping);
+    m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+
+    WriteDamping(1);
+
+    EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent()});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kWriteDamping), written);
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), held);
+}
+
 // A read whose reply is cut short fails for that, and the frame hears it
 // once, in the read's own message.
 TEST_F(OnlineWriteOutcomes, AReadReplyCutShortIsToldOnce) {
