@@ -388,6 +388,19 @@ TEST_F(ValuesChangedUnheard, WhileAnActionWaitsTheFramesThreadReadsAndTypesValue
     action->SetPreWriteAction(padding);
 }
 
+// Before any communication nothing is known of the device: the frame's
+// descriptions show none of the online set's values as available (never
+// the set's initial values as the device's), those no command reads too.
+TEST_F(TransmitterServices, BeforeAnyConnectionNoOnlineValueShowsAvailable) {
+    for (const LONG id :
+         {kPressureValue, kPressureUnits, LONG{21}, kUpperRange, kUpperSensorLimit, kResponsePreambles}) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        EXPECT_NE(text.Str().find(L"available=\"0\""), std::wstring::npos) << WideToUtf8(text.Str());
+    }
+}
+
 // At the session's start the identity check and the session's reads told
 // some values (the pressure and its unit); no reply told the others yet: the
 // frame's descriptions and a window's view data show those not available,
