@@ -685,21 +685,38 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
         return std::ranges::count_if(events, [&](const auto& event) { return event.second == told; }) == 1;
     }));
     EXPECT_EQ(OnlineDamping(), 0.5f);
+    // The reads the view asked with the write find the device out of reach
+    // too; the device answers again once the DTM has given them up, so that
+    // only a read asked from then on can tell what it holds.
+    const auto untilTheDtmRests = [&] {
+        for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
+             ++second)
+            Advance(1000);
+    };
+    untilTheDtmRests();
     m_transmitter.SetUnreachable(false);
     // Once the device answers again, the control's next read (its view shown
-    // again) connects anew and checks the device: the DTM is online again,
-    // and the view shows what the device holds. The virtual clock
-    // moves on until it is: on a busy machine the worker may take its next
-    // deadline only after a step has passed.
+    // again) connects anew and checks the device: the DTM is online again.
+    // The virtual clock moves on until it is: on a busy machine the worker
+    // may take its next deadline only after a step has passed.
     Navigate(L"Reset Device Flag");
     Navigate(L"Process Variables");
     bool online = false;
     for (int second = 0; second < 60 && !online; ++second) {
         Advance(1000);
-        online = StatusShows(L"Connected") && !StatusShows(L"Disconnected") &&
-                 ::GetWindowText(EditOf(L"Pressure damping value")) == L"0.500";
+        online = StatusShows(L"Connected") && !StatusShows(L"Disconnected") && m_core->IsSettled();
     }
     EXPECT_TRUE(online) << ShownStatus();
+    // Nothing the device told before the connection was lost shows as its
+    // value: the view shown again reads it, and shows what the device holds.
+    Navigate(L"Reset Device Flag");
+    Navigate(L"Process Variables");
+    bool shown = false;
+    for (int second = 0; second < 60 && !shown; ++second) {
+        Advance(1000);
+        shown = ::GetWindowText(EditOf(L"Pressure damping value")) == L"0.500";
+    }
+    EXPECT_TRUE(shown) << WideToUtf8(::GetWindowText(EditOf(L"Pressure damping value")));
 
     ReleaseAndExpectNothingLeft();
 }
