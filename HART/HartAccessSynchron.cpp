@@ -217,8 +217,7 @@ void CHartAccessSynchron::RequireConfirmedDevice(const wchar_t* function) {
 }
 
 void CHartAccessSynchron::EndLostConnection(std::uint32_t connection) {
-    std::uint32_t confirmed = connection;
-    m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+    ChangeConfirmation(connection, 0);
     // Told lost, it is lost: the state shown follows, and the next request
     // connects anew and checks the device first.
     if (connection != 0 && connection == CurrentConnection())
@@ -230,8 +229,35 @@ void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseEx
     // as checked: only a new connection can reach another one.
     if (CauseOf(failure) == FailureCause::FrameRefused)
         return;
-    std::uint32_t confirmed = connection;
-    m_confirmedConnection.compare_exchange_strong(confirmed, 0);
+    ChangeConfirmation(connection, 0);
+}
+
+void CHartAccessSynchron::RevokeIdentity() {
+    ChangeConfirmation(std::nullopt, 0);
+}
+
+void CHartAccessSynchron::SetConfirmationListener(std::weak_ptr<const std::function<void()>> listener) {
+    const std::lock_guard guard(m_listenerLock);
+    m_confirmationListener = std::move(listener);
+}
+
+void CHartAccessSynchron::ChangeConfirmation(std::optional<std::uint32_t> from, std::uint32_t to) {
+    std::uint32_t before = from.value_or(0);
+    bool swapped = true;
+    if (from)
+        swapped = m_confirmedConnection.compare_exchange_strong(before, to);
+    else
+        before = m_confirmedConnection.exchange(to);
+    // Nothing changed: another connection is confirmed by now, or this one was already.
+    if (!swapped || before == to)
+        return;
+    std::shared_ptr<const std::function<void()>> listener;
+    {
+        const std::lock_guard guard(m_listenerLock);
+        listener = m_confirmationListener.lock();
+    }
+    if (listener && *listener)
+        (*listener)();
 }
 
 std::wstring CHartAccessSynchron::FrameReasonOf(const CBaseException& failure) {
@@ -360,7 +386,7 @@ std::uint32_t CHartAccessSynchron::CurrentConnection() {
 bool CHartAccessSynchron::ConfirmIdentity(std::uint32_t checkedConnection) {
     if (checkedConnection == 0 || checkedConnection != CurrentConnection())
         return false;
-    m_confirmedConnection = checkedConnection;
+    ChangeConfirmation(std::nullopt, checkedConnection);
     // A connection that ended just now takes the confirmation with it: its
     // number never comes back.
     return IsIdentityConfirmed();

@@ -26,11 +26,14 @@
 // its connection, which a frame may tell only after it refused the request.
 // The frame's refusal of a request on the connection it holds keeps the
 // confirmation: only a new connection can reach another device.
+// Every change of the confirmed connection is told to a listener (the
+// ledger of the online values), on the thread that made it.
 // Thread: the DTM's worker threads, never the provider's communication thread.
-// No lock of its own: callers hold the device-access mutex across a reconnect
-// and their exchanges, which guards the connect parameters and the builder's
-// version. Each exchange reads its answer with an extractor of its own, so a
-// disconnect or abort, which do not take the mutex, may run at the same time.
+// Callers hold the device-access mutex across a reconnect and their
+// exchanges, which guards the connect parameters and the builder's version;
+// m_listenerLock guards the listener alone. Each exchange reads its answer
+// with an extractor of its own, so a disconnect or abort, which do not take
+// the mutex, may run at the same time.
 // Owner: the DTM core; the provider is not owned.
 #include "HART/HARTResponseStatus.h"
 #include "HART/HartXMLBuilder.h"
@@ -44,6 +47,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,8 +105,14 @@ public:
     // Records the device identity as confirmed on the connection checked,
     // when that is nonzero and still the one open now; returns whether it did.
     bool ConfirmIdentity(std::uint32_t checkedConnection);
-    // Forgets the confirmation: a mismatch, a check that failed, a reset.
-    void RevokeIdentity() { m_confirmedConnection = 0; }
+    // Forgets the confirmation: a mismatch, a check that failed, a reset,
+    // the connection the DTM closes.
+    void RevokeIdentity();
+    // Runs on the thread that changed the confirmed connection, after every
+    // change (a new one confirmed, one revoked or lost), while its owner
+    // lives; it must not throw. What was told on the connection confirmed
+    // before is no answer of the one confirmed now.
+    void SetConfirmationListener(std::weak_ptr<const std::function<void()>> listener);
     // Returns when the device is confirmed on the connection open now; else
     // fails as the gate refuses an exchange: released (the release cut the
     // work short), 578 while no connection is open, 584 while its device
@@ -160,6 +172,9 @@ private:
     // or the connection ended under it: the connection is ended, when it is
     // still the one open, and its confirmation goes.
     void EndLostConnection(std::uint32_t connection);
+    // The confirmed connection becomes `to` where it is `from` (any, when
+    // none): the listener hears of a change.
+    void ChangeConfirmation(std::optional<std::uint32_t> from, std::uint32_t to);
     // A request on `connection` failed before it went out: unless the frame
     // refused it on the connection it holds, the connection may have ended
     // unheard, and its confirmation goes (unless another one is confirmed by now).
@@ -182,6 +197,9 @@ private:
     std::atomic<std::uint32_t> m_connection{0};
     // The connection whose device identity was confirmed; 0 for none.
     std::atomic<std::uint32_t> m_confirmedConnection{0};
+    // Guards the listener only; never held while it runs.
+    std::mutex m_listenerLock;
+    std::weak_ptr<const std::function<void()>> m_confirmationListener;
 };
 
 // Holds the device-access mutex for a scope: either obtains it itself (with

@@ -202,9 +202,11 @@ std::optional<std::vector<std::int32_t>> CCommandDataDisassembler::Store(const C
         MarkUnavailable(dataSet, parameter);
     };
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
+        // Online, the ledger marks what it knows as available, and only that.
         if (ledger && !ledger->Answered(parameter.GetId(), value, asked))
             return;
-        parameter.SetAvailable(true);
+        if (!ledger)
+            parameter.SetAvailable(true);
         dataSet.WriteValue(parameter.GetId(), value);
     };
 

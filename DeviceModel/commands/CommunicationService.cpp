@@ -288,15 +288,23 @@ COnlineValueLedger::Changes CCommunicationService::ChangesOf(const CCommandIdent
     const std::int32_t command = identifier.GetCommandNumber();
     if (m_selector->OnlyReads(command))
         return {Reach::Nothing, {}};
-    // A method's or an action's command, or one the frame named: no table
-    // says what the device does with it.
-    if (!ParameterInHand() || !m_selector->Writes(command))
-        return {Reach::Everything, {}};
     std::vector<std::int32_t> changes = carried;
     const auto add = [&](std::int32_t id) {
         if (std::ranges::find(changes, id) == changes.end())
             changes.push_back(id);
     };
+    // A method's or an action's command, or one the frame named: no table
+    // says what the device does with it, so every value a command reads may
+    // have changed. One no command reads keeps what the last command that
+    // carried it left: nothing could ever tell it again.
+    if (!ParameterInHand() || !m_selector->Writes(command)) {
+        IVirtualMemory* online = m_parameters->GetMemory(COnlineValueLedger::kOnlineDataSet);
+        if (online)
+            for (const std::int32_t id : online->GetValueIds())
+                if (m_selector->HasReadCommand(id))
+                    add(id);
+        return {Reach::These, std::move(changes)};
+    }
     IVirtualMemory& dataSet = CurrentDataSet();
     CAutoLock values(m_parameters->GetCriticalSection());
     for (const std::int32_t id : carried) {
@@ -335,20 +343,21 @@ std::vector<std::int32_t> CCommunicationService::ValueIds(const CTransaction::It
 }
 
 void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier) {
+    using ReadFirst = COnlineValueLedger::ReadFirst;
     COnlineValueLedger* ledger = OnlineLedger();
     const CTransaction* transaction = m_assembler->GetTransaction(identifier);
     // The reads' own requests carry nothing they would read first.
     if (!ledger || !transaction || m_readingFirst || !CurrentDataSet().IsOnline())
         return;
-    const auto unknown = [&](std::int32_t id) {
-        return m_selector->HasReadCommand(id) && ledger->MustReadFirst(id);
+    const auto readFirst = [&](std::int32_t id) {
+        return m_selector->HasReadCommand(id) ? ledger->MustReadFirst(id) : ReadFirst::No;
     };
     std::vector<std::int32_t> unread;
     {
         CAutoLock values(m_parameters->GetCriticalSection());
         unread = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
     }
-    std::erase_if(unread, [&](std::int32_t id) { return !unknown(id); });
+    std::erase_if(unread, [&](std::int32_t id) { return readFirst(id) == ReadFirst::No; });
     if (unread.empty())
         return;
     const ScopedValue reading(m_readingFirst, true);
@@ -358,25 +367,46 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     std::vector<std::wstring> untold;
     CBaseException failure;
     try {
-        HoldingFailureMessages(untold, [&] { ReadValues(unread); });
+        HoldingFailureMessages(untold, [&] { failure = ReadValues(unread); });
     }
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadWhatTheRequestDoesNotKnow", failure)
-    if (!failure.HasError() && std::ranges::none_of(unread, unknown))
-        return;
     for (const std::wstring& message : untold)
         Log(LogLevel::Error, L"Read before a command failed", message);
+    // What the command cannot go without; the write in hand's own value is
+    // read for the audit trail only, which records its "from" as not known.
+    std::erase_if(unread, [&](std::int32_t id) { return readFirst(id) != ReadFirst::Needed; });
+    const bool workEnded = failure.HasError() && TraitsOf(CauseOf(failure)).endsTheWork;
+    if (unread.empty() && !workEnded)
+        return;
     // Decided here, where the read failed: the command is not sent, for the
     // read's cause where nothing more goes out after it (a connection lost,
-    // the release, the gate), else for want of the values, with the read's
-    // words (the frame's refusal of the read included).
+    // the release, the gate), else for want of the values, named, with the
+    // read's words (the frame's refusal of the read included).
     const Failure why = failure.HasError() ? NotSentAfter(FailureCause::ValuesNotRead, FailureOf(failure))
                                            : Failure{FailureCause::ValuesNotRead,
                                                      GetLanguageText(L"FAILURE_ANSWER_NOT_TAKEN")};
     if (failure.HasError() && why == FailureOf(failure))
         throw failure;
-    CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, why.reason);
-    notSent.SetCause(why.cause, why.reason);
+    const std::wstring words =
+        why.cause == FailureCause::ValuesNotRead
+            ? FormatLanguageText(L"FAILURE_VALUES_NOT_READ", LabelsOf(unread)) + L' ' + why.reason
+            : why.reason;
+    CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
+    notSent.SetCause(why.cause, words);
     throw notSent;
+}
+
+std::wstring CCommunicationService::LabelsOf(const std::vector<std::int32_t>& parameterIds) const {
+    std::wstring labels;
+    CAutoLock values(m_parameters->GetCriticalSection());
+    IVirtualMemory& dataSet = CurrentDataSet();
+    for (const std::int32_t id : parameterIds) {
+        const CParameterBase* parameter = dataSet.HasParameter(id) ? dataSet.GetParameter(id) : nullptr;
+        if (!labels.empty())
+            labels += L", ";
+        labels += parameter ? GetLanguageText(parameter->GetLabel()) : NameOf(id);
+    }
+    return labels;
 }
 
 void CCommunicationService::HandleCommunicationRequest(const CommunicationRequest* request) {
@@ -426,7 +456,7 @@ std::vector<std::int32_t> CCommunicationService::ValuesAnsweredBy(const CCommand
     return ValueIds(transaction->GetResponseItems(), CurrentDataSet());
 }
 
-void CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
+CBaseException CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
     // Each command once, however many of the values it reads.
     std::vector<CCommandIdentifier> reads;
     for (const std::int32_t id : parameterIds) {
@@ -439,8 +469,21 @@ void CCommunicationService::ReadValues(const std::vector<std::int32_t>& paramete
         if (std::ranges::none_of(reads, same))
             reads.push_back(read);
     }
-    for (const CCommandIdentifier& read : reads)
-        ExecuteCommandWithActions(read);
+    CBaseException first;
+    for (const CCommandIdentifier& read : reads) {
+        CBaseException failure;
+        try {
+            ExecuteCommandWithActions(read);
+        }
+        ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadValues", failure)
+        if (!failure.HasError())
+            continue;
+        if (TraitsOf(CauseOf(failure)).endsTheWork)
+            throw failure;
+        if (!first.HasError())
+            first = failure;
+    }
+    return first;
 }
 
 CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {

@@ -111,8 +111,7 @@ protected:
     };
     // The request bytes of the command, each online value as the ledger says
     // the command carries it; one the ledger must know first is read first
-    // where a command reads it. A read that fails, or leaves it unknown,
-    // fails the command unsent (FailureCause::ValuesNotRead).
+    // where a command reads it (ReadWhatTheRequestDoesNotKnow).
     AssembledRequest AssembleRequest(const CCommandIdentifier& identifier);
     // The frame took the request (each try of it): the ledger hears that it
     // is sent. A request refused before it went out (the gate, the frame,
@@ -162,16 +161,24 @@ private:
     // The ids of the values the items carry, each once.
     std::vector<std::int32_t> ValueIds(const CTransaction::Items& items, IVirtualMemory& dataSet) const;
     // Reads the online values the command's request carries that the ledger
-    // must know first (COnlineValueLedger::MustReadFirst), where a command reads them.
+    // reads first (COnlineValueLedger::MustReadFirst), where a command reads
+    // them. A value the command needs that stays unknown fails it unsent
+    // (FailureCause::ValuesNotRead, naming the values); a read for the audit
+    // trail alone fails it only where nothing more goes out after it.
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
     // What the command may change once sent: nothing for one that only reads;
     // for a parameter's write, the values it carries and those related to a
-    // value it is the write of; every value for any other (a method's, an
-    // action's, one the frame named), which no table describes.
+    // value it is the write of; for any other (a method's, an action's, one
+    // the frame named), which no table describes, the values it carries and
+    // every value a command reads.
     COnlineValueLedger::Changes ChangesOf(const CCommandIdentifier& identifier,
                                           const std::vector<std::int32_t>& carried);
-    // Reads the values, each command once.
-    void ReadValues(const std::vector<std::int32_t>& parameterIds);
+    // Reads the values, each command once. A read's failure after which
+    // nothing more goes out (a connection lost, the release, the gate) is
+    // thrown; of the others the first is returned, once every read was tried.
+    CBaseException ReadValues(const std::vector<std::int32_t>& parameterIds);
+    // The values' labels in the user's language, for words that name them.
+    std::wstring LabelsOf(const std::vector<std::int32_t>& parameterIds) const;
     void ReadUnitRelations(const CCommand& command, std::int32_t transactionNumber);
     // The signalled text of a failed read or write, the key's text with the
     // parameter's label and the failure's reason (which most keys leave out); never throws.

@@ -88,8 +88,16 @@ void CHARTCommunicationService::SetBaseLibraryInterfaces(CBaseLibraryInterfaces*
     if (CHartAccessSynchron* access = HartAccessOf(bundle)) {
         m_access = access;
         // Every reply comes on the confirmed connection: the access sends nothing on another.
-        if (COnlineValueLedger* ledger = OnlineLedger())
+        if (COnlineValueLedger* ledger = OnlineLedger()) {
             ledger->SetConfirmedConnection([access] { return access->ConfirmedConnection(); });
+            m_confirmationChanged = std::make_shared<const std::function<void()>>([ledger] {
+                try {
+                    ledger->ShowKnownOnly();
+                }
+                ZELMAR_CATCH_AND_LOG(L"CHARTCommunicationService::ConfirmationChanged", {})
+            });
+            access->SetConfirmationListener(m_confirmationChanged);
+        }
     }
 }
 

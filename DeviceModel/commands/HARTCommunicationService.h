@@ -18,7 +18,11 @@
 // are used by that thread only. Device access is serialised by the access
 // object's mutex, held only around each exchange.
 // Owner: the device model; the access object and the DTM status are borrowed.
+// It owns what the access runs when its confirmed connection changes (the
+// ledger of the online values hears of it), which ends with it.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -176,6 +180,8 @@ private:
 
     CHartAccessSynchron* m_access = nullptr; // not owned
     IDTMStatus* m_dtmStatus = nullptr;       // not owned
+    // Run by the access, on the thread that changed its confirmed connection.
+    std::shared_ptr<const std::function<void()>> m_confirmationChanged;
     bool m_suppressAnalysis = false;
     std::uint32_t m_busyRetryCount = 0;
     std::uint32_t m_executionDepth = 0;

@@ -99,6 +99,8 @@ void CDeviceModelBase::Initialize(IDTMBaseAccess* dtmBase, std::int32_t uiServic
         CreateUIService(uiServiceKind, dtmBase);
         CreateExportService(dtmBase);
         Callback_RunInitializers(dtmBase->GetDeviceType());
+        // The online set's values exist now, and no reply told any of them yet.
+        m_parameters.GetOnlineValueLedger().ShowKnownOnly();
         OpenOfflineEditBuffer();
         CreateOnlineConsistencyService();
         LogInfo(L"Device Model is up and running!");

@@ -68,6 +68,8 @@ public:
     virtual void EvaluateAll() = 0;
     virtual std::vector<std::int32_t> GetEvaluatedIds() = 0;
     virtual std::vector<std::int32_t> GetReadableIds() = 0;
+    // The ids of its values (primitive parameters).
+    virtual std::vector<std::int32_t> GetValueIds() = 0;
     virtual void NotifyControls(std::int32_t code, const std::wstring& text) = 0;
     virtual void SetStoreId(std::int32_t id) = 0;
     virtual std::int32_t GetStoreId() const = 0;

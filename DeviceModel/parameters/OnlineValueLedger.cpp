@@ -134,11 +134,22 @@ void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available)
                            std::to_wstring(static_cast<std::uint32_t>(parameterId)));
 }
 
-void COnlineValueLedger::Unheard(std::int32_t parameterId, Value& value) {
-    if (!value.device)
-        return;
-    value.device.reset();
+void COnlineValueLedger::Unheard(std::int32_t parameterId) {
+    if (Value* value = Find(parameterId))
+        value->device.reset();
+    // Also a value never known: the set may show it available from before.
     MarkAvailable(parameterId, false);
+    Tidy(parameterId);
+}
+
+void COnlineValueLedger::ShowKnownOnly() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    IVirtualMemory* online = Online();
+    if (!online)
+        return;
+    for (const std::int32_t parameterId : online->GetValueIds())
+        if (!KnownNow(Find(parameterId)))
+            Unheard(parameterId);
 }
 
 bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
@@ -152,8 +163,8 @@ bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<
         value.write->stage = WriteStage::Answered;
     value.base.assign(bytes.begin(), bytes.end());
     value.baseIs = Origin::Answer;
-    if (connection != 0)
-        MarkAvailable(parameterId, true);
+    // Told while no device is confirmed: stored, yet no answer of one.
+    MarkAvailable(parameterId, value.device.has_value());
     // The write in hand shows its own bytes until a command carried them; an
     // edit whose write waits sends what was typed; one accepted since the
     // work was asked for waits for its own write, or stays nobody's.
@@ -361,36 +372,28 @@ COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId
     return {Carried::From::BeforeEdits, over ? value->base : BytesInSet(parameterId)};
 }
 
-bool COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
+COnlineValueLedger::ReadFirst COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
     const Value* value = Find(parameterId);
     if (KnownNow(value))
-        return false;
+        return ReadFirst::No;
     // The write's own bytes go out; what the device held before is what the audit trail records.
     if (value && value->write)
-        return value->write->recorded == Before::Recorded;
-    return !value || !value->work;
+        return value->write->recorded == Before::Recorded ? ReadFirst::ForTheRecord : ReadFirst::No;
+    return value && value->work ? ReadFirst::No : ReadFirst::Needed;
 }
 
 void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Changes& changes) {
     CAutoLock values(m_parameters.GetCriticalSection());
     if (m_writeInHand && std::ranges::find(carried, *m_writeInHand) != carried.end())
         if (Value* value = Find(*m_writeInHand); value && WriteNotCarried(*value)) {
-            if (const Known* known = KnownNow(value))
-                value->write->before = known->bytes;
+            const Known* known = KnownNow(value);
+            value->write->before = known ? std::optional<Bytes>(known->bytes) : std::nullopt;
             value->write->stage = WriteStage::Carried;
         }
-    std::vector<std::int32_t> unheard;
     if (changes.reach == Changes::Reach::These)
-        unheard = changes.values;
-    for (const auto& [parameterId, value] : m_values)
-        if (changes.reach == Changes::Reach::Everything || (value.device && !KnownNow(&value)))
-            unheard.push_back(parameterId);
-    for (const std::int32_t parameterId : unheard) {
-        if (Value* value = Find(parameterId))
-            Unheard(parameterId, *value);
-        Tidy(parameterId);
-    }
+        for (const std::int32_t parameterId : changes.values)
+            Unheard(parameterId);
 }
 
 bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection) {
@@ -455,7 +458,7 @@ COnlineValueLedger::BeginWrite(std::int32_t parameterId, const TypedEdit& typed,
     Value& value = Record(parameterId);
     // Its edit lives on as the write on its way, unless another write of it waits.
     Unqueue(value, typed.stamp, false);
-    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, value.base};
+    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, std::nullopt};
     m_writeInHand = parameterId;
     Reshow(parameterId, value);
     return WriteInHand(*this, parameterId, typed);
@@ -554,12 +557,11 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
     case DeviceAfter::Carried:
         value->base = write.bytes;
         value->baseIs = Origin::Answer;
-        if (const std::uint32_t connection = Confirmed(); connection != 0) {
+        if (const std::uint32_t connection = Confirmed(); connection != 0)
             value->device = Known{connection, write.bytes};
-            MarkAvailable(parameterId, true);
-        } else {
+        else
             value->device.reset();
-        }
+        MarkAvailable(parameterId, value->device.has_value());
         break;
     case DeviceAfter::AsItWas:
         break;

@@ -4,9 +4,13 @@
 // the set: the engineer's edits (each named by its stamp from typed to its
 // write's end) and the stores of the device work in hand (a method's, an
 // action's). The set shows the top of these; the rest waits beneath it.
-// What the device holds is known only from a reply: a command that may
-// change a value makes it unknown when it is sent (Sent), and the set marks
-// such a value as not available until a reply tells it again.
+// What the device holds is known only from a reply (or an upload) of the
+// connection confirmed now: a command that may change a value makes it
+// unknown when it is sent (Sent), and another connection confirmed knows
+// nothing yet. It alone marks a value of the set available, exactly while
+// it is known (a failed read may mark a known one not available too); it
+// marks every other not available at the start (ShowKnownOnly) and from
+// the moment the confirmed connection changes.
 // Every road asks it one question that changes nothing: a command what it
 // carries for a value (Carries) and whether it reads it first
 // (MustReadFirst), a printout whether the set shows the device's answer
@@ -65,19 +69,25 @@ public:
     // What a command may change on the device once it is sent.
     struct Changes {
         enum class Reach {
-            Nothing,    // it only reads
-            These,      // the values it carries and those the table relates to what it writes
-            Everything, // no table says what it does (a method's command, a reset)
+            Nothing, // it only reads
+            These,   // the values listed
         };
         Reach reach = Reach::Nothing;
         std::vector<std::int32_t> values; // for These
     };
 
+    // Whether a command that carries a value reads it first.
+    enum class ReadFirst {
+        No,           // it carries what the device is known to hold, or the work's own bytes
+        ForTheRecord, // the write in hand's own value: only the audit trail's "from" needs it
+        Needed,       // it would carry what the device is not known to hold
+    };
+
     // What the device took of a write: the value it held when the write was
-    // carried, and what it holds since (what the write carried, or what a
-    // reply told since).
+    // carried (none when that was not known), and what it holds since (what
+    // the write carried, or what a reply told since).
     struct TakenWrite {
-        Bytes before;
+        std::optional<Bytes> before;
         Bytes after;
     };
 
@@ -125,6 +135,11 @@ public:
     // `confirmed`: the connection whose device was confirmed last, 0 for
     // none; called under the parameters' lock, so it takes no lock.
     void SetConfirmedConnection(std::function<std::uint32_t()> confirmed);
+    // Every value of the online set not known on the connection confirmed
+    // now is marked not available: at the start, where nothing is known
+    // yet, and whenever the confirmed connection changed (what the device
+    // there told is no answer of the one confirmed now).
+    void ShowKnownOnly();
     // The stamp of work asked for now.
     static EditStamp Now() { return s_clock.load(); }
     // The online set's bytes of the value; empty when it has none.
@@ -157,14 +172,13 @@ public:
     // never an edit that is not the work's.
     Carried Carries(std::int32_t parameterId);
     // Whether a command that carries the value reads it first: it would carry
-    // what the device is not known to hold, or it is the write in hand's
-    // value, whose value before the write the audit trail records.
-    bool MustReadFirst(std::int32_t parameterId);
+    // what the device is not known to hold (Needed), or it is the write in
+    // hand's value, whose value before the write the audit trail records
+    // (ForTheRecord).
+    ReadFirst MustReadFirst(std::int32_t parameterId);
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
-    // tells it; the set marks each one that was known as not available. So
-    // does a value known only on another connection than the one it goes
-    // out on: whatever answers there, nothing told it.
+    // tells it; the set marks each one not available.
     void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
 
     // --- Replies and uploads, under one rule
@@ -236,7 +250,7 @@ private:
         Bytes bytes;
         WriteStage stage;
         Before recorded;
-        Bytes before; // what the device held when a command carried it, else the value beneath the edits
+        std::optional<Bytes> before; // what the device was known to hold when a command carried it
     };
     struct WorkStore {
         Bytes bytes;
@@ -273,9 +287,10 @@ private:
     // A reply or an upload told the value: whether the set shows what it told.
     bool Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
               EditStamp askedAt);
-    // The device may have changed the value unheard: it is unknown, and the
-    // set marks it not available when it was known.
-    void Unheard(std::int32_t parameterId, Value& value);
+    // The device may have changed the value unheard, or what was told of it
+    // came on another connection: it is unknown, and the set marks it not
+    // available. Drops a record left with nothing in it.
+    void Unheard(std::int32_t parameterId);
     // The online set's mark of whether the device's value is known (the
     // parameter's available flag); its windows hear of a change.
     void MarkAvailable(std::int32_t parameterId, bool available);

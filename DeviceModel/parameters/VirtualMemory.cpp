@@ -367,6 +367,10 @@ std::vector<std::int32_t> CVirtualMemory::GetReadableIds() {
     });
 }
 
+std::vector<std::int32_t> CVirtualMemory::GetValueIds() {
+    return CollectIds([](CPrimitiveParameter&) { return true; });
+}
+
 void CVirtualMemory::NotifyControls(std::int32_t code, const std::wstring& text) {
     if (m_uiManager == nullptr) {
         return;

@@ -131,6 +131,10 @@ std::vector<std::int32_t> CParameters::GetEvaluatedIds() {
 std::vector<std::int32_t> CParameters::GetReadableIds() {
     return Current().GetReadableIds();
 }
+
+std::vector<std::int32_t> CParameters::GetValueIds() {
+    return Current().GetValueIds();
+}
 void CParameters::NotifyControls(std::int32_t code, const std::wstring& text) {
     Current().NotifyControls(code, text);
 }

@@ -65,6 +65,7 @@ public:
     void EvaluateAll() override;
     std::vector<std::int32_t> GetEvaluatedIds() override;
     std::vector<std::int32_t> GetReadableIds() override;
+    std::vector<std::int32_t> GetValueIds() override;
     void NotifyControls(std::int32_t code, const std::wstring& text) override;
     void SetStoreId(std::int32_t id) override;
     std::int32_t GetStoreId() const override;

@@ -442,6 +442,9 @@ bool CDTMCoreImpl::Callback_PrepareToRelease() {
 }
 
 void CDTMCoreImpl::CloseConnection() {
+    // What the device told on the connection the DTM ends (a release, a
+    // device not confirmed) is no answer of the next one, whatever answers there.
+    m_hartAccess.RevokeIdentity();
     try {
         if (m_hartAccess.IsConnected())
             m_hartAccess.Disconnect();

@@ -803,9 +803,13 @@ void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const COnlineVal
         {
             CAutoLock lock(parameters->GetCriticalSection());
             IVirtualMemory& online = Require(parameters->GetMemory(kOnlineParameterSet), L"store");
-            event.InitVariableEvent(CValueTexts::NameOf(online, parameterId),
-                                    CValueTexts::Of(online, parameterId, taken.before),
-                                    CValueTexts::Of(online, parameterId, taken.after));
+            const std::wstring name = CValueTexts::NameOf(online, parameterId);
+            const std::wstring after = CValueTexts::Of(online, parameterId, taken.after);
+            // Not known when the write was carried (its read failed, or no command reads it).
+            if (taken.before)
+                event.InitVariableEvent(name, CValueTexts::Of(online, parameterId, *taken.before), after);
+            else
+                event.InitVariableEventFromUnknown(name, after);
         }
         if (!audit->StartTransaction())
             return;

@@ -47,6 +47,13 @@ void CAuditTrailEvent::InitVariableEvent(const std::wstring& name, const std::ws
     CXMLUtilities::SetAttributeValue(root, L"//ChangedTo/AuditTrailVariable", L"fdt:display", newValue);
 }
 
+void CAuditTrailEvent::InitVariableEventFromUnknown(const std::wstring& name, const std::wstring& newValue) {
+    InitVariableEvent(name, L"", newValue);
+    const XmlNode root = RequireDocument(L"CAuditTrailEvent::InitVariableEventFromUnknown").Node();
+    CXMLUtilities::SetAttributeValue(root, L"//ChangedFrom/AuditTrailVariable", L"fdt:statusFlag",
+                                     L"invalid");
+}
+
 std::wstring CAuditTrailEvent::GetXML() const {
     const std::wstring text = RequireDocument(L"CAuditTrailEvent::GetXML").Xml();
     GetXMLLoader().Validate(L"CAuditTrailEvent::GetXML", text, true);

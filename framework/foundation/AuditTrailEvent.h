@@ -2,7 +2,8 @@
 // CAuditTrailEvent: one event of the DTM for an FDT 1.2.1 frame's audit
 // trail, as a DTMAuditTrailSchema document: a function event naming an action,
 // or a variable event naming a changed variable with its old and new value
-// texts. Each Init starts from a fresh template; GetXML validates the text.
+// texts (an old value not known flagged so). Each Init starts from a fresh
+// template; GetXML validates the text.
 // Thread: one thread from construction to GetXML. Owner: the service that
 // reports the event.
 #include "platform/xml/XmlDocument.h"
@@ -20,6 +21,10 @@ public:
     void InitFunctionEvent(const std::wstring& display);
     void InitVariableEvent(const std::wstring& name, const std::wstring& oldValue,
                            const std::wstring& newValue);
+    // The same for a variable whose old value is not known: its display stays
+    // empty, flagged "invalid" (the status the FDT data types give a value
+    // nobody can vouch for).
+    void InitVariableEventFromUnknown(const std::wstring& name, const std::wstring& newValue);
     // 528 before an Init; 526 when the document fails validation.
     std::wstring GetXML() const;
 

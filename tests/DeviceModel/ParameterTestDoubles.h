@@ -48,6 +48,11 @@ public:
             std::count_if(records.begin(), records.end(),
                           [&](const LogRecord& r) { return r.level == level && r.title == title; }));
     }
+    // A copy, for a reader on another thread than the one that logs.
+    std::vector<LogRecord> Records() const {
+        std::lock_guard lock(m_lock);
+        return records;
+    }
     std::vector<LogRecord> records;
 
 private:

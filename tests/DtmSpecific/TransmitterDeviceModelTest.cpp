@@ -252,6 +252,11 @@ TEST_F(TransmitterDeviceModel, CopiedOfflineDataSetShowsWhatAFillShows) {
     CVirtualMemory probe(nullptr, nullptr, L"OfflineParameters", false);
     EXPECT_TRUE(
         probe.CopyParametersOf(dynamic_cast<CVirtualMemory&>(*copied->GetParameters()->GetMemory(2))));
+    // The online set's values are not available until a reply tells them; the rest is a fill's.
+    for (const std::int32_t id : probe.GetValueIds()) {
+        EXPECT_FALSE(probe.GetPrimitiveParameter(id)->IsAvailable()) << id;
+        probe.GetPrimitiveParameter(id)->SetAvailable(true);
+    }
     EXPECT_EQ(SeenAll(probe), shown);
     for (std::int32_t id : {15, 14, 150})
         EXPECT_EQ(copy.GetPrimitiveParameter(id)->GetMethodExecutor(),

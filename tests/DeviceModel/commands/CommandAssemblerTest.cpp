@@ -72,6 +72,8 @@ protected:
         m_dataSet.RegisterControl(L"ui");
         m_parameters.AddMemory(&m_dataSet, COnlineValueLedger::kOnlineDataSet);
         m_parameters.SelectById(COnlineValueLedger::kOnlineDataSet);
+        // Every reply comes on the connection whose device was confirmed.
+        m_parameters.GetOnlineValueLedger().SetConfirmedConnection([this] { return m_connection; });
     }
 
     // Stores the layout as command 1, transaction 0, request and reply alike.
@@ -106,6 +108,7 @@ protected:
     test::RecordingUIManager m_ui;
     std::unique_ptr<CCommandAssembler> m_assembler =
         std::make_unique<CCommandAssembler>(nullptr, &m_common, &m_parameters);
+    std::uint32_t m_connection = 1;
 };
 
 struct LayoutCase {
@@ -154,6 +157,8 @@ const LayoutCase kLayouts[] = {
 
 TEST_F(CommandAssemblerTest, RequestAndReplyBytesFollowTheLayout) {
     for (const LayoutCase& c : kLayouts) {
+        // A connection of its own: what the reply of a case before told is not known on it.
+        ++m_connection;
         Define(c.items);
         Set(c.values);
         EXPECT_EQ(m_assembler->AssembleRequest(1, 0), c.bytes) << c.name;
@@ -205,6 +210,19 @@ TEST_F(CommandAssemblerTest, NothingToSendOrReceiveGivesNothing) {
     m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"0102"));
     m_assembler->InvalidateResponse({2, 0});
     EXPECT_TRUE(m_ui.notifications.empty());
+}
+
+// A reply stored while no device is confirmed (the connection it came on
+// ended, or another communication was given) is stored, yet no answer of
+// the device confirmed now: the online set shows it not available.
+TEST_F(CommandAssemblerTest, AReplyWhileNoDeviceIsConfirmedIsStoredButNotShownAvailable) {
+    Define({{kU8}});
+    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"05"));
+    ASSERT_TRUE(m_dataSet.GetPrimitiveParameter(kU8)->IsAvailable());
+    m_connection = 0;
+    m_assembler->DisassembleResponse({1, 0}, fixtures::FromHex(L"09"));
+    EXPECT_EQ(Held(kU8), Bytes{9});
+    EXPECT_FALSE(m_dataSet.GetPrimitiveParameter(kU8)->IsAvailable());
 }
 
 TEST_F(CommandAssemblerTest, AShortReplyKeepsTheValuesItLacksAndFails) {

@@ -79,14 +79,14 @@ protected:
     std::vector<std::wstring> Errors() const { return m_device.m_notification.Errors(); }
 
     // Runs the call on a worker and moves the manual clock by the retry
-    // delay each time the worker sleeps after one more exchange, `waits`
+    // delay each time the worker sleeps in one more retry wait, `waits`
     // times; returns what the call threw.
     CBaseException RunThroughBusyWaits(std::function<void()> call, std::size_t waits) {
-        const std::size_t before = m_device.Exchanges();
+        const std::size_t before = m_device.RetryWaits();
         Worker worker(std::move(call));
         for (std::size_t i = 1; i <= waits; ++i) {
             const bool waiting =
-                WaitUntil([&] { return m_device.Exchanges() >= before + i && worker.IsAsleep(); });
+                WaitUntil([&] { return m_device.RetryWaits() >= before + i && worker.IsAsleep(); });
             EXPECT_TRUE(waiting) << "no retry wait after exchange " << i;
             if (!waiting)
                 break;
@@ -477,9 +477,9 @@ TEST_F(HartServiceEndToEnd, EveryTryOfABusyCommandSendsTheFirstTrysBytes) {
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 1);
     ScopedClock clock(m_clock);
     P(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
-    const std::size_t before = m_device.Exchanges();
+    const std::size_t before = m_device.RetryWaits();
     Worker worker([&] { Service().ExecuteCommand({kWritePollingAddress, 0}); });
-    ASSERT_TRUE(WaitUntil([&] { return m_device.Exchanges() > before && worker.IsAsleep(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_device.RetryWaits() > before && worker.IsAsleep(); }));
     {
         CAutoLock values(m_device.m_parameters.GetCriticalSection());
         P(test::kPollingAddress).GetValueWrapper()->SetUInt8(9);

@@ -228,15 +228,16 @@ public:
             &m_notification, &m_ui, L"./", nullptr, &m_container, nullptr, status, nullptr, access);
         m_service.SetBaseLibraryInterfaces(m_bundle.get());
     }
+    // How many times the service waited to retry a command the device
+    // answered busy: it logs each wait just before it sleeps.
+    std::size_t RetryWaits() const {
+        std::size_t count = 0;
+        for (const LogRecord& record : m_common.logger.Records())
+            count += record.level == LogLevel::Warning && record.title.ends_with(L"Retry to communicate.");
+        return count;
+    }
     std::vector<std::uint32_t> PendingReads() {
         return dynamic_cast<CCommunicationOptimizer&>(*m_service.GetCommunicationOptimizer()).GetPendingIds();
-    }
-    // How many device-status values the service has stored (one per exchange).
-    std::size_t Exchanges() const {
-        std::size_t count = 0;
-        for (const Notification& n : m_ui.Snapshot())
-            count += n.code == 100 && n.text == L"0";
-        return count;
     }
 
     CLookupService m_lookup;

@@ -21,6 +21,7 @@ using Reach = COnlineValueLedger::Changes::Reach;
 using WriteInHand = COnlineValueLedger::WriteInHand;
 using ItsEdit = WriteInHand::ItsEdit;
 using Before = COnlineValueLedger::Before;
+using ReadFirst = COnlineValueLedger::ReadFirst;
 
 constexpr std::int32_t kA = 1;
 constexpr std::int32_t kB = 2;
@@ -147,23 +148,51 @@ TEST_F(OnlineValueLedgerTest, AReplyIsKnownOnTheConnectionConfirmedWhenItCameAnd
     // Another device confirmed on a new connection: nothing known of it yet.
     m_connection = kConnection + 1;
     EXPECT_EQ(Carries(kA), Carried(From::BeforeEdits, 5));
-    // The set shows it not available once a command goes out there, one
-    // that only reads too, until a reply on it tells it.
-    EXPECT_TRUE(Reply(kC, 4));
-    Ledger().Sent({}, {Reach::Nothing, {}});
+    // The set shows it not available from the change on, until a reply on it tells it.
+    Ledger().ShowKnownOnly();
     EXPECT_FALSE(Available(kA));
+    EXPECT_TRUE(Reply(kC, 4));
     EXPECT_TRUE(Available(kC)) << "told on this connection";
     EXPECT_TRUE(Reply(kA, 6));
     EXPECT_TRUE(Available(kA));
     m_connection = kConnection;
-    Ledger().Sent({}, {Reach::Nothing, {}});
+    Ledger().ShowKnownOnly();
     EXPECT_FALSE(Available(kA)) << "told on the other connection only";
+    EXPECT_FALSE(Available(kC));
     EXPECT_TRUE(Reply(kA, 5));
     // A reply while no device is confirmed is stored but not known.
     m_connection = 0;
     EXPECT_TRUE(Reply(kB, 3));
     m_connection = kConnection;
     EXPECT_EQ(Carries(kB), Carried(From::BeforeEdits, 3));
+}
+
+// At the start nothing is known of the device: every value of the set is
+// shown not available (each window hears once) until a reply of the
+// connection confirmed tells it, and only a reply shows it available again.
+// A command that may change a value never told marks it so too.
+TEST_F(OnlineValueLedgerTest, NoValueIsShownAvailableFromTheStartUntilAReplyTellsIt) {
+    ASSERT_TRUE(Available(kC)) << "the set makes its values so";
+    Ledger().Sent({}, {Reach::These, {kC}});
+    EXPECT_FALSE(Available(kC)) << "never told, yet shown as it was";
+    const std::size_t told = m_ui.Texts(100).size();
+    Ledger().ShowKnownOnly();
+    for (const std::int32_t id : {kA, kB, kC})
+        EXPECT_FALSE(Available(id)) << id;
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u) << "each window hears of a change once";
+    Ledger().ShowKnownOnly();
+    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u);
+    EXPECT_TRUE(Reply(kB, 3));
+    EXPECT_TRUE(Available(kB));
+    EXPECT_FALSE(Available(kA));
+    Ledger().ShowKnownOnly();
+    EXPECT_TRUE(Available(kB)) << "known on the connection confirmed now";
+    // A failed read's mark stays: nothing but a reply shows a value available.
+    m_set.GetPrimitiveParameter(kB)->SetAvailable(false);
+    Ledger().ShowKnownOnly();
+    EXPECT_FALSE(Available(kB));
+    EXPECT_TRUE(Reply(kB, 3));
+    EXPECT_TRUE(Available(kB));
 }
 
 TEST_F(OnlineValueLedgerTest, AnEditWhoseWriteIsQueuedKeepsEveryReplyOutWhichTellsWhatLiesBeneathIt) {
@@ -490,7 +519,7 @@ TEST_F(OnlineValueLedgerTest,
     EXPECT_TRUE(IsAnswer(kA));
     Ledger().EndWork();
     EXPECT_TRUE(IsAnswer(kA));
-    Ledger().Sent({}, {Reach::Everything, {}});
+    Ledger().Sent({}, {Reach::These, {kA, kB, kC}});
     EXPECT_FALSE(IsAnswer(kA));
 }
 
@@ -663,8 +692,7 @@ TEST_F(OnlineValueLedgerTest, OnlyAValueWithBytesInAnOnlineSetHasARecord) {
 
 // One rule, where a command is sent: what it may change is unknown from then
 // on, marked not available in the set, until a reply tells it again. A
-// command that only reads changes nothing; one no table describes, every
-// value.
+// command that only reads changes nothing.
 TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvailableUntilAReplyTellsIt) {
     const struct {
         const char* name;
@@ -674,7 +702,7 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
     } cases[] = {
         {"a read", Reach::Nothing, {}, {}},
         {"a write of A with B related", Reach::These, {kA, kB}, {kA, kB}},
-        {"a command no table describes", Reach::Everything, {}, {kA, kB, kC}},
+        {"a command that may change every value", Reach::These, {kA, kB, kC}, {kA, kB, kC}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -687,7 +715,7 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
         for (const std::int32_t id : {kA, kB, kC}) {
             const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
             EXPECT_EQ(Carries(id).from, unknown ? From::BeforeEdits : From::Device) << id;
-            EXPECT_EQ(Ledger().MustReadFirst(id), unknown) << id;
+            EXPECT_EQ(Ledger().MustReadFirst(id), unknown ? ReadFirst::Needed : ReadFirst::No) << id;
             EXPECT_EQ(IsAnswer(id), !unknown) << id;
             EXPECT_EQ(Available(id), !unknown) << id;
             EXPECT_EQ(InSet(id), 5) << "the set keeps what it showed";
@@ -719,21 +747,21 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
 // device held before it. A question: asking changes nothing.
 TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWritesOwnValueForTheAuditTrail) {
     EXPECT_TRUE(Reply(kA, 5));
-    EXPECT_FALSE(Ledger().MustReadFirst(kA)) << "known";
-    EXPECT_TRUE(Ledger().MustReadFirst(kB)) << "never told";
+    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::No) << "known";
+    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::Needed) << "never told";
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kB, 4);
-    EXPECT_FALSE(Ledger().MustReadFirst(kB)) << "the work's own store goes";
+    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::No) << "the work's own store goes";
     Ledger().EndWork();
     const struct {
         const char* name;
         Before before;
         bool known;
-        bool readsFirst;
+        ReadFirst readsFirst;
     } cases[] = {
-        {"recorded, unknown", Before::Recorded, false, true},
-        {"recorded, known", Before::Recorded, true, false},
-        {"not recorded, unknown", Before::NotRecorded, false, false},
+        {"recorded, unknown: for the audit trail alone", Before::Recorded, false, ReadFirst::ForTheRecord},
+        {"recorded, known", Before::Recorded, true, ReadFirst::No},
+        {"not recorded, unknown", Before::NotRecorded, false, ReadFirst::No},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,7 +780,7 @@ TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWrite
 
 // The write in hand is carried by the command that carries its value, and
 // only by it; what the device held before it is what was known when it was
-// carried (read first where it was not), else the value beneath its edit.
+// carried (read first where it was not), else not known.
 TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTheDeviceHeldThen) {
     EXPECT_TRUE(Reply(kA, 5));
     WriteInHand write = Begin(kA, TypeAndQueue(kA, 9));
@@ -762,16 +790,20 @@ TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTh
     EXPECT_EQ(InSet(kA), 9) << "the write shows its own bytes";
     Send(kA);
     EXPECT_TRUE(write.WasCarried());
-    EXPECT_EQ(Ledger().MustReadFirst(kA), true) << "carried: unknown until a reply tells it";
+    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::ForTheRecord)
+        << "carried: unknown until a reply tells it";
     const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->before, Bytes{6});
     EXPECT_EQ(taken->after, Bytes{9});
-    // Unknown when carried: the value beneath its edit.
+    // Unknown when carried: not known, never the value beneath its edit.
     Ledger().Sent({}, {Reach::These, {kA}});
     WriteInHand unknown = Begin(kA, TypeAndQueue(kA, 3), Before::NotRecorded);
     Send(kA);
-    EXPECT_EQ(unknown.Took()->before, Bytes{9});
+    const std::optional<COnlineValueLedger::TakenWrite> notKnown = unknown.Took();
+    ASSERT_TRUE(notKnown.has_value());
+    EXPECT_FALSE(notKnown->before.has_value());
+    EXPECT_EQ(notKnown->after, Bytes{3});
     // Answered, then carried again (a retry's other command): it stays answered.
     WriteInHand answered = Begin(kA, TypeAndQueue(kA, 4));
     Send(kA);

@@ -430,12 +430,13 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
     const std::size_t before = OutcomesSoFar();
     Edit(kUpperRange, L"150");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-    // With the read's reason.
-    EXPECT_EQ(WriteFailure(kUpperRange), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                             L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
-                                             L"notSent=\"valuesNotRead\" reason=\"" +
-                                             EscapeXmlAttribute(GetLanguageText(L"FAILURE_REQUEST_DAMAGED")) +
-                                             L"\"/>");
+    // Naming the value not read, with the read's reason.
+    EXPECT_EQ(WriteFailure(kUpperRange),
+              L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                  L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
+                  L"notSent=\"valuesNotRead\" reason=\"" +
+                  EscapeXmlAttribute(NotRead({kLowerRange}, GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))) +
+                  L"\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
     EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), deviceUpper);
@@ -510,10 +511,10 @@ TEST_F(HeldValuesAroundWrites, AnEntryRefusedBehindAQueuedWriteOfTheSameValueLea
 }
 
 // The read before a range write answered busy to the last retry, refused,
-// found damaged by the device, or declined by the frame: the write is not sent and says so, for want
-// of the values it would carry (never as the device's or the frame's refusal
-// of it), with the read's words; the device keeps its zero, and the online
-// set the typed value, to be written again.
+// found damaged by the device, or declined by the frame: the write is not sent
+// and says so, for want of the values it would carry, named (never as the
+// device's or the frame's refusal of it), with the read's words; the device
+// keeps its zero, and the online set the typed value, to be written again.
 // Answered busy once, while the lower range value is typed: the retry leaves
 // the typed value to its own write, which sends it.
 TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOneRetriedSendsWhatWasTyped) {
@@ -554,7 +555,8 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
                                           L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
                                           L"notSent=\"valuesNotRead\" reason=\"" +
-                                          EscapeXmlAttribute(ending.reason) + L"\"/>");
+                                          EscapeXmlAttribute(NotRead({kLowerRange}, ending.reason)) +
+                                          L"\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
@@ -1184,12 +1186,13 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
             EXPECT_TRUE(sent.empty());
             const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");
             ASSERT_EQ(told.size(), messages + 1);
-            // Naming the command, its cause with the read's words, and that it was not sent.
+            // Naming the command, the values not read with the read's words, and that it was not sent.
             EXPECT_EQ(told.back().second,
                       FormatLanguageText(
                           L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
                           WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
-                                                         GetLanguageText(L"FAILURE_REQUEST_DAMAGED")})));
+                                                         NotRead({kUpperRange, kLowerRange},
+                                                                 GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))})));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

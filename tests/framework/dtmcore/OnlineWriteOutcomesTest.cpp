@@ -30,6 +30,8 @@ constexpr LONG kRead = 4;
 constexpr LONG kWrite = 5;
 // The transmitter's command that writes the damping.
 constexpr std::uint8_t kWriteDamping = 34;
+// Every try of a command the device answers busy: the first and each retry.
+constexpr int kBusyTries = 12;
 constexpr const wchar_t* kDampingLabel = L"Pressure damping value";
 
 class OnlineWriteOutcomes : public test::TransmitterCoreOnFrame {
@@ -1016,18 +1018,22 @@ TEST_F(OnlineWriteOutcomes, AFollowUpReadCutShortNamesWhatItLackedNotTheValueItH
 }
 
 // The read of the other values a range write carries fails: the write is
-// not sent, and its outcome names the read's words; the frame hears it once,
-// as the write's. The frame's refusal of the read is one failure of the read
-// like any other: the values not read, the typed value kept to be written
-// again.
+// not sent, and its outcome names the values it could not read (the unit
+// and the lower range value, never the upper one it writes) and the read's
+// words; the frame hears it once, as the write's. The frame's refusal of
+// the read is one failure of the read like any other: the values not read,
+// the typed value kept to be written again.
 TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOutcome) {
     constexpr std::uint8_t kReadRange = 15;
     constexpr std::uint8_t kWriteRange = 35;
     const std::int32_t upper = IdOf(L"upperRange_value");
     const std::wstring notListed =
         FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64}, std::int32_t{kReadRange});
+    // The unit is read first, by a command of its own: the range read names the lower range value.
+    const std::wstring values = Label(IdOf(L"lowerRange_value"));
     const auto notRead = [&](const std::wstring& reason) {
-        return Failure{FailureCause::ValuesNotRead, reason};
+        return Failure{FailureCause::ValuesNotRead,
+                       FormatLanguageText(L"FAILURE_VALUES_NOT_READ", values) + L" " + reason};
     };
     const struct {
         const char* name;
@@ -1053,6 +1059,20 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
                              static_cast<std::int32_t>(0x80004005));
          },
          notRead(TextOf(FailureCause::FrameRefused, L"0x80004005")), L"valuesNotRead"},
+        {"the frame declines the read",
+         [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse); },
+         notRead(TextOf(FailureCause::FrameRefused, GetLanguageText(L"FRAME_DECLINED_REQUEST"))),
+         L"valuesNotRead"},
+        {"the read's answer comes garbled",
+         [&] {
+             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
+         },
+         notRead(TextOf(FailureCause::AnswerLost)), L"valuesNotRead"},
+        {"the device stays busy to the read's last retry",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcBusy, kBusyTries); },
+         notRead(FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", std::int32_t{kReadRange},
+                                    std::int32_t{0})),
+         L"valuesNotRead"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1063,9 +1083,9 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
         const std::size_t outcomes = OutcomesSoFar();
         const std::size_t messages = MessagesSoFar();
         const std::size_t written = Received(kWriteRange);
-        // The check passes first; then the read meets the case.
+        // The check and the unit's read pass first; then the range read meets the case.
         m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
-            if (at.command == 0 && at.delivered && std::exchange(*once, false))
+            if (at.command == 1 && at.delivered && std::exchange(*once, false))
                 c.arrange();
             return false;
         });
@@ -1151,6 +1171,156 @@ TEST_F(OnlineWriteOutcomes, ARangeWriteWhoseReadLostTheConnectionSaysHowItEnded)
         m_frame->SetAnswerHook(nullptr);
         m_frame->SetCommunicationErrorName(L"timeout");
     }
+}
+
+// A write whose reads, together, told what it needs goes, though one of
+// them failed: on a new connection a range write reads the unit by a command
+// of its own and the range values by another; the frame declines the first,
+// the second tells the unit too, and the write is sent and done.
+TEST_F(OnlineWriteOutcomes, AWriteGoesWhenItsOtherReadsToldWhatAFailedReadDidNot) {
+    constexpr std::uint8_t kReadRange = 15;
+    constexpr std::uint8_t kWriteRange = 35;
+    const std::int32_t upper = IdOf(L"upperRange_value");
+    m_core->CloseConnection();
+    ASSERT_TRUE(WaitUntil([&] { return !Online() && m_core->IsSettled(); }));
+    ASSERT_EQ(Typed(upper, L"175"), L"");
+    const std::size_t outcomes = OutcomesSoFar();
+    const std::size_t received = m_transmitter.ReceivedCommands().size();
+    // The check passes first; the frame declines the unit's read that follows.
+    m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
+        if (at.command == 0 && at.delivered && std::exchange(*once, false))
+            m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse);
+        return false;
+    });
+
+    ASSERT_EQ(EditAction(kWrite, std::to_wstring(upper)), L"TRUE");
+
+    EXPECT_EQ(Outcomes(outcomes, 1),
+              std::vector<std::wstring>{L"553 <WriteDone parameterId=\"" + std::to_wstring(upper) + L"\"/>"});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_frame->SetAnswerHook(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(received), all.end()),
+              (std::vector<std::uint8_t>{0, kReadRange, kWriteRange}));
+    EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), 175.0f);
+}
+
+// After work that may have changed what the device holds (a command the
+// frame names), a write reads its own value first, for the audit trail's
+// "from" alone. However that read fails while the device stays in reach
+// (refused with any code, declined or failed by the frame, its answer
+// garbled, the device busy to the last retry), the write goes all the same:
+// the device takes it, it is told done, and the audit trail records it from
+// a value not known. The damping, the long tag, the start point and the
+// final assembly number each go so (the busy device's retries, 2.4 s of
+// waiting, for the damping alone).
+TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnValueCannotBeReadIsSentAndRecordedFromAValueNotKnown) {
+    using fixtures::FrameBehaviour;
+    using fixtures::FrameRequest;
+    struct Value {
+        const wchar_t* name;
+        std::uint8_t read;
+        std::uint8_t write;
+        const wchar_t* typed;
+        fixtures::Bytes held; // what the device holds once it took the write
+    };
+    const Value values[] = {
+        {L"pressureDampingValue", 15, kWriteDamping, L"3.5", fixtures::FloatBytes(3.5f)},
+        {L"long_tag", 241, 240, L"NEW TAG", fixtures::Bytes{'N', 'E', 'W', ' ', 'T', 'A', 'G'}},
+        {L"startpoint_rad", 243, 242, L"12.5", fixtures::FloatBytes(12.5f)},
+        {L"final_assembly_number", 16, 19, L"123456", fixtures::Bytes{0x01, 0xE2, 0x40}},
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::uint8_t read)> failRead;
+        std::size_t reads; // of the value's read command the device receives
+        bool everyValue;
+    } ways[] = {
+        {"the device refuses it with a code the read does not list",
+         [&](std::uint8_t read) {
+             m_transmitter.AnswerResponseCodeTo(read, fixtures::kRcCommandNotImplemented, 1);
+         },
+         1, true},
+        {"the device refuses it, access restricted",
+         [&](std::uint8_t read) {
+             m_transmitter.AnswerResponseCodeTo(read, fixtures::kRcAccessRestricted, 1);
+         },
+         1, true},
+        {"the frame declines it",
+         [&](std::uint8_t) { m_frame->Script(FrameRequest::Transaction, FrameBehaviour::Refuse); }, 0, true},
+        {"the frame fails it",
+         [&](std::uint8_t) {
+             m_frame->Script(FrameRequest::Transaction, FrameBehaviour::Fail,
+                             static_cast<std::int32_t>(0x80004005));
+         },
+         0, true},
+        {"its answer comes garbled",
+         [&](std::uint8_t) { m_frame->Script(FrameRequest::Transaction, FrameBehaviour::AnswerGarbled); }, 1,
+         true},
+        {"the device stays busy to the last retry",
+         [&](std::uint8_t read) { m_transmitter.AnswerResponseCodeTo(read, fixtures::kRcBusy, kBusyTries); },
+         kBusyTries, false},
+    };
+    for (const auto& way : ways) {
+        for (const Value& value : values) {
+            if (!way.everyValue && value.write != kWriteDamping)
+                continue;
+            SCOPED_TRACE(way.name + std::string(", ") + WideToUtf8(value.name));
+            const std::int32_t id = IdOf(value.name);
+            // A command the frame names may change every value a command reads.
+            const std::size_t resets = Received(38);
+            ASSERT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"),
+                      L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return Received(38) > resets && m_core->IsSettled(); }));
+            ASSERT_EQ(Typed(id, value.typed), L"");
+            const std::size_t outcomes = OutcomesSoFar();
+            const std::size_t changes = RecordedChanges().size();
+            const std::size_t received = m_transmitter.ReceivedCommands().size();
+            way.failRead(value.read);
+
+            ASSERT_EQ(EditAction(kWrite, std::to_wstring(id)), L"TRUE");
+
+            EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{L"553 <WriteDone parameterId=\"" +
+                                                                       std::to_wstring(id) + L"\"/>"});
+            ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+            const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+            std::vector<std::uint8_t> expected(way.reads, value.read);
+            expected.push_back(value.write);
+            EXPECT_EQ(
+                std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(received), all.end()),
+                expected);
+            const fixtures::Bytes held = m_transmitter.Value(WideToUtf8(value.name));
+            EXPECT_EQ(fixtures::Bytes(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                       held.size(), value.held.size()))),
+                      value.held);
+            const std::vector<std::wstring> recorded = RecordedChangesSince(changes);
+            EXPECT_EQ(recorded.size(), 1u);
+            for (const std::wstring& change : recorded)
+                EXPECT_TRUE(change.starts_with(std::wstring(value.name) + L": [invalid] -> "))
+                    << WideToUtf8(change);
+        }
+    }
+}
+
+// The read for the audit record alone loses the connection (the frame ends
+// it under the read): nothing more goes out on it, so the write is not sent
+// and says that the connection is lost; the device keeps its value.
+TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnReadLosesTheConnectionIsNotSent) {
+    const std::size_t resets = Received(38);
+    ASSERT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Received(38) > resets && m_core->IsSettled(); }));
+    const float held = m_transmitter.FloatValue("pressureDampingValue");
+    ASSERT_EQ(Typed(m_damping, L"7.25"), L"");
+    const std::size_t outcomes = OutcomesSoFar();
+    const std::size_t written = Received(kWriteDamping);
+    m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AbortInstead);
+
+    WriteDamping(1);
+
+    EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent()});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(Received(kWriteDamping), written);
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), held);
 }
 
 // A read whose reply is cut short fails for that, and the frame hears it

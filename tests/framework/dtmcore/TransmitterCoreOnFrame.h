@@ -173,7 +173,8 @@ protected:
             if (CBinaryBuffer* buffer = Offline().GetBuffer(edit))
                 buffer->Write(bytes, sizeof value, offset);
     }
-    // The value changes the frame's audit trail recorded: name, from and to.
+    // The value changes the frame's audit trail recorded: name, from and to
+    // (a value's status flag, where it has one, in brackets after it).
     std::vector<std::wstring> RecordedChanges() {
         std::vector<std::wstring> changes;
         for (const fixtures::ContainerCall& call : m_frame->Container().Calls(L"OnAuditTrailEvent")) {
@@ -183,9 +184,12 @@ protected:
             const XmlNode variable = event.SelectSingleNode(L"//AuditTrailVariableEvent");
             if (!variable)
                 continue;
-            const auto display = [&](const wchar_t* path) {
+            const auto display = [&](const wchar_t* path) -> std::wstring {
                 const XmlNode node = event.SelectSingleNode(path);
-                return node ? node.GetAttribute(L"fdt:display").value_or(L"") : L"";
+                if (!node)
+                    return L"";
+                const std::optional<std::wstring> flag = node.GetAttribute(L"fdt:statusFlag");
+                return node.GetAttribute(L"fdt:display").value_or(L"") + (flag ? L"[" + *flag + L"]" : L"");
             };
             changes.push_back(variable.GetAttribute(L"fdt:name").value_or(L"") + L": " +
                               display(L"//ChangedFrom/AuditTrailVariable") + L" -> " +

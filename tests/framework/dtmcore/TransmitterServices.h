@@ -162,6 +162,19 @@ protected:
     }
     void EditDamping(const wchar_t* typed) { Edit(kDamping, typed); }
     double OnlineNumber(LONG id) { return std::stod(OnlineValue(id)); }
+    // The reason a command not sent for want of the values gives: it names
+    // them (by their labels), then the words of their read's failure.
+    std::wstring NotRead(const std::vector<LONG>& ids, const std::wstring& readWords) {
+        std::wstring labels;
+        for (const LONG id : ids)
+            labels += (labels.empty() ? L"" : L", ") + GetLanguageText(m_core->GetDeviceModel()
+                                                                           ->GetModel()
+                                                                           ->GetParameters()
+                                                                           ->GetMemory(2)
+                                                                           ->GetParameter(id)
+                                                                           ->GetLabel());
+        return FormatLanguageText(L"FAILURE_VALUES_NOT_READ", labels) + L" " + readWords;
+    }
     // The request data of the last command of that number the transmitter received.
     fixtures::Bytes LastRequest(std::uint8_t command) {
         const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();

@@ -9,6 +9,7 @@
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,11 @@ using namespace transmitter_services;
 
 constexpr LONG kPressureUnits = 14;
 constexpr LONG kPressureValue = 15;
+constexpr LONG kUpperSensorLimit = 18;
+constexpr LONG kLowerSensorLimit = 19;
+constexpr LONG kMinimumSpan = 20;
+constexpr LONG kUpperTrimPoint = 74;
+constexpr LONG kResponsePreambles = 102;
 constexpr LONG kLongTag = 96;
 constexpr std::uint8_t kWriteLongTag = 240;
 
@@ -32,6 +38,32 @@ protected:
     }
     // Whether the description shows the value as what the device holds.
     bool ShownAvailable(LONG id) { return Description(id).find(L"available=\"0\"") == std::wstring::npos; }
+    // The values a window's view data shows as what the device holds, of those asked for.
+    std::vector<LONG> AvailableInViewData(const std::vector<LONG>& ids) {
+        std::wstring controls = L"<ListOfControls>";
+        for (const LONG id : ids)
+            controls += L"<Control tag='" + std::to_wstring(id) + L"'/>";
+        controls += L"</ListOfControls>";
+        Bstr view;
+        OnFrame([&] { EXPECT_EQ(Access()->GetViewData(2, Bstr(controls).Get(), view.Put()), S_OK); });
+        XmlDocument document;
+        EXPECT_TRUE(document.LoadXml(view.Str())) << WideToUtf8(view.Str());
+        std::vector<LONG> available;
+        const XmlNodeList described = document.SelectNodes(L"//ControlData");
+        for (std::size_t at = 0; at < described.Length(); ++at) {
+            const XmlNode control = described.Item(at);
+            if (control.GetAttribute(L"available").value_or(L"1") != L"0")
+                available.push_back(std::stol(control.GetAttribute(L"tag").value_or(L"-1")));
+        }
+        EXPECT_EQ(described.Length(), ids.size()) << WideToUtf8(view.Str());
+        return available;
+    }
+    // Those of the values the frame's descriptions show as what the device holds.
+    std::vector<LONG> AvailableInDescriptions(const std::vector<LONG>& ids) {
+        std::vector<LONG> available;
+        std::ranges::copy_if(ids, std::back_inserter(available), [&](LONG id) { return ShownAvailable(id); });
+        return available;
+    }
     // A method that shows pages the user confirms.
     void RunMethod(const wchar_t* name, std::size_t pages) {
         const std::size_t ended = EndedMethods();
@@ -394,6 +426,123 @@ TEST_F(ValuesChangedUnheard, AReleaseWhileAnActionsPageWaitsIsToldAsTheRelease) 
     EXPECT_TRUE(told.back().second.ends_with(WordsOn(FailureRoad::Write, {FailureCause::Released, {}})))
         << WideToUtf8(told.back().second);
     action->SetPreWriteAction(padding);
+}
+
+// Before any communication nothing is known of the device: the frame's
+// descriptions show none of the online set's values as available (never
+// the set's initial values as the device's), those no command reads too.
+TEST_F(TransmitterServices, BeforeAnyConnectionNoOnlineValueShowsAvailable) {
+    for (const LONG id :
+         {kPressureValue, kPressureUnits, LONG{21}, kUpperRange, kUpperSensorLimit, kResponsePreambles}) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        EXPECT_NE(text.Str().find(L"available=\"0\""), std::wstring::npos) << WideToUtf8(text.Str());
+    }
+}
+
+// At the session's start the identity check and the session's reads told
+// some values (the pressure and its unit); no reply told the others yet: the
+// frame's descriptions and a window's view data show those not available,
+// never the set's initial values as the device's, until a read tells them,
+// and then only what that read told.
+TEST_F(ValuesChangedUnheard, FromASessionsStartAValueShowsAvailableOnlyOnceAReplyToldIt) {
+    const std::vector<LONG> untold = {kDamping,          kUpperRange,  kLowerRange,    kUpperSensorLimit,
+                                      kLowerSensorLimit, kMinimumSpan, kUpperTrimPoint};
+    EXPECT_EQ(AvailableInDescriptions(untold), std::vector<LONG>{});
+    EXPECT_EQ(AvailableInViewData(untold), std::vector<LONG>{});
+    EXPECT_EQ(AvailableInDescriptions({kPressureValue, kPressureUnits}),
+              (std::vector<LONG>{kPressureValue, kPressureUnits}))
+        << "told by the session's reads";
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    EXPECT_EQ(AvailableInDescriptions(untold), (std::vector<LONG>{kDamping, kUpperRange, kLowerRange}));
+    EXPECT_EQ(AvailableInViewData(untold), (std::vector<LONG>{kDamping, kUpperRange, kLowerRange}));
+    EXPECT_NEAR(OnlineNumber(kDamping), m_transmitter.FloatValue("pressureDampingValue"), 0.001);
+}
+
+// The frame releases the communication and gives it again, with the same
+// device behind it or another of its type holding values of its own: from
+// the moment the communication changes, before any command goes out on it,
+// nothing the earlier device told shows available, in the frame's
+// descriptions or a window's view data. A read on the new connection shows
+// what it told, and only that, as the device answered.
+TEST_F(ValuesChangedUnheard, AfterTheCommunicationChangesNothingToldBeforeShowsAvailableUntilReadAgain) {
+    const std::vector<LONG> told = {kPressureUnits, kUpperSensorLimit, kLowerSensorLimit, kMinimumSpan,
+                                    kDamping,       kUpperRange,       kLowerRange,       kUpperTrimPoint};
+    const struct {
+        const char* name;
+        bool another;
+    } cases[] = {{"the same device", false}, {"another device of its type", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const LONG id : {kDamping, kUpperSensorLimit, kUpperTrimPoint})
+            Read(id, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(AvailableInDescriptions(told), told);
+        EndCommunication();
+        ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        if (c.another) {
+            m_transmitter.SetValue("device_id", {0x0B, 0x0C, 0x0D});
+            m_transmitter.SetFloatValue("pressureDampingValue", 6.0f);
+            m_transmitter.SetValue("pressureUnits", {7});
+            m_transmitter.SetFloatValue("upperRange_value", 3.0f);
+        }
+        EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "released";
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{});
+        EXPECT_EQ(AvailableInViewData(told), std::vector<LONG>{});
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "before any command";
+        Read(kDamping, L"v1");
+        WaitUntilSettled();
+        for (const LONG id : {kDamping, kUpperRange, kLowerRange, kPressureUnits})
+            EXPECT_TRUE(ShownAvailable(id)) << id;
+        for (const LONG id : {kUpperSensorLimit, kMinimumSpan, kUpperTrimPoint})
+            EXPECT_FALSE(ShownAvailable(id)) << id << " was not read on this connection";
+        EXPECT_NEAR(OnlineNumber(kDamping), m_transmitter.FloatValue("pressureDampingValue"), 0.001);
+        EXPECT_NEAR(OnlineNumber(kUpperRange), m_transmitter.FloatValue("upperRange_value"), 0.001);
+    }
+}
+
+// No command reads the response preambles: a write's reply tells them. Work
+// that does not carry them (a method, a command the frame names) makes
+// unknown what a command can read again, and leaves them shown as written,
+// never "not available" for good; a read of them sends nothing. A new
+// communication knows nothing of them until they are written there.
+TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDoesNotCarryIt) {
+    EXPECT_FALSE(ShownAvailable(kResponsePreambles)) << "no reply told them on this connection";
+    const std::size_t before = OutcomesSoFar();
+    Edit(kResponsePreambles, L"7");
+    ASSERT_EQ(Outcomes(before, 1), Texts{L"553"});
+    ASSERT_EQ(m_transmitter.Value("response_preambles"), fixtures::Bytes{7});
+    EXPECT_TRUE(ShownAvailable(kResponsePreambles));
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"the zero method", [&] { RunZeroMethod(10.0f); }},
+        {"command 38 the frame names", [&] { RawCommand(kResetConfigurationFlag); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kLowerRange, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(ShownAvailable(kLowerRange));
+        ASSERT_NO_FATAL_FAILURE(c.work());
+        EXPECT_FALSE(ShownAvailable(kLowerRange)) << "a command reads it: it may have changed";
+        EXPECT_TRUE(ShownAvailable(kResponsePreambles)) << WideToUtf8(Description(kResponsePreambles));
+        EXPECT_DOUBLE_EQ(OnlineNumber(kResponsePreambles), 7.0);
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        Read(kResponsePreambles, L"v1");
+        WaitUntilSettled();
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reads them";
+        EXPECT_TRUE(ShownAvailable(kResponsePreambles));
+    }
+    EndCommunication();
+    ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_FALSE(ShownAvailable(kResponsePreambles));
 }
 
 } // namespace

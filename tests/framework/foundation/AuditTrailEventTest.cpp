@@ -15,7 +15,7 @@ constexpr const wchar_t* kAuditTrailSchema =
     L"<ElementType name='AuditTrailFunctionEvent' content='empty' model='closed'>"
     L"<attribute type='fdt:display'/></ElementType>"
     L"<ElementType name='AuditTrailVariable' content='empty' model='closed'>"
-    L"<attribute type='fdt:display'/></ElementType>"
+    L"<attribute type='fdt:display'/><attribute type='fdt:statusFlag'/></ElementType>"
     L"<ElementType name='ChangedFrom' content='eltOnly' model='closed'><element type='AuditTrailVariable'/>"
     L"</ElementType>"
     L"<ElementType name='ChangedTo' content='eltOnly' model='closed'><element type='AuditTrailVariable'/>"
@@ -32,6 +32,7 @@ constexpr const wchar_t* kDataTypesSchema =
     L"xmlns:dt='urn:schemas-microsoft-com:datatypes'>"
     L"<AttributeType name='display' dt:type='string' required='yes'/>"
     L"<AttributeType name='name' dt:type='string' required='yes'/>"
+    L"<AttributeType name='statusFlag' dt:type='enumeration' dt:values='ok warning error invalid'/>"
     L"</Schema>";
 
 struct Parsed {
@@ -100,6 +101,20 @@ TEST_F(AuditTrailEventTest, VariableEventKeepsOldAndNewValuesEscaped) {
         EXPECT_EQ(parsed.document.SelectSingleNode(L"//a:AuditTrailVariableEvent/*").BaseName(),
                   L"ChangedFrom");
     }
+}
+
+// An old value nobody knows is no empty text: its display stays empty and
+// is flagged "invalid"; the new value is not flagged.
+TEST_F(AuditTrailEventTest, AnOldValueNotKnownIsFlaggedInvalid) {
+    m_event.InitVariableEvent(L"damping", L"0.5", L"1.0");
+    m_event.InitVariableEventFromUnknown(L"damping", L"2.0");
+    const Parsed parsed = Parse(m_event.GetXML());
+    EXPECT_EQ(parsed.Attribute(L"//a:ChangedFrom/a:AuditTrailVariable/@fdt:display"), L"");
+    EXPECT_EQ(parsed.Attribute(L"//a:ChangedFrom/a:AuditTrailVariable/@fdt:statusFlag"), L"invalid");
+    EXPECT_EQ(parsed.Attribute(L"//a:ChangedTo/a:AuditTrailVariable/@fdt:display"), L"2.0");
+    EXPECT_EQ(parsed.Count(L"//a:ChangedTo/a:AuditTrailVariable/@fdt:statusFlag"), 0u);
+    m_event.InitVariableEvent(L"damping", L"2.0", L"3.0");
+    EXPECT_EQ(Parse(m_event.GetXML()).Count(L"//@fdt:statusFlag"), 0u) << "a fresh template";
 }
 
 TEST_F(AuditTrailEventTest, GetXMLBeforeAnInitFails) {
