@@ -9,6 +9,7 @@
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
 #include "DeviceModel/commands/WorkInHand.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/IUIManager.h"
@@ -458,6 +459,34 @@ Failure CHARTCommunicationService::FailureOfReply(const HARTResponseStatus& stat
         return FailureOf(failure);
     }
     return {};
+}
+
+std::wstring CHARTCommunicationService::DeviceStatusNames(std::uint8_t bits) const {
+    std::wstring names;
+    const auto add = [&names](const std::wstring& name) {
+        if (!names.empty())
+            names += L", ";
+        names += name;
+    };
+    // The bit list is fixed once the data set is built: no value is read.
+    IVirtualMemory* dataSet = m_parameters ? m_parameters->GetCurrentMemory() : nullptr;
+    const auto* status =
+        dataSet ? dynamic_cast<const CBitEnumParameter*>(dataSet->GetParameter(kDeviceStatusParameter))
+                : nullptr;
+    std::uint8_t unnamed = bits;
+    if (status) {
+        for (const auto& bit : status->GetBits()) {
+            const std::uint32_t mask = bit->GetValue();
+            if (mask != 0 && (bits & mask) == mask && (unnamed & mask) != 0) {
+                add(GetLanguageText(bit->GetLabelKey()));
+                unnamed = static_cast<std::uint8_t>(unnamed & ~mask);
+            }
+        }
+    }
+    for (unsigned mask = 0x01; mask <= 0x80; mask <<= 1)
+        if (unnamed & mask)
+            add(SafeFormat(L"0x%02X", mask));
+    return names;
 }
 
 const CCommand& CHARTCommunicationService::RequireCommand(const CCommandIdentifier& identifier,

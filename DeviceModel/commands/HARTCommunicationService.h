@@ -85,6 +85,10 @@ public:
     // for a method's send whose masks end the method for that reply.
     Failure FailureOfReply(const HARTResponseStatus& status,
                            const CCommandIdentifier& identifier) const override;
+    // The labels of the bits of the data set's device status (parameter 0),
+    // in its list's order, joined by ", "; a bit it lists none for as its
+    // mask in hexadecimal.
+    std::wstring DeviceStatusNames(std::uint8_t bits) const override;
 
 private:
     struct OfferedReply {

@@ -3,6 +3,7 @@
 // service and the send built-ins that speak HART directly.
 // Thread: the DTM core's worker thread. Owner: the device model.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DeviceModel/commands/CommandIdentifier.h"
@@ -24,4 +25,8 @@ public:
     // code, busy to the last retry); cause None for a reply that tells none.
     virtual Failure FailureOfReply(const HARTResponseStatus& status,
                                    const CCommandIdentifier& identifier) const = 0;
+    // Device-status bits in the words the device's status gives them (the
+    // description's names of its bits, in the user's language), for a reply
+    // whose status ends a method.
+    virtual std::wstring DeviceStatusNames(std::uint8_t bits) const = 0;
 };

@@ -3,8 +3,9 @@
 // (1 wrong protocol, 2 abort mask hit, 3 retries exceeded, 5 execution failed)
 // and a message; an execution failure carries the command's failure as it
 // was decided where it happened, a mask hit and the retries' end the failure
-// the reply they were for tells (none for one that tells none, a device
-// status alone), each with the road it is told on. The method frame treats
+// of what the masks took of the reply they were for (the failure the reply
+// tells, or the device status the device reported), each with the road it
+// is told on. The method frame treats
 // every code alike: the run ends as aborted. A plain value, thrown by value
 // and caught by reference.
 #include "framework/foundation/FailureCause.h"

@@ -63,7 +63,8 @@ public:
 
     // A send of this run failed, for the failure's cause (the device out of
     // reach, not checked, a reply without the value it must carry, a reply
-    // that hit an abort mask for a refusal or a communication status...): the
+    // that hit an abort mask for a refusal, a communication status or a
+    // device status...): the
     // run ends telling the first such failure. Worker thread; cleared when a
     // run begins.
     void NoteCommandFailed(const CommandFailure& failure) {

@@ -29,18 +29,27 @@ FailureRoad RoadOf(ICommunication* communication, std::int32_t command) {
 
 } // namespace
 
-CommandFailure CBuiltInSend::FailureOfReply(const Reply& reply) const {
-    // As every road tells it; None for a reply that tells no failure (a device status alone, a warning).
+CommandFailure CBuiltInSend::FailureOfHit(const Reply& reply, const MaskHit& hit) const {
     const auto* hart = dynamic_cast<const IHARTCommunication*>(m_communication);
     if (!hart)
         return {};
-    return {hart->FailureOfReply(reply.status, reply.identifier),
-            RoadOf(m_communication, reply.identifier.GetCommandNumber())};
+    const FailureRoad road = RoadOf(m_communication, reply.identifier.GetCommandNumber());
+    // A value the mask took: the failure the reply tells, as every road tells
+    // it (a refusal, a communication status), which says what became of the command.
+    if (hit.value) {
+        if (Failure failure = hart->FailureOfReply(reply.status, reply.identifier);
+            failure.cause != FailureCause::None)
+            return {std::move(failure), road};
+    }
+    // The device answered and reported a status the mask took: that status.
+    if (hit.deviceStatus != 0)
+        return {{FailureCause::DeviceStatus, hart->DeviceStatusNames(hit.deviceStatus)}, road};
+    return {};
 }
 
-void CBuiltInSend::AbortOnMask(const Reply& reply) const {
+void CBuiltInSend::AbortOnMask(const Reply& reply, const MaskHit& hit) const {
     // The answer that hit the mask is why the method ends.
-    throw CBuiltInAbortException(L"", kMaskHit, FailureOfReply(reply));
+    throw CBuiltInAbortException(L"", kMaskHit, FailureOfHit(reply, hit));
 }
 
 void CBuiltInSend::Execute() {
@@ -49,8 +58,7 @@ void CBuiltInSend::Execute() {
         m_resultCode = kResultAborted;
         // The answer the last retry was for ends the method.
         throw CBuiltInAbortException(SafeFormat(L"The number of retries is %d, it is exceeded", int{limit}),
-                                     kRetriesExceeded,
-                                     m_retriedFor ? FailureOfReply(*m_retriedFor) : CommandFailure{});
+                                     kRetriesExceeded, m_retriedFor.value_or(CommandFailure{}));
     }
     ++m_retryCount;
     if (!dynamic_cast<IHARTCommunication*>(m_communication))
@@ -71,19 +79,23 @@ void CBuiltInSend::Send() {
     auto& hart = dynamic_cast<IHARTCommunication&>(*m_communication);
     m_inHand = m_identifier.GetCommandNumber();
     const HARTResponseStatus status = hart.ExecuteCommand(m_identifier);
+    const Reply reply{status, m_identifier};
 
     const bool commandResponse = status.kind == HARTResponseStatus::kCommandResponse;
-    if ((status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort)) ||
+    const MaskHit abort{
+        static_cast<std::uint8_t>(status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort)),
         (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeAbort
-                                                    : CHARTBuiltInMasks::kCommunicationStatusAbort)))
-        AbortOnMask({status, m_identifier});
+                                                    : CHARTBuiltInMasks::kCommunicationStatusAbort)) != 0};
+    if (abort.Hits())
+        AbortOnMask(reply, abort);
 
     // A retried send's reply supersedes this one: its outcome is the call's.
-    const BYTE valueRetry = m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeRetry
-                                                        : CHARTBuiltInMasks::kCommunicationStatusRetry);
-    if ((status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusRetry)) ||
-        (status.value & valueRetry)) {
-        m_retriedFor = Reply{status, m_identifier};
+    const MaskHit retry{
+        static_cast<std::uint8_t>(status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusRetry)),
+        (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeRetry
+                                                    : CHARTBuiltInMasks::kCommunicationStatusRetry)) != 0};
+    if (retry.Hits()) {
+        m_retriedFor = FailureOfHit(reply, retry);
         Sleep(kRetryDelayMs);
         Execute();
         return;
@@ -99,10 +111,18 @@ void CBuiltInSend::Send() {
         HARTResponseStatus moreStatus{0, HARTResponseStatus::kCommandResponse, 0};
         m_inHand = kMoreStatusCommand.GetCommandNumber();
         hart.ExecuteCommandWithReply(kMoreStatusCommand, moreStatus);
-        if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort))
-            AbortOnMask({moreStatus, kMoreStatusCommand});
-        if (moreStatus.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kMoreStatusRetry)) {
-            m_retriedFor = Reply{moreStatus, kMoreStatusCommand};
+        const Reply more{moreStatus, kMoreStatusCommand};
+        // Only the status of the more-status reply meets these masks.
+        const MaskHit moreAbort{static_cast<std::uint8_t>(moreStatus.deviceStatus &
+                                                          m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort)),
+                                false};
+        if (moreAbort.Hits())
+            AbortOnMask(more, moreAbort);
+        const MaskHit moreRetry{static_cast<std::uint8_t>(moreStatus.deviceStatus &
+                                                          m_masks.Get(CHARTBuiltInMasks::kMoreStatusRetry)),
+                                false};
+        if (moreRetry.Hits()) {
+            m_retriedFor = FailureOfHit(more, moreRetry);
             Sleep(kRetryDelayMs);
             Execute();
             return;

@@ -5,9 +5,13 @@
 // 200 ms (at most the retry limit of further sends, then abort 3), and a
 // device that announces more status gets command 48 once more, whose status
 // is tested against its own masks. A retried send's outcome is the call's
-// outcome. An abort for a reply carries the failure that reply tells on
-// every road (the service decides it), so that the method's end names it. CBuiltInSend also reports value,
-// value and device status of the reply in the caller's three status bytes; CBuiltInSendCommand does not.
+// outcome. An abort for a reply carries why it ends the method, so that the
+// method's end names it: where a mask took the reply's value, the failure
+// that reply tells on every road (the service decides it); where one took
+// the device's status alone (a malfunction, also in the more-status reply),
+// that status, named as the description names its bits. CBuiltInSend also
+// reports value, value and device status of the reply in the caller's three
+// status bytes; CBuiltInSendCommand does not.
 // Thread: the DTM core's worker thread. Owner: the library entry point, for one call.
 #include <cstdint>
 #include <optional>
@@ -61,17 +65,25 @@ private:
         HARTResponseStatus status;
         CCommandIdentifier identifier;
     };
+    // What of a reply one pair of masks (abort or retry) took.
+    struct MaskHit {
+        std::uint8_t deviceStatus; // the device-status bits the mask took
+        bool value;                // the response code or communication status
+        bool Hits() const { return deviceStatus != 0 || value; }
+    };
 
     // One send and its tests; a retry's outcome ends it.
     void Send();
-    // The failure the reply tells, as the service decides it for every road, on its command's road.
-    CommandFailure FailureOfReply(const Reply& reply) const;
-    // Ends the method for the reply that hit an abort mask, with the failure that reply tells.
-    [[noreturn]] void AbortOnMask(const Reply& reply) const;
+    // The failure of the reply for what the masks took of it, on its
+    // command's road: where they took its value, the failure the service
+    // decides for the reply on every road; else the device status they took.
+    CommandFailure FailureOfHit(const Reply& reply, const MaskHit& hit) const;
+    // Ends the method for the reply that hit an abort mask, with the failure that hit tells.
+    [[noreturn]] void AbortOnMask(const Reply& reply, const MaskHit& hit) const;
 
     std::uint32_t m_retryCount = 0;
-    // The reply the last retry was for: the retries' end tells its failure.
-    std::optional<Reply> m_retriedFor;
+    // The failure of the reply the last retry was for: the retries' end tells it.
+    std::optional<CommandFailure> m_retriedFor;
     BYTE* m_status; // not owned, may be null
     CCommandIdentifier m_identifier;
     std::int32_t m_inHand = 0; // the command on its way: its own or the more-status read

@@ -32,7 +32,7 @@ std::int32_t CHARTBuiltInLibrary::Execute(CBuiltInSend& send) {
     try {
         send.Execute();
     } catch (const CBuiltInAbortException& abort) {
-        // The run ends telling why: the exchange failed, or its reply hit a mask for a failure it tells.
+        // The run ends telling why: the exchange failed, or a mask took its reply's failure or status.
         if (abort.GetFailure().why.cause != FailureCause::None)
             NoteCommandFailed(abort.GetFailure());
         throw;

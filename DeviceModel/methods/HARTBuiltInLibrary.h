@@ -20,7 +20,7 @@ public:
     // Sends the command; status: three bytes of the caller (value, value,
     // device status), or null. 0, or CBuiltInAbortException; one that carries
     // the command's failure (not exchanged, or a reply that hit a mask for a
-    // failure it tells) also notes it for the run's end.
+    // failure it tells or a device status) also notes it for the run's end.
     std::int32_t Send(CCommandIdentifier identifier, BYTE* status);
     std::int32_t SendCommand(CCommandIdentifier identifier);
     // Shows the response code's text and waits for OK; cancel_exception on cancel.

@@ -5,8 +5,8 @@
 // into an orderly end: the abort-method list runs (at most 20 entries, in the
 // order added, each as a child run), and the calling user interface learns
 // that the method finished (notification 5001). A run whose sends, or whose
-// abort methods' sends, failed (the device out of reach, a refusal or a
-// communication status that hit an abort mask...) ends with a page that
+// abort methods' sends, failed (the device out of reach, a refusal, a
+// communication status or a device status that hit an abort mask...) ends with a page that
 // says why, and its 5001 carries that text. Cancel and answers that arrive
 // while an abort method runs go to that abort method.
 // Thread: Execute and the body on the DTM core's worker thread; Cancel and

@@ -39,6 +39,10 @@ enum class FailureCause {
     // The device refused it with a code its command lists: the reason is the
     // code's description.
     RefusedByListedCode,
+    // The device answered and reported a status the work ends for (a
+    // malfunction): the reason names its bits as the description does.
+    // Nothing is said of the command: the device may have carried it out.
+    DeviceStatus,
     Failed, // any other failure
 };
 
@@ -100,6 +104,7 @@ inline constexpr FailureCauseRow kFailureCauses[] = {
     {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
     {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},
     {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,       L"ONLINEUI_STATUS_REFUSED"},
+    {FailureCause::DeviceStatus,        L"deviceStatus",         RequestFate::Unsaid,         false, false, L"FAILURE_DEVICE_STATUS",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_WRITE_FAILED"},
     {FailureCause::Failed,              L"failed",               RequestFate::Unsaid,         false, false, L"FAILURE_EXCHANGE_FAILED",    ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
 };
 // clang-format on

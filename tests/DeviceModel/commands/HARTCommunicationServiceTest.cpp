@@ -4,6 +4,7 @@
 #include "DeviceModel/commands/HartTestDevice.h"
 
 #include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
 #include "fixtures/DocumentText.h"
 #include "framework/CaughtException.h"
 #include "framework/foundation/AutoLock.h"
@@ -568,6 +569,54 @@ TEST_F(HartServiceEndToEnd, MoreStatusIsReadByExactlyOneCommand48) {
     m_link.m_transmitter.AnswerResponseCode(fixtures::kRcBusy, 2);
     EXPECT_FALSE(RunThroughBusyWaits([&] { Service().ExecuteCommand({2, 0}); }, 2).HasError());
     EXPECT_EQ(Sent(), (Commands{1, 48, 48, 2, 2, 2, 48}));
+}
+
+// A device status that comes with a successful code (a malfunction) is the
+// device's answer on the read, write and raw command roads: the read
+// stores its values, the write is done, the command tells nothing; only a
+// method's masks end work for it.
+TEST_F(HartServiceEndToEnd, ADeviceStatusBesideASuccessfulCodeFailsNoReadWriteOrCommand) {
+    m_link.m_transmitter.SetFloatValue("pressureValue", 42.0f);
+    m_link.m_transmitter.SetReplyFilter(
+        [](std::uint8_t, fixtures::HartReply& reply) { reply.deviceStatus |= fixtures::kDeviceMalfunction; });
+    EXPECT_FALSE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_TRUE(P(test::kPressureValue).IsAvailable());
+    EXPECT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 42.0f);
+
+    P(test::kPollingAddress).GetValueWrapper()->SetUInt8(5);
+    EXPECT_FALSE(Fails([&] { Service().WriteParameter(test::kPollingAddress, true); }));
+    EXPECT_EQ(m_link.m_transmitter.Value("polling_address"), fixtures::Bytes{5});
+
+    const CommunicationRequest command(CommunicationRequest::kCommand,
+                                       L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>", L"");
+    EXPECT_FALSE(Fails([&] { Service().HandleCommunicationRequest(&command); }));
+    m_link.m_transmitter.SetReplyFilter({});
+    EXPECT_EQ(Errors(), std::vector<std::wstring>{});
+    EXPECT_EQ(P(test::kDeviceStatus).GetValueWrapper()->GetUInt8() & fixtures::kDeviceMalfunction,
+              fixtures::kDeviceMalfunction);
+    m_link.m_transmitter.SetValue("polling_address", {0});
+}
+
+// The status a method ends for is named as the data set's device status
+// names its bits, in its list's order; a bit it lists nothing for, by its
+// mask.
+TEST_F(HartServiceEndToEnd, DeviceStatusBitsAreNamedAsTheDeviceStatusNamesThem) {
+    GetLanguageSupport().SetText(L"bit_high", L"High");
+    GetLanguageSupport().SetText(L"bit_low", L"Low");
+    auto& status = dynamic_cast<CBitEnumParameter&>(*m_device.m_dataSet.GetParameter(test::kDeviceStatus));
+    status.AddBit(0x01, L"bit_low", L"");
+    status.AddBit(0x80, L"bit_high", L"");
+    const struct {
+        std::uint8_t bits;
+        const wchar_t* names;
+    } cases[] = {
+        {0x80, L"High"},
+        {0x81, L"Low, High"},
+        {0x84, L"High, 0x04"},
+        {0x00, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Service().DeviceStatusNames(c.bits), c.names) << int{c.bits};
 }
 
 TEST_F(HartServiceEndToEnd, CommunicationErrorsReachTheUserInterfacesAndFailReads) {

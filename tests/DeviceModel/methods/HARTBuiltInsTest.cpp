@@ -54,6 +54,9 @@ public:
         return std::to_wstring(command) + L"/" + std::to_wstring(status.kind) + L"/" +
                std::to_wstring(status.value);
     }
+    // The description's names of the bits.
+    std::wstring DeviceStatusNames(std::uint8_t bits) const override { return StatusNames(bits); }
+    static std::wstring StatusNames(std::uint8_t bits) { return L"status " + std::to_wstring(bits); }
 
     std::deque<HARTResponseStatus> replies;
     std::deque<HARTResponseStatus> moreStatus;
@@ -89,6 +92,23 @@ protected:
             m_abortMessage = abort.GetMessage();
             return abort.GetCode();
         }
+    }
+
+    // Send on a worker, moving the clock by the retry delay whenever the send sleeps.
+    std::int32_t SendThroughRetryWaits(ManualClock& clock, std::array<BYTE, 3>& status) {
+        std::int32_t abort = -1;
+        std::atomic<bool> done{false};
+        test::Worker worker([&] {
+            abort = Send(status);
+            done = true;
+        });
+        EXPECT_TRUE(test::WaitUntil([&] {
+            if (worker.IsAsleep())
+                clock.Advance(CBuiltInSend::kRetryDelayMs);
+            return done.load();
+        }));
+        worker.Join();
+        return abort;
     }
 
     ScriptedHart m_hart;
@@ -173,28 +193,44 @@ TEST_F(SendBuiltIns, AFailedExchangeKeepsTheCauseDecidedWhereItFailed) {
     }
 }
 
-// A reply that ends the send through a mask carries the failure the
-// service decides for that reply, kept for the method's end; a reply the
-// masks let through is no failure of the method, and a mask hit for a reply
-// that tells none (a device status alone) ends it without one.
-TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureTheServiceDecidesForTheReplyThatHitThem) {
+// The failure the service decides for a reply, and the status the device reported.
+Failure RefusalOf(std::int32_t command, const HARTResponseStatus& reply) {
+    return {FailureCause::Refused, ScriptedHart::DecidedReason(command, reply)};
+}
+Failure StatusOf(std::uint8_t bits) {
+    return {FailureCause::DeviceStatus, ScriptedHart::StatusNames(bits)};
+}
+
+// A reply that ends the send through a mask carries why, kept for the
+// method's end: where the mask took its value, the failure the service
+// decides for that reply; where one took the device's status alone (a
+// malfunction with code 0 or with a code the masks let through, or in the
+// more-status reply), the bits it took, named by the service. A reply the
+// masks let through is no failure of the method.
+TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureOrTheDeviceStatusOfTheReplyThatHitThem) {
     const HARTResponseStatus lost = Reply(0x00, 0x88, HARTResponseStatus::kCommunicationStatus);
     const struct {
         const char* name;
         std::deque<HARTResponseStatus> replies;
         std::deque<HARTResponseStatus> moreStatus;
         std::int32_t abort;
-        std::optional<std::pair<std::int32_t, HARTResponseStatus>> failedFor; // none: no failure
+        Failure expected; // None: no failure
     } cases[] = {
-        {"a code the abort mask takes", {Reply(0x00, 99)}, {}, 2, std::pair{3, Reply(0x00, 99)}},
-        {"a communication status", {lost}, {}, 2, std::pair{3, lost}},
-        {"a code the masks let through", {Reply(0x00, 5)}, {}, 0, std::nullopt},
-        {"a malfunction alone", {Reply(0x80, 0)}, {}, 2, std::nullopt},
-        {"more status that hits its mask",
-         {Reply(0x10, 0)},
-         {Reply(0x80, 7)},
+        {"a code the abort mask takes", {Reply(0x00, 99)}, {}, 2, RefusalOf(3, Reply(0x00, 99))},
+        {"a communication status", {lost}, {}, 2, RefusalOf(3, lost)},
+        {"a code the masks let through", {Reply(0x00, 5)}, {}, 0, {}},
+        {"a status the masks let through", {Reply(0x40, 0)}, {}, 0, {}},
+        {"a malfunction alone", {Reply(0x80, 0)}, {}, 2, StatusOf(0x80)},
+        {"a malfunction beside a status the mask does not take", {Reply(0xC0, 0)}, {}, 2, StatusOf(0x80)},
+        {"a malfunction beside a code the masks let through", {Reply(0x80, 7)}, {}, 2, StatusOf(0x80)},
+        {"a malfunction beside a code the mask takes",
+         {Reply(0x80, 99)},
+         {},
          2,
-         std::pair{48, Reply(0x80, 7)}},
+         RefusalOf(3, Reply(0x80, 99))},
+        // No mask tests the more-status reply's code.
+        {"a malfunction in the more-status reply", {Reply(0x10, 0)}, {Reply(0xC0, 7)}, 2, StatusOf(0x80)},
+        {"a more-status reply the masks let through", {Reply(0x10, 0)}, {Reply(0x40, 0)}, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,13 +246,9 @@ TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureTheServiceDecidesForTheRe
             EXPECT_EQ(abort.GetCode(), c.abort);
             carried = abort.GetFailure();
         }
-        const Failure expected =
-            c.failedFor ? Failure{FailureCause::Refused,
-                                  ScriptedHart::DecidedReason(c.failedFor->first, c.failedFor->second)}
-                        : Failure{};
-        EXPECT_EQ(carried.why, expected);
+        EXPECT_EQ(carried.why, c.expected);
         EXPECT_EQ(carried.road, FailureRoad::Method);
-        EXPECT_EQ(m_library.GetCommandFailure().why, expected);
+        EXPECT_EQ(m_library.GetCommandFailure().why, c.expected);
         m_library.EndRun();
     }
 }
@@ -265,19 +297,7 @@ TEST_F(SendBuiltIns, RetriesWaitAndTheRetriedSendDecidesTheOutcome) {
         m_hart.replies = c.replies;
         m_hart.sent.clear();
         std::array<BYTE, 3> status{0xEE, 0xEE, 0xEE};
-        std::int32_t abort = -1;
-        std::atomic<bool> done{false};
-        test::Worker worker([&] {
-            abort = Send(status);
-            done = true;
-        });
-        // Each retry waits on the clock: move it whenever the send sleeps.
-        EXPECT_TRUE(test::WaitUntil([&] {
-            if (worker.IsAsleep())
-                clock.Advance(CBuiltInSend::kRetryDelayMs);
-            return done.load();
-        }));
-        worker.Join();
+        const std::int32_t abort = SendThroughRetryWaits(clock, status);
         EXPECT_EQ(abort, c.abort) << c.name;
         EXPECT_EQ(m_hart.sent, c.sent) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
@@ -286,6 +306,38 @@ TEST_F(SendBuiltIns, RetriesWaitAndTheRetriedSendDecidesTheOutcome) {
     // The method ends for the reply the last retry was for.
     EXPECT_EQ(m_library.GetCommandFailure().why,
               (Failure{FailureCause::Refused, ScriptedHart::DecidedReason(3, Reply(0, 32))}));
+}
+
+// Retries the device-status masks ask for end for the status the device
+// kept reporting, as the bits the mask took.
+TEST_F(SendBuiltIns, RetriesForADeviceStatusEndForTheBitsTheirMaskTook) {
+    ManualClock clock(1000);
+    ScopedClock installed(clock);
+    m_masks.ClearDeviceStatusMasks();
+    m_masks.ClearMasks10And15();
+    const struct {
+        const char* name;
+        CHARTBuiltInMasks::EMask retry;
+        HARTResponseStatus reply;
+        HARTResponseStatus moreStatus;
+        Failure expected;
+    } cases[] = {
+        {"a malfunction", CHARTBuiltInMasks::kDeviceStatusRetry, Reply(0xC0, 0), {}, StatusOf(0x80)},
+        {"a malfunction in the more-status reply", CHARTBuiltInMasks::kMoreStatusRetry, Reply(0x10, 0),
+         Reply(0xC0, 0), StatusOf(0x80)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_masks.Set(c.retry, 0xA0);
+        m_library.BeginRun(L"", nullptr, nullptr);
+        m_hart.replies = {c.reply, c.reply, c.reply, c.reply};
+        m_hart.moreStatus = {c.moreStatus, c.moreStatus, c.moreStatus, c.moreStatus};
+        std::array<BYTE, 3> status{};
+        EXPECT_EQ(SendThroughRetryWaits(clock, status), 3);
+        EXPECT_EQ(m_library.GetCommandFailure().why, c.expected);
+        m_library.EndRun();
+        m_masks.Set(c.retry, 0);
+    }
 }
 
 class HartMethods : public test::MethodTestBench {};

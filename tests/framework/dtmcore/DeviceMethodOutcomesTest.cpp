@@ -6,7 +6,8 @@
 // reach ends with a last page (and a 5001) that says so. A loop left fixed is
 // told as one that may still be fixed. A method whose masks end it for the
 // device's answer (a code no table lists, a communication status) says that
-// answer as every road does.
+// answer as every road does, and one they end for the device's status names
+// that status.
 #include "TransmitterCoreOnFrame.h"
 
 #include "DeviceModel/commands/HARTCommunicationService.h"
@@ -240,6 +241,22 @@ protected:
                 texts.push_back(Label(all[i].substr(5)));
         return texts;
     }
+    static std::wstring LabelOf(const wchar_t* method) {
+        const auto& table = dtm::MethodTable();
+        const auto row = std::ranges::find_if(
+            table, [method](const dtm::MethodRow& r) { return std::wstring(r.name) == method; });
+        return row == table.end() ? std::wstring() : GetLanguageText(row->label);
+    }
+    Texts MessagesSince(std::size_t from) {
+        Texts told;
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        for (std::size_t at = from; at < events.size(); ++at)
+            told.push_back(events[at].second);
+        return told;
+    }
+    static Texts Since(const Texts& all, std::size_t from) {
+        return Texts(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    }
     Commands ReceivedSince(std::size_t from) const {
         const Commands all = m_transmitter.ReceivedCommands();
         return Commands(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
@@ -467,27 +484,29 @@ struct MethodCommand {
     FailureRoad road; // the command only reads: what became of it is not said
     // The method clears its response-code masks: its script shows a code itself.
     bool showsCodes;
+    // The method clears its device-status masks: a status beside a successful code is its success.
+    bool letsStatusThrough;
 };
 
 const MethodCommand kMethodCommands[] = {
-    {"zero", 37, 1, FailureRoad::Method, false},
-    {"span", 36, 1, FailureRoad::Method, false},
-    {"pv_zero", 43, 1, FailureRoad::Method, false},
-    {"device_reset", 42, 1, FailureRoad::Method, false},
-    {"flag_reset", 38, 1, FailureRoad::Method, false},
-    {"factory_trim_reset", 138, 1, FailureRoad::Method, false},
-    {"lower_sensor_trim", 1, 1, FailureRoad::Read, false},
-    {"lower_sensor_trim", 131, 1, FailureRoad::Method, false},
-    {"upper_sensor_trim", 1, 1, FailureRoad::Read, false},
-    {"upper_sensor_trim", 130, 1, FailureRoad::Method, false},
-    {"write_protection", 247, 1, FailureRoad::Method, false},
-    {"protect_code", 246, 1, FailureRoad::Method, false},
-    {"loop_test", kFixCurrent, 1, FailureRoad::Method, true},
-    {"loop_test", kFixCurrent, 2, FailureRoad::Method, true},
-    {"dac_trim", kFixCurrent, 1, FailureRoad::Method, true},
-    {"dac_trim", kTrimAt4mA, 1, FailureRoad::Method, true},
-    {"dac_trim", 46, 1, FailureRoad::Method, true},
-    {"leave_fixed_current", kFixCurrent, 1, FailureRoad::Method, true},
+    {"zero", 37, 1, FailureRoad::Method, false, false},
+    {"span", 36, 1, FailureRoad::Method, false, false},
+    {"pv_zero", 43, 1, FailureRoad::Method, false, false},
+    {"device_reset", 42, 1, FailureRoad::Method, false, false},
+    {"flag_reset", 38, 1, FailureRoad::Method, false, false},
+    {"factory_trim_reset", 138, 1, FailureRoad::Method, false, false},
+    {"lower_sensor_trim", 1, 1, FailureRoad::Read, false, false},
+    {"lower_sensor_trim", 131, 1, FailureRoad::Method, false, false},
+    {"upper_sensor_trim", 1, 1, FailureRoad::Read, false, false},
+    {"upper_sensor_trim", 130, 1, FailureRoad::Method, false, false},
+    {"write_protection", 247, 1, FailureRoad::Method, false, false},
+    {"protect_code", 246, 1, FailureRoad::Method, false, false},
+    {"loop_test", kFixCurrent, 1, FailureRoad::Method, true, true},
+    {"loop_test", kFixCurrent, 2, FailureRoad::Method, true, false},
+    {"dac_trim", kFixCurrent, 1, FailureRoad::Method, true, true},
+    {"dac_trim", kTrimAt4mA, 1, FailureRoad::Method, true, true},
+    {"dac_trim", 46, 1, FailureRoad::Method, true, true},
+    {"leave_fixed_current", kFixCurrent, 1, FailureRoad::Method, true, false},
 };
 
 struct AnsweredCase {
@@ -552,22 +571,6 @@ protected:
             return {};
         }
         return service->FailureOfReply(StatusOf(answer), CCommandIdentifier(at.command, 0));
-    }
-    std::wstring LabelOf(const wchar_t* method) {
-        const auto& table = dtm::MethodTable();
-        const auto row = std::ranges::find_if(
-            table, [method](const dtm::MethodRow& r) { return std::wstring(r.name) == method; });
-        return row == table.end() ? std::wstring() : GetLanguageText(row->label);
-    }
-    Texts MessagesSince(std::size_t from) {
-        Texts told;
-        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
-        for (std::size_t at = from; at < events.size(); ++at)
-            told.push_back(events[at].second);
-        return told;
-    }
-    Texts Since(const Texts& all, std::size_t from) {
-        return Texts(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
     }
 };
 
@@ -636,5 +639,126 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
 
 INSTANTIATE_TEST_SUITE_P(EveryMethodCommand, DeviceMethodAnswered, testing::ValuesIn(AllAnsweredCases()),
                          AnsweredCaseName);
+
+// The device answers a command of a method with its successful code and a
+// status of its own: a malfunction beside the code, or the announcement of
+// more status whose command 48 reports the malfunction. Where the method's
+// masks take that status, the method ends for it: its last page, its 5001
+// and one message to the frame name the status, once, as the device's
+// status names the bit, and say nothing of what became of the command.
+// Where the method cleared its masks, the reply is the success its code
+// says: the method sends what it sends without the status, and nothing
+// tells a failure.
+enum class ReportedStatus { Malfunction, MalfunctionInMoreStatus };
+
+struct StatusCase {
+    const MethodCommand* at;
+    ReportedStatus status;
+};
+
+std::vector<StatusCase> AllStatusCases() {
+    std::vector<StatusCase> cases;
+    for (const MethodCommand& at : kMethodCommands)
+        for (const ReportedStatus status :
+             {ReportedStatus::Malfunction, ReportedStatus::MalfunctionInMoreStatus})
+            cases.push_back({&at, status});
+    return cases;
+}
+
+std::string StatusCaseName(const testing::TestParamInfo<StatusCase>& info) {
+    const MethodCommand& at = *info.param.at;
+    return std::string(at.method) + "_command_" + std::to_string(at.command) + "_" +
+           std::to_string(at.occurrence) +
+           (info.param.status == ReportedStatus::Malfunction ? "_malfunction"
+                                                             : "_malfunction_in_more_status");
+}
+
+class DeviceMethodStatusReported : public DeviceMethodRuns, public testing::WithParamInterface<StatusCase> {
+protected:
+    static constexpr std::uint8_t kMoreStatus = 48;
+
+    // The n-th exchange of the command is answered with the status, once:
+    // the malfunction beside its code, or more status announced and the
+    // malfunction in the replies of command 48 that follow it.
+    void ReportOnce(const MethodCommand& at, ReportedStatus status) {
+        struct Seen {
+            int exchanges = 0;
+            bool moreStatusAnnounced = false;
+        };
+        m_transmitter.SetReplyFilter(
+            [at, status, seen = std::make_shared<Seen>()](std::uint8_t sent, fixtures::HartReply& reply) {
+                if (sent == kMoreStatus) {
+                    if (seen->moreStatusAnnounced)
+                        reply.deviceStatus |= fixtures::kDeviceMalfunction;
+                    return;
+                }
+                seen->moreStatusAnnounced = false;
+                if (sent != at.command || ++seen->exchanges != at.occurrence)
+                    return;
+                if (status == ReportedStatus::Malfunction) {
+                    reply.deviceStatus |= fixtures::kDeviceMalfunction;
+                    return;
+                }
+                reply.deviceStatus |= fixtures::kMoreStatusAvailable;
+                seen->moreStatusAnnounced = true;
+            });
+    }
+    // The commands the method's run sent from the `from`-th on, the more-status reads left out.
+    Commands SentBesidesMoreStatus(std::size_t from) const {
+        Commands sent = ReceivedSince(from);
+        std::erase(sent, kMoreStatus);
+        return sent;
+    }
+};
+
+TEST_P(DeviceMethodStatusReported, EndsNamingTheStatusOnceWhereItsMasksTakeItElseRunsOnAsASuccess) {
+    const MethodCommand& at = *GetParam().at;
+    const MethodRow& row = MethodNamed(at.method);
+    std::optional<Commands> withoutStatus;
+    if (at.letsStatusThrough) {
+        const std::size_t from = m_transmitter.ReceivedCommands().size();
+        Answer(row.answers, row.answers.size(), {});
+        RunToItsEnd(row.method);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        withoutStatus = SentBesidesMoreStatus(from);
+    }
+    const std::size_t notified = MethodNotifications().size();
+    const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+    const std::size_t from = m_transmitter.ReceivedCommands().size();
+
+    ReportOnce(at, GetParam().status);
+    Answer(row.answers, row.answers.size(), {});
+    RunToItsEnd(row.method);
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+
+    const Texts pages = PageTexts(notified);
+    ASSERT_FALSE(pages.empty());
+    const Texts told = MessagesSince(messages);
+    if (withoutStatus) {
+        EXPECT_EQ(SentBesidesMoreStatus(from), *withoutStatus);
+        EXPECT_EQ(Finished().back(), L"5001 ");
+        EXPECT_EQ(told, Texts{}) << testing::PrintToString(told);
+        return;
+    }
+    // The status bit the mask took, in the device status's words, and
+    // nothing of the command (it went out and was answered; whether the
+    // device carried it out, its status does not say).
+    const std::wstring malfunction = GetLanguageText(L"device_malfunction");
+    const std::wstring words = FormatLanguageText(L"FAILURE_DEVICE_STATUS", malfunction);
+    EXPECT_EQ(WordsOn(at.road, {FailureCause::DeviceStatus, malfunction}), words);
+    const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+    EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
+    EXPECT_EQ(Finished().back(), L"5001 " + end);
+    EXPECT_EQ(told, Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});
+    EXPECT_EQ(
+        std::ranges::count_if(
+            pages, [&](const std::wstring& page) { return page.find(malfunction) != std::wstring::npos; }),
+        1)
+        << testing::PrintToString(pages);
+    EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethodCommand, DeviceMethodStatusReported, testing::ValuesIn(AllStatusCases()),
+                         StatusCaseName);
 
 } // namespace
