@@ -122,7 +122,7 @@ const COnlineValueLedger::Known* COnlineValueLedger::KnownNow(const Value* value
     return &*value->device;
 }
 
-void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available) {
+void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available, Heard heard) {
     IVirtualMemory* online = Online();
     CParameterBase* parameter =
         online && online->HasParameter(parameterId) ? online->GetParameter(parameterId) : nullptr;
@@ -130,6 +130,8 @@ void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available)
     if (!primitive || primitive->IsAvailable() == available)
         return;
     primitive->SetAvailable(available);
+    if (heard == Heard::WithTheValue)
+        return;
     online->NotifyControls(ToCode(UINotificationCode::ParameterRead),
                            std::to_wstring(static_cast<std::uint32_t>(parameterId)));
 }
@@ -153,7 +155,7 @@ void COnlineValueLedger::ShowKnownOnly() {
 }
 
 bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
-                              EditStamp askedAt) {
+                              EditStamp askedAt, Heard heard) {
     const std::uint32_t connection = Confirmed();
     if (connection != 0)
         value.device = Known{connection, Bytes(bytes.begin(), bytes.end())};
@@ -163,12 +165,14 @@ bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<
         value.write->stage = WriteStage::Answered;
     value.base.assign(bytes.begin(), bytes.end());
     value.baseIs = Origin::Answer;
-    // Told while no device is confirmed: stored, yet no answer of one.
-    MarkAvailable(parameterId, value.device.has_value());
     // The write in hand shows its own bytes until a command carried them; an
     // edit whose write waits sends what was typed; one accepted since the
     // work was asked for waits for its own write, or stays nobody's.
-    if (WriteNotCarried(value) || WaitsForItsWrite(value) || EditedSince(value, askedAt))
+    const bool shown = !(WriteNotCarried(value) || WaitsForItsWrite(value) || EditedSince(value, askedAt));
+    // Told while no device is confirmed: stored, yet no answer of one. The
+    // windows hear a value the set takes once, with the value.
+    MarkAvailable(parameterId, value.device.has_value(), shown ? heard : Heard::Now);
+    if (!shown)
         return false;
     // What is left over it gives way: an edit nobody asked to write, accepted
     // before the work was asked for, and the work's own store.
@@ -314,7 +318,8 @@ void COnlineValueLedger::Decoded(std::int32_t parameterId) {
 bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsigned char> bytes,
                                   EditStamp askedAt) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    return Told(parameterId, Record(parameterId), bytes, askedAt);
+    // The caller writes a value shown into the set, which tells the windows.
+    return Told(parameterId, Record(parameterId), bytes, askedAt, Heard::WithTheValue);
 }
 
 void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read,

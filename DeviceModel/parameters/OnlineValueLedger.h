@@ -284,16 +284,19 @@ private:
     void Reshow(std::int32_t parameterId, const Value& value);
     // Drops the record of a value that nothing lies over and nothing is known of.
     void Tidy(std::int32_t parameterId);
+    // How the windows hear that the set's mark changed: now, or by the
+    // notification of the value the caller writes into the set next.
+    enum class Heard { Now, WithTheValue };
     // A reply or an upload told the value: whether the set shows what it told.
-    bool Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
-              EditStamp askedAt);
+    bool Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes, EditStamp askedAt,
+              Heard heard = Heard::Now);
     // The device may have changed the value unheard, or what was told of it
     // came on another connection: it is unknown, and the set marks it not
     // available. Drops a record left with nothing in it.
     void Unheard(std::int32_t parameterId);
     // The online set's mark of whether the device's value is known (the
     // parameter's available flag); its windows hear of a change.
-    void MarkAvailable(std::int32_t parameterId, bool available);
+    void MarkAvailable(std::int32_t parameterId, bool available, Heard heard = Heard::Now);
     // The edit named by `stamp`; null when none.
     static Edit* FindEdit(Value& value, EditStamp stamp);
     // A queued write of the edit leaves the queue; the edit ends when no

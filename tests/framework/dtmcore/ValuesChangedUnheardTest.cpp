@@ -545,4 +545,38 @@ TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDo
     EXPECT_FALSE(ShownAvailable(kResponsePreambles));
 }
 
+// A read that tells a value no longer known makes it available and stores
+// it: a window hears one "value received" for it, with the value, as for
+// any read (one point of a graph per read), never a second for the mark.
+TEST_F(ValuesChangedUnheard, AReadOfAValueNoLongerKnownIsHeardOnce) {
+    OpenInterfaces();
+    const std::wstring damping = L"100 " + std::to_wstring(kDamping);
+    const std::wstring marker = L"100 " + std::to_wstring(kUpperSensorLimit);
+    const auto heard = [&](const std::wstring& what) {
+        const std::vector<std::wstring> seen = Notifications(L"online", 100, 100);
+        return std::ranges::count(seen, what);
+    };
+    // Every read of the marker value tells the window of it; the window hears
+    // in order, so once that has reached it, all before it have too.
+    const auto allHeard = [&] {
+        const auto markers = heard(marker);
+        Read(kUpperSensorLimit, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(WaitUntil([&] { return heard(marker) > markers; }));
+    };
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    RawCommand(kResetConfigurationFlag);
+    ASSERT_FALSE(ShownAvailable(kDamping));
+    ASSERT_NO_FATAL_FAILURE(allHeard());
+    const auto before = heard(damping);
+
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+
+    ASSERT_TRUE(ShownAvailable(kDamping));
+    ASSERT_NO_FATAL_FAILURE(allHeard());
+    EXPECT_EQ(heard(damping) - before, 1);
+}
+
 } // namespace
