@@ -739,15 +739,9 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     EXPECT_TRUE(StatusShows(GetLanguageText(L"ONLINEUI_STATUS_NO_ANSWER")) && StatusShows(L"Disconnected"))
         << ShownStatus();
     EXPECT_EQ(OnlineDamping(), 0.5f);
-    // The reads the view asked with the write find the device out of reach
-    // too; the device answers again once the DTM has given them up, so that
-    // only a read asked from then on can tell what it holds.
-    const auto untilTheDtmRests = [&] {
-        for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());
-             ++second)
-            Advance(1000);
-    };
-    untilTheDtmRests();
+    // The device answers again once the DTM has given up the reads the view
+    // asked with the write, so that only a read asked from then on can tell
+    // what it holds.
     m_transmitter.SetUnreachable(false);
     // Once the device answers again, the control's next read (its view shown
     // again) connects anew and checks the device, showing the check's
