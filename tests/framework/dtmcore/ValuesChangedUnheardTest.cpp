@@ -549,12 +549,14 @@ TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDo
 // it: a window hears one "value received" for it, with the value, as for
 // any read (one point of a graph per read), never a second for the mark.
 TEST_F(ValuesChangedUnheard, AReadOfAValueNoLongerKnownIsHeardOnce) {
-    OpenInterfaces();
-    const std::wstring damping = L"100 " + std::to_wstring(kDamping);
-    const std::wstring marker = L"100 " + std::to_wstring(kUpperSensorLimit);
-    const auto heard = [&](const std::wstring& what) {
-        const std::vector<std::wstring> seen = Notifications(L"online", 100, 100);
-        return std::ranges::count(seen, what);
+    const LONG damping = kDamping;
+    const LONG marker = kUpperSensorLimit;
+    // What the window heard: "value received" for the value.
+    const auto heard = [&](LONG id) {
+        const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
+        return std::ranges::count_if(calls, [&](const fixtures::ControlCall& call) {
+            return call.method == L"UpdateUI" && call.kind == 100 && call.payload == std::to_wstring(id);
+        });
     };
     // Every read of the marker value tells the window of it; the window hears
     // in order, so once that has reached it, all before it have too.
