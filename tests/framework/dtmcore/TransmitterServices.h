@@ -227,13 +227,12 @@ protected:
     void RunZeroMethod(float pressure) {
         m_transmitter.SetFloatValue("pressureValue", pressure);
         Ui().AnswerPages({L"click ok", L"click ok", L"click ok"});
+        // This run's end, never an earlier method's.
+        const auto ends = [&] { return std::ranges::count(MethodNotifications(0), std::wstring(L"5001")); };
+        const auto endsBefore = ends();
         ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"menu_zero"); }), L"TRUE");
-        for (int round = 0; round < 2000; ++round) {
-            const Texts seen = MethodNotifications(0);
-            if (!seen.empty() && seen.back() == L"5001")
-                break;
+        for (int round = 0; round < 2000 && ends() == endsBefore; ++round)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
         ASSERT_EQ(m_transmitter.FloatValue("lowerRange_value"), pressure) << "the zero method ran";
         for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
