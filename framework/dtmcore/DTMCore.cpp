@@ -267,8 +267,8 @@ HRESULT DTMCore::GetMenuLayoutDescription(BSTR controlProgId, LONG parameterSet,
 HRESULT DTMCore::CallMethod(BSTR controlProgId, BSTR methodName, VARIANT_BOOL* result) {
     return Call([&] { return m_core._CallMethod(controlProgId, methodName, result); });
 }
-HRESULT DTMCore::CancelMethod(BSTR, VARIANT_BOOL* result) {
-    return Call([&] { return m_core._CancelMethod(result); });
+HRESULT DTMCore::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
+    return Call([&] { return m_core._CancelMethod(caller, result); });
 }
 HRESULT DTMCore::RespondToMethod(BSTR page, VARIANT_BOOL* result) {
     return Call([&] { return m_core._RespondToMethod(page, result); });

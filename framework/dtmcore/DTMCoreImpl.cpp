@@ -495,6 +495,7 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
     IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
     if (!operations)
         return;
+    const CUserInteraction::RunningMethod running(m_userInteraction, caller);
     // A method talks only to the device checked on the connection it uses:
     // its exchanges then fail once that connection has ended. A name the
     // store holds no method for runs nothing, and asks the device nothing.

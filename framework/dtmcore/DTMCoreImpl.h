@@ -202,7 +202,9 @@ public:
     HRESULT _CallMethod(BSTR caller, BSTR name, VARIANT_BOOL* result) {
         return m_userInteraction.CallMethod(caller, name, result);
     }
-    HRESULT _CancelMethod(VARIANT_BOOL* result) { return m_userInteraction.CancelMethod(result); }
+    HRESULT _CancelMethod(BSTR caller, VARIANT_BOOL* result) {
+        return m_userInteraction.CancelMethod(caller, result);
+    }
     HRESULT _RespondToMethod(BSTR answer, VARIANT_BOOL* result) {
         return m_userInteraction.RespondToMethod(answer, result);
     }

@@ -2,6 +2,7 @@
 
 #include "DeviceModel/parameters/IOperations.h"
 #include "framework/core/UIManager.h"
+#include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreImpl.h"
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -51,9 +52,60 @@ HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* re
     return E_FAIL;
 }
 
-HRESULT CUserInteraction::CancelMethod(VARIANT_BOOL* result) {
-    return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [](IOperations& operations) {
-        if (operations.IsMethodRunning())
+CUserInteraction::RunningMethod::RunningMethod(CUserInteraction& owner, const std::wstring& caller)
+    : m_owner(owner) {
+    MutexLock guard(m_owner.m_runningLock);
+    m_owner.m_runningFor = caller;
+}
+
+CUserInteraction::RunningMethod::~RunningMethod() {
+    MutexLock guard(m_owner.m_runningLock);
+    m_owner.m_runningFor.reset();
+}
+
+namespace {
+// The queued methods one window asked for.
+class QueuedMethodsOf final : public Threading::CPredicateBase<CommandRequest> {
+public:
+    explicit QueuedMethodsOf(const std::wstring& caller) : m_caller(caller) {}
+    bool operator()(CommandRequest* request) override {
+        const bool matches =
+            request && request->kind == CommandRequest::kDeviceMethod && request->caller == m_caller;
+        if (matches)
+            ++taken;
+        return matches;
+    }
+    std::size_t taken = 0;
+
+private:
+    const std::wstring& m_caller;
+};
+} // namespace
+
+bool CUserInteraction::EndQueuedMethodsOf(const std::wstring& caller) {
+    QueuedMethodsOf queued(caller);
+    m_core.EndQueued(queued, FailureCause::Cancelled);
+    return queued.taken > 0;
+}
+
+std::optional<std::wstring> CUserInteraction::RunningFor() {
+    MutexLock guard(m_runningLock);
+    return m_runningFor;
+}
+
+HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
+    const std::wstring asker = BstrText(caller);
+    return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
+        // A window's methods still queued end as cancelled; of what runs, only
+        // its own method, or an action of a read or write when the window
+        // waited for no method of its own (its write's action).
+        bool cancelRunning = true;
+        if (!asker.empty()) {
+            const bool queued = EndQueuedMethodsOf(asker);
+            const std::optional<std::wstring> running = RunningFor();
+            cancelRunning = running ? *running == asker : !queued;
+        }
+        if (cancelRunning && operations.IsMethodRunning())
             operations.CancelMethod();
     });
 }

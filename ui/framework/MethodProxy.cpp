@@ -164,7 +164,8 @@ bool CMethodProxy::HandleEvent(CUIEventBase* event) {
         case eBitEnumSet: {
             auto* set = static_cast<CBitEnumSetEvent*>(event);
             handled = true;
-            SetResponseValue(set->GetTag(), CConversions::to_string(static_cast<std::uint32_t>(set->GetValue())));
+            SetResponseValue(set->GetTag(),
+                             CConversions::to_string(static_cast<std::uint32_t>(set->GetValue())));
             break;
         }
         default:
@@ -205,7 +206,8 @@ void CMethodProxy::FocusView(LONG viewId) {
 void CMethodProxy::CancelMethod() {
     if (m_methods) {
         VARIANT_BOOL cancelled = VARIANT_FALSE;
-        m_methods->CancelMethod(Bstr(L"").Get(), &cancelled);
+        // Named, so that only this window's method ends.
+        m_methods->CancelMethod(Bstr(m_controlName).Get(), &cancelled);
     }
     m_methodState = 0;
 }

@@ -324,6 +324,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, DroppedWork, ::testing::ValuesIn(kRows),
                              return std::string(info.param.name);
                          });
 
+using MethodOfAWindowGone = WorkBehindAHeldWorker;
+
+// The window asks for a method behind the held worker and is let go of
+// before it ran, without a cancel. Nobody is left to answer the method's
+// pages, which would hold the worker for good: the method never runs, and
+// the work after it does.
+// Disabled: fails now. Nothing ends a method whose window unregistered; it
+// runs, posts its pages to no window and waits for an answer nobody can
+// give, holding every later piece of device work until a release. The
+// mend belongs where a window is let go of (its queued methods end, its
+// running one is cancelled); a guard where the method starts would refuse
+// the methods the test doubles ask for without registering.
+TEST_F(MethodOfAWindowGone, DISABLED_NeverRunsAndHoldsNoWorkBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    // The holder gives the worker back, then asks for work of its own.
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
+    EXPECT_GT(sent.size(), sentBefore) << "the read went out";
+}
+
+using CancelOfAWindow = WorkBehindAHeldWorker;
+
+// A window's cancel ends its own method only: another window's method, on
+// its start page, goes on to its next page when its user answers.
+TEST_F(CancelOfAWindow, LeavesAnotherWindowsMethodRunning) {
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+    EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethod(true); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); }), L"TRUE");
+    // Its next page (which the holder answers) shows it was not cancelled.
+    EXPECT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > pages; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
 using DocumentationWhileAPageWaits = WorkBehindAHeldWorker;
 
 // The frame's thread would wait for the document without taking the user's

@@ -1053,6 +1053,43 @@ TEST_F(OnlineControlOnCore, AMethodStillQueuedAtTheReleaseEndsAndLeavesTheWindow
     ReleaseAndExpectNothingLeft();
 }
 
+// The window asks for a method while another window's method holds the
+// worker on its start page; the frame then closes the window without asking
+// it first. The other window's method goes on waiting for its own user, and
+// the closed window's method never runs: nobody is left to answer its pages,
+// which would hold the worker for good.
+TEST_F(OnlineControlOnCore, AWindowClosedWithItsMethodQueuedLeavesAnotherWindowsMethodAndTheWorkerFree) {
+    Open();
+    fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
+    ASSERT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    holder.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    ASSERT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    const HWND close = Button(L"Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); }));
+    m_site->Close();
+    m_site.reset();
+    // The holder's method still waits on its page; its user gives it up.
+    Settle();
+    EXPECT_TRUE(Notifications(L"Test.Holder", 5001, 5001).empty()) << "another window's close ended it";
+    EXPECT_EQ(FromInterface([&] { return holder.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5001, 5001).empty(); }));
+    // The closed window's method never held the worker.
+    Settle();
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    EXPECT_EQ(Received(38), 0u);
+    EXPECT_EQ(FromInterface([&] { return holder.Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    OnFrame([&] { m_interfaces.clear(); });
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    m_frame->ReleaseEventsSink();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+}
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.
