@@ -57,7 +57,7 @@ COnlineValueLedger::Bytes COnlineValueLedger::BytesInSet(std::int32_t parameterI
 void COnlineValueLedger::WriteInSet(std::int32_t parameterId, const Bytes& bytes) {
     IVirtualMemory* online = Online();
     if (online && !bytes.empty() && WrapperOf(*online, parameterId))
-        online->WriteValue(parameterId, bytes);
+        online->ShowValue(parameterId, bytes);
 }
 
 COnlineValueLedger::Value& COnlineValueLedger::Record(std::int32_t parameterId) {

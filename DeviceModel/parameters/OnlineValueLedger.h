@@ -312,6 +312,7 @@ private:
     // The write in hand of `typed` is not sent; its edit stays nobody's when `keepsEdit`.
     void EndUnsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit);
     void EndStores();
+    // The set shows the bytes: no device told them now, the windows hear them shown.
     void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
 
     static std::atomic<EditStamp> s_clock;

@@ -19,6 +19,7 @@ using namespace transmitter_services;
 
 constexpr LONG kPressureUnits = 14;
 constexpr LONG kPressureValue = 15;
+constexpr LONG kLoopCurrent = 16;
 constexpr LONG kUpperSensorLimit = 18;
 constexpr LONG kLowerSensorLimit = 19;
 constexpr LONG kMinimumSpan = 20;
@@ -63,6 +64,19 @@ protected:
         std::vector<LONG> available;
         std::ranges::copy_if(ids, std::back_inserter(available), [&](LONG id) { return ShownAvailable(id); });
         return available;
+    }
+    // How often the online window heard "value received" (100) for the value.
+    std::ptrdiff_t HeardReceived(LONG id) {
+        const std::vector<std::wstring> seen = Notifications(CDTMCoreImpl::kOnlineProgId, 100, 100);
+        return std::ranges::count(seen, L"100 " + std::to_wstring(id));
+    }
+    // The window hears in order: once it heard of a read of the loop current
+    // (whose command tells no unit) asked for now, it heard all told before.
+    void AllHeard() {
+        const auto markers = HeardReceived(kLoopCurrent);
+        Read(kLoopCurrent, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(WaitUntil([&] { return HeardReceived(kLoopCurrent) > markers; }));
     }
     // A method that shows pages the user confirms.
     void RunMethod(const wchar_t* name, std::size_t pages) {
@@ -549,34 +563,65 @@ TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDo
 // it: a window hears one "value received" for it, with the value, as for
 // any read (one point of a graph per read), never a second for the mark.
 TEST_F(ValuesChangedUnheard, AReadOfAValueNoLongerKnownIsHeardOnce) {
-    OpenInterfaces();
-    const std::wstring damping = L"100 " + std::to_wstring(kDamping);
-    const std::wstring marker = L"100 " + std::to_wstring(kUpperSensorLimit);
-    const auto heard = [&](const std::wstring& what) {
-        const std::vector<std::wstring> seen = Notifications(L"online", 100, 100);
-        return std::ranges::count(seen, what);
-    };
-    // Every read of the marker value tells the window of it; the window hears
-    // in order, so once that has reached it, all before it have too.
-    const auto allHeard = [&] {
-        const auto markers = heard(marker);
-        Read(kUpperSensorLimit, L"v1");
-        WaitUntilSettled();
-        ASSERT_TRUE(WaitUntil([&] { return heard(marker) > markers; }));
-    };
     Read(kDamping, L"v1");
     WaitUntilSettled();
     RawCommand(kResetConfigurationFlag);
     ASSERT_FALSE(ShownAvailable(kDamping));
-    ASSERT_NO_FATAL_FAILURE(allHeard());
-    const auto before = heard(damping);
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    const auto before = HeardReceived(kDamping);
 
     Read(kDamping, L"v1");
     WaitUntilSettled();
 
     ASSERT_TRUE(ShownAvailable(kDamping));
-    ASSERT_NO_FATAL_FAILURE(allHeard());
-    EXPECT_EQ(heard(damping) - before, 1);
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    EXPECT_EQ(HeardReceived(kDamping) - before, 1);
+}
+
+// The engineer types a unit, and its write is refused (the queue is full)
+// or taken back before it runs: the set shows again the unit the device
+// holds, and the values shown in it (the pressure, the range) are shown
+// anew. Nothing was received from the device: a window hears no "value
+// received" for the unit nor for any value shown in it (no point of the
+// pressure's graph, no refused entry released), only that they are shown
+// anew.
+TEST_F(ValuesChangedUnheard, AUnitEntryThatIsNotWrittenTellsNoValueReceived) {
+    Read(kPressureValue, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kPressureValue));
+    ASSERT_TRUE(ShownAvailable(kPressureUnits));
+    const std::wstring unit = OnlineValue(kPressureUnits);
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+    } cases[] = {
+        {"refused by the full queue", [&] { OnFrame([&] { TypeRefused(kPressureUnits, L"7"); }); }},
+        {"taken back before it ran",
+         [&] {
+             HoldWorker();
+             OnFrame([&] { TypeAndCancel(kPressureUnits, L"7", false); });
+             EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        const std::vector<LONG> shownInTheUnit = {kPressureUnits, kPressureValue, kUpperRange};
+        std::vector<std::ptrdiff_t> before;
+        for (const LONG id : shownInTheUnit)
+            before.push_back(HeardReceived(id));
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        c.enter();
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), unit);
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(commands));
+        std::erase(sent, std::uint8_t{0}); // a method's check of the device
+        EXPECT_EQ(sent, std::vector<std::uint8_t>{2}) << "only the loop current's read";
+        for (std::size_t at = 0; at < shownInTheUnit.size(); ++at)
+            EXPECT_EQ(HeardReceived(shownInTheUnit[at]), before[at]) << shownInTheUnit[at];
+    }
 }
 
 } // namespace
