@@ -247,6 +247,9 @@ void COnlineValueLedger::EndStores() {
         if (value.edits.empty() && !store.entryBefore) {
             value.base = store.bytes;
             value.baseIs = Origin::Other;
+            // No reply told it (its command never went out): not shown as the device's.
+            if (const Known* known = KnownNow(&value); known && known->bytes != value.base)
+                MarkAvailable(parameterId, false);
         }
         Reshow(parameterId, value);
         ended.push_back(parameterId);

@@ -8,7 +8,8 @@
 // connection confirmed now: a command that may change a value makes it
 // unknown when it is sent (Sent), and another connection confirmed knows
 // nothing yet. It alone marks a value of the set available, exactly while
-// it is known (a failed read may mark a known one not available too); it
+// it is known (a failed read, or a method's result left over it, may mark a
+// known one not available too); it
 // marks every other not available at the start (ShowKnownOnly) and from
 // the moment the confirmed connection changes.
 // Every road asks it one question that changes nothing: a command what it

@@ -9,6 +9,7 @@
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <cmath>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -576,6 +577,47 @@ TEST_F(ValuesChangedUnheard, AReadOfAValueNoLongerKnownIsHeardOnce) {
     ASSERT_TRUE(ShownAvailable(kDamping));
     ASSERT_NO_FATAL_FAILURE(AllHeard());
     EXPECT_EQ(HeardReceived(kDamping) - before, 1);
+}
+
+// A method stores a value in the online set for its command (the sensor
+// trim its trim point), and the command never goes out: the frame declines
+// it. The method ends; the set may go on showing what the method stored,
+// but never as what the device holds, which no reply told: the frame's
+// description shows it not available until a read tells the device's value.
+TEST_F(ValuesChangedUnheard, AValueAMethodStoredForACommandNeverSentIsNotShownAsTheDevicesValue) {
+    constexpr std::uint8_t kUpperSensorTrim = 130;
+    m_transmitter.SetFloatValue("sensor_upper_trim_point", 50.0f);
+    m_transmitter.SetFloatValue("pressureValue", 42.0f);
+    Read(kUpperTrimPoint, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kUpperTrimPoint));
+    ASSERT_NEAR(OnlineNumber(kUpperTrimPoint), 50.0, 0.001);
+    // The sixth page (the start note, four notices, the trim point's
+    // confirmation) comes just before the trim command.
+    Ui().AnswerPagesWith([this, pages = 0](const std::wstring& page) mutable -> std::wstring {
+        if (page.find(L"Delay for ") != std::wstring::npos)
+            return L"";
+        if (++pages == 6)
+            m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse);
+        return L"click ok";
+    });
+    const std::size_t trims = Sent(kUpperSensorTrim);
+    const std::size_t ended = EndedMethods();
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"sensor_a_upper_sensor_trim"); }), L"TRUE");
+    for (int round = 0; round < 2000 && EndedMethods() == ended; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(EndedMethods(), ended) << "the method ended";
+    WaitUntilSettled();
+    Ui().AnswerPages({});
+    ASSERT_EQ(Sent(kUpperSensorTrim), trims) << "the frame declined the trim command";
+    EXPECT_EQ(m_transmitter.FloatValue("sensor_upper_trim_point"), 50.0f);
+    const std::wstring shown = Description(kUpperTrimPoint);
+    EXPECT_FALSE(ShownAvailable(kUpperTrimPoint) && std::abs(OnlineNumber(kUpperTrimPoint) - 50.0) > 0.001)
+        << "the method's value shown as the device's: " << WideToUtf8(shown);
+    Read(kUpperTrimPoint, L"v1");
+    WaitUntilSettled();
+    EXPECT_TRUE(ShownAvailable(kUpperTrimPoint));
+    EXPECT_NEAR(OnlineNumber(kUpperTrimPoint), 50.0, 0.001);
 }
 
 // The engineer types a unit, and its write is refused (the queue is full)
