@@ -132,8 +132,10 @@ void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available,
     primitive->SetAvailable(available);
     if (heard == Heard::WithTheValue)
         return;
-    online->NotifyControls(ToCode(UINotificationCode::ParameterRead),
-                           std::to_wstring(static_cast<std::uint32_t>(parameterId)));
+    // Only a value known now was received; one no longer known is only shown anew.
+    online->NotifyControls(
+        ToCode(available ? UINotificationCode::ParameterRead : UINotificationCode::ParameterUpdate),
+        std::to_wstring(static_cast<std::uint32_t>(parameterId)));
 }
 
 void COnlineValueLedger::Unheard(std::int32_t parameterId) {

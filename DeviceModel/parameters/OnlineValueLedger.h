@@ -296,7 +296,8 @@ private:
     // available. Drops a record left with nothing in it.
     void Unheard(std::int32_t parameterId);
     // The online set's mark of whether the device's value is known (the
-    // parameter's available flag); its windows hear of a change.
+    // parameter's available flag); its windows hear of a change: a value
+    // received when it becomes known, shown anew when it no longer is.
     void MarkAvailable(std::int32_t parameterId, bool available, Heard heard = Heard::Now);
     // The edit named by `stamp`; null when none.
     static Edit* FindEdit(Value& value, EditStamp stamp);

@@ -71,6 +71,11 @@ protected:
         const std::vector<std::wstring> seen = Notifications(CDTMCoreImpl::kOnlineProgId, 100, 100);
         return std::ranges::count(seen, L"100 " + std::to_wstring(id));
     }
+    // How often the online window heard the value shown anew (110).
+    std::ptrdiff_t HeardShown(LONG id) {
+        const std::vector<std::wstring> seen = Notifications(CDTMCoreImpl::kOnlineProgId, 110, 110);
+        return std::ranges::count(seen, L"110 " + std::to_wstring(id));
+    }
     // The window hears in order: once it heard of a read of the loop current
     // (whose command tells no unit) asked for now, it heard all told before.
     void AllHeard() {
@@ -558,6 +563,43 @@ TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDo
     ASSERT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     ASSERT_EQ(SetCommunication(), L"TRUE");
     EXPECT_FALSE(ShownAvailable(kResponsePreambles));
+}
+
+// A command that may change a value, or a read whose reply is cut short
+// before it, makes it not available: the windows hear it shown anew, never
+// as a value received. A window still busy when it is told would find it
+// available again by the time it looks, once a read told it, and take one
+// read for two (two points of a graph).
+TEST_F(ValuesChangedUnheard, AValueNoLongerAvailableIsHeardShownNeverReceived) {
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"a command that may change it", [&] { RawCommand(kResetConfigurationFlag); }},
+        {"its read cut short",
+         [&] {
+             m_transmitter.SetReplyLengthAdjustment(-4); // the damping's last byte and what follows it
+             Read(kDamping, L"v1");
+             WaitUntilSettled();
+             m_transmitter.SetReplyLengthAdjustment(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kDamping, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(ShownAvailable(kDamping));
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        const auto received = HeardReceived(kDamping);
+        const auto shown = HeardShown(kDamping);
+
+        c.work();
+
+        ASSERT_FALSE(ShownAvailable(kDamping));
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        EXPECT_EQ(HeardReceived(kDamping), received);
+        EXPECT_EQ(HeardShown(kDamping) - shown, 1);
+    }
 }
 
 // A read that tells a value no longer known makes it available and stores
