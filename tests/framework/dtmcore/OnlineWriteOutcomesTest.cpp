@@ -1304,7 +1304,8 @@ TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnValueCannotBeReadIsSentAndRecordedFrom
 
 // The read for the audit record alone loses the connection (the frame ends
 // it under the read): nothing more goes out on it, so the write is not sent
-// and says that the connection is lost; the device keeps its value.
+// and says that the connection is lost, and how it ended; the device keeps
+// its value.
 TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnReadLosesTheConnectionIsNotSent) {
     const std::size_t resets = Received(38);
     ASSERT_EQ(EditAction(14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>"), L"TRUE");
@@ -1317,7 +1318,8 @@ TEST_F(OnlineWriteOutcomes, AWriteWhoseOwnReadLosesTheConnectionIsNotSent) {
 
     WriteDamping(1);
 
-    EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent()});
+    EXPECT_EQ(Outcomes(outcomes, 1),
+              std::vector<std::wstring>{NotSent(L"connectionLost", TextOf(FailureCause::ConnectionAborted))});
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(Received(kWriteDamping), written);
     EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), held);
