@@ -18,7 +18,7 @@
 #include "platform/system/SafeFormat.h"
 
 namespace {
-constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
+constexpr std::int32_t kNotifyValueShown = ToCode(UINotificationCode::ParameterUpdate);
 // Masked values are handled as 32-bit integers.
 constexpr std::uint32_t kMaxMaskedSize = 4;
 
@@ -85,7 +85,8 @@ std::vector<BYTE> CCommandDataBase::GetValueBytes(std::int32_t parameterId) {
 
 void CCommandDataBase::MarkUnavailable(IVirtualMemory& dataSet, CPrimitiveParameter& parameter) {
     parameter.SetAvailable(false);
-    dataSet.NotifyControls(kNotifyValueReceived, IdText(parameter.GetId()));
+    // Nothing of it was received: the windows show it anew.
+    dataSet.NotifyControls(kNotifyValueShown, IdText(parameter.GetId()));
 }
 
 void CCommandDataBase::LogError(const std::wstring& title, const std::wstring& detail) const {

@@ -57,7 +57,7 @@ COnlineValueLedger::Bytes COnlineValueLedger::BytesInSet(std::int32_t parameterI
 void COnlineValueLedger::WriteInSet(std::int32_t parameterId, const Bytes& bytes) {
     IVirtualMemory* online = Online();
     if (online && !bytes.empty() && WrapperOf(*online, parameterId))
-        online->WriteValue(parameterId, bytes);
+        online->ShowValue(parameterId, bytes);
 }
 
 COnlineValueLedger::Value& COnlineValueLedger::Record(std::int32_t parameterId) {
@@ -132,8 +132,10 @@ void COnlineValueLedger::MarkAvailable(std::int32_t parameterId, bool available,
     primitive->SetAvailable(available);
     if (heard == Heard::WithTheValue)
         return;
-    online->NotifyControls(ToCode(UINotificationCode::ParameterRead),
-                           std::to_wstring(static_cast<std::uint32_t>(parameterId)));
+    // Only a value known now was received; one no longer known is only shown anew.
+    online->NotifyControls(
+        ToCode(available ? UINotificationCode::ParameterRead : UINotificationCode::ParameterUpdate),
+        std::to_wstring(static_cast<std::uint32_t>(parameterId)));
 }
 
 void COnlineValueLedger::Unheard(std::int32_t parameterId) {
@@ -247,6 +249,9 @@ void COnlineValueLedger::EndStores() {
         if (value.edits.empty() && !store.entryBefore) {
             value.base = store.bytes;
             value.baseIs = Origin::Other;
+            // No reply told it (its command never went out): not shown as the device's.
+            if (const Known* known = KnownNow(&value); known && known->bytes != value.base)
+                MarkAvailable(parameterId, false);
         }
         Reshow(parameterId, value);
         ended.push_back(parameterId);

@@ -8,7 +8,8 @@
 // connection confirmed now: a command that may change a value makes it
 // unknown when it is sent (Sent), and another connection confirmed knows
 // nothing yet. It alone marks a value of the set available, exactly while
-// it is known (a failed read may mark a known one not available too); it
+// it is known (a failed read, or a method's result left over it, may mark a
+// known one not available too); it
 // marks every other not available at the start (ShowKnownOnly) and from
 // the moment the confirmed connection changes.
 // Every road asks it one question that changes nothing: a command what it
@@ -295,7 +296,8 @@ private:
     // available. Drops a record left with nothing in it.
     void Unheard(std::int32_t parameterId);
     // The online set's mark of whether the device's value is known (the
-    // parameter's available flag); its windows hear of a change.
+    // parameter's available flag); its windows hear of a change: a value
+    // received when it becomes known, shown anew when it no longer is.
     void MarkAvailable(std::int32_t parameterId, bool available, Heard heard = Heard::Now);
     // The edit named by `stamp`; null when none.
     static Edit* FindEdit(Value& value, EditStamp stamp);
@@ -312,6 +314,7 @@ private:
     // The write in hand of `typed` is not sent; its edit stays nobody's when `keepsEdit`.
     void EndUnsent(std::int32_t parameterId, const TypedEdit& typed, bool keepsEdit);
     void EndStores();
+    // The set shows the bytes: no device told them now, the windows hear them shown.
     void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
 
     static std::atomic<EditStamp> s_clock;

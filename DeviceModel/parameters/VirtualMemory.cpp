@@ -20,6 +20,7 @@
 namespace {
 constexpr std::int32_t kUnknownAddress = -1;
 constexpr std::int32_t kNotifyValueReceived = ToCode(UINotificationCode::ParameterRead);
+constexpr std::int32_t kNotifyValueShown = ToCode(UINotificationCode::ParameterUpdate);
 constexpr std::int32_t kNotifyValueEvaluated = ToCode(UINotificationCode::ParameterWritten);
 constexpr wchar_t kAccessViolation[] = L"Access violation!";
 
@@ -282,6 +283,14 @@ void CVirtualMemory::NotifyValueChanged(std::int32_t id) {
 }
 
 void CVirtualMemory::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
+    Store(id, bytes, kNotifyValueReceived);
+}
+
+void CVirtualMemory::ShowValue(std::int32_t id, std::span<const BYTE> bytes) {
+    Store(id, bytes, kNotifyValueShown);
+}
+
+void CVirtualMemory::Store(std::int32_t id, std::span<const BYTE> bytes, std::int32_t heardAs) {
     CPrimitiveParameter* parameter = GetPrimitiveParameter(id);
     CValueWrapper* wrapper = parameter->GetValueWrapper();
     if (wrapper == nullptr) {
@@ -298,13 +307,14 @@ void CVirtualMemory::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
     if (m_uiManager == nullptr) {
         return;
     }
-    NotifyControls(kNotifyValueReceived, IdText(id));
+    NotifyControls(heardAs, IdText(id));
     if (unchanged) {
         return;
     }
+    // Shown with this value (in its unit), none of them received with it.
     for (const CParameterBase* related : parameter->GetRelatedParameters()) {
         if (related != nullptr) {
-            NotifyControls(kNotifyValueReceived, IdText(related->GetId()));
+            NotifyControls(kNotifyValueShown, IdText(related->GetId()));
         }
     }
 }

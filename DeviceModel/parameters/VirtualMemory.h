@@ -48,6 +48,7 @@ public:
     void NotifyValueChanged(std::int32_t id) override;
     void NotifyValueStored(std::int32_t id) override;
     void WriteValue(std::int32_t id, std::span<const BYTE> bytes) override;
+    void ShowValue(std::int32_t id, std::span<const BYTE> bytes) override;
     void SetUIManager(IUIManager* uiManager) override { m_uiManager = uiManager; }
     IUIManager* GetUIManager() const override { return m_uiManager; }
     std::wstring GetName() const override { return m_name; }
@@ -100,6 +101,9 @@ public:
 
 private:
     void CopyParameters(CVirtualMemory& source);
+    // Stores the value's bytes; the windows hear it as `heardAs` tells, its
+    // related values as shown anew.
+    void Store(std::int32_t id, std::span<const BYTE> bytes, std::int32_t heardAs);
     // Writes a failure record whose detail is the key's text formatted with the id.
     void LogFailure(LogLevel level, const wchar_t* title, const wchar_t* detailKey, std::int32_t id) const;
     const CBinaryBuffer* CurrentBuffer() const;

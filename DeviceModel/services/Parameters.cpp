@@ -101,6 +101,10 @@ void CParameters::NotifyValueStored(std::int32_t id) {
 void CParameters::WriteValue(std::int32_t id, std::span<const BYTE> bytes) {
     Current().WriteValue(id, bytes);
 }
+
+void CParameters::ShowValue(std::int32_t id, std::span<const BYTE> bytes) {
+    Current().ShowValue(id, bytes);
+}
 void CParameters::SetUIManager(IUIManager* uiManager) {
     Current().SetUIManager(uiManager);
 }

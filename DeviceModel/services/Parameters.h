@@ -53,6 +53,7 @@ public:
     void NotifyValueChanged(std::int32_t id) override;
     void NotifyValueStored(std::int32_t id) override;
     void WriteValue(std::int32_t id, std::span<const BYTE> bytes) override;
+    void ShowValue(std::int32_t id, std::span<const BYTE> bytes) override;
     void SetUIManager(IUIManager* uiManager) override;
     IUIManager* GetUIManager() const override;
     std::wstring GetName() const override;

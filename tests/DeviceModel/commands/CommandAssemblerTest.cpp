@@ -239,7 +239,9 @@ TEST_F(CommandAssemblerTest, AShortReplyKeepsTheValuesItLacksAndFails) {
         EXPECT_FALSE(m_dataSet.GetPrimitiveParameter(id)->IsAvailable()) << id;
     EXPECT_EQ(Held(kU16), (Bytes{1, 2}));
     EXPECT_EQ(Held(7), Bytes{3});
-    EXPECT_EQ(m_ui.Texts(100), (std::vector<std::wstring>{L"1", L"2", L"7"}));
+    // Received, and shown anew: no longer available, nothing of them came.
+    EXPECT_EQ(m_ui.Texts(100), (std::vector<std::wstring>{L"1"}));
+    EXPECT_EQ(m_ui.Texts(110), (std::vector<std::wstring>{L"2", L"7"}));
 }
 
 TEST_F(CommandAssemblerTest, InvalidatingMarksEveryReplyParameterInItemOrder) {
@@ -253,7 +255,8 @@ TEST_F(CommandAssemblerTest, InvalidatingMarksEveryReplyParameterInItemOrder) {
         expected.push_back(std::to_wstring(id));
         EXPECT_FALSE(m_dataSet.GetPrimitiveParameter(id)->IsAvailable());
     }
-    EXPECT_EQ(m_ui.Texts(100), expected);
+    EXPECT_EQ(m_ui.Texts(110), expected);
+    EXPECT_EQ(m_ui.Texts(100), std::vector<std::wstring>{}) << "nothing was received";
 }
 
 TEST_F(CommandAssemblerTest, IndexedItemsReachElementsAndMembers) {

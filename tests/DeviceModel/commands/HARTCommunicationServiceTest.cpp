@@ -697,8 +697,11 @@ TEST_F(HartServiceEndToEnd, AReplyTooShortKeepsTheMissingValuesAndFails) {
     EXPECT_TRUE(P(test::kPressureUnits).IsAvailable());
     EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 1.5f);
     EXPECT_FALSE(P(test::kPressureValue).IsAvailable());
-    const auto values = m_device.m_ui.Texts(100);
-    EXPECT_NE(std::find(values.begin(), values.end(), L"21"), values.end());
+    // Shown anew as not available, never as a value received.
+    const auto shown = m_device.m_ui.Texts(110);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), L"21"), shown.end());
+    const auto received = m_device.m_ui.Texts(100);
+    EXPECT_EQ(std::find(received.begin(), received.end(), L"21"), received.end());
     // The reply came cut short, the communication was not lost: told once, by the read.
     EXPECT_EQ(Errors(), (std::vector<std::wstring>{L"Cannot read Pressure: Reply cut short"}));
     EXPECT_TRUE(m_device.PendingReads().empty());

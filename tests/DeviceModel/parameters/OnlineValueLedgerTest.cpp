@@ -175,13 +175,16 @@ TEST_F(OnlineValueLedgerTest, NoValueIsShownAvailableFromTheStartUntilAReplyTell
     ASSERT_TRUE(Available(kC)) << "the set makes its values so";
     Ledger().Sent({}, {Reach::These, {kC}});
     EXPECT_FALSE(Available(kC)) << "never told, yet shown as it was";
-    const std::size_t told = m_ui.Texts(100).size();
+    const std::size_t received = m_ui.Texts(100).size();
+    const std::size_t told = m_ui.Texts(110).size();
     Ledger().ShowKnownOnly();
     for (const std::int32_t id : {kA, kB, kC})
         EXPECT_FALSE(Available(id)) << id;
-    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u) << "each window hears of a change once";
+    // Shown anew, never as a value received.
+    EXPECT_EQ(m_ui.Texts(110).size() - told, 2u) << "each window hears of a change once";
     Ledger().ShowKnownOnly();
-    EXPECT_EQ(m_ui.Texts(100).size() - told, 2u);
+    EXPECT_EQ(m_ui.Texts(110).size() - told, 2u);
+    EXPECT_EQ(m_ui.Texts(100).size(), received);
     EXPECT_TRUE(Reply(kB, 3));
     EXPECT_TRUE(Available(kB));
     EXPECT_FALSE(Available(kA));
@@ -710,7 +713,8 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
         for (const std::int32_t id : {kA, kB, kC})
             EXPECT_TRUE(Reply(id, 5));
         const std::size_t heard = m_ui.Snapshot().size();
-        const std::size_t before100 = m_ui.Texts(100).size();
+        const std::size_t received = m_ui.Texts(100).size();
+        const std::size_t shown = m_ui.Texts(110).size();
         Ledger().Sent({kA}, changes);
         for (const std::int32_t id : {kA, kB, kC}) {
             const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
@@ -720,7 +724,8 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
             EXPECT_EQ(Available(id), !unknown) << id;
             EXPECT_EQ(InSet(id), 5) << "the set keeps what it showed";
         }
-        EXPECT_EQ(m_ui.Texts(100).size() - before100, c.unknown.size()) << "each window hears once";
+        EXPECT_EQ(m_ui.Texts(110).size() - shown, c.unknown.size()) << "each window hears once, shown anew";
+        EXPECT_EQ(m_ui.Texts(100).size(), received) << "nothing was received";
         // Sent again: nothing more to mark.
         Ledger().Sent({kA}, changes);
         EXPECT_EQ(m_ui.Snapshot().size() - heard, c.unknown.size());

@@ -253,11 +253,23 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     const BYTE changed[] = {0x34, 0x12, 0xEE}; // extra bytes are ignored
     m_dataSet.WriteValue(7, changed);
     EXPECT_EQ(0x1234, pressure.GetValueWrapper()->GetUInt16());
+    // The value is received; its related values, none of which came with it, are shown anew.
     const std::vector<Notification> expected = {
-        {L"Online", 100, L"7"},  {L"Offline", 100, L"7"},         {L"Online", 100, L"8"},
-        {L"Offline", 100, L"8"}, {L"Online", 100, L"4294967295"}, {L"Offline", 100, L"4294967295"},
+        {L"Online", 100, L"7"},  {L"Offline", 100, L"7"},         {L"Online", 110, L"8"},
+        {L"Offline", 110, L"8"}, {L"Online", 110, L"4294967295"}, {L"Offline", 110, L"4294967295"},
     };
     EXPECT_EQ(expected, m_ui.notifications);
+
+    // Bytes no device told (what lay beneath an edit shows again): shown anew, never received.
+    m_ui.notifications.clear();
+    m_dataSet.ShowValue(7, same);
+    EXPECT_EQ(0, pressure.GetValueWrapper()->GetUInt16());
+    const std::vector<Notification> shown = {
+        {L"Online", 110, L"7"},  {L"Offline", 110, L"7"},         {L"Online", 110, L"8"},
+        {L"Offline", 110, L"8"}, {L"Online", 110, L"4294967295"}, {L"Offline", 110, L"4294967295"},
+    };
+    EXPECT_EQ(shown, m_ui.notifications);
+    m_dataSet.WriteValue(7, changed);
 
     // Without UI manager the value is stored and nobody hears of it.
     m_dataSet.SetUIManager(nullptr);

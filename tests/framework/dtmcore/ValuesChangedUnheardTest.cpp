@@ -9,6 +9,7 @@
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <cmath>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -19,6 +20,7 @@ using namespace transmitter_services;
 
 constexpr LONG kPressureUnits = 14;
 constexpr LONG kPressureValue = 15;
+constexpr LONG kLoopCurrent = 16;
 constexpr LONG kUpperSensorLimit = 18;
 constexpr LONG kLowerSensorLimit = 19;
 constexpr LONG kMinimumSpan = 20;
@@ -63,6 +65,24 @@ protected:
         std::vector<LONG> available;
         std::ranges::copy_if(ids, std::back_inserter(available), [&](LONG id) { return ShownAvailable(id); });
         return available;
+    }
+    // How often the online window heard "value received" (100) for the value.
+    std::ptrdiff_t HeardReceived(LONG id) {
+        const std::vector<std::wstring> seen = Notifications(CDTMCoreImpl::kOnlineProgId, 100, 100);
+        return std::ranges::count(seen, L"100 " + std::to_wstring(id));
+    }
+    // How often the online window heard the value shown anew (110).
+    std::ptrdiff_t HeardShown(LONG id) {
+        const std::vector<std::wstring> seen = Notifications(CDTMCoreImpl::kOnlineProgId, 110, 110);
+        return std::ranges::count(seen, L"110 " + std::to_wstring(id));
+    }
+    // The window hears in order: once it heard of a read of the loop current
+    // (whose command tells no unit) asked for now, it heard all told before.
+    void AllHeard() {
+        const auto markers = HeardReceived(kLoopCurrent);
+        Read(kLoopCurrent, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(WaitUntil([&] { return HeardReceived(kLoopCurrent) > markers; }));
     }
     // A method that shows pages the user confirms.
     void RunMethod(const wchar_t* name, std::size_t pages) {
@@ -545,40 +565,147 @@ TEST_F(ValuesChangedUnheard, AValueNoCommandReadsStaysAsWrittenThroughWorkThatDo
     EXPECT_FALSE(ShownAvailable(kResponsePreambles));
 }
 
+// A command that may change a value, or a read whose reply is cut short
+// before it, makes it not available: the windows hear it shown anew, never
+// as a value received. A window still busy when it is told would find it
+// available again by the time it looks, once a read told it, and take one
+// read for two (two points of a graph).
+TEST_F(ValuesChangedUnheard, AValueNoLongerAvailableIsHeardShownNeverReceived) {
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"a command that may change it", [&] { RawCommand(kResetConfigurationFlag); }},
+        {"its read cut short",
+         [&] {
+             m_transmitter.SetReplyLengthAdjustment(-4); // the damping's last byte and what follows it
+             Read(kDamping, L"v1");
+             WaitUntilSettled();
+             m_transmitter.SetReplyLengthAdjustment(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(kDamping, L"v1");
+        WaitUntilSettled();
+        ASSERT_TRUE(ShownAvailable(kDamping));
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        const auto received = HeardReceived(kDamping);
+        const auto shown = HeardShown(kDamping);
+
+        c.work();
+
+        ASSERT_FALSE(ShownAvailable(kDamping));
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        EXPECT_EQ(HeardReceived(kDamping), received);
+        EXPECT_EQ(HeardShown(kDamping) - shown, 1);
+    }
+}
+
 // A read that tells a value no longer known makes it available and stores
 // it: a window hears one "value received" for it, with the value, as for
 // any read (one point of a graph per read), never a second for the mark.
 TEST_F(ValuesChangedUnheard, AReadOfAValueNoLongerKnownIsHeardOnce) {
-    const LONG damping = kDamping;
-    const LONG marker = kUpperSensorLimit;
-    // What the window heard: "value received" for the value.
-    const auto heard = [&](LONG id) {
-        const std::vector<fixtures::ControlCall> calls = m_controls->Calls();
-        return std::ranges::count_if(calls, [&](const fixtures::ControlCall& call) {
-            return call.method == L"UpdateUI" && call.kind == 100 && call.payload == std::to_wstring(id);
-        });
-    };
-    // Every read of the marker value tells the window of it; the window hears
-    // in order, so once that has reached it, all before it have too.
-    const auto allHeard = [&] {
-        const auto markers = heard(marker);
-        Read(kUpperSensorLimit, L"v1");
-        WaitUntilSettled();
-        ASSERT_TRUE(WaitUntil([&] { return heard(marker) > markers; }));
-    };
     Read(kDamping, L"v1");
     WaitUntilSettled();
     RawCommand(kResetConfigurationFlag);
     ASSERT_FALSE(ShownAvailable(kDamping));
-    ASSERT_NO_FATAL_FAILURE(allHeard());
-    const auto before = heard(damping);
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    const auto before = HeardReceived(kDamping);
 
     Read(kDamping, L"v1");
     WaitUntilSettled();
 
     ASSERT_TRUE(ShownAvailable(kDamping));
-    ASSERT_NO_FATAL_FAILURE(allHeard());
-    EXPECT_EQ(heard(damping) - before, 1);
+    ASSERT_NO_FATAL_FAILURE(AllHeard());
+    EXPECT_EQ(HeardReceived(kDamping) - before, 1);
+}
+
+// A method stores a value in the online set for its command (the sensor
+// trim its trim point), and the command never goes out: the frame declines
+// it. The method ends; the set may go on showing what the method stored,
+// but never as what the device holds, which no reply told: the frame's
+// description shows it not available until a read tells the device's value.
+TEST_F(ValuesChangedUnheard, AValueAMethodStoredForACommandNeverSentIsNotShownAsTheDevicesValue) {
+    constexpr std::uint8_t kUpperSensorTrim = 130;
+    m_transmitter.SetFloatValue("sensor_upper_trim_point", 50.0f);
+    m_transmitter.SetFloatValue("pressureValue", 42.0f);
+    Read(kUpperTrimPoint, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kUpperTrimPoint));
+    ASSERT_NEAR(OnlineNumber(kUpperTrimPoint), 50.0, 0.001);
+    // The sixth page (the start note, four notices, the trim point's
+    // confirmation) comes just before the trim command.
+    Ui().AnswerPagesWith([this, pages = 0](const std::wstring& page) mutable -> std::wstring {
+        if (page.find(L"Delay for ") != std::wstring::npos)
+            return L"";
+        if (++pages == 6)
+            m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse);
+        return L"click ok";
+    });
+    const std::size_t trims = Sent(kUpperSensorTrim);
+    const std::size_t ended = EndedMethods();
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"sensor_a_upper_sensor_trim"); }), L"TRUE");
+    for (int round = 0; round < 2000 && EndedMethods() == ended; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(EndedMethods(), ended) << "the method ended";
+    WaitUntilSettled();
+    Ui().AnswerPages({});
+    ASSERT_EQ(Sent(kUpperSensorTrim), trims) << "the frame declined the trim command";
+    EXPECT_EQ(m_transmitter.FloatValue("sensor_upper_trim_point"), 50.0f);
+    const std::wstring shown = Description(kUpperTrimPoint);
+    EXPECT_FALSE(ShownAvailable(kUpperTrimPoint) && std::abs(OnlineNumber(kUpperTrimPoint) - 50.0) > 0.001)
+        << "the method's value shown as the device's: " << WideToUtf8(shown);
+    Read(kUpperTrimPoint, L"v1");
+    WaitUntilSettled();
+    EXPECT_TRUE(ShownAvailable(kUpperTrimPoint));
+    EXPECT_NEAR(OnlineNumber(kUpperTrimPoint), 50.0, 0.001);
+}
+
+// The engineer types a unit, and its write is refused (the queue is full)
+// or taken back before it runs: the set shows again the unit the device
+// holds, and the values shown in it (the pressure, the range) are shown
+// anew. Nothing was received from the device: a window hears no "value
+// received" for the unit nor for any value shown in it (no point of the
+// pressure's graph, no refused entry released), only that they are shown
+// anew.
+TEST_F(ValuesChangedUnheard, AUnitEntryThatIsNotWrittenTellsNoValueReceived) {
+    Read(kPressureValue, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kPressureValue));
+    ASSERT_TRUE(ShownAvailable(kPressureUnits));
+    const std::wstring unit = OnlineValue(kPressureUnits);
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+    } cases[] = {
+        {"refused by the full queue", [&] { OnFrame([&] { TypeRefused(kPressureUnits, L"7"); }); }},
+        {"taken back before it ran",
+         [&] {
+             HoldWorker();
+             OnFrame([&] { TypeAndCancel(kPressureUnits, L"7", false); });
+             EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        const std::vector<LONG> shownInTheUnit = {kPressureUnits, kPressureValue, kUpperRange};
+        std::vector<std::ptrdiff_t> before;
+        for (const LONG id : shownInTheUnit)
+            before.push_back(HeardReceived(id));
+        const std::size_t commands = m_transmitter.ReceivedCommands().size();
+        c.enter();
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), unit);
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(commands));
+        std::erase(sent, std::uint8_t{0}); // a method's check of the device
+        EXPECT_EQ(sent, std::vector<std::uint8_t>{2}) << "only the loop current's read";
+        for (std::size_t at = 0; at < shownInTheUnit.size(); ++at)
+            EXPECT_EQ(HeardReceived(shownInTheUnit[at]), before[at]) << shownInTheUnit[at];
+    }
 }
 
 } // namespace
