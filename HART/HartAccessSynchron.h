@@ -33,7 +33,9 @@
 // every end before the DTM's state shows it. Every change of the confirmed
 // connection is told to a listener (the ledger of the online values), on
 // the thread that made it.
-// Thread: the DTM's worker threads, never the provider's communication thread.
+// Thread: the DTM's worker threads, never the provider's communication
+// thread, which only tells the end of a connection (under the provider's
+// lock, as every end is told).
 // Callers hold the device-access mutex across a reconnect and their
 // exchanges, which guards the connect parameters and the builder's version;
 // m_listenerLock guards the listener alone. Each exchange reads its answer
