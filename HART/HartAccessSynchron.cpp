@@ -25,6 +25,12 @@ CCommunicationProvider& CHartAccessSynchron::Provider(const wchar_t* function) c
     return *m_provider;
 }
 
+void CHartAccessSynchron::SetCommunicationProvider(CCommunicationProvider* provider) {
+    m_provider = provider;
+    if (provider)
+        provider->SetConnectionEndListener(m_connectionEnded);
+}
+
 void CHartAccessSynchron::SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
                                                const std::wstring& systemTag) {
     m_tag = tag;
@@ -222,6 +228,12 @@ void CHartAccessSynchron::EndLostConnection(std::uint32_t connection) {
     // connects anew and checks the device first.
     if (connection != 0 && connection == CurrentConnection())
         Abort();
+}
+
+void CHartAccessSynchron::ConnectionEnded() {
+    // Told before a later connection can open: whatever is confirmed now was
+    // confirmed on the connection that ended.
+    ChangeConfirmation(std::nullopt, 0);
 }
 
 void CHartAccessSynchron::NothingWentOut(std::uint32_t connection, const CBaseException& failure) {

@@ -26,9 +26,16 @@
 // its connection, which a frame may tell only after it refused the request.
 // The frame's refusal of a request on the connection it holds keeps the
 // confirmation: only a new connection can reach another device.
-// Every change of the confirmed connection is told to a listener (the
-// ledger of the online values), on the thread that made it.
-// Thread: the DTM's worker threads, never the provider's communication thread.
+// The confirmation lasts only while its connection is open: however that
+// ends (a request lost on it, the frame's abort during or between exchanges,
+// the DTM's abort or disconnect, the release), the confirmation goes at that
+// moment, in ChangeConfirmation, which every road passes; the provider tells
+// every end before the DTM's state shows it. Every change of the confirmed
+// connection is told to a listener (the ledger of the online values), on
+// the thread that made it.
+// Thread: the DTM's worker threads, never the provider's communication
+// thread, which only tells the end of a connection (under the provider's
+// lock, as every end is told).
 // Callers hold the device-access mutex across a reconnect and their
 // exchanges, which guards the connect parameters and the builder's version;
 // m_listenerLock guards the listener alone. Each exchange reads its answer
@@ -71,7 +78,8 @@ public:
     CHartAccessSynchron(const CHartAccessSynchron&) = delete;
     CHartAccessSynchron& operator=(const CHartAccessSynchron&) = delete;
 
-    void SetCommunicationProvider(CCommunicationProvider* provider) { m_provider = provider; }
+    // Also listens to the provider for the end of its connection.
+    void SetCommunicationProvider(CCommunicationProvider* provider);
     void SetConnectParameters(const std::wstring& tag, std::uint8_t shortAddress,
                               const std::wstring& systemTag);
 
@@ -120,8 +128,8 @@ public:
     void RequireConfirmedDevice(const wchar_t* function);
     // Whether the identity is confirmed on the connection open now. Never throws.
     bool IsIdentityConfirmed();
-    // The connection whose device identity was confirmed last, open or not;
-    // 0 for none. Takes no lock.
+    // The connection whose device identity was confirmed, until it ends; 0
+    // for none. Takes no lock.
     std::uint32_t ConfirmedConnection() const { return m_confirmedConnection; }
     bool IsConnected();
     // The number of the connection open now, new with every connect; 0 while
@@ -175,6 +183,9 @@ private:
     // The confirmed connection becomes `to` where it is `from` (any, when
     // none): the listener hears of a change.
     void ChangeConfirmation(std::optional<std::uint32_t> from, std::uint32_t to);
+    // The provider's connection ended, whichever it was: no connection is
+    // open, so none stays confirmed.
+    void ConnectionEnded();
     // A request on `connection` failed before it went out: unless the frame
     // refused it on the connection it holds, the connection may have ended
     // unheard, and its confirmation goes (unless another one is confirmed by now).
@@ -200,6 +211,9 @@ private:
     // Guards the listener only; never held while it runs.
     std::mutex m_listenerLock;
     std::weak_ptr<const std::function<void()>> m_confirmationListener;
+    // What the provider runs when its connection ends; the provider holds it weakly.
+    const std::shared_ptr<const std::function<void()>> m_connectionEnded =
+        std::make_shared<const std::function<void()>>([this] { ConnectionEnded(); });
 };
 
 // Holds the device-access mutex for a scope: either obtains it itself (with

@@ -133,13 +133,14 @@ public:
     COnlineValueLedger(const COnlineValueLedger&) = delete;
     COnlineValueLedger& operator=(const COnlineValueLedger&) = delete;
 
-    // `confirmed`: the connection whose device was confirmed last, 0 for
-    // none; called under the parameters' lock, so it takes no lock.
+    // `confirmed`: the connection whose device is confirmed, 0 for none and
+    // from the moment it ended; called under the parameters' lock, so it
+    // takes no lock.
     void SetConfirmedConnection(std::function<std::uint32_t()> confirmed);
     // Every value of the online set not known on the connection confirmed
     // now is marked not available: at the start, where nothing is known
-    // yet, and whenever the confirmed connection changed (what the device
-    // there told is no answer of the one confirmed now).
+    // yet, and whenever the confirmed connection changed or ended (what the
+    // device there told is no answer of the one confirmed now).
     void ShowKnownOnly();
     // The stamp of work asked for now.
     static EditStamp Now() { return s_clock.load(); }

@@ -597,8 +597,20 @@ void CCommunicationProvider::HandleTransactionResponse(const std::wstring& invok
 
 // ---- connection state ----
 
+void CCommunicationProvider::SetConnectionEndListener(std::weak_ptr<const std::function<void()>> listener) {
+    CriticalSectionGuard lock(m_providerLock);
+    m_connectionEndListener = std::move(listener);
+}
+
 void CCommunicationProvider::ChangeState(EDTMState dtmState, ConnectionState connectionState,
                                          const std::wstring& reason) {
+    // Heard before anyone sees the state: from the moment no connection is
+    // open, nothing told on the one that was passes for open. A disconnect
+    // under way ends nothing yet (the frame may refuse it).
+    if (connectionState == ConnectionState::NotConnected ||
+        connectionState == ConnectionState::ConnectionAborted)
+        if (const auto listener = m_connectionEndListener.lock(); listener && *listener)
+            (*listener)();
     // A terminated provider no longer reaches the DTM, but keeps its own state right.
     if (m_status)
         m_status->SetState(dtmState, false, reason);

@@ -24,13 +24,15 @@
 //   m_providerLock  (re-entrant: a state change runs the DTM's observers, which
 //                   call the frame; what they call back on this thread must not
 //                   block) guards m_initialised, m_connectionState, m_communicationReference,
-//                   m_parentFdtVersion, m_status, m_interfaceAccess, the optimisation
-//                   members and every SetState;
+//                   m_parentFdtVersion, m_status, m_connectionEndListener, m_interfaceAccess, the
+//                   optimisation members and every SetState;
 //   m_requestLock   guards m_pendingRequests; an answer is taken from the map and
 //                   handed to the wait list under it (or under m_providerLock, which
 //                   forgetting a request also holds), so a forgotten request can
 //                   leave no parked answer behind; nothing is called out under it;
 //   the wait list's own lock.
+// The connection end listener runs under m_providerLock: the locks it takes
+// (the online values') come after it, and nobody holding them takes it.
 // The call counter's lock is taken alone. No lock is held while a request
 // goes to the frame. The access mutex is independent.
 // Owner: the DTM core, one per DTM.
@@ -47,6 +49,7 @@
 #include "platform/threading/Synchronization.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -138,6 +141,13 @@ public:
     // forgets the request and drops an answer that comes later.
     WaitResult WaitForResponse(const std::wstring& invokeId, _PendingRequest& record, DWORD timeoutMs);
 
+    // Runs whenever the connection has ended (the frame's or the DTM's
+    // abort, a disconnect done, the release's cut, a termination; also a
+    // connect that made none), on the thread that ended it and under the
+    // provider lock, before the DTM's state shows it; while its owner lives.
+    // It must not throw, nor wait for a thread that takes the provider lock.
+    void SetConnectionEndListener(std::weak_ptr<const std::function<void()>> listener);
+
     // Counts the caller as inside until the scope ends: destruction waits for
     // it. Entered only while the provider is alive, by a caller already inside
     // whatever owns it.
@@ -173,6 +183,8 @@ private:
     void SetGoingOnline() ZELMAR_REQUIRES(m_providerLock);
     void SetGoingOffline() ZELMAR_REQUIRES(m_providerLock);
     void SetAborted() ZELMAR_REQUIRES(m_providerLock);
+    // The one place the connection state changes: an ended connection is
+    // told to the end listener first.
     void ChangeState(EDTMState dtmState, ConnectionState connectionState, const std::wstring& reason)
         ZELMAR_REQUIRES(m_providerLock);
     IDTMStatus* BoundStatus();
@@ -255,6 +267,7 @@ private:
     IDTMStatus* m_status ZELMAR_GUARDED_BY(m_providerLock) = nullptr;
     IFdtInterfaceAccess* m_interfaceAccess ZELMAR_GUARDED_BY(m_providerLock) = nullptr;
     std::wstring m_communicationReference ZELMAR_GUARDED_BY(m_providerLock);
+    std::weak_ptr<const std::function<void()>> m_connectionEndListener ZELMAR_GUARDED_BY(m_providerLock);
     SchemaVersion m_parentFdtVersion ZELMAR_GUARDED_BY(m_providerLock);
     CResponseWaitList m_waitList;
     // What the communication thread shares with the provider: the events

@@ -52,9 +52,17 @@ template <class Result> Result AdvanceUntilReady(ManualClock& clock, std::future
 // The DTM's provider, which can hold the frame's next abort on its
 // communication thread as that thread busy with other work would: the abort
 // has reached the DTM and is not heard yet. It is heard once more work comes
-// to that thread, or once the test lets it go.
+// to that thread, or once the test lets it go. It can also fail the DTM's
+// own aborts, as a frame that refuses them leaves its connection open.
 class AbortHoldingProvider final : public CCommunicationProvider {
 public:
+    void RefuseAborts() { m_refuseAborts = true; }
+    void Abort(const std::wstring& abortDocument) override {
+        if (m_refuseAborts)
+            throw CBaseException(ZELMAR_HERE(), ErrorCode::kRequestDenied, L"");
+        CCommunicationProvider::Abort(abortDocument);
+    }
+
     struct Hold {
         std::future<void> held;  // the abort waits on the communication thread
         std::future<void> heard; // the abort was handled
@@ -88,6 +96,7 @@ public:
 private:
     std::mutex m_lock;
     std::shared_ptr<std::promise<void>> m_held, m_heard;
+    std::atomic<bool> m_refuseAborts{false};
 };
 
 class HartAccessEndToEnd : public ::testing::Test {
@@ -886,6 +895,78 @@ TEST_F(HartAccessEndToEnd, AnAnswerThatComesTwiceReachesOnlyItsCaller) {
     EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, first)), first);
     ASSERT_TRUE(m_frame.WaitForAnswers(3));
     EXPECT_EQ(fixtures::ToHex(m_access.DataExchange(17, status, second)), second);
+}
+
+// However the connection ends, its confirmation goes at that moment: the
+// confirmation's listener hears it once, before the DTM's state shows the
+// connection ended, and nothing is confirmed any more, also before the next
+// request.
+TEST_F(HartAccessEndToEnd, EveryEndOfTheConnectionTakesItsConfirmationBeforeTheStateShowsIt) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"the frame's abort between exchanges", [&] { m_frame.AbortConnection(); }},
+        {"the frame's abort during an exchange",
+         [&] {
+             m_frame.Script(FrameRequest::Transaction, FrameBehaviour::AbortInstead);
+             FailedExchangeOnWorker(1).get();
+         }},
+        {"a request the device no longer answers",
+         [&] {
+             m_frame.SetCommunicationErrorName(L"timeout");
+             m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
+             FailedExchangeOnWorker(1).get();
+         }},
+        {"the DTM's abort", [&] { m_access.Abort(); }},
+        {"the DTM's disconnect", [&] { m_access.Disconnect(); }},
+        {"the release's cut", [&] { m_provider.CutShort(); }},
+        {"the termination", [&] { m_provider.Terminate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_provider.Initialize(&m_status, nullptr);
+        Connect();
+        const std::uint32_t connection = m_access.CurrentConnection();
+        ASSERT_EQ(m_access.ConfirmedConnection(), connection);
+        std::atomic<int> heard{0};
+        std::atomic<bool> shownEndedFirst{false};
+        const auto listener = std::make_shared<const std::function<void()>>([&] {
+            ++heard;
+            shownEndedFirst = m_status.GetState() == EDTMState::CommunicationSet;
+        });
+        m_access.SetConfirmationListener(listener);
+        c.end();
+        for (int round = 0; round < 2000 && m_status.GetState() != EDTMState::CommunicationSet; ++round)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(m_status.GetState(), EDTMState::CommunicationSet);
+        EXPECT_EQ(m_access.ConfirmedConnection(), 0u);
+        EXPECT_FALSE(m_access.IsIdentityConfirmed());
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(shownEndedFirst) << "the state showed the end before the confirmation went";
+        m_access.SetConfirmationListener({});
+    }
+}
+
+// A request lost on the connection (the device stopped answering) takes the
+// confirmation with it at once, also when the connection stays open because
+// the frame refuses the DTM's abort: nothing more goes out unchecked there.
+TEST_F(HartAccessEndToEnd, ARequestLostTakesTheConfirmationAlsoWhenTheConnectionStaysOpen) {
+    Connect();
+    std::atomic<int> heard{0};
+    const auto listener = std::make_shared<const std::function<void()>>([&] { ++heard; });
+    m_access.SetConfirmationListener(listener);
+    m_provider.RefuseAborts();
+    m_frame.SetCommunicationErrorName(L"timeout");
+    m_frame.Script(FrameRequest::Transaction, FrameBehaviour::CommunicationError);
+    EXPECT_EQ(CauseOf(FailedExchangeOnWorker(1).get()), FailureCause::NoAnswer);
+    EXPECT_TRUE(m_access.IsConnected()) << "the frame kept the connection";
+    EXPECT_EQ(m_access.ConfirmedConnection(), 0u);
+    EXPECT_FALSE(m_access.IsIdentityConfirmed());
+    EXPECT_EQ(heard, 1);
+    const std::size_t calls = m_frame.Calls().size();
+    EXPECT_EQ(FailedExchangeOnWorker(1).get().GetCode(), ErrorCode::kDeviceNotChecked);
+    EXPECT_EQ(m_frame.Calls().size(), calls) << "nothing went out unchecked";
 }
 
 TEST_F(HartAccessEndToEnd, AnAbortTheFrameFailsStillEndsTheConnection) {

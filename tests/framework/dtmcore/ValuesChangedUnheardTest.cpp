@@ -9,6 +9,7 @@
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <thread>
@@ -65,6 +66,15 @@ protected:
         std::vector<LONG> available;
         std::ranges::copy_if(ids, std::back_inserter(available), [&](LONG id) { return ShownAvailable(id); });
         return available;
+    }
+    // Every value of the online set.
+    std::vector<LONG> AllValues() {
+        std::vector<LONG> ids;
+        OnFrame([&] {
+            for (const std::int32_t id : Model()->GetParameters()->GetMemory(2)->GetValueIds())
+                ids.push_back(id);
+        });
+        return ids;
     }
     // How often the online window heard "value received" (100) for the value.
     std::ptrdiff_t HeardReceived(LONG id) {
@@ -706,6 +716,110 @@ TEST_F(ValuesChangedUnheard, AUnitEntryThatIsNotWrittenTellsNoValueReceived) {
         for (std::size_t at = 0; at < shownInTheUnit.size(); ++at)
             EXPECT_EQ(HeardReceived(shownInTheUnit[at]), before[at]) << shownInTheUnit[at];
     }
+}
+
+// The connection ends, however it ends: the frame aborts it during a read
+// (the read's answer never comes), right after a read's answer (between two
+// exchanges) or with no work in hand, or the device stops answering a read.
+// From the moment the DTM leaves Online, before the work in hand ends and
+// before any other command, nothing told on that connection shows
+// available, in the frame's descriptions or a window's view data; another
+// master changes the damping and the lower range value meanwhile. The next
+// read connects anew, checks the device and shows what it holds.
+TEST_F(ValuesChangedUnheard, FromTheMomentTheConnectionEndsNothingToldOnItShowsAvailable) {
+    const auto abortARead = [this](bool afterItsAnswer) {
+        m_frame->SetAnswerHook(
+            [afterItsAnswer, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
+                return at.command == kReadRangeValues && at.delivered == afterItsAnswer && !at.aborted &&
+                       std::exchange(*once, false);
+            });
+        Read(kDamping, L"v1");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"the frame's abort during a read", [&] { abortARead(false); }},
+        {"the frame's abort right after a read's answer", [&] { abortARead(true); }},
+        {"the frame's abort with no work in hand", [&] { m_frame->AbortConnection(); }},
+        {"a read the device no longer answers",
+         [&] {
+             m_frame->SetCommunicationErrorName(L"timeout");
+             m_frame->Script(fixtures::FrameRequest::Transaction,
+                             fixtures::FrameBehaviour::CommunicationError);
+             Read(kDamping, L"v1");
+         }},
+    };
+    const std::vector<LONG> all = AllValues();
+    const std::vector<LONG> shown = {kDamping, kLowerRange, kUpperRange, kPressureUnits, kUpperSensorLimit};
+    float damping = 4.25f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The upload reads every value the device tells.
+        const std::size_t uploads = UploadsFinished();
+        RequestUpload();
+        ASSERT_TRUE(WaitUntil([&] { return UploadsFinished() > uploads; }));
+        WaitUntilSettled();
+        ASSERT_EQ(AvailableInDescriptions(shown), shown);
+        c.end();
+        ASSERT_TRUE(WaitUntil([&] { return !Online(); }));
+        m_transmitter.SetFloatValue("pressureDampingValue", damping);
+        m_transmitter.SetFloatValue("lowerRange_value", 12.0f);
+        EXPECT_EQ(AvailableInDescriptions(all), std::vector<LONG>{}) << "right after";
+        EXPECT_EQ(AvailableInViewData(shown), std::vector<LONG>{});
+        WaitUntilSettled();
+        m_frame->SetAnswerHook(nullptr);
+        EXPECT_EQ(AvailableInDescriptions(all), std::vector<LONG>{}) << "once the work in hand ended";
+
+        const std::size_t checks = Sent(0);
+        Read(kDamping, L"v1");
+        ASSERT_TRUE(WaitForCommand(0, checks)) << "a new connection, its device checked";
+        WaitUntilSettled();
+        EXPECT_EQ(AvailableInDescriptions(shown),
+                  (std::vector<LONG>{kDamping, kLowerRange, kUpperRange, kPressureUnits}));
+        EXPECT_NEAR(OnlineNumber(kDamping), damping, 0.001);
+        EXPECT_NEAR(OnlineNumber(kLowerRange), 12.0, 0.001);
+        damping += 0.5f;
+    }
+}
+
+// A unit write's answer tells the unit, and the frame ends the connection
+// right after it: the DTM hears the end while its next command (the read of
+// the values the unit changed) waits for the device. Wherever the end meets
+// the work, the unit and the values told before show not available from
+// then on, also once that work ended (its read refused for want of a
+// connection). The device lock, taken on the frame's thread once the
+// write's exchange left it and held until the end is heard, is the gate.
+TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNothingAvailable) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    Read(kPressureValue, L"v1");
+    Read(kDamping, L"v1");
+    WaitUntilSettled();
+    ASSERT_TRUE(ShownAvailable(kPressureUnits));
+    const bool bar = OnlineValue(kPressureUnits) == L"7";
+    CHartAccessSynchron& access = m_core->GetHartAccess();
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    m_frame->SetAnswerHook([&access, held](const fixtures::AnswerPoint& at) {
+        if (at.command != kWriteUnit || !at.delivered)
+            return false;
+        if (!at.aborted) {
+            *held = access.ObtainOwnership(10000);
+            return held->load();
+        }
+        if (held->exchange(false))
+            access.ReleaseOwnership();
+        return false;
+    });
+    const std::size_t writes = Sent(kWriteUnit);
+    Edit(kPressureUnits, bar ? L"12" : L"7");
+    ASSERT_TRUE(WaitUntil([&] { return Sent(kWriteUnit) > writes && !Online(); }));
+    const std::vector<LONG> told = {kPressureUnits, kPressureValue, kDamping, kUpperRange};
+    EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "right after";
+    WaitUntilSettled();
+    m_frame->SetAnswerHook(nullptr);
+    EXPECT_FALSE(*held);
+    EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "once the write ended";
+    EXPECT_EQ(AvailableInDescriptions(AllValues()), std::vector<LONG>{});
 }
 
 } // namespace
