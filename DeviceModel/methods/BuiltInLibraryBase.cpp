@@ -25,8 +25,9 @@ CBuiltInLibraryBase::~CBuiltInLibraryBase() {
 
 void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory* target,
                                    ILocalVariableAccess* variables) {
-    // A cancel or answer of an earlier run must not end a page of this one.
-    ForgetCancel();
+    // An answer of an earlier run must not end a page of this one; its
+    // cancel was forgotten when the method became the running one
+    // (CMethodBase::ForgetCancel), so that a cancel since ends this run.
     ResetEvent(m_responseEvent);
     m_callerId = callerId;
     m_target = target;

@@ -96,10 +96,10 @@ public:
     // Set by every answer, also to a page that does not wait for one.
     HANDLE GetResponseEvent() const { return m_responseEvent; }
 
-private:
     // Drops a cancel of an earlier run, or one that came after the run's end.
     void ForgetCancel();
 
+private:
     std::wstring m_captionKey;
     CMethodEnvironment* m_environment; // not owned
     std::wstring m_callerId;

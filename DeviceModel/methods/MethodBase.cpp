@@ -142,6 +142,17 @@ CommandFailure CMethodBase::CommandFailureOf(const IMethod* method) {
     return frame ? frame->GetLastRunCommandFailure() : CommandFailure{};
 }
 
+void CMethodBase::ForgetCancel() {
+    m_cancelRequested = false;
+    if (m_library)
+        m_library->ForgetCancel();
+}
+
+void CMethodBase::ForgetCancelOf(IMethod* method) {
+    if (auto* frame = dynamic_cast<CMethodBase*>(method))
+        frame->ForgetCancel();
+}
+
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
     IParameters* parameters = m_environment->GetParameters();
     if (!parameters)
@@ -182,6 +193,7 @@ void CMethodBase::RunAbortMethods() {
     m_abortMethodCount = 0;
     try {
         for (IMethod* method : abortMethods) {
+            ForgetCancelOf(method);
             m_runningAbortMethod = method;
             method->SetAbortMethodRun(true);
             method->Execute(L"", L"", this);
@@ -248,7 +260,6 @@ std::wstring CMethodBase::Execute(const std::wstring& argument, const std::wstri
 std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& callerId, IMethod* parent) {
     m_lastRunCompleted = false;
     m_lastRunFailure = {};
-    m_cancelRequested = false;
     if (!m_library)
         throw CBaseException(ZELMAR_HERE(), ErrorCode::kClassNotInitialized, L"");
     // A run is device work: what it stores into the online set its commands

@@ -73,6 +73,12 @@ public:
     static bool AwaitsAnswer(const IMethod* method);
     static bool CompletedLastRun(const IMethod* method);
     static CommandFailure CommandFailureOf(const IMethod* method);
+    // Drops what a cancel of an earlier run, or one that came after its end,
+    // left; asked by whoever makes the method the running one, as it does,
+    // never by the run itself: a cancel between its taking and its first
+    // page ends the run.
+    void ForgetCancel();
+    static void ForgetCancelOf(IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);

@@ -8,6 +8,7 @@
 #include "framework/foundation/FailureCause.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class IMethod;
@@ -20,6 +21,15 @@ public:
     virtual bool CallMethod(std::int32_t methodId, const std::wstring& controlName) = 0;
     // Throws CBaseException 512 for a name without id.
     virtual bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) = 0;
+    // Asked once the method is the running one, so that every cancel from
+    // then on reaches its run: false runs nothing, and the asker ends it.
+    using StartGate = std::function<bool()>;
+    // As CallMethodByName; the gate is not asked when nothing would run (an
+    // id without method, a call refused while another runs).
+    virtual bool RunMethodByName(const std::wstring& name, const std::wstring& controlName,
+                                 const StartGate& mayStart) {
+        return mayStart() ? CallMethodByName(name, controlName) : true;
+    }
     // Runs the method as the action of a read or write, as CallMethod does:
     // None when it completed (or was refused), else why it did not: the
     // cause it was cancelled for (CancelMethodFor), else Failed.

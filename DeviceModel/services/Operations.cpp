@@ -45,7 +45,8 @@ FailureCause COperations::CallAction(std::int32_t methodId) {
     return Run(methodId, L"");
 }
 
-FailureCause COperations::Run(std::int32_t methodId, const std::wstring& controlName) {
+FailureCause COperations::Run(std::int32_t methodId, const std::wstring& controlName,
+                              const StartGate& mayStart) {
     if (m_runningMethod.load()) {
         LogRefusedCall(controlName);
         return FailureCause::None;
@@ -63,7 +64,13 @@ FailureCause COperations::Run(std::int32_t methodId, const std::wstring& control
         std::atomic<IMethod*>& running;
         ~RunningScope() { running = nullptr; }
     } scope{m_runningMethod};
+    // What a cancel of an earlier run left is forgotten here, once the method
+    // is the running one, and never after: a cancel that lands from now on
+    // ends this run, also before its body begins.
     m_cancelledFor = FailureCause::None;
+    CMethodBase::ForgetCancelOf(method);
+    if (mayStart && !mayStart())
+        return FailureCause::None;
     method->Execute(L"", controlName, nullptr);
     const FailureCause cancelledFor = m_cancelledFor.exchange(FailureCause::None);
     if (CMethodBase::CompletedLastRun(method))
@@ -81,6 +88,11 @@ std::int32_t COperations::IdForName(const std::wstring& name) const {
 
 bool COperations::CallMethodByName(const std::wstring& name, const std::wstring& controlName) {
     return CallMethod(IdForName(name), controlName);
+}
+
+bool COperations::RunMethodByName(const std::wstring& name, const std::wstring& controlName,
+                                  const StartGate& mayStart) {
+    return Run(IdForName(name), controlName, mayStart) == FailureCause::None;
 }
 
 bool COperations::CancelMethod() {

@@ -31,6 +31,8 @@ public:
     // running method is cleared.
     bool CallMethod(std::int32_t methodId, const std::wstring& controlName) override;
     bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) override;
+    bool RunMethodByName(const std::wstring& name, const std::wstring& controlName,
+                         const StartGate& mayStart) override;
     FailureCause CallAction(std::int32_t methodId) override;
     bool CancelMethod() override;
     bool CancelMethodFor(FailureCause why) override;
@@ -48,9 +50,9 @@ private:
     // An error for a user interface's call, a warning for one from inside the method layer.
     void LogRefusedCall(const std::wstring& controlName) const;
     std::int32_t IdForName(const std::wstring& name) const;
-    // Runs the method: None when it completed, or nothing ran; else the
-    // cause it was cancelled for, else Failed.
-    FailureCause Run(std::int32_t methodId, const std::wstring& controlName);
+    // Runs the method: None when it completed, or nothing ran (the gate,
+    // when given, refused it); else the cause it was cancelled for, else Failed.
+    FailureCause Run(std::int32_t methodId, const std::wstring& controlName, const StartGate& mayStart = {});
 
     CMethodEnvironment* m_environment; // not owned
     std::unique_ptr<CMethodStore> m_store;

@@ -288,6 +288,14 @@ bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
     return FindControl(controlName) != nullptr;
 }
 
+std::optional<std::wstring> CUIManager::ControlNameOf(const std::wstring& invokeId) {
+    MutexLock guard(m_lock);
+    for (const auto& control : m_controls)
+        if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
+            return control->m_controlName;
+    return std::nullopt;
+}
+
 bool CUIManager::HasOpenControls() {
     MutexLock guard(m_lock);
     return m_openControls != 0;

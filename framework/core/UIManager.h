@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     // order; nothing while closing.
     void NotifyAllNamed(const std::wstring& controlName, std::int32_t kind, const std::wstring& text);
     bool IsControlRegistered(const std::wstring& controlName) override;
+    // The name of the first control of that invoke id, ignoring case; none when unknown.
+    std::optional<std::wstring> ControlNameOf(const std::wstring& invokeId);
     // None queued and none on its way: each posted one has returned from its control.
     bool AllNotificationsDelivered() { return m_queue.IsIdle(); }
     bool HasOpenControls();

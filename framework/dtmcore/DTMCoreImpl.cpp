@@ -31,6 +31,7 @@
 #include "framework/foundation/UINotification.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
+#include "platform/com/BstrText.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 #include "platform/satellite/IChannelDictionary.h"
@@ -492,22 +493,43 @@ bool CDTMCoreImpl::ConfirmDeviceForMethod() {
 }
 
 void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller) {
+    // Owned from here to its end: a cancel, a release or the window's loss
+    // that comes while the device is checked keeps the body from starting.
+    CUserInteraction::TakenMethod taken(m_userInteraction, caller);
     IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
-    if (!operations)
+    if (!operations || taken.IsCancelled())
         return;
-    const CUserInteraction::RunningMethod running(m_userInteraction, caller);
     // A method talks only to the device checked on the connection it uses:
     // its exchanges then fail once that connection has ended. A name the
     // store holds no method for runs nothing, and asks the device nothing.
     if (operations->GetMethodByName(methodName) && !ConfirmDeviceForMethod()) {
         // The reason the check's dialog told.
-        if (!caller.empty())
-            GetUIManager().Notify(
-                caller, ToCode(UINotificationCode::MethodFinished),
-                FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
+        taken.DeviceNotConfirmed(
+            FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
         return;
     }
-    operations->CallMethodByName(methodName, caller);
+    operations->RunMethodByName(methodName, caller, [&taken] { return taken.Starts(); });
+}
+
+HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
+    std::optional<std::wstring> window;
+    try {
+        window = GetUIManager().ControlNameOf(BstrText(invokeId));
+    } catch (...) {
+        // Outside the framework's life no window is registered and no method
+        // runs; the framework answers the call.
+    }
+    const HRESULT answer = CDTMBase::_UnregisterActiveXControl(invokeId, unlock, result);
+    if (!window)
+        return answer;
+    // However a window goes, nobody is left to answer its methods' pages;
+    // its name is what its methods are asked for by.
+    try {
+        if (!GetUIManager().IsControlRegistered(*window))
+            m_userInteraction.EndMethodsOfWindowGone(*window);
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_UnregisterActiveXControl", Callback_GetLogContext())
+    return answer;
 }
 
 // ---------------------------------------------------------------------------
@@ -665,12 +687,10 @@ void CDTMCoreImpl::EndFlushedRequest(CommandRequest& request, FailureCause why) 
 }
 
 void CDTMCoreImpl::CancelRunningMethod() {
-    if (!m_deviceModel)
-        return;
-    // Only the release and the end of the DTM end the running method here:
-    // an action it runs for a read or write ends for the release.
-    if (IOperations* operations = m_deviceModel->GetOperations(); operations && operations->IsMethodRunning())
-        operations->CancelMethodFor(FailureCause::Released);
+    // Only the release and the end of the DTM end the running method here,
+    // at whatever stage the worker holds it: an action it runs for a read or
+    // write ends for the release.
+    m_userInteraction.CancelTakenOrAction(FailureCause::Released);
 }
 
 void CDTMCoreImpl::StopDeviceWork() {

@@ -198,6 +198,8 @@ public:
     HRESULT _ManageEditSession(LONG set, LONG action, BSTR data, VARIANT_BOOL* accepted) {
         return m_editSessions.ManageEditSession(set, action, data, accepted);
     }
+    // As the framework's, and a window gone ends its methods, queued or taken.
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result);
     // IMethodInteraction, IUserInteraction
     HRESULT _CallMethod(BSTR caller, BSTR name, VARIANT_BOOL* result) {
         return m_userInteraction.CallMethod(caller, name, result);
@@ -273,7 +275,8 @@ private:
     // release threads; what destruction and a failed start need.
     void StopDeviceWork();
     void JoinReleaseThreads();
-    // A device method waiting for the user would hold the worker.
+    // A device method waiting for the user would hold the worker; one whose
+    // device is being checked would start after the release.
     void CancelRunningMethod();
     // Whether the device is the expected one on the connection open now,
     // checked (and connected) for every method; never throws.

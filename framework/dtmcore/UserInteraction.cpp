@@ -19,8 +19,12 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
     try {
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
-        auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"",
-                                                        BstrText(methodName), BstrText(caller));
+        const std::wstring name = BstrText(methodName);
+        // A name the runner knows nothing by would run nothing and never end.
+        if (IOperations* operations = Operations())
+            operations->GetMethodByName(name);
+        auto request =
+            std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, BstrText(caller));
         if (m_core.Push(std::move(request)))
             *result = VARIANT_TRUE;
     }
@@ -28,19 +32,28 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
     return S_OK;
 }
 
-void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
+void CUserInteraction::TellNotStarted(const std::wstring& caller, const std::wstring& reason) {
     // As a method that ends tells it: to its caller only.
-    m_core.GetUIManager().Notify(
-        request.caller, ToCode(UINotificationCode::MethodFinished),
-        FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", WordsOf(Failure{why, {}})));
+    if (!caller.empty())
+        m_core.GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished),
+                                     FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", reason));
 }
+
+void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
+    TellNotStarted(request.caller, WordsOf(Failure{why, {}}));
+}
+
+IOperations* CUserInteraction::Operations() {
+    IDTMDeviceModel* model = m_core.GetDeviceModel();
+    return model ? model->GetOperations() : nullptr;
+}
+
 template <class Act>
 HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* result, Act act) {
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    IDTMDeviceModel* model = m_core.GetDeviceModel();
-    IOperations* operations = model ? model->GetOperations() : nullptr;
+    IOperations* operations = Operations();
     if (!operations)
         return E_FAIL;
     try {
@@ -52,15 +65,77 @@ HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* re
     return E_FAIL;
 }
 
-CUserInteraction::RunningMethod::RunningMethod(CUserInteraction& owner, const std::wstring& caller)
+CUserInteraction::TakenMethod::TakenMethod(CUserInteraction& owner, const std::wstring& caller)
     : m_owner(owner) {
-    MutexLock guard(m_owner.m_runningLock);
-    m_owner.m_runningFor = caller;
+    MutexLock guard(m_owner.m_takenLock);
+    m_owner.m_taken = Taken{caller};
 }
 
-CUserInteraction::RunningMethod::~RunningMethod() {
-    MutexLock guard(m_owner.m_runningLock);
-    m_owner.m_runningFor.reset();
+CUserInteraction::TakenMethod::~TakenMethod() {
+    std::optional<Taken> taken;
+    {
+        MutexLock guard(m_owner.m_takenLock);
+        taken.swap(m_owner.m_taken);
+    }
+    // A body that ran told its end itself, a cancel before it the end as not started.
+    if (!taken || taken->stage != Stage::CheckingDevice || taken->caller.empty())
+        return;
+    try {
+        if (m_notConfirmed)
+            m_owner.m_core.GetUIManager().Notify(taken->caller, ToCode(UINotificationCode::MethodFinished),
+                                                 *m_notConfirmed);
+        else
+            // No body to run: the runner knew no method by the name, or failed before asking.
+            m_owner.TellNotStarted(taken->caller, L"");
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
+}
+
+bool CUserInteraction::TakenMethod::IsCancelled() {
+    MutexLock guard(m_owner.m_takenLock);
+    return m_owner.m_taken && m_owner.m_taken->stage == Stage::Cancelled;
+}
+
+void CUserInteraction::TakenMethod::DeviceNotConfirmed(std::wstring text) {
+    m_notConfirmed = std::move(text);
+}
+
+bool CUserInteraction::TakenMethod::Starts() {
+    MutexLock guard(m_owner.m_takenLock);
+    if (!m_owner.m_taken || m_owner.m_taken->stage != Stage::CheckingDevice)
+        return false;
+    m_owner.m_taken->stage = Stage::Running;
+    return true;
+}
+
+CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
+                                                        IOperations& operations) {
+    std::optional<std::wstring> endsFor;
+    {
+        MutexLock guard(m_takenLock);
+        if (!m_taken)
+            return Reached::NoneTaken;
+        if (whose && *whose != m_taken->caller)
+            return Reached::AnotherWindows;
+        switch (m_taken->stage) {
+        case Stage::CheckingDevice:
+            // Its body never starts: it ends now, whoever asked waits no more.
+            m_taken->stage = Stage::Cancelled;
+            endsFor = m_taken->caller;
+            break;
+        case Stage::Cancelled:
+            break;
+        case Stage::Running:
+            // The method is the runner's running one since its gate: the cancel reaches its run.
+            if (operations.IsMethodRunning())
+                operations.CancelMethodFor(why);
+            break;
+        }
+    }
+    // Outside the lock: the window may call back.
+    if (endsFor)
+        TellNotStarted(*endsFor, WordsOf(Failure{why, {}}));
+    return Reached::Taken;
 }
 
 namespace {
@@ -88,26 +163,33 @@ bool CUserInteraction::EndQueuedMethodsOf(const std::wstring& caller) {
     return queued.taken > 0;
 }
 
-std::optional<std::wstring> CUserInteraction::RunningFor() {
-    MutexLock guard(m_runningLock);
-    return m_runningFor;
-}
-
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     const std::wstring asker = BstrText(caller);
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
         // A window's methods still queued end as cancelled; of what runs, only
         // its own method, or an action of a read or write when the window
         // waited for no method of its own (its write's action).
-        bool cancelRunning = true;
-        if (!asker.empty()) {
-            const bool queued = EndQueuedMethodsOf(asker);
-            const std::optional<std::wstring> running = RunningFor();
-            cancelRunning = running ? *running == asker : !queued;
-        }
-        if (cancelRunning && operations.IsMethodRunning())
+        const bool queued = !asker.empty() && EndQueuedMethodsOf(asker);
+        const Whose whose = asker.empty() ? Whose() : Whose(asker);
+        if (CancelTaken(whose, FailureCause::Cancelled, operations) == Reached::NoneTaken && !queued &&
+            operations.IsMethodRunning())
             operations.CancelMethod();
     });
+}
+
+void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& caller) {
+    EndQueuedMethodsOf(caller);
+    if (IOperations* operations = Operations())
+        CancelTaken(caller, FailureCause::Cancelled, *operations);
+}
+
+void CUserInteraction::CancelTakenOrAction(FailureCause why) {
+    IOperations* operations = Operations();
+    if (!operations)
+        return;
+    // An action the worker runs for a read or write ends for the release too.
+    if (CancelTaken(Whose(), why, *operations) == Reached::NoneTaken && operations->IsMethodRunning())
+        operations->CancelMethodFor(why);
 }
 
 HRESULT CUserInteraction::RespondToMethod(BSTR answer, VARIANT_BOOL* result) {

@@ -4,10 +4,17 @@
 // pages reach the asking user interface as notifications, and the answer or
 // cancel comes back here on the frame's thread while the worker waits. Every
 // method taken ends with 5001 to its caller, also one that never ran.
+// The method the worker has taken is owned here, from its taking (while its
+// device is checked) to its end, with its stage: every cancel (a window's
+// stop, the window's loss, the release, the DTM's end) marks it whatever
+// its stage, and one that lands before its body starts keeps the body from
+// starting and ends it as not started (TakenMethod).
 // Messages and questions go through the frame's dialog service.
 // Thread: the frame's apartment thread; EndMethodNotStarted on whichever
-// thread takes the method off the queue, RunningMethod on the worker.
-// m_runningLock guards m_runningFor. Owner: the DTM core, by value.
+// thread takes the method off the queue, TakenMethod on the worker, the
+// cancels on any thread. m_takenLock guards m_taken; the runner's cancel is
+// called under it, which takes only the method's own locks.
+// Owner: the DTM core, by value.
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 #include "platform/system/Mutex.h"
@@ -24,45 +31,86 @@ public:
     explicit CUserInteraction(CDTMCoreImpl& core) : m_core(core) {}
 
     // TRUE only when the queue took the method: a refused one never runs
-    // and its 5001 would never come.
+    // and its 5001 would never come. A name the runner knows no method by is
+    // refused.
     HRESULT CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result);
     // A method taken off the queue before it ran ends all the same: its
     // caller hears 5001 saying why it was not started, and shows its views
     // again. Any thread.
     void EndMethodNotStarted(const CommandRequest& request, FailureCause why);
     // A window's cancel (`caller` its name) ends its own methods only: the
-    // ones still queued end as cancelled, the running one is cancelled
-    // unless another window's runs. Without a name, whatever runs is cancelled.
+    // ones still queued end as cancelled, the taken one is cancelled unless
+    // it is another window's. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
+    // The window of that name is gone: its queued methods end as cancelled,
+    // and its taken one is cancelled, whatever its stage.
+    void EndMethodsOfWindowGone(const std::wstring& caller);
+    // The release or the DTM's end: the taken method is cancelled for `why`
+    // whatever its stage; without one, the action that runs.
+    void CancelTakenOrAction(FailureCause why);
     HRESULT RespondToMethod(BSTR answer, VARIANT_BOOL* result);
     HRESULT ShowMessage(LONG messageType, BSTR title, BSTR text);
     HRESULT ShowDialog(LONG messageType, BSTR title, BSTR text, LONG buttonSet, LONG defaultButton,
                        LONG* pressed);
 
-    // Names the window whose method the worker runs, for the scope's length.
-    class RunningMethod {
+    // The method the worker has taken off the queue, for the scope's length
+    // (the worker's run of it). It ends once: by its body; by a cancel that
+    // came before the body started (CancelTaken); or, when the body never
+    // started otherwise (its device not confirmed, no body to run), at the
+    // scope's end as not started, with why.
+    class TakenMethod {
     public:
-        RunningMethod(CUserInteraction& owner, const std::wstring& caller);
-        ~RunningMethod();
-        RunningMethod(const RunningMethod&) = delete;
-        RunningMethod& operator=(const RunningMethod&) = delete;
+        TakenMethod(CUserInteraction& owner, const std::wstring& caller);
+        ~TakenMethod();
+        TakenMethod(const TakenMethod&) = delete;
+        TakenMethod& operator=(const TakenMethod&) = delete;
+
+        // Whether a cancel has already ended it.
+        bool IsCancelled();
+        // Its device was not confirmed: its end says so in `text`.
+        void DeviceNotConfirmed(std::wstring text);
+        // The runner's gate, asked once the method is the running one: false
+        // when a cancel came first; else its body runs and a cancel from now
+        // on goes to the runner.
+        bool Starts();
 
     private:
         CUserInteraction& m_owner;
+        // The end's text when the device was not confirmed.
+        std::optional<std::wstring> m_notConfirmed;
     };
 
 private:
+    // How far the taken method got.
+    enum class Stage {
+        CheckingDevice, // taken; its device is checked, its body not started
+        Cancelled,      // a cancel came before its body started: it never starts, and has ended
+        Running,        // its body runs; a cancel goes to the runner
+    };
+    struct Taken {
+        std::wstring caller;
+        Stage stage = Stage::CheckingDevice;
+    };
+    // Whom a cancel is for: one window's method, or the taken one whoever asked for it.
+    using Whose = std::optional<std::wstring>;
+    enum class Reached { NoneTaken, AnotherWindows, Taken };
+
     // Ends the caller's queued methods as cancelled; true when there were any.
     bool EndQueuedMethodsOf(const std::wstring& caller);
-    // The window whose method runs; none while no window's method runs.
-    std::optional<std::wstring> RunningFor();
+    // Marks the taken method (when `whose` matches) cancelled for `why`:
+    // before its body started it never starts and ends now, as not started
+    // for `why`; after, the runner cancels it.
+    Reached CancelTaken(const Whose& whose, FailureCause why, IOperations& operations);
+    // 5001 to the caller: the method was not started, `reason` says why.
+    void TellNotStarted(const std::wstring& caller, const std::wstring& reason);
+    IOperations* Operations();
 
     // Without a device model or its operations: E_FAIL with FALSE; a
     // failure of `act` is logged and answers E_FAIL with FALSE too.
     template <class Act> HRESULT WithOperations(const wchar_t* method, VARIANT_BOOL* result, Act act);
 
     CDTMCoreImpl& m_core;
-    Mutex m_runningLock;
-    // None while no window's method runs (an action of a read or write may).
-    std::optional<std::wstring> m_runningFor ZELMAR_GUARDED_BY(m_runningLock);
+    Mutex m_takenLock;
+    // None while the worker holds no window's method (an action of a read or write may run).
+    std::optional<Taken> m_taken ZELMAR_GUARDED_BY(m_takenLock);
 };

@@ -72,6 +72,38 @@ TEST_F(OperationsTest, OfTwoCallersAtOnceOnlyOneRuns) {
     EXPECT_FALSE(m_operations.IsMethodRunning());
 }
 
+// The start gate is asked once the method is the running one: a cancel from
+// then on, before its body began, ends the run, and the body never runs. A
+// cancel it lost would leave the start page waiting; the user answers it
+// only if the run has not ended by itself.
+TEST_F(OperationsTest, ACancelAtTheStartGateEndsTheRunBeforeItsBody) {
+    TestMethod& method = AddMethod(1, L"zero");
+    std::atomic<bool> ended{false};
+    m_ui.Script({[&](ScriptedUserInterface& ui, const std::wstring& page) {
+        if (!test::WaitUntil([&] { return ended.load(); }))
+            ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
+    }});
+    bool runningAtTheGate = false;
+    const bool completed = m_operations.RunMethodByName(L"zero", kCaller, [&] {
+        runningAtTheGate = m_operations.IsMethodRunning();
+        return m_operations.CancelMethod();
+    });
+    ended = true;
+    EXPECT_TRUE(runningAtTheGate);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(method.runs, 0);
+    EXPECT_FALSE(m_operations.IsMethodRunning());
+}
+
+// A gate that says no runs nothing, and leaves the runner idle.
+TEST_F(OperationsTest, AStartGateThatRefusesRunsNothing) {
+    TestMethod& method = AddMethod(1, L"zero");
+    EXPECT_TRUE(m_operations.RunMethodByName(L"zero", kCaller, [] { return false; }));
+    EXPECT_EQ(method.runs, 0);
+    EXPECT_EQ(Pages().size(), 0u);
+    EXPECT_FALSE(m_operations.IsMethodRunning());
+}
+
 TEST_F(OperationsTest, WhileIdleNothingIsCancelledOrAnswered) {
     EXPECT_FALSE(m_operations.CancelMethod());
     EXPECT_FALSE(m_operations.RespondToMethod(L"<MethodPage/>"));

@@ -330,13 +330,7 @@ using MethodOfAWindowGone = WorkBehindAHeldWorker;
 // before it ran, without a cancel. Nobody is left to answer the method's
 // pages, which would hold the worker for good: the method never runs, and
 // the work after it does.
-// Disabled: fails now. Nothing ends a method whose window unregistered; it
-// runs, posts its pages to no window and waits for an answer nobody can
-// give, holding every later piece of device work until a release. The
-// mend belongs where a window is let go of (its queued methods end, its
-// running one is cancelled); a guard where the method starts would refuse
-// the methods the test doubles ask for without registering.
-TEST_F(MethodOfAWindowGone, DISABLED_NeverRunsAndHoldsNoWorkBehindIt) {
+TEST_F(MethodOfAWindowGone, NeverRunsAndHoldsNoWorkBehindIt) {
     ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
     ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
     ASSERT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
@@ -352,6 +346,120 @@ TEST_F(MethodOfAWindowGone, DISABLED_NeverRunsAndHoldsNoWorkBehindIt) {
     EXPECT_GT(sent.size(), sentBefore) << "the read went out";
 }
 
+// The window's method has been taken by the worker, and its device check
+// (command 0) is on its way, the device answering late, when something ends
+// it: the release, the DTM's end, the window's own stop, its close (a stop,
+// then it lets go of the DTM, as the online control closes) or its loss
+// without a word. The method's body never starts: no page of it reaches the
+// window, nothing of it reaches the device; it ends once, in the words of
+// what ended it, to a window still there; and the device work after it runs.
+enum class WhileChecked { Release, DtmEnd, OwnStop, Close, WindowGone };
+
+struct CheckedRow {
+    const char* name;
+    WhileChecked road;
+    // The ends the window hears; none looked for at a window that went, or a DTM that ended.
+    std::function<Texts()> heard;
+};
+
+std::wstring NotStarted(FailureCause why) {
+    return L"5001 " + FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", TextOf(why));
+}
+
+const CheckedRow kWhileChecked[] = {
+    {"release", WhileChecked::Release, [] { return Texts{NotStarted(FailureCause::Released)}; }},
+    {"dtm_end", WhileChecked::DtmEnd, [] { return Texts{}; }},
+    {"own_stop", WhileChecked::OwnStop, [] { return Texts{NotStarted(FailureCause::Cancelled)}; }},
+    {"close", WhileChecked::Close, [] { return Texts{}; }},
+    {"window_gone", WhileChecked::WindowGone, [] { return Texts{}; }},
+};
+
+void PrintTo(const CheckedRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MethodWhoseDeviceIsChecked : public WorkBehindAHeldWorker,
+                                   public ::testing::WithParamInterface<CheckedRow> {
+protected:
+    // What ends the method while its command 0 is held, then the answer goes on.
+    void EndWhileChecked(WhileChecked road) {
+        switch (road) {
+        case WhileChecked::Release: {
+            const std::size_t ends = Notifications(m_asker->ProgId(), 5001, 5001).size();
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+            // Its end comes at the release, before the device answers.
+            const bool ended = WaitForNotification(m_asker->ProgId(), 5001, ends + 1);
+            m_frame->DeliverHeldAnswer();
+            EXPECT_TRUE(ended) << "it did not end at the release";
+            ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+            break;
+        }
+        case WhileChecked::DtmEnd:
+            // The DTM's own end without the release hooks (the frame cannot
+            // release a communication in use); the answer reaches it in its
+            // wait for the worker.
+            OnFrame([&] {
+                m_frame->DeliverHeldAnswer();
+                m_core->Terminate();
+            });
+            return;
+        case WhileChecked::OwnStop:
+            EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethod(true); }), L"TRUE");
+            break;
+        case WhileChecked::Close:
+            EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethod(true); }), L"TRUE");
+            EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }),
+                      L"TRUE");
+            break;
+        case WhileChecked::WindowGone:
+            EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }),
+                      L"TRUE");
+            break;
+        }
+        m_frame->DeliverHeldAnswer();
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+};
+
+TEST_P(MethodWhoseDeviceIsChecked, NeverStartsEndsOnceAndHoldsNoWorkBehindIt) {
+    const CheckedRow& row = GetParam();
+    // A page that reaches the window is given up at once, so that a body
+    // that started shows in its page and never holds the test.
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const std::wstring window = m_asker->ProgId();
+    const std::size_t pages = Notifications(window, 5000, 5000).size();
+    const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    m_frame->HoldNextAnswerTo(0);
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's device check went out";
+    ASSERT_NO_FATAL_FAILURE(EndWhileChecked(row.road));
+
+    EXPECT_EQ(Notifications(window, 5000, 5000).size(), pages) << "its body started";
+    std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
+    if (row.road == WhileChecked::DtmEnd)
+        return;
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    const Texts heard = row.heard();
+    if (!heard.empty())
+        EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window, heard);
+    // The device work after it runs: the holder's read goes out.
+    if (row.road == WhileChecked::Release)
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+    sent = m_transmitter.ReceivedCommands();
+    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodWhoseDeviceIsChecked, ::testing::ValuesIn(kWhileChecked),
+                         [](const testing::TestParamInfo<CheckedRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 using CancelOfAWindow = WorkBehindAHeldWorker;
 
 // A window's cancel ends its own method only: another window's method, on
@@ -364,6 +472,89 @@ TEST_F(CancelOfAWindow, LeavesAnotherWindowsMethodRunning) {
     // Its next page (which the holder answers) shows it was not cancelled.
     EXPECT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > pages; }));
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+// A window's own cancel ends its method on its page, and the worker is free
+// for the work after it.
+TEST_F(CancelOfAWindow, EndsItsOwnRunningMethodAndTheWorkAfterItRuns) {
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    ASSERT_TRUE(WaitForNotification(kHolder, 5001, ends + 1)) << "its method goes on";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+// A window's cancel ends none of another window's queued methods: that
+// method runs once the worker is free (its user gives up its start page).
+TEST_F(CancelOfAWindow, EndsNoQueuedMethodOfAnotherWindow) {
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const std::wstring asker = m_asker->ProgId();
+    const std::size_t askerFrom = Notifications(asker, 0, 1 << 30).size();
+    const std::size_t askerEnds = Notifications(asker, 5001, 5001).size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    fixtures::ScriptedUserInterface& third = Window(L"Test.Third", L"third-1");
+    EXPECT_EQ(FromInterface([&] { return third.CancelMethod(true); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 1u) << "another window's queued method was taken away";
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitForNotification(asker, 5001, askerEnds + 1));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(HeardSince(*m_asker, askerFrom, m_frame->Events().size()).window, Texts{L"5001 "})
+        << "it ran, and its user gave it up";
+}
+
+// A window that cancels with a method of its own queued ends that method
+// only: another window's write, whose action waits on its page, goes on.
+TEST_F(CancelOfAWindow, WithAMethodQueuedLeavesAnotherWindowsPreWriteAction) {
+    constexpr std::uint8_t kWriteLongTag = 240;
+    auto* longTag =
+        dynamic_cast<IParameterAction*>(Model()->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(longTag, nullptr);
+    const std::int32_t padding = longTag->GetPreWriteAction();
+    // The tag's write first runs the flag's reset, whose first page waits.
+    longTag->SetPreWriteAction(IdOf(kResetFlagMethod));
+    m_holder->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, kLongTag, L"PAGED TAG"); }), L"");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+    const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    ASSERT_TRUE(WaitForNotification(kHolder, 5001, ends + 1));
+    EXPECT_EQ(Notifications(kHolder, 5001, 5001).back(), NotStarted(FailureCause::Cancelled));
+    EXPECT_TRUE(Model()->GetOperations()->IsAwaitingAnswer()) << "the write's action was cancelled";
+    // Its pages answered, the action ends and the write goes out.
+    m_holder->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); }), L"TRUE");
+    EXPECT_TRUE(
+        WaitUntil([&] { return std::ranges::count(m_transmitter.ReceivedCommands(), kWriteLongTag) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    longTag->SetPreWriteAction(padding);
+}
+
+using MethodByName = WorkBehindAHeldWorker;
+
+// Every method a window's call takes ends: a name that names nothing is
+// refused at once, and a name whose item is no method ends as not started;
+// neither asks the device anything, and the worker stays free.
+TEST_F(MethodByName, ThatNamesNoMethodIsRefusedOrEndsAndAsksTheDeviceNothing) {
+    const std::wstring window = m_asker->ProgId();
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
+    EXPECT_EQ(FromInterface([&] { return m_asker->CallMethod(L"no_such_method"); }), L"FALSE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->CallMethod(L"pressureDampingValue"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window,
+              Texts{L"5001 " + FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L"")});
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
 }
 
 using DocumentationWhileAPageWaits = WorkBehindAHeldWorker;

@@ -1090,6 +1090,33 @@ TEST_F(OnlineControlOnCore, AWindowClosedWithItsMethodQueuedLeavesAnotherWindows
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
 }
 
+// The window's method has been taken by the worker and its device check
+// (command 0) is on its way, the device answering late, when the frame
+// closes the window as a frame does: it asks first (the window says no, its
+// method runs), then closes it. The method never starts, and the frame's
+// upload after it runs to its end.
+TEST_F(OnlineControlOnCore, AWindowClosedWhileItsMethodsDeviceIsCheckedLeavesNothingRunning) {
+    Open();
+    Navigate(L"Reset Device Flag");
+    m_frame->HoldNextAnswerTo(0);
+    Click(L"Reset configuration changed flag");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's device check went out";
+    EXPECT_EQ(m_site->PrepareToRelease(), VARIANT_FALSE);
+    m_site->Close();
+    m_site.reset();
+    m_frame->DeliverHeldAnswer();
+    Settle();
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    EXPECT_EQ(Received(38), 0u);
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    m_frame->ReleaseEventsSink();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+}
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.
