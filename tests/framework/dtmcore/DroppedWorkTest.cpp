@@ -443,11 +443,13 @@ TEST_P(MethodWhoseDeviceIsChecked, NeverStartsEndsOnceAndHoldsNoWorkBehindIt) {
         return;
     EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
     const Texts heard = row.heard();
-    if (!heard.empty())
+    if (!heard.empty()) {
         EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window, heard);
+    }
     // The device work after it runs: the holder's read goes out.
-    if (row.road == WhileChecked::Release)
+    if (row.road == WhileChecked::Release) {
         ASSERT_EQ(SetCommunication(), L"TRUE");
+    }
     sent = m_transmitter.ReceivedCommands();
     ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
               L"TRUE");
