@@ -185,6 +185,9 @@ std::optional<std::vector<std::int32_t>> CCommandDataDisassembler::Store(const C
     CAutoLock lock(m_parameters->GetCriticalSection());
     COnlineValueLedger* ledger = dataSet.IsOnline() ? &m_parameters->GetOnlineValueLedger() : nullptr;
     const EditStamp asked = askedAt.value_or(COnlineValueLedger::Now());
+    // The values of one reply are in the units it tells.
+    if (ledger)
+        ledger->ReplyBegins();
     std::uint32_t offset = 0;
     std::uint32_t groupLength = 0;
     std::uint32_t groupWidth = 0;

@@ -133,7 +133,7 @@ void CCommunicationService::ReadParameter(std::int32_t parameterId) {
     try {
         CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
         const bool hasReadCommand = m_selector->HasReadCommand(parameterId);
-        if (parameter->IsVisible() && hasReadCommand && Reads(parameter->GetHandling()))
+        if (hasReadCommand && IsRead(parameterId, *parameter))
             ExecuteCommandWithActions(GetCommandIdentifierForParameterRead(parameterId));
         if (m_optimizer) {
             // The whole command: a read that wrote no reply would leave the
@@ -344,22 +344,39 @@ std::vector<std::int32_t> CCommunicationService::ValueIds(const CTransaction::It
 
 void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier) {
     using ReadFirst = COnlineValueLedger::ReadFirst;
+    using CommandDoes = COnlineValueLedger::CommandDoes;
     COnlineValueLedger* ledger = OnlineLedger();
     const CTransaction* transaction = m_assembler->GetTransaction(identifier);
     // The reads' own requests carry nothing they would read first.
     if (!ledger || !transaction || m_readingFirst || !CurrentDataSet().IsOnline())
         return;
-    const auto readFirst = [&](std::int32_t id) {
-        return m_selector->HasReadCommand(id) ? ledger->MustReadFirst(id) : ReadFirst::No;
-    };
-    std::vector<std::int32_t> unread;
+    const CommandDoes does =
+        m_selector->OnlyReads(identifier.GetCommandNumber()) ? CommandDoes::Read : CommandDoes::Change;
+    std::vector<std::int32_t> carried;
     {
         CAutoLock values(m_parameters->GetCriticalSection());
-        unread = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
+        carried = ValueIds(transaction->GetRequestItems(), CurrentDataSet());
     }
-    std::erase_if(unread, [&](std::int32_t id) { return readFirst(id) == ReadFirst::No; });
+    // What is read first, and of it what the command cannot go without.
+    std::vector<std::int32_t> unread;
+    std::vector<std::int32_t> needed;
+    const auto readFirst = [&](std::int32_t id, ReadFirst why) {
+        if (why == ReadFirst::No || !m_selector->HasReadCommand(id) ||
+            std::ranges::find(unread, id) != unread.end())
+            return;
+        unread.push_back(id);
+        if (why == ReadFirst::Needed)
+            needed.push_back(id);
+    };
+    for (const std::int32_t id : carried)
+        readFirst(id, ledger->MustReadFirst(id, does));
+    // The number the write in hand carries is one of its unit: the device's
+    // unit is read with it, so that a number typed in another is not sent.
+    if (const std::optional<std::int32_t> unit = ledger->UnitOfWriteInHand(carried))
+        readFirst(*unit, ReadFirst::Needed);
     if (unread.empty())
         return;
+    const COnlineValueLedger::ReplyMark mark = ledger->Replies();
     const ScopedValue reading(m_readingFirst, true);
     const ScopedValue notTheReadInHand(m_readInHand, std::optional<std::int32_t>());
     // The command fails unsent, for want of these values: that is what the
@@ -372,12 +389,25 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     ZELMAR_CATCH_AND_STORE(L"CCommunicationService::ReadWhatTheRequestDoesNotKnow", failure)
     for (const std::wstring& message : untold)
         Log(LogLevel::Error, L"Read before a command failed", message);
-    // What the command cannot go without; the write in hand's own value is
+    // A value its read did not tell is not known from before either: the
+    // command cannot go without it, and the write in hand's own value is
     // read for the audit trail only, which records its "from" as not known.
-    std::erase_if(unread, [&](std::int32_t id) { return readFirst(id) != ReadFirst::Needed; });
+    for (const std::int32_t id : unread)
+        if (!ledger->ToldSince(id, mark))
+            ledger->NotToldWhenAsked(id);
+    std::erase_if(needed, [&](std::int32_t id) { return ledger->ToldSince(id, mark); });
     const bool workEnded = failure.HasError() && TraitsOf(CauseOf(failure)).endsTheWork;
-    if (unread.empty() && !workEnded)
+    if (needed.empty() && !workEnded) {
+        if (ledger->UnitChangedUnderWriteInHand()) {
+            // Decided here, where the device's unit was read: the number
+            // typed in the old unit would mean another amount in the new.
+            const std::wstring words = GetLanguageText(L"FAILURE_UNIT_CHANGED");
+            CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
+            notSent.SetCause(FailureCause::UnitChanged);
+            throw notSent;
+        }
         return;
+    }
     // Decided here, where the read failed: the command is not sent, for the
     // read's cause where nothing more goes out after it (a connection lost,
     // the release, the gate), else for want of the values, named, with the
@@ -389,7 +419,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
         throw failure;
     const std::wstring words =
         why.cause == FailureCause::ValuesNotRead
-            ? FormatLanguageText(L"FAILURE_VALUES_NOT_READ", LabelsOf(unread)) + L' ' + why.reason
+            ? FormatLanguageText(L"FAILURE_VALUES_NOT_READ", LabelsOf(needed)) + L' ' + why.reason
             : why.reason;
     CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
     notSent.SetCause(why.cause, words);
@@ -442,7 +472,7 @@ std::vector<std::int32_t> CCommunicationService::ValuesReadWith(std::int32_t par
         // As ReadParameter decides whether it reads.
         CAutoLock values(m_parameters->GetCriticalSection());
         const CPrimitiveParameter* parameter = CurrentDataSet().GetPrimitiveParameter(parameterId);
-        if (!parameter->IsVisible() || !Reads(parameter->GetHandling()))
+        if (!IsRead(parameterId, *parameter))
             return {};
     }
     return ValuesAnsweredBy(m_selector->GetCommandIdentifierForParameter(parameterId, false));
@@ -458,17 +488,42 @@ std::vector<std::int32_t> CCommunicationService::ValuesAnsweredBy(const CCommand
 
 CBaseException CCommunicationService::ReadValues(const std::vector<std::int32_t>& parameterIds) {
     // Each command once, however many of the values it reads.
-    std::vector<CCommandIdentifier> reads;
+    struct Read {
+        CCommandIdentifier identifier;
+        std::vector<std::int32_t> values; // those it is sent for
+    };
+    std::vector<Read> chosen;
     for (const std::int32_t id : parameterIds) {
         const CCommandIdentifier read = GetCommandIdentifierForParameterRead(id);
-        const auto same = [&](const CCommandIdentifier& other) {
-            return other.GetCommandNumber() == read.GetCommandNumber() &&
-                   other.GetTransactionNumber() == read.GetTransactionNumber() &&
-                   other.GetReadValues() == read.GetReadValues();
+        const auto same = [&](const Read& other) {
+            return other.identifier.GetCommandNumber() == read.GetCommandNumber() &&
+                   other.identifier.GetTransactionNumber() == read.GetTransactionNumber() &&
+                   other.identifier.GetReadValues() == read.GetReadValues();
         };
-        if (std::ranges::none_of(reads, same))
-            reads.push_back(read);
+        if (const auto found = std::ranges::find_if(chosen, same); found != chosen.end())
+            found->values.push_back(id);
+        else
+            chosen.push_back({read, {id}});
     }
+    // A command whose values another one sent tells as well is not sent:
+    // no work waits on a read it does not need.
+    for (std::size_t at = 0; at < chosen.size();) {
+        const auto tellsThem = [&](const Read& other) {
+            if (&other == &chosen[at])
+                return false;
+            const std::vector<std::int32_t> told = ValuesAnsweredBy(other.identifier);
+            return std::ranges::all_of(chosen[at].values, [&](std::int32_t id) {
+                return std::ranges::find(told, id) != told.end();
+            });
+        };
+        if (std::ranges::any_of(chosen, tellsThem))
+            chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(at));
+        else
+            ++at;
+    }
+    std::vector<CCommandIdentifier> reads;
+    for (const Read& read : chosen)
+        reads.push_back(read.identifier);
     CBaseException first;
     for (const CCommandIdentifier& read : reads) {
         CBaseException failure;
@@ -484,6 +539,17 @@ CBaseException CCommunicationService::ReadValues(const std::vector<std::int32_t>
             first = failure;
     }
     return first;
+}
+
+bool CCommunicationService::IsRead(std::int32_t parameterId, const CPrimitiveParameter& parameter) {
+    if (!parameter.IsVisible())
+        return false;
+    const std::int32_t handling = parameter.GetHandling();
+    // A value only written (a unit) is still told by a command that only
+    // reads: a read asked for sends it, never a command that may change the device.
+    return Reads(handling) ||
+           (handling == CPrimitiveParameter::kWriteOnly &&
+            m_selector->OnlyReads(GetCommandIdentifierForParameterRead(parameterId).GetCommandNumber()));
 }
 
 CCommandIdentifier CCommunicationService::GetCommandIdentifierForParameterRead(std::int32_t parameterId) {

@@ -34,6 +34,7 @@
 
 class CBaseException;
 class CCommand;
+class CPrimitiveParameter;
 class IDTMNotification;
 class IUIManager;
 
@@ -158,13 +159,18 @@ private:
     const CTransaction::Items* ItemsOf(const CCommand& command, std::int32_t transactionNumber,
                                        bool request) const;
     void ReadRelatedParameters(std::int32_t parameterId);
+    // Whether a read of the value (which has a read command) sends that command.
+    bool IsRead(std::int32_t parameterId, const CPrimitiveParameter& parameter);
     // The ids of the values the items carry, each once.
     std::vector<std::int32_t> ValueIds(const CTransaction::Items& items, IVirtualMemory& dataSet) const;
     // Reads the online values the command's request carries that the ledger
     // reads first (COnlineValueLedger::MustReadFirst), where a command reads
-    // them. A value the command needs that stays unknown fails it unsent
-    // (FailureCause::ValuesNotRead, naming the values); a read for the audit
-    // trail alone fails it only where nothing more goes out after it.
+    // them, and the unit of the write in hand it carries. A value the command
+    // needs that no read told fails it unsent (FailureCause::ValuesNotRead,
+    // naming the values); a read for the audit trail alone fails it only
+    // where nothing more goes out after it. A write whose number was typed
+    // in a unit the device no longer holds fails unsent
+    // (FailureCause::UnitChanged).
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
     // What the command may change once sent: nothing for one that only reads;
     // for a parameter's write, the values it carries and those related to a
@@ -173,7 +179,8 @@ private:
     // every value a command reads.
     COnlineValueLedger::Changes ChangesOf(const CCommandIdentifier& identifier,
                                           const std::vector<std::int32_t>& carried);
-    // Reads the values, each command once. A read's failure after which
+    // Reads the values, each command once, and none whose values another of
+    // them tells as well. A read's failure after which
     // nothing more goes out (a connection lost, the release, the gate) is
     // thrown; of the others the first is returned, once every read was tried.
     CBaseException ReadValues(const std::vector<std::int32_t>& parameterIds);

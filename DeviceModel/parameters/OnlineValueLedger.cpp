@@ -40,6 +40,37 @@ IVirtualMemory* COnlineValueLedger::Online() {
     }
 }
 
+std::optional<std::int32_t> COnlineValueLedger::UnitOf(std::int32_t parameterId) {
+    IVirtualMemory* online = Online();
+    CParameterBase* parameter =
+        online && online->HasParameter(parameterId) ? online->GetParameter(parameterId) : nullptr;
+    const CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+    const CPrimitiveParameter* unit = primitive ? primitive->GetUnitRelation() : nullptr;
+    return unit ? std::optional(unit->GetId()) : std::nullopt;
+}
+
+std::vector<std::int32_t> COnlineValueLedger::InUnit(std::int32_t unitId) {
+    IVirtualMemory* online = Online();
+    if (!online)
+        return {};
+    std::vector<std::int32_t> values;
+    for (const std::int32_t parameterId : online->GetValueIds())
+        if (UnitOf(parameterId) == unitId)
+            values.push_back(parameterId);
+    // As the unit's own write makes them unknown.
+    CParameterBase* unit = online->HasParameter(unitId) ? online->GetParameter(unitId) : nullptr;
+    if (const CPrimitiveParameter* primitive = unit ? unit->AsPrimitive() : nullptr)
+        for (const CParameterBase* related : primitive->GetRelatedParameters())
+            if (related && std::ranges::find(values, related->GetId()) == values.end())
+                values.push_back(related->GetId());
+    return values;
+}
+
+COnlineValueLedger::Bytes COnlineValueLedger::UnitShown(std::int32_t parameterId) {
+    const std::optional<std::int32_t> unit = UnitOf(parameterId);
+    return unit ? BytesInSet(*unit) : Bytes{};
+}
+
 COnlineValueLedger::Bytes COnlineValueLedger::BytesInSet(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
@@ -156,13 +187,32 @@ void COnlineValueLedger::ShowKnownOnly() {
             Unheard(parameterId);
 }
 
+void COnlineValueLedger::UnitTold(std::int32_t unitId, const Bytes& before,
+                                  std::span<const unsigned char> bytes) {
+    // Told in the unit it had all along, or a unit nothing was shown in yet.
+    if (before.empty() || std::ranges::equal(before, bytes))
+        return;
+    // Another master (or work no reply told) changed the unit: the device
+    // converted what it keeps in it, so the numbers known in the old unit
+    // are no longer what it holds, save those this very reply told.
+    for (const std::int32_t parameterId : InUnit(unitId)) {
+        const Value* value = Find(parameterId);
+        if (parameterId != unitId && !(value && value->device && value->device->reply == m_replies))
+            Unheard(parameterId);
+    }
+}
+
 bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
                               EditStamp askedAt, Heard heard) {
     const std::uint32_t connection = Confirmed();
+    // The unit the device held as the DTM last knew or showed it.
+    const Known* known = KnownNow(&value);
+    const Bytes before = known ? known->bytes : value.base;
     if (connection != 0)
-        value.device = Known{connection, Bytes(bytes.begin(), bytes.end())};
+        value.device = Known{connection, Bytes(bytes.begin(), bytes.end()), m_replies};
     else
         value.device.reset();
+    UnitTold(parameterId, before, bytes);
     if (value.write && value.write->stage == WriteStage::Carried)
         value.write->stage = WriteStage::Answered;
     value.base.assign(bytes.begin(), bytes.end());
@@ -320,6 +370,11 @@ void COnlineValueLedger::Decoded(std::int32_t parameterId) {
 // ---------------------------------------------------------------------------
 // The questions of the roads
 
+void COnlineValueLedger::ReplyBegins() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    ++m_replies;
+}
+
 bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsigned char> bytes,
                                   EditStamp askedAt) {
     CAutoLock values(m_parameters.GetCriticalSection());
@@ -334,6 +389,8 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
     if (!set)
         return;
+    // What it read is told as one reply: each value in the units it read.
+    ++m_replies;
     // The value's place, the same in both buffers; none without one.
     struct Place {
         std::uint32_t at = 0;
@@ -382,15 +439,54 @@ COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId
     return {Carried::From::BeforeEdits, over ? value->base : BytesInSet(parameterId)};
 }
 
-COnlineValueLedger::ReadFirst COnlineValueLedger::MustReadFirst(std::int32_t parameterId) {
+COnlineValueLedger::ReadFirst COnlineValueLedger::MustReadFirst(std::int32_t parameterId, CommandDoes does) {
     CAutoLock values(m_parameters.GetCriticalSection());
     const Value* value = Find(parameterId);
-    if (KnownNow(value))
-        return ReadFirst::No;
-    // The write's own bytes go out; what the device held before is what the audit trail records.
+    const bool known = KnownNow(value) != nullptr;
+    // The write's own bytes go out; what the device held just before is what
+    // the audit trail records, which another master may have changed.
     if (value && value->write)
-        return value->write->recorded == Before::Recorded ? ReadFirst::ForTheRecord : ReadFirst::No;
-    return value && value->work ? ReadFirst::No : ReadFirst::Needed;
+        return value->write->recorded == Before::Recorded && (does == CommandDoes::Change || !known)
+                   ? ReadFirst::ForTheRecord
+                   : ReadFirst::No;
+    if (value && value->work)
+        return ReadFirst::No;
+    // A command that may change the device changes only what its work typed
+    // or stored: the rest it carries is what the device holds just before.
+    return known && does == CommandDoes::Read ? ReadFirst::No : ReadFirst::Needed;
+}
+
+COnlineValueLedger::ReplyMark COnlineValueLedger::Replies() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return m_replies;
+}
+
+bool COnlineValueLedger::ToldSince(std::int32_t parameterId, ReplyMark mark) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const Known* known = KnownNow(Find(parameterId));
+    return known && known->reply > mark;
+}
+
+void COnlineValueLedger::NotToldWhenAsked(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    Unheard(parameterId);
+}
+
+std::optional<std::int32_t> COnlineValueLedger::UnitOfWriteInHand(const std::vector<std::int32_t>& carried) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!m_writeInHand || std::ranges::find(carried, *m_writeInHand) == carried.end())
+        return std::nullopt;
+    return UnitOf(*m_writeInHand);
+}
+
+bool COnlineValueLedger::UnitChangedUnderWriteInHand() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    const Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
+    const std::optional<std::int32_t> unit = m_writeInHand ? UnitOf(*m_writeInHand) : std::nullopt;
+    if (!value || !value->write || value->write->unit.empty() || !unit)
+        return false;
+    const Known* known = KnownNow(Find(*unit));
+    return known && known->bytes != value->write->unit;
 }
 
 void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Changes& changes) {
@@ -435,7 +531,7 @@ EditStamp COnlineValueLedger::Edited(std::int32_t parameterId, Bytes before) {
     // Typed while the value's pre-write actions wait: they go on with what they left.
     if (value.write && value.write->stage == WriteStage::Acting)
         WriteInSet(parameterId, before);
-    value.edits.push_back(Edit{stamp, std::move(typed), 0});
+    value.edits.push_back(Edit{stamp, std::move(typed), 0, UnitShown(parameterId)});
     return stamp;
 }
 
@@ -466,9 +562,13 @@ COnlineValueLedger::BeginWrite(std::int32_t parameterId, const TypedEdit& typed,
     if (m_writeInHand || typed.bytes.empty())
         return std::nullopt;
     Value& value = Record(parameterId);
+    // The unit its number was typed in; the set's, for a write of what the set shows.
+    const Edit* edit = FindEdit(value, typed.stamp);
+    Bytes unit = edit && typed.stamp != 0 ? edit->unit : UnitShown(parameterId);
     // Its edit lives on as the write on its way, unless another write of it waits.
     Unqueue(value, typed.stamp, false);
-    value.write = WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, std::nullopt};
+    value.write =
+        WriteOnItsWay{typed.stamp, typed.bytes, WriteStage::Begun, before, std::nullopt, std::move(unit)};
     m_writeInHand = parameterId;
     Reshow(parameterId, value);
     return WriteInHand(*this, parameterId, typed);
@@ -568,7 +668,7 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
         value->base = write.bytes;
         value->baseIs = Origin::Answer;
         if (const std::uint32_t connection = Confirmed(); connection != 0)
-            value->device = Known{connection, write.bytes};
+            value->device = Known{connection, write.bytes, m_replies};
         else
             value->device.reset();
         MarkAvailable(parameterId, value->device.has_value());
@@ -603,7 +703,7 @@ void COnlineValueLedger::EndUnsent(std::int32_t parameterId, const TypedEdit& ty
         return;
     // Kept: its edit is nobody's again, unless a later one supersedes it.
     if (keepsEdit && typed.stamp != 0 && value->edits.empty())
-        value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0});
+        value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0, value->write->unit});
     EndWrite(parameterId, WriteEnd::Failed);
 }
 

@@ -81,8 +81,17 @@ public:
     enum class ReadFirst {
         No,           // it carries what the device is known to hold, or the work's own bytes
         ForTheRecord, // the write in hand's own value: only the audit trail's "from" needs it
-        Needed,       // it would carry what the device is not known to hold
+        Needed,       // it would carry what the device is not known to hold, or may hold no longer
     };
+
+    // What a command that carries values does with the device.
+    enum class CommandDoes {
+        Read,   // it only reads: what the device is known to hold serves
+        Change, // it may change the device: another master may have changed what it carries since
+    };
+
+    // A point in the run of replies: what a reply told after it is told since.
+    using ReplyMark = std::uint64_t;
 
     // What the device took of a write: the value it held when the write was
     // carried (none when that was not known), and what it holds since (what
@@ -174,16 +183,38 @@ public:
     // never an edit that is not the work's.
     Carried Carries(std::int32_t parameterId);
     // Whether a command that carries the value reads it first: it would carry
-    // what the device is not known to hold (Needed), or it is the write in
-    // hand's value, whose value before the write the audit trail records
-    // (ForTheRecord).
-    ReadFirst MustReadFirst(std::int32_t parameterId);
+    // what the device is not known to hold, or, as one that may change the
+    // device, what the device held when last told (another master may have
+    // changed it since), not what its work typed or stored (Needed); or it is
+    // the write in hand's value, whose value before the write the audit trail
+    // records (ForTheRecord): read before a command that changes the device,
+    // else when not known.
+    ReadFirst MustReadFirst(std::int32_t parameterId, CommandDoes does);
+    // The reply told so far; a value read after it is told since (ToldSince).
+    ReplyMark Replies();
+    // Whether a reply after `mark` told the value, on the connection confirmed now.
+    bool ToldSince(std::int32_t parameterId, ReplyMark mark);
+    // The value a read asked for was not told: what was told of it before is
+    // no longer taken as what the device holds.
+    void NotToldWhenAsked(std::int32_t parameterId);
+    // The unit the number of the write in hand is in, when a command carries
+    // it (`carried`); none for a value without one. The write must know the
+    // device's unit before it is sent.
+    std::optional<std::int32_t> UnitOfWriteInHand(const std::vector<std::int32_t>& carried);
+    // Whether the device's unit of the write in hand's value, known now,
+    // differs from the one shown when its number was typed.
+    bool UnitChangedUnderWriteInHand();
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
     // tells it; the set marks each one not available.
     void Sent(const std::vector<std::int32_t>& carried, const Changes& changes);
 
     // --- Replies and uploads, under one rule
+
+    // A reply (or an upload) begins to tell values: a unit it tells is the
+    // unit of the values it tells, and a unit that differs from the one
+    // known makes every other value in it unknown.
+    void ReplyBegins();
 
     // A reply tells what the device holds: known from now on. Whether the
     // reply may store it in the set: not over the write in hand before a
@@ -234,11 +265,13 @@ private:
     struct Known {
         std::uint32_t connection;
         Bytes bytes;
+        ReplyMark reply; // the reply that told it
     };
     struct Edit {
         EditStamp stamp;
         Bytes bytes;
         std::uint32_t writesQueued = 0; // none: nobody asked to write it
+        Bytes unit;                     // the unit shown when it was typed; empty for a value without one
     };
     enum class WriteStage {
         Begun,    // its edit's bytes, before its pre-write actions
@@ -253,6 +286,7 @@ private:
         WriteStage stage;
         Before recorded;
         std::optional<Bytes> before; // what the device was known to hold when a command carried it
+        Bytes unit;                  // the unit its number was typed in; empty for a value without one
     };
     struct WorkStore {
         Bytes bytes;
@@ -274,6 +308,15 @@ private:
         std::uint32_t depth;
     };
     IVirtualMemory* Online();
+    // The value's unit in the online set; none for a value without one.
+    std::optional<std::int32_t> UnitOf(std::int32_t parameterId);
+    // The values in the unit: those whose unit it is, and those its own write re-reads.
+    std::vector<std::int32_t> InUnit(std::int32_t unitId);
+    // The unit's bytes the set shows; empty for a value without one.
+    Bytes UnitShown(std::int32_t parameterId);
+    // A reply told the unit `bytes` over `before`: the values in it that this
+    // reply did not tell are unknown.
+    void UnitTold(std::int32_t unitId, const Bytes& before, std::span<const unsigned char> bytes);
     std::uint32_t Confirmed() const { return m_confirmed ? m_confirmed() : 0; }
     // The value's record, made from what the set shows when it has none.
     Value& Record(std::int32_t parameterId);
@@ -326,4 +369,5 @@ private:
     std::map<std::int32_t, Value> m_values;
     std::optional<Work> m_work;
     std::optional<std::int32_t> m_writeInHand;
+    ReplyMark m_replies = 0; // the reply telling values now, or the last that did
 };

@@ -232,8 +232,6 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
     const Case cases[] = {
         {"invisible", [](auto& d) { d.Primitive(test::kPressureValue).SetVisible(false); },
          [](auto& s) { s.ReadParameter(test::kPressureValue); }, true},
-        {"write only", [](auto& d) { d.Primitive(test::kPressureValue).SetHandling(1); },
-         [](auto& s) { s.ReadParameter(test::kPressureValue); }, true},
         {"no read command", [](auto&) {}, [](auto& s) { s.ReadParameter(test::kPollingAddress); }, false},
         {"read only", [](auto& d) { d.Primitive(test::kPollingAddress).SetHandling(0); },
          [](auto& s) { s.WriteParameter(test::kPollingAddress, true); }, false},
@@ -249,6 +247,16 @@ TEST_F(HartServiceEndToEnd, SkippedReadsAndWritesSendNothing) {
         EXPECT_TRUE(Sent().empty()) << c.name;
         EXPECT_EQ(device.PendingReads().empty(), c.releasesClaim) << c.name;
     }
+}
+
+// A value only written (a unit) is still told by a command that only reads:
+// a read asked for it sends that command, and the value is read.
+TEST_F(HartServiceEndToEnd, AReadOfAValueOnlyWrittenSendsTheCommandThatOnlyReadsIt) {
+    m_device.Primitive(test::kPressureValue).SetHandling(1);
+    EXPECT_FALSE(Fails([&] { Service().ReadParameter(test::kPressureValue); }));
+    EXPECT_EQ(Sent(), Commands{1});
+    EXPECT_FLOAT_EQ(P(test::kPressureValue).GetValueWrapper()->GetFloat(), 101.325f);
+    EXPECT_TRUE(m_device.PendingReads().empty());
 }
 
 // A write the device answered with a communication status (it found the

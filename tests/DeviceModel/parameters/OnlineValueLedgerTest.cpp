@@ -22,6 +22,7 @@ using WriteInHand = COnlineValueLedger::WriteInHand;
 using ItsEdit = WriteInHand::ItsEdit;
 using Before = COnlineValueLedger::Before;
 using ReadFirst = COnlineValueLedger::ReadFirst;
+using Does = COnlineValueLedger::CommandDoes;
 
 constexpr std::int32_t kA = 1;
 constexpr std::int32_t kB = 2;
@@ -719,7 +720,8 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
         for (const std::int32_t id : {kA, kB, kC}) {
             const bool unknown = std::ranges::find(c.unknown, id) != c.unknown.end();
             EXPECT_EQ(Carries(id).from, unknown ? From::BeforeEdits : From::Device) << id;
-            EXPECT_EQ(Ledger().MustReadFirst(id), unknown ? ReadFirst::Needed : ReadFirst::No) << id;
+            EXPECT_EQ(Ledger().MustReadFirst(id, Does::Read), unknown ? ReadFirst::Needed : ReadFirst::No)
+                << id;
             EXPECT_EQ(IsAnswer(id), !unknown) << id;
             EXPECT_EQ(Available(id), !unknown) << id;
             EXPECT_EQ(InSet(id), 5) << "the set keeps what it showed";
@@ -747,26 +749,35 @@ TEST_F(OnlineValueLedgerTest, ACommandSentMakesWhatItMayChangeUnknownAndNotAvail
 }
 
 // What a command reads before it is sent: a value it carries whose device
-// value is unknown, unless it carries its own work's store; and the write in
-// hand's own value while unknown, when the audit trail records what the
-// device held before it. A question: asking changes nothing.
+// value is unknown, or, for a command that may change the device, any value
+// it carries (another master may have changed it since it was told), unless
+// it carries its own work's store; and the write in hand's own value, when
+// the audit trail records what the device held before it: while unknown,
+// and just before a command that may change the device. A question: asking
+// changes nothing.
 TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWritesOwnValueForTheAuditTrail) {
     EXPECT_TRUE(Reply(kA, 5));
-    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::No) << "known";
-    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::Needed) << "never told";
+    EXPECT_EQ(Ledger().MustReadFirst(kA, Does::Read), ReadFirst::No) << "known";
+    EXPECT_EQ(Ledger().MustReadFirst(kA, Does::Change), ReadFirst::Needed) << "known, maybe changed since";
+    EXPECT_EQ(Ledger().MustReadFirst(kB, Does::Read), ReadFirst::Needed) << "never told";
+    EXPECT_EQ(Ledger().MustReadFirst(kB, Does::Change), ReadFirst::Needed) << "never told";
     Ledger().BeginWork(COnlineValueLedger::Now());
     Store(kB, 4);
-    EXPECT_EQ(Ledger().MustReadFirst(kB), ReadFirst::No) << "the work's own store goes";
+    EXPECT_EQ(Ledger().MustReadFirst(kB, Does::Read), ReadFirst::No) << "the work's own store goes";
+    EXPECT_EQ(Ledger().MustReadFirst(kB, Does::Change), ReadFirst::No) << "the work's own store goes";
     Ledger().EndWork();
     const struct {
         const char* name;
         Before before;
         bool known;
-        ReadFirst readsFirst;
+        ReadFirst readsFirst;        // by a command that only reads
+        ReadFirst readsFirstChanged; // by one that may change the device
     } cases[] = {
-        {"recorded, unknown: for the audit trail alone", Before::Recorded, false, ReadFirst::ForTheRecord},
-        {"recorded, known", Before::Recorded, true, ReadFirst::No},
-        {"not recorded, unknown", Before::NotRecorded, false, ReadFirst::No},
+        {"recorded, unknown: for the audit trail alone", Before::Recorded, false, ReadFirst::ForTheRecord,
+         ReadFirst::ForTheRecord},
+        {"recorded, known", Before::Recorded, true, ReadFirst::No, ReadFirst::ForTheRecord},
+        {"not recorded, unknown", Before::NotRecorded, false, ReadFirst::No, ReadFirst::No},
+        {"not recorded, known", Before::NotRecorded, true, ReadFirst::No, ReadFirst::No},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -776,8 +787,9 @@ TEST_F(OnlineValueLedgerTest, ACommandReadsFirstWhatItWouldCarryUnknownAndAWrite
             Ledger().Sent({}, {Reach::These, {kC}});
         }
         WriteInHand write = Begin(kC, TypeAndQueue(kC, 9), c.before);
-        EXPECT_EQ(Ledger().MustReadFirst(kC), c.readsFirst);
-        EXPECT_EQ(Ledger().MustReadFirst(kC), c.readsFirst) << "asked twice";
+        EXPECT_EQ(Ledger().MustReadFirst(kC, Does::Read), c.readsFirst);
+        EXPECT_EQ(Ledger().MustReadFirst(kC, Does::Read), c.readsFirst) << "asked twice";
+        EXPECT_EQ(Ledger().MustReadFirst(kC, Does::Change), c.readsFirstChanged);
         EXPECT_EQ(Carries(kC), Carried(From::Write, 9));
         EXPECT_FALSE(write.WasCarried()) << "asking carries nothing";
     }
@@ -795,7 +807,7 @@ TEST_F(OnlineValueLedgerTest, AWriteIsCarriedOnlyByItsOwnCommandAndRecordsWhatTh
     EXPECT_EQ(InSet(kA), 9) << "the write shows its own bytes";
     Send(kA);
     EXPECT_TRUE(write.WasCarried());
-    EXPECT_EQ(Ledger().MustReadFirst(kA), ReadFirst::ForTheRecord)
+    EXPECT_EQ(Ledger().MustReadFirst(kA, Does::Read), ReadFirst::ForTheRecord)
         << "carried: unknown until a reply tells it";
     const std::optional<COnlineValueLedger::TakenWrite> taken = write.Took();
     ASSERT_TRUE(taken.has_value());

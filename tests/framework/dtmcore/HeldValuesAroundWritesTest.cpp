@@ -10,6 +10,8 @@ namespace {
 
 using namespace transmitter_services;
 
+constexpr LONG kPressureUnits = 14; // command 35 carries it; the range values are numbers in it
+
 // The damping is typed twice while the first write waits for the device's
 // answer: the device refuses the first and takes the second. The second
 // write sends what was typed last, and the online set ends holding it: the
@@ -239,7 +241,8 @@ std::wstring Typed(float value) {
 
 // The device answers a read of command 15 busy; while that answer is on its
 // way, a value the command carries is typed and its write asked for. The
-// read's retry leaves the value to that write, which sends what was typed.
+// read's retry leaves the value to that write, which reads command 15 again
+// just before it and sends what was typed.
 TEST_F(HeldValuesAroundWrites, ABusyAnswerToAReadLeavesAValueTypedMeanwhileToItsWrite) {
     const float typed[] = {7.75f, 160.0f, 2.5f};
     for (std::size_t at = 0; at < std::size(kTypedValues); ++at) {
@@ -251,7 +254,7 @@ TEST_F(HeldValuesAroundWrites, ABusyAnswerToAReadLeavesAValueTypedMeanwhileToIts
         Before(kReadRangeValues, [&] { Type(value.id, Typed(typed[at]).c_str()); });
         Read(kDamping, L"v1");
         EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
-        EXPECT_EQ(Sent(kReadRangeValues), reads + 2) << "the busy read and its retry";
+        EXPECT_EQ(Sent(kReadRangeValues), reads + 3) << "the busy read, its retry and the write's read";
         const fixtures::Bytes sent = LastRequest(value.write);
         ASSERT_GE(sent.size(), value.at + 4);
         EXPECT_EQ(fixtures::Bytes(sent.begin() + value.at, sent.begin() + value.at + 4),
@@ -391,15 +394,19 @@ TEST_F(HeldValuesAroundWrites, AfterAWriteWhoseOutcomeWasLostARangeWriteReadsThe
     for (int round = 0; round < 2000 && !m_core->IsSettled(); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double held = OnlineNumber(kLowerRange);
-    // The device takes 20, but neither its answer nor the read-back's comes back.
+    // The device takes 20, but neither its answer nor the read-back's comes
+    // back (the read just before the write is answered).
     m_transmitter.LoseRepliesTo(kWriteRange, kLostReply, 1);
-    m_transmitter.SetReplyFilter([](std::uint8_t command, fixtures::HartReply& reply) {
-        if (command == kReadRangeValues) {
-            reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
-            reply.status = kLostReply;
-            reply.data.clear();
-        }
-    });
+    m_transmitter.SetReplyFilter(
+        [written = std::make_shared<bool>(false)](std::uint8_t command, fixtures::HartReply& reply) {
+            if (command == kWriteRange)
+                *written = true;
+            if (command == kReadRangeValues && *written) {
+                reply.kind = fixtures::HartReply::Kind::CommunicationStatus;
+                reply.status = kLostReply;
+                reply.data.clear();
+            }
+        });
     const std::size_t before = OutcomesSoFar();
     Edit(kLowerRange, L"20");
     EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
@@ -435,7 +442,8 @@ TEST_F(HeldValuesAroundWrites, ARangeWriteWhoseOtherValuesCannotBeReadIsNotSent)
               L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
                   L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
                   L"notSent=\"valuesNotRead\" reason=\"" +
-                  EscapeXmlAttribute(NotRead({kLowerRange}, GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))) +
+                  EscapeXmlAttribute(
+                      NotRead({kPressureUnits, kLowerRange}, GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))) +
                   L"\"/>");
     EXPECT_EQ(Sent(kWriteRange), writes);
     EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), 150.0) << "the typed value stays";
@@ -552,11 +560,11 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
         upper += 1.0f;
         Edit(kUpperRange, Typed(upper).c_str());
         EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
-        EXPECT_EQ(LastWriteFailure(), L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
-                                          L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
-                                          L"notSent=\"valuesNotRead\" reason=\"" +
-                                          EscapeXmlAttribute(NotRead({kLowerRange}, ending.reason)) +
-                                          L"\"/>");
+        EXPECT_EQ(LastWriteFailure(),
+                  L"<WriteFailed parameterId=\"" + std::to_wstring(kUpperRange) +
+                      L"\" cause=\"valuesNotRead\" connectionLost=\"0\" "
+                      L"notSent=\"valuesNotRead\" reason=\"" +
+                      EscapeXmlAttribute(NotRead({kPressureUnits, kLowerRange}, ending.reason)) + L"\"/>");
         EXPECT_EQ(Sent(kWriteRange), writes);
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), 10.0f);
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
@@ -1188,11 +1196,11 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
             ASSERT_EQ(told.size(), messages + 1);
             // Naming the command, the values not read with the read's words, and that it was not sent.
             EXPECT_EQ(told.back().second,
-                      FormatLanguageText(
-                          L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
-                          WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
-                                                         NotRead({kUpperRange, kLowerRange},
-                                                                 GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))})));
+                      FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
+                                         WordsOn(FailureRoad::Command,
+                                                 {FailureCause::ValuesNotRead,
+                                                  NotRead({kPressureUnits, kUpperRange, kLowerRange},
+                                                          GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))})));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);

@@ -23,6 +23,7 @@ using test::Shown;
 
 constexpr const wchar_t* kAllRead = L"All parameters have been read from the device.";
 constexpr std::uint8_t kWriteDamping = 34;
+constexpr std::uint8_t kReadDeviceInfo = 15; // reads the range values and the damping
 // The live graphs draw their line in pure green.
 constexpr std::uint32_t kGraphLine = 0xFF00FF00u;
 
@@ -708,7 +709,8 @@ TEST_F(OnlineControlOnCore, ADeviceOutOfReachIsToldAfterTheReplyTimeOut) {
     const HWND typedInto = OpenDamping();
     ASSERT_NE(typedInto, nullptr);
     UseVirtualClock();
-    m_transmitter.SetUnreachable(true);
+    // Out of reach from the write on: the read of its value just before it is answered.
+    ArrangeForTheWriteAfterItsRead([this] { m_transmitter.SetUnreachable(true); });
     const std::size_t calls = m_frame->Calls().size();
     Type(typedInto, L"3.25");
     Advance(9000);
@@ -782,7 +784,8 @@ TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmH
     const HWND typedInto = OpenDamping();
     ASSERT_NE(typedInto, nullptr);
     UseVirtualClock();
-    m_transmitter.SetUnreachable(true);
+    // Out of reach from the write on: the read of its value just before it is answered.
+    ArrangeForTheWriteAfterItsRead([this] { m_transmitter.SetUnreachable(true); });
     const std::size_t received = m_transmitter.ReceivedCommands().size();
     Type(typedInto, L"3.25");
     AdvanceUntilTheDtmHasGivenUp();
@@ -799,11 +802,14 @@ TEST_F(OnlineControlOnCore, ADeviceStillOutOfReachIsShownDisconnectedOnceTheDtmH
     AdvanceUntilTheDtmHasGivenUp();
     EXPECT_TRUE(StatusShows(L"Disconnected") && !StatusShows(L"Connected")) << ShownStatus();
     const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
-    EXPECT_TRUE(std::all_of(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end(),
+    ASSERT_GT(sent.size(), received);
+    EXPECT_EQ(sent[received], kReadDeviceInfo) << "the write's read just before it";
+    EXPECT_TRUE(std::all_of(sent.begin() + static_cast<std::ptrdiff_t>(received) + 1, sent.end(),
                             [](std::uint8_t command) { return command == kWriteDamping || command == 0; }))
         << testing::PrintToString(
                std::vector<std::uint8_t>(sent.begin() + static_cast<std::ptrdiff_t>(received), sent.end()));
     m_transmitter.SetUnreachable(false);
+    m_frame->SetRequestHook(nullptr);
 
     ReleaseAndExpectNothingLeft();
 }
@@ -819,7 +825,8 @@ TEST_F(OnlineControlOnCore, AConnectionShownLostStaysSoUntilAValueIsReceived) {
     const HWND typedInto = OpenDamping();
     ASSERT_NE(typedInto, nullptr);
     UseVirtualClock();
-    m_transmitter.SetUnreachable(true);
+    // Out of reach from the write on: the read of its value just before it is answered.
+    ArrangeForTheWriteAfterItsRead([this] { m_transmitter.SetUnreachable(true); });
     const std::size_t checks = Received(0);
     Type(typedInto, L"3.25");
     for (int second = 0; second < 600 && !(m_core->IsSettled() && !TransmitterCoreOnFrame::Online());

@@ -244,14 +244,16 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
         std::size_t unanswered; // sent, and no answer came: the connection is lost, the outcome unknown
         std::size_t notSent;
     } cases[] = {
-        {"the device falls silent", [&] { m_transmitter.SetSilent(true); },
+        {"the device falls silent",
+         [&] { ArrangeForTheWriteAfterItsRead([&] { m_transmitter.SetSilent(true); }); },
          [&] { m_transmitter.SetSilent(false); }, 1, 0, 1, 17},
         {"one answer is lost", [&] { m_transmitter.LoseRepliesTo(kWriteDamping, 0x28, 1); }, [] {}, 18, 17, 0,
          0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Read, as a window that shows it reads it: no write reads it first.
+        // Read, as a window that shows it reads it: each write reads it again
+        // just before it, for the audit trail only.
         ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         const std::size_t sent = Received(kWriteDamping);
@@ -273,6 +275,7 @@ TEST_F(OnlineWriteOutcomes, OnceAWriteFindsTheDeviceOutOfReachTheQueuedWritesFai
                   c.unanswered);
         EXPECT_EQ(CountOf(heard, NotSent()), c.notSent);
         EXPECT_EQ(Received(kWriteDamping) - sent, c.sent);
+        m_frame->SetRequestHook(nullptr);
         c.restore();
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     }
@@ -332,7 +335,7 @@ TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALo
         ASSERT_EQ(EditAction(kRead, id), L"TRUE");
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         ASSERT_TRUE(Online());
-        c.arrange();
+        ArrangeForTheWriteAfterItsRead(c.arrange);
         const std::size_t outcomes = OutcomesSoFar();
         const std::size_t messages = MessagesSoFar();
 
@@ -346,6 +349,7 @@ TEST_F(OnlineWriteOutcomes, AWriteTheFrameTookAndFailedHasAnUnknownOutcomeAndALo
         EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{L"552 <WriteFailed parameterId=\"" + id +
                                                                    L"\" " + c.told + L"/>"});
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        m_frame->SetRequestHook(nullptr);
         // The state the frame and the control show is the connection's.
         EXPECT_EQ(Online(), !c.lost);
         const std::vector<std::wstring> told = MessagesSince(messages);
@@ -456,8 +460,10 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
          std::nullopt, Failure{FailureCause::ConnectionAborted, {}}},
         {"the frame's transaction call fails on the open connection",
          [&] {
-             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
-                             static_cast<std::int32_t>(0x80004005));
+             ArrangeForTheWriteAfterItsRead([&] {
+                 m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
+                                 static_cast<std::int32_t>(0x80004005));
+             });
          },
          failed(
              L"cause=\"frameRefused\" connectionLost=\"0\" notSent=\"frameRefused\" reason=\"0x80004005\""),
@@ -476,7 +482,10 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
          1, false, std::nullopt, Failure{FailureCause::IncompleteReply, {}}},
         {"the frame's answer holds bytes nobody can read",
          [&] {
-             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
+             ArrangeForTheWriteAfterItsRead([&] {
+                 m_frame->Script(fixtures::FrameRequest::Transaction,
+                                 fixtures::FrameBehaviour::AnswerGarbled);
+             });
          },
          failed(L"cause=\"answerLost\" connectionLost=\"0\" answerLost=\"1\" readBack=\"1\""), 1, false,
          std::nullopt, Failure{FailureCause::AnswerLost, {}}},
@@ -528,6 +537,7 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
         }
         m_transmitter.SetReplyFilter(nullptr);
         m_frame->SetAnswerHook(nullptr);
+        m_frame->SetRequestHook(nullptr);
     }
 }
 
@@ -559,7 +569,10 @@ TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhatever
          {}},
         {"the frame's answer holds bytes nobody can read",
          [&] {
-             m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
+             ArrangeForTheWriteAfterItsRead([&] {
+                 m_frame->Script(fixtures::FrameRequest::Transaction,
+                                 fixtures::FrameBehaviour::AnswerGarbled);
+             });
          },
          L"5.5",
          {L"pressureDampingValue: 4.500 -> 5.500"}},
@@ -585,6 +598,7 @@ TEST_F(OnlineWriteOutcomes, AWriteTheDeviceTookIsRecordedInTheAuditTrailWhatever
         EXPECT_EQ(RecordedChangesSince(recorded), c.recorded);
         m_transmitter.SetReplyFilter(nullptr);
         m_frame->SetAnswerHook(nullptr);
+        m_frame->SetRequestHook(nullptr);
     }
 }
 
@@ -633,6 +647,33 @@ TEST_F(OnlineWriteOutcomes, AWriteAfterWorkThatChangedTheDeviceUnheardIsRecorded
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         EXPECT_EQ(RecordedChangesSince(recorded), std::vector<std::wstring>{c.recorded});
     }
+}
+
+// Another master set the damping to 3.5 after the DTM read 2.5. A write of
+// 2.5 reads the damping just before it, within its own work (command 15,
+// then command 34): it reaches the device, and the audit trail records what
+// the device held then, never what the DTM read last.
+TEST_F(OnlineWriteOutcomes, AWriteIsRecordedFromWhatTheDeviceHeldJustBeforeItAfterAnotherMastersChange) {
+    m_transmitter.SetFloatValue("pressureDampingValue", 2.5f);
+    ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    m_transmitter.SetFloatValue("pressureDampingValue", 3.5f); // another master's change, unheard
+    const std::size_t recorded = RecordedChanges().size();
+    const std::size_t outcomes = OutcomesSoFar();
+    const std::size_t received = m_transmitter.ReceivedCommands().size();
+    ASSERT_EQ(Typed(m_damping, L"2.5"), L"");
+    WriteDamping(1);
+    EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{Done()});
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+    EXPECT_EQ(RecordedChangesSince(recorded),
+              std::vector<std::wstring>{L"pressureDampingValue: 3.500 -> 2.500"});
+    const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    const auto write = std::ranges::find(commands.begin() + static_cast<std::ptrdiff_t>(received),
+                                         commands.end(), kWriteDamping);
+    ASSERT_NE(write, commands.end());
+    ASSERT_NE(write, commands.begin() + static_cast<std::ptrdiff_t>(received)) << "read first";
+    EXPECT_EQ(*(write - 1), 15) << "the damping read just before the write";
 }
 
 // Two faults in a row, or a fault that ends only after retries: the write
@@ -712,7 +753,7 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
          {writing(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"in_write_protect_mode")))}},
         {"the device takes the write and the frame aborts its more-status read",
          [&] {
-             m_transmitter.SetMoreStatusAvailable(true);
+             ArrangeForTheWriteAfterItsRead([&] { m_transmitter.SetMoreStatusAvailable(true); });
              m_frame->SetAnswerHook([](const fixtures::AnswerPoint& at) {
                  return at.command == kMoreStatus && !at.delivered && !at.aborted;
              });
@@ -740,6 +781,7 @@ TEST_F(OnlineWriteOutcomes, EachFailureAroundAWriteIsToldToTheFrameOnce) {
             messages.push_back(at->second);
         EXPECT_EQ(messages, c.messages);
         m_frame->SetAnswerHook(nullptr);
+        m_frame->SetRequestHook(nullptr);
         m_transmitter.SetReplyFilter(nullptr);
         m_transmitter.SetMoreStatusAvailable(false);
     }
@@ -826,7 +868,8 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
 // action or by view: no write of it is told as done, as nothing would go out.
 TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWhenItsWriteIsAsked) {
     const std::int32_t deviceId = IdOf(L"device_id");
-    // Read, as a window that shows it reads it: its write reads nothing first.
+    // Read, as a window that shows it reads it: its write reads it again
+    // just before it, for the audit trail only.
     ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(Typed(deviceId, L"1234"), GetLanguageText(L"UISERVICE_PARAMETER_NOT_WRITTEN"));
@@ -849,7 +892,7 @@ TEST_F(OnlineWriteOutcomes, AValueNeverWrittenToTheDeviceIsRefusedWhenTypedAndWh
     const std::vector<std::uint8_t> received = m_transmitter.ReceivedCommands();
     EXPECT_EQ(
         std::vector<std::uint8_t>(received.begin() + static_cast<std::ptrdiff_t>(commands), received.end()),
-        std::vector<std::uint8_t>{kWriteDamping});
+        (std::vector<std::uint8_t>{15, kWriteDamping}));
 }
 
 // A raw command the device's table lacks would send nothing: the request
@@ -1018,22 +1061,23 @@ TEST_F(OnlineWriteOutcomes, AFollowUpReadCutShortNamesWhatItLackedNotTheValueItH
 }
 
 // The read of the other values a range write carries fails: the write is
-// not sent, and its outcome names the values it could not read (the unit
-// and the lower range value, never the upper one it writes) and the read's
-// words; the frame hears it once, as the write's. The frame's refusal of
-// the read is one failure of the read like any other: the values not read,
-// the typed value kept to be written again.
+// not sent, and its outcome names the values it could not read (the unit,
+// unless a reply cut short after it told it, and the lower range value,
+// never the upper one it writes) and the read's words; the frame hears it once, as the write's. The frame's
+// refusal of the read is one failure of the read like any other: the values not read, the typed value kept to
+// be written again.
 TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOutcome) {
     constexpr std::uint8_t kReadRange = 15;
     constexpr std::uint8_t kWriteRange = 35;
     const std::int32_t upper = IdOf(L"upperRange_value");
     const std::wstring notListed =
         FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64}, std::int32_t{kReadRange});
-    // The unit is read first, by a command of its own: the range read names the lower range value.
-    const std::wstring values = Label(IdOf(L"lowerRange_value"));
-    const auto notRead = [&](const std::wstring& reason) {
+    // The range read tells the unit too: no command of its own reads it.
+    const std::wstring lower = Label(IdOf(L"lowerRange_value"));
+    const std::wstring values = Label(IdOf(L"pressureUnits")) + L", " + lower;
+    const auto notRead = [&](const std::wstring& reason, const std::wstring& named) {
         return Failure{FailureCause::ValuesNotRead,
-                       FormatLanguageText(L"FAILURE_VALUES_NOT_READ", values) + L" " + reason};
+                       FormatLanguageText(L"FAILURE_VALUES_NOT_READ", named) + L" " + reason};
     };
     const struct {
         const char* name;
@@ -1043,35 +1087,36 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
     } cases[] = {
         {"the device answers a code the read does not list",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcCommandNotImplemented, 1); },
-         notRead(notListed), L"valuesNotRead"},
+         notRead(notListed, values), L"valuesNotRead"},
         {"the device refuses the read with a listed code",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcAccessRestricted, 1); },
-         notRead(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted"))),
+         notRead(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted")), values),
          L"valuesNotRead"},
         {"the device finds the read's request damaged",
          [&] { m_transmitter.LoseRepliesTo(kReadRange, 0x28, 1); },
-         notRead(GetLanguageText(L"FAILURE_REQUEST_DAMAGED")), L"valuesNotRead"},
+         notRead(GetLanguageText(L"FAILURE_REQUEST_DAMAGED"), values), L"valuesNotRead"},
         {"the read's reply is cut short", [&] { CutTheNextReplyTo(kReadRange, 0, 6); },
-         notRead(GetLanguageText(L"FAILURE_REPLY_CUT")), L"valuesNotRead"},
+         notRead(GetLanguageText(L"FAILURE_REPLY_CUT"), lower), L"valuesNotRead"},
         {"the frame's call of the read fails",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Fail,
                              static_cast<std::int32_t>(0x80004005));
          },
-         notRead(TextOf(FailureCause::FrameRefused, L"0x80004005")), L"valuesNotRead"},
+         notRead(TextOf(FailureCause::FrameRefused, L"0x80004005"), values), L"valuesNotRead"},
         {"the frame declines the read",
          [&] { m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse); },
-         notRead(TextOf(FailureCause::FrameRefused, GetLanguageText(L"FRAME_DECLINED_REQUEST"))),
+         notRead(TextOf(FailureCause::FrameRefused, GetLanguageText(L"FRAME_DECLINED_REQUEST")), values),
          L"valuesNotRead"},
         {"the read's answer comes garbled",
          [&] {
              m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::AnswerGarbled);
          },
-         notRead(TextOf(FailureCause::AnswerLost)), L"valuesNotRead"},
+         notRead(TextOf(FailureCause::AnswerLost), values), L"valuesNotRead"},
         {"the device stays busy to the read's last retry",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcBusy, kBusyTries); },
          notRead(FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED", std::int32_t{kReadRange},
-                                    std::int32_t{0})),
+                                    std::int32_t{0}),
+                 values),
          L"valuesNotRead"},
     };
     for (const auto& c : cases) {
@@ -1083,9 +1128,9 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
         const std::size_t outcomes = OutcomesSoFar();
         const std::size_t messages = MessagesSoFar();
         const std::size_t written = Received(kWriteRange);
-        // The check and the unit's read pass first; then the range read meets the case.
+        // The check passes first; then the range read meets the case.
         m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
-            if (at.command == 1 && at.delivered && std::exchange(*once, false))
+            if (at.command == 0 && at.delivered && std::exchange(*once, false))
                 c.arrange();
             return false;
         });
@@ -1173,11 +1218,11 @@ TEST_F(OnlineWriteOutcomes, ARangeWriteWhoseReadLostTheConnectionSaysHowItEnded)
     }
 }
 
-// A write whose reads, together, told what it needs goes, though one of
-// them failed: on a new connection a range write reads the unit by a command
-// of its own and the range values by another; the frame declines the first,
-// the second tells the unit too, and the write is sent and done.
-TEST_F(OnlineWriteOutcomes, AWriteGoesWhenItsOtherReadsToldWhatAFailedReadDidNot) {
+// A write reads what it needs by the fewest commands: on a new connection a
+// range write needs the unit and the lower range value; the range read
+// tells the unit too, so no command of its own reads the unit (which one
+// declined by the frame would have cost the write). The write is sent and done.
+TEST_F(OnlineWriteOutcomes, ARangeWriteReadsTheUnitWithTheRangeValuesByOneCommand) {
     constexpr std::uint8_t kReadRange = 15;
     constexpr std::uint8_t kWriteRange = 35;
     const std::int32_t upper = IdOf(L"upperRange_value");
@@ -1186,19 +1231,11 @@ TEST_F(OnlineWriteOutcomes, AWriteGoesWhenItsOtherReadsToldWhatAFailedReadDidNot
     ASSERT_EQ(Typed(upper, L"175"), L"");
     const std::size_t outcomes = OutcomesSoFar();
     const std::size_t received = m_transmitter.ReceivedCommands().size();
-    // The check passes first; the frame declines the unit's read that follows.
-    m_frame->SetAnswerHook([&, once = std::make_shared<bool>(true)](const fixtures::AnswerPoint& at) {
-        if (at.command == 0 && at.delivered && std::exchange(*once, false))
-            m_frame->Script(fixtures::FrameRequest::Transaction, fixtures::FrameBehaviour::Refuse);
-        return false;
-    });
-
     ASSERT_EQ(EditAction(kWrite, std::to_wstring(upper)), L"TRUE");
 
     EXPECT_EQ(Outcomes(outcomes, 1),
               std::vector<std::wstring>{L"553 <WriteDone parameterId=\"" + std::to_wstring(upper) + L"\"/>"});
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    m_frame->SetAnswerHook(nullptr);
     const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
     EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(received), all.end()),
               (std::vector<std::uint8_t>{0, kReadRange, kWriteRange}));

@@ -50,6 +50,17 @@ protected:
         EXPECT_EQ(GetMemoryStreamBytes(stream.Get(), bytes), S_OK);
         return bytes;
     }
+    // The fault `arrange` scripts meets the next write's own exchange, not
+    // the read of its value just before it (the audit trail's "from"): it is
+    // arranged on the frame's thread as the second request from now reaches
+    // the frame, before the frame looks at it. Ends with the test, or with
+    // the frame's request hook set anew.
+    void ArrangeForTheWriteAfterItsRead(std::function<void()> arrange) {
+        m_frame->SetRequestHook([arrange = std::move(arrange), requests = std::make_shared<int>(0)] {
+            if (++*requests == 2)
+                arrange();
+        });
+    }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DtmCoreOnFrame::SetUp());
         std::filesystem::create_directories(m_install.Path() / "XML");

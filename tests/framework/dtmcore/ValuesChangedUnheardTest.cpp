@@ -9,8 +9,10 @@
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cwchar>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -250,19 +252,23 @@ TEST_F(ValuesChangedUnheard,
 // fails) went nowhere: the device cannot have changed what it would have
 // changed. The values the DTM knew stay known and shown as the device's
 // (never "not available"), and the next write of the same value reads
-// nothing first: a damping write, a unit write (whose range values it would
-// change), and a command the frame names (which may change every value).
+// nothing first but its own value, for the audit trail: a damping write, a
+// unit write (whose range values it would change), and a command the frame
+// names (which may change every value). A write's read of its own value
+// just before it reaches the device; the frame declines what follows.
 TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsKnown) {
     const struct {
         const char* name;
         fixtures::FrameBehaviour frame;
         std::function<void()> work;
+        int readsFirst; // the requests before the command's own
     } cases[] = {
         {"a damping write the frame declines", fixtures::FrameBehaviour::Refuse,
-         [&] { Edit(kDamping, L"4.5"); }},
-        {"a damping write whose call fails", fixtures::FrameBehaviour::Fail, [&] { Edit(kDamping, L"4.5"); }},
+         [&] { Edit(kDamping, L"4.5"); }, 1},
+        {"a damping write whose call fails", fixtures::FrameBehaviour::Fail, [&] { Edit(kDamping, L"4.5"); },
+         1},
         {"a unit write the frame declines", fixtures::FrameBehaviour::Refuse,
-         [&] { Edit(kPressureUnits, L"7"); }},
+         [&] { Edit(kPressureUnits, L"7"); }, 1},
         {"command 38 the frame names, declined", fixtures::FrameBehaviour::Refuse,
          [&] {
              EXPECT_EQ(FromInterface([&] {
@@ -270,7 +276,8 @@ TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsK
                                2, 14, L"<CommandIdentifier commandNumber='38' commandTransaction='0'/>");
                        }),
                        L"TRUE");
-         }},
+         },
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,21 +290,27 @@ TEST_F(ValuesChangedUnheard, ACommandTheFrameDidNotTakeLeavesWhatTheDeviceHoldsK
         ASSERT_TRUE(ShownAvailable(kUpperRange));
         const std::size_t commands = m_transmitter.ReceivedCommands().size();
         const std::size_t calls = m_frame->Calls().size();
-        m_frame->Script(fixtures::FrameRequest::Transaction, c.frame);
+        // The frame takes the reads before the command and declines the command.
+        m_frame->SetRequestHook([this, frame = c.frame, left = std::make_shared<int>(c.readsFirst)] {
+            if ((*left)-- == 0)
+                m_frame->Script(fixtures::FrameRequest::Transaction, frame);
+        });
         c.work();
-        ASSERT_TRUE(m_frame->WaitForCalls(calls + 1));
+        ASSERT_TRUE(m_frame->WaitForCalls(calls + 1 + static_cast<std::size_t>(c.readsFirst)));
         WaitUntilSettled();
-        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands) << "nothing reached the device";
+        m_frame->SetRequestHook(nullptr);
+        EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands + static_cast<std::size_t>(c.readsFirst))
+            << "nothing but the reads before it reached the device";
         EXPECT_TRUE(ShownAvailable(kDamping)) << WideToUtf8(Description(kDamping));
         EXPECT_TRUE(ShownAvailable(kUpperRange)) << WideToUtf8(Description(kUpperRange));
         EXPECT_DOUBLE_EQ(OnlineNumber(kDamping), damping);
         EXPECT_DOUBLE_EQ(OnlineNumber(kUpperRange), upper);
-        // Known still: the next damping write reads nothing first.
+        // Known still: the next damping write reads only its own value, for the audit trail.
         const std::size_t reads = Sent(kReadRangeValues);
         const std::size_t before = OutcomesSoFar();
         Edit(kDamping, L"2.25");
         EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
-        EXPECT_EQ(Sent(kReadRangeValues), reads);
+        EXPECT_EQ(Sent(kReadRangeValues), reads + 1);
         EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.25f);
     }
 }
@@ -823,3 +836,216 @@ TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNot
 }
 
 } // namespace
+
+// Another master changes the device's pressure unit (command 44: the device
+// converts what it keeps in that unit, its range included). The DTM's next
+// read of the pressure tells the new unit: every value in the unit that
+// reply did not tell is unknown at once, shown not available to the frame's
+// descriptions and a window's view data until a read tells it. A range
+// write typed in the unit shown then carries the lower range value the
+// device holds in it, read just before; the printout prints what the device
+// holds. A number typed while the old unit was shown is never sent as one
+// of a unit another master set meanwhile: the write says the device's unit
+// changed. A unit write after it leaves the range as the device converted
+// it. Both ways: bar to kilopascal, and back.
+TEST_F(ValuesChangedUnheard, AnotherMastersUnitMakesTheOldUnitsNumbersUnknownAndNoneIsSentInTheNew) {
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    constexpr std::uint8_t kWriteUnit = 44;
+    const std::vector<LONG> inTheUnit = {kUpperRange, kLowerRange, kUpperSensorLimit, kLowerSensorLimit,
+                                         kMinimumSpan};
+    const struct {
+        const char* name;
+        std::uint8_t from;
+        std::uint8_t to;
+        const wchar_t* upperTyped; // in the new unit
+        float upper;
+        const wchar_t* lowerTyped; // in the new unit, while another master goes back to the old
+        float lowerBefore;         // what the device holds in the old unit
+    } ways[] = {
+        {"bar to kilopascal", kBar, kKilopascal, L"150", 150.0f, L"10", 0.2f},
+        {"kilopascal to bar", kKilopascal, kBar, L"1.2", 1.2f, L"0.1", 20.0f},
+    };
+    // As the printout prints the trim point: two decimals.
+    const auto printed = [](float value) {
+        std::array<wchar_t, 32> text{};
+        std::swprintf(text.data(), text.size(), L"%.2f", static_cast<double>(value));
+        return std::wstring(text.data());
+    };
+    const auto unitText = [](std::uint8_t unit) { return std::to_wstring(unit); };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{way.from}) {
+            const std::size_t before = OutcomesSoFar();
+            Edit(kPressureUnits, unitText(way.from).c_str());
+            ASSERT_EQ(Outcomes(before, 1), Texts{L"553"});
+        }
+        m_transmitter.SetFloatValue("lowerRange_value", way.lowerBefore);
+        Read(kUpperRange, L"v1");
+        Read(kUpperSensorLimit, L"v1");
+        Read(kUpperTrimPoint, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(AvailableInDescriptions(inTheUnit), inTheUnit);
+        ASSERT_TRUE(ShownAvailable(kUpperTrimPoint));
+
+        m_transmitter.TransactForAnotherMaster(kWriteUnit, {way.to});
+        const float lower = m_transmitter.FloatValue("lowerRange_value");
+        const float trimPoint = m_transmitter.FloatValue("sensor_upper_trim_point");
+        Read(kPressureValue, L"v1");
+        WaitUntilSettled();
+        ASSERT_NO_FATAL_FAILURE(AllHeard());
+        EXPECT_EQ(OnlineValue(kPressureUnits), unitText(way.to));
+        EXPECT_EQ(AvailableInDescriptions({kPressureUnits, kPressureValue}),
+                  (std::vector<LONG>{kPressureUnits, kPressureValue}));
+        EXPECT_EQ(AvailableInDescriptions(inTheUnit), std::vector<LONG>{});
+        EXPECT_EQ(AvailableInViewData(inTheUnit), std::vector<LONG>{});
+        EXPECT_FALSE(ShownAvailable(kUpperTrimPoint));
+
+        // Typed in the unit shown: command 35 carries the new unit and the
+        // lower range value the device holds in it.
+        std::size_t before = OutcomesSoFar();
+        Edit(kUpperRange, way.upperTyped);
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        const fixtures::Bytes sent = LastRequest(kWriteRange);
+        ASSERT_EQ(sent.size(), 9u);
+        EXPECT_EQ(sent[0], way.to);
+        EXPECT_EQ(fixtures::Bytes(sent.begin() + 5, sent.end()), fixtures::FloatBytes(lower));
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
+        EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), way.upper);
+
+        const std::wstring printout = Documentation(
+            L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+            L"<FDTFunctionCall func:functionId='3'/></FDT>");
+        const std::wstring trimPointPrinted =
+            L"fdt:name=\"Sensor upper trim point\" fdt:display=\"" + printed(trimPoint) + L"\"";
+        EXPECT_NE(printout.find(trimPointPrinted), std::wstring::npos) << WideToUtf8(printout);
+        EXPECT_TRUE(ShownAvailable(kUpperTrimPoint));
+
+        // Typed while the new unit is shown; another master goes back to the
+        // old one before the write: nothing is sent.
+        const std::size_t writes = Sent(kWriteRange);
+        before = OutcomesSoFar();
+        OnFrame([&] {
+            Accept(kLowerRange, way.lowerTyped);
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {way.from});
+            EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kLowerRange)), L"TRUE");
+        });
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        EXPECT_NE(LastWriteFailure().find(L"notSent=\"unitChanged\""), std::wstring::npos)
+            << WideToUtf8(LastWriteFailure());
+        EXPECT_EQ(Sent(kWriteRange), writes);
+        const float converted = m_transmitter.FloatValue("lowerRange_value");
+        EXPECT_NE(converted, lower) << "the device converted it";
+        WaitUntilSettled();
+        EXPECT_EQ(OnlineValue(kPressureUnits), unitText(way.from)) << "read before the write";
+        EXPECT_NEAR(OnlineNumber(kLowerRange), converted, 0.001);
+
+        // The engineer's unit write: the device converts its range again.
+        before = OutcomesSoFar();
+        Edit(kPressureUnits, unitText(way.to).c_str());
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+        WaitUntilSettled();
+        EXPECT_NEAR(OnlineNumber(kUpperRange), m_transmitter.FloatValue("upperRange_value"), 0.001);
+        EXPECT_NEAR(OnlineNumber(kLowerRange), m_transmitter.FloatValue("lowerRange_value"), 0.001);
+    }
+}
+
+// Another master sets the lower range value after the DTM read it. A write
+// of the upper range value carries the lower range value the device holds,
+// read just before it within the same work (command 15, then 35), also when
+// a read of it in between failed. When the read just before the write
+// fails (refused with 16 or 64, its reply cut short, busy to the last retry,
+// its answer lost) nothing is sent, and the write says which values could
+// not be read.
+TEST_F(ValuesChangedUnheard, ARangeWriteCarriesWhatTheDeviceHoldsJustBeforeItOrIsNotSent) {
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    const std::vector<LONG> unitAndLower = {kPressureUnits, kLowerRange};
+    const struct {
+        const char* name;
+        std::function<void(fixtures::SimulatedTransmitter&)> failRead;
+        std::vector<LONG> notRead; // named by the write the read just before it fails
+    } cases[] = {
+        {"no read fails", [](auto&) {}, {}},
+        {"refused with 16",
+         [](auto& device) {
+             device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1);
+         },
+         unitAndLower},
+        {"refused with 64",
+         [](auto& device) {
+             device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcCommandNotImplemented, 1);
+         },
+         unitAndLower},
+        {"its reply cut short",
+         [](auto& device) {
+             device.SetReplyFilter(
+                 [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
+                     if (command == kReadRangeValues && (*left)-- > 0)
+                         reply.data.resize(6);
+                 });
+         },
+         {kLowerRange}}, // the unit came before the cut
+        {"busy to the last retry",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 12); },
+         unitAndLower},
+        {"its answer lost", [](auto& device) { device.LoseRepliesTo(kReadRangeValues, kLostReply, 1); },
+         unitAndLower},
+    };
+    enum class Fails { InBetween, JustBefore };
+    float lower = 0.25f;
+    float upper = 100.0f;
+    for (const auto& c : cases) {
+        for (const Fails fails : {Fails::InBetween, Fails::JustBefore}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (fails == Fails::InBetween ? ", in between" : ", just before"));
+            Read(kUpperRange, L"v1");
+            WaitUntilSettled();
+            ASSERT_TRUE(ShownAvailable(kLowerRange));
+            lower += 0.25f;
+            upper += 1.0f;
+            m_transmitter.SetFloatValue("lowerRange_value", lower); // another master, unheard
+            c.failRead(m_transmitter);
+            if (fails == Fails::InBetween) {
+                Read(kUpperRange, L"v1");
+                WaitUntilSettled();
+                m_transmitter.SetReplyFilter(nullptr);
+            }
+            const std::size_t writes = Sent(kWriteRange);
+            const std::size_t before = OutcomesSoFar();
+            Edit(kUpperRange, std::to_wstring(static_cast<int>(upper)).c_str());
+            const bool sent = fails == Fails::InBetween || c.notRead.empty();
+            EXPECT_EQ(Outcomes(before, 1), Texts{sent ? L"553" : L"552"});
+            m_transmitter.SetReplyFilter(nullptr);
+            WaitUntilSettled();
+            EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower) << "the device keeps it";
+            if (sent) {
+                const fixtures::Bytes request = LastRequest(kWriteRange);
+                ASSERT_EQ(request.size(), 9u);
+                EXPECT_EQ(fixtures::Bytes(request.begin() + 5, request.end()), fixtures::FloatBytes(lower));
+                EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), upper);
+                continue;
+            }
+            EXPECT_EQ(Sent(kWriteRange), writes);
+            const std::wstring failure = LastWriteFailure();
+            EXPECT_NE(failure.find(L"notSent=\"valuesNotRead\""), std::wstring::npos) << WideToUtf8(failure);
+            EXPECT_NE(failure.find(EscapeXmlAttribute(NotRead(c.notRead, L""))), std::wstring::npos)
+                << WideToUtf8(failure);
+        }
+    }
+}
+
+// After a method, which may have changed every value a command reads, a
+// read asked for the unit alone (a value only written) sends a command that
+// tells it, and the unit is shown available again.
+TEST_F(ValuesChangedUnheard, AfterAMethodAReadOfTheUnitAloneSendsACommandThatTellsIt) {
+    ASSERT_NO_FATAL_FAILURE(RunMethod(L"reset_device_flag", 3));
+    ASSERT_FALSE(ShownAvailable(kPressureUnits));
+    const std::size_t received = m_transmitter.ReceivedCommands().size();
+    Read(kPressureUnits, L"v1");
+    WaitUntilSettled();
+    const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(commands.begin() + static_cast<std::ptrdiff_t>(received), commands.end()),
+        std::vector<std::uint8_t>{1});
+    EXPECT_TRUE(ShownAvailable(kPressureUnits)) << WideToUtf8(Description(kPressureUnits));
+}
