@@ -9,6 +9,9 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/services/Operations.h"
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 using test::kCaller;
@@ -78,9 +81,10 @@ TEST_F(OperationsTest, OfTwoCallersAtOnceOnlyOneRuns) {
 // only if the run has not ended by itself.
 TEST_F(OperationsTest, ACancelAtTheStartGateEndsTheRunBeforeItsBody) {
     TestMethod& method = AddMethod(1, L"zero");
-    std::atomic<bool> ended{false};
-    m_ui.Script({[&](ScriptedUserInterface& ui, const std::wstring& page) {
-        if (!test::WaitUntil([&] { return ended.load(); }))
+    // Shared with the interface's thread, which may still look at it after the test body returned.
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_ui.Script({[ended](ScriptedUserInterface& ui, const std::wstring& page) {
+        if (!test::WaitUntil([&] { return ended->load(); }))
             ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
     }});
     bool runningAtTheGate = false;
@@ -88,7 +92,7 @@ TEST_F(OperationsTest, ACancelAtTheStartGateEndsTheRunBeforeItsBody) {
         runningAtTheGate = m_operations.IsMethodRunning();
         return m_operations.CancelMethod();
     });
-    ended = true;
+    *ended = true;
     EXPECT_TRUE(runningAtTheGate);
     EXPECT_FALSE(completed);
     EXPECT_EQ(method.runs, 0);
