@@ -533,8 +533,7 @@ TEST_F(HeldValuesAroundWrites, AReadBeforeARangeWriteThatFailsSendsNothingAndOne
          TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted"))},
         {"not implemented",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcCommandNotImplemented, 1); },
-         FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
-                            std::int32_t{kReadRangeValues})},
+         TextOf(FailureCause::NotImplemented, std::to_wstring(kReadRangeValues))},
         {"the request reached the device damaged",
          [&] { m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1); },
          GetLanguageText(L"FAILURE_REQUEST_DAMAGED")},
@@ -1188,11 +1187,11 @@ TEST_F(HeldValuesAroundWrites, ARawCommandAfterTheZeroMethodCarriesWhatTheDevice
             ASSERT_EQ(told.size(), messages + 1);
             // Naming the command, the values not read with the read's words, and that it was not sent.
             EXPECT_EQ(told.back().second,
-                      FormatLanguageText(
-                          L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
-                          WordsOn(FailureRoad::Command, {FailureCause::ValuesNotRead,
-                                                         NotRead({kUpperRange, kLowerRange},
-                                                                 GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))})));
+                      FormatLanguageText(L"COMMAND_FAILED_BECAUSE", std::int32_t{kWriteRange},
+                                         WordsOn(FailureRoad::Command,
+                                                 {FailureCause::ValuesNotRead,
+                                                  NotRead({kUpperRange, kLowerRange},
+                                                          GetLanguageText(L"FAILURE_REQUEST_DAMAGED"))})));
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);
