@@ -675,6 +675,13 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
     }
     const std::wstring words = WordsOn(at.road, decided);
     const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+    // A command the device answered without carrying it out (a refusal, busy
+    // to the last retry) is said so where it may change the device.
+    if (at.road == FailureRoad::Method &&
+        (answer == DeviceAnswer::CodeNotListed || answer == DeviceAnswer::BusyToTheLastRetry)) {
+        EXPECT_TRUE(end.ends_with(L" " + GetLanguageText(L"FAILURE_METHOD_NOT_CARRIED_OUT")))
+            << WideToUtf8(end);
+    }
     EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
     EXPECT_EQ(Finished().back(), L"5001 " + end);
     EXPECT_EQ(told, Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});
