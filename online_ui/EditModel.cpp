@@ -650,6 +650,7 @@ const wchar_t* ShownKey(const FailureCauseRow& row, bool readBack) {
     case RequestFate::OutcomeUnknown:
         return readBack ? L"ONLINEUI_SHOWN_READ_BACK" : L"ONLINEUI_SHOWN_NOT_READ";
     case RequestFate::Unsaid:
+    case RequestFate::CarriedOut: // what the device made of it was not read
         return L"ONLINEUI_SHOWN_NOT_READ";
     case RequestFate::Answered:
         return nullptr;

@@ -424,6 +424,18 @@ void CHARTCommunicationService::ThrowIfFailed(const DeviceReply& reply, const CC
             return;
         // No notification describes a code the table lacks: the failure names it for the user,
         // and the log keeps the transaction, which means nothing to the user.
+        // HART's common code for a command the device does not have: the device lacks it.
+        if (entry == nullptr && status.value == kResponseNotImplemented) {
+            Log(LogLevel::Error,
+                SafeFormat(L"HART Command %d, Transaction %d failed: the device does not implement it",
+                           command, transaction),
+                L"");
+            const std::wstring number = std::to_wstring(command);
+            CBaseException lacking(ZELMAR_LOCATION(location), ErrorCode::kUnexpectedResponse,
+                                   TextOf(FailureCause::NotImplemented, number));
+            lacking.SetCause(FailureCause::NotImplemented, number);
+            throw lacking;
+        }
         if (entry == nullptr) {
             const std::wstring userReason = FormatLanguageText(
                 L"HART_RESPONSE_CODE_NOT_LISTED", static_cast<std::int32_t>(status.value), command);

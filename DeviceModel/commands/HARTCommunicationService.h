@@ -40,6 +40,7 @@ public:
     static constexpr std::uint8_t kMoreStatusAvailable = 0x10;
     static constexpr std::int32_t kMoreStatusCommand = 48;
     static constexpr std::uint8_t kResponseBusy = 32;
+    static constexpr std::uint8_t kResponseNotImplemented = 64;
     static constexpr std::uint32_t kMaxBusyRetries = 10;
     static constexpr DWORD kBusyRetryDelayMs = 200;
 
@@ -137,7 +138,8 @@ private:
     // failure: a request the device found damaged (563: whether it acted is
     // unknown), a refusal (579 with the user's text of it as details: an
     // error-class code's description, also busy's after the retries, or that
-    // the tables lack the code), unless the reply says the device ran it.
+    // the tables lack the code; for HART's common code 64 that the tables
+    // lack, that the device lacks the command), unless the reply says the device ran it.
     void ThrowIfFailed(const DeviceReply& reply, const CCommandIdentifier& identifier,
                        const wchar_t* location) const;
     void StoreDeviceStatus(std::uint8_t deviceStatus);

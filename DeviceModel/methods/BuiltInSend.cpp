@@ -18,6 +18,7 @@ constexpr std::int32_t kRetriesExceeded = CBuiltInAbortException::kRetriesExceed
 constexpr std::int32_t kExecutionFailed = CBuiltInAbortException::kExecutionFailed;
 constexpr std::int32_t kResultAborted = 2;
 constexpr std::uint8_t kMoreStatusAvailable = 0x10;
+constexpr std::uint8_t kBusy = 32;
 const CCommandIdentifier kMoreStatusCommand{48, 0};
 
 // The road a failure of the command is told on, as the device's table says what it does.
@@ -41,9 +42,13 @@ CommandFailure CBuiltInSend::FailureOfHit(const Reply& reply, const MaskHit& hit
             failure.cause != FailureCause::None)
             return {std::move(failure), road};
     }
-    // The device answered and reported a status the mask took: that status.
+    // The device answered and reported a status the mask took: that status,
+    // and that it carried the command out where its code said so. The status,
+    // also one the more-status read reports, is the method's command's: told on its road.
     if (hit.deviceStatus != 0)
-        return {{FailureCause::DeviceStatus, hart->DeviceStatusNames(hit.deviceStatus)}, road};
+        return {{reply.ran ? FailureCause::DeviceStatusAfterItRan : FailureCause::DeviceStatus,
+                 hart->DeviceStatusNames(hit.deviceStatus)},
+                RoadOf(m_communication, m_identifier.GetCommandNumber())};
     return {};
 }
 
@@ -79,9 +84,11 @@ void CBuiltInSend::Send() {
     auto& hart = dynamic_cast<IHARTCommunication&>(*m_communication);
     m_inHand = m_identifier.GetCommandNumber();
     const HARTResponseStatus status = hart.ExecuteCommand(m_identifier);
-    const Reply reply{status, m_identifier};
-
     const bool commandResponse = status.kind == HARTResponseStatus::kCommandResponse;
+    // Whether the code says the device ran the command is the exchange's one rule.
+    const Reply reply{status, m_identifier,
+                      commandResponse &&
+                          hart.FailureOfReply(status, m_identifier).cause == FailureCause::None};
     const MaskHit abort{
         static_cast<std::uint8_t>(status.deviceStatus & m_masks.Get(CHARTBuiltInMasks::kDeviceStatusAbort)),
         (status.value & m_masks.Get(commandResponse ? CHARTBuiltInMasks::kResponseCodeAbort
@@ -101,6 +108,17 @@ void CBuiltInSend::Send() {
         return;
     }
 
+    // A reply the method's body could act on as a value: busy is the device
+    // still busy once the exchange's own retries ran out (it carried nothing
+    // out and told nothing), and a caller without status bytes cannot see a
+    // refusal. Either is the command's failure, as every road tells it.
+    if (const MaskHit unseen{0, (commandResponse && status.value == kBusy) || !m_status}; unseen.Hits()) {
+        if (CommandFailure failure = FailureOfHit(reply, unseen); failure.why.cause != FailureCause::None) {
+            m_resultCode = kResultAborted;
+            throw CBuiltInAbortException(L"", kMaskHit, std::move(failure));
+        }
+    }
+
     if (m_status) {
         m_status[0] = status.value;
         m_status[1] = status.value;
@@ -111,7 +129,8 @@ void CBuiltInSend::Send() {
         HARTResponseStatus moreStatus{0, HARTResponseStatus::kCommandResponse, 0};
         m_inHand = kMoreStatusCommand.GetCommandNumber();
         hart.ExecuteCommandWithReply(kMoreStatusCommand, moreStatus);
-        const Reply more{moreStatus, kMoreStatusCommand};
+        // The status it reports is the method's command's: so is what that command's code said.
+        const Reply more{moreStatus, kMoreStatusCommand, reply.ran};
         // Only the status of the more-status reply meets these masks.
         const MaskHit moreAbort{static_cast<std::uint8_t>(moreStatus.deviceStatus &
                                                           m_masks.Get(CHARTBuiltInMasks::kMoreStatusAbort)),

@@ -5,14 +5,15 @@
 // 200 ms (at most the retry limit of further sends, then abort 3), and a
 // device that announces more status gets command 48 once more, whose status
 // is tested against its own masks. A retried send's outcome is the call's
-// outcome. An abort for a reply carries why it ends the method, so that the
-// method's end names it: where a mask took the reply's value, the failure
-// that reply tells on every road (the service decides it); where one took
-// the device's status alone (a malfunction, also in the more-status reply),
-// that status, named as the description names its bits. CBuiltInSend also
-// reports value, value and device status of the reply in the caller's three
-// status bytes; CBuiltInSendCommand does not.
-// Thread: the DTM core's worker thread. Owner: the library entry point, for one call.
+// outcome. Whatever the masks let through, a device still busy after the
+// exchange's own retries ends the method for it (the command was not carried
+// out and told nothing), as does any failure a reply tells to
+// CBuiltInSendCommand, whose caller never sees the reply's code. An abort for a reply carries why it ends the
+// method, so that the method's end names it: where a mask took the reply's value, the failure that reply
+// tells on every road (the service decides it); where one took the device's status alone (a malfunction, also
+// in the more-status reply), that status, named as the description names its bits. CBuiltInSend also reports
+// value, value and device status of the reply in the caller's three status bytes; CBuiltInSendCommand does
+// not. Thread: the DTM core's worker thread. Owner: the library entry point, for one call.
 #include <cstdint>
 #include <optional>
 
@@ -64,6 +65,8 @@ private:
     struct Reply {
         HARTResponseStatus status;
         CCommandIdentifier identifier;
+        // The method's command was answered with a code that says the device carried it out.
+        bool ran;
     };
     // What of a reply one pair of masks (abort or retry) took.
     struct MaskHit {

@@ -40,10 +40,15 @@ enum class FailureCause {
     // The device refused it with a code its command lists: the reason is the
     // code's description.
     RefusedByListedCode,
+    // The device answered that it lacks the command (HART's common code 64,
+    // which its table does not list): the reason is the command's number.
+    NotImplemented,
     // The device answered and reported a status the work ends for (a
     // malfunction): the reason names its bits as the description does.
     // Nothing is said of the command: the device may have carried it out.
     DeviceStatus,
+    // The same status beside the code that says the device carried the command out.
+    DeviceStatusAfterItRan,
     Failed, // any other failure
 };
 
@@ -53,6 +58,7 @@ enum class RequestFate {
     NotSent,        // nothing went out
     OutcomeUnknown, // it went out, and whether the device acted on it is not known
     Answered,       // the device answered it: it was not carried out
+    CarriedOut,     // the device answered that it carried it out
 };
 
 // Where the reason a failure came with stands in the cause's words.
@@ -106,7 +112,9 @@ inline constexpr FailureCauseRow kFailureCauses[] = {
     {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
     {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},
     {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,       L"ONLINEUI_STATUS_REFUSED"},
+    {FailureCause::NotImplemented,      L"notImplemented",       RequestFate::Answered,       false, false, L"FAILURE_NOT_IMPLEMENTED",    ReasonPlace::InWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},
     {FailureCause::DeviceStatus,        L"deviceStatus",         RequestFate::Unsaid,         false, false, L"FAILURE_DEVICE_STATUS",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_WRITE_FAILED"},
+    {FailureCause::DeviceStatusAfterItRan, L"deviceStatusAfterItRan", RequestFate::CarriedOut, false, false, L"FAILURE_DEVICE_STATUS",    ReasonPlace::InWords,       L"ONLINEUI_STATUS_WRITE_FAILED"},
     {FailureCause::Failed,              L"failed",               RequestFate::Unsaid,         false, false, L"FAILURE_EXCHANGE_FAILED",    ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
 };
 // clang-format on
@@ -125,14 +133,18 @@ struct FailureRoadRow {
     FailureRoad road;
     const wchar_t* notSentKey;        // null: the cause's words say it
     const wchar_t* outcomeUnknownKey; // null: nothing to add
+    // A method's end says whether its last command was carried out, as the
+    // device answered it; null: the road's own frame says what became of it.
+    const wchar_t* notCarriedOutKey;
+    const wchar_t* carriedOutKey;
 };
 
 // clang-format off
 inline constexpr FailureRoadRow kFailureRoads[] = {
-    {FailureRoad::Read,    nullptr,                    nullptr},
-    {FailureRoad::Write,   L"FAILURE_WRITE_NOT_SENT",   L"FAILURE_WRITE_OUTCOME_UNKNOWN"},
-    {FailureRoad::Command, L"FAILURE_COMMAND_NOT_SENT", L"FAILURE_COMMAND_OUTCOME_UNKNOWN"},
-    {FailureRoad::Method,  L"FAILURE_METHOD_NOT_SENT",  L"FAILURE_METHOD_OUTCOME_UNKNOWN"},
+    {FailureRoad::Read,    nullptr,                    nullptr,                           nullptr,                            nullptr},
+    {FailureRoad::Write,   L"FAILURE_WRITE_NOT_SENT",   L"FAILURE_WRITE_OUTCOME_UNKNOWN",   nullptr,                            nullptr},
+    {FailureRoad::Command, L"FAILURE_COMMAND_NOT_SENT", L"FAILURE_COMMAND_OUTCOME_UNKNOWN", nullptr,                            nullptr},
+    {FailureRoad::Method,  L"FAILURE_METHOD_NOT_SENT",  L"FAILURE_METHOD_OUTCOME_UNKNOWN",  L"FAILURE_METHOD_NOT_CARRIED_OUT", L"FAILURE_METHOD_CARRIED_OUT"},
 };
 // clang-format on
 
@@ -190,6 +202,8 @@ std::wstring FailureWords(FailureRoad road, FailureCause cause, const std::wstri
     const RequestFate fate = RowOf(cause).fate;
     const wchar_t* key = fate == RequestFate::NotSent          ? found->notSentKey
                          : fate == RequestFate::OutcomeUnknown ? found->outcomeUnknownKey
+                         : fate == RequestFate::Answered       ? found->notCarriedOutKey
+                         : fate == RequestFate::CarriedOut     ? found->carriedOutKey
                                                                : nullptr;
     if (key) {
         if (!words.empty())

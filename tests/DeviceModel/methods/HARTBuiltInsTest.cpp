@@ -200,13 +200,19 @@ Failure RefusalOf(std::int32_t command, const HARTResponseStatus& reply) {
 Failure StatusOf(std::uint8_t bits) {
     return {FailureCause::DeviceStatus, ScriptedHart::StatusNames(bits)};
 }
+// The same beside the code that says the device carried the command out.
+Failure StatusAfterItRanOf(std::uint8_t bits) {
+    return {FailureCause::DeviceStatusAfterItRan, ScriptedHart::StatusNames(bits)};
+}
 
 // A reply that ends the send through a mask carries why, kept for the
 // method's end: where the mask took its value, the failure the service
 // decides for that reply; where one took the device's status alone (a
 // malfunction with code 0 or with a code the masks let through, or in the
-// more-status reply), the bits it took, named by the service. A reply the
-// masks let through is no failure of the method.
+// more-status reply), the bits it took, named by the service, and whether
+// the command's own code said the device carried it out. A device still
+// busy after the exchange's retries ends the send whatever the masks let
+// through. A reply the masks let through is no failure of the method.
 TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureOrTheDeviceStatusOfTheReplyThatHitThem) {
     const HARTResponseStatus lost = Reply(0x00, 0x88, HARTResponseStatus::kCommunicationStatus);
     const struct {
@@ -220,8 +226,13 @@ TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureOrTheDeviceStatusOfTheRep
         {"a communication status", {lost}, {}, 2, RefusalOf(3, lost)},
         {"a code the masks let through", {Reply(0x00, 5)}, {}, 0, {}},
         {"a status the masks let through", {Reply(0x40, 0)}, {}, 0, {}},
-        {"a malfunction alone", {Reply(0x80, 0)}, {}, 2, StatusOf(0x80)},
-        {"a malfunction beside a status the mask does not take", {Reply(0xC0, 0)}, {}, 2, StatusOf(0x80)},
+        {"busy after the exchange's retries", {Reply(0x00, 32)}, {}, 2, RefusalOf(3, Reply(0x00, 32))},
+        {"a malfunction alone", {Reply(0x80, 0)}, {}, 2, StatusAfterItRanOf(0x80)},
+        {"a malfunction beside a status the mask does not take",
+         {Reply(0xC0, 0)},
+         {},
+         2,
+         StatusAfterItRanOf(0x80)},
         {"a malfunction beside a code the masks let through", {Reply(0x80, 7)}, {}, 2, StatusOf(0x80)},
         {"a malfunction beside a code the mask takes",
          {Reply(0x80, 99)},
@@ -229,7 +240,16 @@ TEST_F(SendBuiltIns, AnAbortByTheMasksCarriesTheFailureOrTheDeviceStatusOfTheRep
          2,
          RefusalOf(3, Reply(0x80, 99))},
         // No mask tests the more-status reply's code.
-        {"a malfunction in the more-status reply", {Reply(0x10, 0)}, {Reply(0xC0, 7)}, 2, StatusOf(0x80)},
+        {"a malfunction in the more-status reply",
+         {Reply(0x10, 0)},
+         {Reply(0xC0, 7)},
+         2,
+         StatusAfterItRanOf(0x80)},
+        {"a malfunction in the more-status reply after a code the masks let through",
+         {Reply(0x10, 5)},
+         {Reply(0x80, 0)},
+         2,
+         StatusOf(0x80)},
         {"a more-status reply the masks let through", {Reply(0x10, 0)}, {Reply(0x40, 0)}, 0, {}},
     };
     for (const auto& c : cases) {
@@ -322,9 +342,13 @@ TEST_F(SendBuiltIns, RetriesForADeviceStatusEndForTheBitsTheirMaskTook) {
         HARTResponseStatus moreStatus;
         Failure expected;
     } cases[] = {
-        {"a malfunction", CHARTBuiltInMasks::kDeviceStatusRetry, Reply(0xC0, 0), {}, StatusOf(0x80)},
+        {"a malfunction",
+         CHARTBuiltInMasks::kDeviceStatusRetry,
+         Reply(0xC0, 0),
+         {},
+         StatusAfterItRanOf(0x80)},
         {"a malfunction in the more-status reply", CHARTBuiltInMasks::kMoreStatusRetry, Reply(0x10, 0),
-         Reply(0xC0, 0), StatusOf(0x80)},
+         Reply(0xC0, 0), StatusAfterItRanOf(0x80)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

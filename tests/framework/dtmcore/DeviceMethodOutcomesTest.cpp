@@ -225,6 +225,8 @@ protected:
             const Texts pages = MethodNotifications();
             if (!pages.empty() && pages.back().starts_with(L"5000 ") && IsTimed(pages.back()))
                 m_clock.Advance(1000);
+            else if (m_retriesWaited && m_retriesWaited())
+                m_clock.Advance(CHARTCommunicationService::kBusyRetryDelayMs);
             m_controls->WaitForCalls(m_controls->Calls().size() + 1, 50ms);
         }
         ASSERT_GT(Finished().size(), finished) << "the method did not end";
@@ -266,6 +268,9 @@ protected:
     std::optional<ScopedClock> m_installed;
     // Commands the transmitter had received when the connection ended.
     std::atomic<std::size_t> m_commandsAtEnd{0};
+    // While it holds, the exchange waits between the tries of a command its
+    // device answered busy: the clock moves on by the wait.
+    std::function<bool()> m_retriesWaited;
     bool m_swapped = false; // set before the method starts
 };
 
@@ -474,8 +479,11 @@ INSTANTIATE_TEST_SUITE_P(EveryMethodThatWrites, DeviceMethodSwappedOnOneConnecti
 // command's failure says them), the frame hears it once naming the method,
 // and the window hears 550 and 551 as on every road (no 551 for a code no
 // table lists). Where its masks let the code through, the method's own page
-// shows it, and nothing more tells it.
-enum class DeviceAnswer { CodeNotListed, CommunicationStatus };
+// shows it, and nothing more tells it. A device still busy after the
+// exchange's last retry, or one that does not answer in time, ends every
+// method, whatever its masks: the command told nothing, so nothing the
+// method sends or proposes after it rests on it.
+enum class DeviceAnswer { CodeNotListed, CommunicationStatus, BusyToTheLastRetry, NoAnswerInTime };
 
 struct MethodCommand {
     const char* method; // a row of kMethods
@@ -517,16 +525,18 @@ struct AnsweredCase {
 std::vector<AnsweredCase> AllAnsweredCases() {
     std::vector<AnsweredCase> cases;
     for (const MethodCommand& at : kMethodCommands)
-        for (const DeviceAnswer answer : {DeviceAnswer::CodeNotListed, DeviceAnswer::CommunicationStatus})
+        for (const DeviceAnswer answer : {DeviceAnswer::CodeNotListed, DeviceAnswer::CommunicationStatus,
+                                          DeviceAnswer::BusyToTheLastRetry, DeviceAnswer::NoAnswerInTime})
             cases.push_back({&at, answer});
     return cases;
 }
 
 std::string AnsweredCaseName(const testing::TestParamInfo<AnsweredCase>& info) {
     const MethodCommand& at = *info.param.at;
+    static const char* const kAnswers[] = {"_code_not_listed", "_communication_status",
+                                           "_busy_to_the_last_retry", "_no_answer_in_time"};
     return std::string(at.method) + "_command_" + std::to_string(at.command) + "_" +
-           std::to_string(at.occurrence) +
-           (info.param.answer == DeviceAnswer::CodeNotListed ? "_code_not_listed" : "_communication_status");
+           std::to_string(at.occurrence) + kAnswers[static_cast<int>(info.param.answer)];
 }
 
 const MethodRow& MethodNamed(const char* name) {
@@ -541,8 +551,31 @@ protected:
     static constexpr std::uint8_t kCommunicationStatus =
         fixtures::kCommunicationErrorBit | kCommunicationFlags;
 
+    static constexpr std::uint8_t kBusy = fixtures::kRcBusy;
+    // Each try of one exchange: the first, and a retry after each of the
+    // first kMaxBusyRetries + 1 busy answers.
+    static constexpr int kTries = int{CHARTCommunicationService::kMaxBusyRetries} + 2;
+
     // The n-th exchange of the command is answered so, once.
     void AnswerOnce(const MethodCommand& at, DeviceAnswer answer) {
+        if (answer == DeviceAnswer::BusyToTheLastRetry) {
+            // Busy to every try of that exchange; between two of them the exchange waits.
+            const std::size_t from = m_transmitter.ReceivedCommands().size();
+            m_transmitter.AnswerResponseCodeTo(at.command, kBusy, kTries, at.occurrence - 1);
+            m_retriesWaited = [this, at, from] {
+                const long tries = std::ranges::count(ReceivedSince(from), at.command) - (at.occurrence - 1);
+                return tries > 0 && tries < kTries;
+            };
+            return;
+        }
+        if (answer == DeviceAnswer::NoAnswerInTime) {
+            m_transmitter.SetReplyFilter(
+                [at, seen = std::make_shared<int>(0)](std::uint8_t sent, fixtures::HartReply& reply) {
+                    if (sent == at.command && ++*seen == at.occurrence)
+                        reply.timedOut = true;
+                });
+            return;
+        }
         m_transmitter.SetReplyFilter(
             [at, answer, seen = std::make_shared<int>(0)](std::uint8_t sent, fixtures::HartReply& reply) {
                 if (sent != at.command || ++*seen != at.occurrence)
@@ -559,12 +592,16 @@ protected:
     }
     // The reply as the DTM reads it.
     static HARTResponseStatus StatusOf(DeviceAnswer answer) {
+        if (answer == DeviceAnswer::BusyToTheLastRetry)
+            return {0, HARTResponseStatus::kCommandResponse, kBusy};
         return answer == DeviceAnswer::CodeNotListed
                    ? HARTResponseStatus{0, HARTResponseStatus::kCommandResponse, kCodeNoTableLists}
                    : HARTResponseStatus{0, HARTResponseStatus::kCommunicationStatus, kCommunicationStatus};
     }
     // What a read, a write and a raw command throw for it.
     Failure Decided(const MethodCommand& at, DeviceAnswer answer) {
+        if (answer == DeviceAnswer::NoAnswerInTime)
+            return {FailureCause::NoAnswer, {}};
         auto* service = dynamic_cast<CHARTCommunicationService*>(Model()->GetCommunicationService());
         if (!service) {
             ADD_FAILURE() << "no HART service";
@@ -582,6 +619,7 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
     const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
     const std::size_t communicationErrors = Notifications(kOnline, 550, 550).size();
     const std::size_t responseCodes = Notifications(kOnline, 551, 551).size();
+    const std::size_t received = m_transmitter.ReceivedCommands().size();
 
     AnswerOnce(at, answer);
     Answer(row.answers, row.answers.size(), {});
@@ -602,6 +640,13 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
                   std::wstring::npos)
             << WideToUtf8(info);
     EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
+    if (at.road == FailureRoad::Read) {
+        // Nothing the device did not tell goes to it: the method sends nothing after its read failed.
+        const Commands sent = ReceivedSince(received);
+        const auto read = std::ranges::find(sent.rbegin(), sent.rend(), at.command);
+        ASSERT_NE(read, sent.rend());
+        EXPECT_EQ(read - sent.rbegin(), 0) << testing::PrintToString(sent);
+    }
 
     if (answer == DeviceAnswer::CodeNotListed && at.showsCodes) {
         // The method's page shows the code, once; the method's end adds nothing.
@@ -617,6 +662,11 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
     // decision tells it.
     const Failure decided = Decided(at, answer);
     ASSERT_NE(decided.cause, FailureCause::None);
+    if (answer == DeviceAnswer::BusyToTheLastRetry) {
+        EXPECT_EQ(decided, (Failure{FailureCause::Refused,
+                                    FormatLanguageText(L"COMMUNICATION_HART_RETRIES_EXCEEDED",
+                                                       std::int32_t{at.command}, std::int32_t{0})}));
+    }
     if (answer == DeviceAnswer::CodeNotListed) {
         EXPECT_EQ(decided,
                   (Failure{FailureCause::Refused,
@@ -625,6 +675,13 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
     }
     const std::wstring words = WordsOn(at.road, decided);
     const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+    // A command the device answered without carrying it out (a refusal, busy
+    // to the last retry) is said so where it may change the device.
+    if (at.road == FailureRoad::Method &&
+        (answer == DeviceAnswer::CodeNotListed || answer == DeviceAnswer::BusyToTheLastRetry)) {
+        EXPECT_TRUE(end.ends_with(L" " + GetLanguageText(L"FAILURE_METHOD_NOT_CARRIED_OUT")))
+            << WideToUtf8(end);
+    }
     EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
     EXPECT_EQ(Finished().back(), L"5001 " + end);
     EXPECT_EQ(told, Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});
@@ -640,12 +697,57 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
 INSTANTIATE_TEST_SUITE_P(EveryMethodCommand, DeviceMethodAnswered, testing::ValuesIn(AllAnsweredCases()),
                          AnsweredCaseName);
 
+// A command whose body never sees its code (the sensor trims' pressure read,
+// the write protection's command) refused with a code it lists that the
+// masks let through: the method ends for the refusal, as every road tells
+// it, and sends nothing after a read that told nothing.
+using DeviceMethodRefusedUnseen = DeviceMethodAnswered;
+TEST_F(DeviceMethodRefusedUnseen, EndsNamingTheRefusalItsBodyCannotSee) {
+    const struct {
+        MethodCommand at;
+        std::uint8_t code;
+    } cases[] = {
+        {{"upper_sensor_trim", 1, 1, FailureRoad::Read, false, false}, 6},
+        {{"lower_sensor_trim", 1, 1, FailureRoad::Read, false, false}, 6},
+        {{"write_protection", 247, 1, FailureRoad::Method, false, false}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.method);
+        const MethodRow& row = MethodNamed(c.at.method);
+        const std::size_t notified = MethodNotifications().size();
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+        const std::size_t received = m_transmitter.ReceivedCommands().size();
+        m_transmitter.AnswerResponseCodeTo(c.at.command, c.code, 1);
+        Answer(row.answers, row.answers.size(), {});
+        RunToItsEnd(row.method);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+
+        auto* service = dynamic_cast<CHARTCommunicationService*>(Model()->GetCommunicationService());
+        ASSERT_NE(service, nullptr);
+        const Failure decided = service->FailureOfReply({0, HARTResponseStatus::kCommandResponse, c.code},
+                                                        CCommandIdentifier(c.at.command, 0));
+        EXPECT_EQ(decided.cause, FailureCause::RefusedByListedCode);
+        const std::wstring words = WordsOn(c.at.road, decided);
+        const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+        const Texts pages = PageTexts(notified);
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
+        EXPECT_EQ(Finished().back(), L"5001 " + end);
+        EXPECT_EQ(MessagesSince(messages),
+                  Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});
+        const Commands sent = ReceivedSince(received);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.at.command) << testing::PrintToString(sent);
+    }
+}
+
 // The device answers a command of a method with its successful code and a
 // status of its own: a malfunction beside the code, or the announcement of
 // more status whose command 48 reports the malfunction. Where the method's
 // masks take that status, the method ends for it: its last page, its 5001
 // and one message to the frame name the status, once, as the device's
-// status names the bit, and say nothing of what became of the command.
+// status names the bit, and say that the command was carried out, as its
+// code said.
 // Where the method cleared its masks, the reply is the success its code
 // says: the method sends what it sends without the status, and nothing
 // tells a failure.
@@ -740,12 +842,14 @@ TEST_P(DeviceMethodStatusReported, EndsNamingTheStatusOnceWhereItsMasksTakeItEls
         EXPECT_EQ(told, Texts{}) << testing::PrintToString(told);
         return;
     }
-    // The status bit the mask took, in the device status's words, and
-    // nothing of the command (it went out and was answered; whether the
-    // device carried it out, its status does not say).
+    // The status bit the mask took, in the device status's words, and that
+    // the device carried out the command, as its code said, where the
+    // command may change the device (a read says nothing of it).
     const std::wstring malfunction = GetLanguageText(L"device_malfunction");
-    const std::wstring words = FormatLanguageText(L"FAILURE_DEVICE_STATUS", malfunction);
-    EXPECT_EQ(WordsOn(at.road, {FailureCause::DeviceStatus, malfunction}), words);
+    std::wstring words = FormatLanguageText(L"FAILURE_DEVICE_STATUS", malfunction);
+    if (at.road == FailureRoad::Method)
+        words += L" " + GetLanguageText(L"FAILURE_METHOD_CARRIED_OUT");
+    EXPECT_EQ(WordsOn(at.road, {FailureCause::DeviceStatusAfterItRan, malfunction}), words);
     const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
     EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
     EXPECT_EQ(Finished().back(), L"5001 " + end);

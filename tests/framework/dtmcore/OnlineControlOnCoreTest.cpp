@@ -502,8 +502,9 @@ TEST_F(OnlineControlOnCore, AWriteReplyWithoutTheValueItMustCarryIsToldAsAnUnkno
 // A write the device may have taken although it answered that the request
 // reached it damaged is not told as a refusal: the engineer and the frame
 // hear what the device answered and that the outcome is unknown, and the
-// value is read back and shown. A response code that the command does not
-// list is named with its number, to the engineer and to the frame.
+// value is read back and shown. HART's code for a command the device does
+// not have, which the command does not list, is told as the device lacking
+// the command, to the engineer and to the frame.
 TEST_F(OnlineControlOnCore, AWriteWhoseOutcomeIsUnknownShowsWhatTheDeviceHolds) {
     const HWND damping = OpenDamping();
     ASSERT_NE(damping, nullptr);
@@ -519,7 +520,7 @@ TEST_F(OnlineControlOnCore, AWriteWhoseOutcomeIsUnknownShowsWhatTheDeviceHolds) 
                            WordsOn(FailureRoad::Write, {FailureCause::RequestDamaged, {}}));
     const std::wstring refusedWithCode =
         L"The parameter Pressure damping value could not be written to the device. The device "
-        L"answered response code 64, which command 34 does not list.";
+        L"does not have command 34.";
     // The code the device answered is named at the field; the status bar's pane is too narrow for it.
     const struct {
         const char* name;
@@ -546,7 +547,7 @@ TEST_F(OnlineControlOnCore, AWriteWhoseOutcomeIsUnknownShowsWhatTheDeviceHolds) 
              m_transmitter.AnswerResponseCodeTo(34, fixtures::kRcCommandNotImplemented, 1);
          },
          L"2.25", L"Not taken: the field's mark says why.", refusedWithCode, 1.9f, 1.9f, L"2.25",
-         L"The device answered response code 64, which command 34 does not list."},
+         L"The device does not have command 34."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

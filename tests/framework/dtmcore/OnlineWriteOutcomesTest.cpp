@@ -395,8 +395,9 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
     };
     const std::wstring unreadable = GetLanguageText(L"IDENTITY_REPLY_UNREADABLE");
     const std::wstring writeProtected = GetLanguageText(L"in_write_protect_mode");
-    const std::wstring notListed = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64},
+    const std::wstring notListed = FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{99},
                                                       static_cast<std::int32_t>(kWriteDamping));
+    const std::wstring dampingWrite = std::to_wstring(kWriteDamping);
     const auto checkFailed = [&](const std::wstring& reason) {
         return std::optional<Failure>(Failure{FailureCause::DeviceNotChecked, reason});
     };
@@ -495,9 +496,14 @@ TEST_F(OnlineWriteOutcomes, AFailedWriteIsToldWithTheCauseDecidedWhereItFailed) 
                 EscapeXmlAttribute(writeProtected) + L"\""),
          1, false, std::nullopt, Failure{FailureCause::RefusedByListedCode, writeProtected}},
         {"the device refuses with a code the command does not list",
-         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 64, 1); },
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, 99, 1); },
          failed(L"cause=\"refused\" connectionLost=\"0\" reason=\"" + EscapeXmlAttribute(notListed) + L"\""),
          1, false, std::nullopt, Failure{FailureCause::Refused, notListed}},
+        {"the device answers that it lacks the command (HART's common code 64, which the command does not "
+         "list)",
+         [&] { m_transmitter.AnswerResponseCodeTo(kWriteDamping, fixtures::kRcCommandNotImplemented, 1); },
+         failed(L"cause=\"notImplemented\" connectionLost=\"0\" reason=\"" + dampingWrite + L"\""), 1, false,
+         std::nullopt, Failure{FailureCause::NotImplemented, dampingWrite}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1071,7 +1077,7 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
     constexpr std::uint8_t kWriteRange = 35;
     const std::int32_t upper = IdOf(L"upperRange_value");
     const std::wstring notListed =
-        FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{64}, std::int32_t{kReadRange});
+        FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", std::int32_t{99}, std::int32_t{kReadRange});
     // The range read tells the unit too: no command of its own reads it.
     const std::wstring lower = Label(IdOf(L"lowerRange_value"));
     const std::wstring values = Label(IdOf(L"pressureUnits")) + L", " + lower;
@@ -1086,8 +1092,11 @@ TEST_F(OnlineWriteOutcomes, AFailedReadBeforeARangeWriteIsToldOnceAsTheWritesOut
         const wchar_t* notSent; // the cause's name in the outcome
     } cases[] = {
         {"the device answers a code the read does not list",
+         [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, 99, 1); }, notRead(notListed, values),
+         L"valuesNotRead"},
+        {"the device answers that it lacks the read",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcCommandNotImplemented, 1); },
-         notRead(notListed, values), L"valuesNotRead"},
+         notRead(TextOf(FailureCause::NotImplemented, std::to_wstring(kReadRange)), values), L"valuesNotRead"},
         {"the device refuses the read with a listed code",
          [&] { m_transmitter.AnswerResponseCodeTo(kReadRange, fixtures::kRcAccessRestricted, 1); },
          notRead(TextOf(FailureCause::RefusedByListedCode, GetLanguageText(L"access_restricted")), values),

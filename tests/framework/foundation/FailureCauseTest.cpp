@@ -79,7 +79,8 @@ TEST_F(FailureWords, TheTableGivesEveryCauseItsRowItsNameAndItsTexts) {
     }
     EXPECT_EQ(std::size(kFailureCauses), names.size());
     for (const FailureRoadRow& road : kFailureRoads)
-        for (const wchar_t* key : {road.notSentKey, road.outcomeUnknownKey})
+        for (const wchar_t* key :
+             {road.notSentKey, road.outcomeUnknownKey, road.notCarriedOutKey, road.carriedOutKey})
             if (key) {
                 EXPECT_TRUE(GetLanguageSupport().HasText(key)) << WideToUtf8(key);
             }
