@@ -419,6 +419,10 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
         if (!Told(parameterId, Record(parameterId), told, askedAt))
             continue;
         taken.Write(told.data(), place->size, place->at);
+        // Told now: the set takes its bytes without storing each value, and
+        // an old time would show what the upload just read as too old.
+        if (CParameterBase* parameter = online->GetParameter(parameterId))
+            parameter->SetChangeTime(CParameterBase::Now());
         Tidy(parameterId);
     }
     uploaded = std::move(taken);

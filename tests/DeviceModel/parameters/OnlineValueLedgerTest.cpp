@@ -279,6 +279,21 @@ TEST_F(OnlineValueLedgerTest, AnUploadLeavesAValueItDidNotReadAsTheSetKnowsIt) {
     EXPECT_FALSE(IsAnswer(kC));
 }
 
+// The age of a value shown online counts from when the device told it:
+// what the upload read is told now, what it did not read keeps its time.
+TEST_F(OnlineValueLedgerTest, WhatAnUploadReadCountsAsToldNow) {
+    EXPECT_TRUE(Reply(kA, 5));
+    EXPECT_TRUE(Reply(kB, 3));
+    const std::int64_t longAgo = CParameterBase::Now() - 100;
+    m_set.GetParameter(kA)->SetChangeTime(longAgo);
+    m_set.GetParameter(kB)->SetChangeTime(longAgo);
+    const std::int64_t before = CParameterBase::Now();
+    CBinaryBuffer read = UploadReading(kA, 5);
+    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
+    EXPECT_GE(m_set.GetParameter(kA)->GetChangeTime(), before);
+    EXPECT_EQ(m_set.GetParameter(kB)->GetChangeTime(), longAgo);
+}
+
 // --- What commands carry
 
 TEST_F(OnlineValueLedgerTest, ACommandCarriesItsOwnWorksValuesElseTheDevicesNeverAnotherEdit) {

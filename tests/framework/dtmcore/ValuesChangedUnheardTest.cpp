@@ -6,6 +6,7 @@
 #include "TransmitterServices.h"
 
 #include "DeviceModel/parameters/IParameterAction.h"
+#include "HART/HartAccessSynchron.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/xml/XmlEscape.h"
 
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <cmath>
 #include <cwchar>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -797,12 +800,15 @@ TEST_F(ValuesChangedUnheard, FromTheMomentTheConnectionEndsNothingToldOnItShowsA
 }
 
 // A unit write's answer tells the unit, and the frame ends the connection
-// right after it: the DTM hears the end while its next command (the read of
-// the values the unit changed) waits for the device. Wherever the end meets
-// the work, the unit and the values told before show not available from
-// then on, also once that work ended (its read refused for want of a
-// connection). The device lock, taken on the frame's thread once the
-// write's exchange left it and held until the end is heard, is the gate.
+// right after it, while the device is held: the DTM's next command (the read
+// of the values the unit changed) waits for the device or is done, and
+// nothing but the end can take what was told. From the moment the DTM
+// leaves Online, the unit and the values told before show not available,
+// also once that work ended (its read refused for want of a connection).
+// The gate is the order itself: the test takes the device once the write's
+// answer went to the DTM, then the frame ends the connection; the frame's
+// thread never waits for the device, which the DTM's worker may hold while
+// its next request waits for that thread.
 TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNothingAvailable) {
     constexpr std::uint8_t kWriteUnit = 44;
     Read(kPressureValue, L"v1");
@@ -810,27 +816,28 @@ TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNot
     WaitUntilSettled();
     ASSERT_TRUE(ShownAvailable(kPressureUnits));
     const bool bar = OnlineValue(kPressureUnits) == L"7";
-    CHartAccessSynchron& access = m_core->GetHartAccess();
-    const auto held = std::make_shared<std::atomic<bool>>(false);
-    m_frame->SetAnswerHook([&access, held](const fixtures::AnswerPoint& at) {
-        if (at.command != kWriteUnit || !at.delivered)
+    // Told on the frame's thread as the write's answer is about to go to the
+    // DTM, whose worker holds the device until it has it.
+    const auto answering = std::make_shared<std::promise<void>>();
+    const std::future<void> writeAnswering = answering->get_future();
+    m_frame->SetAnswerHook(
+        [answering, once = std::make_shared<std::once_flag>()](const fixtures::AnswerPoint& at) {
+            if (at.command == kWriteUnit && !at.delivered)
+                std::call_once(*once, [&] { answering->set_value(); });
             return false;
-        if (!at.aborted) {
-            *held = access.ObtainOwnership(10000);
-            return held->load();
-        }
-        if (held->exchange(false))
-            access.ReleaseOwnership();
-        return false;
-    });
-    const std::size_t writes = Sent(kWriteUnit);
+        });
     Edit(kPressureUnits, bar ? L"12" : L"7");
-    ASSERT_TRUE(WaitUntil([&] { return Sent(kWriteUnit) > writes && !Online(); }));
+    ASSERT_EQ(writeAnswering.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     const std::vector<LONG> told = {kPressureUnits, kPressureValue, kDamping, kUpperRange};
-    EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "right after";
+    {
+        // Waits until the worker is done with the write's exchange.
+        CAutoHARTAccessRelease device(m_core->GetHartAccess(), kDefaultResponseTimeoutMs);
+        m_frame->SetAnswerHook(nullptr);
+        m_frame->AbortConnection();
+        ASSERT_TRUE(WaitUntil([&] { return !Online(); }));
+        EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "right after";
+    }
     WaitUntilSettled();
-    m_frame->SetAnswerHook(nullptr);
-    EXPECT_FALSE(*held);
     EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "once the write ended";
     EXPECT_EQ(AvailableInDescriptions(AllValues()), std::vector<LONG>{});
 }
