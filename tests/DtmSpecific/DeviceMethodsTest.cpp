@@ -96,6 +96,14 @@ protected:
             step(ui, page);
         };
     }
+    // The step, the transmitter answering the command's next transaction with the code.
+    test::ScriptedUserInterface::Step AnsweringTo(std::uint8_t command, std::uint8_t code,
+                                                  test::ScriptedUserInterface::Step step) {
+        return [this, command, code, step](test::ScriptedUserInterface& ui, const std::wstring& page) {
+            Transmitter().AnswerResponseCodeTo(command, code, 1);
+            step(ui, page);
+        };
+    }
     static Steps Join(std::initializer_list<Steps> parts) {
         Steps all;
         for (const Steps& part : parts)
@@ -261,29 +269,29 @@ TEST_F(DeviceMethods, SensorTrims) {
           L"message sensor_a_lower_sensor_trim_2", L"entry sensor_a_lower_sensor_trim_3",
           L"message sensor_a_lower_sensor_trim_4", L"entry sensor_a_lower_sensor_trim_5",
           L"delay sensor_a_lower_sensor_trim_7", L"delay sensor_a_lower_sensor_trim_7"},
-         {{1, {}}, {131, request(FloatBytes(1.5f))}}},
+         {{1, {}}, {1, {}}, {131, request(FloatBytes(1.5f))}}},
         {"upper trim takes the measured pressure, again after a code",
          dtm::kUpperSensorTrim,
          nullptr,
          [this] {
-             return Join(
-                 {{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(9, Ok()), Ok(), Ok(), Ok(), Ok()}, Wait(2)});
+             return Join({{Ok(), Ok(), Ok(), Ok(), Ok(), AnsweringTo(130, 9, Ok()), Ok(), Ok(), Ok(), Ok()},
+                          Wait(2)});
          },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
           L"entry sensor_a_upper_sensor_trim_4", kStatus, L"message sensor_a_upper_sensor_trim_2",
           L"message sensor_a_upper_sensor_trim_3", L"entry sensor_a_upper_sensor_trim_4",
           L"delay sensor_a_upper_sensor_trim_6", L"delay sensor_a_upper_sensor_trim_6"},
-         {{1, {}}, {130, request(measured)}, {1, {}}, {130, request(measured)}}},
+         {{1, {}}, {1, {}}, {130, request(measured)}, {1, {}}, {1, {}}, {130, request(measured)}}},
         {"a rejected reply returns the loop, then leaves the trim",
          dtm::kUpperSensorTrim,
          nullptr,
-         [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), Answering(16, Ok()), Ok(), Ok(), Ok()}; },
+         [this] { return Steps{Ok(), Ok(), Ok(), Ok(), Ok(), AnsweringTo(130, 16, Ok()), Ok(), Ok(), Ok()}; },
          {L"message remove_loop_from_auto", L"message this_will_affect_snsr_cal",
           L"message sensor_a_upper_sensor_trim_2", L"message sensor_a_upper_sensor_trim_3",
           L"entry sensor_a_upper_sensor_trim_4", L"message loop_may_be_returned_to_auto",
           L"message leave_trim_mode_1", kEnded},
-         {{1, {}}, {130, request(measured)}},
+         {{1, {}}, {1, {}}, {130, request(measured)}},
          EndedFor({FailureCause::Refused, FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED", 16, 130)})},
     };
     for (const Case& c : cases)
