@@ -24,6 +24,15 @@ namespace {
 
 using namespace transmitter_services;
 
+// The device's next reply to the command comes cut short to `size` bytes of data.
+void CutTheNextReply(fixtures::SimulatedTransmitter& device, std::uint8_t command, std::size_t size) {
+    device.SetReplyFilter(
+        [command, size, left = std::make_shared<int>(1)](std::uint8_t answered, fixtures::HartReply& reply) {
+            if (answered == command && (*left)-- > 0)
+                reply.data.resize(size);
+        });
+}
+
 constexpr LONG kPressureUnits = 14;
 constexpr LONG kPressureValue = 15;
 constexpr LONG kLoopCurrent = 16;
@@ -154,14 +163,7 @@ TEST_F(ValuesChangedUnheard, AUnitWriteWhoseRangeReadFailsLeavesTheRangeToBeRead
          [](auto& device) {
              device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1);
          }},
-        {"its reply cut short",
-         [](auto& device) {
-             device.SetReplyFilter(
-                 [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
-                     if (command == kReadRangeValues && (*left)-- > 0)
-                         reply.data.resize(6);
-                 });
-         }},
+        {"its reply cut short", [](auto& device) { CutTheNextReply(device, kReadRangeValues, 6); }},
     };
     // Bar and kilopascal in turn: each case changes the unit.
     const wchar_t* const units[] = {L"7", L"12"};
@@ -984,13 +986,7 @@ TEST_F(ValuesChangedUnheard, ARangeWriteCarriesWhatTheDeviceHoldsJustBeforeItOrI
          },
          unitAndLower},
         {"its reply cut short",
-         [](auto& device) {
-             device.SetReplyFilter(
-                 [left = std::make_shared<int>(1)](std::uint8_t command, fixtures::HartReply& reply) {
-                     if (command == kReadRangeValues && (*left)-- > 0)
-                         reply.data.resize(6);
-                 });
-         },
+         [](auto& device) { CutTheNextReply(device, kReadRangeValues, 6); },
          {kLowerRange}}, // the unit came before the cut
         {"busy to the last retry",
          [](auto& device) { device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 12); },
