@@ -20,10 +20,9 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         const std::wstring name = BstrText(methodName);
-        // A name that names no method would run nothing: refused, never
-        // queued (the lookup throws for a name it does not know at all).
-        if (IOperations* operations = Operations(); operations && !operations->GetMethodByName(name))
-            return S_OK;
+        // A name the runner knows nothing by would run nothing and never end.
+        if (IOperations* operations = Operations())
+            operations->GetMethodByName(name);
         auto request =
             std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, BstrText(caller));
         if (m_core.Push(std::move(request)))

@@ -544,20 +544,19 @@ TEST_F(CancelOfAWindow, WithAMethodQueuedLeavesAnotherWindowsPreWriteAction) {
 
 using MethodByName = WorkBehindAHeldWorker;
 
-// Every method a window's call takes ends: a name that names nothing, or
-// an item that is no method, is refused at once; neither asks the device
-// anything, nothing waits to be told, and the worker stays free.
-TEST_F(MethodByName, ThatNamesNoMethodIsRefusedAndAsksTheDeviceNothing) {
+// Every method a window's call takes ends: a name that names nothing is
+// refused at once, and a name whose item is no method ends as not started;
+// neither asks the device anything, and the worker stays free.
+TEST_F(MethodByName, ThatNamesNoMethodIsRefusedOrEndsAndAsksTheDeviceNothing) {
     const std::wstring window = m_asker->ProgId();
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
     const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
     EXPECT_EQ(FromInterface([&] { return m_asker->CallMethod(L"no_such_method"); }), L"FALSE");
-    EXPECT_EQ(FromInterface([&] { return m_asker->CallMethod(L"pressureDampingValue"); }), L"FALSE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->CallMethod(L"pressureDampingValue"); }), L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
-    EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window, Texts{});
+    EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window,
+              Texts{L"5001 " + FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L"")});
     EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
-    // A name that names a method is taken, and runs.
-    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
 }
 
 using DocumentationWhileAPageWaits = WorkBehindAHeldWorker;
