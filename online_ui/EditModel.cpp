@@ -269,6 +269,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             break;
         case ToCode(UINotificationCode::DownloadFinished):
         case ToCode(UINotificationCode::UploadFinished):
+            EndWriteStatusAtTransfer();
             ReleaseAllRefusals();
             RefreshCurrentView(true);
             break;
@@ -630,6 +631,12 @@ void CEditModel::NoteDeviceAnswers() {
     }
 }
 
+void CEditModel::EndWriteStatusAtTransfer() {
+    // A write not sent stays so, whatever the transfer read or wrote.
+    if (m_writeStatus && m_writeStatus->fate != RequestFate::NotSent)
+        ClearWriteStatus();
+}
+
 void CEditModel::ClearWriteStatus() {
     if (!std::exchange(m_writeStatus, std::nullopt))
         return;
@@ -718,7 +725,11 @@ void CEditModel::OnWriteFailed(const std::wstring& text) {
     }
     if (status)
         status->SetText(statusText);
-    m_writeStatus = WriteStatus{parameterId, unknown && !readBack};
+    const RequestFate fate = cause     ? RowOf(*cause).fate
+                             : notSent ? RequestFate::NotSent
+                             : unknown ? RequestFate::OutcomeUnknown
+                                       : RequestFate::Unsaid;
+    m_writeStatus = WriteStatus{parameterId, unknown && !readBack, fate};
     // The field names the reason and keeps its text over the reads asked
     // before this outcome came: a refused entry over the held value; for a
     // write never sent or one whose outcome is unknown, what the online set

@@ -12,6 +12,7 @@
 #include "online_ui/ConsistencyUploaderProxy.h"
 #include "online_ui/TimerView.h"
 #include "platform/com/ComPtr.h"
+#include "platform/satellite/FailureCauseNames.h"
 #include "platform/satellite/IParameterAccess.h"
 #include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/xml/XmlDocument.h"
@@ -120,6 +121,9 @@ private:
     void NoteDeviceAnswers();
     // What the status bar says of an earlier write is over.
     void ClearWriteStatus();
+    // A transfer's end: the device's values and a transfer's words replace
+    // what the status bar told of a write, but for a write never sent.
+    void EndWriteStatusAtTransfer();
     // The parameter of a set event's field; none for a tag that is no parameter id.
     static std::optional<LONG>
     EnteredParameter(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered);
@@ -152,11 +156,13 @@ private:
     };
     std::map<LONG, KeptRefusal> m_keptRefusals;
     bool m_connectionLost = false;
-    // The write the status bar's text tells of, and whether that text asks
-    // for a read of its value; none while the text tells of no write.
+    // The write the status bar's text tells of, whether that text asks for
+    // a read of its value, and what became of the write; none while the text
+    // tells of no write.
     struct WriteStatus {
         LONG parameterId;
         bool awaitsRead;
+        RequestFate fate;
     };
     std::optional<WriteStatus> m_writeStatus;
     LONG m_cyclicPeriod = kDefaultCyclicPeriod;

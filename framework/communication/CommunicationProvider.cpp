@@ -62,7 +62,7 @@ CCommunicationProvider::~CCommunicationProvider() {
     {
         // Nothing reaches the DTM or the frame any more, whoever is still inside.
         CriticalSectionGuard lock(m_providerLock);
-        m_initialised = false;
+        m_binding = Binding::None;
         m_status = nullptr;
         m_interfaceAccess = nullptr;
     }
@@ -183,17 +183,30 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
         m_waitList.SetEnabled(true);
         CriticalSectionGuard lock(m_providerLock);
         m_cutShort = false;
-        m_initialised = true;
+        m_binding = Binding::Bound;
     }
     ZELMAR_CATCH_AND_RETHROW(L"CCommunicationProvider::Initialize")
 }
 
 void CCommunicationProvider::Terminate() {
+    End(Binding::None);
+}
+
+void CCommunicationProvider::Release() {
+    End(Binding::Released);
+}
+
+FailureCause CCommunicationProvider::MissingCommunicationCause() {
+    CriticalSectionGuard lock(m_providerLock);
+    return m_binding == Binding::Released ? FailureCause::Released : FailureCause::NoCommunication;
+}
+
+void CCommunicationProvider::End(Binding after) {
     {
         CriticalSectionGuard lock(m_providerLock);
-        if (!m_initialised)
+        if (!IsBound())
             return;
-        m_initialised = false;
+        m_binding = after;
     }
     try {
         AbortConnection(ConnectionAbort);
@@ -211,7 +224,7 @@ void CCommunicationProvider::Terminate() {
 void CCommunicationProvider::CutShort() {
     {
         CriticalSectionGuard lock(m_providerLock);
-        if (!m_initialised)
+        if (!IsBound())
             return;
         // Under the lock that every request is checked and kept under: a
         // request is either refused, or pending and aborted below.
@@ -244,6 +257,12 @@ void CCommunicationProvider::FailNotSent(const wchar_t* location, WORD code, Fai
                                : L"The connection ended before the request went out.");
     failure.SetCause(cause);
     throw failure;
+}
+
+void CCommunicationProvider::FailUnbound(const wchar_t* location) {
+    if (m_binding == Binding::Released)
+        FailNotSent(location, ErrorCode::kClassNotInitialized, FailureCause::Released);
+    Fail(location, ErrorCode::kClassNotInitialized);
 }
 
 CCommunicationProvider::EndCauses CCommunicationProvider::ReleaseCut(RequestKind kind) {
@@ -318,8 +337,8 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
                                                                EDTMCondition condition,
                                                                ReferenceNeed reference) {
     try {
-        if (!m_initialised)
-            Fail(location, ErrorCode::kClassNotInitialized);
+        if (!IsBound())
+            FailUnbound(location);
         if (condition == EDTMCondition::IFdtCommunication_ConnectRequest ||
             condition == EDTMCondition::IFdtCommunication_TransactionRequest)
             FailIfCutShort(location);
@@ -336,8 +355,8 @@ ComPtr<IFdtCommunication> CCommunicationProvider::CheckRequest(const wchar_t* lo
         // A transaction refused here while no connection stands went nowhere
         // because there was none to send on (it ended since the caller found
         // it, or none was made), whichever check met it first.
-        const bool connected = m_initialised && m_connectionState == ConnectionState::Connected &&
-                               !m_communicationReference.empty();
+        const bool connected =
+            IsBound() && m_connectionState == ConnectionState::Connected && !m_communicationReference.empty();
         if (condition == EDTMCondition::IFdtCommunication_TransactionRequest &&
             refused.GetCause() == FailureCause::None && !connected)
             refused.SetCause(FailureCause::ConnectionLost);
@@ -522,7 +541,7 @@ void CCommunicationProvider::HandleAbort(const std::wstring& communicationRefere
     // A connect not answered yet has given the DTM no reference: whatever
     // the frame's abort names, it ends that connect.
     const bool connecting = m_connectionState == ConnectionState::Connecting;
-    if (!m_initialised || (!connecting && communicationReference != m_communicationReference))
+    if (!IsBound() || (!connecting && communicationReference != m_communicationReference))
         return;
     SetAborted();
     AbortPendingRequests(ConnectionAbort);
@@ -550,7 +569,7 @@ void CCommunicationProvider::HandleConnectResponse(const std::wstring& invokeId,
     // (it aborts the connection made here): a late answer cannot leave a
     // terminated provider connected.
     CriticalSectionGuard providerLock(m_providerLock);
-    if (!m_initialised)
+    if (!IsBound())
         return;
     auto request = TakeAnsweredRequest(invokeId);
     if (!request)
@@ -569,7 +588,7 @@ void CCommunicationProvider::HandleDisconnectResponse(const std::wstring& invoke
                                                       const std::wstring& response) {
     const bool communicationError = HasCommunicationError(response);
     CriticalSectionGuard providerLock(m_providerLock);
-    if (!m_initialised)
+    if (!IsBound())
         return;
     auto request = TakeAnsweredRequest(invokeId);
     if (!request)
@@ -643,7 +662,7 @@ void CCommunicationProvider::SetAborted() {
 
 bool CCommunicationProvider::IsConnected() {
     CriticalSectionGuard lock(m_providerLock);
-    return m_initialised && m_status && m_status->GetState() == EDTMState::Online;
+    return IsBound() && m_status && m_status->GetState() == EDTMState::Online;
 }
 
 ConnectionState CCommunicationProvider::GetConnectionState() {

@@ -23,7 +23,7 @@
 // Locks, taken only in this order when nested:
 //   m_providerLock  (re-entrant: a state change runs the DTM's observers, which
 //                   call the frame; what they call back on this thread must not
-//                   block) guards m_initialised, m_connectionState, m_communicationReference,
+//                   block) guards m_binding, m_connectionState, m_communicationReference,
 //                   m_parentFdtVersion, m_status, m_connectionEndListener, m_interfaceAccess, the
 //                   optimisation members and every SetState;
 //   m_requestLock   guards m_pendingRequests; an answer is taken from the map and
@@ -84,6 +84,14 @@ public:
     // Ends the connection and every pending request and forgets the status;
     // the communication thread keeps running until destruction.
     void Terminate();
+    // Terminates for the frame's release of its communication: until the
+    // next Initialize, a request is refused as released, never as a failed
+    // exchange. Any thread.
+    void Release();
+    // The cause of work that finds no communication to reach the device
+    // through: released after the frame's release until the next
+    // Initialize, else none set up. Any thread.
+    FailureCause MissingCommunicationCause();
     // Cuts the device work in hand short: the connection is aborted (a
     // connect not answered yet is given up), every wait for an answer ends
     // at once, and connects and transactions are refused (578) until the
@@ -250,8 +258,18 @@ private:
     template <class Call, class Rollback>
     void SendToFrame(const wchar_t* location, const std::wstring& invokeId, Call call, Rollback rollback);
 
+    // Whether the provider has the frame's communication to send through,
+    // and without one, why: none was given, or the frame released it.
+    enum class Binding { None, Bound, Released };
+    // Ends the provider's work and leaves it unbound as `after` says.
+    void End(Binding after);
+    bool IsBound() const ZELMAR_REQUIRES(m_providerLock) { return m_binding == Binding::Bound; }
+    // Fails a request the provider has no communication for: as released
+    // after the frame's release, else as not initialised.
+    [[noreturn]] void FailUnbound(const wchar_t* location) ZELMAR_REQUIRES(m_providerLock);
+
     CriticalSection m_providerLock;
-    bool m_initialised ZELMAR_GUARDED_BY(m_providerLock) = false;
+    Binding m_binding ZELMAR_GUARDED_BY(m_providerLock) = Binding::None;
     bool m_cutShort ZELMAR_GUARDED_BY(m_providerLock) = false;
     HANDLE m_threadHandle = nullptr;
     DWORD m_threadId = 0;

@@ -414,7 +414,7 @@ void CDTMCoreImpl::ReleaseCommunicationAsync() {
         // A documentation call waits on the frame's thread for it.
         m_documentation.CutShort();
         m_workerQueue.Stop(false);
-        m_communicationProvider.Terminate();
+        m_communicationProvider.Release();
         ticker->StopProgress(true);
         ticker->Terminate();
     }

@@ -507,7 +507,8 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request, Failure{FailureCause::NoCommunication, {}});
+            NotifyWriteNotSent(request,
+                               Failure{m_core.GetCommunicationProvider().MissingCommunicationCause(), {}});
         return;
     }
     if (request.editAction == kPreEditAction)

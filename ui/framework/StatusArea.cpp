@@ -170,16 +170,22 @@ void CStatusArea::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CStatusArea::ShowTransferEnd(const std::wstring& outcome) {
-    // A failure shows the frame's message; a success clears an earlier one.
+    // A failure shows the frame's message; a success clears an earlier
+    // transfer's, never what an edit model tells of a write it did not send.
     if (const std::optional<std::wstring> reason = CTransferOutcome::ReasonOf(outcome)) {
         if (!reason->empty())
-            SetText(*reason);
-    } else if (outcome == CTransferOutcome::kSuccess) {
-        SetText(L"");
+            ShowMessage(*reason, MessageFrom::Transfer);
+    } else if (outcome == CTransferOutcome::kSuccess && m_messageFrom == MessageFrom::Transfer) {
+        ShowMessage(L"", MessageFrom::Nobody);
     }
 }
 
 void CStatusArea::SetText(const std::wstring& text) {
+    ShowMessage(text, text.empty() ? MessageFrom::Nobody : MessageFrom::Model);
+}
+
+void CStatusArea::ShowMessage(const std::wstring& text, MessageFrom from) {
+    m_messageFrom = from;
     m_statusBar.SetPaneText(kMessagePane, text.c_str());
     // A message is a sentence of any length: its tip shows it whole, also
     // when it is shown again, and never an earlier one.

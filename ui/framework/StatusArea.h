@@ -60,12 +60,19 @@ private:
     static constexpr LONG kDownloadEnded = 502;
     static constexpr LONG kUploadEnded = 503;
 
+    // Who put the message text there: a transfer's failure, whose reason the
+    // next transfer's success clears, or an edit model (a write's outcome),
+    // which clears its own text.
+    enum class MessageFrom { Nobody, Transfer, Model };
+
     // The message text after a transfer: the reason of its failure.
     void ShowTransferEnd(const std::wstring& outcome);
+    void ShowMessage(const std::wstring& text, MessageFrom from);
     void ShowValue(int pane, LONG value, const PaneValue* table, std::size_t rows);
     void ClearPane(int pane);
     std::wstring Text(LONG id) const;
 
     MultiPaneStatusBar m_statusBar;
     ITextResource* m_texts = nullptr; // not owned
+    MessageFrom m_messageFrom = MessageFrom::Nobody;
 };

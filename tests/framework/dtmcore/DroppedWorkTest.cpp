@@ -8,6 +8,8 @@
 // the device.
 #include "TransmitterCoreOnFrame.h"
 
+#include "DeviceModel/uiservices/IDocumentationService.h"
+
 #include "framework/foundation/FailureCause.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -686,6 +688,42 @@ TEST_F(DroppedAtTheClose, EndsAndTheFrameHearsWhatItAskedForAndWhatItIsToldOf) {
     // Only the cancel of the method that held the worker came after.
     const Texts calls = m_parts->Calls();
     EXPECT_EQ(Texts(calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), calls.end()), Texts{L"cancel"});
+}
+
+// The frame has released the communication (and set none since): whatever
+// asks the device then finds none to reach it through, sends nothing, and
+// is told that the communication was released, never that an exchange
+// failed: the frame's documentation of the online function, a window's
+// method and its write.
+using AfterTheRelease = WorkBehindAHeldWorker;
+
+TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) {
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    Bstr document;
+    HRESULT result = E_FAIL;
+    OnFrame([&] {
+        result =
+            m_dtm.As<IDtmDocumentation>()->GetDocumentation(Bstr(FunctionCall(L"3")).Get(), document.Put());
+    });
+    EXPECT_EQ(result, S_OK);
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, m_damping, L"3.5"); }), L"");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(m_damping)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
+    EXPECT_EQ(heard.frame,
+              Texts{L"OnErrorMessage " + IDocumentationService::MissingOnlineValuesText(Released())});
+    ASSERT_EQ(heard.window.size(), 2u);
+    EXPECT_TRUE(heard.window[0].starts_with(L"5001 ") && heard.window[0].ends_with(Released()))
+        << WideToUtf8(heard.window[0]);
+    EXPECT_EQ(heard.window[1], WriteNotSent(m_damping, L"released"));
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
 }
 
 } // namespace

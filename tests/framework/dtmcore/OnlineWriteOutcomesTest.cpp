@@ -824,8 +824,9 @@ TEST_F(OnlineWriteOutcomes, AnOnlineDocumentAfterAWriteFoundAnotherDeviceSaysWhy
 }
 
 // A write asked while no communication is set up, as the frame gave none
-// or released the one it gave, is not sent for want of it: no connection is
-// told lost, and nothing reaches the device.
+// or released the one it gave, is not sent for want of it, told as the
+// communication never set up or as released: no connection is told lost,
+// and nothing reaches the device.
 class WritesWithoutCommunication : public OnlineWriteOutcomes {
 protected:
     void SetUp() override {
@@ -841,8 +842,9 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
     const struct {
         const char* name;
         std::function<void()> arrange;
+        const wchar_t* cause;
     } cases[] = {
-        {"the frame gave none", [] {}},
+        {"the frame gave none", [] {}, L"noCommunication"},
         {"the frame released the one it gave",
          [&] {
              ASSERT_EQ(SetCommunication(), L"TRUE");
@@ -850,7 +852,8 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
              EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
              ASSERT_TRUE(WaitForEvent(L"OnPreparedToReleaseCommunication"));
              EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
-         }},
+         },
+         L"released"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -860,7 +863,7 @@ TEST_F(WritesWithoutCommunication, AreNotSentForWantOfItAndTellNoConnectionLost)
 
         WriteDamping(1);
 
-        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent(L"noCommunication")});
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{NotSent(c.cause)});
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
         const std::vector<fixtures::FrameEvent> told = m_frame->Events(L"OnErrorMessage");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 namespace {
 
 struct PaneShows {
@@ -112,6 +114,39 @@ TEST_F(StatusAreaTest, StatusNotificationsSetTheirPanesOnly) {
         before.erase(before.begin() + (c.pane - 500));
         after.erase(after.begin() + (c.pane - 500));
         EXPECT_EQ(after, before) << c.snippet;
+    }
+}
+
+// A transfer's success clears the reason an earlier transfer's failure
+// showed, never a message of the edit model (what became of a write), which
+// the model clears itself; a failure shows its reason over either.
+TEST_F(StatusAreaTest, ATransfersSuccessClearsOnlyAnEarlierTransfersReason) {
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        const wchar_t* afterSuccess;
+    } cases[] = {
+        {"a transfer's reason", [&] { status.UpdateUI(503, L"Error: the frame's reason"); }, L""},
+        {"the model's message", [&] { status.SetText(L"Not sent."); }, L"Not sent."},
+        {"the model's message after a transfer's reason",
+         [&] {
+             status.UpdateUI(502, L"Error: the frame's reason");
+             status.SetText(L"Not sent.");
+         },
+         L"Not sent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status.SetText(L"");
+        c.show();
+        for (const LONG code : {502, 503}) {
+            status.UpdateUI(code, L"Success");
+            EXPECT_EQ(status.GetText(), c.afterSuccess);
+        }
+        status.UpdateUI(503, L"Error: another reason");
+        EXPECT_EQ(status.GetText(), L"another reason");
+        status.UpdateUI(503, L"Success");
+        EXPECT_EQ(status.GetText(), L"");
     }
 }
 
