@@ -21,7 +21,7 @@ enum class FailureCause {
     Cancelled,         // taken off the queue by a cancel
     Released,          // the release of the communication came before anything was sent
     ConnectionLost,    // no connection to send on; after it, why it ended where work needed first met it
-    NoCommunication,   // no communication to connect through: none given by the frame, or released
+    NoCommunication,   // no communication to connect through: none given, or dropped unprepared
     NotConnected,      // the frame did not open the connection asked for: refused, failed or answered so
     DeviceNotChecked,  // the device on the connection is not confirmed
     FrameRefused,      // the frame's request call failed or was refused: nothing went out
