@@ -53,9 +53,11 @@ protected:
     // The fault `arrange` scripts meets the next write's own exchange, not
     // the read of its value just before it (the audit trail's "from"): it is
     // arranged on the frame's thread as the second request from now reaches
-    // the frame, before the frame looks at it. Ends with the test, or with
-    // the frame's request hook set anew.
+    // the frame, before the frame looks at it. Counted from a DTM at rest:
+    // a read asked earlier (a page's own) would take a place in the count.
+    // Ends with the test, or with the frame's request hook set anew.
     void ArrangeForTheWriteAfterItsRead(std::function<void()> arrange) {
+        EXPECT_TRUE(WaitUntil([&] { return m_core->IsSettled(); })) << "the DTM's earlier work ends";
         m_frame->SetRequestHook([arrange = std::move(arrange), requests = std::make_shared<int>(0)] {
             if (++*requests == 2)
                 arrange();
