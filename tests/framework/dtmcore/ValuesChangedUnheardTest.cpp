@@ -1052,3 +1052,41 @@ TEST_F(ValuesChangedUnheard, AfterAMethodAReadOfTheUnitAloneSendsACommandThatTel
         std::vector<std::uint8_t>{1});
     EXPECT_TRUE(ShownAvailable(kPressureUnits)) << WideToUtf8(Description(kPressureUnits));
 }
+
+// The upper sensor trim reads the pressure (command 1), and while its
+// notice waits another master switches the device's unit (the device
+// converts what it keeps). The trim command carries the unit, read just
+// before it: the trim point it carries must be the pressure in that unit,
+// never the number the device told in the old one (or it is not sent).
+TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAnotherMastersNewOne) {
+    constexpr std::uint8_t kUpperSensorTrim = 130;
+    constexpr std::uint8_t kWriteUnit = 44;
+    const std::uint8_t from = m_transmitter.Value("pressureUnits").at(0);
+    const std::uint8_t to = from == 7 ? 12 : 7;
+    m_transmitter.SetFloatValue("pressureValue", 1.5f);
+    Ui().AnswerPagesWith([this, to, pages = 0](const std::wstring& page) mutable -> std::wstring {
+        if (page.find(L"Delay for ") != std::wstring::npos)
+            return L"";
+        // The fifth page, the notice, comes after the pressure's read.
+        if (++pages == 5)
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {to});
+        return L"click ok";
+    });
+    const std::size_t trims = Sent(kUpperSensorTrim);
+    const std::size_t ended = EndedMethods();
+    ASSERT_EQ(FromInterface([&] { return Ui().CallMethod(L"sensor_a_upper_sensor_trim"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return EndedMethods() > ended; })) << "the method ended";
+    WaitUntilSettled();
+    Ui().AnswerPages({});
+    ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{to});
+    if (Sent(kUpperSensorTrim) == trims)
+        return;
+    const fixtures::Bytes sent = LastRequest(kUpperSensorTrim);
+    ASSERT_EQ(sent.size(), 6u);
+    const float pressure = m_transmitter.FloatValue("pressureValue");
+    const fixtures::Bytes expected = fixtures::FloatBytes(pressure);
+    EXPECT_EQ(sent[1], to) << "the unit carried";
+    EXPECT_EQ(fixtures::Bytes(sent.begin() + 2, sent.end()), expected)
+        << "the trim point carried, in the unit carried, is not the pressure the device holds: "
+        << m_transmitter.FloatValue("sensor_upper_trim_point") << " trimmed while " << pressure << " applied";
+}
