@@ -374,6 +374,9 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     // unit is read with it, so that a number typed in another is not sent.
     if (const std::optional<std::int32_t> unit = ledger->UnitOfWriteInHand(carried))
         readFirst(*unit, ReadFirst::Needed);
+    // So is the unit of a number its own work (a method) stored, read before.
+    for (const std::int32_t unit : ledger->UnitsOfWorkStores(carried))
+        readFirst(unit, ReadFirst::Needed);
     if (unread.empty())
         return;
     const COnlineValueLedger::ReplyMark mark = ledger->Replies();
@@ -398,7 +401,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     std::erase_if(needed, [&](std::int32_t id) { return ledger->ToldSince(id, mark); });
     const bool workEnded = failure.HasError() && TraitsOf(CauseOf(failure)).endsTheWork;
     if (needed.empty() && !workEnded) {
-        if (ledger->UnitChangedUnderWriteInHand()) {
+        if (ledger->UnitChangedUnderWriteInHand() || ledger->UnitChangedUnderWorkStores(carried)) {
             // Decided here, where the device's unit was read: the number
             // typed in the old unit would mean another amount in the new.
             const std::wstring words = GetLanguageText(L"FAILURE_UNIT_CHANGED");

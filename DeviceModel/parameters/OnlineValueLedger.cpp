@@ -328,8 +328,9 @@ void COnlineValueLedger::StoredInSet(std::int32_t parameterId) {
     if (value.work) {
         value.work->bytes = std::move(stored);
         value.work->over = over;
+        value.work->unit = UnitShown(parameterId);
     } else {
-        value.work = WorkStore{std::move(stored), over, std::nullopt};
+        value.work = WorkStore{std::move(stored), over, std::nullopt, UnitShown(parameterId)};
     }
 }
 
@@ -340,7 +341,7 @@ void COnlineValueLedger::EnteredInMethod(std::int32_t parameterId, Bytes before)
     Value& value = Record(parameterId);
     if (!value.work)
         value.work = WorkStore{BytesInSet(parameterId), value.edits.empty() ? 0 : value.edits.back().stamp,
-                               std::nullopt};
+                               std::nullopt, UnitShown(parameterId)};
     // A later entry of the same run hid the earlier one, not the set's value.
     if (value.work->entryBefore)
         return;
@@ -491,6 +492,31 @@ bool COnlineValueLedger::UnitChangedUnderWriteInHand() {
         return false;
     const Known* known = KnownNow(Find(*unit));
     return known && known->bytes != value->write->unit;
+}
+
+std::vector<std::int32_t> COnlineValueLedger::UnitsOfWorkStores(const std::vector<std::int32_t>& carried) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    std::vector<std::int32_t> units;
+    for (const std::int32_t parameterId : carried) {
+        const Value* value = Find(parameterId);
+        const std::optional<std::int32_t> unit =
+            value && value->work && !value->work->unit.empty() ? UnitOf(parameterId) : std::nullopt;
+        if (unit && std::ranges::find(units, *unit) == units.end())
+            units.push_back(*unit);
+    }
+    return units;
+}
+
+bool COnlineValueLedger::UnitChangedUnderWorkStores(const std::vector<std::int32_t>& carried) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    return std::ranges::any_of(carried, [&](std::int32_t parameterId) {
+        const Value* value = Find(parameterId);
+        if (!value || !value->work || value->work->unit.empty())
+            return false;
+        const std::optional<std::int32_t> unit = UnitOf(parameterId);
+        const Known* known = unit ? KnownNow(Find(*unit)) : nullptr;
+        return known && known->bytes != value->work->unit;
+    });
 }
 
 void COnlineValueLedger::Sent(const std::vector<std::int32_t>& carried, const Changes& changes) {

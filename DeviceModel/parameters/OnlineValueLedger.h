@@ -204,6 +204,13 @@ public:
     // Whether the device's unit of the write in hand's value, known now,
     // differs from the one shown when its number was typed.
     bool UnitChangedUnderWriteInHand();
+    // The units of the numbers the work in hand stored (a method's) that a
+    // command carries (`carried`): the command must know the device's units
+    // before it is sent.
+    std::vector<std::int32_t> UnitsOfWorkStores(const std::vector<std::int32_t>& carried);
+    // Whether the device's unit, known now, of a number the work in hand
+    // stored and `carried` holds differs from the one shown when it was stored.
+    bool UnitChangedUnderWorkStores(const std::vector<std::int32_t>& carried);
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
     // tells it; the set marks each one not available.
@@ -292,6 +299,7 @@ private:
         Bytes bytes;
         EditStamp over;                   // the newest edit it lies over; newer edits lie over it
         std::optional<Bytes> entryBefore; // a method page's entry: what it hid
+        Bytes unit;                       // the unit shown when it was stored; empty for a value without one
     };
     enum class Top { Base, Edit, WorkStore, Write };
     struct Value {

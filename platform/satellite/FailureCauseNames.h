@@ -26,7 +26,7 @@ enum class FailureCause {
     DeviceNotChecked,  // the device on the connection is not confirmed
     FrameRefused,      // the frame's request call failed or was refused: nothing went out
     ValuesNotRead,     // what the device holds for values a command carries and needs could not be read
-    UnitChanged,       // the device's unit changed since the value was typed: its number means another amount
+    UnitChanged,       // the device's unit changed since the number was entered or stored: it means another amount
     ActionFailed,      // the action run before a write failed: nothing went out
     NoAnswer,          // sent, and no answer came in time (the DTM's or the frame's time-out)
     ConnectionAborted, // sent, and the connection ended before its answer came

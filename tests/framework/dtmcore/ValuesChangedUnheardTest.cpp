@@ -1079,6 +1079,13 @@ TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAno
     WaitUntilSettled();
     Ui().AnswerPages({});
     ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{to});
+    // Not sent: the method ends saying the device's unit changed.
+    std::wstring end;
+    for (const fixtures::ControlCall& call : m_controls->Calls())
+        if (call.kind == 5001)
+            end = call.payload;
+    EXPECT_NE(end.find(GetLanguageText(L"FAILURE_UNIT_CHANGED")), std::wstring::npos) << WideToUtf8(end);
+    EXPECT_EQ(Sent(kUpperSensorTrim), trims);
     if (Sent(kUpperSensorTrim) == trims)
         return;
     const fixtures::Bytes sent = LastRequest(kUpperSensorTrim);
