@@ -16,8 +16,10 @@
 #include "platform/fdt/IDtmOnlineParameter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -727,3 +729,34 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
 }
 
 } // namespace
+
+using ReleaseWhileAMethodHasAbortMethods = WorkBehindAHeldWorker;
+
+// The holder's sensor trim waits on the page after it listed its abort
+// method (the way back to the loop), and its window answers nothing more, as
+// a window closed before a release. The release ends the method: its abort
+// methods' pages must not hold the release, and the frame hears it prepared.
+TEST_F(ReleaseWhileAMethodHasAbortMethods, EndsTheMethodAndTheReleaseIsPrepared) {
+    // The start note and the loop's notice are answered, every later page waits.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered](const std::wstring&) {
+        return answered->fetch_add(1) < 2 ? std::wstring(L"click ok") : std::wstring();
+    });
+    const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+    const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(L"sensor_a_upper_sensor_trim"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() >= pages + 3; }));
+    const std::size_t shownBeforeRelease = Notifications(kHolder, 5000, 5000).size();
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    const bool prepared = m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1);
+    const std::size_t shownAfterRelease = Notifications(kHolder, 5000, 5000).size();
+    // Whatever waits is let go, so that the test ends.
+    for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+        FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
+    EXPECT_TRUE(prepared) << "the release waited on a page of the method's abort method";
+    EXPECT_EQ(shownAfterRelease, shownBeforeRelease) << "a page was posted after the release began";
+    EXPECT_TRUE(WaitForNotification(kHolder, 5001, ends + 1));
+    if (!prepared)
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+}
