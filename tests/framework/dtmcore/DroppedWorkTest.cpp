@@ -754,8 +754,9 @@ TEST_F(ReleaseWhileAMethodHasAbortMethods, DISABLED_EndsTheMethodAndTheReleaseIs
     EXPECT_TRUE(prepared) << "the release waited on a page of the method's abort method";
     EXPECT_EQ(shownAfterRelease, shownBeforeRelease) << "a page was posted after the release began";
     EXPECT_TRUE(WaitForNotification(kHolder, 5001, ends + 1));
-    if (!prepared)
+    if (!prepared) {
         ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    }
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
 
