@@ -66,6 +66,12 @@ std::vector<std::int32_t> COnlineValueLedger::InUnit(std::int32_t unitId) {
     return values;
 }
 
+COnlineValueLedger::Bytes COnlineValueLedger::UnitKnown(std::int32_t parameterId) {
+    const std::optional<std::int32_t> unit = UnitOf(parameterId);
+    const Known* known = unit ? KnownNow(Find(*unit)) : nullptr;
+    return known ? known->bytes : Bytes{};
+}
+
 COnlineValueLedger::Bytes COnlineValueLedger::UnitShown(std::int32_t parameterId) {
     const std::optional<std::int32_t> unit = UnitOf(parameterId);
     return unit ? BytesInSet(*unit) : Bytes{};
@@ -328,9 +334,9 @@ void COnlineValueLedger::StoredInSet(std::int32_t parameterId) {
     if (value.work) {
         value.work->bytes = std::move(stored);
         value.work->over = over;
-        value.work->unit = UnitShown(parameterId);
+        value.work->unit = UnitKnown(parameterId);
     } else {
-        value.work = WorkStore{std::move(stored), over, std::nullopt, UnitShown(parameterId)};
+        value.work = WorkStore{std::move(stored), over, std::nullopt, UnitKnown(parameterId)};
     }
 }
 
@@ -341,7 +347,7 @@ void COnlineValueLedger::EnteredInMethod(std::int32_t parameterId, Bytes before)
     Value& value = Record(parameterId);
     if (!value.work)
         value.work = WorkStore{BytesInSet(parameterId), value.edits.empty() ? 0 : value.edits.back().stamp,
-                               std::nullopt, UnitShown(parameterId)};
+                               std::nullopt, UnitKnown(parameterId)};
     // A later entry of the same run hid the earlier one, not the set's value.
     if (value.work->entryBefore)
         return;

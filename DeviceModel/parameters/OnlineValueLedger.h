@@ -209,7 +209,7 @@ public:
     // before it is sent.
     std::vector<std::int32_t> UnitsOfWorkStores(const std::vector<std::int32_t>& carried);
     // Whether the device's unit, known now, of a number the work in hand
-    // stored and `carried` holds differs from the one shown when it was stored.
+    // stored and `carried` holds differs from the one known when it was stored.
     bool UnitChangedUnderWorkStores(const std::vector<std::int32_t>& carried);
     // A command carrying `carried` is sent now: the write in hand among them
     // is carried, and every value it may change is unknown until a reply
@@ -299,7 +299,7 @@ private:
         Bytes bytes;
         EditStamp over;                   // the newest edit it lies over; newer edits lie over it
         std::optional<Bytes> entryBefore; // a method page's entry: what it hid
-        Bytes unit;                       // the unit shown when it was stored; empty for a value without one
+        Bytes unit;                       // the device's unit known when it was stored; empty when none was
     };
     enum class Top { Base, Edit, WorkStore, Write };
     struct Value {
@@ -322,6 +322,9 @@ private:
     std::vector<std::int32_t> InUnit(std::int32_t unitId);
     // The unit's bytes the set shows; empty for a value without one.
     Bytes UnitShown(std::int32_t parameterId);
+    // The unit's bytes the device is known to hold now (a window's edit of
+    // the unit may show over them); empty when unknown or for a value without one.
+    Bytes UnitKnown(std::int32_t parameterId);
     // A reply told the unit `bytes` over `before`: the values in it that this
     // reply did not tell are unknown.
     void UnitTold(std::int32_t unitId, const Bytes& before, std::span<const unsigned char> bytes);
