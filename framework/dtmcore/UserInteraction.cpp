@@ -20,7 +20,8 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
         const std::wstring name = BstrText(methodName);
-        // A name the runner knows nothing by would run nothing and never end.
+        // A name the runner knows nothing by would run nothing and never end:
+        // its lookup throws, and the call answers FALSE with nothing queued.
         if (IOperations* operations = Operations())
             operations->GetMethodByName(name);
         auto request =
