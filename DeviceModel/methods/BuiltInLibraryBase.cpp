@@ -44,13 +44,14 @@ void CBuiltInLibraryBase::EndRun() {
 void CBuiltInLibraryBase::ForgetCancel() {
     CriticalSectionGuard lock(m_lock);
     m_cancelTaken = false;
+    m_attendance = Attendance::Attended;
     ResetEvent(m_cancelEvent);
 }
 
 void CBuiltInLibraryBase::PostPage(const std::wstring& pageText) const {
     CBaseLibraryInterfaces* bundle = m_environment ? m_environment->GetBaseLibraryInterfaces() : nullptr;
     IUIManager* uiManager = bundle ? bundle->m_uiManager : nullptr;
-    if (!uiManager)
+    if (!uiManager || m_attendance.load() == Attendance::Unattended)
         return;
     if (m_callerId.empty())
         uiManager->NotifyAll(kMethodPage, pageText);
@@ -63,6 +64,9 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     std::wstring pageText;
     {
         CriticalSectionGuard lock(m_lock);
+        // Nobody would answer it: the run ends here, its page never shown.
+        if (m_attendance.load() == Attendance::Unattended && builtIn.WaitsForAnswer())
+            throw cancel_exception();
         m_current = &builtIn;
         m_answerTaken = false;
         pageText = builtIn.GetPageText();
@@ -139,13 +143,20 @@ void CBuiltInLibraryBase::HandleResponse(const std::wstring& answer) {
     SetEvent(m_responseEvent);
 }
 
-void CBuiltInLibraryBase::Cancel() {
+void CBuiltInLibraryBase::Cancel(Attendance attendance) {
     // Taken under the lock, as an answer is: a page whose wait is about to
     // begin must not count as waiting once its cancel is on the way.
     CriticalSectionGuard lock(m_lock);
+    if (attendance == Attendance::Unattended)
+        m_attendance = Attendance::Unattended;
     m_cancelTaken = true;
     m_awaiting = false;
     SetEvent(m_cancelEvent);
+}
+
+void CBuiltInLibraryBase::LeaveUnattended() {
+    CriticalSectionGuard lock(m_lock);
+    m_attendance = Attendance::Unattended;
 }
 
 bool CBuiltInLibraryBase::IsAwaitingAnswer() {

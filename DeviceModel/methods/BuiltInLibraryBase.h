@@ -8,14 +8,17 @@
 // Thread: the entry points and the run set-up on the DTM core's worker thread;
 // HandleResponse and Cancel on the user interface's thread.
 // m_lock guards m_current, the hand-over of an answer or cancel into it and
-// the waiting flag; the events are kernel objects. Owner: the method
+// the waiting flag; the attendance is atomic (pages post it under the lock
+// and without); the events are kernel objects. Owner: the method
 // (CHARTMethodBase creates it).
 #include "DeviceModel/methods/BuiltInAbortException.h"
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "DeviceModel/methods/BuiltInUIBase.h"
+#include "DeviceModel/parameters/Attendance.h"
 #include "platform/system/CriticalSection.h"
 #include "platform/threading/Synchronization.h"
 
@@ -54,7 +57,12 @@ public:
     // its answer already. A text that is not XML throws and leaves the page waiting.
     void HandleResponse(const std::wstring& answer);
     // Ends the waiting page, or the next one of this run, as cancelled.
-    void Cancel();
+    // Unattended: from now on no page of the run is shown (see LeaveUnattended).
+    void Cancel(Attendance attendance = Attendance::Attended);
+    // Nobody is left to answer this run's pages: none is posted any more,
+    // and a page that waits for an answer ends the run as cancelled; its
+    // sends go on. Until the run's cancel is forgotten.
+    void LeaveUnattended();
 
     // Run set-up by the method frame.
     void BeginRun(const std::wstring& callerId, CVirtualMemory* target, ILocalVariableAccess* variables);
@@ -116,4 +124,5 @@ private:
         m_cancelTaken ZELMAR_GUARDED_BY(m_lock) = false; // the run is cancelled: no page of it waits any more
     bool m_awaiting ZELMAR_GUARDED_BY(m_lock) =
         false; // set once the page is posted, until its answer is taken
+    std::atomic<Attendance> m_attendance{Attendance::Attended};
 };

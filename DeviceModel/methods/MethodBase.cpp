@@ -109,6 +109,31 @@ void CMethodBase::Cancel() {
     Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
 }
 
+void CMethodBase::CancelUnattended() {
+    m_attendance = Attendance::Unattended;
+    m_cancelRequested = true;
+    Deliver([](IMethod& method) { CancelUnattendedOf(&method); },
+            [](CBuiltInLibraryBase& library) { library.Cancel(Attendance::Unattended); });
+}
+
+void CMethodBase::CancelUnattendedOf(IMethod* method) {
+    if (auto* frame = dynamic_cast<CMethodBase*>(method))
+        frame->CancelUnattended();
+    else if (method)
+        method->Cancel();
+}
+
+void CMethodBase::LeaveUnattended() {
+    m_attendance = Attendance::Unattended;
+    Deliver([](IMethod& method) { LeaveUnattendedOf(&method); },
+            [](CBuiltInLibraryBase& library) { library.LeaveUnattended(); });
+}
+
+void CMethodBase::LeaveUnattendedOf(IMethod* method) {
+    if (auto* frame = dynamic_cast<CMethodBase*>(method))
+        frame->LeaveUnattended();
+}
+
 void CMethodBase::HandleResponse(const std::wstring& answer) {
     Deliver([&answer](IMethod& method) { method.HandleResponse(answer); },
             [&answer](CBuiltInLibraryBase& library) { library.HandleResponse(answer); });
@@ -144,6 +169,7 @@ CommandFailure CMethodBase::CommandFailureOf(const IMethod* method) {
 
 void CMethodBase::ForgetCancel() {
     m_cancelRequested = false;
+    m_attendance = Attendance::Attended;
     if (m_library)
         m_library->ForgetCancel();
 }
@@ -195,6 +221,9 @@ void CMethodBase::RunAbortMethods() {
         for (IMethod* method : abortMethods) {
             ForgetCancelOf(method);
             m_runningAbortMethod = method;
+            // Read once the entry is the running one: a later cancel reaches it itself.
+            if (m_attendance.load() == Attendance::Unattended)
+                LeaveUnattendedOf(method);
             method->SetAbortMethodRun(true);
             method->Execute(L"", L"", this);
             // The run's end tells of a command that failed, in the run or in its abort methods.

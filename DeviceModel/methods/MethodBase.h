@@ -8,7 +8,9 @@
 // abort methods' sends, failed (the device out of reach, a refusal, a
 // communication status or a device status that hit an abort mask...) ends with a page that
 // says why, and its 5001 carries that text. Cancel and answers that arrive
-// while an abort method runs go to that abort method.
+// while an abort method runs go to that abort method. A cancel nobody will
+// answer (CancelUnattended) runs the abort methods unattended: their sends
+// go, their pages are not shown, and a page that waits ends that one.
 // Thread: Execute and the body on the DTM core's worker thread; Cancel and
 // HandleResponse on the user interface's thread (they touch only the atomic
 // running abort method, the atomic cancel flag and the library's events and lock).
@@ -20,6 +22,7 @@
 #include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/IMethod.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/parameters/Attendance.h"
 
 class CBinaryBuffer;
 class CBuiltInLibraryBase;
@@ -79,6 +82,11 @@ public:
     // page ends the run.
     void ForgetCancel();
     static void ForgetCancelOf(IMethod* method);
+    // A cancel whose cause leaves nobody to answer a page (the release, the
+    // DTM's end, the window's loss); a method that is no CMethodBase is
+    // cancelled as by the user.
+    void CancelUnattended();
+    static void CancelUnattendedOf(IMethod* method);
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);
@@ -107,6 +115,9 @@ private:
     void SelectWorkingCopy();
     void ShowStartNote();
     void RunAbortMethods();
+    // The run goes on, but nobody answers its pages any more.
+    void LeaveUnattended();
+    static void LeaveUnattendedOf(IMethod* method);
     void LogError(const std::wstring& title, const std::wstring& detail) const;
     // The last page of a top-level run whose command failed: `text` says why.
     void ShowCommandFailure(const std::wstring& text);
@@ -146,4 +157,6 @@ private:
     CommandFailure m_lastRunFailure;
     // A cancel came during the run, to it or to one of its abort methods.
     std::atomic<bool> m_cancelRequested{false};
+    // Whether anyone answers the run's pages, and its abort methods' pages.
+    std::atomic<Attendance> m_attendance{Attendance::Attended};
 };

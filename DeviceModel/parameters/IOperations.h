@@ -5,6 +5,7 @@
 // method that runs.
 // Thread: CallMethod on the caller's (the DTM core's worker); the others on
 // the user interface's while a method runs. Owner: the device model.
+#include "DeviceModel/parameters/Attendance.h"
 #include "framework/foundation/FailureCause.h"
 
 #include <cstdint>
@@ -39,8 +40,9 @@ public:
     // True when a running method was told to cancel.
     virtual bool CancelMethod() = 0;
     // The same, for a cause that ends the work the method serves (the
-    // release): an action's run cancelled so ends for it.
-    virtual bool CancelMethodFor(FailureCause /*why*/) { return CancelMethod(); }
+    // release): an action's run cancelled so ends for it. Unattended when
+    // nobody is left to answer its abort methods' pages.
+    virtual bool CancelMethodFor(FailureCause /*why*/, Attendance /*attendance*/) { return CancelMethod(); }
     // False only while the running method has abort methods listed.
     virtual bool IsFreeOfAbortMethods() = 0;
     // True when a running method received the answer.

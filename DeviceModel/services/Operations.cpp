@@ -96,10 +96,10 @@ bool COperations::RunMethodByName(const std::wstring& name, const std::wstring& 
 }
 
 bool COperations::CancelMethod() {
-    return CancelMethodFor(FailureCause::None);
+    return CancelMethodFor(FailureCause::None, Attendance::Attended);
 }
 
-bool COperations::CancelMethodFor(FailureCause why) {
+bool COperations::CancelMethodFor(FailureCause why, Attendance attendance) {
     IMethod* method = m_runningMethod.load();
     if (!method) {
         Log(LogLevel::Warning, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
@@ -108,7 +108,10 @@ bool COperations::CancelMethodFor(FailureCause why) {
     // Named before the run hears of it, so that its end finds the cause.
     FailureCause none = FailureCause::None;
     m_cancelledFor.compare_exchange_strong(none, why);
-    method->Cancel();
+    if (attendance == Attendance::Unattended)
+        CMethodBase::CancelUnattendedOf(method);
+    else
+        method->Cancel();
     return true;
 }
 

@@ -35,7 +35,7 @@ public:
                          const StartGate& mayStart) override;
     FailureCause CallAction(std::int32_t methodId) override;
     bool CancelMethod() override;
-    bool CancelMethodFor(FailureCause why) override;
+    bool CancelMethodFor(FailureCause why, Attendance attendance) override;
     bool IsFreeOfAbortMethods() override;
     bool RespondToMethod(const std::wstring& answer) override;
     IMethod* GetMethod(std::int32_t methodId) override;

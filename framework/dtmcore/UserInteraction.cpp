@@ -110,7 +110,7 @@ bool CUserInteraction::TakenMethod::Starts() {
 }
 
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
-                                                        IOperations& operations) {
+                                                        Attendance attendance, IOperations& operations) {
     std::optional<std::wstring> endsFor;
     {
         MutexLock guard(m_takenLock);
@@ -129,7 +129,7 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
         case Stage::Running:
             // The method is the runner's running one since its gate: the cancel reaches its run.
             if (operations.IsMethodRunning())
-                operations.CancelMethodFor(why);
+                operations.CancelMethodFor(why, attendance);
             break;
         }
     }
@@ -172,25 +172,29 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
         // waited for no method of its own (its write's action).
         const bool queued = !asker.empty() && EndQueuedMethodsOf(asker);
         const Whose whose = asker.empty() ? Whose() : Whose(asker);
-        if (CancelTaken(whose, FailureCause::Cancelled, operations) == Reached::NoneTaken && !queued &&
-            operations.IsMethodRunning())
+        if (CancelTaken(whose, FailureCause::Cancelled, Attendance::Attended, operations) ==
+                Reached::NoneTaken &&
+            !queued && operations.IsMethodRunning())
             operations.CancelMethod();
     });
 }
 
 void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& caller) {
     EndQueuedMethodsOf(caller);
+    // Nobody is left to answer a page of its abort methods either.
     if (IOperations* operations = Operations())
-        CancelTaken(caller, FailureCause::Cancelled, *operations);
+        CancelTaken(caller, FailureCause::Cancelled, Attendance::Unattended, *operations);
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {
     IOperations* operations = Operations();
     if (!operations)
         return;
-    // An action the worker runs for a read or write ends for the release too.
-    if (CancelTaken(Whose(), why, *operations) == Reached::NoneTaken && operations->IsMethodRunning())
-        operations->CancelMethodFor(why);
+    // An action the worker runs for a read or write ends for the release too;
+    // no window is left to answer a page of the abort methods of either.
+    if (CancelTaken(Whose(), why, Attendance::Unattended, *operations) == Reached::NoneTaken &&
+        operations->IsMethodRunning())
+        operations->CancelMethodFor(why, Attendance::Unattended);
 }
 
 HRESULT CUserInteraction::RespondToMethod(BSTR answer, VARIANT_BOOL* result) {

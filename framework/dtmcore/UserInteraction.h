@@ -15,6 +15,7 @@
 // cancels on any thread. m_takenLock guards m_taken; the runner's cancel is
 // called under it, which takes only the method's own locks.
 // Owner: the DTM core, by value.
+#include "DeviceModel/parameters/Attendance.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 #include "platform/system/Mutex.h"
@@ -99,8 +100,9 @@ private:
     bool EndQueuedMethodsOf(const std::wstring& caller);
     // Marks the taken method (when `whose` matches) cancelled for `why`:
     // before its body started it never starts and ends now, as not started
-    // for `why`; after, the runner cancels it.
-    Reached CancelTaken(const Whose& whose, FailureCause why, IOperations& operations);
+    // for `why`; after, the runner cancels it, its abort methods attended
+    // or not as `attendance` says.
+    Reached CancelTaken(const Whose& whose, FailureCause why, Attendance attendance, IOperations& operations);
     // 5001 to the caller: the method was not started, `reason` says why.
     void TellNotStarted(const std::wstring& caller, const std::wstring& reason);
     IOperations* Operations();

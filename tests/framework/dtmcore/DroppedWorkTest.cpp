@@ -734,7 +734,7 @@ using ReleaseWhileAMethodHasAbortMethods = WorkBehindAHeldWorker;
 // method (the way back to the loop), and its window answers nothing more, as
 // a window closed before a release. The release ends the method: its abort
 // methods' pages must not hold the release, and the frame hears it prepared.
-TEST_F(ReleaseWhileAMethodHasAbortMethods, DISABLED_EndsTheMethodAndTheReleaseIsPrepared) {
+TEST_F(ReleaseWhileAMethodHasAbortMethods, EndsTheMethodAndTheReleaseIsPrepared) {
     // The start note and the loop's notice are answered, every later page waits.
     auto answered = std::make_shared<std::atomic<int>>(0);
     m_holder->AnswerPagesWith([answered](const std::wstring&) {
@@ -793,7 +793,7 @@ using MethodWithAbortMethodsOfAWindowGone = WorkBehindAHeldWorker;
 // method (the way back to the loop), and the holder goes without a word.
 // Nobody is left to answer a page of the method or of its abort methods:
 // the method ends, and the other window's read after it goes out.
-TEST_F(MethodWithAbortMethodsOfAWindowGone, DISABLED_EndsAndTheWorkAfterItRuns) {
+TEST_F(MethodWithAbortMethodsOfAWindowGone, EndsAndTheWorkAfterItRuns) {
     auto answered = std::make_shared<std::atomic<int>>(0);
     m_holder->AnswerPagesWith([answered](const std::wstring&) {
         return answered->fetch_add(1) < 2 ? std::wstring(L"click ok") : std::wstring();
