@@ -239,7 +239,7 @@ void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, cons
     MutexLock guard(m_lock);
     if (m_closing)
         return;
-    if (const _RegisteredUserControl* control = FindControl(controlName))
+    if (const _RegisteredUserControl* control = FindAddressee(controlName))
         Post(control->m_cookie, kind, text);
 }
 
@@ -283,17 +283,31 @@ _RegisteredUserControl* CUIManager::FindControl(const std::wstring& controlName)
     return nullptr;
 }
 
+_RegisteredUserControl* CUIManager::FindAddressee(const std::wstring& address) {
+    for (const auto& control : m_controls)
+        if (control->m_invokeId == address)
+            return control.get();
+    return FindControl(address);
+}
+
 bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
     MutexLock guard(m_lock);
     return FindControl(controlName) != nullptr;
 }
 
-std::optional<std::wstring> CUIManager::ControlNameOf(const std::wstring& invokeId) {
+std::optional<std::wstring> CUIManager::RegisteredInvokeIdOf(const std::wstring& invokeId) {
     MutexLock guard(m_lock);
     for (const auto& control : m_controls)
         if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
-            return control->m_controlName;
+            return control->m_invokeId;
     return std::nullopt;
+}
+
+std::wstring CUIManager::WindowAddressOf(const std::wstring& controlName) {
+    MutexLock guard(m_lock);
+    const _RegisteredUserControl* control = controlName.empty() ? nullptr : FindControl(controlName);
+    // A window without invoke id has no address of its own; an empty one would reach every window.
+    return control && !control->m_invokeId.empty() ? control->m_invokeId : controlName;
 }
 
 bool CUIManager::HasOpenControls() {

@@ -47,7 +47,8 @@ public:
     // The first control of that invoke id, ignoring case; an unknown id is ignored.
     void UnregisterControl(const std::wstring& invokeId);
 
-    // The first control registered under exactly this name; nothing while closing.
+    // The control a method's window address names (its invoke id), else the
+    // first control registered under exactly this name; nothing while closing.
     void Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) override;
     // Every control, in registration order; nothing while closing.
     void NotifyAll(std::int32_t kind, const std::wstring& text) override;
@@ -55,8 +56,13 @@ public:
     // order; nothing while closing.
     void NotifyAllNamed(const std::wstring& controlName, std::int32_t kind, const std::wstring& text);
     bool IsControlRegistered(const std::wstring& controlName) override;
-    // The name of the first control of that invoke id, ignoring case; none when unknown.
-    std::optional<std::wstring> ControlNameOf(const std::wstring& invokeId);
+    // The invoke id, as registered, of the first control of that invoke id,
+    // ignoring case; none when unknown.
+    std::optional<std::wstring> RegisteredInvokeIdOf(const std::wstring& invokeId);
+    // Where a method asked under the name is told from: the window the name's
+    // notifications go to now, by its invoke id, so that its pages reach no
+    // twin of that window after it went; the name itself when none is registered.
+    std::wstring WindowAddressOf(const std::wstring& controlName);
     // None queued and none on its way: each posted one has returned from its control.
     bool AllNotificationsDelivered() { return m_queue.IsIdle(); }
     bool HasOpenControls();
@@ -77,6 +83,7 @@ private:
     // Cookie 0 removes every pending notification.
     void RemoveNotifications(DWORD cookie);
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
+    _RegisteredUserControl* FindAddressee(const std::wstring& address) ZELMAR_REQUIRES(m_lock);
     // Posts to every control the name matches, an empty one matching all.
     void PostToEach(const std::wstring& controlName, std::int32_t kind, const std::wstring& text)
         ZELMAR_EXCLUDES(m_lock);

@@ -65,12 +65,16 @@ public:
 
     // Starts the worker unless it runs already; a second call changes
     // nothing. std::runtime_error when no thread can be started.
-    void Start(Owner* owner, Handler handler) {
+    // `onTaken`, when given, learns of each item as it leaves the list, under
+    // the queue's lock: whoever removes or counts items then finds it either
+    // queued or known to the owner as taken. It must not throw nor call the queue.
+    void Start(Owner* owner, Handler handler, Handler onTaken = nullptr) {
         MutexLock guard(m_threadLock);
         if (m_thread)
             return;
         m_owner = owner;
         m_handler = handler;
+        m_onTaken = onTaken;
         m_paused = false;
         // A stop lets the worker through the pauses, which hold until their
         // resumes: a pause that outlived the stop holds the new worker too.
@@ -79,6 +83,7 @@ public:
         const HANDLE thread = StartThread(this, &CWorkerQueue::ThreadProc, &threadId);
         if (!thread || thread == INVALID_HANDLE_VALUE) {
             m_handler = nullptr;
+            m_onTaken = nullptr;
             throw std::runtime_error("CWorkerQueue: Thread creation failed!");
         }
         m_thread = thread;
@@ -213,6 +218,7 @@ public:
         m_thread = nullptr;
         m_threadId = 0;
         m_handler = nullptr;
+        m_onTaken = nullptr;
         m_stopping = false;
     }
 
@@ -229,6 +235,12 @@ protected:
         if (m_items.empty())
             ResetEvent(m_itemsEvent);
         m_inHand = item.get();
+        if (m_onTaken) {
+            try {
+                (m_owner->*m_onTaken)(item.get());
+            }
+            ZELMAR_CATCH_AND_LOG(L"CWorkerQueue::GetNextItem", L"")
+        }
         return item;
     }
 
@@ -309,6 +321,7 @@ private:
     // Written by Start before the worker starts and cleared after it ended.
     Owner* m_owner = nullptr;
     Handler m_handler = nullptr;
+    Handler m_onTaken = nullptr;
 
     Mutex m_threadLock;
     HANDLE m_thread ZELMAR_GUARDED_BY(m_threadLock) = nullptr;

@@ -514,7 +514,7 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
 HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
     std::optional<std::wstring> window;
     try {
-        window = GetUIManager().ControlNameOf(BstrText(invokeId));
+        window = GetUIManager().RegisteredInvokeIdOf(BstrText(invokeId));
     } catch (...) {
         // Outside the framework's life no window is registered and no method
         // runs; the framework answers the call.
@@ -522,10 +522,10 @@ HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlo
     const HRESULT answer = CDTMBase::_UnregisterActiveXControl(invokeId, unlock, result);
     if (!window)
         return answer;
-    // However a window goes, nobody is left to answer its methods' pages;
-    // its name is what its methods are asked for by.
+    // However a window goes, nobody is left to answer its methods' pages,
+    // also when a twin of it stays; its invoke id is its methods' address.
     try {
-        if (!GetUIManager().IsControlRegistered(*window))
+        if (!GetUIManager().RegisteredInvokeIdOf(*window))
             m_userInteraction.EndMethodsOfWindowGone(*window);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_UnregisterActiveXControl", Callback_GetLogContext())
@@ -536,7 +536,7 @@ HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlo
 // The request queue
 
 void CDTMCoreImpl::StartWorker() {
-    m_workerQueue.Start(this, &CDTMCoreImpl::DispatchRequest);
+    m_workerQueue.Start(this, &CDTMCoreImpl::DispatchRequest, &CDTMCoreImpl::RequestTaken);
 }
 
 bool CDTMCoreImpl::RunsAheadOfQueuedWork(const CommandRequest& request) {
@@ -577,6 +577,12 @@ void CDTMCoreImpl::StartWorkerUnlessRunning() {
     // waits must not start it again.
     if (!m_shuttingDown)
         StartWorker();
+}
+
+void CDTMCoreImpl::RequestTaken(CommandRequest* request) {
+    // A method is owned as taken from the step that took it off the queue.
+    if (request && request->kind == CommandRequest::kDeviceMethod)
+        m_userInteraction.MethodTaken(request->caller);
 }
 
 void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {

@@ -91,6 +91,8 @@ public:
 
     // Device work.
     void DispatchRequest(CommandRequest* request);
+    // The queue hands the request to the worker (under the queue's lock).
+    void RequestTaken(CommandRequest* request);
     // Whether the queue took the request (the worker runs); a refused one
     // stays with the caller. Work runs in the order it was asked for: writes,
     // applies, transfers, methods, commands and reads alike. Only what

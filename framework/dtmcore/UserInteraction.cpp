@@ -24,8 +24,9 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         // its lookup throws, and the call answers FALSE with nothing queued.
         if (IOperations* operations = Operations())
             operations->GetMethodByName(name);
-        auto request =
-            std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, BstrText(caller));
+        // The method is the window's that the name reaches now, by its address.
+        auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name,
+                                                        WindowOf(BstrText(caller)));
         if (m_core.Push(std::move(request)))
             *result = VARIANT_TRUE;
     }
@@ -68,8 +69,10 @@ HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* re
 
 CUserInteraction::TakenMethod::TakenMethod(CUserInteraction& owner, const std::wstring& caller)
     : m_owner(owner) {
+    // Owned since the queue handed it out (MethodTaken): a cancel since has marked it.
     MutexLock guard(m_owner.m_takenLock);
-    m_owner.m_taken = Taken{caller};
+    if (!m_owner.m_taken || m_owner.m_taken->caller != caller)
+        m_owner.m_taken = Taken{caller};
 }
 
 CUserInteraction::TakenMethod::~TakenMethod() {
@@ -164,8 +167,12 @@ bool CUserInteraction::EndQueuedMethodsOf(const std::wstring& caller) {
     return queued.taken > 0;
 }
 
+std::wstring CUserInteraction::WindowOf(const std::wstring& caller) {
+    return m_core.GetUIManager().WindowAddressOf(caller);
+}
+
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
-    const std::wstring asker = BstrText(caller);
+    const std::wstring asker = WindowOf(BstrText(caller));
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
         // A window's methods still queued end as cancelled; of what runs, only
         // its own method, or an action of a read or write when the window
@@ -179,11 +186,16 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     });
 }
 
-void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& caller) {
-    EndQueuedMethodsOf(caller);
+void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& window) {
+    EndQueuedMethodsOf(window);
     // Nobody is left to answer a page of its abort methods either.
     if (IOperations* operations = Operations())
-        CancelTaken(caller, FailureCause::Cancelled, Attendance::Unattended, *operations);
+        CancelTaken(window, FailureCause::Cancelled, Attendance::Unattended, *operations);
+}
+
+void CUserInteraction::MethodTaken(const std::wstring& caller) {
+    MutexLock guard(m_takenLock);
+    m_taken = Taken{caller};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {

@@ -43,9 +43,13 @@ public:
     // ones still queued end as cancelled, the taken one is cancelled unless
     // it is another window's. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
-    // The window of that name is gone: its queued methods end as cancelled,
-    // and its taken one is cancelled, whatever its stage.
-    void EndMethodsOfWindowGone(const std::wstring& caller);
+    // The window (its address, the invoke id) is gone: its queued methods end
+    // as cancelled, and its taken one is cancelled unattended, whatever its stage.
+    void EndMethodsOfWindowGone(const std::wstring& window);
+    // The queue hands the method out to the worker: from here on it is the
+    // taken one, in the same step, so that no cancel finds it neither queued
+    // nor taken. Under the queue's lock; takes only m_takenLock.
+    void MethodTaken(const std::wstring& caller);
     // The release or the DTM's end: the taken method is cancelled for `why`
     // whatever its stage; without one, the action that runs.
     void CancelTakenOrAction(FailureCause why);
@@ -96,6 +100,8 @@ private:
     using Whose = std::optional<std::wstring>;
     enum class Reached { NoneTaken, AnotherWindows, Taken };
 
+    // The address a method asked under the window's name is kept by (CUIManager::WindowAddressOf).
+    std::wstring WindowOf(const std::wstring& caller);
     // Ends the caller's queued methods as cancelled; true when there were any.
     bool EndQueuedMethodsOf(const std::wstring& caller);
     // Marks the taken method (when `whose` matches) cancelled for `why`:

@@ -170,6 +170,32 @@ TEST_F(UIManagerTest, TwoControlsUnderOneNameAndControlsThatCannotBeNotified) {
               (std::vector<std::wstring>{L"first", L"second", L"mute", L"blind"}));
 }
 
+// A method asked under a name belongs to the window the name reaches when it
+// is asked, addressed by that window's invoke id: what is told to the address
+// reaches that window only, never a twin of it, also once it went.
+TEST_F(UIManagerTest, AWindowsAddressReachesThatWindowOnlyAlsoOnceItWent) {
+    Register(L"Twin", L"first");
+    Register(L"Twin", L"second");
+    Register(L"Nameless", L"");
+    const std::wstring first = m_manager->WindowAddressOf(L"Twin");
+    EXPECT_EQ(first, L"first");
+    // None registered, or no invoke id to tell it by: the name as given; empty stays empty.
+    EXPECT_EQ(m_manager->WindowAddressOf(L"Unknown"), L"Unknown");
+    EXPECT_EQ(m_manager->WindowAddressOf(L"Nameless"), L"Nameless");
+    EXPECT_EQ(m_manager->WindowAddressOf(L""), L"");
+    EXPECT_EQ(m_manager->RegisteredInvokeIdOf(L"SECOND"), std::optional<std::wstring>(L"second"));
+    m_manager->Notify(first, 5000, L"page");
+    EXPECT_EQ(DeliveredAfter(L"Twin"), (std::vector<std::wstring>{L"first 5000 page"}));
+    Unregister(L"first");
+    EXPECT_EQ(m_manager->RegisteredInvokeIdOf(first), std::nullopt);
+    m_manager->Notify(first, 5000, L"late page");
+    // The name now reaches the twin; the gone window's address reaches nobody.
+    EXPECT_EQ(m_manager->WindowAddressOf(L"Twin"), L"second");
+    EXPECT_EQ(DeliveredAfter(L"Twin"), (std::vector<std::wstring>{L"first 5000 page"}));
+    Unregister(L"second");
+    Unregister(L"");
+}
+
 // Slow controls let notifications wait; once a control has unregistered, at
 // most the one under delivery at that moment still reaches it.
 TEST_F(UIManagerTest, UnregisteringRemovesTheControlsWaitingNotifications) {

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,7 +43,18 @@ public:
     Owner() { m_gate = CreateEvent(nullptr, TRUE, FALSE, nullptr); }
     ~Owner() { CloseHandle(m_gate); }
 
+    // The queue hands the item out (under its lock).
+    void Taken(Item* item) {
+        if (m_onTaken)
+            m_onTaken(item);
+        std::lock_guard guard(m_lock);
+        m_events.push_back("taken " + std::to_string(item->value));
+    }
     void Handle(Item* item) {
+        {
+            std::lock_guard guard(m_lock);
+            m_events.push_back("handled " + std::to_string(item->value));
+        }
         if (item->value == kGate)
             WaitForSingleObject(m_gate, INFINITE);
         if (m_onItem)
@@ -68,10 +81,17 @@ public:
         return Handled().size() >= count;
     }
 
+    std::vector<std::string> Events() {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+
     HANDLE m_gate;
     std::function<void(Item*)> m_onItem;
+    std::function<void(Item*)> m_onTaken;
     std::mutex m_lock;
     std::vector<int> m_handled;
+    std::vector<std::string> m_events; // "taken n" and "handled n", in order
 };
 
 using Queue = Threading::CWorkerQueue<Owner, Item>;
@@ -240,6 +260,46 @@ TEST(WorkerQueue, RemovingEverythingLeavesTheItemBeingHandled) {
     EXPECT_TRUE(queue.IsIdle());
     EXPECT_EQ(owner.Handled(), std::vector<int>{kGate});
     EXPECT_EQ(deleted, 5);
+}
+
+// The owner learns of each item as it leaves the list, in the same step:
+// whoever looks for it meanwhile (to end it) waits, and then finds it gone
+// and known to the owner as taken, never neither.
+TEST(WorkerQueue, AnItemLeavesTheListAndIsKnownTakenInOneStep) {
+    Owner owner;
+    std::atomic<int> deleted{0};
+    const HANDLE inTaken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE letGo = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ownerKnows{false};
+    owner.m_onTaken = [&](Item* item) {
+        if (item->value != 1)
+            return;
+        SetEvent(inTaken);
+        WaitForSingleObject(letGo, INFINITE);
+        ownerKnows = true;
+    };
+    Queue queue(1);
+    queue.Start(&owner, &Owner::Handle, &Owner::Taken);
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(1, deleted)));
+    ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(2, deleted)));
+    ASSERT_EQ(WaitForSingleObject(inTaken, 10000), WAIT_OBJECT_0);
+    struct One : Threading::CPredicateBase<Item> {
+        bool operator()(Item* item) override { return item->value == 1; }
+    } one;
+    auto look = std::async(std::launch::async, [&] {
+        const std::size_t removed = queue.RemoveIf(one);
+        return std::make_pair(removed, ownerKnows.load());
+    });
+    // A look that ended while the owner was still being told would have found neither.
+    const bool endedEarly = look.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+    SetEvent(letGo);
+    EXPECT_FALSE(endedEarly);
+    EXPECT_EQ(look.get(), std::make_pair(std::size_t{0}, true));
+    ASSERT_TRUE(owner.WaitHandled(2));
+    queue.Stop(false);
+    EXPECT_EQ(owner.Events(), (std::vector<std::string>{"taken 1", "handled 1", "taken 2", "handled 2"}));
+    CloseHandle(inTaken);
+    CloseHandle(letGo);
 }
 
 TEST(WorkerQueue, StopWithoutThreadAndStartTwice) {

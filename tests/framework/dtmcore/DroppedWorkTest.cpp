@@ -766,7 +766,7 @@ using MethodOfAWindowGoneBesideATwin = WorkBehindAHeldWorker;
 // twice). The first asks for a method; while its device check is on its
 // way, that window goes without a word. The method is the gone window's:
 // it never starts, and no page of it reaches the twin, which never asked.
-TEST_F(MethodOfAWindowGoneBesideATwin, DISABLED_NeverRunsAndShowsTheTwinNoPage) {
+TEST_F(MethodOfAWindowGoneBesideATwin, NeverRunsAndShowsTheTwinNoPage) {
     auto twinPages = std::make_shared<std::atomic<int>>(0);
     fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
     twin.AnswerPagesWith([twinPages](const std::wstring&) {

@@ -39,10 +39,9 @@ protected:
         ASSERT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
     }
     fixtures::ScriptedUserInterface& Ui() { return *m_interfaces.front(); }
-    // How the device model records a method this control asked for.
-    static std::wstring Ran(const wchar_t* method) {
-        return std::wstring(L"run ") + method + L" for " + kOnline;
-    }
+    // How the device model records a method this control asked for: for
+    // the window's address, its invoke id.
+    static std::wstring Ran(const wchar_t* method) { return std::wstring(L"run ") + method + L" for ui"; }
     // Whether the call was recorded after the first `from` calls, waiting a while.
     bool WaitUntilRun(std::size_t from, const std::wstring& call) {
         for (int round = 0; round < 1000; ++round) {

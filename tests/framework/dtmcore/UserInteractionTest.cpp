@@ -49,7 +49,8 @@ TEST_F(UserInteraction, RunsADeviceMethodWhosePagesTheControlAnswersOnItsThread)
         std::lock_guard guard(m_parts->lock);
         EXPECT_EQ(m_parts->answers, (std::vector<std::wstring>{L"first", L"second"}));
     }
-    EXPECT_TRUE(m_parts->WaitFor(L"run ask for ZelmarOnlineUI.UICtrl"));
+    // For the window that asked, by its address: the invoke id it registered with.
+    EXPECT_TRUE(m_parts->WaitFor(L"run ask for ui"));
 
     // A cancel on the waiting page ends the method there.
     ui.AnswerPages({L"cancel"});
