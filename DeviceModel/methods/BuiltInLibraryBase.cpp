@@ -65,7 +65,7 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     {
         CriticalSectionGuard lock(m_lock);
         // Nobody would answer it: the run ends here, its page never shown.
-        if (m_attendance.load() == Attendance::Unattended && builtIn.WaitsForAnswer())
+        if (m_attendance.load() == Attendance::Unattended && !builtIn.EndsWithoutAnswer())
             throw cancel_exception();
         m_current = &builtIn;
         m_answerTaken = false;
@@ -157,6 +157,13 @@ void CBuiltInLibraryBase::Cancel(Attendance attendance) {
 void CBuiltInLibraryBase::LeaveUnattended() {
     CriticalSectionGuard lock(m_lock);
     m_attendance = Attendance::Unattended;
+    // A page already waiting for an answer gets none: it ends as cancelled.
+    // A page that ends without one (a countdown) runs on.
+    if (m_current && !m_current->EndsWithoutAnswer() && !m_answerTaken) {
+        m_cancelTaken = true;
+        m_awaiting = false;
+        SetEvent(m_cancelEvent);
+    }
 }
 
 bool CBuiltInLibraryBase::IsAwaitingAnswer() {

@@ -60,8 +60,9 @@ public:
     // Unattended: from now on no page of the run is shown (see LeaveUnattended).
     void Cancel(Attendance attendance = Attendance::Attended);
     // Nobody is left to answer this run's pages: none is posted any more,
-    // and a page that waits for an answer ends the run as cancelled; its
-    // sends go on. Until the run's cancel is forgotten.
+    // and a page that waits (or already waits) for an answer ends the run
+    // as cancelled; its sends and countdowns go on. Until the run's cancel
+    // is forgotten.
     void LeaveUnattended();
 
     // Run set-up by the method frame.

@@ -50,6 +50,9 @@ public:
     CBuiltInUIBase& operator=(const CBuiltInUIBase&) = delete;
 
     virtual bool WaitsForAnswer() const { return true; }
+    // Whether the page comes to its end with nobody answering it (a
+    // countdown): the only kind a run nobody attends still shows.
+    virtual bool EndsWithoutAnswer() const { return !WaitsForAnswer(); }
     // Evaluates the answer, or for the timed built-ins runs their own wait.
     virtual void Process() {}
 

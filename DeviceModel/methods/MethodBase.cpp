@@ -112,7 +112,9 @@ void CMethodBase::Cancel() {
 void CMethodBase::CancelUnattended() {
     m_attendance = Attendance::Unattended;
     m_cancelRequested = true;
-    Deliver([](IMethod& method) { CancelUnattendedOf(&method); },
+    // An abort method already running goes on unattended: it brings the
+    // device back (a countdown, then the way out) even though nobody is left.
+    Deliver([](IMethod& method) { LeaveUnattendedOf(&method); },
             [](CBuiltInLibraryBase& library) { library.Cancel(Attendance::Unattended); });
 }
 

@@ -69,6 +69,8 @@ public:
     CBuiltInDisplayDynamics(const std::wstring& captionKey, CMethodEnvironment* environment,
                             ILocalVariableAccess* variables, const std::wstring& text,
                             std::vector<std::int32_t> ids);
+    // It reads on until the user's OK.
+    bool EndsWithoutAnswer() const override { return false; }
 
 protected:
     bool Start() override;
