@@ -863,6 +863,53 @@ TEST_P(LoopLeftFixed, TheWayOutIsSentAndNoPageIsShown) {
     }
 }
 
+// The holder cancelled the loop test itself: the way out shows its
+// countdown, and nobody is left while it counts. The countdown waits for no
+// answer; the way out must still be sent once it has run.
+// DISABLED: the cancel nobody answers reaches the running abort method as a
+// cancel: it ends the countdown, and with it the abort method before its
+// command 40 with 0 mA. The loop stays fixed, though a moment earlier (on
+// the loop test's own page) the same road sends the way out.
+TEST_P(LoopLeftFixed, DISABLED_DuringTheWayOutsCountdownTheWayOutIsStillSent) {
+    const Nobody road = GetParam();
+    // The start page, the notice and the level are answered, the page that
+    // tells the current fixed is cancelled; later pages wait.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered](const std::wstring&) {
+        const int page = answered->fetch_add(1);
+        return page < 3 ? std::wstring(L"click ok") : page == 3 ? std::wstring(L"cancel") : std::wstring();
+    });
+    const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(L"user_loop_test"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() >= pages + 5; }));
+    ASSERT_NE(Notifications(kHolder, 5000, 5000).back().find(L"Delay for "), std::wstring::npos)
+        << "the way out shows its countdown";
+    const std::size_t fixedFrom = m_transmitter.ReceivedCommands().size();
+
+    if (road == Nobody::Release)
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    else
+        EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    const bool wayOut = WaitUntil([&] {
+        if (!CurrentsFixed(fixedFrom).empty())
+            return true;
+        m_clock.Advance(1000);
+        return false;
+    });
+    const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
+    for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+        FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
+
+    EXPECT_TRUE(wayOut) << "the loop was left fixed";
+    EXPECT_EQ(CurrentsFixed(fixedFrom), std::vector<fixtures::Bytes>{fixtures::FloatBytes(0.0f)});
+    EXPECT_TRUE(ended);
+    if (road == Nobody::Release) {
+        EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, LoopLeftFixed, ::testing::Values(Nobody::Release, Nobody::WindowGone),
                          [](const testing::TestParamInfo<Nobody>& info) {
                              return ::testing::PrintToString(info.param);
