@@ -368,6 +368,131 @@ TEST_F(MethodFrame, ARunStopsWaitingTheMomentItsAnswerIsTaken) {
     }
 }
 
+// A cancel nobody will answer (the release, the window's loss): the abort
+// methods run, their sends go, none of their pages is shown or waited on.
+class UnattendedCancel : public test::MethodTestBench {
+protected:
+    void SetUp() override {
+        test::MethodTestBench::SetUp();
+        // Each abort method sends, then shows a page that waits for its
+        // answer; the first, and the method, show one more once cancelled.
+        m_first = &AddMethod(2, L"restore_loop", [](TestMethod& m) {
+            m.Library().SendCommand({1, 0});
+            ShowsAfterACancel(m, L"Loop returned to automatic control", L"Loop may still be fixed");
+            return std::wstring();
+        });
+        m_second = &AddMethod(3, L"leave_trim", [](TestMethod& m) {
+            m.Library().SendCommand({3, 0});
+            m.Library().PutMessage(L"Trim mode left", {});
+            return std::wstring();
+        });
+        m_method = &AddMethod(1, L"loop_test", [this](TestMethod& m) {
+            m.AddAbortMethod(m_first);
+            m.AddAbortMethod(m_second);
+            ShowsAfterACancel(m, L"Set the loop to manual", L"Cancelled at the loop");
+            return std::wstring();
+        });
+    }
+    // The page, and once it is cancelled a message, as a method says that
+    // its way back may not have come through.
+    static void ShowsAfterACancel(TestMethod& m, const wchar_t* page, const wchar_t* afterCancel) {
+        try {
+            m.Library().Acknowledge(page, {});
+        } catch (const cancel_exception&) {
+            m.Library().PutMessage(afterCancel, {});
+            throw;
+        }
+    }
+    // The step that cancels the run as the release does.
+    ScriptedUserInterface::Step CancelUnattended() {
+        return [this](ScriptedUserInterface&, const std::wstring&) {
+            CMethodBase::CancelUnattendedOf(m_started.load());
+        };
+    }
+    // The commands the device received after the first `from`.
+    std::vector<std::uint8_t> Sent(std::size_t from = 0) const {
+        const std::vector<std::uint8_t> all = m_link.m_transmitter.ReceivedCommands();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+    }
+    std::vector<std::wstring> Labels(std::size_t from) const {
+        std::vector<std::wstring> labels;
+        const auto pages = Pages();
+        for (std::size_t page = from; page < pages.size(); ++page)
+            labels.push_back(At(pages[page], L"//ControlData/@label"));
+        return labels;
+    }
+
+    TestMethod* m_first = nullptr;
+    TestMethod* m_second = nullptr;
+    TestMethod* m_method = nullptr;
+};
+
+// Cancelled unattended, every abort method runs and sends, no page of
+// theirs is shown, and the method ends once; cancelled by the user, the
+// abort methods' pages are shown to that user and wait for the answers. The
+// answers past the script's cancel answer pages that should not be shown.
+// The rows run one method one after the other, as the runner runs it: the
+// user's cancel after an unattended one is attended again.
+TEST_F(UnattendedCancel, RunsTheAbortMethodsWithoutTheirPagesWhereTheUsersCancelShowsThem) {
+    const std::wstring body = L"Set the loop to manual";
+    const std::wstring start = L"No help.\n\nPress OK to start.";
+    struct Case {
+        const char* name;
+        bool unattended;
+        std::vector<std::wstring> labels;
+        bool abortMethodsCompleted;
+    };
+    const Case cases[] = {
+        {"unattended", true, {start, body}, false},
+        {"by the user",
+         false,
+         {start, body, L"Cancelled at the loop", L"Loop returned to automatic control", L"Trim mode left"},
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::size_t pages = Pages().size();
+        const std::size_t finished = Finished();
+        const std::size_t sent = Sent().size();
+        m_ui.Script({ScriptedUserInterface::Click(L"ok"),
+                     c.unattended ? CancelUnattended() : ScriptedUserInterface::CancelMethod(),
+                     ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok"),
+                     ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok")});
+        EXPECT_TRUE(RunsToItsEnd(*m_method)) << c.name;
+        EXPECT_EQ(Labels(pages), c.labels) << c.name;
+        EXPECT_EQ(Sent(sent), (std::vector<std::uint8_t>{1, 3})) << c.name;
+        EXPECT_EQ(m_first->runs, m_second->runs) << c.name;
+        EXPECT_EQ(m_first->IsLastRunCompleted(), c.abortMethodsCompleted) << c.name;
+        EXPECT_EQ(m_second->IsLastRunCompleted(), c.abortMethodsCompleted) << c.name;
+        EXPECT_FALSE(m_method->IsLastRunCompleted()) << c.name;
+        EXPECT_EQ(Finished(), finished + 1) << c.name;
+        // As the runner does when it makes the method the running one again.
+        m_method->ForgetCancel();
+    }
+    EXPECT_EQ(m_first->runs, 2);
+}
+
+// The user cancelled and the first abort method waits on its page when the
+// cancel nobody answers comes: it ends that page, the rest of that abort
+// method, and the later abort methods run unattended.
+TEST_F(UnattendedCancel, ArrivingWhileAnAbortMethodWaitsEndsThatPageAndTheLaterOnesRunUnattended) {
+    m_ui.Script({ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::CancelMethod(),
+                 ScriptedUserInterface::Click(L"ok"),
+                 [this](ScriptedUserInterface& ui, const std::wstring& page) {
+                     EXPECT_TRUE(test::WaitUntil([&] { return m_method->IsAwaitingAnswer(); }));
+                     CancelUnattended()(ui, page);
+                 },
+                 ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok"),
+                 ScriptedUserInterface::Click(L"ok")});
+    EXPECT_TRUE(RunsToItsEnd(*m_method));
+    EXPECT_EQ(Labels(1), (std::vector<std::wstring>{L"Set the loop to manual", L"Cancelled at the loop",
+                                                    L"Loop returned to automatic control"}));
+    EXPECT_EQ(Sent(), (std::vector<std::uint8_t>{1, 3}));
+    EXPECT_FALSE(m_first->IsLastRunCompleted());
+    EXPECT_EQ(m_second->runs, 1);
+    EXPECT_FALSE(m_second->IsLastRunCompleted());
+    EXPECT_EQ(Finished(), 1u);
+}
+
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
     AddMethod(7, L"zero");
     AddMethod(7, L"span");

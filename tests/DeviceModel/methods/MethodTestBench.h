@@ -4,6 +4,7 @@
 // are answered by the scripted user interface from its own thread, and
 // answers and cancels go to the method started last.
 #include "DeviceModel/ScriptedUserInterface.h"
+#include "DeviceModel/WorkerThread.h"
 #include "DeviceModel/commands/HartTestDevice.h"
 #include "DeviceModel/methods/HARTMethodBase.h"
 #include "DeviceModel/methods/HARTMethodEnvironment.h"
@@ -72,6 +73,21 @@ protected:
     std::wstring Run(TestMethod& method, const std::wstring& caller = kCaller) {
         m_started = &method;
         return method.Execute(L"", caller, nullptr);
+    }
+    // Runs the method on a worker, as the DTM core does. A page that waits
+    // where none should would hold it for good: cancels then end it, and
+    // the run counts as not ended by itself.
+    bool RunsToItsEnd(TestMethod& method, const std::wstring& caller = kCaller) {
+        m_started = &method;
+        std::atomic<bool> ended{false};
+        test::Worker worker([&] {
+            method.Execute(L"", caller, nullptr);
+            ended = true;
+        });
+        const bool byItself = test::WaitUntil([&] { return ended.load(); });
+        while (!test::WaitUntil([&] { return ended.load(); }, std::chrono::milliseconds(100)))
+            method.Cancel();
+        return byItself;
     }
     std::vector<std::wstring> Pages() const { return m_ui.Texts(ScriptedUserInterface::kMethodPage); }
     std::size_t Finished() const { return m_ui.Texts(5001).size(); }

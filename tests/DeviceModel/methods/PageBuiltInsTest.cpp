@@ -315,6 +315,92 @@ TEST_F(PageBuiltIns, ResponseStatusPagesNameTheCodeOrAtLeastItsNumber) {
     EXPECT_EQ(CBuiltInDisplayResponseStatus::ResponseStatusText(nullptr, 2, 5), L"");
 }
 
+// Nobody is left to answer the run's pages: each page that waits for an
+// answer ends the run as cancelled before it is posted. The answer scripted
+// for it answers one posted all the same, so that the run ends.
+TEST_F(PageBuiltIns, LeftUnattendedAPageThatWaitsEndsTheRunUnposted) {
+    struct Case {
+        const char* name;
+        std::function<void(TestMethod&)> page;
+    };
+    const Case cases[] = {
+        {"acknowledge", [](TestMethod& m) { m.Library().Acknowledge(L"Apply 4 mA", {}); }},
+        {"message", [](TestMethod& m) { m.Library().PutMessage(L"Loop fixed", {}); }},
+        {"list", [](TestMethod& m) { m.Library().SelectFromList(L"Pick", {}, L"a;b"); }},
+        {"device value",
+         [](TestMethod& m) { m.Library().GetDevVarValue(L"Pressure", {}, test::kPressureValue); }},
+        {"local value",
+         [](TestMethod& m) {
+             CParameterFactory(m.GetLocalVariables(), nullptr).CreateNumericParameter(1, L"code_in", EInt16);
+             m.Library().GetLocalVarValue(L"Enter", {}, L"code_in");
+         }},
+        {"response status", [](TestMethod& m) { m.Library().DisplayResponseStatus(2, 5); }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t pages = Pages().size();
+        bool cancelled = false;
+        TestMethod& method = AddMethod(1, L"zero", [&](TestMethod& m) {
+            m.Library().LeaveUnattended();
+            try {
+                c.page(m);
+            } catch (const cancel_exception&) {
+                cancelled = true;
+                throw;
+            }
+            return std::wstring(L"reached");
+        });
+        m_ui.Script({ScriptedUserInterface::Click(L"ok")});
+        EXPECT_TRUE(RunsToItsEnd(method, L"")) << c.name;
+        EXPECT_TRUE(cancelled) << c.name;
+        EXPECT_FALSE(method.IsLastRunCompleted()) << c.name;
+        EXPECT_EQ(Pages().size(), pages) << c.name;
+    }
+}
+
+// A cancel nobody will answer ends the waiting page and leaves the rest of
+// the run unattended: a page the body shows after it is not posted. The
+// next run, and a run whose cancel was forgotten, show their pages again.
+TEST_F(PageBuiltIns, AnUnattendedCancelHoldsForTheRestOfTheRunUntilItIsForgotten) {
+    int run = 0;
+    TestMethod& method = AddMethod(1, L"zero", [&run](TestMethod& m) {
+        switch (++run) {
+        case 1:
+            try {
+                m.Library().Acknowledge(L"Set the loop to manual", {});
+            } catch (const cancel_exception&) {
+                m.Library().PutMessage(L"After the cancel", {});
+            }
+            break;
+        case 2:
+            m.Library().Acknowledge(L"Next run", {});
+            break;
+        default:
+            m.Library().LeaveUnattended();
+            m.Library().ForgetCancel();
+            m.Library().Acknowledge(L"Forgotten", {});
+        }
+        return std::wstring();
+    });
+    const auto cancelUnattended = [&method](ScriptedUserInterface&, const std::wstring&) {
+        method.Library().Cancel(Attendance::Unattended);
+    };
+    m_ui.Script({cancelUnattended, ScriptedUserInterface::Click(L"ok")});
+    EXPECT_TRUE(RunsToItsEnd(method, L""));
+    EXPECT_FALSE(method.IsLastRunCompleted());
+    std::vector<std::wstring> labels;
+    for (const std::wstring& page : Pages())
+        labels.push_back(At(page, L"//ControlData/@label"));
+    EXPECT_EQ(labels, std::vector<std::wstring>{L"Set the loop to manual"});
+
+    for (const wchar_t* label : {L"Next run", L"Forgotten"}) {
+        m_ui.Script({ScriptedUserInterface::Click(L"ok")});
+        EXPECT_TRUE(RunsToItsEnd(method, L"")) << WideToUtf8(label);
+        EXPECT_TRUE(method.IsLastRunCompleted()) << WideToUtf8(label);
+        EXPECT_EQ(At(Pages().back(), L"//ControlData/@label"), label);
+    }
+    EXPECT_EQ(Pages().size(), 3u);
+}
+
 TEST_F(PageBuiltIns, DictionaryStringsAreCutAndTellWhetherTheKeyExists) {
     CHARTBuiltInLibrary library(L"zero_Label", &m_environment);
     std::wstring text;

@@ -153,6 +153,59 @@ TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
     }
 }
 
+// Nobody is left to answer the run's pages: a timed page, which waits for
+// no answer, still runs (counts down, reads the device at every tick), but
+// neither it nor its updates are posted. The dynamic page ends by a cancel.
+TEST_F(TimedBuiltIns, LeftUnattendedATimedPageRunsAndPostsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(TestMethod&)> page;
+        std::size_t reads; // the ticks' reads before the test cancels; none: it ends by itself
+    };
+    const Case cases[] = {
+        {"delay", [](TestMethod& m) { m.Library().Delay(3, L"Wait", {}); }, 0},
+        {"dynamics",
+         [](TestMethod& m) { m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue}); }, 2},
+    };
+    for (const Case& c : cases) {
+        const std::size_t pages = Pages().size();
+        const std::size_t sent = m_link.m_transmitter.ReceivedCommands().size();
+        TestMethod& method = AddMethod(1, L"zero", [&c](TestMethod& m) {
+            m.Library().LeaveUnattended();
+            c.page(m);
+            return std::wstring();
+        });
+        const auto read = [&] { return m_link.m_transmitter.ReceivedCommands().size() - sent; };
+        Start(method);
+        if (c.reads == 0) {
+            // Nothing to see between the ticks: they go on while the worker
+            // waits, until the countdown has ended.
+            EXPECT_TRUE(test::WaitUntil([&] {
+                if (!m_ended && m_worker->IsAsleep())
+                    Tick();
+                return m_ended.load();
+            })) << c.name;
+        } else {
+            // A tick at a time, each once the last tick's read has arrived:
+            // the clock must not run out an exchange. A tick it misses only adds one.
+            for (int tick = 0; tick < 20 && !m_ended && read() < c.reads; ++tick) {
+                EXPECT_TRUE(test::WaitUntil([&] { return m_ended || m_worker->IsAsleep(); })) << c.name;
+                const std::size_t before = read();
+                Tick();
+                test::WaitUntil([&] { return m_ended || read() > before; }, std::chrono::seconds(2));
+            }
+        }
+        // Whatever still runs ends, so that the worker can be joined.
+        if (!m_ended)
+            m_started.load()->Cancel();
+        m_worker->Join();
+        EXPECT_TRUE(m_ended) << c.name;
+        EXPECT_EQ(method.IsLastRunCompleted(), c.reads == 0) << c.name;
+        EXPECT_GE(read(), c.reads) << c.name;
+        EXPECT_EQ(Pages().size(), pages) << c.name;
+    }
+}
+
 TEST_F(TimedBuiltIns, ADeviceThatFailsAReadEndsTheDynamicPageAsFailed) {
     TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
         m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});

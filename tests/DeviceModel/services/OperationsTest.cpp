@@ -209,4 +209,47 @@ TEST_F(LoopCheck, ACancelDuringTheAbortMethodsPageEndsIt) {
     EXPECT_FALSE(m_operations.IsMethodRunning());
 }
 
+// A cancel nobody will answer (the release, the window's loss) reaches the
+// running method so: its abort method sends the way back, its page is not
+// shown, and the run ends. The user's cancel of the next run shows it again.
+TEST_F(LoopCheck, ACancelNobodyAnswersRunsTheAbortMethodWithoutItsPage) {
+    struct Case {
+        const char* name;
+        Attendance attendance;
+        std::size_t pages; // the start page, the body's, and the abort method's when attended
+    };
+    for (const Case& c :
+         {Case{"unattended", Attendance::Unattended, 2}, Case{"by the user", Attendance::Attended, 3}}) {
+        const std::size_t pages = Pages().size();
+        const std::size_t sent = Sent().size();
+        const int runs = m_restore->runs;
+        m_ui.cancel = [this, attendance = c.attendance] {
+            m_operations.CancelMethodFor(FailureCause::Cancelled, attendance);
+        };
+        // The last answer answers a page that should not be shown.
+        m_ui.Script({ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::CancelMethod(),
+                     ScriptedUserInterface::Click(L"ok")});
+        std::atomic<bool> ended{false};
+        {
+            test::Worker worker([&] {
+                EXPECT_FALSE(m_operations.CallMethod(1, kCaller)) << c.name;
+                ended = true;
+            });
+            EXPECT_TRUE(test::WaitUntil([&] { return ended.load(); })) << c.name;
+            // A page that waits unposted would hold the run: the user's cancels end it.
+            while (!test::WaitUntil([&] { return ended.load(); }, std::chrono::milliseconds(100)))
+                m_operations.CancelMethod();
+        }
+        EXPECT_EQ(m_restore->runs, runs + 1) << c.name;
+        EXPECT_EQ(m_restore->IsLastRunCompleted(), c.attendance == Attendance::Attended) << c.name;
+        const std::vector<std::uint8_t> all = Sent();
+        EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+                  std::vector<std::uint8_t>{1})
+            << c.name;
+        EXPECT_EQ(Pages().size(), pages + c.pages) << c.name;
+        EXPECT_FALSE(m_operations.IsMethodRunning()) << c.name;
+    }
+    EXPECT_EQ(Finished(), 2u);
+}
+
 } // namespace

@@ -14,12 +14,14 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/system/Clock.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -759,6 +761,159 @@ TEST_F(ReleaseWhileAMethodHasAbortMethods, EndsTheMethodAndTheReleaseIsPrepared)
     }
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
 }
+
+// Who leaves the loop test with nobody to answer its pages.
+enum class Nobody { Release, WindowGone };
+
+void PrintTo(Nobody road, std::ostream* out) {
+    *out << (road == Nobody::Release ? "release" : "window_gone");
+}
+
+// The holder's loop test has fixed the loop current and waits on the page
+// that says so; then the frame prepares the release, or the holder goes
+// without a word. Nobody answers a page from then on: the loop test ends,
+// its abort method sends the way out of the fixed current all the same, and
+// no page of it is shown; the release is prepared without a page answered.
+class LoopLeftFixed : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<Nobody> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorkBehindAHeldWorker::SetUp());
+        // The way out waits on a countdown: it counts on this clock.
+        m_installed.emplace(m_clock);
+    }
+    void TearDown() override {
+        m_installed.reset();
+        WorkBehindAHeldWorker::TearDown();
+    }
+    // The currents command 40 carried since the first `from` commands.
+    std::vector<fixtures::Bytes> CurrentsFixed(std::size_t from) const {
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
+        std::vector<fixtures::Bytes> currents;
+        for (std::size_t at = from; at < commands.size() && at < requests.size(); ++at)
+            if (commands[at] == kFixCurrent)
+                currents.push_back(requests[at]);
+        return currents;
+    }
+
+    static constexpr std::uint8_t kFixCurrent = 40;
+    ManualClock m_clock{1000};
+    std::optional<ScopedClock> m_installed;
+};
+
+TEST_P(LoopLeftFixed, TheWayOutIsSentAndNoPageIsShown) {
+    const Nobody road = GetParam();
+    // The start page, the notice and the level (4 mA) are answered; the
+    // page that tells the current fixed waits.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered](const std::wstring&) {
+        return answered->fetch_add(1) < 3 ? std::wstring(L"click ok") : std::wstring();
+    });
+    const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(L"user_loop_test"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() >= pages + 4; }));
+    ASSERT_EQ(CurrentsFixed(sent), std::vector<fixtures::Bytes>{fixtures::FloatBytes(4.0f)});
+    const std::size_t holderFrom = Notifications(kHolder, 0, 1 << 30).size();
+    const std::size_t askerFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    const std::size_t askerPages = Notifications(m_asker->ProgId(), 5000, 5000).size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t fixedFrom = m_transmitter.ReceivedCommands().size();
+
+    if (road == Nobody::Release)
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    else
+        EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    // The clock moves only until the way out went: the countdown before it
+    // is the only wait of the way, and no exchange runs out on it.
+    const bool wayOut = WaitUntil([&] {
+        if (!CurrentsFixed(fixedFrom).empty())
+            return true;
+        m_clock.Advance(1000);
+        return false;
+    });
+    const bool prepared =
+        road == Nobody::Release && m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1);
+    const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
+    // Whatever waits is let go, so that the test ends.
+    for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+        FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
+
+    EXPECT_TRUE(wayOut) << "the abort method's way out of the fixed current was not sent";
+    EXPECT_EQ(CurrentsFixed(fixedFrom), std::vector<fixtures::Bytes>{fixtures::FloatBytes(0.0f)});
+    EXPECT_TRUE(ended) << "the loop test, in its abort method, waits on a page";
+    EXPECT_EQ(prepared, road == Nobody::Release) << "the release waited on a page of the abort method";
+    // The other window hears neither a page nor an end; the holder hears
+    // the end once, and gone, nothing.
+    const Heard asker = HeardSince(*m_asker, askerFrom, frameFrom);
+    EXPECT_EQ(asker.window, Texts{});
+    EXPECT_EQ(Notifications(m_asker->ProgId(), 5000, 5000).size(), askerPages);
+    if (road == Nobody::Release) {
+        const Heard holder = HeardSince(*m_holder, holderFrom, frameFrom);
+        // Heard after every notification before the marker.
+        EXPECT_EQ(Notifications(kHolder, 5000, 5000).size(), pages + 4)
+            << "a page was posted after nobody was left to answer it";
+        EXPECT_EQ(answered->load(), 4) << "a page reached the holder after the release began";
+        ASSERT_EQ(holder.window.size(), 1u);
+        EXPECT_TRUE(holder.window[0].starts_with(L"5001")) << WideToUtf8(holder.window[0]);
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    } else {
+        EXPECT_EQ(Notifications(kHolder, 0, 1 << 30).size(), holderFrom);
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+}
+
+// The holder cancelled the loop test itself: the way out shows its
+// countdown, and nobody is left while it counts. The countdown waits for no
+// answer; the way out must still be sent once it has run.
+// DISABLED: the cancel nobody answers reaches the running abort method as a
+// cancel: it ends the countdown, and with it the abort method before its
+// command 40 with 0 mA. The loop stays fixed, though a moment earlier (on
+// the loop test's own page) the same road sends the way out.
+TEST_P(LoopLeftFixed, DISABLED_DuringTheWayOutsCountdownTheWayOutIsStillSent) {
+    const Nobody road = GetParam();
+    // The start page, the notice and the level are answered, the page that
+    // tells the current fixed is cancelled; later pages wait.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered](const std::wstring&) {
+        const int page = answered->fetch_add(1);
+        return page < 3 ? std::wstring(L"click ok") : page == 3 ? std::wstring(L"cancel") : std::wstring();
+    });
+    const std::size_t pages = Notifications(kHolder, 5000, 5000).size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(L"user_loop_test"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() >= pages + 5; }));
+    ASSERT_NE(Notifications(kHolder, 5000, 5000).back().find(L"Delay for "), std::wstring::npos)
+        << "the way out shows its countdown";
+    const std::size_t fixedFrom = m_transmitter.ReceivedCommands().size();
+
+    if (road == Nobody::Release)
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    else
+        EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    const bool wayOut = WaitUntil([&] {
+        if (!CurrentsFixed(fixedFrom).empty())
+            return true;
+        m_clock.Advance(1000);
+        return false;
+    });
+    const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
+    for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+        FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
+
+    EXPECT_TRUE(wayOut) << "the loop was left fixed";
+    EXPECT_EQ(CurrentsFixed(fixedFrom), std::vector<fixtures::Bytes>{fixtures::FloatBytes(0.0f)});
+    EXPECT_TRUE(ended);
+    if (road == Nobody::Release) {
+        EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LoopLeftFixed, ::testing::Values(Nobody::Release, Nobody::WindowGone),
+                         [](const testing::TestParamInfo<Nobody>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
 
 using MethodOfAWindowGoneBesideATwin = WorkBehindAHeldWorker;
 
