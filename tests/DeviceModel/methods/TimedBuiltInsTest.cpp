@@ -156,54 +156,58 @@ TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
 // Nobody is left to answer the run's pages: a timed page, which waits for
 // no answer, still runs (counts down, reads the device at every tick), but
 // neither it nor its updates are posted. The dynamic page ends by a cancel.
-TEST_F(TimedBuiltIns, LeftUnattendedATimedPageRunsAndPostsNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(TestMethod&)> page;
-        std::size_t reads; // the ticks' reads before the test cancels; none: it ends by itself
-    };
-    const Case cases[] = {
-        {"delay", [](TestMethod& m) { m.Library().Delay(3, L"Wait", {}); }, 0},
-        {"dynamics",
-         [](TestMethod& m) { m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue}); }, 2},
-    };
-    for (const Case& c : cases) {
-        const std::size_t pages = Pages().size();
-        const std::size_t sent = m_link.m_transmitter.ReceivedCommands().size();
-        TestMethod& method = AddMethod(1, L"zero", [&c](TestMethod& m) {
-            m.Library().LeaveUnattended();
-            c.page(m);
-            return std::wstring();
-        });
-        const auto read = [&] { return m_link.m_transmitter.ReceivedCommands().size() - sent; };
-        Start(method);
-        if (c.reads == 0) {
-            // Nothing to see between the ticks: they go on while the worker
-            // waits, until the countdown has ended.
-            EXPECT_TRUE(test::WaitUntil([&] {
-                if (!m_ended && m_worker->IsAsleep())
-                    Tick();
-                return m_ended.load();
-            })) << c.name;
-        } else {
-            // A tick at a time, each once the last tick's read has arrived:
-            // the clock must not run out an exchange. A tick it misses only adds one.
-            for (int tick = 0; tick < 20 && !m_ended && read() < c.reads; ++tick) {
-                EXPECT_TRUE(test::WaitUntil([&] { return m_ended || m_worker->IsAsleep(); })) << c.name;
-                const std::size_t before = read();
-                Tick();
-                test::WaitUntil([&] { return m_ended || read() > before; }, std::chrono::seconds(2));
-            }
-        }
-        // Whatever still runs ends, so that the worker can be joined.
-        if (!m_ended)
-            m_started.load()->Cancel();
-        m_worker->Join();
-        EXPECT_TRUE(m_ended) << c.name;
-        EXPECT_EQ(method.IsLastRunCompleted(), c.reads == 0) << c.name;
-        EXPECT_GE(read(), c.reads) << c.name;
-        EXPECT_EQ(Pages().size(), pages) << c.name;
-    }
+// Nobody is left to answer: a countdown still runs to its end, unposted; a
+// dynamic page, which only the user's OK ends, ends the run as cancelled
+// without a read, also one already showing when nobody is left.
+TEST_F(TimedBuiltIns, LeftUnattendedOnlyAPageThatEndsByItselfRunsAndNothingIsPosted) {
+    const std::size_t pages = Pages().size();
+    const std::size_t sent = m_link.m_transmitter.ReceivedCommands().size();
+    const auto read = [&] { return m_link.m_transmitter.ReceivedCommands().size() - sent; };
+    TestMethod& countdown = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().LeaveUnattended();
+        m.Library().Delay(3, L"Wait", {});
+        return std::wstring();
+    });
+    Start(countdown);
+    // Nothing to see between the ticks: they go on while the worker waits,
+    // until the countdown has ended.
+    EXPECT_TRUE(test::WaitUntil([&] {
+        if (!m_ended && m_worker->IsAsleep())
+            Tick();
+        return m_ended.load();
+    }));
+    m_worker->Join();
+    EXPECT_TRUE(countdown.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), pages);
+
+    TestMethod& dynamics = AddMethod(2, L"span", [](TestMethod& m) {
+        m.Library().LeaveUnattended();
+        m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+        return std::wstring();
+    });
+    Start(dynamics);
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ended.load(); })) << "nobody could end the page";
+    if (!m_ended)
+        m_started.load()->Cancel();
+    m_worker->Join();
+    EXPECT_FALSE(dynamics.IsLastRunCompleted());
+    EXPECT_EQ(read(), 0u);
+    EXPECT_EQ(Pages().size(), pages);
+}
+
+TEST_F(TimedBuiltIns, ADynamicPageShowingWhenNobodyIsLeftEndsTheRun) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().DisplayDynamics(L"Pressure %{0}", {test::kPressureValue});
+        return std::wstring();
+    });
+    Start(method);
+    ASSERT_TRUE(ShowsPages(1));
+    method.Library().LeaveUnattended();
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ended.load(); })) << "nobody could end the page";
+    if (!m_ended)
+        m_started.load()->Cancel();
+    m_worker->Join();
+    EXPECT_FALSE(method.IsLastRunCompleted());
 }
 
 TEST_F(TimedBuiltIns, ADeviceThatFailsAReadEndsTheDynamicPageAsFailed) {

@@ -866,11 +866,7 @@ TEST_P(LoopLeftFixed, TheWayOutIsSentAndNoPageIsShown) {
 // The holder cancelled the loop test itself: the way out shows its
 // countdown, and nobody is left while it counts. The countdown waits for no
 // answer; the way out must still be sent once it has run.
-// DISABLED: the cancel nobody answers reaches the running abort method as a
-// cancel: it ends the countdown, and with it the abort method before its
-// command 40 with 0 mA. The loop stays fixed, though a moment earlier (on
-// the loop test's own page) the same road sends the way out.
-TEST_P(LoopLeftFixed, DISABLED_DuringTheWayOutsCountdownTheWayOutIsStillSent) {
+TEST_P(LoopLeftFixed, DuringTheWayOutsCountdownTheWayOutIsStillSent) {
     const Nobody road = GetParam();
     // The start page, the notice and the level are answered, the page that
     // tells the current fixed is cancelled; later pages wait.
