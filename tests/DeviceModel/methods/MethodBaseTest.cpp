@@ -493,6 +493,33 @@ TEST_F(UnattendedCancel, ArrivingWhileAnAbortMethodWaitsEndsThatPageAndTheLaterO
     EXPECT_EQ(Finished(), 1u);
 }
 
+// An abort method that lists its own abort method: nobody is left for that
+// one either, however deep; it still sends.
+TEST_F(UnattendedCancel, ReachesTheAbortMethodsOfAnAbortMethod) {
+    TestMethod& lastResort = AddMethod(5, L"last_resort", [](TestMethod& m) {
+        m.Library().SendCommand({3, 0});
+        m.Library().PutMessage(L"Last resort taken", {});
+        return std::wstring();
+    });
+    TestMethod& wayBack = AddMethod(4, L"way_back", [&lastResort](TestMethod& m) {
+        m.AddAbortMethod(&lastResort);
+        m.Library().Acknowledge(L"Way back", {});
+        return std::wstring();
+    });
+    TestMethod& outer = AddMethod(6, L"outer", [&wayBack](TestMethod& m) {
+        m.AddAbortMethod(&wayBack);
+        m.Library().Acknowledge(L"Outer page", {});
+        return std::wstring();
+    });
+    m_ui.Script({ScriptedUserInterface::Click(L"ok"), CancelUnattended(), ScriptedUserInterface::Click(L"ok"),
+                 ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok")});
+    EXPECT_TRUE(RunsToItsEnd(outer));
+    EXPECT_EQ(Labels(1), std::vector<std::wstring>{L"Outer page"});
+    EXPECT_EQ(Sent(), std::vector<std::uint8_t>{3});
+    EXPECT_EQ(lastResort.runs, 1);
+    EXPECT_EQ(Finished(), 1u);
+}
+
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
     AddMethod(7, L"zero");
     AddMethod(7, L"span");
