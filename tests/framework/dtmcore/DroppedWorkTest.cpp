@@ -1066,4 +1066,33 @@ TEST_F(MethodOfAWindowWithoutInvokeId, DISABLED_EndsWhenTheWindowGoes) {
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }
 
+using MethodOfATwinWhoseFirstGoes = WorkBehindAHeldWorker;
+
+// DISABLED until mended. Two windows of one kind are open; the second asks
+// for a method behind the held worker, and the first goes without a word.
+// What happens: the second's call names the kind, which reaches the first
+// window, so the method is kept as the first's: the first's loss ends it as
+// cancelled and tells the gone window; the second, which asked, never hears
+// that its method ended (nor does it run). Should: the window that asked
+// hears its method's end once (or the method runs for it).
+TEST_F(MethodOfATwinWhoseFirstGoes, DISABLED_TellsTheWindowThatAskedItsEnd) {
+    auto twinEnds = std::make_shared<std::atomic<int>>(0);
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    twin.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    twin.SetNotificationHook([twinEnds](LONG kind, const std::wstring&) {
+        if (kind == 5001)
+            twinEnds->fetch_add(1);
+    });
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    // A marker sent to every window last shows that all before it arrived.
+    OnFrame([&] { m_core->GetUIManager().NotifyAll(1, L"marker"); });
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 1, 1).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(twinEnds->load(), 1) << "the window that asked for the method never heard of its end";
+}
+
 } // namespace
