@@ -1005,6 +1005,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutOfAFixedCurrent, ::testing::ValuesIn(kWhil
                              return std::string(info.param.name);
                          });
 
+// The user stops the holder's sensor trim, and its first abort method (the
+// way back to the loop) waits on its page at the holder; then the release,
+// or the holder's going without a word: nobody answers that page, no page is
+// shown after, the method ends and the release is prepared.
+class AbortMethodOnItsPage : public WayOutOfAFixedCurrent {};
+
+const LeavingRow kOnAbortPage[] = {
+    {"release", WhileLeaving::Release, L"sensor_a_upper_sensor_trim", 3},
+    {"window_gone", WhileLeaving::WindowGone, L"sensor_a_upper_sensor_trim", 3},
+};
+
+TEST_P(AbortMethodOnItsPage, IsLeftUnansweredByAnUnattendedCancel) {
+    const LeavingRow& row = GetParam();
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered, row](const std::wstring& page) {
+        if (IsTimedPage(page))
+            return std::wstring();
+        return answered->fetch_add(1) < row.answered ? std::wstring(L"click ok") : std::wstring();
+    });
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(row.method); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return answered->load() > row.answered; })) << "its abort methods are listed";
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return answered->load() > row.answered + 1; })) << "the abort method's page";
+    EndUnattended(row.road);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AbortMethodOnItsPage, ::testing::ValuesIn(kOnAbortPage),
+                         [](const testing::TestParamInfo<LeavingRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 using ReleaseAndWindowLossAtOnce = WorkBehindAHeldWorker;
 
 // The holder's method waits on its start page; the frame prepares the
