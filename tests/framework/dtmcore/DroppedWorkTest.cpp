@@ -22,6 +22,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -962,6 +963,317 @@ TEST_F(MethodWithAbortMethodsOfAWindowGone, EndsAndTheWorkAfterItRuns) {
         FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
     EXPECT_TRUE(ran) << "the gone window's method, in its abort method, held the worker";
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+using MethodAskedBeforeItsWindowRegistered = WorkBehindAHeldWorker;
+
+// DISABLED until mended. A window asks for a method under its name before
+// it registered (no window of that name is registered yet), behind the held
+// worker, then registers. The method's pages reach the window (its address is
+// the bare name, which reaches that window now), but the window's own stop
+// does not reach it (the stop's address is the window's invoke id), nor does
+// the window's going without a word: the method then waits for good on a page
+// nobody answers, holding the worker, and the read after it never goes out.
+// Should: the window its pages reach is the one that owns it, so that its
+// stop ends it and its loss cancels it unattended (or its pages reach nobody
+// and it ends at once, as a method of no window).
+TEST_F(MethodAskedBeforeItsWindowRegistered, DISABLED_IsEndedByTheWindowItsPagesReach) {
+    fixtures::ScriptedUserInterface& late = UserInterface(L"Test.Late");
+    late.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return late.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return late.Register(L"late-1", VARIANT_FALSE); }), L"TRUE");
+    const std::size_t pages = Notifications(L"Test.Late", 5000, 5000).size();
+    const std::size_t ends = Notifications(L"Test.Late", 5001, 5001).size();
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(L"Test.Late", 5000, 5000).size() > pages; }))
+        << "the method's start page reached the window registered under its name";
+    EXPECT_EQ(FromInterface([&] { return late.CancelMethod(true); }), L"TRUE");
+    const bool stopped = WaitForNotification(L"Test.Late", 5001, ends + 1);
+    EXPECT_TRUE(stopped) << "the stop of the window that shows the method's page did not reach it";
+    if (!stopped) {
+        EXPECT_EQ(FromInterface([&] { return late.Unregister(L"late-1", VARIANT_FALSE); }), L"TRUE");
+        const std::size_t sent = m_transmitter.ReceivedCommands().size();
+        ASSERT_EQ(
+            FromInterface([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+            L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent; }))
+            << "the gone window's method holds the worker on its page";
+        // Whatever waits is let go, so that the test ends.
+        EXPECT_EQ(FromInterface([&] { return late.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+// The holder's loop test or DAC trim has fixed the loop current (command 40
+// with 4 mA) and listed the way out of it (command 40 with 0 mA). Whatever
+// ends the method unattended (the release, or the window's going without a
+// word), the way out goes to the device; the release is prepared.
+enum class WhileLeaving { Release, WindowGone };
+
+// How the device meets the way out: it runs it, answers busy twice first
+// (the exchange tries again), or runs it and its reply is lost.
+enum class WayOutMeets { Device, Busy, LostReply };
+
+struct LeavingRow {
+    const char* name;
+    WhileLeaving road;
+    const wchar_t* method;
+    int answered; // the pages answered before the current is fixed
+    WayOutMeets meets = WayOutMeets::Device;
+};
+
+const LeavingRow kWhileLeaving[] = {
+    {"loop_test_release", WhileLeaving::Release, L"user_loop_test", 3},
+    {"loop_test_window_gone", WhileLeaving::WindowGone, L"user_loop_test", 3},
+    {"dac_trim_release", WhileLeaving::Release, L"transmitter_dac_trim", 4},
+    {"dac_trim_window_gone", WhileLeaving::WindowGone, L"transmitter_dac_trim", 4},
+    {"loop_test_release_device_busy", WhileLeaving::Release, L"user_loop_test", 3, WayOutMeets::Busy},
+    {"loop_test_release_reply_lost", WhileLeaving::Release, L"user_loop_test", 3, WayOutMeets::LostReply},
+};
+
+void PrintTo(const LeavingRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+bool IsTimedPage(const std::wstring& page) {
+    return page.find(L"Delay for ") != std::wstring::npos;
+}
+
+class WayOutOfAFixedCurrent : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<LeavingRow> {
+protected:
+    static constexpr std::uint8_t kFixCurrent = 40;
+    // Timed pages count on this clock, which moves only when the test says.
+    ManualClock m_clock{1000};
+    ScopedClock m_installed{m_clock};
+
+    // The holder's loop test or DAC trim fixes the current at 4 mA (the
+    // pages before are answered, the choice of the loop test's current too)
+    // and waits on the page after the fix.
+    void FixTheCurrent(const LeavingRow& row) {
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        m_holder->AnswerPagesWith([answered, row](const std::wstring& page) {
+            if (IsTimedPage(page))
+                return std::wstring();
+            return answered->fetch_add(1) < row.answered ? std::wstring(L"click ok") : std::wstring();
+        });
+        const std::size_t fixes = FixesSent().size();
+        ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(row.method); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return answered->load() > row.answered; }))
+            << "the page after the fix came";
+        ASSERT_EQ(FixesSent().size(), fixes + 1) << "the current was fixed";
+    }
+    // The road's cancel nobody will answer; the clock moves until the method
+    // has ended (a delay that runs out takes its ticks), a page left waiting
+    // given up at last so that the test ends; the release is prepared.
+    // Nobody answered a page of it, and none was shown after the cause.
+    void EndUnattended(WhileLeaving road) {
+        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+        if (road == WhileLeaving::Release) {
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        } else {
+            EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }),
+                      L"TRUE");
+        }
+        bool answered = false;
+        for (int tick = 0; tick < 100 && Model()->GetOperations()->IsMethodRunning(); ++tick) {
+            m_clock.Advance(1000);
+            m_controls->WaitForCalls(m_controls->Calls().size() + 1, std::chrono::milliseconds(50));
+            if (tick > 20)
+                answered = FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }) == L"TRUE";
+        }
+        EXPECT_FALSE(answered) << "the method waited on a page nobody answers";
+        EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+        const Texts pages = Notifications(kHolder, 5000, 5000);
+        EXPECT_EQ(pages.size(), shown) << "a page was shown after the cause: " << WideToUtf8(pages.back());
+        if (road == WhileLeaving::Release) {
+            EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+            EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    }
+    // The request data of each command 40 the device received.
+    std::vector<fixtures::Bytes> FixesSent() const {
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
+        std::vector<fixtures::Bytes> fixes;
+        for (std::size_t place = 0; place < commands.size() && place < requests.size(); ++place)
+            if (commands[place] == kFixCurrent)
+                fixes.push_back(requests[place]);
+        return fixes;
+    }
+};
+
+// The release, or the window's going without a word, while the method waits
+// on its page with the current fixed: the way out runs unattended, no page of
+// it shown or waited on, and its command 40 with 0 mA goes, once.
+TEST_P(WayOutOfAFixedCurrent, GoesWhenAnUnattendedCancelEndsTheMethod) {
+    const LeavingRow& row = GetParam();
+    const std::size_t fixesBefore = FixesSent().size();
+    ASSERT_NO_FATAL_FAILURE(FixTheCurrent(row));
+    constexpr std::uint8_t kBusy = 32;
+    if (row.meets == WayOutMeets::Busy)
+        m_transmitter.AnswerResponseCodeTo(kFixCurrent, kBusy, 2);
+    else if (row.meets == WayOutMeets::LostReply)
+        m_transmitter.LoseRepliesTo(kFixCurrent, 0x10, 1);
+    EndUnattended(row.road);
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    // A busy device was asked again, until it ran the way out.
+    const std::size_t tries = row.meets == WayOutMeets::Busy ? 3 : 1;
+    ASSERT_EQ(fixes.size(), fixesBefore + 1 + tries) << "the way out of the fixed current did not go";
+    EXPECT_EQ(fixes.back(), fixtures::Bytes(4, 0)) << "the way out is command 40 with 0 mA";
+}
+
+// DISABLED until mended. The user stops the loop test or DAC trim, and the
+// way out runs attended: it shows its delay before its command 40 with 0 mA.
+// What happens: the unattended cancel that comes during that delay reaches
+// the running way out itself, whose delay ends as cancelled; the way out ends
+// there, command 40 with 0 mA is never sent, and the device's loop current
+// stays fixed after the release or the window's loss (every run; at the
+// release a label of the delay's page still reaches the window after the
+// release began). Should: the unattended cancel runs the rest of the way out
+// unattended (its delay and its send go, no page of it is shown), so that
+// command 40 with 0 mA goes once.
+TEST_P(WayOutOfAFixedCurrent, DISABLED_StillGoesWhenAnUnattendedCancelComesDuringItsDelay) {
+    const LeavingRow& row = GetParam();
+    const std::size_t fixesBefore = FixesSent().size();
+    ASSERT_NO_FATAL_FAILURE(FixTheCurrent(row));
+    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] {
+        const Texts pages = Notifications(kHolder, 5000, 5000);
+        return pages.size() > shown && IsTimedPage(pages.back());
+    })) << "the way out shows its delay";
+    EndUnattended(row.road);
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
+    EXPECT_EQ(fixes.back(), fixtures::Bytes(4, 0)) << "the way out is command 40 with 0 mA";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WayOutOfAFixedCurrent, ::testing::ValuesIn(kWhileLeaving),
+                         [](const testing::TestParamInfo<LeavingRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The user stops the holder's sensor trim, and its first abort method (the
+// way back to the loop) waits on its page at the holder; then the release,
+// or the holder's going without a word: nobody answers that page, no page is
+// shown after, the method ends and the release is prepared.
+class AbortMethodOnItsPage : public WayOutOfAFixedCurrent {};
+
+const LeavingRow kOnAbortPage[] = {
+    {"release", WhileLeaving::Release, L"sensor_a_upper_sensor_trim", 3},
+    {"window_gone", WhileLeaving::WindowGone, L"sensor_a_upper_sensor_trim", 3},
+};
+
+TEST_P(AbortMethodOnItsPage, IsLeftUnansweredByAnUnattendedCancel) {
+    const LeavingRow& row = GetParam();
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered, row](const std::wstring& page) {
+        if (IsTimedPage(page))
+            return std::wstring();
+        return answered->fetch_add(1) < row.answered ? std::wstring(L"click ok") : std::wstring();
+    });
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(row.method); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return answered->load() > row.answered; })) << "its abort methods are listed";
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return answered->load() > row.answered + 1; })) << "the abort method's page";
+    EndUnattended(row.road);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AbortMethodOnItsPage, ::testing::ValuesIn(kOnAbortPage),
+                         [](const testing::TestParamInfo<LeavingRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+using ReleaseAndWindowLossAtOnce = WorkBehindAHeldWorker;
+
+// The holder's method waits on its start page; the frame prepares the
+// release while, on another thread, the holder goes without a word. Round
+// after round: the method ends (the worker is free), the holder hears at most
+// one end, and the release is prepared without anyone answering the page
+// (asked again when the unregistration under way refused it as busy).
+TEST_F(ReleaseAndWindowLossAtOnce, EndTheMethodAndTheReleaseIsPrepared) {
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t ends = Notifications(kHolder, 5001, 5001).size();
+        const std::size_t prepared = m_frame->Events(L"OnPreparedToReleaseCommunication").size();
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+        std::thread gone([&] { m_holder->Unregister(L"holder-1", VARIANT_FALSE); });
+        const std::wstring first = Release(&IDtm::PrepareToReleaseCommunication);
+        gone.join();
+        // A call under way on the other thread refuses it as busy: the frame asks again.
+        if (first != L"TRUE") {
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        }
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", prepared + 1));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+        EXPECT_LE(Notifications(kHolder, 5001, 5001).size(), ends + 1);
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+        ASSERT_EQ(SetCommunication(), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        ASSERT_EQ(FromInterface([&] { return m_holder->Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    }
+}
+
+using MethodOfAWindowWithoutInvokeId = WorkBehindAHeldWorker;
+
+// DISABLED until mended. A window registered without an invoke id (which the
+// registration takes) asks for a method, whose start page waits at it, and
+// goes without a word. What happens: the method's address is the window's
+// name (it has no invoke id), but the window's loss looks for the methods of
+// its invoke id, the empty one: the method is not cancelled, waits for good on
+// a page nobody answers and holds the worker; the read another window asks
+// for after it never goes out. Should: the method ends (cancelled
+// unattended), and the read goes out.
+TEST_F(MethodOfAWindowWithoutInvokeId, DISABLED_EndsWhenTheWindowGoes) {
+    fixtures::ScriptedUserInterface& blank = UserInterface(L"Test.Blank");
+    ASSERT_EQ(FromInterface([&] { return blank.Register(L"", VARIANT_FALSE); }), L"TRUE");
+    blank.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    const std::size_t pages = Notifications(L"Test.Blank", 5000, 5000).size();
+    ASSERT_EQ(FromInterface([&] { return blank.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(L"Test.Blank", 5000, 5000).size() > pages; }));
+    EXPECT_EQ(FromInterface([&] { return blank.Unregister(L"", VARIANT_FALSE); }), L"TRUE");
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    const bool ran = WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent; });
+    if (!ran) {
+        FromInterface([&] { return blank.AnswerWaitingPage(L"cancel"); });
+    }
+    EXPECT_TRUE(ran) << "the gone window's method holds the worker on its page";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+using MethodOfATwinWhoseFirstGoes = WorkBehindAHeldWorker;
+
+// DISABLED until mended. Two windows of one kind are open; the second asks
+// for a method behind the held worker, and the first goes without a word.
+// What happens: the second's call names the kind, which reaches the first
+// window, so the method is kept as the first's: the first's loss ends it as
+// cancelled and tells the gone window; the second, which asked, never hears
+// that its method ended (nor does it run). Should: the window that asked
+// hears its method's end once (or the method runs for it).
+TEST_F(MethodOfATwinWhoseFirstGoes, DISABLED_TellsTheWindowThatAskedItsEnd) {
+    auto twinEnds = std::make_shared<std::atomic<int>>(0);
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    twin.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    twin.SetNotificationHook([twinEnds](LONG kind, const std::wstring&) {
+        if (kind == 5001)
+            twinEnds->fetch_add(1);
+    });
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    // A marker sent to every window last shows that all before it arrived.
+    OnFrame([&] { m_core->GetUIManager().NotifyAll(1, L"marker"); });
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 1, 1).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(twinEnds->load(), 1) << "the window that asked for the method never heard of its end";
 }
 
 } // namespace
