@@ -295,11 +295,11 @@ bool CUIManager::IsControlRegistered(const std::wstring& controlName) {
     return FindControl(controlName) != nullptr;
 }
 
-std::optional<std::wstring> CUIManager::RegisteredInvokeIdOf(const std::wstring& invokeId) {
+std::optional<CUIManager::RegisteredWindow> CUIManager::RegisteredWindowOf(const std::wstring& invokeId) {
     MutexLock guard(m_lock);
     for (const auto& control : m_controls)
         if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
-            return control->m_invokeId;
+            return RegisteredWindow{control->m_invokeId, control->m_controlName};
     return std::nullopt;
 }
 

@@ -56,9 +56,13 @@ public:
     // order; nothing while closing.
     void NotifyAllNamed(const std::wstring& controlName, std::int32_t kind, const std::wstring& text);
     bool IsControlRegistered(const std::wstring& controlName) override;
-    // The invoke id, as registered, of the first control of that invoke id,
-    // ignoring case; none when unknown.
-    std::optional<std::wstring> RegisteredInvokeIdOf(const std::wstring& invokeId);
+    // The first control of that invoke id, ignoring case, as registered: its
+    // invoke id and its name; none when unknown.
+    struct RegisteredWindow {
+        std::wstring invokeId;
+        std::wstring controlName;
+    };
+    std::optional<RegisteredWindow> RegisteredWindowOf(const std::wstring& invokeId);
     // Where a method asked under the name is told from: the window the name's
     // notifications go to now, by its invoke id, so that its pages reach no
     // twin of that window after it went; the name itself when none is registered.

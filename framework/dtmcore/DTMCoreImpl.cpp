@@ -512,9 +512,9 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
 }
 
 HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {
-    std::optional<std::wstring> window;
+    std::optional<CUIManager::RegisteredWindow> window;
     try {
-        window = GetUIManager().RegisteredInvokeIdOf(BstrText(invokeId));
+        window = GetUIManager().RegisteredWindowOf(BstrText(invokeId));
     } catch (...) {
         // Outside the framework's life no window is registered and no method
         // runs; the framework answers the call.
@@ -525,8 +525,8 @@ HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlo
     // However a window goes, nobody is left to answer its methods' pages,
     // also when a twin of it stays; its invoke id is its methods' address.
     try {
-        if (!GetUIManager().RegisteredInvokeIdOf(*window))
-            m_userInteraction.EndMethodsOfWindowGone(*window);
+        if (!GetUIManager().RegisteredWindowOf(window->invokeId))
+            m_userInteraction.EndMethodsOfWindowGone(window->invokeId, window->controlName);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_UnregisterActiveXControl", Callback_GetLogContext())
     return answer;

@@ -34,6 +34,12 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
     return S_OK;
 }
 
+namespace {
+std::wstring NotStartedBecause(FailureCause why) {
+    return FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", WordsOf(Failure{why, {}}));
+}
+} // namespace
+
 void CUserInteraction::TellNotStarted(const std::wstring& caller, const std::wstring& reason) {
     // As a method that ends tells it: to its caller only.
     if (!caller.empty())
@@ -72,7 +78,7 @@ CUserInteraction::TakenMethod::TakenMethod(CUserInteraction& owner, const std::w
     // Owned since the queue handed it out (MethodTaken): a cancel since has marked it.
     MutexLock guard(m_owner.m_takenLock);
     if (!m_owner.m_taken || m_owner.m_taken->caller != caller)
-        m_owner.m_taken = Taken{caller};
+        m_owner.m_taken = Taken{caller, Stage::CheckingDevice, std::nullopt};
 }
 
 CUserInteraction::TakenMethod::~TakenMethod() {
@@ -80,6 +86,12 @@ CUserInteraction::TakenMethod::~TakenMethod() {
     {
         MutexLock guard(m_owner.m_takenLock);
         taken.swap(m_owner.m_taken);
+    }
+    if (taken && taken->stage == Stage::Running && taken->twinsToTell) {
+        try {
+            m_owner.TellTwins(taken->twinsToTell, L"");
+        }
+        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
     }
     // A body that ran told its end itself, a cancel before it the end as not started.
     if (!taken || taken->stage != Stage::CheckingDevice || taken->caller.empty())
@@ -115,11 +127,12 @@ bool CUserInteraction::TakenMethod::Starts() {
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
                                                         Attendance attendance, IOperations& operations) {
     std::optional<std::wstring> endsFor;
+    const std::optional<std::wstring> twins = whose ? whose->twins : std::nullopt;
     {
         MutexLock guard(m_takenLock);
         if (!m_taken)
             return Reached::NoneTaken;
-        if (whose && *whose != m_taken->caller)
+        if (whose && !whose->Owns(m_taken->caller))
             return Reached::AnotherWindows;
         switch (m_taken->stage) {
         case Stage::CheckingDevice:
@@ -131,25 +144,34 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
             break;
         case Stage::Running:
             // The method is the runner's running one since its gate: the cancel reaches its run.
+            if (twins)
+                m_taken->twinsToTell = twins;
             if (operations.IsMethodRunning())
                 operations.CancelMethodFor(why, attendance);
             break;
         }
     }
     // Outside the lock: the window may call back.
-    if (endsFor)
+    if (endsFor) {
         TellNotStarted(*endsFor, WordsOf(Failure{why, {}}));
+        TellTwins(twins, NotStartedBecause(why));
+    }
     return Reached::Taken;
 }
 
+bool CUserInteraction::Window::Owns(const std::wstring& caller) const {
+    // An empty caller is no window's: its pages go to every window.
+    return !caller.empty() && (caller == address || caller == name);
+}
+
 namespace {
-// The queued methods one window asked for.
-class QueuedMethodsOf final : public Threading::CPredicateBase<CommandRequest> {
+// The queued methods of one window.
+template <class Window> class QueuedMethodsOf final : public Threading::CPredicateBase<CommandRequest> {
 public:
-    explicit QueuedMethodsOf(const std::wstring& caller) : m_caller(caller) {}
+    explicit QueuedMethodsOf(const Window& window) : m_window(window) {}
     bool operator()(CommandRequest* request) override {
         const bool matches =
-            request && request->kind == CommandRequest::kDeviceMethod && request->caller == m_caller;
+            request && request->kind == CommandRequest::kDeviceMethod && m_window.Owns(request->caller);
         if (matches)
             ++taken;
         return matches;
@@ -157,14 +179,21 @@ public:
     std::size_t taken = 0;
 
 private:
-    const std::wstring& m_caller;
+    const Window& m_window;
 };
 } // namespace
 
-bool CUserInteraction::EndQueuedMethodsOf(const std::wstring& caller) {
-    QueuedMethodsOf queued(caller);
+bool CUserInteraction::EndQueuedMethodsOf(const Window& window) {
+    QueuedMethodsOf<Window> queued(window);
     m_core.EndQueued(queued, FailureCause::Cancelled);
+    for (std::size_t ended = 0; ended < queued.taken; ++ended)
+        TellTwins(window.twins, NotStartedBecause(FailureCause::Cancelled));
     return queued.taken > 0;
+}
+
+void CUserInteraction::TellTwins(const std::optional<std::wstring>& twins, const std::wstring& text) {
+    if (twins)
+        m_core.GetUIManager().NotifyAllNamed(*twins, ToCode(UINotificationCode::MethodFinished), text);
 }
 
 std::wstring CUserInteraction::WindowOf(const std::wstring& caller) {
@@ -172,13 +201,14 @@ std::wstring CUserInteraction::WindowOf(const std::wstring& caller) {
 }
 
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
-    const std::wstring asker = WindowOf(BstrText(caller));
+    const std::wstring name = BstrText(caller);
+    const Window asker{WindowOf(name), name, std::nullopt};
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
         // A window's methods still queued end as cancelled; of what runs, only
         // its own method, or an action of a read or write when the window
         // waited for no method of its own (its write's action).
-        const bool queued = !asker.empty() && EndQueuedMethodsOf(asker);
-        const Whose whose = asker.empty() ? Whose() : Whose(asker);
+        const bool queued = !name.empty() && EndQueuedMethodsOf(asker);
+        const Whose whose = name.empty() ? Whose() : Whose(asker);
         if (CancelTaken(whose, FailureCause::Cancelled, Attendance::Attended, operations) ==
                 Reached::NoneTaken &&
             !queued && operations.IsMethodRunning())
@@ -186,16 +216,21 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     });
 }
 
-void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& window) {
-    EndQueuedMethodsOf(window);
+void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& invokeId, const std::wstring& controlName) {
+    // Methods kept by the bare name are its only while no window of the name
+    // stays to show them; those that stay hear the ends of its methods.
+    const bool twinsStay = m_core.GetUIManager().IsControlRegistered(controlName);
+    const Window gone{invokeId, twinsStay ? std::nullopt : std::optional<std::wstring>(controlName),
+                      twinsStay ? std::optional<std::wstring>(controlName) : std::nullopt};
+    EndQueuedMethodsOf(gone);
     // Nobody is left to answer a page of its abort methods either.
     if (IOperations* operations = Operations())
-        CancelTaken(window, FailureCause::Cancelled, Attendance::Unattended, *operations);
+        CancelTaken(gone, FailureCause::Cancelled, Attendance::Unattended, *operations);
 }
 
 void CUserInteraction::MethodTaken(const std::wstring& caller) {
     MutexLock guard(m_takenLock);
-    m_taken = Taken{caller};
+    m_taken = Taken{caller, Stage::CheckingDevice, std::nullopt};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {

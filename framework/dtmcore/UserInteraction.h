@@ -43,9 +43,10 @@ public:
     // ones still queued end as cancelled, the taken one is cancelled unless
     // it is another window's. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
-    // The window (its address, the invoke id) is gone: its queued methods end
-    // as cancelled, and its taken one is cancelled unattended, whatever its stage.
-    void EndMethodsOfWindowGone(const std::wstring& window);
+    // The window (its address, the invoke id, and its name) is gone: its
+    // queued methods end as cancelled, and its taken one is cancelled
+    // unattended, whatever its stage (Window says which are its).
+    void EndMethodsOfWindowGone(const std::wstring& invokeId, const std::wstring& controlName);
     // The queue hands the method out to the worker: from here on it is the
     // taken one, in the same step, so that no cancel finds it neither queued
     // nor taken. Under the queue's lock; takes only m_takenLock.
@@ -95,15 +96,31 @@ private:
     struct Taken {
         std::wstring caller;
         Stage stage = Stage::CheckingDevice;
+        // Its window went while it ran: the windows of that name left hear its end.
+        std::optional<std::wstring> twinsToTell;
     };
-    // Whom a cancel is for: one window's method, or the taken one whoever asked for it.
-    using Whose = std::optional<std::wstring>;
+    // A window as its stop or its loss names it. Its methods: those kept by
+    // its address (the invoke id), and those kept by its bare name (asked
+    // while no window of the name was registered, or by a window without
+    // invoke id) while no other window of the name shows them. Windows of
+    // the name that stay when it goes hear its methods' ends: the call named
+    // only the kind, and one of them may have asked.
+    struct Window {
+        std::wstring address;
+        std::optional<std::wstring> name;
+        std::optional<std::wstring> twins;
+        bool Owns(const std::wstring& caller) const;
+    };
+    // Whom a cancel is for: one window's methods, or the taken one whoever asked for it.
+    using Whose = std::optional<Window>;
     enum class Reached { NoneTaken, AnotherWindows, Taken };
 
     // The address a method asked under the window's name is kept by (CUIManager::WindowAddressOf).
     std::wstring WindowOf(const std::wstring& caller);
-    // Ends the caller's queued methods as cancelled; true when there were any.
-    bool EndQueuedMethodsOf(const std::wstring& caller);
+    // Ends the window's queued methods as cancelled; true when there were any.
+    bool EndQueuedMethodsOf(const Window& window);
+    // 5001 to the windows of the name left, for a method of a window that went.
+    void TellTwins(const std::optional<std::wstring>& twins, const std::wstring& text);
     // Marks the taken method (when `whose` matches) cancelled for `why`:
     // before its body started it never starts and ends now, as not started
     // for `why`; after, the runner cancels it, its abort methods attended

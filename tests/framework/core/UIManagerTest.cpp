@@ -183,11 +183,14 @@ TEST_F(UIManagerTest, AWindowsAddressReachesThatWindowOnlyAlsoOnceItWent) {
     EXPECT_EQ(m_manager->WindowAddressOf(L"Unknown"), L"Unknown");
     EXPECT_EQ(m_manager->WindowAddressOf(L"Nameless"), L"Nameless");
     EXPECT_EQ(m_manager->WindowAddressOf(L""), L"");
-    EXPECT_EQ(m_manager->RegisteredInvokeIdOf(L"SECOND"), std::optional<std::wstring>(L"second"));
+    const auto second = m_manager->RegisteredWindowOf(L"SECOND");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->invokeId, L"second");
+    EXPECT_EQ(second->controlName, L"Twin");
     m_manager->Notify(first, 5000, L"page");
     EXPECT_EQ(DeliveredAfter(L"Twin"), (std::vector<std::wstring>{L"first 5000 page"}));
     Unregister(L"first");
-    EXPECT_EQ(m_manager->RegisteredInvokeIdOf(first), std::nullopt);
+    EXPECT_FALSE(m_manager->RegisteredWindowOf(first).has_value());
     m_manager->Notify(first, 5000, L"late page");
     // The name now reaches the twin; the gone window's address reaches nobody.
     EXPECT_EQ(m_manager->WindowAddressOf(L"Twin"), L"second");
