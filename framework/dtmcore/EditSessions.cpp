@@ -358,15 +358,10 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
         ClosePage(request);
         break;
     case kWrite:
-        // An entry into the stored data set is never queued.
-        if (online)
-            NotifyWriteNotSent(request, Failure{why, {}});
-        break;
     case kHartCommand:
-        // The frame hears of a raw command's end, as when it fails; the
-        // stored data set runs none.
+        // An entry into the stored data set is never queued, and it runs no raw command.
         if (online)
-            TellCommandNotSent(request, Failure{why, {}});
+            EndNotSent(request, Failure{why, {}});
         break;
     case kPrint:
         m_core.EndPrintNotStarted(why);
@@ -394,6 +389,14 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
         // An action no user interface knows does nothing when it runs.
         break;
     }
+}
+
+void CEditSessions::EndNotSent(const CommandRequest& request, const Failure& why) {
+    if (request.editAction == kWrite)
+        NotifyWriteNotSent(request, why);
+    else if (request.editAction == kHartCommand)
+        // The frame hears of a raw command's end, as when it fails.
+        TellCommandNotSent(request, why);
 }
 
 void CEditSessions::TellCommandNotSent(const CommandRequest& request, const Failure& why) {
@@ -506,9 +509,8 @@ void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
     if (!communicating) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
-        else if (request.editAction == kWrite)
-            NotifyWriteNotSent(request,
-                               Failure{m_core.GetCommunicationProvider().MissingCommunicationCause(), {}});
+        else
+            EndNotSent(request, Failure{m_core.GetCommunicationProvider().MissingCommunicationCause(), {}});
         return;
     }
     if (request.editAction == kPreEditAction)
@@ -576,17 +578,15 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
     try {
         unchecked = m_core.EnsureIdentityAndConsistency();
     } catch (...) {
-        // The check itself failed: the write was not sent, and says why.
-        if (editAction == kWrite)
-            NotifyWriteNotSent(request, m_core.GetIdentityCheckFailure());
+        // The check itself failed: the write or raw command was not sent, and says why.
+        EndNotSent(request, m_core.GetIdentityCheckFailure());
         ReleaseReadNotSent(request);
         throw;
     }
     // The check's failure, as it decided it. A connection that ends after a
     // check that passed fails the exchange at the access, for that.
     if (unchecked.cause != FailureCause::None) {
-        if (editAction == kWrite)
-            NotifyWriteNotSent(request, unchecked);
+        EndNotSent(request, unchecked);
         ReleaseReadNotSent(request);
         return false;
     }

@@ -157,6 +157,9 @@ private:
     bool IsNeverSentToDevice(const std::wstring& commandText);
     // The frame hears that the raw command was not sent, naming it and why.
     void TellCommandNotSent(const CommandRequest& request, const Failure& why);
+    // An online write or raw command that did not go out ends told, for `why`:
+    // the write to its window (552), the raw command to the frame.
+    void EndNotSent(const CommandRequest& request, const Failure& why);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);

@@ -699,7 +699,7 @@ TEST_F(DroppedAtTheClose, EndsAndTheFrameHearsWhatItAskedForAndWhatItIsToldOf) {
 // asks the device then finds none to reach it through, sends nothing, and
 // is told that the communication was released, never that an exchange
 // failed: the frame's documentation of the online function, a window's
-// method and its write.
+// method, its write and its raw command.
 using AfterTheRelease = WorkBehindAHeldWorker;
 
 TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) {
@@ -720,10 +720,14 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
     ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, m_damping, L"3.5"); }), L"");
     ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(m_damping)); }),
               L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kHartCommand, kRawResetFlag); }),
+              L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
     EXPECT_EQ(heard.frame,
-              Texts{L"OnErrorMessage " + IDocumentationService::MissingOnlineValuesText(Released())});
+              (Texts{L"OnErrorMessage " + IDocumentationService::MissingOnlineValuesText(Released()),
+                     L"OnErrorMessage Command 38 failed. " + Released() +
+                         L" The command was not sent to the device."}));
     ASSERT_EQ(heard.window.size(), 2u);
     EXPECT_TRUE(heard.window[0].starts_with(L"5001 ") && heard.window[0].ends_with(Released()))
         << WideToUtf8(heard.window[0]);
@@ -797,6 +801,24 @@ protected:
         return currents;
     }
 
+    // The road's cause (the release, or the holder's going without a word);
+    // then the clock moves only until the way out went: the countdown before
+    // it is the only wait of the way, and no exchange runs out on it.
+    bool NobodyIsLeftUntilTheWayOut(Nobody road, std::size_t fixedFrom) {
+        if (road == Nobody::Release) {
+            EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        } else {
+            EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }),
+                      L"TRUE");
+        }
+        return WaitUntil([&] {
+            if (!CurrentsFixed(fixedFrom).empty())
+                return true;
+            m_clock.Advance(1000);
+            return false;
+        });
+    }
+
     static constexpr std::uint8_t kFixCurrent = 40;
     ManualClock m_clock{1000};
     std::optional<ScopedClock> m_installed;
@@ -821,18 +843,7 @@ TEST_P(LoopLeftFixed, TheWayOutIsSentAndNoPageIsShown) {
     const std::size_t frameFrom = m_frame->Events().size();
     const std::size_t fixedFrom = m_transmitter.ReceivedCommands().size();
 
-    if (road == Nobody::Release)
-        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    else
-        EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
-    // The clock moves only until the way out went: the countdown before it
-    // is the only wait of the way, and no exchange runs out on it.
-    const bool wayOut = WaitUntil([&] {
-        if (!CurrentsFixed(fixedFrom).empty())
-            return true;
-        m_clock.Advance(1000);
-        return false;
-    });
+    const bool wayOut = NobodyIsLeftUntilTheWayOut(road, fixedFrom);
     const bool prepared =
         road == Nobody::Release && m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1);
     const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
@@ -883,16 +894,7 @@ TEST_P(LoopLeftFixed, DuringTheWayOutsCountdownTheWayOutIsStillSent) {
         << "the way out shows its countdown";
     const std::size_t fixedFrom = m_transmitter.ReceivedCommands().size();
 
-    if (road == Nobody::Release)
-        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
-    else
-        EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
-    const bool wayOut = WaitUntil([&] {
-        if (!CurrentsFixed(fixedFrom).empty())
-            return true;
-        m_clock.Advance(1000);
-        return false;
-    });
+    const bool wayOut = NobodyIsLeftUntilTheWayOut(road, fixedFrom);
     const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
     for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
         FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });

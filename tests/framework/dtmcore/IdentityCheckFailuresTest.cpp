@@ -282,6 +282,13 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
         EXPECT_EQ(ResultsSince(results), Texts{L"151 2"});
         EXPECT_EQ(Dialogs(), Texts{reason}) << "never another device, which was not read";
     }
+    if (c.road == Road::RawCommand) {
+        // The frame, which asked for the raw command, hears that it failed, and why.
+        ASSERT_GT(told.size(), errors);
+        EXPECT_TRUE(told.back().second.starts_with(L"Command 2 failed. ") &&
+                    told.back().second.find(reason) != std::wstring::npos)
+            << WideToUtf8(told.back().second);
+    }
     if (c.road == Road::Write) {
         // Only a device out of reach is told as a lost connection, with the reason the check decided.
         const Texts written = WriteOutcomes();
