@@ -191,10 +191,18 @@ TEST_F(UIManagerTest, AWindowsAddressReachesThatWindowOnlyAlsoOnceItWent) {
     EXPECT_EQ(DeliveredAfter(L"Twin"), (std::vector<std::wstring>{L"first 5000 page"}));
     Unregister(L"first");
     EXPECT_FALSE(m_manager->RegisteredWindowOf(first).has_value());
-    m_manager->Notify(first, 5000, L"late page");
-    // The name now reaches the twin; the gone window's address reaches nobody.
+    // The name now reaches the twin; the gone window's address reaches nobody:
+    // after the late page only the marker, which the name takes to the twin, arrives.
     EXPECT_EQ(m_manager->WindowAddressOf(L"Twin"), L"second");
-    EXPECT_EQ(DeliveredAfter(L"Twin"), (std::vector<std::wstring>{L"first 5000 page"}));
+    const std::size_t before = m_log->Notifications().size();
+    m_manager->Notify(first, 5000, L"late page");
+    m_manager->Notify(L"Twin", 9999, L"end");
+    for (int i = 0; i < 2000 && m_log->Notifications().size() <= before; ++i)
+        Sleep(5);
+    const std::vector<std::wstring> delivered = m_log->Notifications();
+    EXPECT_EQ(
+        std::vector<std::wstring>(delivered.begin() + static_cast<std::ptrdiff_t>(before), delivered.end()),
+        std::vector<std::wstring>{L"second 9999 end"});
     Unregister(L"second");
     Unregister(L"");
 }
