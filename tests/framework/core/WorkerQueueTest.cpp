@@ -271,23 +271,29 @@ TEST(WorkerQueue, AnItemLeavesTheListAndIsKnownTakenInOneStep) {
     const HANDLE inTaken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     const HANDLE letGo = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> ownerKnows{false};
+    // The last item pushed is the one held: a push waits for the queue's lock.
     owner.m_onTaken = [&](Item* item) {
-        if (item->value != 1)
+        if (item->value != 2)
             return;
         SetEvent(inTaken);
         WaitForSingleObject(letGo, INFINITE);
         ownerKnows = true;
     };
     Queue queue(1);
+    // However the test ends, the held item is let go before the queue stops.
+    struct LetGo {
+        HANDLE event;
+        ~LetGo() { SetEvent(event); }
+    } letGoAtTheEnd{letGo};
     queue.Start(&owner, &Owner::Handle, &Owner::Taken);
     ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(1, deleted)));
     ASSERT_TRUE(queue.PushBack(std::make_unique<Item>(2, deleted)));
     ASSERT_EQ(WaitForSingleObject(inTaken, 10000), WAIT_OBJECT_0);
-    struct One : Threading::CPredicateBase<Item> {
-        bool operator()(Item* item) override { return item->value == 1; }
-    } one;
+    struct Two : Threading::CPredicateBase<Item> {
+        bool operator()(Item* item) override { return item->value == 2; }
+    } two;
     auto look = std::async(std::launch::async, [&] {
-        const std::size_t removed = queue.RemoveIf(one);
+        const std::size_t removed = queue.RemoveIf(two);
         return std::make_pair(removed, ownerKnows.load());
     });
     // A look that ended while the owner was still being told would have found neither.
