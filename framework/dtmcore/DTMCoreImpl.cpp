@@ -495,7 +495,7 @@ bool CDTMCoreImpl::ConfirmDeviceForMethod() {
 void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller) {
     // Owned from here to its end: a cancel, a release or the window's loss
     // that comes while the device is checked keeps the body from starting.
-    CUserInteraction::TakenMethod taken(m_userInteraction, caller);
+    CUserInteraction::TakenMethod taken(m_userInteraction);
     IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
     if (!operations || taken.IsCancelled())
         return;

@@ -73,13 +73,9 @@ HRESULT CUserInteraction::WithOperations(const wchar_t* method, VARIANT_BOOL* re
     return E_FAIL;
 }
 
-CUserInteraction::TakenMethod::TakenMethod(CUserInteraction& owner, const std::wstring& caller)
-    : m_owner(owner) {
-    // Owned since the queue handed it out (MethodTaken): a cancel since has marked it.
-    MutexLock guard(m_owner.m_takenLock);
-    if (!m_owner.m_taken || m_owner.m_taken->caller != caller)
-        m_owner.m_taken = Taken{caller, Stage::CheckingDevice, std::nullopt};
-}
+// Owned since the queue handed it out (MethodTaken), the one place that marks
+// it taken: a cancel since has marked it, and the scope only ends it.
+CUserInteraction::TakenMethod::TakenMethod(CUserInteraction& owner) : m_owner(owner) {}
 
 CUserInteraction::TakenMethod::~TakenMethod() {
     std::optional<Taken> taken;

@@ -66,7 +66,7 @@ public:
     // scope's end as not started, with why.
     class TakenMethod {
     public:
-        TakenMethod(CUserInteraction& owner, const std::wstring& caller);
+        explicit TakenMethod(CUserInteraction& owner);
         ~TakenMethod();
         TakenMethod(const TakenMethod&) = delete;
         TakenMethod& operator=(const TakenMethod&) = delete;
