@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "platform/system/Clock.h"
 
 CParameterBase::CParameterBase(std::int32_t kind, IVirtualMemory* dataSet, std::int32_t id)
     : m_kind(kind), m_dataSet(dataSet), m_id(id), m_changeTime(Now()) {}
@@ -17,10 +19,15 @@ CParameterBase::CParameterBase(const CParameterBase& other, IVirtualMemory* data
 CParameterBase::~CParameterBase() = default;
 
 std::int64_t CParameterBase::Now() {
-    // The system clock counts UTC seconds since 1970 already; no calendar detour.
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    // UTC seconds since 1970 as the runtime's clock moves on from the first
+    // call: a value's age runs on the clock a test may replace.
+    static const auto start = [] {
+        const std::int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+        return std::pair{wall, ClockTime()};
+    }();
+    return (start.first + static_cast<std::int64_t>(ClockTime() - start.second)) / 1000;
 }
 
 std::wstring CParameterBase::GetAdditionalDescription() const {

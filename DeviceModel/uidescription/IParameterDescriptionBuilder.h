@@ -14,6 +14,9 @@ public:
     virtual std::wstring GetParameterDescription(std::uint32_t parameterId, bool editable) = 0;
     virtual void SetDataSet(IVirtualMemory* dataSet) = 0;
     virtual void SetMaxValueAge(std::int32_t seconds) = 0;
+    // Whether the description of the data set's value shows it available:
+    // in the online set, the device's value now.
+    virtual bool ShowsDevicesValue(std::int32_t parameterId) = 0;
 };
 
 class ICustomParameterDescriptionBuilder : public IParameterDescriptionBuilder {

@@ -163,6 +163,19 @@ bool CParameterDescriptionBuilder::IsValueTooOld(const CParameterBase& parameter
     return CParameterBase::Now() - parameter.GetChangeTime() > m_maxValueAge;
 }
 
+bool CParameterDescriptionBuilder::ShowsDevicesValue(CParameterBase& parameter) const {
+    if (!IsOnline())
+        return true;
+    CPrimitiveParameter* primitive = parameter.AsPrimitive();
+    return (!primitive || primitive->IsAvailable()) && !IsValueTooOld(parameter);
+}
+
+bool CParameterDescriptionBuilder::ShowsDevicesValue(std::int32_t parameterId) {
+    CParameterBase* parameter =
+        m_dataSet && m_dataSet->HasParameter(parameterId) ? m_dataSet->GetParameter(parameterId) : nullptr;
+    return parameter && ShowsDevicesValue(*parameter);
+}
+
 std::wstring CParameterDescriptionBuilder::GetParameterDescription(std::uint32_t parameterId, bool editable) {
     try {
         if (!m_dataSet)
@@ -173,13 +186,10 @@ std::wstring CParameterDescriptionBuilder::GetParameterDescription(std::uint32_t
         XmlDocument document;
         document.LoadXml(kTemplate);
         const XmlNode element = document.SelectSingleNode(L"//ControlData");
-        if (IsOnline() && IsValueTooOld(*parameter))
-            element.SetAttribute(L"available", L"0");
         DescribeParameter(element, *parameter);
         if (!editable)
             element.SetAttribute(L"enabled", L"0");
-        CPrimitiveParameter* primitive = parameter->AsPrimitive();
-        if (primitive && !primitive->IsAvailable() && IsOnline())
+        if (!ShowsDevicesValue(*parameter))
             element.SetAttribute(L"available", L"0");
         return document.Xml();
     }

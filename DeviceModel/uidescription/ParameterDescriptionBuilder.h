@@ -37,6 +37,14 @@ public:
     // A failure of the data set while the kind is found reaches the caller.
     std::wstring GetParameterDescriptionAndKind(std::uint32_t parameterId, std::int32_t& kind) override;
 
+    // The one rule of whether a value of the online set is the device's now:
+    // the ledger marks it known and the set took it no longer ago than the
+    // value age. Every other is described not available, and a printout
+    // reads it before it prints it. A value of any other set is as it is shown.
+    bool ShowsDevicesValue(CParameterBase& parameter) const;
+    // The same for a value of the data set; false for an unknown id.
+    bool ShowsDevicesValue(std::int32_t parameterId) override;
+
     // Fills an existing ControlData element.
     void DescribeParameter(const XmlNode& element, CParameterBase& parameter);
 

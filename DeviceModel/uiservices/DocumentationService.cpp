@@ -237,6 +237,7 @@ void CDocumentationService::WalkLayout(CDocumentation& documentation, std::int32
     const std::int32_t parameterSetId = m_layoutDataSets.at(functionId);
     const bool onlineSet = parameterSetId == 0 || parameterSetId == 2;
     OnlinePrint onlinePrint;
+    onlinePrint.parameterSetId = parameterSetId;
     onlinePrint.reading = online && onlineSet;
     onlinePrint.marking = onlineSet;
     // Without a confirmed device no value of the online set is the device's.
@@ -349,8 +350,11 @@ void CDocumentationService::InsertDocumentVariable(CDocumentation& documentation
 }
 
 bool CDocumentationService::IsDevicesValue(const OnlinePrint& onlinePrint, std::int32_t parameterId) const {
+    // The device's answer on this connection, and one the descriptions show
+    // as the device's value now (not too old).
     return onlinePrint.connection != 0 && m_parameterSets &&
-           m_parameterSets->GetOnlineValueLedger().IsDevicesAnswer(parameterId, onlinePrint.connection);
+           m_parameterSets->GetOnlineValueLedger().IsDevicesAnswer(parameterId, onlinePrint.connection) &&
+           m_uiService && m_uiService->ShowsDevicesValue(onlinePrint.parameterSetId, parameterId);
 }
 
 bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<std::uint32_t>& ids,

@@ -6,10 +6,11 @@
 // model is documented section by section. An online printout first reads,
 // while the DTM is communicating with the confirmed device, each value the
 // online set does not show as the device's answer on the connection open now
-// (the ledger of the online values decides), at most once a printout. Every
-// value of the online data set that is not such an answer (typed, loaded, a
-// default, a method's, or read while no confirmed device answers) is printed
-// with the status flag "invalid".
+// (the ledger of the online values decides) or the descriptions show not
+// available (too old), at most once a printout. Every value of the online
+// data set that is not such an answer (typed, loaded, a default, a method's,
+// too old, or read while no confirmed device answers) is printed with the
+// status flag "invalid".
 // Thread: print requests on the DTM core's worker thread, one at a time;
 // the models are filled during start-up. No lock of its own; the UI service
 // serialises its own requests. Owner: the device model; every constructor
@@ -80,10 +81,12 @@ private:
         bool reading = false;         // values may still be read from the device
         bool marking = false;         // the online set: values not the device's are marked
         std::uint32_t connection = 0; // whose answers count; 0 for none
+        std::int32_t parameterSetId = 0;
         std::set<std::int32_t> asked; // read already in this printout
     };
-    // The ledger's answer: whether the online set shows the device's answer
-    // on the printout's connection.
+    // Whether the online set shows the device's answer on the printout's
+    // connection (the ledger's answer) that the descriptions show as the
+    // device's value now (the UI service's).
     bool IsDevicesValue(const OnlinePrint& onlinePrint, std::int32_t parameterId) const;
 
     CDMDocumentation* FindModel(std::int32_t functionId);

@@ -30,6 +30,9 @@ public:
     virtual std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId,
                                                  std::int32_t* kind) = 0;
     virtual std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) = 0;
+    // Whether the description of the value shows it available (in the
+    // online set: the device's value now); a printout asks it too.
+    virtual bool ShowsDevicesValue(std::int32_t parameterSetId, std::int32_t parameterId) = 0;
     // The error text; empty when the value was accepted. Never throws.
     virtual std::wstring SetEngineeringValue(std::int32_t parameterSetId, std::int32_t parameterId,
                                              const std::wstring& value) = 0;

@@ -107,6 +107,17 @@ std::wstring CUIServiceBase::GetViewData(const CUserInfo* user, const std::wstri
     return m_viewBuilder->GetViewData(layout, viewId);
 }
 
+bool CUIServiceBase::ShowsDevicesValue(std::int32_t parameterSetId, std::int32_t parameterId) {
+    CriticalSectionGuard lock(m_requestLock);
+    CAutoLock values(ValuesLock());
+    if (!m_descriptionBuilder) {
+        LogError(kNoDescriptionBuilder, L"");
+        return false;
+    }
+    m_descriptionBuilder->SetDataSet(DataSetOf(parameterSetId));
+    return m_descriptionBuilder->ShowsDevicesValue(parameterId);
+}
+
 std::wstring CUIServiceBase::GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) {
     CriticalSectionGuard lock(m_requestLock);
     CAutoLock values(ValuesLock());

@@ -42,6 +42,7 @@ public:
     std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId,
                                          std::int32_t* kind) override;
     std::wstring GetParameterDescription(std::int32_t parameterSetId, std::int32_t parameterId) override;
+    bool ShowsDevicesValue(std::int32_t parameterSetId, std::int32_t parameterId) override;
     std::wstring SetEngineeringValue(std::int32_t parameterSetId, std::int32_t parameterId,
                                      const std::wstring& value) override;
     void SetParameterDescriptionBuilder(std::unique_ptr<IParameterDescriptionBuilder> builder) override;

@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/StringParameter.h"
 #include "framework/foundation/LanguageSupport.h"
 
+#include "platform/system/Clock.h"
 #include "platform/system/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -162,7 +163,8 @@ TEST_F(ControlDataTest, TheStoredDescriptionsAreWhatTheBuilderWrites) {
     for (const auto& [id, name] : parameters) {
         std::int32_t kind = -1;
         XmlDocument description;
-        ASSERT_TRUE(description.LoadXml(m_builder.GetParameterDescriptionAndKind(static_cast<std::uint32_t>(id), kind)));
+        ASSERT_TRUE(description.LoadXml(
+            m_builder.GetParameterDescriptionAndKind(static_cast<std::uint32_t>(id), kind)));
         for (const XmlNode& stamp : description.SelectNodes(L"//@timestamp"))
             stamp.SetNodeValue(L"  10  20  30   0");
         const std::string path = std::string(ZELMAR_SOURCE_DIR) + "/tests/fixtures/descriptions/" +
@@ -192,6 +194,37 @@ TEST_F(OnlineControlDataTest, OldOrUnavailableValuesAreNotAvailableAndDynamicOne
     m_dataSet.GetPrimitiveParameter(1)->SetAvailable(false);
     EXPECT_EQ(Describe(1).GetAttribute(L"available"), L"0");
     EXPECT_FALSE(Describe(2).GetAttribute(L"refreshing"));
+}
+
+// A printout asks the rule the description shows: a value of the online set
+// is the device's now while the ledger marks it known and the set took it
+// no longer ago than the value age; of the stored set, whatever its age.
+TEST_F(OnlineControlDataTest, APrintoutAsksTheRuleTheDescriptionShows) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const struct {
+        std::int64_t age;
+        bool known;
+        bool devices;
+    } cases[] = {
+        {0, true, true}, {10, true, true}, {11, true, false}, {0, false, false}, {12, false, false},
+    };
+    CParameterBase& pv = *m_dataSet.GetParameter(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.age << " s old, known " << c.known);
+        pv.SetChangeTime(CParameterBase::Now() - c.age);
+        m_dataSet.GetPrimitiveParameter(1)->SetAvailable(c.known);
+        EXPECT_EQ(m_builder.ShowsDevicesValue(1), c.devices);
+        EXPECT_EQ(Describe(1).GetAttribute(L"available"), c.devices ? L"1" : L"0");
+    }
+    EXPECT_FALSE(m_builder.ShowsDevicesValue(999)) << "no such value";
+}
+
+TEST_F(ControlDataTest, AValueOfTheStoredSetIsAsItIsShownHoweverOld) {
+    m_dataSet.GetParameter(1)->SetChangeTime(CParameterBase::Now() - 100);
+    m_dataSet.GetPrimitiveParameter(1)->SetAvailable(false);
+    EXPECT_TRUE(m_builder.ShowsDevicesValue(1));
+    EXPECT_EQ(Describe(1).GetAttribute(L"available"), L"1");
 }
 
 } // namespace

@@ -28,6 +28,7 @@ public:
     }
     void SetDataSet(IVirtualMemory*) override {}
     void SetMaxValueAge(std::int32_t) override {}
+    bool ShowsDevicesValue(std::int32_t) override { return true; }
 };
 
 class UIServiceTest : public test::UIServiceFixture {

@@ -81,6 +81,7 @@ public:
     std::wstring GetParameterDescription(std::int32_t set, std::int32_t id) override {
         return GetParameterDescription(set, id, nullptr);
     }
+    bool ShowsDevicesValue(std::int32_t, std::int32_t) override { return true; }
     // A value of the stored data set given as a number 0..255 is written
     // into it, as the product's service writes what was typed.
     std::wstring SetEngineeringValue(std::int32_t set, std::int32_t id, const std::wstring& value) override {

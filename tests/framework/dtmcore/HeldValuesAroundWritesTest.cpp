@@ -1140,6 +1140,60 @@ TEST_F(HeldValuesAroundWrites, AnOnlinePrintoutAfterTheZeroMethodReadsWhatItChan
     EXPECT_EQ(variable.find(L"fdt:statusFlag"), std::wstring::npos) << WideToUtf8(variable);
 }
 
+// The printout and the descriptions agree on what is the device's value:
+// the range was read, then nothing is asked for 12 s, past the value age,
+// and the descriptions show the range values, the unit and the damping not
+// available; meanwhile another master changed the upper range value. The
+// printout reads each of them before it prints it as the device's, and
+// prints the device's upper range value; a value whose read fails is
+// printed marked as not the device's.
+TEST_F(HeldValuesAroundWrites, AnOnlinePrintoutReadsFirstWhatTheDescriptionsShowTooOld) {
+    constexpr std::uint8_t kLostFlags = 0x28;
+    const LONG aged[] = {kUpperRange, kLowerRange, kPressureUnits, kDamping};
+    const auto shownAvailable = [&](LONG id) {
+        Bstr text;
+        LONG type = 0;
+        OnFrame([&] { EXPECT_EQ(Access()->GetParameterDescription(2, id, &type, text.Put()), S_OK); });
+        return text.Str().find(L"available=\"0\"") == std::wstring::npos;
+    };
+    const auto printed = [&](const std::wstring& document, LONG id) {
+        const std::wstring label = GetLanguageText(
+            Model()->GetParameters()->GetMemory(2)->GetParameter(static_cast<std::int32_t>(id))->GetLabel());
+        const std::size_t at = document.find(L"<DocumentVariable fdt:name=\"" + label + L"\"");
+        return at == std::wstring::npos ? std::wstring() : document.substr(at, document.find(L'>', at) - at);
+    };
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the range's read is lost" : "the range's read answers");
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        for (const LONG id : aged)
+            ASSERT_TRUE(shownAvailable(id)) << id;
+        m_transmitter.SetFloatValue("upperRange_value", 215.0f + (readFails ? 1.0f : 0.0f));
+        clock.Advance(12000);
+        for (const LONG id : aged)
+            EXPECT_FALSE(shownAvailable(id)) << id << " is too old";
+        if (readFails)
+            m_transmitter.LoseRepliesTo(kReadRangeValues, kLostFlags, 1);
+        const std::size_t reads = Sent(kReadRangeValues);
+        const std::wstring document = Documentation(
+            L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+            L"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='3'/></FDT>");
+        EXPECT_GT(Sent(kReadRangeValues), reads) << "the printout read the range";
+        for (const LONG id : aged) {
+            const std::wstring variable = printed(document, id);
+            ASSERT_FALSE(variable.empty()) << id << WideToUtf8(document.substr(0, 600));
+            EXPECT_EQ(variable.find(L"fdt:statusFlag") != std::wstring::npos, readFails)
+                << id << " " << WideToUtf8(variable);
+        }
+        if (!readFails)
+            EXPECT_NE(printed(document, kUpperRange).find(L"fdt:display=\"215.000\""), std::wstring::npos)
+                << WideToUtf8(printed(document, kUpperRange));
+        WaitUntilSettled();
+    }
+}
+
 // A write whose answer is lost is read back unless a newer edit waits for
 // its own write; an edit typed and cancelled meanwhile waits for nothing: the
 // device took the lower range value 20, and the online set shows it.
