@@ -280,6 +280,48 @@ TEST_F(OnlineEditModel, AnAnswerLostTextGoesOnceTheValueIsRead) {
     }
 }
 
+// A transfer's end gives the device's values and the transfer's own words:
+// what the status bar said of a refused write is over once an upload or a
+// download finished; what it says of a write never sent stays.
+TEST_F(OnlineEditModel, ATransfersEndClearsWhatTheStatusBarSaidOfAWriteThatReachedTheDevice) {
+    const struct {
+        const char* name;
+        const wchar_t* outcome;
+        LONG finished;
+        bool stays;
+    } cases[] = {
+        {"refused, then an upload", L"cause='refusedByListedCode' reason='Write protected'", 503, false},
+        {"refused, then a download", L"cause='refusedByListedCode' reason='Write protected'", 502, false},
+        {"never sent, then an upload", L"cause='cancelled'", 503, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::FakeDtmScript script = BaseScript();
+        script.texts[L"ONLINEUI_STATUS_REFUSED"] = L"Not taken: {reason}";
+        script.texts[L"ONLINEUI_STATUS_WRITE_CANCELLED"] = L"Not sent: cancelled";
+        Start(script);
+        const auto status = [&] {
+            const StatusBarControl bar(fixtures::FindBelow(host->GetControlWindow(), kStatusBarClass));
+            std::wstring shown;
+            for (int pane = 0; pane < 16; ++pane)
+                shown += bar.GetText(pane);
+            return shown;
+        };
+        const std::wstring before = status();
+        CTextDataSetEventImpl entered(1, 20001, L"3", L"4.5", true);
+        EXPECT_TRUE(Controller().HandleEvent(&entered));
+        Model().UpdateUI(552, std::wstring(L"<WriteFailed parameterId='3' connectionLost='0' ") + c.outcome +
+                                  L"/>");
+        RunUntilIdle();
+        const std::wstring told = status();
+        ASSERT_NE(told, before);
+        Model().UpdateUI(c.finished, L"Success");
+        RunUntilIdle();
+        EXPECT_EQ(status(), c.stays ? told : before) << WideToUtf8(status());
+        host.reset();
+    }
+}
+
 // Every cause a write can fail for, as the DTM's 552 names it, is shown in
 // the words of the one table of causes: the field's mark says the cause's
 // words with the reason the DTM gave, then what became of the value, then
