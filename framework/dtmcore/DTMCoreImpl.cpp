@@ -477,6 +477,18 @@ void CDTMCoreImpl::ResetReadOptimizer() {
             optimizer->Clear();
 }
 
+void CDTMCoreImpl::ReadAsked() {
+    if (COnlineValueLedger* ledger = GetOnlineValueLedger())
+        m_askedReads.Asked(*ledger);
+}
+
+bool CDTMCoreImpl::ReadServedSinceAsked(std::int32_t parameterId) {
+    COnlineValueLedger* ledger = GetOnlineValueLedger();
+    ICommunication* communication = m_deviceModel ? m_deviceModel->GetCommunicationService() : nullptr;
+    return ledger && communication &&
+           m_askedReads.ServedSince(*ledger, communication->ValuesReadWith(parameterId));
+}
+
 bool CDTMCoreImpl::ConfirmDeviceForMethod() {
     // Asked for every method, as for every transfer: a method re-ranges,
     // trims or fixes the loop of whatever answers, and another device can

@@ -17,6 +17,7 @@
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/core/DTMBase.h"
 #include "framework/core/WorkerQueue.h"
+#include "framework/dtmcore/AskedReads.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/dtmcore/DTMCoreParts.h"
 #include "framework/dtmcore/DocumentationRequests.h"
@@ -114,6 +115,11 @@ public:
     void RegisterFunctions();
     void InitializeDeviceModel(CDeviceType& deviceType);
     void ResetReadOptimizer();
+    // A user interface asks for a read of an online value now (CAskedReads).
+    void ReadAsked();
+    // Whether the replies told since the newest read was asked told every
+    // value a read of the parameter stores: the read then goes to no device.
+    bool ReadServedSinceAsked(std::int32_t parameterId);
     // Runs the method once the device is confirmed on the open connection
     // (checked first when it is not); else the caller's 5001 says why it did not run.
     void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);
@@ -316,6 +322,7 @@ private:
     // What the user interfaces and the frame ask for besides the hooks.
     CParameterAccess m_parameterAccess{*this};
     CEditSessions m_editSessions{*this};
+    CAskedReads m_askedReads;
     CUserInteraction m_userInteraction{*this};
     CDocumentationRequests m_documentation{*this};
 

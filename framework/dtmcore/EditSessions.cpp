@@ -211,6 +211,7 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
             optimizer->ReleaseReadCommand(SignedNumber(data));
         return Queue(request);
     case kRead:
+        m_core.ReadAsked();
         // A read the device is not asked for must not stand for the other
         // values of its command: they would never be read.
         if (optimizer && !IsNeverReadFromDevice(parameterSet, SignedNumber(data))) {
@@ -589,6 +590,12 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         EndNotSent(request, unchecked);
         ReleaseReadNotSent(request);
         return false;
+    }
+    // What the read would store is known since it was asked (a write's own
+    // reply, or the read before it, told it): no read goes out for it.
+    if (editAction == kRead && m_core.ReadServedSinceAsked(SignedNumber(data))) {
+        ReleaseReadNotSent(request);
+        return true;
     }
     std::unique_ptr<CommunicationRequest> exchange;
     if (editAction == kRead || editAction == kWrite)

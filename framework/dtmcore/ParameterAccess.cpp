@@ -148,6 +148,7 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
         auto request =
             std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, CEditSessions::kRead,
                                              std::to_wstring(parameterId), BstrText(viewId), L"");
+        m_core.ReadAsked();
         IDTMDeviceModel* model = m_core.GetDeviceModel();
         ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
         if (!optimizer) {

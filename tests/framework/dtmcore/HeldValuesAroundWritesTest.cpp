@@ -1194,6 +1194,54 @@ TEST_F(HeldValuesAroundWrites, AnOnlinePrintoutReadsFirstWhatTheDescriptionsShow
     }
 }
 
+// A window asks to read its view's values just after it asked for a write,
+// as the online window does: what the write's own reply, or the read before
+// it, told since the reads were asked is not read again. The percent of
+// range, which neither told, is read; and a read asked after the write, by
+// a window or by the frame, is read, whatever was told before it.
+TEST_F(HeldValuesAroundWrites, AReadAskedBeforeAWritesReplyToldItsValuesGoesToNoDevice) {
+    constexpr std::uint8_t kReadPercent = 2;
+    const struct {
+        const char* name;
+        LONG written;
+        const wchar_t* typed;
+        std::uint8_t command;
+    } cases[] = {
+        {"the upper range value", kUpperRange, L"150", kWriteRange},
+        {"the damping", kDamping, L"1.5", kWriteDamping},
+    };
+    // As numbers, which a failure prints readably.
+    const auto since = [&](std::size_t from) {
+        const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+        return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(HoldWorker());
+        const std::size_t from = m_transmitter.ReceivedCommands().size();
+        const std::size_t outcomes = OutcomesSoFar();
+        OnFrame([&] {
+            Type(c.written, c.typed);
+            for (const LONG id : {kUpperRange, kDamping, kPercentOfRange})
+                EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(id)), L"TRUE");
+        });
+        EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+        EXPECT_EQ(Outcomes(outcomes, 1), Texts{L"553"});
+        WaitUntilSettled();
+        EXPECT_EQ(since(from), (std::vector<int>{kReadRangeValues, c.command, kReadPercent}));
+        // Asked by a window and by the frame.
+        for (const bool byTheFrame : {false, true}) {
+            const std::size_t after = m_transmitter.ReceivedCommands().size();
+            if (byTheFrame)
+                Read(kUpperRange, L"v1");
+            else
+                OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(kUpperRange)), L"TRUE"); });
+            WaitUntilSettled();
+            EXPECT_EQ(since(after), std::vector<int>{kReadRangeValues}) << byTheFrame;
+        }
+    }
+}
+
 // A write whose answer is lost is read back unless a newer edit waits for
 // its own write; an edit typed and cancelled meanwhile waits for nothing: the
 // device took the lower range value 20, and the online set shows it.
