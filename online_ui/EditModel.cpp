@@ -476,10 +476,40 @@ void CEditModel::StopCyclicTimer() {
 
 void CEditModel::RefreshCyclicParameters() {
     // Copied: a read may be answered at once and rebuild the list.
-    const std::vector<ULONG> ids = m_cyclicParameters;
+    std::vector<ULONG> ids = m_cyclicParameters;
+    for (const ULONG id : NotAvailableInView())
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
     for (ULONG id : ids)
         ManageEditSession(EditAction::ReadParameter, CConversions::to_string(id));
     NoteReadsAsked(ids);
+}
+
+std::vector<ULONG> CEditModel::NotAvailableInView() {
+    std::vector<ULONG> ids;
+    IUIController* controller = GetController();
+    IApplicationView* view = controller ? controller->GetView(controller->GetCurrentViewId()) : nullptr;
+    if (!view || !m_parameterAccess)
+        return ids;
+    Bstr data;
+    if (FAILED(
+            m_parameterAccess->GetViewData(m_parameterSet, Bstr(view->GetControlList()).Get(), data.Put())))
+        return ids;
+    const std::optional<XmlDocument> document = CGlobalUtilities::LoadXMLDocument(Str(data.Get()));
+    if (!document)
+        return ids;
+    for (const XmlNode& element : document->SelectNodes(L"//ControlData")) {
+        // A value no read reaches stays as it is shown.
+        if (CParameterDescriptor::DescribesAvailableValue(element) ||
+            element.GetAttribute(L"handling").value_or(L"") == L"ParameterHandlingWrite")
+            continue;
+        try {
+            ids.push_back(
+                CConversions::to_ulong(element.GetAttribute(L"parameterID").value_or(L"").c_str(), 10));
+        } catch (const std::exception&) {
+        }
+    }
+    return ids;
 }
 
 // ---------------------------------------------------------------- events

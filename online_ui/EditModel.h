@@ -124,6 +124,10 @@ private:
     // A transfer's end: the device's values and a transfer's words replace
     // what the status bar told of a write, but for a write never sent.
     void EndWriteStatusAtTransfer();
+    // The values of the shown view the DTM describes not available now (a
+    // read failed, the device's unit changed, too old): the cyclic refresh
+    // reads them with the refreshing ones. A write-only value is left out.
+    std::vector<ULONG> NotAvailableInView();
     // The parameter of a set event's field; none for a tag that is no parameter id.
     static std::optional<LONG>
     EnteredParameter(CUIEventBase& event, const std::optional<CEditModelServices::EnteredValue>& entered);

@@ -654,6 +654,37 @@ TEST_F(OnlineEditModel, CyclicRefreshOnTheManualClock) {
     EXPECT_FALSE(Model().GetTimerView()->IsRunning());
 }
 
+// Beside the refreshing values, the cyclic refresh reads each value of the
+// shown view the DTM describes not available when the period ends (its read
+// failed, the device's unit changed, it is too old), each once: never one
+// described available, nor a write-only one, which no read reaches.
+TEST_F(OnlineEditModel, TheCyclicRefreshReadsTheValuesOfTheViewDescribedNotAvailable) {
+    auto unavailable = std::make_shared<bool>(false);
+    fixtures::FakeDtmScript script = BaseScript();
+    script.items[L"CyclicTimeInterval"] = Variant(L"2500");
+    script.viewData = [unavailable](const std::wstring&) {
+        const std::wstring mark = *unavailable ? L"0" : L"1";
+        return L"<ViewData><ControlData tag='3' parameterID='3' refreshing='1' available='" + mark +
+               L"'/><ControlData tag='5' parameterID='5' available='" + mark +
+               L"'/><ControlData tag='6' parameterID='6' available='0' handling='ParameterHandlingWrite'/>"
+               L"<ControlData tag='7' parameterID='7'/></ViewData>";
+    };
+    Start(script);
+    Model().RefreshCurrentView(true);
+    const auto reads = [&] {
+        return std::vector<size_t>{Count(L"ManageEditSession 2|4|3"), Count(L"ManageEditSession 2|4|5"),
+                                   Count(L"ManageEditSession 2|4|6"), Count(L"ManageEditSession 2|4|7")};
+    };
+    std::vector<size_t> before = reads();
+    AdvanceClock(clock, 2500);
+    EXPECT_EQ(reads(), (std::vector<size_t>{before[0] + 1, before[1], before[2], before[3]}))
+        << "every value described available";
+    *unavailable = true;
+    before = reads();
+    AdvanceClock(clock, 2500);
+    EXPECT_EQ(reads(), (std::vector<size_t>{before[0] + 1, before[1] + 1, before[2], before[3]}));
+}
+
 TEST_F(OnlineEditModel, TheCyclicPeriodIsAnUnsignedNumberOrItsTextElseFiveSeconds) {
     struct Case {
         Variant value;

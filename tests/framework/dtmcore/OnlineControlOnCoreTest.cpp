@@ -1040,6 +1040,33 @@ TEST_F(OnlineControlOnCore, TheCyclicRefreshAndThePrimaryValueGraphReadTheDevice
     ReleaseAndExpectNothingLeft();
 }
 
+// Another master switches the device to bar and sets its range in it. The
+// window's cyclic read of the pressure tells the new unit, and the range
+// values it showed in kPa are not available: a later cyclic read reads
+// what the window shows not available, and the window shows the device's
+// range in bar.
+TEST_F(OnlineControlOnCore, TheCyclicRefreshReadsAgainTheRangeAnotherMastersUnitLeftNotAvailable) {
+    constexpr std::uint8_t kBar = 7;
+    Open();
+    UseVirtualClock();
+    Navigate(L"Process Variables");
+    const HWND upper = EditOf(L"Upper range value");
+    ASSERT_NE(upper, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetWindowText(upper) == L"200.000"; })) << WideToUtf8(TextOf(upper));
+    Settle();
+    m_transmitter.SetValue("pressureUnits", {kBar});
+    m_transmitter.SetFloatValue("upperRange_value", 2.0f);
+    m_transmitter.SetFloatValue("lowerRange_value", 0.5f);
+    const std::size_t reads = Received(kReadDeviceInfo);
+    Advance(22000);
+    EXPECT_GT(Received(kReadDeviceInfo), reads) << "the range was read again";
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(upper) == L"2.000"; })) << WideToUtf8(TextOf(upper));
+    EXPECT_EQ(TextOf(EditOf(L"Lower range value")), L"0.500");
+    EXPECT_EQ(TextOf(UnitBox()), L"bar");
+
+    ReleaseAndExpectNothingLeft();
+}
+
 TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughItsPages) {
     Open();
     Navigate(L"Reset Device Flag");
