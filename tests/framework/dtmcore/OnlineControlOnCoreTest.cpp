@@ -1060,9 +1060,13 @@ TEST_F(OnlineControlOnCore, TheCyclicRefreshReadsAgainTheRangeAnotherMastersUnit
     const std::size_t reads = Received(kReadDeviceInfo);
     Advance(22000);
     EXPECT_GT(Received(kReadDeviceInfo), reads) << "the range was read again";
-    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowText(upper) == L"2.000"; })) << WideToUtf8(TextOf(upper));
-    EXPECT_EQ(TextOf(EditOf(L"Lower range value")), L"0.500");
-    EXPECT_EQ(TextOf(UnitBox()), L"bar");
+    // Each value's field hears of it on its own.
+    const HWND lower = EditOf(L"Lower range value");
+    const HWND unit = UnitBox();
+    EXPECT_TRUE(WaitUntil([&] {
+        return ::GetWindowText(upper) == L"2.000" && ::GetWindowText(lower) == L"0.500" &&
+               ::GetWindowText(unit) == L"bar";
+    })) << WideToUtf8(TextOf(upper) + L" " + TextOf(lower) + L" " + TextOf(unit));
 
     ReleaseAndExpectNothingLeft();
 }
