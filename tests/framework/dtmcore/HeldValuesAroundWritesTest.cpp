@@ -1187,9 +1187,10 @@ TEST_F(HeldValuesAroundWrites, AnOnlinePrintoutReadsFirstWhatTheDescriptionsShow
             EXPECT_EQ(variable.find(L"fdt:statusFlag") != std::wstring::npos, readFails)
                 << id << " " << WideToUtf8(variable);
         }
-        if (!readFails)
+        if (!readFails) {
             EXPECT_NE(printed(document, kUpperRange).find(L"fdt:display=\"215.000\""), std::wstring::npos)
                 << WideToUtf8(printed(document, kUpperRange));
+        }
         WaitUntilSettled();
     }
 }
