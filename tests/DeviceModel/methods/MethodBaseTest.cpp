@@ -406,7 +406,7 @@ protected:
     // The step that cancels the run as the release does.
     ScriptedUserInterface::Step CancelUnattended() {
         return [this](ScriptedUserInterface&, const std::wstring&) {
-            CMethodBase::CancelUnattendedOf(m_started.load());
+            CMethodBase::CancelUnattendedOf(m_started.load(), FailureCause::Released);
         };
     }
     // The commands the device received after the first `from`.
@@ -518,6 +518,71 @@ TEST_F(UnattendedCancel, ReachesTheAbortMethodsOfAnAbortMethod) {
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>{3});
     EXPECT_EQ(lastResort.runs, 1);
     EXPECT_EQ(Finished(), 1u);
+}
+
+// A way back to the device's own control whose command failed says what it
+// may have left, at the end of the run it serves: after that run's own
+// failure too, which stays the one its end names. A way back that went, or
+// an ordinary abort method that failed, adds nothing.
+TEST_F(MethodFrame, AWayBackWhoseCommandFailedSaysWhatItMayHaveLeft) {
+    // Both send one command; the device refuses the run's own with 98, the way back's with 99.
+    constexpr std::uint8_t kCommand = 3;
+    constexpr std::uint8_t kOwnRefusal = 98;
+    constexpr std::uint8_t kWayBackRefusal = 99;
+    GetLanguageSupport().SetText(L"METHOD_ENDED_BECAUSE", L"Ended. %s");
+    GetLanguageSupport().SetText(L"left_fixed", L"The loop may still be fixed.");
+    GetLanguageSupport().SetText(L"HART_RESPONSE_CODE_NOT_LISTED", L"Code %d, command %d.");
+    const std::wstring left = L" The loop may still be fixed.";
+    struct Case {
+        const char* name;
+        bool givesBack;
+        bool ownFails;
+        bool wayBackFails;
+        bool tellsLeft;
+        std::uint8_t named; // the refusal the end names; 0: none
+    };
+    const Case cases[] = {
+        {"the way back failed after the run's own failure", true, true, true, true, kOwnRefusal},
+        {"the way back failed alone", true, false, true, true, kWayBackRefusal},
+        {"the way back went", true, false, false, false, 0},
+        {"an ordinary abort method failed", false, false, true, false, kWayBackRefusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMethod& wayBack = AddMethod(2, L"way_back", [](TestMethod& m) {
+            m.Library().SendCommand({kCommand, 0});
+            return std::wstring();
+        });
+        if (c.givesBack)
+            wayBack.SetGivesTheDeviceBack(L"left_fixed");
+        TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
+            m.AddAbortMethod(&wayBack);
+            if (c.ownFails)
+                m.Library().SendCommand({kCommand, 0});
+            CMethodBase::MethodAbort();
+            return std::wstring();
+        });
+        std::vector<std::uint8_t> refusals;
+        if (c.ownFails)
+            refusals.push_back(kOwnRefusal);
+        refusals.push_back(c.wayBackFails ? kWayBackRefusal : 0);
+        m_link.m_transmitter.SetReplyFilter([refusals, next = std::make_shared<std::size_t>(0)](
+                                                std::uint8_t sent, fixtures::HartReply& reply) {
+            if (sent != kCommand || *next >= refusals.size() || refusals[(*next)++] == 0)
+                return;
+            reply.status = refusals[*next - 1];
+            reply.data.clear();
+        });
+        m_ui.Script({ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok")});
+        Run(method);
+        m_link.m_transmitter.SetReplyFilter(nullptr);
+        const std::wstring end = m_ui.Texts(5001).back();
+        EXPECT_EQ(end.ends_with(left), c.tellsLeft) << WideToUtf8(end);
+        EXPECT_EQ(end.empty(), c.named == 0) << WideToUtf8(end);
+        const std::wstring reason = method.GetLastRunCommandFailure().why.reason;
+        EXPECT_EQ(reason.find(L"Code " + std::to_wstring(c.named) + L",") != std::wstring::npos, c.named != 0)
+            << WideToUtf8(reason);
+    }
 }
 
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {
