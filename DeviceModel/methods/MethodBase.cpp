@@ -375,8 +375,9 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     // failed: the last page and the end say so, whatever the body made of it.
     CommandFailure failure = m_library->GetCommandFailure();
     const bool failed = failure.why.cause != FailureCause::None;
-    // A way back whose command failed may have left the device as it was.
-    if (failed && m_notGivenBackKey)
+    // A way back whose command failed may have left the device as it was,
+    // unless the device answered that it carried the command out.
+    if (failed && m_notGivenBackKey && TraitsOf(failure.why.cause).fate != RequestFate::CarriedOut)
         failure.notGivenBack = GetLanguageText(*m_notGivenBackKey);
     const std::wstring endText = failed                              ? EndTextOf(failure)
                                  : outcome != RunOutcome::kCompleted ? StoppedTextOf(m_cancelledFor.load())
