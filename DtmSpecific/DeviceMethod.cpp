@@ -16,7 +16,8 @@ constexpr std::int32_t kTransaction = 0;
 
 CDeviceMethod::CDeviceMethod(CMethodEnvironment* environment, std::int32_t id, std::wstring name,
                              std::wstring label, Body body)
-    : CHARTMethodBase(environment, id, std::move(name), std::move(label), L"", false), m_body(std::move(body)) {}
+    : CHARTMethodBase(environment, id, std::move(name), std::move(label), L"", false),
+      m_body(std::move(body)) {}
 
 std::wstring CDeviceMethod::DoExecute(const std::wstring&, IMethod*) {
     if (m_body)
@@ -66,6 +67,10 @@ void CDeviceMethod::SendCommand(std::int32_t command) {
 
 void CDeviceMethod::ShowResponseStatus(std::int32_t command, std::uint8_t code) {
     Library().DisplayResponseStatus(command, code);
+}
+
+void CDeviceMethod::NoteRefused(std::int32_t command, std::uint8_t code) {
+    Library().NoteRefused(CCommandIdentifier(command, kTransaction), code);
 }
 
 void CDeviceMethod::ClearAllMasks() {

@@ -41,6 +41,8 @@ public:
     std::uint8_t Send(std::int32_t command) ZELMAR_EXCLUDES(ValuesLock());
     void SendCommand(std::int32_t command) ZELMAR_EXCLUDES(ValuesLock());
     void ShowResponseStatus(std::int32_t command, std::uint8_t code) ZELMAR_EXCLUDES(ValuesLock());
+    // The method ends failed for the device's refusal of the command with the code.
+    void NoteRefused(std::int32_t command, std::uint8_t code) ZELMAR_EXCLUDES(ValuesLock());
     void ClearAllMasks();
 
     void AddAbortMethodById(std::int32_t methodId);

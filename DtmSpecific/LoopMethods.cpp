@@ -2,6 +2,7 @@
 // way back from a fixed current). Each keeps an abort method listed that
 // brings the loop or the trim back when it ends by an abort.
 #include "DeviceModel/methods/MethodBase.h"
+#include "DeviceModel/methods/MethodExceptions.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/ValueType.h"
@@ -56,8 +57,10 @@ bool IsWarning(std::uint8_t code) {
     return code == 3 || code == 4; // passed value too large or too small
 }
 
-// Shows the failed reply and ends the method through its abort methods.
+// Shows the failed reply and ends the method through its abort methods,
+// failed for that reply: noted first, so that a cancel on the pages ends it so too.
 [[noreturn]] void AbortAfter(CDeviceMethod& m, std::int32_t command, std::uint8_t code) {
+    m.NoteRefused(command, code);
     m.ShowResponseStatus(command, code);
     m.Library().Delay(kAbortDelaySeconds, m.Dictionary(L"abort_last_error"), {});
     CMethodBase::MethodAbort();
@@ -154,22 +157,25 @@ void SensorTrimBody(CDeviceMethod& m) {
     m.Library().Delay(kAbortDelaySeconds, CDeviceMethod::Text(row->done), {});
 }
 
+// The method gives the device back (its table row says so): a cancel ends
+// its countdown early, never its command, and when the command fails its end
+// says that the loop current may still be fixed.
 void LeaveFixedCurrentModeBody(CDeviceMethod& m) {
     StoreCurrent(m, 0.0f);
     m.Masks().ClearResponseCodeMasks();
     for (;;) {
         m.Library().Delay(kReturnDelaySeconds, m.Dictionary(L"return_fld_dev_to_orig_otpt"), {});
-        std::uint8_t code = 0;
-        try {
-            code = m.Send(kFixCurrent);
-        } catch (...) {
-            // Not answered, refused or out of reach: the device may hold the current still.
-            m.Library().PutMessage(CDeviceMethod::Text(L"loop_current_may_still_be_fixed"), {});
-            throw;
-        }
+        const std::uint8_t code = m.Send(kFixCurrent);
         if (code == 0)
             break;
-        m.ShowResponseStatus(kFixCurrent, code);
+        // Asked again until the device takes it; a cancel ends the asking,
+        // and the refusal is then why the method failed.
+        try {
+            m.ShowResponseStatus(kFixCurrent, code);
+        } catch (const cancel_exception&) {
+            m.NoteRefused(kFixCurrent, code);
+            throw;
+        }
     }
     m.Library().Acknowledge(m.Dictionary(L"loop_may_be_returned_to_auto"), {});
 }

@@ -16,6 +16,8 @@ void CMethodInitializer::Initialize() {
             method->SetLabel(row.label);
             if (row.help)
                 method->SetHelp(row.help);
+            if (row.notGivenBack)
+                method->SetGivesTheDeviceBack(row.notGivenBack);
             m_environment->GetMethodStore()->AddMethod(row.id, std::move(method));
         }
     });

@@ -51,6 +51,8 @@ struct MethodRow {
     const wchar_t* label;
     const wchar_t* help; // null: none
     CDeviceMethod::Body body;
+    // A method that gives the device back: the words its failed command leaves; null: any other.
+    const wchar_t* notGivenBack = nullptr;
 };
 
 const std::vector<MethodRow>& MethodTable();

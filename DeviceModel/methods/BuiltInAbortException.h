@@ -20,6 +20,9 @@
 struct CommandFailure {
     Failure why;
     FailureRoad road = FailureRoad::Method;
+    // The words of what a way back to the device's own control that failed
+    // may have left (a loop current still fixed); empty: nothing to add.
+    std::wstring notGivenBack = {};
 };
 
 class CBuiltInAbortException {

@@ -24,7 +24,7 @@ CBuiltInLibraryBase::~CBuiltInLibraryBase() {
 }
 
 void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory* target,
-                                   ILocalVariableAccess* variables) {
+                                   ILocalVariableAccess* variables, CancelEnds cancelEnds) {
     // An answer of an earlier run must not end a page of this one; its
     // cancel was forgotten when the method became the running one
     // (CMethodBase::ForgetCancel), so that a cancel since ends this run.
@@ -33,6 +33,18 @@ void CBuiltInLibraryBase::BeginRun(const std::wstring& callerId, CVirtualMemory*
     m_target = target;
     m_variables = variables;
     m_commandFailure = {};
+    m_cancelEnds = cancelEnds;
+}
+
+void CBuiltInLibraryBase::NoteCommandFailed(const CommandFailure& failure) {
+    if (!HasCommandFailed()) {
+        m_commandFailure = failure;
+        return;
+    }
+    // The first failure is why the run ended; a way back that failed after
+    // it still says what it may have left.
+    if (m_commandFailure.notGivenBack.empty())
+        m_commandFailure.notGivenBack = failure.notGivenBack;
 }
 
 void CBuiltInLibraryBase::EndRun() {
@@ -59,14 +71,28 @@ void CBuiltInLibraryBase::PostPage(const std::wstring& pageText) const {
         uiManager->Notify(m_callerId, kMethodPage, pageText);
 }
 
+void CBuiltInLibraryBase::EndIfNobodyAnswers(const CBuiltInUIBase& builtIn) {
+    // Nobody would answer it: the run ends here, the page never shown. Asked
+    // under the lock wherever a page is posted, so that a cancel nobody
+    // answers either comes before it or finds the page waiting.
+    if (m_attendance.load() == Attendance::Unattended && !builtIn.EndsWithoutAnswer())
+        throw cancel_exception();
+}
+
 void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
     builtIn.SetLibrary(this);
     std::wstring pageText;
     {
         CriticalSectionGuard lock(m_lock);
-        // Nobody would answer it: the run ends here, its page never shown.
-        if (m_attendance.load() == Attendance::Unattended && !builtIn.EndsWithoutAnswer())
+        EndIfNobodyAnswers(builtIn);
+        // A run that gives the device back goes on past its cancel to its
+        // command: a countdown is over at once, and a page that would wait
+        // for an answer ends the run unshown.
+        if (m_cancelEnds == CancelEnds::ItsCountdowns && m_cancelTaken) {
+            if (builtIn.EndsWithoutAnswer())
+                return;
             throw cancel_exception();
+        }
         m_current = &builtIn;
         m_answerTaken = false;
         pageText = builtIn.GetPageText();
@@ -86,6 +112,7 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
         // An entry refused with a reason is asked again, the reason on the page.
         {
             CriticalSectionGuard lock(m_lock);
+            EndIfNobodyAnswers(builtIn);
             builtIn.ShowRefusal();
             m_current = &builtIn;
             m_answerTaken = false;
@@ -123,6 +150,13 @@ bool CBuiltInLibraryBase::AwaitAnswer(CBuiltInUIBase& builtIn) {
         builtIn.Process();
         CriticalSectionGuard lock(m_lock);
         cancelled = builtIn.GetAnswerCode() == CBuiltInUIBase::kAnswerCancel;
+        // A countdown of a run that gives the device back ends early for a
+        // cancel, its page's own Cancel too, which is the run's cancel from
+        // then on: the body goes on to its command.
+        if (cancelled && m_cancelEnds == CancelEnds::ItsCountdowns && builtIn.EndsWithoutAnswer()) {
+            m_cancelTaken = true;
+            return false;
+        }
     }
     if (cancelled)
         throw cancel_exception();

@@ -30,6 +30,11 @@ class ILocalVariableAccess;
 class CBuiltInLibraryBase {
 public:
     using Ids = std::vector<std::int32_t>;
+    // What a cancel of the run ends: the run, at its next page; or, in a run
+    // that gives the device back, only its countdowns: its commands go
+    // whatever cancel comes, and a page that waits for an answer after the
+    // cancel still ends the run, never shown.
+    enum class CancelEnds { TheRun, ItsCountdowns };
 
     CBuiltInLibraryBase(std::wstring captionKey, CMethodEnvironment* environment);
     virtual ~CBuiltInLibraryBase();
@@ -66,7 +71,8 @@ public:
     void LeaveUnattended();
 
     // Run set-up by the method frame.
-    void BeginRun(const std::wstring& callerId, CVirtualMemory* target, ILocalVariableAccess* variables);
+    void BeginRun(const std::wstring& callerId, CVirtualMemory* target, ILocalVariableAccess* variables,
+                  CancelEnds cancelEnds = CancelEnds::TheRun);
     void SetLocalVariableAccess(ILocalVariableAccess* variables) { m_variables = variables; }
     void EndRun();
 
@@ -74,12 +80,9 @@ public:
     // reach, not checked, a reply without the value it must carry, a reply
     // that hit an abort mask for a refusal, a communication status or a
     // device status...): the
-    // run ends telling the first such failure. Worker thread; cleared when a
-    // run begins.
-    void NoteCommandFailed(const CommandFailure& failure) {
-        if (!HasCommandFailed())
-            m_commandFailure = failure;
-    }
+    // run ends telling the first such failure, and what a failed way back
+    // after it left. Worker thread; cleared when a run begins.
+    void NoteCommandFailed(const CommandFailure& failure);
     bool HasCommandFailed() const { return m_commandFailure.why.cause != FailureCause::None; }
     const CommandFailure& GetCommandFailure() const { return m_commandFailure; }
 
@@ -109,15 +112,19 @@ public:
     void ForgetCancel();
 
 private:
+    // Ends the run (cancel_exception) before a page nobody is left to answer is posted.
+    void EndIfNobodyAnswers(const CBuiltInUIBase& builtIn) ZELMAR_REQUIRES(m_lock);
+
     std::wstring m_captionKey;
     CMethodEnvironment* m_environment; // not owned
     std::wstring m_callerId;
-    CVirtualMemory* m_target = nullptr;          // not owned
-    ILocalVariableAccess* m_variables = nullptr; // not owned: the run's
-    IBuiltInMasks* m_masks = nullptr;            // not owned: the method's
-    CommandFailure m_commandFailure;             // the worker's only
-    HANDLE m_responseEvent;                      // auto-reset
-    HANDLE m_cancelEvent;                        // auto-reset
+    CVirtualMemory* m_target = nullptr;           // not owned
+    ILocalVariableAccess* m_variables = nullptr;  // not owned: the run's
+    IBuiltInMasks* m_masks = nullptr;             // not owned: the method's
+    CommandFailure m_commandFailure;              // the worker's only
+    CancelEnds m_cancelEnds = CancelEnds::TheRun; // the worker's only, set when a run begins
+    HANDLE m_responseEvent;                       // auto-reset
+    HANDLE m_cancelEvent;                         // auto-reset
     CriticalSection m_lock;
     CBuiltInUIBase* m_current ZELMAR_GUARDED_BY(m_lock) = nullptr;
     bool m_answerTaken ZELMAR_GUARDED_BY(m_lock) = false; // the waiting page has its answer

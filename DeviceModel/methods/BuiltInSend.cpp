@@ -21,14 +21,13 @@ constexpr std::uint8_t kMoreStatusAvailable = 0x10;
 constexpr std::uint8_t kBusy = 32;
 const CCommandIdentifier kMoreStatusCommand{48, 0};
 
-// The road a failure of the command is told on, as the device's table says what it does.
-FailureRoad RoadOf(ICommunication* communication, std::int32_t command) {
+} // namespace
+
+FailureRoad CBuiltInSend::RoadOf(ICommunication* communication, std::int32_t command) {
     auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication);
     const CCommandSelector* selector = commands ? commands->GetCommandSelector() : nullptr;
     return selector ? selector->RoadOf(command, FailureRoad::Method) : FailureRoad::Method;
 }
-
-} // namespace
 
 CommandFailure CBuiltInSend::FailureOfHit(const Reply& reply, const MaskHit& hit) const {
     const auto* hart = dynamic_cast<const IHARTCommunication*>(m_communication);

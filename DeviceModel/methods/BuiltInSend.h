@@ -56,6 +56,8 @@ public:
         : CHARTBuiltInComBase(communication, masks), m_status(status), m_identifier(identifier) {}
     // Ends normally with result 0, or with CBuiltInAbortException.
     void Execute() override;
+    // The road a failure of the command is told on, as the device's table says what it does.
+    static FailureRoad RoadOf(ICommunication* communication, std::int32_t command);
 
 protected:
     virtual const wchar_t* Location() const { return L"CBuiltInSend::Execute"; }

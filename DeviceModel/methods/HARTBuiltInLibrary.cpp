@@ -4,6 +4,7 @@
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/ICommandBasedCommunication.h"
 #include "DeviceModel/commands/ICommunication.h"
+#include "DeviceModel/commands/IHARTCommunication.h"
 #include "DeviceModel/methods/BuiltInAbortException.h"
 #include "DeviceModel/methods/BuiltInSend.h"
 #include "DeviceModel/methods/HARTBuiltInMasks.h"
@@ -56,6 +57,19 @@ void CHARTBuiltInLibrary::DisplayResponseStatus(std::int32_t commandNumber, BYTE
     RunBuiltIn(builtIn);
 }
 
+void CHARTBuiltInLibrary::NoteRefused(CCommandIdentifier identifier, BYTE responseCode) {
+    ICommunication* communication = CommunicationOf(GetEnvironment());
+    const auto* hart = dynamic_cast<const IHARTCommunication*>(communication);
+    const std::int32_t command = identifier.GetCommandNumber();
+    Failure why =
+        hart ? hart->FailureOfReply({0, HARTResponseStatus::kCommandResponse, responseCode}, identifier)
+             : Failure{};
+    if (why.cause == FailureCause::None)
+        why = {FailureCause::RefusedByListedCode,
+               CBuiltInDisplayResponseStatus::CodeDescription(communication, command, responseCode)};
+    NoteCommandFailed({std::move(why), CBuiltInSend::RoadOf(communication, command)});
+}
+
 CBuiltInDisplayResponseStatus::CBuiltInDisplayResponseStatus(const std::wstring& captionKey,
                                                              ICommunication* communication,
                                                              std::int32_t commandNumber, BYTE responseCode)
@@ -69,16 +83,23 @@ CBuiltInDisplayResponseStatus::CBuiltInDisplayResponseStatus(const std::wstring&
     PresetResponse(L"ok");
 }
 
-std::wstring CBuiltInDisplayResponseStatus::ResponseStatusText(ICommunication* communication,
-                                                               std::int32_t commandNumber,
-                                                               BYTE responseCode) {
+std::wstring CBuiltInDisplayResponseStatus::CodeDescription(ICommunication* communication,
+                                                            std::int32_t commandNumber, BYTE responseCode) {
     auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication);
     if (!commands || !commands->GetCommandAssembler())
         return L"";
     const auto* command =
         dynamic_cast<const CHARTCommand*>(commands->GetCommandAssembler()->GetCommand(commandNumber));
     const CHARTResponseCode* entry = command ? command->GetResponseCode(responseCode) : nullptr;
-    const std::wstring description = entry ? GetLanguageText(entry->GetDescriptionKey())
-                                           : std::to_wstring(static_cast<unsigned>(responseCode));
+    return entry ? GetLanguageText(entry->GetDescriptionKey())
+                 : std::to_wstring(static_cast<unsigned>(responseCode));
+}
+
+std::wstring CBuiltInDisplayResponseStatus::ResponseStatusText(ICommunication* communication,
+                                                               std::int32_t commandNumber,
+                                                               BYTE responseCode) {
+    const std::wstring description = CodeDescription(communication, commandNumber, responseCode);
+    if (description.empty())
+        return L"";
     return GetLanguageText(L"DISPLAY_RESPONSE_STATUS") + L": " + description;
 }

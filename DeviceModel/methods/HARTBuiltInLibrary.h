@@ -25,6 +25,11 @@ public:
     std::int32_t SendCommand(CCommandIdentifier identifier);
     // Shows the response code's text and waits for OK; cancel_exception on cancel.
     void DisplayResponseStatus(std::int32_t commandNumber, BYTE responseCode);
+    // The body ends for the device's refusal of its command with the code:
+    // the run's failure, as every road decides it (a code the command does
+    // not list, an error code), so that its end names the command and the
+    // code; a code the exchange takes as carried out, by its description.
+    void NoteRefused(CCommandIdentifier identifier, BYTE responseCode);
 
 private:
     std::int32_t Execute(CBuiltInSend& send);
@@ -39,4 +44,7 @@ public:
     // without entry shows the code number in its place; empty without a command table.
     static std::wstring ResponseStatusText(ICommunication* communication, std::int32_t commandNumber,
                                            BYTE responseCode);
+    // The entry's description, or the code number; empty without a command table.
+    static std::wstring CodeDescription(ICommunication* communication, std::int32_t commandNumber,
+                                        BYTE responseCode);
 };

@@ -23,10 +23,27 @@
 namespace {
 constexpr std::int32_t kMethodFinished = 5001;
 
-// How a method's end tells the failure of its command: the cause's words,
-// then what became of its last command where it may change the device.
+// The failure of a method's command: the cause's words, then what became of
+// its last command where it may change the device, then what a way back
+// that failed may have left.
+std::wstring WordsOfRun(const CommandFailure& failure) {
+    std::wstring words = WordsOn(failure.road, failure.why);
+    if (!failure.notGivenBack.empty())
+        words += L' ' + failure.notGivenBack;
+    return words;
+}
+
+// How a method's end tells the failure of its command.
 std::wstring EndTextOf(const CommandFailure& failure) {
-    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(failure.road, failure.why));
+    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOfRun(failure));
+}
+
+// How the end of a method whose body a cancel nobody answers stopped tells
+// why; the user's own cancel needs no words.
+std::wstring StoppedTextOf(FailureCause why) {
+    if (why == FailureCause::None || why == FailureCause::Cancelled)
+        return {};
+    return FormatLanguageText(L"METHOD_STOPPED_BECAUSE", WordsOf(Failure{why, {}}));
 }
 constexpr std::uint32_t kOfflineParameters = 1;
 constexpr std::uint32_t kOnlineParameters = 2;
@@ -109,7 +126,9 @@ void CMethodBase::Cancel() {
     Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
 }
 
-void CMethodBase::CancelUnattended() {
+void CMethodBase::CancelUnattended(FailureCause why) {
+    FailureCause none = FailureCause::None;
+    m_cancelledFor.compare_exchange_strong(none, why);
     m_attendance = Attendance::Unattended;
     m_cancelRequested = true;
     // An abort method already running goes on unattended: it brings the
@@ -118,9 +137,9 @@ void CMethodBase::CancelUnattended() {
             [](CBuiltInLibraryBase& library) { library.Cancel(Attendance::Unattended); });
 }
 
-void CMethodBase::CancelUnattendedOf(IMethod* method) {
+void CMethodBase::CancelUnattendedOf(IMethod* method, FailureCause why) {
     if (auto* frame = dynamic_cast<CMethodBase*>(method))
-        frame->CancelUnattended();
+        frame->CancelUnattended(why);
     else if (method)
         method->Cancel();
 }
@@ -172,6 +191,7 @@ CommandFailure CMethodBase::CommandFailureOf(const IMethod* method) {
 void CMethodBase::ForgetCancel() {
     m_cancelRequested = false;
     m_attendance = Attendance::Attended;
+    m_cancelledFor = FailureCause::None;
     if (m_library)
         m_library->ForgetCancel();
 }
@@ -310,7 +330,9 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     m_variableBuffer = std::make_unique<CBinaryBuffer>();
     m_variables =
         std::make_unique<CMethodVariableVM>(m_variableBuffer.get(), services, L"MethodLocalVariables");
-    m_library->BeginRun(m_callerId, m_target, m_variables.get());
+    m_library->BeginRun(m_callerId, m_target, m_variables.get(),
+                        m_notGivenBackKey ? CBuiltInLibraryBase::CancelEnds::ItsCountdowns
+                                          : CBuiltInLibraryBase::CancelEnds::TheRun);
 
     RunOutcome outcome = RunOutcome::kCompleted;
     std::wstring result;
@@ -351,12 +373,18 @@ std::wstring CMethodBase::Run(const std::wstring& argument, const std::wstring& 
     m_abortMethodCount = 0;
     // A command that failed ends the run for its cause, decided where it
     // failed: the last page and the end say so, whatever the body made of it.
-    const CommandFailure failure = m_library->GetCommandFailure();
+    CommandFailure failure = m_library->GetCommandFailure();
     const bool failed = failure.why.cause != FailureCause::None;
-    const std::wstring endText = failed ? EndTextOf(failure) : std::wstring();
+    // A way back whose command failed may have left the device as it was,
+    // unless the device answered that it carried the command out.
+    if (failed && m_notGivenBackKey && TraitsOf(failure.why.cause).fate != RequestFate::CarriedOut)
+        failure.notGivenBack = GetLanguageText(*m_notGivenBackKey);
+    const std::wstring endText = failed                              ? EndTextOf(failure)
+                                 : outcome != RunOutcome::kCompleted ? StoppedTextOf(m_cancelledFor.load())
+                                                                     : std::wstring();
     if (!parent)
         TellFrame(failed ? FormatLanguageText(L"METHOD_FAILED_BECAUSE", GetLanguageText(m_labelKey),
-                                              WordsOn(failure.road, failure.why))
+                                              WordsOfRun(failure))
                          : std::wstring(),
                   held);
     const bool tellsCaller = !parent && !m_callerId.empty();

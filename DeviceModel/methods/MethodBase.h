@@ -17,6 +17,7 @@
 // Owner: the method store; the library and masks belong to the derived class.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DeviceModel/methods/BuiltInAbortException.h"
@@ -84,9 +85,17 @@ public:
     static void ForgetCancelOf(IMethod* method);
     // A cancel whose cause leaves nobody to answer a page (the release, the
     // DTM's end, the window's loss); a method that is no CMethodBase is
-    // cancelled as by the user.
-    void CancelUnattended();
-    static void CancelUnattendedOf(IMethod* method);
+    // cancelled as by the user. A run whose body had begun ends telling the
+    // cause, unless it is a cancel (the window's own).
+    void CancelUnattended(FailureCause why);
+    static void CancelUnattendedOf(IMethod* method, FailureCause why);
+    // The method gives the device back (the way out of a fixed current): a
+    // cancel ends only its countdowns, never its commands, and a run whose
+    // command failed ends with the words of `notGivenBackKey` (what it may
+    // have left), the run it serves too.
+    void SetGivesTheDeviceBack(std::wstring notGivenBackKey) {
+        m_notGivenBackKey = std::move(notGivenBackKey);
+    }
 
     // Removes the first entry with the id; never throws.
     void RemoveAbortMethod(std::int32_t methodId);
@@ -159,4 +168,8 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     // Whether anyone answers the run's pages, and its abort methods' pages.
     std::atomic<Attendance> m_attendance{Attendance::Attended};
+    // The cause of the first unattended cancel of the run; None: none came.
+    std::atomic<FailureCause> m_cancelledFor{FailureCause::None};
+    // Set for a method that gives the device back; none for any other.
+    std::optional<std::wstring> m_notGivenBackKey;
 };

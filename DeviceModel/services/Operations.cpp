@@ -109,7 +109,7 @@ bool COperations::CancelMethodFor(FailureCause why, Attendance attendance) {
     FailureCause none = FailureCause::None;
     m_cancelledFor.compare_exchange_strong(none, why);
     if (attendance == Attendance::Unattended)
-        CMethodBase::CancelUnattendedOf(method);
+        CMethodBase::CancelUnattendedOf(method, why);
     else
         method->Cancel();
     return true;

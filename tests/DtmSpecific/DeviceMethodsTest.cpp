@@ -232,20 +232,24 @@ TEST_F(DeviceMethods, TheLoopTestRefusesTheCurrentThatLeavesTheFixedMode) {
     }
 }
 
+// The loop test ends for the refusal, once its way out has run: its last
+// page names it.
 TEST_F(DeviceMethods, AFixedCurrentThatFailsLaterLeavesTheFixedCurrentMode) {
-    const Case c{
-        "another code after a fixed current",
-        dtm::kUserLoopTest,
-        nullptr,
-        [this] {
-            return Join(
-                {{Ok(), Ok(), Choose(0), Ok(), Answering(9, Choose(1)), Ok()}, Wait(2), Wait(3), {Ok()}});
-        },
-        {L"message remove_loop_from_auto", L"list choose_analog_output_level", L"message fld_dev_otpt_fixed",
-         L"list choose_analog_output_level", kStatus, L"delay abort_last_error", L"delay abort_last_error",
-         L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
-         L"delay return_fld_dev_to_orig_otpt", L"message loop_may_be_returned_to_auto"},
-        {{40, FloatBytes(4.0f)}, {40, FloatBytes(20.0f)}, {40, FloatBytes(0.0f)}}};
+    const Case c{"another code after a fixed current",
+                 dtm::kUserLoopTest,
+                 nullptr,
+                 [this] {
+                     return Join({{Ok(), Ok(), Choose(0), Ok(), Answering(9, Choose(1)), Ok()},
+                                  Wait(2),
+                                  Wait(3),
+                                  {Ok(), Ok()}});
+                 },
+                 {L"message remove_loop_from_auto", L"list choose_analog_output_level",
+                  L"message fld_dev_otpt_fixed", L"list choose_analog_output_level", kStatus,
+                  L"delay abort_last_error", L"delay abort_last_error", L"delay return_fld_dev_to_orig_otpt",
+                  L"delay return_fld_dev_to_orig_otpt", L"delay return_fld_dev_to_orig_otpt",
+                  L"message loop_may_be_returned_to_auto", kEnded},
+                 {{40, FloatBytes(4.0f)}, {40, FloatBytes(20.0f)}, {40, FloatBytes(0.0f)}}};
     Check(c);
 }
 

@@ -406,7 +406,7 @@ protected:
     // The step that cancels the run as the release does.
     ScriptedUserInterface::Step CancelUnattended() {
         return [this](ScriptedUserInterface&, const std::wstring&) {
-            CMethodBase::CancelUnattendedOf(m_started.load());
+            CMethodBase::CancelUnattendedOf(m_started.load(), FailureCause::Released);
         };
     }
     // The commands the device received after the first `from`.
@@ -518,6 +518,83 @@ TEST_F(UnattendedCancel, ReachesTheAbortMethodsOfAnAbortMethod) {
     EXPECT_EQ(Sent(), std::vector<std::uint8_t>{3});
     EXPECT_EQ(lastResort.runs, 1);
     EXPECT_EQ(Finished(), 1u);
+}
+
+// A way back to the device's own control whose command failed says what it
+// may have left, at the end of the run it serves: after that run's own
+// failure too, which stays the one its end names. A way back that went, one
+// the device carried out though a status it reported ended it, or an
+// ordinary abort method that failed, adds nothing.
+TEST_F(MethodFrame, AWayBackWhoseCommandFailedSaysWhatItMayHaveLeft) {
+    // Both send one command; the device refuses the run's own with 98, the way back's with 99.
+    constexpr std::uint8_t kCommand = 3;
+    constexpr std::uint8_t kOwnRefusal = 98;
+    constexpr std::uint8_t kWayBackRefusal = 99;
+    constexpr std::uint8_t kMalfunction = 0x80;
+    GetLanguageSupport().SetText(L"METHOD_ENDED_BECAUSE", L"Ended. %s");
+    GetLanguageSupport().SetText(L"left_fixed", L"The loop may still be fixed.");
+    GetLanguageSupport().SetText(L"HART_RESPONSE_CODE_NOT_LISTED", L"Code %d, command %d.");
+    const std::wstring left = L" The loop may still be fixed.";
+    enum class WayBack { Goes, Refused, RanWithAMalfunction };
+    struct Case {
+        const char* name;
+        bool givesBack;
+        bool ownFails;
+        WayBack wayBack;
+        bool tellsLeft;
+        bool failed;
+        std::uint8_t named; // the refusal the end names; 0: none
+    };
+    const Case cases[] = {
+        {"the way back failed after the run's own failure", true, true, WayBack::Refused, true, true,
+         kOwnRefusal},
+        {"the way back failed alone", true, false, WayBack::Refused, true, true, kWayBackRefusal},
+        {"the way back went", true, false, WayBack::Goes, false, false, 0},
+        {"the way back ran, a status ended it", true, false, WayBack::RanWithAMalfunction, false, true, 0},
+        {"an ordinary abort method failed", false, false, WayBack::Refused, false, true, kWayBackRefusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMethod& wayBack = AddMethod(2, L"way_back", [](TestMethod& m) {
+            m.Library().SendCommand({kCommand, 0});
+            return std::wstring();
+        });
+        if (c.givesBack)
+            wayBack.SetGivesTheDeviceBack(L"left_fixed");
+        TestMethod& method = AddMethod(1, L"loop_test", [&](TestMethod& m) {
+            m.AddAbortMethod(&wayBack);
+            if (c.ownFails)
+                m.Library().SendCommand({kCommand, 0});
+            CMethodBase::MethodAbort();
+            return std::wstring();
+        });
+        // The replies to the command, in order: a code, and a device status.
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> replies;
+        if (c.ownFails)
+            replies.push_back({kOwnRefusal, 0});
+        replies.push_back({c.wayBack == WayBack::Refused ? kWayBackRefusal : 0,
+                           c.wayBack == WayBack::RanWithAMalfunction ? kMalfunction : 0});
+        m_link.m_transmitter.SetReplyFilter([replies, next = std::make_shared<std::size_t>(0)](
+                                                std::uint8_t sent, fixtures::HartReply& reply) {
+            if (sent != kCommand || *next >= replies.size())
+                return;
+            const auto [code, status] = replies[(*next)++];
+            reply.deviceStatus = status;
+            if (code != 0) {
+                reply.status = code;
+                reply.data.clear();
+            }
+        });
+        m_ui.Script({ScriptedUserInterface::Click(L"ok"), ScriptedUserInterface::Click(L"ok")});
+        Run(method);
+        m_link.m_transmitter.SetReplyFilter(nullptr);
+        const std::wstring end = m_ui.Texts(5001).back();
+        EXPECT_EQ(end.ends_with(left), c.tellsLeft) << WideToUtf8(end);
+        EXPECT_EQ(end.empty(), !c.failed) << WideToUtf8(end);
+        const std::wstring reason = method.GetLastRunCommandFailure().why.reason;
+        EXPECT_EQ(reason.find(L"Code " + std::to_wstring(c.named) + L",") != std::wstring::npos, c.named != 0)
+            << WideToUtf8(reason);
+    }
 }
 
 TEST_F(MethodFrame, TheStoreFindsMethodsByIdAndNameAndLogsWhatItLacks) {

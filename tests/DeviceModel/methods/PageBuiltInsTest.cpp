@@ -401,6 +401,31 @@ TEST_F(PageBuiltIns, AnUnattendedCancelHoldsForTheRestOfTheRunUntilItIsForgotten
     EXPECT_EQ(Pages().size(), 3u);
 }
 
+// An entry refused with a reason is asked again; a cancel nobody answers
+// that lands as the entry is refused (no page waits in that instant) ends the
+// run there, the page not posted again.
+TEST_F(PageBuiltIns, ARefusedEntryIsNotAskedAgainOnceNobodyIsLeftToAnswerIt) {
+    bool cancelled = false;
+    TestMethod& method = AddMethod(1, L"zero", [&cancelled](TestMethod& m) {
+        try {
+            m.Library().GetDevVarValue(L"Pressure", {}, test::kPressureValue, [&m](float) {
+                m.Library().LeaveUnattended();
+                return std::wstring(L"Not that one");
+            });
+        } catch (const cancel_exception&) {
+            cancelled = true;
+            throw;
+        }
+        return std::wstring(L"reached");
+    });
+    const std::size_t pages = Pages().size();
+    m_ui.Script({ScriptedUserInterface::Click(L"ok", L"2.5")});
+    EXPECT_TRUE(RunsToItsEnd(method, L"")) << "the page asked again waits for an answer nobody gives";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(method.IsLastRunCompleted());
+    EXPECT_EQ(Pages().size(), pages + 1);
+}
+
 TEST_F(PageBuiltIns, DictionaryStringsAreCutAndTellWhetherTheKeyExists) {
     CHARTBuiltInLibrary library(L"zero_Label", &m_environment);
     std::wstring text;

@@ -119,6 +119,70 @@ TEST_F(TimedBuiltIns, ACancelOrAnAnswerThatEndsThePageEndsTheTimedWaitWithoutATi
     EXPECT_TRUE(m_link.m_transmitter.ReceivedCommands().empty());
 }
 
+// A method that gives the device back (the way out of a fixed current): a
+// cancel, its countdown page's own Cancel or a cancel nobody answers ends
+// its countdown early, never its command; a page that would wait for an
+// answer after it is not shown. An ordinary method's cancel ends it before
+// its command.
+TEST_F(TimedBuiltIns, ACancelEndsTheCountdownOfAWayBackButNeverItsCommand) {
+    constexpr std::uint8_t kWayBack = 3;
+    const ScriptedUserInterface::Step unattended = [this](ScriptedUserInterface&, const std::wstring&) {
+        CMethodBase::CancelUnattendedOf(m_started.load(), FailureCause::Released);
+    };
+    struct Case {
+        const char* name;
+        bool givesBack;
+        ScriptedUserInterface::Step onCountdown;
+        bool cancelledBefore; // the cancel came before the countdown began
+        std::vector<std::uint8_t> sent;
+        std::size_t pages;
+    };
+    const Case cases[] = {
+        {"way back, method cancelled", true, ScriptedUserInterface::CancelMethod(), false, {kWayBack}, 1},
+        {"way back, countdown's cancel", true, ScriptedUserInterface::Click(L"cancel"), false, {kWayBack}, 1},
+        {"way back, a cancel nobody answers", true, unattended, false, {kWayBack}, 1},
+        {"way back, cancelled before its countdown",
+         true,
+         ScriptedUserInterface::Leave(),
+         true,
+         {kWayBack},
+         0},
+        {"ordinary, method cancelled", false, ScriptedUserInterface::CancelMethod(), false, {}, 1},
+        {"ordinary, countdown's cancel", false, ScriptedUserInterface::Click(L"cancel"), false, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t pages = Pages().size();
+        const std::size_t sent = m_link.m_transmitter.ReceivedCommands().size();
+        TestMethod& method = AddMethod(1, L"leave_fixed", [&c](TestMethod& m) {
+            if (c.cancelledBefore)
+                m.Cancel();
+            m.Library().Delay(60, L"Returning", {});
+            m.Library().SendCommand({kWayBack, 0});
+            m.Library().Acknowledge(L"Given back", {});
+            return std::wstring();
+        });
+        if (c.givesBack)
+            method.SetGivesTheDeviceBack(L"left_fixed");
+        m_ui.Script({c.onCountdown, ScriptedUserInterface::Click(L"ok")});
+        Start(method);
+        // A countdown that missed its cancel runs out, so that the worker can be joined.
+        const bool ended = test::WaitUntil([&] { return m_ended.load(); });
+        for (int tick = 0; tick < 61 && !m_ended; ++tick) {
+            Tick();
+            test::WaitUntil([&] { return m_ended || m_worker->IsAsleep(); });
+        }
+        m_worker->Join();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(method.IsLastRunCompleted());
+        const std::vector<std::uint8_t> all = m_link.m_transmitter.ReceivedCommands();
+        EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+                  c.sent);
+        EXPECT_EQ(Pages().size(), pages + c.pages);
+        EXPECT_EQ(method.GetLastRunCommandFailure().why.cause, FailureCause::None);
+    }
+}
+
 TEST_F(TimedBuiltIns, DynamicValuesAreReadAtEveryTickUntilTheUserPressesOk) {
     struct Case {
         const char* name;

@@ -125,8 +125,12 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 // A method's end, as its last page and its 5001 tell it: the cause of the
 // command that ended it, and what became of that command.
-std::wstring MethodEnd(const Failure& failure) {
-    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOn(FailureRoad::Method, failure));
+// A way out of a fixed current whose command failed adds what it may have left.
+std::wstring MethodEnd(const Failure& failure, bool loopMayBeFixed = false) {
+    std::wstring words = WordsOn(FailureRoad::Method, failure);
+    if (loopMayBeFixed)
+        words += L" " + GetLanguageText(L"loop_current_may_still_be_fixed");
+    return FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
 }
 
 // The text of a page's one control that shows a value.
@@ -282,8 +286,8 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
     m_swapped = c.swapped;
     const std::size_t notified = MethodNotifications().size();
     // The connection ended under the command: whether the device carried it out is not known.
-    const std::wstring notReached = MethodEnd({FailureCause::ConnectionAborted, {}});
-    const std::wstring notSent = MethodEnd({FailureCause::ConnectionLost, {}});
+    const std::wstring notReached = MethodEnd({FailureCause::ConnectionAborted, {}}, row.fixesTheLoop);
+    const std::wstring notSent = MethodEnd({FailureCause::ConnectionLost, {}}, row.fixesTheLoop);
     const std::wstring mayBeFixed = GetLanguageText(L"loop_current_may_still_be_fixed");
 
     std::size_t actAt = row.answers.size(); // never
@@ -344,7 +348,12 @@ TEST_P(DeviceMethodOutcomes, AMethodReachesOnlyTheDeviceCheckedOnItsConnection) 
     EXPECT_EQ(end, L"5001 " + told);
     EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"successful")), 0);
     if (row.fixesTheLoop) {
-        EXPECT_EQ(std::ranges::count(pages, mayBeFixed), 1) << testing::PrintToString(pages);
+        // Said once, by the method's end, which its last page shows.
+        EXPECT_EQ(
+            std::ranges::count_if(
+                pages, [&](const std::wstring& page) { return page.find(mayBeFixed) != std::wstring::npos; }),
+            1)
+            << testing::PrintToString(pages);
         EXPECT_EQ(std::ranges::count(pages, GetLanguageText(L"loop_may_be_returned_to_auto")), 0);
     }
 }
@@ -494,6 +503,9 @@ struct MethodCommand {
     bool showsCodes;
     // The method clears its device-status masks: a status beside a successful code is its success.
     bool letsStatusThrough;
+    // The way out of a fixed current: a refusal is shown and the command asked
+    // again; its failure says that the loop current may still be fixed.
+    bool leavesFixedCurrent = false;
 };
 
 const MethodCommand kMethodCommands[] = {
@@ -510,11 +522,12 @@ const MethodCommand kMethodCommands[] = {
     {"write_protection", 247, 1, FailureRoad::Method, false, false},
     {"protect_code", 246, 1, FailureRoad::Method, false, false},
     {"loop_test", kFixCurrent, 1, FailureRoad::Method, true, true},
-    {"loop_test", kFixCurrent, 2, FailureRoad::Method, true, false},
+    {"loop_test", kFixCurrent, 2, FailureRoad::Method, true, false, true},
     {"dac_trim", kFixCurrent, 1, FailureRoad::Method, true, true},
+    {"dac_trim", kFixCurrent, 2, FailureRoad::Method, true, true},
     {"dac_trim", kTrimAt4mA, 1, FailureRoad::Method, true, true},
     {"dac_trim", 46, 1, FailureRoad::Method, true, true},
-    {"leave_fixed_current", kFixCurrent, 1, FailureRoad::Method, true, false},
+    {"leave_fixed_current", kFixCurrent, 1, FailureRoad::Method, true, false, true},
 };
 
 struct AnsweredCase {
@@ -649,13 +662,17 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
     }
 
     if (answer == DeviceAnswer::CodeNotListed && at.showsCodes) {
-        // The method's page shows the code, once; the method's end adds nothing.
+        // The method's page shows the code, once.
         const std::wstring shown =
             GetLanguageText(L"DISPLAY_RESPONSE_STATUS") + L": " + std::to_wstring(kCodeNoTableLists);
         EXPECT_EQ(std::ranges::count(pages, shown), 1) << testing::PrintToString(pages);
-        EXPECT_EQ(Finished().back(), L"5001 ");
-        EXPECT_EQ(told, Texts{}) << testing::PrintToString(told);
-        return;
+        // The way out asks again, and the device takes it: the end adds nothing.
+        if (at.leavesFixedCurrent) {
+            EXPECT_EQ(Finished().back(), L"5001 ");
+            EXPECT_EQ(told, Texts{}) << testing::PrintToString(told);
+            return;
+        }
+        // Any other method ends for the refusal, as one whose masks took it.
     }
     // The exchange decided the answer's failure: a refusal naming the code
     // and the command, as a raw command's; a communication status as that
@@ -673,15 +690,19 @@ TEST_P(DeviceMethodAnswered, EndsNamingTheAnswerOnceWhereItsMaskTakesItElseItsPa
                            FormatLanguageText(L"HART_RESPONSE_CODE_NOT_LISTED",
                                               std::int32_t{kCodeNoTableLists}, std::int32_t{at.command})}));
     }
-    const std::wstring words = WordsOn(at.road, decided);
-    const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
+    std::wstring words = WordsOn(at.road, decided);
     // A command the device answered without carrying it out (a refusal, busy
     // to the last retry) is said so where it may change the device.
     if (at.road == FailureRoad::Method &&
         (answer == DeviceAnswer::CodeNotListed || answer == DeviceAnswer::BusyToTheLastRetry)) {
-        EXPECT_TRUE(end.ends_with(L" " + GetLanguageText(L"FAILURE_METHOD_NOT_CARRIED_OUT")))
-            << WideToUtf8(end);
+        EXPECT_TRUE(words.ends_with(L" " + GetLanguageText(L"FAILURE_METHOD_NOT_CARRIED_OUT")))
+            << WideToUtf8(words);
     }
+    // The way out failed: its own command, or any once the device no longer
+    // answers (the connection is closed under the method that fixed the loop).
+    if (at.leavesFixedCurrent || (row.fixesTheLoop && answer == DeviceAnswer::NoAnswerInTime))
+        words += L" " + GetLanguageText(L"loop_current_may_still_be_fixed");
+    const std::wstring end = FormatLanguageText(L"METHOD_ENDED_BECAUSE", words);
     EXPECT_EQ(pages.back(), end) << testing::PrintToString(pages);
     EXPECT_EQ(Finished().back(), L"5001 " + end);
     EXPECT_EQ(told, Texts{FormatLanguageText(L"METHOD_FAILED_BECAUSE", LabelOf(row.method), words)});

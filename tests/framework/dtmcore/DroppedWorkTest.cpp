@@ -97,6 +97,10 @@ struct Row {
 std::wstring Released() {
     return TextOf(FailureCause::Released);
 }
+// The end of a method whose body had begun, stopped for the cause.
+std::wstring Stopped(FailureCause why) {
+    return L"5001 " + FormatLanguageText(L"METHOD_STOPPED_BECAUSE", TextOf(why));
+}
 std::wstring WriteNotSent(std::int32_t damping, const wchar_t* cause) {
     return L"552 <WriteFailed parameterId=\"" + std::to_wstring(damping) + L"\" cause=\"" + cause +
            L"\" connectionLost=\"0\" notSent=\"" + cause + L"\"/>";
@@ -129,10 +133,11 @@ const Row kRows[] = {
          return Heard{{L"5001 The method was not started. " + Released()}, {}};
      }},
     // The window holding the worker asked for a second method: the queued
-    // one ends first, then the release cancels the one on its page.
+    // one ends first, then the release stops the one on its page.
     {"second_method_of_one_window_at_the_release", Kind::SecondMethodOfTheHolder, Road::Release,
      [](std::int32_t) {
-         return Heard{{L"5001 The method was not started. " + Released(), L"5001 "}, {}};
+         return Heard{{L"5001 The method was not started. " + Released(), Stopped(FailureCause::Released)},
+                      {}};
      }},
     {"raw_command_at_the_release", Kind::RawCommand, Road::Release,
      [](std::int32_t) {
@@ -466,6 +471,73 @@ TEST_P(MethodWhoseDeviceIsChecked, NeverStartsEndsOnceAndHoldsNoWorkBehindIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MethodWhoseDeviceIsChecked, ::testing::ValuesIn(kWhileChecked),
                          [](const testing::TestParamInfo<CheckedRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The holder's method has begun its body (its start page answered, its
+// first page waits) when the release or the DTM's end stops it: its end
+// says why, in the words the method's "not started" end uses; the window's
+// own stop needs no words.
+enum class WhileItRuns { Release, DtmEnd, OwnStop };
+
+struct RunningRow {
+    const char* name;
+    WhileItRuns road;
+    std::function<Texts()> heard;
+};
+
+const RunningRow kWhileItRuns[] = {
+    {"release", WhileItRuns::Release, [] { return Texts{Stopped(FailureCause::Released)}; }},
+    {"dtm_end", WhileItRuns::DtmEnd, [] { return Texts{Stopped(FailureCause::Released)}; }},
+    {"own_stop", WhileItRuns::OwnStop, [] { return Texts{L"5001 "}; }},
+};
+
+void PrintTo(const RunningRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MethodWhoseBodyBegan : public WorkBehindAHeldWorker,
+                             public ::testing::WithParamInterface<RunningRow> {};
+
+TEST_P(MethodWhoseBodyBegan, EndsSayingWhatStoppedIt) {
+    const RunningRow& row = GetParam();
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    m_holder->AnswerPagesWith([answered](const std::wstring&) {
+        return answered->fetch_add(1) < 1 ? std::wstring(L"click ok") : std::wstring();
+    });
+    const std::size_t holderFrom = Notifications(kHolder, 0, 1 << 30).size();
+    const std::size_t endsBefore = Notifications(kHolder, 5001, 5001).size();
+    ASSERT_EQ(FromInterface([&] { return m_holder->CallMethod(kHolderMethod); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return answered->load() >= 2; })) << "its body's first page waits";
+    // In the DTM's language, which goes with its end.
+    const Texts expected = row.heard();
+    switch (row.road) {
+    case WhileItRuns::Release:
+        EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+        ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+        break;
+    case WhileItRuns::DtmEnd:
+        // The DTM's own end without the release hooks; its window is told before the DTM ends.
+        OnFrame([&] { m_core->Terminate(); });
+        break;
+    case WhileItRuns::OwnStop:
+        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5001, 5001).size() > endsBefore; }));
+    Texts ends;
+    const Texts all = Notifications(kHolder, 0, 1 << 30);
+    for (std::size_t place = holderFrom; place < all.size(); ++place)
+        if (all[place].starts_with(L"5001"))
+            ends.push_back(all[place]);
+    EXPECT_EQ(ends, expected);
+    if (row.road == WhileItRuns::Release) {
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodWhoseBodyBegan, ::testing::ValuesIn(kWhileItRuns),
+                         [](const testing::TestParamInfo<RunningRow>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -866,8 +938,7 @@ TEST_P(LoopLeftFixed, TheWayOutIsSentAndNoPageIsShown) {
         EXPECT_EQ(Notifications(kHolder, 5000, 5000).size(), pages + 4)
             << "a page was posted after nobody was left to answer it";
         EXPECT_EQ(answered->load(), 4) << "a page reached the holder after the release began";
-        ASSERT_EQ(holder.window.size(), 1u);
-        EXPECT_TRUE(holder.window[0].starts_with(L"5001")) << WideToUtf8(holder.window[0]);
+        EXPECT_EQ(holder.window, Texts{Stopped(FailureCause::Released)});
         EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     } else {
         EXPECT_EQ(Notifications(kHolder, 0, 1 << 30).size(), holderFrom);
@@ -1009,8 +1080,9 @@ TEST_F(MethodAskedBeforeItsWindowRegistered, IsEndedByTheWindowItsPagesReach) {
 enum class WhileLeaving { Release, WindowGone };
 
 // How the device meets the way out: it runs it, answers busy twice first
-// (the exchange tries again), or runs it and its reply is lost.
-enum class WayOutMeets { Device, Busy, LostReply };
+// (the exchange tries again), runs it and its reply is lost, or refuses it
+// once with a code command 40 does not list.
+enum class WayOutMeets { Device, Busy, LostReply, Refused };
 
 struct LeavingRow {
     const char* name;
@@ -1037,7 +1109,9 @@ bool IsTimedPage(const std::wstring& page) {
     return page.find(L"Delay for ") != std::wstring::npos;
 }
 
-class WayOutOfAFixedCurrent : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<LeavingRow> {
+// The holder's loop test or DAC trim with its current fixed, on a clock that
+// moves only when the test says.
+class FixedCurrentOfTheHolder : public WorkBehindAHeldWorker {
 protected:
     static constexpr std::uint8_t kFixCurrent = 40;
     // Timed pages count on this clock, which moves only when the test says.
@@ -1108,6 +1182,9 @@ protected:
     }
 };
 
+class WayOutOfAFixedCurrent : public FixedCurrentOfTheHolder,
+                              public ::testing::WithParamInterface<LeavingRow> {};
+
 // The release, or the window's going without a word, while the method waits
 // on its page with the current fixed: the way out runs unattended, no page of
 // it shown or waited on, and its command 40 with 0 mA goes, once.
@@ -1151,6 +1228,159 @@ TEST_P(WayOutOfAFixedCurrent, StillGoesWhenAnUnattendedCancelComesDuringItsDelay
 
 INSTANTIATE_TEST_SUITE_P(Cases, WayOutOfAFixedCurrent, ::testing::ValuesIn(kWhileLeaving),
                          [](const testing::TestParamInfo<LeavingRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The user stops the holder's loop test or DAC trim, whose current is fixed,
+// and its way out shows its countdown; during that countdown the user stops
+// once more: the window's close (a named stop, then it goes), a named or an
+// unnamed stop, or the countdown page's Cancel; or a named stop comes while
+// the way out's command is asked again of a busy device. The countdown may
+// end early, but the way out's command 40 with 0 mA goes; no page of it is
+// shown after the stop, and the window hears the user's stop end as before.
+// A way out whose command fails (its reply lost, or refused) ends the method
+// saying that the loop current may still be fixed, in its end (5001) and to
+// the frame.
+enum class StopsAgain { Close, NamedStop, UnnamedStop, CountdownCancel, NamedStopDuringItsRetries };
+
+struct StopRow {
+    const char* name;
+    StopsAgain stop;
+    const wchar_t* method;
+    int answered; // the pages answered before the current is fixed
+    WayOutMeets meets = WayOutMeets::Device;
+};
+
+const StopRow kStoppedWhileLeaving[] = {
+    {"loop_test_close", StopsAgain::Close, L"user_loop_test", 3},
+    {"loop_test_named_stop", StopsAgain::NamedStop, L"user_loop_test", 3},
+    {"loop_test_unnamed_stop", StopsAgain::UnnamedStop, L"user_loop_test", 3},
+    {"loop_test_countdown_cancel", StopsAgain::CountdownCancel, L"user_loop_test", 3},
+    {"dac_trim_close", StopsAgain::Close, L"transmitter_dac_trim", 4},
+    {"dac_trim_named_stop", StopsAgain::NamedStop, L"transmitter_dac_trim", 4},
+    {"dac_trim_unnamed_stop", StopsAgain::UnnamedStop, L"transmitter_dac_trim", 4},
+    {"dac_trim_countdown_cancel", StopsAgain::CountdownCancel, L"transmitter_dac_trim", 4},
+    {"loop_test_named_stop_during_busy_retries", StopsAgain::NamedStopDuringItsRetries, L"user_loop_test", 3,
+     WayOutMeets::Busy},
+    {"loop_test_named_stop_reply_lost", StopsAgain::NamedStop, L"user_loop_test", 3, WayOutMeets::LostReply},
+    {"loop_test_countdown_cancel_refused", StopsAgain::CountdownCancel, L"user_loop_test", 3,
+     WayOutMeets::Refused},
+    {"dac_trim_unnamed_stop_refused", StopsAgain::UnnamedStop, L"transmitter_dac_trim", 4,
+     WayOutMeets::Refused},
+    {"dac_trim_close_reply_lost", StopsAgain::Close, L"transmitter_dac_trim", 4, WayOutMeets::LostReply},
+};
+
+void PrintTo(const StopRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WayOutStoppedByItsUser : public FixedCurrentOfTheHolder, public ::testing::WithParamInterface<StopRow> {
+protected:
+    // The clock moves a second at a time until `done`, each step given a
+    // moment to show that something moved (a page, a command), so that a
+    // step the worker was not yet waiting for is not the only one.
+    bool MoveTheClockUntil(const std::function<bool()>& done) {
+        for (int tick = 0; tick < 100 && !done(); ++tick) {
+            const std::size_t sent = m_transmitter.ReceivedCommands().size();
+            const std::size_t calls = m_controls->Calls().size();
+            m_clock.Advance(1000);
+            for (int round = 0; round < 200; ++round) {
+                if (done() || m_transmitter.ReceivedCommands().size() > sent ||
+                    m_controls->Calls().size() > calls)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return done();
+    }
+    void StopAgain(StopsAgain stop) {
+        switch (stop) {
+        case StopsAgain::Close:
+            EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+            EXPECT_EQ(FromInterface([&] { return m_holder->Unregister(L"holder-1", VARIANT_FALSE); }),
+                      L"TRUE");
+            break;
+        case StopsAgain::NamedStop:
+        case StopsAgain::NamedStopDuringItsRetries:
+            EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+            break;
+        case StopsAgain::UnnamedStop:
+            EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(false); }), L"TRUE");
+            break;
+        case StopsAgain::CountdownCancel:
+            EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"click cancel"); }), L"TRUE");
+            break;
+        }
+    }
+};
+
+TEST_P(WayOutStoppedByItsUser, StillSendsTheWayOutAndAFailedOneSaysTheLoopMayStillBeFixed) {
+    const StopRow& row = GetParam();
+    constexpr std::uint8_t kBusy = 32;
+    constexpr std::uint8_t kCodeNoTableLists = 99;
+    const std::size_t fixesBefore = FixesSent().size();
+    ASSERT_NO_FATAL_FAILURE(FixTheCurrent({row.name, WhileLeaving::Release, row.method, row.answered}));
+    // A window that went hears nothing: what the frame hears is looked at through the other.
+    fixtures::ScriptedUserInterface& told = row.stop == StopsAgain::Close ? *m_asker : *m_holder;
+    const std::size_t windowFrom = Notifications(told.ProgId(), 0, 1 << 30).size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    if (row.meets == WayOutMeets::Busy)
+        m_transmitter.AnswerResponseCodeTo(kFixCurrent, kBusy, 2);
+    else if (row.meets == WayOutMeets::LostReply)
+        m_transmitter.LoseRepliesTo(kFixCurrent, 0x10, 1);
+    else if (row.meets == WayOutMeets::Refused)
+        m_transmitter.AnswerResponseCodeTo(kFixCurrent, kCodeNoTableLists, 1);
+    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] {
+        const Texts pages = Notifications(kHolder, 5000, 5000);
+        return pages.size() > shown && IsTimedPage(pages.back());
+    })) << "the way out shows its countdown";
+    if (row.stop == StopsAgain::NamedStopDuringItsRetries) {
+        // The countdown runs out, and the device answers the way out busy:
+        // the exchange waits on the clock to ask again.
+        ASSERT_TRUE(MoveTheClockUntil([&] { return FixesSent().size() > fixesBefore + 1; }));
+    }
+    const std::size_t pagesAtTheStop = Notifications(kHolder, 5000, 5000).size();
+    StopAgain(row.stop);
+    EXPECT_TRUE(MoveTheClockUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
+        << "the method did not end";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    // The fix, then the way out: asked again of a busy device until it ran it.
+    const std::size_t tries = row.meets == WayOutMeets::Busy ? 3 : 1;
+    ASSERT_EQ(fixes.size(), fixesBefore + 1 + tries) << "the way out of the fixed current did not go";
+    EXPECT_EQ(fixes.back(), fixtures::Bytes(4, 0)) << "the way out is command 40 with 0 mA";
+    const Texts pages = Notifications(kHolder, 5000, 5000);
+    for (std::size_t page = pagesAtTheStop; page < pages.size(); ++page)
+        EXPECT_TRUE(IsTimedPage(pages[page])) << "a page after the stop: " << WideToUtf8(pages[page]);
+    const Heard heard = HeardSince(told, windowFrom, frameFrom);
+    const bool failed = row.meets == WayOutMeets::LostReply || row.meets == WayOutMeets::Refused;
+    const std::wstring mayBeFixed = L" " + GetLanguageText(L"loop_current_may_still_be_fixed");
+    if (row.stop == StopsAgain::Close) {
+        EXPECT_EQ(heard.window, Texts{});
+    } else {
+        ASSERT_EQ(heard.window.size(), 1u) << testing::PrintToString(heard.window);
+        if (failed) {
+            EXPECT_TRUE(
+                heard.window[0].starts_with(L"5001 " + FormatLanguageText(L"METHOD_ENDED_BECAUSE", L"")))
+                << WideToUtf8(heard.window[0]);
+            EXPECT_TRUE(heard.window[0].ends_with(mayBeFixed)) << WideToUtf8(heard.window[0]);
+        } else {
+            EXPECT_EQ(heard.window[0], L"5001 ");
+        }
+    }
+    if (failed) {
+        ASSERT_EQ(heard.frame.size(), 1u) << testing::PrintToString(heard.frame);
+        EXPECT_TRUE(heard.frame[0].ends_with(mayBeFixed)) << WideToUtf8(heard.frame[0]);
+    } else {
+        EXPECT_EQ(heard.frame, Texts{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kStoppedWhileLeaving),
+                         [](const testing::TestParamInfo<StopRow>& info) {
                              return std::string(info.param.name);
                          });
 

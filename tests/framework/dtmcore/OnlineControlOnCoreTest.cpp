@@ -1188,6 +1188,104 @@ TEST_F(OnlineControlOnCore, AWindowClosedWhileItsMethodsDeviceIsCheckedLeavesNot
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
 }
 
+// The user stops the loop test or the DAC trim with the loop current fixed,
+// and its way out counts down ("Delay for 3 s") on a clock that moves only
+// when the test says; during that countdown the user presses its Cancel, or
+// the frame closes the window as a frame does (it asks first: the window
+// says no, its method runs; then it closes it). The countdown ends early,
+// but the way out's command 40 with 0 mA goes: the loop is never left fixed.
+struct StopOfAWayOut {
+    const char* name;
+    const wchar_t* method; // the method's button in "Analog Output Trim"
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> pages; // text and button, up to the fix
+    const wchar_t* fixedPage; // the page after the fix, which the user cancels
+    bool close;
+};
+
+void PrintTo(const StopOfAWayOut& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<std::pair<const wchar_t*, const wchar_t*>> kLoopTestPages = {
+    {L"Press OK to start.", L"OK"},
+    {L"Remove the loop from automatic control.", L"OK"},
+    {L"Choose the analog output level.", L"OK"}};
+const std::vector<std::pair<const wchar_t*, const wchar_t*>> kDacTrimPages = {
+    {L"Press OK to start.", L"OK"},
+    {L"Remove the loop from automatic control.", L"OK"},
+    {L"Connect the reference meter.", L"OK"},
+    {L"Setting the field device output to 4 mA.", L"OK"}};
+
+const StopOfAWayOut kStopsOfAWayOut[] = {
+    {"loop_test_countdown_cancel", L"Loop test", kLoopTestPages, L"The field device output is fixed at",
+     false},
+    {"loop_test_close", L"Loop test", kLoopTestPages, L"The field device output is fixed at", true},
+    {"dac_trim_countdown_cancel", L"D/A trim", kDacTrimPages, L"Enter the reading of the reference meter",
+     false},
+    {"dac_trim_close", L"D/A trim", kDacTrimPages, L"Enter the reading of the reference meter", true},
+};
+
+class WayOutOnTheOnlineControl : public OnlineControlOnCore,
+                                 public ::testing::WithParamInterface<StopOfAWayOut> {
+protected:
+    // The request data of each command 40 the device received.
+    std::vector<fixtures::Bytes> FixesSent() const {
+        constexpr std::uint8_t kFixCurrent = 40;
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
+        std::vector<fixtures::Bytes> fixes;
+        for (std::size_t place = 0; place < commands.size() && place < requests.size(); ++place)
+            if (commands[place] == kFixCurrent)
+                fixes.push_back(requests[place]);
+        return fixes;
+    }
+};
+
+TEST_P(WayOutOnTheOnlineControl, AStopDuringItsCountdownStillSendsTheWayOut) {
+    const StopOfAWayOut& row = GetParam();
+    Open();
+    Navigate(L"Analog Output Trim");
+    // Countdowns wait for the test's clock.
+    m_clockScope.emplace(m_clock);
+    const std::size_t fixesBefore = FixesSent().size();
+    Click(row.method);
+    for (const auto& [text, button] : row.pages)
+        AnswerPage(text, button);
+    AnswerPage(row.fixedPage, L"Cancel");
+    ASSERT_EQ(FixesSent().size(), fixesBefore + 1) << "the current was fixed";
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Delay for 3 s"); })) << Dump();
+    if (row.close) {
+        EXPECT_EQ(m_site->PrepareToRelease(), VARIANT_FALSE);
+        m_site->Close();
+        m_site.reset();
+    } else {
+        Click(L"Cancel");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return FixesSent().size() == fixesBefore + 2; }))
+        << "the way out of the fixed current did not go";
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    EXPECT_EQ(fixes.back(), fixtures::FloatBytes(0.0f)) << "the way out is command 40 with 0 mA";
+    EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    EXPECT_EQ(m_frame->Events(L"OnErrorMessage").size(), 0u);
+    if (!row.close) {
+        // The window shows its views again.
+        EXPECT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+        ReleaseAndExpectNothingLeft();
+        return;
+    }
+    Settle();
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    EXPECT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    m_frame->ReleaseEventsSink();
+    EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WayOutOnTheOnlineControl, ::testing::ValuesIn(kStopsOfAWayOut),
+                         [](const testing::TestParamInfo<StopOfAWayOut>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.
