@@ -370,7 +370,7 @@ enum class WhileChecked { Release, DtmEnd, OwnStop, Close, WindowGone };
 struct CheckedRow {
     const char* name;
     WhileChecked road;
-    // The ends the window hears; none looked for at a window that went, or a DTM that ended.
+    // The ends the window hears; none looked for at a window that went.
     std::function<Texts()> heard;
 };
 
@@ -380,7 +380,7 @@ std::wstring NotStarted(FailureCause why) {
 
 const CheckedRow kWhileChecked[] = {
     {"release", WhileChecked::Release, [] { return Texts{NotStarted(FailureCause::Released)}; }},
-    {"dtm_end", WhileChecked::DtmEnd, [] { return Texts{}; }},
+    {"dtm_end", WhileChecked::DtmEnd, [] { return Texts{NotStarted(FailureCause::Released)}; }},
     {"own_stop", WhileChecked::OwnStop, [] { return Texts{NotStarted(FailureCause::Cancelled)}; }},
     {"close", WhileChecked::Close, [] { return Texts{}; }},
     {"window_gone", WhileChecked::WindowGone, [] { return Texts{}; }},
@@ -451,13 +451,13 @@ TEST_P(MethodWhoseDeviceIsChecked, NeverStartsEndsOnceAndHoldsNoWorkBehindIt) {
     EXPECT_EQ(Notifications(window, 5000, 5000).size(), pages) << "its body started";
     std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
     EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
-    if (row.road == WhileChecked::DtmEnd)
-        return;
-    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
     const Texts heard = row.heard();
     if (!heard.empty()) {
         EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window, heard);
     }
+    if (row.road == WhileChecked::DtmEnd)
+        return;
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
     // The device work after it runs: the holder's read goes out.
     if (row.road == WhileChecked::Release) {
         ASSERT_EQ(SetCommunication(), L"TRUE");
