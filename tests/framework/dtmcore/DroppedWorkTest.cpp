@@ -1619,6 +1619,47 @@ TEST_F(MethodAskedBeforeItsWindowRegistered, StaysWhenOneOfTwoWindowsOfItsNameGo
     EXPECT_FALSE(OwnHeard(*heard, 5000).empty()) << "its pages reached the window that stays";
 }
 
+// A window's post-edit action (the tag's, whose first page waits at the
+// online window) runs when the window stops, or closes: it has no method of
+// its own, and the edit action a window asked for ends; the edit-action
+// page every window shows closes, and the worker is free.
+TEST_F(CancelOfAWindow, WithNothingOfItsOwnEndsTheEditActionAWindowAskedFor) {
+    constexpr LONG kPostEditAction = 13;
+    auto* longTag =
+        dynamic_cast<IParameterAction*>(Model()->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(longTag, nullptr);
+    const std::int32_t before = longTag->GetPostEditAction();
+    longTag->SetPostEditAction(IdOf(kResetFlagMethod), Model()->GetOperations());
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    const struct {
+        const char* name;
+        bool closes;
+    } cases[] = {{"stop", false}, {"close", true}};
+    int windows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = L"asking-" + std::to_wstring(++windows);
+        fixtures::ScriptedUserInterface& asking = Window(L"Test.Asking", invokeId.c_str());
+        const std::size_t done = Notifications(kHolder, 1601, 1601).size();
+        ASSERT_EQ(FromInterface(
+                      [&] { return asking.EditAction(kOnline, kPostEditAction, std::to_wstring(kLongTag)); }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }));
+        EXPECT_EQ(FromInterface([&] { return asking.CancelMethod(true); }), L"TRUE");
+        if (c.closes) {
+            EXPECT_EQ(FromInterface([&] { return asking.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
+        }
+        const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
+        // Whatever waits is let go, so that the test ends.
+        for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+            FromInterface([&] { return m_asker->AnswerWaitingPage(L"cancel"); });
+        EXPECT_TRUE(ended) << "the edit action the window asked for went on";
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_TRUE(WaitForNotification(kHolder, 1601, done + 1)) << "its page stayed open";
+    }
+    longTag->SetPostEditAction(before, Model()->GetOperations());
+}
+
 // Another window's write runs its action (the tag's pre-write action, whose
 // first page waits) when a window with nothing of its own queued or running
 // stops, or closes (its stop, then it lets go of the DTM). The action is no
