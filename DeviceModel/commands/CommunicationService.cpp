@@ -204,6 +204,16 @@ std::wstring CCommunicationService::CauseInMessage(FailureRoad road, const Failu
     return failure.cause == FailureCause::Failed ? std::wstring() : WordsOn(road, failure);
 }
 
+std::wstring CCommunicationService::FailureText(std::int32_t parameterId, const FailureKeys& keys,
+                                                const Failure& failure) const {
+    const std::wstring why = CauseInMessage(keys.road, failure);
+    return FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
+}
+
+std::wstring CCommunicationService::ReadFailureText(std::int32_t parameterId, const Failure& failure) {
+    return FailureText(parameterId, kReadFailure, failure);
+}
+
 bool CCommunicationService::ParameterTellsFailure(const Failure& failure) const {
     return ParameterInHand() && failure.cause != FailureCause::Failed;
 }
@@ -229,8 +239,7 @@ void CCommunicationService::TellingOwnFailures(const std::function<void()>& work
 
 void CCommunicationService::ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                           const FailureKeys& keys) {
-    const std::wstring why = CauseInMessage(keys.road, FailureOf(error));
-    const std::wstring message = FailureMessage(parameterId, why.empty() ? keys.plain : keys.because, why);
+    const std::wstring message = FailureText(parameterId, keys, FailureOf(error));
     Log(LogLevel::Error, keys.logMessage, message);
     TellFrame(message);
     if (m_optimizer)

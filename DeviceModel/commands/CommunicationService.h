@@ -64,6 +64,7 @@ public:
     // The values the command's answer stores, each once.
     std::vector<std::int32_t> ValuesAnsweredBy(const CCommandIdentifier& identifier);
     bool IsWrittenToDevice(std::int32_t parameterId) override;
+    std::wstring ReadFailureText(std::int32_t parameterId, const Failure& failure) override;
 
     // ICommandBasedCommunication
     CCommandAssembler* GetCommandAssembler() override { return m_assembler.get(); }
@@ -207,6 +208,8 @@ private:
     // The words of the failure on the road, empty for a failure with no cause
     // of its own (a refusal its response code's notification told).
     static std::wstring CauseInMessage(FailureRoad road, const Failure& failure);
+    // The signalled text of the failed read or write, with its cause where it has one.
+    std::wstring FailureText(std::int32_t parameterId, const FailureKeys& keys, const Failure& failure) const;
     // Logs and signals the failure with its cause, clears the optimizer and throws it again.
     [[noreturn]] void ReportFailure(const CBaseException& error, std::int32_t parameterId,
                                     const FailureKeys& keys);

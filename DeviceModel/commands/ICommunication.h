@@ -60,6 +60,12 @@ public:
     virtual std::wstring CommandFailureText(const std::wstring& /*commandText*/, const Failure& /*failure*/) {
         return {};
     }
+    // The frame's message of a read of the parameter that failed for
+    // `failure`, as a read the device was asked for tells it; empty for a
+    // service that reads none. Any thread.
+    virtual std::wstring ReadFailureText(std::int32_t /*parameterId*/, const Failure& /*failure*/) {
+        return {};
+    }
     // The work that follows, until the matching EndWork, was first asked for
     // at `askedAt`: its replies (retries, more-status reads, related reads,
     // read-backs and method commands included) store into the online set

@@ -201,6 +201,11 @@ void CMethodBase::ForgetCancelOf(IMethod* method) {
         frame->ForgetCancel();
 }
 
+void CMethodBase::TellEndOfThrough(IMethod* method, std::function<void(const std::wstring&)> tellEnd) {
+    if (auto* frame = dynamic_cast<CMethodBase*>(method))
+        frame->m_tellEnd = std::move(tellEnd);
+}
+
 CVirtualMemory* CMethodBase::ChooseSourceDataSet() const {
     IParameters* parameters = m_environment->GetParameters();
     if (!parameters)
@@ -286,6 +291,10 @@ void CMethodBase::TellFrame(const std::wstring& failed, const std::vector<std::w
 }
 
 void CMethodBase::NotifyFinished(const std::wstring& reason) const {
+    if (m_tellEnd) {
+        m_tellEnd(reason);
+        return;
+    }
     CBaseLibraryInterfaces* bundle = m_environment->GetBaseLibraryInterfaces();
     if (bundle && bundle->m_uiManager)
         bundle->m_uiManager->Notify(m_callerId, kMethodFinished, reason);

@@ -16,6 +16,7 @@
 // running abort method, the atomic cancel flag and the library's events and lock).
 // Owner: the method store; the library and masks belong to the derived class.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     // page ends the run.
     void ForgetCancel();
     static void ForgetCancelOf(IMethod* method);
+    // The end of its next runs (the text of the 5001 to its caller) goes to
+    // `tellEnd` in place of the caller, until it is set empty again; asked by
+    // whoever makes the method the running one.
+    static void TellEndOfThrough(IMethod* method, std::function<void(const std::wstring&)> tellEnd);
     // A cancel whose cause leaves nobody to answer a page (the release, the
     // DTM's end, the window's loss); a method that is no CMethodBase is
     // cancelled as by the user. A run whose body had begun ends telling the
@@ -157,6 +162,8 @@ private:
     CBuiltInLibraryBase* m_library = nullptr; // not owned
     IBuiltInMasks* m_masks = nullptr;         // not owned
     std::wstring m_callerId;
+    // Where the end goes in place of the caller; empty: to the caller.
+    std::function<void(const std::wstring&)> m_tellEnd;
     std::int32_t m_dataSetSelector = 2;
     std::unique_ptr<CBinaryBuffer> m_variableBuffer;
     std::unique_ptr<CMethodVariableVM> m_variables;

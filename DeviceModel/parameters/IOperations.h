@@ -25,10 +25,14 @@ public:
     // Asked once the method is the running one, so that every cancel from
     // then on reaches its run: false runs nothing, and the asker ends it.
     using StartGate = std::function<bool()>;
+    // Tells the end of the run (the text of its 5001) in the runner's place.
+    using EndTeller = std::function<void(const std::wstring& end)>;
     // As CallMethodByName; the gate is not asked when nothing would run (an
-    // id without method, a call refused while another runs).
+    // id without method, a call refused while another runs). The run's end
+    // goes to `tellEnd` rather than to its caller; a runner whose methods tell
+    // their ends themselves ignores it.
     virtual bool RunMethodByName(const std::wstring& name, const std::wstring& controlName,
-                                 const StartGate& mayStart) {
+                                 const StartGate& mayStart, const EndTeller& /*tellEnd*/) {
         return mayStart() ? CallMethodByName(name, controlName) : true;
     }
     // Runs the method as the action of a read or write, as CallMethod does:

@@ -46,7 +46,7 @@ FailureCause COperations::CallAction(std::int32_t methodId) {
 }
 
 FailureCause COperations::Run(std::int32_t methodId, const std::wstring& controlName,
-                              const StartGate& mayStart) {
+                              const StartGate& mayStart, const EndTeller& tellEnd) {
     if (m_runningMethod.load()) {
         LogRefusedCall(controlName);
         return FailureCause::None;
@@ -71,6 +71,11 @@ FailureCause COperations::Run(std::int32_t methodId, const std::wstring& control
     CMethodBase::ForgetCancelOf(method);
     if (mayStart && !mayStart())
         return FailureCause::None;
+    struct EndScope {
+        IMethod* method;
+        ~EndScope() { CMethodBase::TellEndOfThrough(method, {}); }
+    } ends{method};
+    CMethodBase::TellEndOfThrough(method, tellEnd);
     method->Execute(L"", controlName, nullptr);
     const FailureCause cancelledFor = m_cancelledFor.exchange(FailureCause::None);
     if (CMethodBase::CompletedLastRun(method))
@@ -91,8 +96,8 @@ bool COperations::CallMethodByName(const std::wstring& name, const std::wstring&
 }
 
 bool COperations::RunMethodByName(const std::wstring& name, const std::wstring& controlName,
-                                  const StartGate& mayStart) {
-    return Run(IdForName(name), controlName, mayStart) == FailureCause::None;
+                                  const StartGate& mayStart, const EndTeller& tellEnd) {
+    return Run(IdForName(name), controlName, mayStart, tellEnd) == FailureCause::None;
 }
 
 bool COperations::CancelMethod() {

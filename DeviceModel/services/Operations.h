@@ -31,8 +31,8 @@ public:
     // running method is cleared.
     bool CallMethod(std::int32_t methodId, const std::wstring& controlName) override;
     bool CallMethodByName(const std::wstring& name, const std::wstring& controlName) override;
-    bool RunMethodByName(const std::wstring& name, const std::wstring& controlName,
-                         const StartGate& mayStart) override;
+    bool RunMethodByName(const std::wstring& name, const std::wstring& controlName, const StartGate& mayStart,
+                         const EndTeller& tellEnd) override;
     FailureCause CallAction(std::int32_t methodId) override;
     bool CancelMethod() override;
     bool CancelMethodFor(FailureCause why, Attendance attendance) override;
@@ -51,8 +51,10 @@ private:
     void LogRefusedCall(const std::wstring& controlName) const;
     std::int32_t IdForName(const std::wstring& name) const;
     // Runs the method: None when it completed, or nothing ran (the gate,
-    // when given, refused it); else the cause it was cancelled for, else Failed.
-    FailureCause Run(std::int32_t methodId, const std::wstring& controlName, const StartGate& mayStart = {});
+    // when given, refused it); else the cause it was cancelled for, else
+    // Failed. Its end goes to `tellEnd` when given.
+    FailureCause Run(std::int32_t methodId, const std::wstring& controlName, const StartGate& mayStart = {},
+                     const EndTeller& tellEnd = {});
 
     CMethodEnvironment* m_environment; // not owned
     std::unique_ptr<CMethodStore> m_store;

@@ -520,7 +520,9 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
             FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
         return;
     }
-    operations->RunMethodByName(methodName, caller, [&taken] { return taken.Starts(); });
+    operations->RunMethodByName(
+        methodName, caller, [&taken] { return taken.Starts(); },
+        [&taken](const std::wstring& end) { taken.TellEnd(end); });
 }
 
 HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {

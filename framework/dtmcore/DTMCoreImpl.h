@@ -257,6 +257,8 @@ public:
     // connection, what lies over it); null without a device model.
     COnlineValueLedger* GetOnlineValueLedger();
     IDTMDeviceModel* GetDeviceModel() const { return m_deviceModel.get(); }
+    // The methods and edit actions the windows asked for, as the worker runs them.
+    CUserInteraction& GetUserInteraction() { return m_userInteraction; }
     std::size_t GetQueuedRequestCount() { return m_workerQueue.GetCount(); }
 
 protected:

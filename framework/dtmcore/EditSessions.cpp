@@ -393,11 +393,30 @@ void CEditSessions::EndFlushed(CommandRequest& request, NotSent why) {
 }
 
 void CEditSessions::EndNotSent(const CommandRequest& request, const Failure& why) {
-    if (request.editAction == kWrite)
+    if (request.editAction == kWrite) {
         NotifyWriteNotSent(request, why);
-    else if (request.editAction == kHartCommand)
+    } else if (request.editAction == kHartCommand) {
         // The frame hears of a raw command's end, as when it fails.
         TellCommandNotSent(request, why);
+    } else if (request.editAction == kRead) {
+        ReleaseReadNotSent(request);
+        // In the frame's message a read that fails with the device tells.
+        IDTMDeviceModel* model = m_core.GetDeviceModel();
+        ICommunication* communication = model ? model->GetCommunicationService() : nullptr;
+        const std::wstring text =
+            communication ? communication->ReadFailureText(SignedNumber(request.data), why) : std::wstring();
+        if (!text.empty())
+            m_core.SignalError(text);
+    }
+}
+
+void CEditSessions::EndNotSentAfterCheck(const CommandRequest& request, const Failure& why) {
+    // The check told its failure once for its episode (CIdentityCheck): a
+    // read behind it, which asks nothing the check did not, says no more.
+    if (request.editAction == kRead)
+        ReleaseReadNotSent(request);
+    else
+        EndNotSent(request, why);
 }
 
 void CEditSessions::TellCommandNotSent(const CommandRequest& request, const Failure& why) {
@@ -580,15 +599,13 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         unchecked = m_core.EnsureIdentityAndConsistency();
     } catch (...) {
         // The check itself failed: the write or raw command was not sent, and says why.
-        EndNotSent(request, m_core.GetIdentityCheckFailure());
-        ReleaseReadNotSent(request);
+        EndNotSentAfterCheck(request, m_core.GetIdentityCheckFailure());
         throw;
     }
     // The check's failure, as it decided it. A connection that ends after a
     // check that passed fails the exchange at the access, for that.
     if (unchecked.cause != FailureCause::None) {
-        EndNotSent(request, unchecked);
-        ReleaseReadNotSent(request);
+        EndNotSentAfterCheck(request, unchecked);
         return false;
     }
     // What the read would store is known since it was asked (a write's own
@@ -833,11 +850,13 @@ void CEditSessions::RecordDeviceWrite(std::int32_t parameterId, const COnlineVal
 void CEditSessions::RunPreEditAction(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     IIdentificationService* identification = model.GetIdentificationService();
-    if (identification && identification->IsExpectedDeviceTypeConnected())
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        const CUserInteraction::EditActionRuns runs(m_core.GetUserInteraction());
         Require(model.GetUIService(), L"UI service")
             .ExecutePreEditActions(request.parameterSetId, request.data);
-    else
+    } else {
         m_core.SignalError(GetLanguageText(L"PREEDIT_ACTION_DEVICE_DISCONNECT"));
+    }
     ClosePage(request);
 }
 
@@ -845,11 +864,13 @@ void CEditSessions::RunPostEditAction(CommandRequest& request) {
     IDTMDeviceModel& model = *m_core.GetDeviceModel();
     const auto parameterId = static_cast<std::int32_t>(UnsignedNumber(request.data));
     IIdentificationService* identification = model.GetIdentificationService();
-    if (identification && identification->IsExpectedDeviceTypeConnected())
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        const CUserInteraction::EditActionRuns runs(m_core.GetUserInteraction());
         Require(model.GetUIService(), L"UI service")
             .ExecutePostEditAction(request.parameterSetId, parameterId);
-    else
+    } else {
         m_core.SignalError(GetLanguageText(L"POSTEDIT_ACTION_DEVICE_DISCONNECT"));
+    }
     ClosePage(request);
 }
 

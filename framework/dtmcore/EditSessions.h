@@ -28,7 +28,10 @@
 // reason), the other values its command carries not read (its typed value
 // then stays in the online set as an edit nobody asked to write), or the
 // frame not taking the request (with its reason); so every accepted write
-// ends with 552 or 553, and only a connection lost is told as one. Each
+// ends with 552 or 553, and only a connection lost is told as one. A read
+// that finds no communication to go through (none given, or released) is
+// told to the frame as a read the device failed is; one the identity check
+// kept back is told by the check. Each
 // cause is the one decided where the failure happened (FailureCause);
 // nothing here derives it again.
 // Thread: ManageEditSession on the frame's thread; Execute on the worker;
@@ -157,9 +160,13 @@ private:
     bool IsNeverSentToDevice(const std::wstring& commandText);
     // The frame hears that the raw command was not sent, naming it and why.
     void TellCommandNotSent(const CommandRequest& request, const Failure& why);
-    // An online write or raw command that did not go out ends told, for `why`:
-    // the write to its window (552), the raw command to the frame.
+    // An online write, raw command or read that did not go out ends told, for
+    // `why`: the write to its window (552), the raw command and the read to
+    // the frame, in the words a failure with the device has on their road.
     void EndNotSent(const CommandRequest& request, const Failure& why);
+    // The same for work the identity check kept from the device: a read is
+    // told by the check.
+    void EndNotSentAfterCheck(const CommandRequest& request, const Failure& why);
 
     void ExecuteOnline(CommandRequest& request, bool communicating);
     void ExecuteOffline(CommandRequest& request);

@@ -120,6 +120,27 @@ bool CUserInteraction::TakenMethod::Starts() {
     return true;
 }
 
+void CUserInteraction::TakenMethod::TellEnd(const std::wstring& text) {
+    std::wstring caller;
+    std::optional<std::wstring> twins;
+    {
+        MutexLock guard(m_owner.m_takenLock);
+        if (!m_owner.m_taken)
+            return;
+        caller = m_owner.m_taken->caller;
+        if (m_owner.m_taken->stage == Stage::Running) {
+            m_owner.m_taken->stage = Stage::Ended;
+            twins = m_owner.m_taken->twinsToTell;
+        }
+    }
+    // Outside the lock: the window may call back. A window registered again
+    // under the address is one of the name: it hears the end once.
+    if (twins)
+        m_owner.TellTwins(twins, text);
+    else if (!caller.empty())
+        m_owner.m_core.GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished), text);
+}
+
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
                                                         Attendance attendance, IOperations& operations) {
     std::optional<std::wstring> endsFor;
@@ -137,6 +158,7 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
             endsFor = m_taken->caller;
             break;
         case Stage::Cancelled:
+        case Stage::Ended:
             break;
         case Stage::Running:
             // The method is the runner's running one since its gate: the cancel reaches its run.
@@ -200,16 +222,38 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     const std::wstring name = BstrText(caller);
     const Window asker{WindowOf(name), name, std::nullopt};
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
+        if (name.empty()) {
+            if (CancelTaken(Whose(), FailureCause::Cancelled, Attendance::Attended, operations) ==
+                    Reached::NoneTaken &&
+                operations.IsMethodRunning())
+                operations.CancelMethod();
+            return;
+        }
         // A window's methods still queued end as cancelled; of what runs, only
-        // its own method, or an action of a read or write when the window
-        // waited for no method of its own (its write's action).
-        const bool queued = !name.empty() && EndQueuedMethodsOf(asker);
-        const Whose whose = name.empty() ? Whose() : Whose(asker);
-        if (CancelTaken(whose, FailureCause::Cancelled, Attendance::Attended, operations) ==
+        // its own method, or, when it had none, an edit action a window asked for.
+        const bool queued = EndQueuedMethodsOf(asker);
+        if (CancelTaken(asker, FailureCause::Cancelled, Attendance::Attended, operations) ==
                 Reached::NoneTaken &&
-            !queued && operations.IsMethodRunning())
-            operations.CancelMethod();
+            !queued)
+            CancelWindowsEditAction(operations);
     });
+}
+
+void CUserInteraction::CancelWindowsEditAction(IOperations& operations) {
+    // Under the lock: no method is taken meanwhile, so what runs is that action.
+    MutexLock guard(m_takenLock);
+    if (!m_taken && m_action == Action::WindowsEditAction && operations.IsMethodRunning())
+        operations.CancelMethod();
+}
+
+CUserInteraction::EditActionRuns::EditActionRuns(CUserInteraction& owner) : m_owner(owner) {
+    MutexLock guard(m_owner.m_takenLock);
+    m_owner.m_action = Action::WindowsEditAction;
+}
+
+CUserInteraction::EditActionRuns::~EditActionRuns() {
+    MutexLock guard(m_owner.m_takenLock);
+    m_owner.m_action = Action::NoWindows;
 }
 
 void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& invokeId, const std::wstring& controlName) {

@@ -41,7 +41,9 @@ public:
     void EndMethodNotStarted(const CommandRequest& request, FailureCause why);
     // A window's cancel (`caller` its name) ends its own methods only: the
     // ones still queued end as cancelled, the taken one is cancelled unless
-    // it is another window's. Without a name, whatever runs is cancelled.
+    // it is another window's; a window with no method of its own ends an edit
+    // action a window asked for (EditActionRuns), whose page every window
+    // shows, and nothing else. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
     // The window (its address, the invoke id, and its name) is gone: its
     // queued methods end as cancelled, and its taken one is cancelled
@@ -60,7 +62,7 @@ public:
                        LONG* pressed);
 
     // The method the worker has taken off the queue, for the scope's length
-    // (the worker's run of it). It ends once: by its body; by a cancel that
+    // (the worker's run of it). It ends once: by its body (TellEnd); by a cancel that
     // came before the body started (CancelTaken); or, when the body never
     // started otherwise (its device not confirmed, no body to run), at the
     // scope's end as not started, with why.
@@ -79,11 +81,32 @@ public:
         // when a cancel came first; else its body runs and a cancel from now
         // on goes to the runner.
         bool Starts();
+        // The runner's end of the body that ran: told once to each window,
+        // by its address, or, when that window went while it ran, to the
+        // windows of its name; a cancel or a window's loss from now on finds
+        // it ended.
+        void TellEnd(const std::wstring& text);
 
     private:
         CUserInteraction& m_owner;
         // The end's text when the device was not confirmed.
         std::optional<std::wstring> m_notConfirmed;
+    };
+
+    // A pre- or post-edit action a window asked for runs on the worker for
+    // the scope's length. Its page goes to every window (1600), so a window's
+    // stop may end it. The action a write or read runs within its own work
+    // is no window's: only an unnamed cancel, the release or the DTM's end
+    // reach it.
+    class EditActionRuns {
+    public:
+        explicit EditActionRuns(CUserInteraction& owner);
+        ~EditActionRuns();
+        EditActionRuns(const EditActionRuns&) = delete;
+        EditActionRuns& operator=(const EditActionRuns&) = delete;
+
+    private:
+        CUserInteraction& m_owner;
     };
 
 private:
@@ -92,6 +115,7 @@ private:
         CheckingDevice, // taken; its device is checked, its body not started
         Cancelled,      // a cancel came before its body started: it never starts, and has ended
         Running,        // its body runs; a cancel goes to the runner
+        Ended,          // its body told its end: nothing is left to cancel or tell
     };
     struct Taken {
         std::wstring caller;
@@ -111,6 +135,11 @@ private:
         std::optional<std::wstring> twins;
         bool Owns(const std::wstring& caller) const;
     };
+    // What the worker runs while it holds no window's method.
+    enum class Action {
+        NoWindows,        // nothing, or the action of a read's or write's own work
+        WindowsEditAction // a pre- or post-edit action a window asked for
+    };
     // Whom a cancel is for: one window's methods, or the taken one whoever asked for it.
     using Whose = std::optional<Window>;
     enum class Reached { NoneTaken, AnotherWindows, Taken };
@@ -126,6 +155,9 @@ private:
     // for `why`; after, the runner cancels it, its abort methods attended
     // or not as `attendance` says.
     Reached CancelTaken(const Whose& whose, FailureCause why, Attendance attendance, IOperations& operations);
+    // A window's stop that found no method of its own: the edit action a
+    // window asked for ends, if that is what runs.
+    void CancelWindowsEditAction(IOperations& operations);
     // 5001 to the caller: the method was not started, `reason` says why.
     void TellNotStarted(const std::wstring& caller, const std::wstring& reason);
     IOperations* Operations();
@@ -138,4 +170,5 @@ private:
     Mutex m_takenLock;
     // None while the worker holds no window's method (an action of a read or write may run).
     std::optional<Taken> m_taken ZELMAR_GUARDED_BY(m_takenLock);
+    Action m_action ZELMAR_GUARDED_BY(m_takenLock) = Action::NoWindows;
 };

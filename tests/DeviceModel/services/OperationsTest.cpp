@@ -88,10 +88,11 @@ TEST_F(OperationsTest, ACancelAtTheStartGateEndsTheRunBeforeItsBody) {
             ui.respond(ScriptedUserInterface::Answer(page, L"ok"));
     }});
     bool runningAtTheGate = false;
-    const bool completed = m_operations.RunMethodByName(L"zero", kCaller, [&] {
+    const auto gate = [&] {
         runningAtTheGate = m_operations.IsMethodRunning();
         return m_operations.CancelMethod();
-    });
+    };
+    const bool completed = m_operations.RunMethodByName(L"zero", kCaller, gate, {});
     *ended = true;
     EXPECT_TRUE(runningAtTheGate);
     EXPECT_FALSE(completed);
@@ -102,7 +103,7 @@ TEST_F(OperationsTest, ACancelAtTheStartGateEndsTheRunBeforeItsBody) {
 // A gate that says no runs nothing, and leaves the runner idle.
 TEST_F(OperationsTest, AStartGateThatRefusesRunsNothing) {
     TestMethod& method = AddMethod(1, L"zero");
-    EXPECT_TRUE(m_operations.RunMethodByName(L"zero", kCaller, [] { return false; }));
+    EXPECT_TRUE(m_operations.RunMethodByName(L"zero", kCaller, [] { return false; }, {}));
     EXPECT_EQ(method.runs, 0);
     EXPECT_EQ(Pages().size(), 0u);
     EXPECT_FALSE(m_operations.IsMethodRunning());

@@ -20,7 +20,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -293,6 +295,35 @@ protected:
             if (EndsFramesWork(events[place].method))
                 heard.frame.push_back(Told(events[place]));
         return heard;
+    }
+
+    // What one window of several of a kind hears on its own: the kinds share their records.
+    struct OwnNotifications {
+        std::mutex lock;
+        Texts texts; // guarded by lock
+    };
+    std::shared_ptr<OwnNotifications> RecordOwn(fixtures::ScriptedUserInterface& window) {
+        auto heard = std::make_shared<OwnNotifications>();
+        window.SetNotificationHook([heard](LONG kind, const std::wstring& text) {
+            const std::lock_guard guard(heard->lock);
+            heard->texts.push_back(std::to_wstring(kind) + L" " + text);
+        });
+        return heard;
+    }
+    // What the window heard of the kind, once all sent to it before has
+    // arrived: a marker sent to every window last shows it.
+    Texts OwnHeard(OwnNotifications& heard, std::int32_t kind) {
+        OnFrame([&] { m_core->GetUIManager().NotifyAll(1, L"marker"); });
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::lock_guard guard(heard.lock);
+            return std::ranges::find(heard.texts, L"1 marker") != heard.texts.end();
+        }));
+        const std::lock_guard guard(heard.lock);
+        Texts of;
+        const std::wstring prefix = std::to_wstring(kind) + L" ";
+        std::ranges::copy_if(heard.texts, std::back_inserter(of),
+                             [&](const std::wstring& text) { return text.starts_with(prefix); });
+        return of;
     }
 
     fixtures::ScriptedUserInterface* m_holder = nullptr;
@@ -771,7 +802,8 @@ TEST_F(DroppedAtTheClose, EndsAndTheFrameHearsWhatItAskedForAndWhatItIsToldOf) {
 // asks the device then finds none to reach it through, sends nothing, and
 // is told that the communication was released, never that an exchange
 // failed: the frame's documentation of the online function, a window's
-// method, its write and its raw command.
+// method, its write, its raw command and its read (in the words a read
+// that fails with the device has).
 using AfterTheRelease = WorkBehindAHeldWorker;
 
 TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) {
@@ -794,12 +826,18 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
               L"TRUE");
     ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kHartCommand, kRawResetFlag); }),
               L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kRead, std::to_wstring(m_damping)); }),
+              L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
-    EXPECT_EQ(heard.frame,
-              (Texts{L"OnErrorMessage " + IDocumentationService::MissingOnlineValuesText(Released()),
-                     L"OnErrorMessage Command 38 failed. " + Released() +
-                         L" The command was not sent to the device."}));
+    EXPECT_EQ(
+        heard.frame,
+        (Texts{
+            L"OnErrorMessage " + IDocumentationService::MissingOnlineValuesText(Released()),
+            L"OnErrorMessage Command 38 failed. " + Released() + L" The command was not sent to the device.",
+            L"OnErrorMessage " +
+                FormatLanguageText(L"ERROR_READING_PARAM_BECAUSE", GetLanguageText(L"pressure_damping_value"),
+                                   WordsOn(FailureRoad::Read, Failure{FailureCause::Released, {}}))}));
     ASSERT_EQ(heard.window.size(), 2u);
     EXPECT_TRUE(heard.window[0].starts_with(L"5001 ") && heard.window[0].ends_with(Released()))
         << WideToUtf8(heard.window[0]);
@@ -1518,6 +1556,158 @@ TEST_F(MethodOfATwinWhoseFirstGoes, WhileItRunsTellsTheWindowThatAskedItsEnd) {
     ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 1, 1).size() > 0; }));
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     EXPECT_EQ(twinEnds->load(), 1) << "the window that asked for the method never heard of its end";
+}
+
+// The same while the method's device check (command 0) is on its way: the
+// method never starts, and the second window hears that, once.
+TEST_F(MethodOfATwinWhoseFirstGoes, WhileItsDeviceIsCheckedTellsTheWindowThatAskedItsEnd) {
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    twin.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const auto heard = RecordOwn(twin);
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    m_frame->HoldNextAnswerTo(0);
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's device check went out";
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    m_frame->DeliverHeldAnswer();
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::Cancelled)})
+        << "the window that asked for the method never heard of its end";
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
+}
+
+// The first window's method has sent its command, whose answer the frame
+// holds, when that window goes and registers again under the same invoke
+// id, beside its twin. The method ends once the answer comes: each window
+// of the kind hears its end once, the one registered again too.
+TEST_F(MethodOfATwinWhoseFirstGoes, AndRegistersAgainEachWindowHearsItsEndOnce) {
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    const auto twinHeard = RecordOwn(twin);
+    const auto firstHeard = RecordOwn(*m_asker);
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+    m_frame->HoldNextAnswerTo(kResetFlag);
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's command went out";
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->Register(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    m_frame->DeliverHeldAnswer();
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*firstHeard, 5001).size(), 1u) << testing::PrintToString(OwnHeard(*firstHeard, 5001));
+    EXPECT_EQ(OwnHeard(*twinHeard, 5001).size(), 1u) << testing::PrintToString(OwnHeard(*twinHeard, 5001));
+}
+
+// A window asks for a method under its name before it registered, behind
+// the held worker; then two windows of that name register, and the first
+// goes. The method is kept by the bare name, whose pages the window that
+// stays shows: it is not ended, it runs once the worker is free, and that
+// window hears its pages and its one end (its user gives it up).
+TEST_F(MethodAskedBeforeItsWindowRegistered, StaysWhenOneOfTwoWindowsOfItsNameGoes) {
+    fixtures::ScriptedUserInterface& first = UserInterface(L"Test.Late");
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return first.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return first.Register(L"late-1", VARIANT_FALSE); }), L"TRUE");
+    fixtures::ScriptedUserInterface& second = Window(L"Test.Late", L"late-2");
+    second.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const auto heard = RecordOwn(second);
+    EXPECT_EQ(FromInterface([&] { return first.Unregister(L"late-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 1u) << "the method was ended with the first window";
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{L"5001 "}) << "it ran, and its user gave it up";
+    EXPECT_FALSE(OwnHeard(*heard, 5000).empty()) << "its pages reached the window that stays";
+}
+
+// A window's post-edit action (the tag's, whose first page waits at the
+// online window) runs when the window stops, or closes: it has no method of
+// its own, and the edit action a window asked for ends; the edit-action
+// page every window shows closes, and the worker is free.
+TEST_F(CancelOfAWindow, WithNothingOfItsOwnEndsTheEditActionAWindowAskedFor) {
+    constexpr LONG kPostEditAction = 13;
+    auto* longTag =
+        dynamic_cast<IParameterAction*>(Model()->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(longTag, nullptr);
+    const std::int32_t before = longTag->GetPostEditAction();
+    longTag->SetPostEditAction(IdOf(kResetFlagMethod), Model()->GetOperations());
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    const struct {
+        const char* name;
+        bool closes;
+    } cases[] = {{"stop", false}, {"close", true}};
+    int windows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = L"asking-" + std::to_wstring(++windows);
+        fixtures::ScriptedUserInterface& asking = Window(L"Test.Asking", invokeId.c_str());
+        const std::size_t done = Notifications(kHolder, 1601, 1601).size();
+        ASSERT_EQ(FromInterface(
+                      [&] { return asking.EditAction(kOnline, kPostEditAction, std::to_wstring(kLongTag)); }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }));
+        EXPECT_EQ(FromInterface([&] { return asking.CancelMethod(true); }), L"TRUE");
+        if (c.closes) {
+            EXPECT_EQ(FromInterface([&] { return asking.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
+        }
+        const bool ended = WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); });
+        // Whatever waits is let go, so that the test ends.
+        for (int page = 0; page < 4 && Model()->GetOperations()->IsMethodRunning(); ++page)
+            FromInterface([&] { return m_asker->AnswerWaitingPage(L"cancel"); });
+        EXPECT_TRUE(ended) << "the edit action the window asked for went on";
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_TRUE(WaitForNotification(kHolder, 1601, done + 1)) << "its page stayed open";
+    }
+    longTag->SetPostEditAction(before, Model()->GetOperations());
+}
+
+// Another window's write runs its action (the tag's pre-write action, whose
+// first page waits) when a window with nothing of its own queued or running
+// stops, or closes (its stop, then it lets go of the DTM). The action is no
+// window's: it goes on, and once its pages are answered the write goes out.
+TEST_F(CancelOfAWindow, WithNothingOfItsOwnLeavesAnotherWindowsWriteAction) {
+    constexpr std::uint8_t kWriteLongTag = 240;
+    auto* longTag =
+        dynamic_cast<IParameterAction*>(Model()->GetParameters()->GetMemory(2)->GetParameter(kLongTag));
+    ASSERT_NE(longTag, nullptr);
+    const std::int32_t padding = longTag->GetPreWriteAction();
+    longTag->SetPreWriteAction(IdOf(kResetFlagMethod));
+    const struct {
+        const char* name;
+        bool closes;
+        const wchar_t* tag;
+    } cases[] = {{"stop", false, L"PAGED TAG ONE"}, {"close", true, L"PAGED TAG TWO"}};
+    int windows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring invokeId = L"idle-" + std::to_wstring(++windows);
+        fixtures::ScriptedUserInterface& idle = Window(L"Test.Idle", invokeId.c_str());
+        m_holder->AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+        const std::size_t outcomes = Notifications(m_asker->ProgId(), 552, 553).size();
+        const auto sentWrites = [&] {
+            return std::ranges::count(m_transmitter.ReceivedCommands(), kWriteLongTag);
+        };
+        const auto writesBefore = sentWrites();
+        ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, kLongTag, c.tag); }), L"");
+        ASSERT_EQ(
+            FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(kLongTag)); }),
+            L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 5000, 5000).size() > shown; }));
+        EXPECT_EQ(FromInterface([&] { return idle.CancelMethod(true); }), L"TRUE");
+        if (c.closes) {
+            EXPECT_EQ(FromInterface([&] { return idle.Unregister(invokeId, VARIANT_FALSE); }), L"TRUE");
+        }
+        EXPECT_TRUE(Model()->GetOperations()->IsAwaitingAnswer()) << "the write's action was cancelled";
+        // Its pages answered, the action ends and the write goes out.
+        m_holder->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+        FromInterface([&] { return m_holder->AnswerWaitingPage(L"click ok"); });
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        EXPECT_EQ(sentWrites(), writesBefore + 1);
+        const Texts told = Notifications(m_asker->ProgId(), 552, 553);
+        ASSERT_EQ(told.size(), outcomes + 1);
+        EXPECT_TRUE(told.back().starts_with(L"553 ")) << WideToUtf8(told.back());
+    }
+    longTag->SetPreWriteAction(padding);
 }
 
 } // namespace
