@@ -473,21 +473,27 @@ TEST_P(MethodWhoseDeviceIsChecked, NeverStartsEndsOnceAndHoldsNoWorkBehindIt) {
     const std::wstring window = m_asker->ProgId();
     const std::size_t pages = Notifications(window, 5000, 5000).size();
     const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
+    const std::size_t endsFrom = Notifications(window, 5001, 5001).size();
     const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
     m_frame->HoldNextAnswerTo(0);
     ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
     ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's device check went out";
+    // In the DTM's language, which goes with its end.
+    const Texts heard = row.heard();
     ASSERT_NO_FATAL_FAILURE(EndWhileChecked(row.road));
 
     EXPECT_EQ(Notifications(window, 5000, 5000).size(), pages) << "its body started";
     std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
     EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0);
-    const Texts heard = row.heard();
+    if (row.road == WhileChecked::DtmEnd) {
+        // Told before the DTM ended, which asks nothing of it now.
+        const Texts ends = Notifications(window, 5001, 5001);
+        EXPECT_EQ(Texts(ends.begin() + static_cast<std::ptrdiff_t>(endsFrom), ends.end()), heard);
+        return;
+    }
     if (!heard.empty()) {
         EXPECT_EQ(HeardSince(*m_asker, windowFrom, m_frame->Events().size()).window, heard);
     }
-    if (row.road == WhileChecked::DtmEnd)
-        return;
     EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
     // The device work after it runs: the holder's read goes out.
     if (row.road == WhileChecked::Release) {
