@@ -1176,3 +1176,56 @@ TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSent
         EXPECT_NE(events.back().second.find(told), std::wstring::npos) << WideToUtf8(events.back().second);
     }
 }
+
+// A number typed under the device's unit names that unit until it is
+// written, whatever the set shows when its write begins: typed 0.1 under
+// bar, then another master's kPa told by a read between the typing and the
+// write, the lower range value is not sent as 0.1 kPa, and the write says
+// the device's unit changed. The same for the edit kept after its first
+// write found the range unreadable (valuesNotRead) and written again.
+TEST_F(ValuesChangedUnheard, ANumberKeepsTheUnitItWasTypedUnderUntilItsWriteAlsoAfterAWriteNotSent) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    const struct {
+        const char* name;
+        bool firstWriteNotSent;
+    } cases[] = {
+        {"written once", false},
+        {"written again after its write found the range unreadable", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{kBar})
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {kBar});
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"7");
+        OnFrame([&] { Accept(kLowerRange, L"0.1"); });
+        if (c.firstWriteNotSent) {
+            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1);
+            const std::size_t before = OutcomesSoFar();
+            OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kLowerRange)), L"TRUE"); });
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+            WaitUntilSettled();
+            const std::wstring failure = LastWriteFailure();
+            ASSERT_NE(failure.find(L"notSent=\"valuesNotRead\""), std::wstring::npos) << WideToUtf8(failure);
+            ASSERT_NEAR(OnlineNumber(kLowerRange), 0.1, 1e-6) << "kept to be written again";
+        }
+        m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        const float lower = m_transmitter.FloatValue("lowerRange_value");
+        Read(kPressureValue, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"12") << "another master's unit told before the write";
+
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t before = OutcomesSoFar();
+        OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kLowerRange)), L"TRUE"); });
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        WaitUntilSettled();
+        const std::wstring failure = LastWriteFailure();
+        EXPECT_NE(failure.find(L"notSent=\"unitChanged\""), std::wstring::npos) << WideToUtf8(failure);
+        EXPECT_EQ(Sent(kWriteRange), writes) << "nothing sent";
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
+    }
+}
