@@ -410,14 +410,7 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     std::erase_if(needed, [&](std::int32_t id) { return ledger->ToldSince(id, mark); });
     const bool workEnded = failure.HasError() && TraitsOf(CauseOf(failure)).endsTheWork;
     if (needed.empty() && !workEnded) {
-        if (ledger->UnitChangedUnderWriteInHand() || ledger->UnitChangedUnderWorkStores(carried)) {
-            // Decided here, where the device's unit was read: the number
-            // typed in the old unit would mean another amount in the new.
-            const std::wstring words = GetLanguageText(L"FAILURE_UNIT_CHANGED");
-            CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
-            notSent.SetCause(FailureCause::UnitChanged);
-            throw notSent;
-        }
+        RefuseANumberOfAnotherUnit(*ledger, carried);
         return;
     }
     // Decided here, where the read failed: the command is not sent, for the
@@ -436,6 +429,38 @@ void CCommunicationService::ReadWhatTheRequestDoesNotKnow(const CCommandIdentifi
     CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
     notSent.SetCause(why.cause, words);
     throw notSent;
+}
+
+void CCommunicationService::RefuseANumberOfAnotherUnit(COnlineValueLedger& ledger,
+                                                       const std::vector<std::int32_t>& carried) {
+    using Unit = COnlineValueLedger::TypedUnder::Unit;
+    // Decided here, where the device's unit was read: a number typed under
+    // another unit would mean another amount in the device's.
+    const std::optional<COnlineValueLedger::TypedUnder> typed = ledger.UnitUnderWriteInHand();
+    if (typed && typed->unit == Unit::NotHeld) {
+        const std::wstring words =
+            FormatLanguageText(L"FAILURE_UNIT_NOT_HELD", UnitText(typed->parameterId, typed->typed),
+                               UnitText(typed->parameterId, typed->held));
+        CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
+        notSent.SetCause(FailureCause::UnitNotHeld, words);
+        throw notSent;
+    }
+    if ((typed && typed->unit == Unit::Changed) || ledger.UnitChangedUnderWorkStores(carried)) {
+        const std::wstring words = GetLanguageText(L"FAILURE_UNIT_CHANGED");
+        CBaseException notSent(ZELMAR_HERE(), ErrorCode::kUnexpectedResponse, words);
+        notSent.SetCause(FailureCause::UnitChanged);
+        throw notSent;
+    }
+}
+
+std::wstring CCommunicationService::UnitText(std::int32_t parameterId,
+                                             const COnlineValueLedger::Bytes& unit) const {
+    CAutoLock values(m_parameters->GetCriticalSection());
+    IVirtualMemory& dataSet = CurrentDataSet();
+    CParameterBase* parameter =
+        dataSet.HasParameter(parameterId) ? dataSet.GetParameter(parameterId) : nullptr;
+    CPrimitiveParameter* primitive = parameter ? parameter->AsPrimitive() : nullptr;
+    return primitive ? primitive->GetUnitFor(unit) : std::wstring();
 }
 
 std::wstring CCommunicationService::LabelsOf(const std::vector<std::int32_t>& parameterIds) const {

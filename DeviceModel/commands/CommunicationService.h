@@ -170,9 +170,16 @@ private:
     // needs that no read told fails it unsent (FailureCause::ValuesNotRead,
     // naming the values); a read for the audit trail alone fails it only
     // where nothing more goes out after it. A write whose number was typed
-    // in a unit the device no longer holds fails unsent
-    // (FailureCause::UnitChanged).
+    // under a unit the device does not hold fails unsent
+    // (RefuseANumberOfAnotherUnit).
     void ReadWhatTheRequestDoesNotKnow(const CCommandIdentifier& identifier);
+    // The device's units read, a number the command carries that was typed
+    // or stored under another fails it unsent: FailureCause::UnitChanged
+    // where the device left the unit it was typed or stored in, else
+    // FailureCause::UnitNotHeld, naming both units.
+    void RefuseANumberOfAnotherUnit(COnlineValueLedger& ledger, const std::vector<std::int32_t>& carried);
+    // The text of the value's unit `unit`, as the value would show it.
+    std::wstring UnitText(std::int32_t parameterId, const COnlineValueLedger::Bytes& unit) const;
     // What the command may change once sent: nothing for one that only reads;
     // for a parameter's write, the values it carries and those related to a
     // value it is the write of; for any other (a method's, an action's, one

@@ -25,6 +25,9 @@ public:
     virtual std::wstring GetValueLabel();
     virtual std::wstring GetValueHelp();
     std::optional<std::wstring> GetEntryLabelKey() override { return GetValueLabel(); }
+    std::optional<std::wstring> GetEntryLabelKeyFor(std::uint32_t code) override {
+        return GetLabelForValue(code);
+    }
     virtual bool IsValueDefined(std::uint32_t value) const;
     bool IsStoredValueValid(std::wstring& reason) override;
     // Index of the first entry holding the current value; 0 when none does.

@@ -77,6 +77,10 @@ COnlineValueLedger::Bytes COnlineValueLedger::UnitShown(std::int32_t parameterId
     return unit ? BytesInSet(*unit) : Bytes{};
 }
 
+COnlineValueLedger::UnitTyped COnlineValueLedger::UnitTypedNow(std::int32_t parameterId) {
+    return {UnitShown(parameterId), UnitKnown(parameterId)};
+}
+
 COnlineValueLedger::Bytes COnlineValueLedger::BytesInSet(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
@@ -490,14 +494,22 @@ std::optional<std::int32_t> COnlineValueLedger::UnitOfWriteInHand(const std::vec
     return UnitOf(*m_writeInHand);
 }
 
-bool COnlineValueLedger::UnitChangedUnderWriteInHand() {
+std::optional<COnlineValueLedger::TypedUnder> COnlineValueLedger::UnitUnderWriteInHand() {
+    using Unit = TypedUnder::Unit;
     CAutoLock values(m_parameters.GetCriticalSection());
     const Value* value = m_writeInHand ? Find(*m_writeInHand) : nullptr;
     const std::optional<std::int32_t> unit = m_writeInHand ? UnitOf(*m_writeInHand) : std::nullopt;
-    if (!value || !value->write || value->write->unit.empty() || !unit)
-        return false;
+    if (!value || !value->write || value->write->unit.shown.empty() || !unit)
+        return std::nullopt;
+    const UnitTyped& typed = value->write->unit;
     const Known* known = KnownNow(Find(*unit));
-    return known && known->bytes != value->write->unit;
+    const Bytes held = known ? known->bytes : Bytes{};
+    // Only a unit the device was known to hold when the number was typed is
+    // one it changed since; any other it may never have held.
+    const Unit now = !known || known->bytes == typed.shown ? Unit::Held
+                     : typed.held == typed.shown           ? Unit::Changed
+                                                           : Unit::NotHeld;
+    return TypedUnder{now, *m_writeInHand, typed.shown, held};
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UnitsOfWorkStores(const std::vector<std::int32_t>& carried) {
@@ -567,7 +579,7 @@ EditStamp COnlineValueLedger::Edited(std::int32_t parameterId, Bytes before) {
     // Typed while the value's pre-write actions wait: they go on with what they left.
     if (value.write && value.write->stage == WriteStage::Acting)
         WriteInSet(parameterId, before);
-    value.edits.push_back(Edit{stamp, std::move(typed), 0, UnitShown(parameterId)});
+    value.edits.push_back(Edit{stamp, std::move(typed), 0, UnitTypedNow(parameterId)});
     return stamp;
 }
 
@@ -598,9 +610,9 @@ COnlineValueLedger::BeginWrite(std::int32_t parameterId, const TypedEdit& typed,
     if (m_writeInHand || typed.bytes.empty())
         return std::nullopt;
     Value& value = Record(parameterId);
-    // The unit its number was typed in; the set's, for a write of what the set shows.
+    // The unit its number was typed under; the set's now, for a write of what the set shows.
     const Edit* edit = FindEdit(value, typed.stamp);
-    Bytes unit = edit && typed.stamp != 0 ? edit->unit : UnitShown(parameterId);
+    UnitTyped unit = edit && typed.stamp != 0 ? edit->unit : UnitTypedNow(parameterId);
     // Its edit lives on as the write on its way, unless another write of it waits.
     Unqueue(value, typed.stamp, false);
     value.write =

@@ -101,6 +101,22 @@ public:
         Bytes after;
     };
 
+    // The unit a write's number was typed under, as the device's unit known
+    // now finds it.
+    struct TypedUnder {
+        enum class Unit {
+            Held,    // the device holds it, or what it holds is not known
+            Changed, // it was the device's unit when typed, and the device has left it since
+            // The device was not known to hold it when typed (a unit typed
+            // and not written, a unit write on its way) and does not hold it.
+            NotHeld,
+        };
+        Unit unit;
+        std::int32_t parameterId; // the value written
+        Bytes typed;              // the unit shown when it was typed
+        Bytes held;               // the device's unit known now; empty when not known
+    };
+
     // Whether the audit trail records what the device held before the write.
     enum class Before { Recorded, NotRecorded };
 
@@ -201,9 +217,9 @@ public:
     // it (`carried`); none for a value without one. The write must know the
     // device's unit before it is sent.
     std::optional<std::int32_t> UnitOfWriteInHand(const std::vector<std::int32_t>& carried);
-    // Whether the device's unit of the write in hand's value, known now,
-    // differs from the one shown when its number was typed.
-    bool UnitChangedUnderWriteInHand();
+    // The unit the write in hand's number was typed under, against the
+    // device's unit known now; none without a write in hand or a unit.
+    std::optional<TypedUnder> UnitUnderWriteInHand();
     // The units of the numbers the work in hand stored (a method's) that a
     // command carries (`carried`): the command must know the device's units
     // before it is sent.
@@ -274,11 +290,16 @@ private:
         Bytes bytes;
         ReplyMark reply; // the reply that told it
     };
+    // The unit a number was typed under; both empty for a value without one.
+    struct UnitTyped {
+        Bytes shown; // the unit the set showed
+        Bytes held;  // the device's unit known then; empty when not known
+    };
     struct Edit {
         EditStamp stamp;
         Bytes bytes;
         std::uint32_t writesQueued = 0; // none: nobody asked to write it
-        Bytes unit;                     // the unit shown when it was typed; empty for a value without one
+        UnitTyped unit;
     };
     enum class WriteStage {
         Begun,    // its edit's bytes, before its pre-write actions
@@ -293,7 +314,7 @@ private:
         WriteStage stage;
         Before recorded;
         std::optional<Bytes> before; // what the device was known to hold when a command carried it
-        Bytes unit;                  // the unit its number was typed in; empty for a value without one
+        UnitTyped unit;              // the unit its number was typed under
     };
     struct WorkStore {
         Bytes bytes;
@@ -325,6 +346,8 @@ private:
     // The unit's bytes the device is known to hold now (a window's edit of
     // the unit may show over them); empty when unknown or for a value without one.
     Bytes UnitKnown(std::int32_t parameterId);
+    // The unit a number of the value typed now is typed under.
+    UnitTyped UnitTypedNow(std::int32_t parameterId);
     // A reply told the unit `bytes` over `before`: the values in it that this
     // reply did not tell are unknown.
     void UnitTold(std::int32_t unitId, const Bytes& before, std::span<const unsigned char> bytes);

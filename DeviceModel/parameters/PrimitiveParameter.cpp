@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/IOperations.h"
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
@@ -14,6 +15,20 @@
 #include "framework/foundation/ExceptionHandlers.h"
 #include "framework/foundation/Logger.h"
 #include "platform/system/TextConversion.h"
+
+namespace {
+
+// What a unit's entry shows: a unit code the description does not name is
+// the device's all the same.
+std::wstring UnitEntryText(const std::wstring& labelKey, std::uint32_t code) {
+    return labelKey == CPossibleEnumValue::kUnknownValue ? UnknownValueText(code) : ModelText(labelKey);
+}
+
+bool IsEnumerationType(std::int32_t valueType) {
+    return valueType == EEnum8 || valueType == EEnum16 || valueType == EEnum24 || valueType == EEnum32;
+}
+
+} // namespace
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* dataSet, std::int32_t id)
     : CParameterBase(EPrimitive, dataSet, id) {}
@@ -157,24 +172,36 @@ std::wstring CPrimitiveParameter::GetUnit() {
     if (m_unitRelation == nullptr) {
         return L"";
     }
-    switch (m_unitRelation->GetValueType()) {
-    case EEnum8:
-    case EEnum16:
-    case EEnum24:
-    case EEnum32: {
-        // A relation that carries an enumeration code without being an
-        // enumeration has no entry to show.
-        const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKey();
-        if (!labelKey)
-            return L"";
-        // A unit code the description does not name is the device's all the same.
-        if (*labelKey == CPossibleEnumValue::kUnknownValue)
-            return UnknownValueText(UnsignedValue::Read(*m_unitRelation->GetValueWrapper()));
-        return ModelText(*labelKey);
-    }
-    default:
+    if (!IsEnumerationType(m_unitRelation->GetValueType()))
         return m_unitRelation->GetEngineeringValue();
-    }
+    // A relation that carries an enumeration code without being an
+    // enumeration has no entry to show.
+    const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKey();
+    if (!labelKey)
+        return L"";
+    return UnitEntryText(*labelKey, UnsignedValue::Read(*m_unitRelation->GetValueWrapper()));
+}
+
+std::wstring CPrimitiveParameter::GetUnitFor(std::span<const BYTE> unitBytes) {
+    if (!m_unitKey.Get().empty() || m_unitRelation == nullptr)
+        return GetUnit();
+    CValueWrapper* wrapper = m_unitRelation->GetValueWrapper();
+    IVirtualMemory* dataSet = wrapper ? wrapper->GetDataSet() : nullptr;
+    const CBinaryBuffer* stored = dataSet ? dataSet->GetBuffer(true) : nullptr;
+    const std::uint32_t size = wrapper ? wrapper->GetSize() : 0;
+    if (!stored || !IsEnumerationType(m_unitRelation->GetValueType()) || size == 0 || size > 4 ||
+        unitBytes.size() != size)
+        return L"";
+    // Read in the data set's byte order, as its wrapper reads the value it holds.
+    CBinaryBuffer bytes;
+    bytes.SetByteOrder(stored->GetByteOrder());
+    bytes.SetData(unitBytes.data(), size);
+    const std::uint32_t code = size == 1   ? unitBytes[0]
+                               : size == 2 ? static_cast<std::uint16_t>(bytes.ReadInt16(0))
+                               : size == 3 ? bytes.ReadUInt24(0)
+                                           : static_cast<std::uint32_t>(bytes.ReadInt32(0));
+    const std::optional<std::wstring> labelKey = m_unitRelation->GetEntryLabelKeyFor(code);
+    return labelKey ? UnitEntryText(*labelKey, code) : L"";
 }
 
 void CPrimitiveParameter::SetPreEditAction(std::int32_t methodId, IOperations* executor) {

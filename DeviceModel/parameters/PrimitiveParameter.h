@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     // The label key of the entry that holds the current value, for an
     // enumeration; nothing for every other kind of value.
     virtual std::optional<std::wstring> GetEntryLabelKey() { return std::nullopt; }
+    // The same for the value `code`.
+    virtual std::optional<std::wstring> GetEntryLabelKeyFor(std::uint32_t /*code*/) { return std::nullopt; }
     virtual void ApplyDefaultValue() = 0;
     virtual bool CheckValue(std::wstring& text);
     // Whether the value the data set holds is one a typed write would take;
@@ -60,6 +63,10 @@ public:
     CValueWrapper* GetValueWrapper() override { return m_valueWrapper.get(); }
     // IDisplayable
     std::wstring GetUnit() override;
+    // The unit as GetUnit gives it were its enumeration of units to hold
+    // `unitBytes` (as the data set stores them): the words for a unit the
+    // set does not show. Empty for a unit relation that is no enumeration.
+    std::wstring GetUnitFor(std::span<const BYTE> unitBytes);
 
     // IParameterAction
     void SetPreEditAction(std::int32_t methodId, IOperations* executor) override;

@@ -27,6 +27,7 @@ enum class FailureCause {
     FrameRefused,      // the frame's request call failed or was refused: nothing went out
     ValuesNotRead,     // what the device holds for values a command carries and needs could not be read
     UnitChanged,       // the device's unit changed since the number was entered or stored: it means another amount
+    UnitNotHeld,       // the number was entered under a unit the device was not known to hold, nor holds
     ActionFailed,      // the action run before a write failed: nothing went out
     NoAnswer,          // sent, and no answer came in time (the DTM's or the frame's time-out)
     ConnectionAborted, // sent, and the connection ended before its answer came
@@ -101,6 +102,7 @@ inline constexpr FailureCauseRow kFailureCauses[] = {
     {FailureCause::FrameRefused,        L"frameRefused",         RequestFate::NotSent,        false, false, L"FAILURE_FRAME_REFUSED",      ReasonPlace::InWords,       L"ONLINEUI_STATUS_FRAME_REFUSED"},
     {FailureCause::ValuesNotRead,       L"valuesNotRead",        RequestFate::NotSent,        false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_VALUES_NOT_READ"},
     {FailureCause::UnitChanged,         L"unitChanged",          RequestFate::NotSent,        false, false, L"FAILURE_UNIT_CHANGED",       ReasonPlace::None,          L"ONLINEUI_STATUS_UNIT_CHANGED"},
+    {FailureCause::UnitNotHeld,         L"unitNotHeld",          RequestFate::NotSent,        false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_UNIT_NOT_HELD"},
     {FailureCause::ActionFailed,        L"actionFailed",         RequestFate::NotSent,        false, false, L"FAILURE_ACTION_FAILED",      ReasonPlace::None,          L"ONLINEUI_STATUS_ACTION_FAILED"},
     {FailureCause::NoAnswer,            L"noAnswer",             RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_NO_ANSWER",          ReasonPlace::None,          L"ONLINEUI_STATUS_NO_ANSWER"},
     {FailureCause::ConnectionAborted,   L"connectionAborted",    RequestFate::OutcomeUnknown, true,  true,  L"FAILURE_CONNECTION_ABORTED", ReasonPlace::None,          L"ONLINEUI_STATUS_CONNECTION_ABORTED"},

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -455,6 +457,82 @@ TEST_F(OnlineValueLedgerTest, AWriteNotSentForWantOfValuesLeavesItsEditAsNobodys
     Type(kA, 9);
     EXPECT_TRUE(Reply(kA, 6));
     EXPECT_EQ(InSet(kA), 6);
+}
+
+// A write's number is of the unit shown when it was typed, which the write
+// compares with the device's unit told just before it is sent: held still;
+// left since, where the device was known to hold it when it was typed (also
+// for an edit kept after a write not sent, and one told before its write
+// began); else never known held: a unit typed and not written, a unit write
+// on its way that the device refused, a unit not known when typed.
+TEST_F(OnlineValueLedgerTest, AWritesNumberFindsTheUnitItWasTypedUnderHeldLeftOrNeverKnownHeld) {
+    using Unit = COnlineValueLedger::TypedUnder::Unit;
+    constexpr std::int32_t kUnit = kC;
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(m_set.GetPrimitiveParameter(kUnit));
+    std::optional<WriteInHand> unitWrite;
+    const auto asQueued = [](const TypedEdit& typed) { return typed; };
+    const struct {
+        const char* name;
+        std::function<void()> beforeTyping;
+        std::function<TypedEdit(const TypedEdit&)> beforeTheWrite; // what the write then sends
+        std::uint8_t held;                                         // told just before it is sent
+        Unit unit;
+        std::uint8_t typedUnder;
+    } cases[] = {
+        {"held still", [&] { Reply(kUnit, 12); }, asQueued, 12, Unit::Held, 12},
+        {"left since", [&] { Reply(kUnit, 12); }, asQueued, 7, Unit::Changed, 12},
+        {"left, told before the write began", [&] { Reply(kUnit, 12); },
+         [&](const TypedEdit& typed) {
+             Reply(kUnit, 7);
+             return typed;
+         },
+         7, Unit::Changed, 12},
+        {"left, told after a write not sent kept the edit", [&] { Reply(kUnit, 12); },
+         [&](const TypedEdit& typed) {
+             Begin(kA, typed).NotSent(ItsEdit::StaysUnwritten);
+             Reply(kUnit, 7);
+             return Ledger().WriteQueued(kA);
+         },
+         7, Unit::Changed, 12},
+        {"a unit typed and not written",
+         [&] {
+             Reply(kUnit, 12);
+             Type(kUnit, 7);
+         },
+         asQueued, 12, Unit::NotHeld, 7},
+        {"a unit write on its way, refused",
+         [&] {
+             Reply(kUnit, 12);
+             unitWrite.emplace(Begin(kUnit, TypeAndQueue(kUnit, 7)));
+             Send(kUnit);
+         },
+         [&](const TypedEdit& typed) {
+             unitWrite->Failed();
+             return typed;
+         },
+         12, Unit::NotHeld, 7},
+        {"a unit not known", [&] { Ledger().NotToldWhenAsked(kUnit); }, asQueued, 7, Unit::NotHeld, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply(kUnit, 12);
+        c.beforeTyping();
+        const TypedEdit typed = TypeAndQueue(kA, 1);
+        WriteInHand write = Begin(kA, c.beforeTheWrite(typed));
+        Reply(kUnit, c.held);
+        const std::optional<COnlineValueLedger::TypedUnder> under = Ledger().UnitUnderWriteInHand();
+        ASSERT_TRUE(under.has_value());
+        EXPECT_EQ(under->unit, c.unit);
+        EXPECT_EQ(under->parameterId, kA);
+        EXPECT_EQ(under->typed, Bytes{c.typedUnder});
+        EXPECT_EQ(under->held, Bytes{c.held});
+        write.NotSent(ItsEdit::Ends);
+    }
+    // A value without a unit, and no write in hand: nothing to compare.
+    WriteInHand write = Begin(kB, TypeAndQueue(kB, 1));
+    EXPECT_FALSE(Ledger().UnitUnderWriteInHand().has_value());
+    write.NotSent(ItsEdit::Ends);
+    EXPECT_FALSE(Ledger().UnitUnderWriteInHand().has_value());
 }
 
 TEST_F(OnlineValueLedgerTest, AnEndedEditBlocksNoReadBack) {

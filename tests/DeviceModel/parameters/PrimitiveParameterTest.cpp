@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceModel/ParameterTestDoubles.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/ParameterError.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -123,6 +124,46 @@ TEST_F(PrimitiveParameterTest, UnitComesFromTheKeyOrTheRelatedValue) {
     pressure.SetUnit(L"");
     pressure.SetUnitRelation(&impostor);
     EXPECT_EQ(L"", pressure.GetUnit());
+}
+
+// The unit a value shows for unit bytes its set need not hold (the unit a
+// number was typed under, the one the device holds): the entry of the code
+// they hold, read in the set's byte order, an unnamed code shown as the
+// device's all the same; the key wins; a relation that is no enumeration,
+// or bytes of another width, give none. The set's own unit stays.
+TEST_F(PrimitiveParameterTest, TheUnitForUnitBytesIsTheEntryOfTheCodeTheyHold) {
+    ScopedTexts texts{{L"UNIT_KPA", L"kPa"}, {L"UNIT_BAR", L"bar"}};
+    auto& pressure = AddPlain<CUInt16ValueWrapper>(m_dataSet, 1, EUInt16);
+    CEnum16Parameter unit(&m_dataSet, 4, L"unit_enum");
+    unit.AddPossibleValue(12, L"UNIT_KPA", L"");
+    unit.AddPossibleValue(0x0107, L"UNIT_BAR", L""); // its two bytes differ: the order counts
+    pressure.SetUnitRelation(&unit);
+    for (const std::int32_t order : {0, CBinaryBuffer::kMostSignificantFirst}) {
+        SCOPED_TRACE(order);
+        for (const bool edit : {false, true})
+            if (CBinaryBuffer* buffer = m_dataSet.GetBuffer(edit))
+                buffer->SetByteOrder(order);
+        // The bytes the set stores for the code.
+        const auto bytesOf = [&](std::uint16_t code) {
+            unit.GetValueWrapper()->SetUInt16(code);
+            const BYTE* stored = unit.GetValueWrapper()->GetRawData();
+            return std::vector<BYTE>(stored, stored + 2);
+        };
+        const std::vector<BYTE> bar = bytesOf(0x0107);
+        const std::vector<BYTE> unnamed = bytesOf(13);
+        const std::vector<BYTE> kilopascal = bytesOf(12);
+        EXPECT_EQ(pressure.GetUnitFor(bar), L"bar");
+        EXPECT_EQ(pressure.GetUnitFor(kilopascal), L"kPa");
+        EXPECT_EQ(pressure.GetUnitFor(unnamed), L"##UNKNOWN_VALUE (13)");
+        EXPECT_EQ(pressure.GetUnitFor(std::vector<BYTE>{12}), L"") << "bytes of another width";
+        EXPECT_EQ(pressure.GetUnit(), L"kPa") << "the set's own unit";
+    }
+    pressure.SetUnit(L"UNIT_BAR");
+    EXPECT_EQ(pressure.GetUnitFor(std::vector<BYTE>{12, 0}), L"bar") << "the key wins";
+    pressure.SetUnit(L"");
+    auto& plain = AddPlain<CUInt8ValueWrapper>(m_dataSet, 2, EUInt8);
+    pressure.SetUnitRelation(&plain);
+    EXPECT_EQ(pressure.GetUnitFor(std::vector<BYTE>{12}), L"");
 }
 
 TEST_F(PrimitiveParameterTest, EditActionsRunThroughTheExecutor) {

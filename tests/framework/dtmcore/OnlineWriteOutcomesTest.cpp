@@ -682,6 +682,50 @@ TEST_F(OnlineWriteOutcomes, AWriteIsRecordedFromWhatTheDeviceHeldJustBeforeItAft
     EXPECT_EQ(*(write - 1), 15) << "the damping read just before the write";
 }
 
+// The same, with the read just before the write refused (with a code the
+// read lists, and with one it does not): what the DTM read last (2.5) is no
+// longer taken as what the device holds, so the write of 2.5 goes, the
+// device takes it, and the audit trail records the change from a value not
+// known, never none for a write "from 2.5 to 2.5" while the device went
+// from 3.5 to 2.5.
+TEST_F(OnlineWriteOutcomes,
+       AWriteWhoseReadForTheRecordIsRefusedAfterAnotherMastersChangeIsRecordedFromAValueNotKnown) {
+    constexpr std::uint8_t kReadDamping = 15;
+    const struct {
+        const char* name;
+        std::uint8_t code;
+    } refusals[] = {
+        {"access restricted", fixtures::kRcAccessRestricted},
+        {"a code the read does not list", fixtures::kRcCommandNotImplemented},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        m_transmitter.SetFloatValue("pressureDampingValue", 2.5f);
+        ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        m_transmitter.TransactForAnotherMaster(kWriteDamping, fixtures::FloatBytes(3.5f));
+        ASSERT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 3.5f);
+        m_transmitter.AnswerResponseCodeTo(kReadDamping, refusal.code, 1);
+        const std::size_t recorded = RecordedChanges().size();
+        const std::size_t outcomes = OutcomesSoFar();
+        const std::size_t received = m_transmitter.ReceivedCommands().size();
+        ASSERT_EQ(Typed(m_damping, L"2.5"), L"");
+        WriteDamping(1);
+        EXPECT_EQ(Outcomes(outcomes, 1), std::vector<std::wstring>{Done()});
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
+        const std::vector<std::uint8_t> sent(commands.begin() + static_cast<std::ptrdiff_t>(received),
+                                             commands.end());
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ((std::vector<std::uint8_t>(sent.begin(), sent.begin() + 2)),
+                  (std::vector<std::uint8_t>{kReadDamping, kWriteDamping}))
+            << "the read just before the write, refused, then the write";
+        EXPECT_EQ(m_transmitter.FloatValue("pressureDampingValue"), 2.5f);
+        EXPECT_EQ(RecordedChangesSince(recorded),
+                  std::vector<std::wstring>{L"pressureDampingValue: [invalid] -> 2.500"});
+    }
+}
+
 // Two faults in a row, or a fault that ends only after retries: the write
 // is told its outcome once, and the frame hears one message for the write's
 // failure, naming the write and its cause; a write the device took is done,

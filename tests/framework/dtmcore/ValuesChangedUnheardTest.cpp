@@ -1097,3 +1097,135 @@ TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAno
         << "the trim point carried, in the unit carried, is not the pressure the device holds: "
         << m_transmitter.FloatValue("sensor_upper_trim_point") << " trimmed while " << pressure << " applied";
 }
+
+// A number typed under a unit the device does not hold is never sent, and
+// the words say what happened. Under a unit the engineer typed and did not
+// write, or one whose write the device refused (code 7) while the number
+// was typed under it: the value was entered in bar, a unit the device does
+// not hold, and the device holds kPa. Only where the device left the unit
+// the number was typed in (another master's unit, told by the read just
+// before the write) did the device's unit change.
+TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSentAndTheWordsSayWhy) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kWriteProtected = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    const std::wstring notHeld =
+        FormatLanguageText(L"FAILURE_UNIT_NOT_HELD", std::wstring(L"bar"), std::wstring(L"kPa"));
+    const struct {
+        const char* name;
+        std::function<void()> typeTheUnit; // on the frame's thread, before the number is typed under it
+        std::function<void()> beforeTheWrite;
+        FailureCause cause;
+        std::wstring words;
+        std::size_t outcomes; // the unit's write, where one is asked for, and the number's
+    } cases[] = {
+        {"a unit typed and not written", [&] { Accept(kPressureUnits, L"7"); }, [] {},
+         FailureCause::UnitNotHeld, notHeld, 1},
+        {"a unit write the device refuses",
+         [&] {
+             m_transmitter.AnswerResponseCodeTo(kWriteUnit, kWriteProtected, 1);
+             Type(kPressureUnits, L"7");
+         },
+         [] {}, FailureCause::UnitNotHeld, notHeld, 2},
+        {"another master's unit", [] {}, [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {7}); },
+         FailureCause::UnitChanged, GetLanguageText(L"FAILURE_UNIT_CHANGED"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{kKilopascal})
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"12");
+        ASSERT_TRUE(ShownAvailable(kUpperRange));
+        const float upper = m_transmitter.FloatValue("upperRange_value");
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t messages = m_frame->Events(L"OnErrorMessage").size();
+        const std::size_t before = OutcomesSoFar();
+        OnFrame([&] {
+            c.typeTheUnit();
+            Accept(kUpperRange, L"1.5");
+            c.beforeTheWrite();
+            EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kUpperRange)), L"TRUE");
+        });
+        EXPECT_EQ(Outcomes(before, c.outcomes), Texts(c.outcomes, L"552"));
+        WaitUntilSettled();
+        EXPECT_EQ(Sent(kWriteRange), writes) << "nothing sent";
+        EXPECT_EQ(m_transmitter.Value("pressureUnits"),
+                  fixtures::Bytes{c.cause == FailureCause::UnitChanged ? std::uint8_t{7} : kKilopascal});
+        if (c.cause == FailureCause::UnitNotHeld) {
+            EXPECT_EQ(m_transmitter.FloatValue("upperRange_value"), upper);
+        }
+        // The range's write, asked for after the unit's.
+        const std::wstring failure = LastWriteFailure();
+        const std::wstring name = NameOf(c.cause);
+        EXPECT_NE(failure.find(L"parameterId=\"" + std::to_wstring(kUpperRange) + L"\""), std::wstring::npos);
+        EXPECT_NE(failure.find(L"cause=\"" + name + L"\""), std::wstring::npos) << WideToUtf8(failure);
+        EXPECT_NE(failure.find(L"notSent=\"" + name + L"\""), std::wstring::npos) << WideToUtf8(failure);
+        // Words made where the unit was read travel as the reason.
+        const std::wstring reason = c.cause == FailureCause::UnitNotHeld ? c.words : std::wstring();
+        if (!reason.empty()) {
+            EXPECT_NE(failure.find(L"reason=\"" + EscapeXmlAttribute(reason) + L"\""), std::wstring::npos)
+                << WideToUtf8(failure);
+        }
+        // The frame hears the words, and that the value was not sent.
+        const std::wstring told = WordsOn(FailureRoad::Write, {c.cause, reason});
+        EXPECT_EQ(told, c.words + L" " + GetLanguageText(L"FAILURE_WRITE_NOT_SENT"));
+        const std::vector<fixtures::FrameEvent> events = m_frame->Events(L"OnErrorMessage");
+        ASSERT_GT(events.size(), messages);
+        EXPECT_NE(events.back().second.find(told), std::wstring::npos) << WideToUtf8(events.back().second);
+    }
+}
+
+// A number typed under the device's unit names that unit until it is
+// written, whatever the set shows when its write begins: typed 0.1 under
+// bar, then another master's kPa told by a read between the typing and the
+// write, the lower range value is not sent as 0.1 kPa, and the write says
+// the device's unit changed. The same for the edit kept after its first
+// write found the range unreadable (valuesNotRead) and written again.
+TEST_F(ValuesChangedUnheard, ANumberKeepsTheUnitItWasTypedUnderUntilItsWriteAlsoAfterAWriteNotSent) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    const struct {
+        const char* name;
+        bool firstWriteNotSent;
+    } cases[] = {
+        {"written once", false},
+        {"written again after its write found the range unreadable", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{kBar})
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {kBar});
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"7");
+        OnFrame([&] { Accept(kLowerRange, L"0.1"); });
+        if (c.firstWriteNotSent) {
+            m_transmitter.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcAccessRestricted, 1);
+            const std::size_t before = OutcomesSoFar();
+            OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kLowerRange)), L"TRUE"); });
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+            WaitUntilSettled();
+            const std::wstring failure = LastWriteFailure();
+            ASSERT_NE(failure.find(L"notSent=\"valuesNotRead\""), std::wstring::npos) << WideToUtf8(failure);
+            ASSERT_NEAR(OnlineNumber(kLowerRange), 0.1, 1e-6) << "kept to be written again";
+        }
+        m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        const float lower = m_transmitter.FloatValue("lowerRange_value");
+        Read(kPressureValue, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"12") << "another master's unit told before the write";
+
+        const std::size_t writes = Sent(kWriteRange);
+        const std::size_t before = OutcomesSoFar();
+        OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kLowerRange)), L"TRUE"); });
+        EXPECT_EQ(Outcomes(before, 1), Texts{L"552"});
+        WaitUntilSettled();
+        const std::wstring failure = LastWriteFailure();
+        EXPECT_NE(failure.find(L"notSent=\"unitChanged\""), std::wstring::npos) << WideToUtf8(failure);
+        EXPECT_EQ(Sent(kWriteRange), writes) << "nothing sent";
+        EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
+    }
+}
