@@ -205,12 +205,16 @@ std::optional<std::vector<std::int32_t>> CCommandDataDisassembler::Store(const C
             lacking.push_back(parameter.GetId());
         MarkUnavailable(dataSet, parameter);
     };
+    // Into the stored set, the upload in hand hears what this reply told.
+    std::vector<std::pair<std::int32_t, COnlineValueLedger::Bytes>> uploaded;
     const auto store = [&](CPrimitiveParameter& parameter, std::vector<BYTE> value) {
         // Online, the ledger marks what it knows as available, and only that.
         if (ledger && !ledger->Answered(parameter.GetId(), value, asked))
             return;
-        if (!ledger)
+        if (!ledger) {
             parameter.SetAvailable(true);
+            uploaded.emplace_back(parameter.GetId(), value);
+        }
         dataSet.WriteValue(parameter.GetId(), value);
     };
 
@@ -262,6 +266,8 @@ std::optional<std::vector<std::int32_t>> CCommandDataDisassembler::Store(const C
         if (ICommunicationOptimizer* optimizer = m_service ? m_service->GetCommunicationOptimizer() : nullptr)
             optimizer->Remove(item->GetParameterId());
     }
+    if (!ledger)
+        m_parameters->GetOnlineValueLedger().UploadReplied(uploaded);
     if (!tooShort)
         return std::nullopt;
     return lacking;

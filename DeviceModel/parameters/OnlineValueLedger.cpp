@@ -439,6 +439,51 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     uploaded = std::move(taken);
 }
 
+COnlineValueLedger::UploadInHand COnlineValueLedger::BeginUpload() {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    m_upload = UploadTold{};
+    if (IVirtualMemory* online = Online())
+        for (const std::int32_t parameterId : online->GetValueIds())
+            if (const std::optional<std::int32_t> unit = UnitOf(parameterId);
+                unit && !m_upload->units.contains(*unit))
+                m_upload->units.emplace(*unit, InUnit(*unit));
+    return UploadInHand(*this);
+}
+
+void COnlineValueLedger::UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!m_upload || told.empty())
+        return;
+    const std::uint32_t reply = ++m_upload->replies;
+    for (const auto& [parameterId, bytes] : told) {
+        m_upload->toldBy[parameterId] = reply;
+        if (m_upload->units.contains(parameterId))
+            m_upload->unitsTold[parameterId].push_back({reply, bytes});
+    }
+}
+
+std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
+    std::vector<std::int32_t> again;
+    if (!m_upload)
+        return again;
+    for (const auto& [unitId, told] : m_upload->unitsTold) {
+        const Bytes& now = told.back().bytes;
+        for (const std::int32_t parameterId : m_upload->units.at(unitId)) {
+            const auto by = m_upload->toldBy.find(parameterId);
+            if (by == m_upload->toldBy.end())
+                continue;
+            // The unit it was told in: the one the last reply up to its own told.
+            const auto in = std::find_if(told.rbegin(), told.rend(), [&](const UploadTold::ToldUnit& unit) {
+                return unit.reply <= by->second;
+            });
+            if ((in == told.rend() || in->bytes != now) &&
+                std::ranges::find(again, parameterId) == again.end())
+                again.push_back(parameterId);
+        }
+    }
+    return again;
+}
+
 COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId) {
     CAutoLock values(m_parameters.GetCriticalSection());
     const Value* value = Find(parameterId);
@@ -753,6 +798,30 @@ void COnlineValueLedger::EndUnsent(std::int32_t parameterId, const TypedEdit& ty
     if (keepsEdit && typed.stamp != 0 && value->edits.empty())
         value->edits.push_back(Edit{typed.stamp, value->write->bytes, 0, value->write->unit});
     EndWrite(parameterId, WriteEnd::Failed);
+}
+
+// ---------------------------------------------------------------------------
+// The upload in hand's handle
+
+COnlineValueLedger::UploadInHand::UploadInHand(UploadInHand&& other) noexcept
+    : m_ledger(std::exchange(other.m_ledger, nullptr)) {}
+
+COnlineValueLedger::UploadInHand::~UploadInHand() {
+    if (!m_ledger)
+        return;
+    try {
+        CAutoLock values(m_ledger->m_parameters.GetCriticalSection());
+        m_ledger->m_upload.reset();
+    } catch (...) {
+        // The record stays until the next upload begins anew.
+    }
+}
+
+std::vector<std::int32_t> COnlineValueLedger::UploadInHand::ToReadAgain() const {
+    if (!m_ledger)
+        return {};
+    CAutoLock values(m_ledger->m_parameters.GetCriticalSection());
+    return m_ledger->UploadToReadAgain();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,8 @@
 // carries for a value (Carries) and whether it reads it first
 // (MustReadFirst), a printout whether the set shows the device's answer
 // (IsDevicesAnswer); a reply and an upload follow one rule for what they
-// show (Answered, Uploaded). The edit and write roads tell it what happened,
+// show (Answered, Uploaded), which holds between an upload's own replies
+// too (UploadInHand). The edit and write roads tell it what happened,
 // each transition named after it and checking its precondition; a write in
 // hand lives in a handle (WriteInHand) that ends it.
 // Thread: any. Its state is guarded by the parameters' critical section
@@ -29,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CBinaryBuffer;
@@ -255,6 +257,35 @@ public:
     // one open now) and unchanged since.
     bool IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection);
 
+    // The upload in hand, reply by reply, from its first exchange until its
+    // handle ends it: the unit rule holds inside it as between replies.
+    // Thread: the worker's.
+    class UploadInHand {
+    public:
+        UploadInHand(UploadInHand&& other) noexcept;
+        UploadInHand& operator=(UploadInHand&&) = delete;
+        UploadInHand(const UploadInHand&) = delete;
+        UploadInHand& operator=(const UploadInHand&) = delete;
+        ~UploadInHand();
+
+        // The values a reply of the upload told in a unit that a later reply
+        // showed the device has left, or before any reply told their unit:
+        // none is the device's until a reply tells it again.
+        std::vector<std::int32_t> ToReadAgain() const;
+
+    private:
+        friend class COnlineValueLedger;
+        explicit UploadInHand(COnlineValueLedger& ledger) : m_ledger(&ledger) {}
+
+        COnlineValueLedger* m_ledger; // null once moved from
+    };
+    // An upload begins to read into the stored set: from now on each of its
+    // replies tells what it told (UploadReplied).
+    UploadInHand BeginUpload();
+    // A reply of the upload in hand stored these values, each with its bytes;
+    // nothing without an upload in hand.
+    void UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told);
+
     // --- The engineer's edits and their writes
 
     // The set took an edit of the value: its stamp. `before`: what the set
@@ -395,6 +426,21 @@ private:
     // The set shows the bytes: no device told them now, the windows hear them shown.
     void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
 
+    // What the upload in hand told, reply by reply.
+    struct UploadTold {
+        struct ToldUnit {
+            std::uint32_t reply;
+            Bytes bytes;
+        };
+        std::map<std::int32_t, std::vector<std::int32_t>> units; // each unit and its values (InUnit)
+        std::uint32_t replies;                                   // the replies so far
+        std::map<std::int32_t, std::uint32_t> toldBy;            // each value: the last reply that told it
+        // Each unit as the replies that told it told it, oldest first.
+        std::map<std::int32_t, std::vector<ToldUnit>> unitsTold;
+    };
+    // See UploadInHand::ToReadAgain.
+    std::vector<std::int32_t> UploadToReadAgain() const;
+
     static std::atomic<EditStamp> s_clock;
 
     IParameters& m_parameters;
@@ -403,5 +449,6 @@ private:
     std::map<std::int32_t, Value> m_values;
     std::optional<Work> m_work;
     std::optional<std::int32_t> m_writeInHand;
-    ReplyMark m_replies = 0; // the reply telling values now, or the last that did
+    ReplyMark m_replies = 0;            // the reply telling values now, or the last that did
+    std::optional<UploadTold> m_upload; // none while no upload is in hand
 };

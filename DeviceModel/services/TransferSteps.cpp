@@ -205,23 +205,29 @@ void CTransferSteps::TransferParameters(
     for (std::uint32_t i = 0; i < count; ++i) {
         if (IsAbortRequested())
             return;
-        const std::int32_t id = m_parameterIds.at(i);
-        CBaseException error;
+        TransferParameter(m_parameterIds.at(i), location, transfer, message, failureDetail);
+        ReportProgress(i, total);
+    }
+}
+
+void CTransferSteps::TransferParameter(std::int32_t id, const wchar_t* location,
+                                       const std::function<void(std::int32_t)>& transfer,
+                                       const std::wstring& message,
+                                       const std::function<std::wstring(std::int32_t)>& failureDetail) const {
+    CBaseException error;
+    try {
+        transfer(id);
+    }
+    ZELMAR_CATCH_AND_STORE(location, error)
+    if (!error.HasError()) {
         try {
-            transfer(id);
+            RequireCheckedDevice(location);
         }
         ZELMAR_CATCH_AND_STORE(location, error)
-        if (!error.HasError()) {
-            try {
-                RequireCheckedDevice(location);
-            }
-            ZELMAR_CATCH_AND_STORE(location, error)
-        }
-        if (error.HasError()) {
-            LogError(message, failureDetail(id));
-            error.Rethrow(ZELMAR_LOCATION(location));
-        }
-        ReportProgress(i, total);
+    }
+    if (error.HasError()) {
+        LogError(message, failureDetail(id));
+        error.Rethrow(ZELMAR_LOCATION(location));
     }
 }
 

@@ -106,6 +106,10 @@ public:
     void TransferParameters(std::uint32_t count, std::uint32_t total, const wchar_t* location,
                             const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
                             const std::function<std::wstring(std::int32_t)>& failureDetail) const;
+    // Moves one id as TransferParameters does, without progress.
+    void TransferParameter(std::int32_t id, const wchar_t* location,
+                           const std::function<void(std::int32_t)>& transfer, const std::wstring& message,
+                           const std::function<std::wstring(std::int32_t)>& failureDetail) const;
 
     // An error message to the frame.
     void SignalError(const std::wstring& message) const;

@@ -7,8 +7,10 @@
 #include "DeviceModel/services/UnappliedEditBuffer.h"
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/IPersistenceManager.h"
 #include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/SourceLocation.h"
 
 #include <algorithm>
 
@@ -45,9 +47,13 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
                         L"Error during Upload. Before image was applied."},
                        {.transfer =
                             [&] {
+                                // From its first exchange on, the ledger hears each reply.
+                                const COnlineValueLedger::UploadInHand upload =
+                                    m_steps.Environment().m_parameters->GetOnlineValueLedger().BeginUpload();
                                 SaveBeforeImage();
                                 OnBeforeTransfer();
                                 transfer();
+                                ReadAgainWhatAUnitChangeLeft(upload, location);
                             },
                         .cancelled =
                             [this] {
@@ -81,13 +87,46 @@ void CUploadService::UploadParameters() {
 }
 
 void CUploadService::ReadParameters(std::uint32_t count, std::uint32_t total, const wchar_t* location) {
-    ICommunication* communication = m_steps.Environment().m_communication;
     m_steps.TransferParameters(
-        count, total, location, [communication](std::int32_t id) { communication->ReadParameter(id); },
-        L"Error during upload",
-        [this](std::int32_t id) {
-            return FormatLanguageText(L"UPLOAD_SERVICE_ERROR_READING_PARAM", m_steps.NameOf(id), id);
-        });
+        count, total, location, [this](std::int32_t id) { Read(id); }, kReadFailure,
+        [this](std::int32_t id) { return ReadFailureDetail(id); });
+}
+
+void CUploadService::Read(std::int32_t id) {
+    m_steps.Environment().m_communication->ReadParameter(id);
+}
+
+std::wstring CUploadService::ReadFailureDetail(std::int32_t id) const {
+    return FormatLanguageText(L"UPLOAD_SERVICE_ERROR_READING_PARAM", m_steps.NameOf(id), id);
+}
+
+void CUploadService::ReadAgainWhatAUnitChangeLeft(const COnlineValueLedger::UploadInHand& upload,
+                                                  const wchar_t* location) {
+    const auto left = [&](std::int32_t id) {
+        const std::vector<std::int32_t> again = upload.ToReadAgain();
+        return std::ranges::find(again, id) != again.end();
+    };
+    for (std::uint32_t round = 0; round < kReadAgainRounds; ++round) {
+        const std::vector<std::int32_t> again = upload.ToReadAgain();
+        if (again.empty())
+            return;
+        for (const std::int32_t id : again) {
+            if (m_steps.IsAbortRequested())
+                return;
+            // A reply that told another of them may have told it again too.
+            if (left(id))
+                m_steps.TransferParameter(
+                    id, location, [this](std::int32_t read) { Read(read); }, kReadFailure,
+                    [this](std::int32_t read) { return ReadFailureDetail(read); });
+        }
+    }
+    if (upload.ToReadAgain().empty() || m_steps.IsAbortRequested())
+        return;
+    // Decided here: what is left was told in a unit the device has left since.
+    CBaseException unitKeptChanging(ZELMAR_LOCATION(location), ErrorCode::kInformationNotAvailable,
+                                    GetLanguageText(L"FAILURE_UNIT_KEPT_CHANGING"));
+    unitKeptChanging.SetCause(FailureCause::UnitKeptChanging);
+    throw unitKeptChanging;
 }
 
 void CUploadService::SaveBeforeImage() {

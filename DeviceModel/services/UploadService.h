@@ -3,10 +3,13 @@
 // offline data set. One upload checks the device's identity, switches to the
 // offline data set, reads parameter after parameter through the
 // communication service into a stage of it (the before image stays the data
-// set's meanwhile), and ends with the data set marked loaded and modified and
-// a save requested. Only a complete upload makes the staged values the data
-// set's, at once; a failure or a cancel drops them. The previous data set is
-// current again afterwards in every case.
+// set's meanwhile), reads again what a reply told in a unit that a later
+// reply showed the device has left (the ledger of the online values says
+// which; a unit that keeps changing fails the upload), and ends with the
+// data set marked loaded and modified and a save requested. Only a complete
+// upload makes the staged values the data set's, at once; a failure or a
+// cancel drops them. The previous data set is current again afterwards in
+// every case.
 // Thread: PerformUploadFromDevice on the DTM core's worker thread, one at a
 // time; PrepareUpload, SetInvokeId and Cancel on the frame's thread (the
 // abort flag is atomic). The before image is taken and applied under the
@@ -14,6 +17,7 @@
 // Owner: the device model; the environment's pointers are borrowed.
 #include <functional>
 
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/services/IUploadService.h"
 #include "DeviceModel/services/TransferSteps.h"
 
@@ -47,7 +51,19 @@ protected:
     CTransferSteps m_steps;
 
 private:
+    static constexpr const wchar_t* kReadFailure = L"Error during upload";
+    // Rounds of reading again what a unit change left before the upload fails naming it.
+    static constexpr std::uint32_t kReadAgainRounds = 3;
+
     void UploadParameters();
+    void Read(std::int32_t id);
+    std::wstring ReadFailureDetail(std::int32_t id) const;
+    // Reads again, a round at a time, each value a reply of the upload told
+    // in a unit a later reply showed the device has left; fails with
+    // FailureCause::UnitKeptChanging where one is still left after the last
+    // round. A cancel stops it.
+    void ReadAgainWhatAUnitChangeLeft(const COnlineValueLedger::UploadInHand& upload,
+                                      const wchar_t* location);
     // Only the offline data set is staged, and a stage is ended only by the
     // upload that began it: kept after a complete upload, else dropped (the
     // before image applies).

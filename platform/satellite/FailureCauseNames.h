@@ -37,6 +37,7 @@ enum class FailureCause {
     FrameFailed,       // sent, and the frame answered with an error of its own
     IncompleteReply,   // a write's reply lacks the value the device set
     ReplyCut,          // a read's reply lacks some of the values it carries
+    UnitKeptChanging,  // the device's unit changed while an upload read values in it, again at each read anew
     Refused,           // the device refused it with a code its command does not list
     // The device refused it with a code its command lists: the reason is the
     // code's description.
@@ -112,6 +113,7 @@ inline constexpr FailureCauseRow kFailureCauses[] = {
     {FailureCause::FrameFailed,         L"frameFailed",          RequestFate::OutcomeUnknown, false, false, L"FAILURE_FRAME_FAILED",       ReasonPlace::InWords,       nullptr},
     {FailureCause::IncompleteReply,     L"incomplete",           RequestFate::OutcomeUnknown, false, false, L"FAILURE_REPLY_INCOMPLETE",   ReasonPlace::None,          nullptr},
     {FailureCause::ReplyCut,            L"replyCut",             RequestFate::Answered,       false, false, L"FAILURE_REPLY_CUT",          ReasonPlace::None,          L"ONLINEUI_STATUS_WRITE_FAILED"},
+    {FailureCause::UnitKeptChanging,    L"unitKeptChanging",     RequestFate::Unsaid,         false, false, L"FAILURE_UNIT_KEPT_CHANGING", ReasonPlace::None,          nullptr},
     {FailureCause::Refused,             L"refused",              RequestFate::Answered,       false, false, nullptr,                       ReasonPlace::IsWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},
     {FailureCause::RefusedByListedCode, L"refusedByListedCode",  RequestFate::Answered,       false, false, L"FAILURE_REFUSED",            ReasonPlace::InWords,       L"ONLINEUI_STATUS_REFUSED"},
     {FailureCause::NotImplemented,      L"notImplemented",       RequestFate::Answered,       false, false, L"FAILURE_NOT_IMPLEMENTED",    ReasonPlace::InWords,       L"ONLINEUI_STATUS_REASON_AT_FIELD"},

@@ -296,6 +296,54 @@ TEST_F(OnlineValueLedgerTest, WhatAnUploadReadCountsAsToldNow) {
     EXPECT_EQ(m_set.GetParameter(kB)->GetChangeTime(), longAgo);
 }
 
+// Inside an upload the unit rule holds from reply to reply: a value one
+// reply told in a unit that a later reply showed the device has left, or
+// told before any reply told its unit, is to be read again until a reply
+// tells it again; so is one in the unit only as what the unit's write
+// re-reads. Replies before the upload began count for nothing.
+TEST_F(OnlineValueLedgerTest, AnUploadReadsAgainWhatOneOfItsRepliesToldInAUnitALaterOneShowedLeft) {
+    constexpr std::int32_t kUnit = 4;
+    CPrimitiveParameter& unit = test::AddPlain<CUInt8ValueWrapper>(m_set, kUnit, EUInt8);
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(&unit);
+    unit.AddRelatedParameter(m_set.GetPrimitiveParameter(kB));
+    using Reply = std::vector<std::pair<std::int32_t, Bytes>>;
+    const struct {
+        const char* name;
+        std::vector<Reply> before; // replies into the stored set before the upload began
+        std::vector<Reply> replies;
+        std::vector<std::int32_t> again;
+    } cases[] = {
+        {"one unit throughout", {}, {{{kUnit, {1}}, {kA, {5}}}, {{kUnit, {1}}, {kC, {6}}}}, {}},
+        {"the unit changed after A's reply",
+         {},
+         {{{kUnit, {1}}, {kA, {5}}}, {{kUnit, {2}}, {kC, {6}}}},
+         {kA}},
+        {"A told again in the new unit",
+         {},
+         {{{kUnit, {1}}, {kA, {5}}}, {{kUnit, {2}}}, {{kUnit, {2}}, {kA, {7}}}},
+         {}},
+        {"A told again by a reply without the unit after the new one",
+         {},
+         {{{kUnit, {1}}, {kA, {5}}}, {{kUnit, {2}}}, {{kA, {7}}}},
+         {}},
+        {"the unit changed and back", {}, {{{kUnit, {1}}, {kA, {5}}}, {{kUnit, {2}}}, {{kUnit, {1}}}}, {}},
+        {"A told before any reply told its unit", {}, {{{kA, {5}}}, {{kUnit, {1}}}}, {kA}},
+        {"no reply told the unit", {}, {{{kA, {5}}}, {{kC, {6}}}}, {}},
+        {"B, which the unit's write re-reads", {}, {{{kUnit, {1}}, {kB, {5}}}, {{kUnit, {2}}}}, {kB}},
+        {"C, in no unit", {}, {{{kUnit, {1}}, {kC, {5}}}, {{kUnit, {2}}}}, {}},
+        {"A told before the upload began", {{{kUnit, {1}}, {kA, {5}}}}, {{{kUnit, {2}}}}, {}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        for (const Reply& reply : one.before)
+            Ledger().UploadReplied(reply);
+        const COnlineValueLedger::UploadInHand upload = Ledger().BeginUpload();
+        for (const Reply& reply : one.replies)
+            Ledger().UploadReplied(reply);
+        EXPECT_EQ(upload.ToReadAgain(), one.again);
+    }
+}
+
 // --- What commands carry
 
 TEST_F(OnlineValueLedgerTest, ACommandCarriesItsOwnWorksValuesElseTheDevicesNeverAnotherEdit) {

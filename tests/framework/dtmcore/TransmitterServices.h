@@ -128,6 +128,7 @@ protected:
     }
     void TearDown() override {
         m_transmitter.SetReplyFilter(nullptr);
+        m_transmitter.SetAnotherMastersTurn(nullptr);
         if (!m_ended)
             EndCommunication();
         TransmitterServices::TearDown();

@@ -17,6 +17,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -39,6 +40,7 @@ constexpr LONG kLoopCurrent = 16;
 constexpr LONG kUpperSensorLimit = 18;
 constexpr LONG kLowerSensorLimit = 19;
 constexpr LONG kMinimumSpan = 20;
+constexpr LONG kLowerTrimPoint = 73;
 constexpr LONG kUpperTrimPoint = 74;
 constexpr LONG kResponsePreambles = 102;
 constexpr LONG kLongTag = 96;
@@ -107,6 +109,11 @@ protected:
         Read(kLoopCurrent, L"v1");
         WaitUntilSettled();
         ASSERT_TRUE(WaitUntil([&] { return HeardReceived(kLoopCurrent) > markers; }));
+    }
+    // The pressure unit the stored data set holds.
+    std::uint8_t StoredUnit() {
+        const CAutoLock lock(Model()->GetParameters()->GetCriticalSection());
+        return Offline(kPressureUnits).GetRawData()[0];
     }
     // A method that shows pages the user confirms.
     void RunMethod(const wchar_t* name, std::size_t pages) {
@@ -842,6 +849,166 @@ TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNot
     WaitUntilSettled();
     EXPECT_EQ(AvailableInDescriptions(told), std::vector<LONG>{}) << "once the write ended";
     EXPECT_EQ(AvailableInDescriptions(AllValues()), std::vector<LONG>{});
+}
+
+// The numbers of the pressure unit, by their ids, their names on the device
+// and their labels in the printout (null: it prints none).
+struct InThePressureUnit {
+    LONG id;
+    const char* name;
+    const wchar_t* label;
+};
+constexpr InThePressureUnit kInThePressureUnit[] = {
+    {kUpperSensorLimit, "pressureUSL", nullptr},
+    {kLowerSensorLimit, "pressureLSL", nullptr},
+    {kMinimumSpan, "pressureMinimumSpan", nullptr},
+    {kLowerTrimPoint, "sensor_lower_trim_point", L"Sensor lower trim point"},
+    {kUpperTrimPoint, "sensor_upper_trim_point", L"Sensor upper trim point"},
+    {kUpperRange, "upperRange_value", L"Upper range value"},
+    {kLowerRange, "lowerRange_value", L"Lower range value"},
+};
+
+// The number a printout prints for the label, and whether it marks it as
+// not the device's; none when it prints no such entry.
+std::optional<std::pair<double, bool>> Printed(const std::wstring& printout, const std::wstring& label) {
+    const std::size_t at = printout.find(L"fdt:name=\"" + label + L"\"");
+    if (at == std::wstring::npos)
+        return std::nullopt;
+    const std::size_t end = printout.find(L'>', at);
+    const std::wstring entry = printout.substr(at, end - at);
+    const std::wstring display = L"fdt:display=\"";
+    const std::size_t number = entry.find(display);
+    if (number == std::wstring::npos)
+        return std::nullopt;
+    return std::pair{std::wcstod(entry.c_str() + number + display.size(), nullptr),
+                     entry.find(L"fdt:statusFlag") != std::wstring::npos};
+}
+
+// Another master switches the device's pressure unit while an upload reads
+// (command 44 right after the upload's 14, the sensor limits, or its 129,
+// the trim points; the device converts what it keeps in the unit). What an
+// exchange of the upload told in the unit the device left is read again:
+// the stored data set, the frame's descriptions and the printout hold each
+// number of the unit as the device holds it in the new one. Both ways:
+// kilopascal to bar, and back.
+TEST_F(ValuesChangedUnheard, AnUploadReadsAgainWhatItReadInAUnitAnotherMasterLeftMeanwhile) {
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kReadSensorLimits = 14;
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    const std::vector<std::uint8_t> plain = {0,   237, 14,  129, 243, 142, 136, 136, 136, 136,
+                                             136, 136, 136, 15,  16,  13,  241, 12,  128};
+    const struct {
+        const char* name;
+        std::uint8_t from;
+        std::uint8_t to;
+        std::uint8_t after; // the upload's command after which the other master switches
+        std::vector<std::uint8_t> readAgain;
+    } ways[] = {
+        {"kilopascal to bar after the sensor limits", kKilopascal, kBar, kReadSensorLimits, {14}},
+        {"bar to kilopascal after the sensor limits", kBar, kKilopascal, kReadSensorLimits, {14}},
+        {"kilopascal to bar after the trim points", kKilopascal, kBar, kReadTrimPoints, {14, 129}},
+        {"bar to kilopascal after the trim points", kBar, kKilopascal, kReadTrimPoints, {14, 129}},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        m_transmitter.TransactForAnotherMaster(kWriteUnit, {way.from});
+        m_transmitter.SetAnotherMastersTurn(
+            [this, after = way.after, to = way.to,
+             once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+                if (answered == after)
+                    std::call_once(*once, [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {to}); });
+            });
+        const std::size_t sent = m_transmitter.ReceivedCommands().size();
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+        const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+        std::vector<std::uint8_t> expected = plain;
+        expected.insert(expected.end(), way.readAgain.begin(), way.readAgain.end());
+        EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+                  expected)
+            << "the upload's exchanges";
+        EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+        ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{way.to});
+
+        EXPECT_EQ(StoredUnit(), way.to) << "stored";
+        EXPECT_EQ(OnlineValue(kPressureUnits), std::to_wstring(way.to));
+        const std::wstring printout = Documentation(
+            L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+            L"<FDTFunctionCall func:functionId='3'/></FDT>");
+        for (const InThePressureUnit& value : kInThePressureUnit) {
+            SCOPED_TRACE(value.name);
+            const float device = m_transmitter.FloatValue(value.name);
+            const double near = 0.001 + std::fabs(device) * 1e-5;
+            EXPECT_EQ(CommittedFloat(value.id), device) << "stored";
+            // Shown and printed as the device's only as it holds it (an old
+            // value shows not available, and is printed marked).
+            if (ShownAvailable(value.id)) {
+                EXPECT_NEAR(OnlineNumber(value.id), device, near) << "shown";
+            }
+            if (!value.label)
+                continue;
+            const auto printed = Printed(printout, value.label);
+            ASSERT_TRUE(printed.has_value()) << WideToUtf8(printout);
+            if (!printed->second) {
+                EXPECT_NEAR(printed->first, device, near) << "printed";
+            }
+        }
+    }
+}
+
+// Another master switches the device's pressure unit after each read of the
+// upload that tells the unit, also after each read anew of what a switch
+// left: the upload reads anew a bounded number of times, then ends failed,
+// naming the unit change, and keeps nothing it read: the stored data set
+// and the online set hold what they held.
+TEST_F(ValuesChangedUnheard, AnUploadWhileAnotherMasterKeepsSwitchingTheUnitFailsNamingItAndKeepsNothing) {
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    constexpr std::uint8_t kWriteUnit = 44;
+    const std::vector<std::uint8_t> tellTheUnit = {14, 129, 15};
+    m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+    Read(kUpperSensorLimit, L"v1");
+    WaitUntilSettled();
+    const auto stored = [&] {
+        std::vector<float> values;
+        for (const InThePressureUnit& value : kInThePressureUnit)
+            values.push_back(CommittedFloat(value.id));
+        return std::pair{StoredUnit(), values};
+    };
+    const auto shown = [&] {
+        std::vector<std::wstring> values{OnlineValue(kPressureUnits)};
+        for (const InThePressureUnit& value : kInThePressureUnit)
+            values.push_back(OnlineValue(value.id));
+        return values;
+    };
+    const auto storedBefore = stored();
+    const auto shownBefore = shown();
+    m_transmitter.SetAnotherMastersTurn(
+        [this, tellTheUnit, bar = std::make_shared<bool>(false)](std::uint8_t answered) {
+            if (std::ranges::find(tellTheUnit, answered) == tellTheUnit.end())
+                return;
+            *bar = !*bar;
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {*bar ? kBar : kKilopascal});
+        });
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    m_transmitter.SetAnotherMastersTurn(nullptr);
+    const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+    // The upload's own reads, then three rounds of reading anew, each of
+    // which ends with the unit switched again.
+    EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+              (std::vector<std::uint8_t>{0,   237, 14, 129, 243, 142, 136, 136, 136, 136, 136,
+                                         136, 136, 15, 16,  13,  241, 12,  128, 129, 14,  129}));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"false");
+    const std::vector<fixtures::FrameEvent> errors = m_frame->Events(L"OnErrorMessage");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().second,
+              FormatLanguageText(L"TRANSFER_FAILED_BECAUSE", GetLanguageText(L"TRANSFER_UPLOAD_FAILED"),
+                                 GetLanguageText(L"FAILURE_UNIT_KEPT_CHANGING")));
+    EXPECT_EQ(stored(), storedBefore);
+    EXPECT_EQ(shown(), shownBefore);
 }
 
 } // namespace
