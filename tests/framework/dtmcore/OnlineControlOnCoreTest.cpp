@@ -1188,6 +1188,68 @@ TEST_F(OnlineControlOnCore, AWindowClosedWhileItsMethodsDeviceIsCheckedLeavesNot
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
 }
 
+// The frame destroys the window's host without Close or PrepareToRelease
+// while the window's method waits in the queue behind another window's, or
+// runs on its start page. Nobody is left to show its pages: the window lets
+// go of the DTM as its Close does (its lock given back), its method ends
+// without sending its command, and the frame's upload after it is answered.
+enum class MethodAt { Queued, Running };
+
+void PrintTo(MethodAt at, std::ostream* out) {
+    *out << (at == MethodAt::Queued ? "queued" : "running");
+}
+
+class HostGoneUnderTheOnlineControl : public OnlineControlOnCore,
+                                      public ::testing::WithParamInterface<MethodAt> {};
+
+TEST_P(HostGoneUnderTheOnlineControl, EndsItsMethodAndTheUploadAfterItIsAnswered) {
+    const bool queued = GetParam() == MethodAt::Queued;
+    Open();
+    fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
+    ASSERT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    holder.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    if (queued) {
+        ASSERT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+    }
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    const HWND close = Button(L"Close");
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); })) << "the window waits for its method";
+    if (!queued) {
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+            << Dump();
+    }
+    m_site->DestroyHost();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(m_progId))
+            << "the window still holds the DTM";
+    });
+    if (queued) {
+        // The holder's method still waits on its page; its user gives it up.
+        Settle();
+        EXPECT_TRUE(Notifications(L"Test.Holder", 5001, 5001).empty()) << "another window's loss ended it";
+        EXPECT_EQ(FromInterface([&] { return holder.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
+        << "the gone window's method waits on a page nobody sees";
+    Settle();
+    EXPECT_EQ(Received(38), 0u);
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    EXPECT_EQ(FromInterface([&] { return holder.Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    OnFrame([&] { m_interfaces.clear(); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostGoneUnderTheOnlineControl,
+                         ::testing::Values(MethodAt::Queued, MethodAt::Running),
+                         [](const testing::TestParamInfo<MethodAt>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
+
 // The user stops the loop test or the DAC trim with the loop current fixed,
 // and its way out counts down ("Delay for 3 s") on a clock that moves only
 // when the test says; during that countdown the user presses its Cancel, or
