@@ -1250,6 +1250,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostGoneUnderTheOnlineControl,
                              return ::testing::PrintToString(info.param);
                          });
 
+// The frame opens the online window twice (two invoke ids). Each window
+// asks for a device method, one of them first, whose method runs on its
+// start page while the other's waits behind it; then the asker (the first
+// or the second window) goes: closed as a frame does, or its host destroyed.
+// A method's pages and its end reach the window that asked it only: the
+// asker's going ends its method, which never sends its command, and tells
+// the other window nothing, which answers its own method to its end, its
+// views then shown again; the frame's upload after it is answered.
+struct AskerOfTwo {
+    const char* name;
+    bool secondAsks; // the asker is the second window opened, else the first
+    bool askerRuns;  // the asker's method runs and the other's waits, else the reverse
+    bool closed;     // the asker is closed as a frame does, else its host is destroyed
+};
+
+void PrintTo(const AskerOfTwo& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const AskerOfTwo kAskersOfTwo[] = {
+    {"second_runs_closed", true, true, true},
+    {"second_waits_host_destroyed", true, false, false},
+    {"first_runs_host_destroyed", false, true, false},
+    {"first_waits_closed", false, false, true},
+};
+
+class MethodsOfTwoOnlineWindows : public OnlineControlOnCore,
+                                  public ::testing::WithParamInterface<AskerOfTwo> {
+protected:
+    // The helpers act on the window m_control names.
+    void Drive(HWND control) { m_control = control; }
+    void AskForTheMethod() {
+        Navigate(L"Reset Device Flag");
+        Click(L"Reset configuration changed flag");
+        const HWND close = Button(L"Close");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); }))
+            << "the window waits for its method";
+    }
+    bool ShowsStartPage() { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }
+};
+
+TEST_P(MethodsOfTwoOnlineWindows, EachMethodReachesItsAskerOnlyAndEndsWithIt) {
+    const AskerOfTwo& row = GetParam();
+    Open();
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"3", L"online-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(second->ControlWindow(), L"SysTreeView32")); }));
+    // From here on m_site is the window that stays, `asker` the one that goes.
+    std::unique_ptr<fixtures::FrameControlSite> asker = std::move(second);
+    if (!row.secondAsks)
+        std::swap(asker, m_site);
+    const HWND goes = asker->ControlWindow();
+    const HWND stays = m_site->ControlWindow();
+    const HWND runs = row.askerRuns ? goes : stays;
+    const HWND waits = row.askerRuns ? stays : goes;
+
+    Drive(runs);
+    ASSERT_NO_FATAL_FAILURE(AskForTheMethod());
+    ASSERT_TRUE(WaitUntil([&] { return ShowsStartPage(); })) << "the start page reached its asker" << Dump();
+    Drive(waits);
+    ASSERT_NO_FATAL_FAILURE(AskForTheMethod());
+    Settle();
+    EXPECT_FALSE(ShowsStartPage()) << "a page of the other window's method";
+    Drive(runs);
+    EXPECT_TRUE(ShowsStartPage());
+
+    if (row.closed) {
+        EXPECT_EQ(asker->PrepareToRelease(), VARIANT_FALSE);
+        asker->Close();
+    } else {
+        asker->DestroyHost();
+    }
+    OnFrame([&] { RunUntilIdle(); });
+    // The staying window's method runs now, or still waits on its start page.
+    Drive(stays);
+    AnswerPage(L"Press OK to start.", L"OK");
+    AnswerPage(L"will be reset", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
+    AnswerPage(L"Command executed successfully.", L"OK");
+    const HWND close = Button(L"Close");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+    })) << Dump();
+    Settle();
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    EXPECT_EQ(Received(38), 1u) << "the gone window's method sent its command";
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    asker->Close();
+    asker.reset();
+
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodsOfTwoOnlineWindows, ::testing::ValuesIn(kAskersOfTwo),
+                         [](const testing::TestParamInfo<AskerOfTwo>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The user stops the loop test or the DAC trim with the loop current fixed,
 // and its way out counts down ("Delay for 3 s") on a clock that moves only
 // when the test says; during that countdown the user presses its Cancel, or
