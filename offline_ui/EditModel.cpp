@@ -120,7 +120,7 @@ void CEditModel::Start() {
 void CEditModel::StartEditing() {
     IUIController* controller = GetController();
     MethodProxy().Initialize(controller, GetDTMBaseServices().Get());
-    MethodProxy().SetControlName(GetControlName());
+    MethodProxy().SetCaller(GetMethodCaller());
     const ComPtr<IParameterAccess> access = QueryServices<IParameterAccess>();
     if (!access)
         return;

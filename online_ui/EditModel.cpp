@@ -77,7 +77,7 @@ void CEditModel::Start() {
     IUIController* controller = GetController();
     const ComPtr<IDTMBaseServices> services = GetDTMBaseServices();
     MethodProxy().Initialize(controller, services.Get());
-    MethodProxy().SetControlName(GetControlName());
+    MethodProxy().SetCaller(GetMethodCaller());
     if (services) {
         m_consistencyProxy.Initialize(controller, services.Get(), GetTextResource(), GetControlName());
         services->QueryInterface(IParameterAccess::kIid, reinterpret_cast<void**>(m_parameterAccess.Put()));

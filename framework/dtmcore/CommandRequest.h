@@ -42,6 +42,10 @@ struct CommandRequest {
     std::wstring caller;             // a method's caller, or an edit session's further text
     std::wstring viewId;             // the view that asked for an edit-session request
     bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
+    // How a method's call named its window: by the window's own address (its
+    // invoke id), or only by its kind, under which a twin of it may have asked.
+    enum class NamedBy { Address, Kind };
+    NamedBy callerNamedBy = NamedBy::Kind;
     // An apply of the stored data set: the entries it took when it was asked
     // for, until it stored them. A discard: whether it dropped anything, and
     // the windows that typed what it dropped.

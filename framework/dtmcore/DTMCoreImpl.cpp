@@ -596,7 +596,7 @@ void CDTMCoreImpl::StartWorkerUnlessRunning() {
 void CDTMCoreImpl::RequestTaken(CommandRequest* request) {
     // A method is owned as taken from the step that took it off the queue.
     if (request && request->kind == CommandRequest::kDeviceMethod)
-        m_userInteraction.MethodTaken(request->caller);
+        m_userInteraction.MethodTaken(*request);
 }
 
 void CDTMCoreImpl::DispatchRequest(CommandRequest* request) {

@@ -25,8 +25,11 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         if (IOperations* operations = Operations())
             operations->GetMethodByName(name);
         // The method is the window's that the name reaches now, by its address.
-        auto request = std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name,
-                                                        WindowOf(BstrText(caller)));
+        const std::wstring asker = BstrText(caller);
+        auto request =
+            std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, WindowOf(asker));
+        request->callerNamedBy =
+            NamesAnAddress(asker) ? CommandRequest::NamedBy::Address : CommandRequest::NamedBy::Kind;
         if (m_core.Push(std::move(request)))
             *result = VARIANT_TRUE;
     }
@@ -144,13 +147,15 @@ void CUserInteraction::TakenMethod::TellEnd(const std::wstring& text) {
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
                                                         Attendance attendance, IOperations& operations) {
     std::optional<std::wstring> endsFor;
-    const std::optional<std::wstring> twins = whose ? whose->twins : std::nullopt;
+    std::optional<std::wstring> twins;
     {
         MutexLock guard(m_takenLock);
         if (!m_taken)
             return Reached::NoneTaken;
         if (whose && !whose->Owns(m_taken->caller))
             return Reached::AnotherWindows;
+        if (whose && m_taken->namedBy == CommandRequest::NamedBy::Kind)
+            twins = whose->twins;
         switch (m_taken->stage) {
         case Stage::CheckingDevice:
             // Its body never starts: it ends now, whoever asked waits no more.
@@ -190,11 +195,16 @@ public:
     bool operator()(CommandRequest* request) override {
         const bool matches =
             request && request->kind == CommandRequest::kDeviceMethod && m_window.Owns(request->caller);
-        if (matches)
+        if (matches) {
             ++taken;
+            if (request->callerNamedBy == CommandRequest::NamedBy::Kind)
+                ++namedByKind;
+        }
         return matches;
     }
     std::size_t taken = 0;
+    // Of those, the ones whose call named only the window's kind.
+    std::size_t namedByKind = 0;
 
 private:
     const Window& m_window;
@@ -204,7 +214,7 @@ private:
 bool CUserInteraction::EndQueuedMethodsOf(const Window& window) {
     QueuedMethodsOf<Window> queued(window);
     m_core.EndQueued(queued, FailureCause::Cancelled);
-    for (std::size_t ended = 0; ended < queued.taken; ++ended)
+    for (std::size_t ended = 0; ended < queued.namedByKind; ++ended)
         TellTwins(window.twins, NotStartedBecause(FailureCause::Cancelled));
     return queued.taken > 0;
 }
@@ -216,6 +226,13 @@ void CUserInteraction::TellTwins(const std::optional<std::wstring>& twins, const
 
 std::wstring CUserInteraction::WindowOf(const std::wstring& caller) {
     return m_core.GetUIManager().WindowAddressOf(caller);
+}
+
+bool CUserInteraction::NamesAnAddress(const std::wstring& caller) {
+    // A kind's name reaches its first window first (WindowOf): a text that is both is a kind.
+    CUIManager& windows = m_core.GetUIManager();
+    const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(caller);
+    return !caller.empty() && window && window->invokeId == caller && !windows.IsControlRegistered(caller);
 }
 
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
@@ -268,9 +285,9 @@ void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& invokeId, cons
         CancelTaken(gone, FailureCause::Cancelled, Attendance::Unattended, *operations);
 }
 
-void CUserInteraction::MethodTaken(const std::wstring& caller) {
+void CUserInteraction::MethodTaken(const CommandRequest& request) {
     MutexLock guard(m_takenLock);
-    m_taken = Taken{caller, Stage::CheckingDevice, std::nullopt};
+    m_taken = Taken{request.caller, request.callerNamedBy, Stage::CheckingDevice, std::nullopt};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {

@@ -16,6 +16,7 @@
 // called under it, which takes only the method's own locks.
 // Owner: the DTM core, by value.
 #include "DeviceModel/parameters/Attendance.h"
+#include "framework/dtmcore/CommandRequest.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
 #include "platform/system/Mutex.h"
@@ -25,7 +26,6 @@
 
 class CDTMCoreImpl;
 class IOperations;
-struct CommandRequest;
 
 class CUserInteraction {
 public:
@@ -52,7 +52,7 @@ public:
     // The queue hands the method out to the worker: from here on it is the
     // taken one, in the same step, so that no cancel finds it neither queued
     // nor taken. Under the queue's lock; takes only m_takenLock.
-    void MethodTaken(const std::wstring& caller);
+    void MethodTaken(const CommandRequest& request);
     // The release or the DTM's end: the taken method is cancelled for `why`
     // whatever its stage; without one, the action that runs.
     void CancelTakenOrAction(FailureCause why);
@@ -119,6 +119,7 @@ private:
     };
     struct Taken {
         std::wstring caller;
+        CommandRequest::NamedBy namedBy = CommandRequest::NamedBy::Kind;
         Stage stage = Stage::CheckingDevice;
         // Its window went while it ran: the windows of that name left hear its end.
         std::optional<std::wstring> twinsToTell;
@@ -127,8 +128,8 @@ private:
     // its address (the invoke id), and those kept by its bare name (asked
     // while no window of the name was registered, or by a window without
     // invoke id) while no other window of the name shows them. Windows of
-    // the name that stay when it goes hear its methods' ends: the call named
-    // only the kind, and one of them may have asked.
+    // the name that stay when it goes hear the ends of its methods whose call
+    // named only the kind: one of them may have asked.
     struct Window {
         std::wstring address;
         std::optional<std::wstring> name;
@@ -146,6 +147,8 @@ private:
 
     // The address a method asked under the window's name is kept by (CUIManager::WindowAddressOf).
     std::wstring WindowOf(const std::wstring& caller);
+    // Whether the caller names a registered window by its own address, not by a kind.
+    bool NamesAnAddress(const std::wstring& caller);
     // Ends the window's queued methods as cancelled; true when there were any.
     bool EndQueuedMethodsOf(const Window& window);
     // 5001 to the windows of the name left, for a method of a window that went.

@@ -833,8 +833,8 @@ TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifi
     Start(script);
     CCommandEventImpl command(eCommand, 1, 20001, L"SelfTest");
     Controller().HandleEvent(&command);
-    EXPECT_EQ(dtm->CallsOf(L"CallMethod"),
-              (std::vector<std::wstring>{L"CallMethod ZelmarOnlineUI.UICtrl|SelfTest"}));
+    EXPECT_EQ(dtm->CallsOf(L"CallMethod"), (std::vector<std::wstring>{L"CallMethod invoke-1|SelfTest"}))
+        << "asked under the window's own address, which reaches no other window of its kind";
     ASSERT_EQ(Model().MethodProxy().GetMethodState(), 1);
 
     const size_t menuLoads = dtm->CallsOf(L"GetMenuLayoutDescription").size();
@@ -849,7 +849,7 @@ TEST_F(OnlineEditModel, WhileAMethodRunsCloseAsksAndTheMethodProxyTakesItsNotifi
     EXPECT_EQ(dtm->CallsOf(L"ShowMessage").size(), 1u);
 
     Model().Stop();
-    EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
+    EXPECT_EQ(dtm->CallsOf(L"CancelMethod"), std::vector<std::wstring>{L"CancelMethod invoke-1"});
 }
 
 } // namespace

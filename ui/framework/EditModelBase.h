@@ -59,6 +59,9 @@ public:
     ITextResource* GetTextResource() const { return m_texts; }
     const std::wstring& GetInvokeId() const { return m_invokeId; }
     const std::wstring& GetControlName() const { return m_controlName; }
+    // What the window's methods are asked under: its invoke id, which reaches
+    // this window alone among others of its kind; its name without one.
+    const std::wstring& GetMethodCaller() const { return m_invokeId.empty() ? m_controlName : m_invokeId; }
     ComPtr<IDTMBaseServices> GetDTMBaseServices() const;
     // Another interface of the DTM's base services, asked for at the moment of use; empty when it has none.
     template <class Interface> ComPtr<Interface> QueryServices() const {

@@ -99,6 +99,10 @@ void CFdtActiveXImpl::SetNavigationPanePosition() {
 }
 
 void CFdtActiveXImpl::OnDestroy() {
+    // However the window goes (Close, its host destroyed, an in-place
+    // deactivation), nobody is left to show its pages or answer them: the DTM
+    // is let go of as Close does, before the views go.
+    LetGoOfDtm();
     m_focusCycle.UnregisterWindow(kActionSlot);
     m_focusCycle.UnregisterWindow(kNavigationSlot);
     m_controller.DestroyAllViews();

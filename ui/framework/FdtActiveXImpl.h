@@ -65,6 +65,7 @@ public:
     void CreateChildWindows();
     void OnSize();
     void SetNavigationPanePosition();
+    // The window goes, however it goes: as OnClose, then the frame's windows.
     void OnDestroy();
     // Handled (result 0) when the toolbar answers the tooltip request.
     bool OnToolTipText(NMHDR* header);

@@ -42,7 +42,7 @@ void CMethodProxy::CallMethod(const std::wstring& methodName) {
     if (m_methodState != 0 || !m_methods || !m_controller)
         return;
     VARIANT_BOOL queued = VARIANT_FALSE;
-    if (FAILED(m_methods->CallMethod(Bstr(m_controlName).Get(), Bstr(methodName).Get(), &queued)) ||
+    if (FAILED(m_methods->CallMethod(Bstr(m_caller).Get(), Bstr(methodName).Get(), &queued)) ||
         queued != VARIANT_TRUE)
         return;
     Start();
@@ -207,7 +207,7 @@ void CMethodProxy::CancelMethod() {
     if (m_methods) {
         VARIANT_BOOL cancelled = VARIANT_FALSE;
         // Named, so that only this window's method ends.
-        m_methods->CancelMethod(Bstr(m_controlName).Get(), &cancelled);
+        m_methods->CancelMethod(Bstr(m_caller).Get(), &cancelled);
     }
     m_methodState = 0;
 }

@@ -28,7 +28,8 @@ public:
     // A DTM without method interaction leaves the proxy unable to run
     // methods; another failed query raises ComError.
     void Initialize(IUIController* controller, IDTMBaseServices* services);
-    void SetControlName(const std::wstring& name) { m_controlName = name; }
+    // The window's address its methods are asked and cancelled under.
+    void SetCaller(const std::wstring& caller) { m_caller = caller; }
 
     // Nothing while a method runs or when the DTM did not queue the method.
     void CallMethod(const std::wstring& methodName);
@@ -59,7 +60,7 @@ private:
     std::optional<XmlDocument> m_page;
     LONG m_savedViewId = 0;
     bool m_savedNavigationHidden = false;
-    std::wstring m_controlName;
+    std::wstring m_caller;
     // The level of the start, restored exactly at the end.
     std::wstring m_savedUserLevel;
 };

@@ -283,7 +283,11 @@ protected:
         if (m_clockScope) {
             const std::size_t commands = m_transmitter.ReceivedCommands().size();
             Advance(12000);
-            EXPECT_EQ(m_transmitter.ReceivedCommands().size(), commands);
+            const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+            std::string after;
+            for (std::size_t place = std::min(commands, sent.size()); place < sent.size(); ++place)
+                after += " " + std::to_string(sent[place]);
+            EXPECT_EQ(sent.size(), commands) << "commands sent after the release:" << after;
             StopVirtualClock();
         }
         // This release's own event: an earlier release's does not end the wait.

@@ -1516,6 +1516,53 @@ TEST_F(MethodOfAWindowWithoutInvokeId, EndsWhenTheWindowGoes) {
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }
 
+// Two windows of one kind are open; the second asks for a method under its
+// own address (its invoke id), as the product's windows do, and goes without
+// a word while the method waits behind the held worker, or while it runs on
+// its page. The method was the second's alone: it ends with it, and the
+// first window, which cannot have asked for it, hears nothing of its end.
+class MethodAskedByItsWindowsAddress : public WorkBehindAHeldWorker,
+                                       public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MethodAskedByItsWindowsAddress, EndsWithItsWindowAndTellsTheTwinNothing) {
+    const bool queued = GetParam();
+    auto firstEnds = std::make_shared<std::atomic<int>>(0);
+    m_asker->SetNotificationHook([firstEnds](LONG kind, const std::wstring&) {
+        if (kind == 5001)
+            firstEnds->fetch_add(1);
+    });
+    fixtures::ScriptedUserInterface& second = Window(m_asker->ProgId().c_str(), L"online-2");
+    second.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    if (queued) {
+        ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    }
+    ASSERT_EQ(FromInterface([&] { return second.CallMethod(kResetFlagMethod, L"online-2"); }), L"TRUE");
+    if (!queued) {
+        ASSERT_TRUE(WaitUntil([&] { return Model()->GetOperations()->IsAwaitingAnswer(); }))
+            << "the method's page waits at the second window";
+    }
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(FromInterface([&] { return second.Unregister(L"online-2", VARIANT_FALSE); }), L"TRUE");
+    if (queued) {
+        EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    // A marker sent to every window last shows that all before it arrived.
+    OnFrame([&] { m_core->GetUIManager().NotifyAll(1, L"marker"); });
+    ASSERT_TRUE(WaitUntil([&] { return Notifications(kHolder, 1, 1).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(firstEnds->load(), 0) << "the first window heard the end of the second's method";
+    const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0)
+        << "the gone window's method ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, MethodAskedByItsWindowsAddress, ::testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "queued" : "running");
+                         });
+
 using MethodOfATwinWhoseFirstGoes = WorkBehindAHeldWorker;
 
 // Two windows of one kind are open; the second asks for a method behind the

@@ -1188,6 +1188,167 @@ TEST_F(OnlineControlOnCore, AWindowClosedWhileItsMethodsDeviceIsCheckedLeavesNot
     EXPECT_EQ(Release(&IDtm::PrepareToRelease), L"TRUE");
 }
 
+// The frame destroys the window's host without Close or PrepareToRelease
+// while the window's method waits in the queue behind another window's, or
+// runs on its start page. Nobody is left to show its pages: the window lets
+// go of the DTM as its Close does (its lock given back), its method ends
+// without sending its command, and the frame's upload after it is answered.
+enum class MethodAt { Queued, Running };
+
+void PrintTo(MethodAt at, std::ostream* out) {
+    *out << (at == MethodAt::Queued ? "queued" : "running");
+}
+
+class HostGoneUnderTheOnlineControl : public OnlineControlOnCore,
+                                      public ::testing::WithParamInterface<MethodAt> {};
+
+TEST_P(HostGoneUnderTheOnlineControl, EndsItsMethodAndTheUploadAfterItIsAnswered) {
+    const bool queued = GetParam() == MethodAt::Queued;
+    Open();
+    fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
+    ASSERT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    holder.AnswerPagesWith([](const std::wstring&) { return std::wstring(); });
+    if (queued) {
+        ASSERT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+    }
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    const HWND close = Button(L"Close");
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); })) << "the window waits for its method";
+    if (!queued) {
+        ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }))
+            << Dump();
+    }
+    m_site->DestroyHost();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_FALSE(m_core->GetUIManager().IsControlRegistered(m_progId))
+            << "the window still holds the DTM";
+    });
+    if (queued) {
+        // The holder's method still waits on its page; its user gives it up.
+        Settle();
+        EXPECT_TRUE(Notifications(L"Test.Holder", 5001, 5001).empty()) << "another window's loss ended it";
+        EXPECT_EQ(FromInterface([&] { return holder.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
+        << "the gone window's method waits on a page nobody sees";
+    Settle();
+    EXPECT_EQ(Received(38), 0u);
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    EXPECT_EQ(FromInterface([&] { return holder.Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    OnFrame([&] { m_interfaces.clear(); });
+
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostGoneUnderTheOnlineControl,
+                         ::testing::Values(MethodAt::Queued, MethodAt::Running),
+                         [](const testing::TestParamInfo<MethodAt>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
+
+// The frame opens the online window twice (two invoke ids). Each window
+// asks for a device method, one of them first, whose method runs on its
+// start page while the other's waits behind it; then the asker (the first
+// or the second window) goes: closed as a frame does, or its host destroyed.
+// A method's pages and its end reach the window that asked it only: the
+// asker's going ends its method, which never sends its command, and tells
+// the other window nothing, which answers its own method to its end, its
+// views then shown again; the frame's upload after it is answered.
+struct AskerOfTwo {
+    const char* name;
+    bool secondAsks; // the asker is the second window opened, else the first
+    bool askerRuns;  // the asker's method runs and the other's waits, else the reverse
+    bool closed;     // the asker is closed as a frame does, else its host is destroyed
+};
+
+void PrintTo(const AskerOfTwo& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const AskerOfTwo kAskersOfTwo[] = {
+    {"second_runs_closed", true, true, true},
+    {"second_waits_host_destroyed", true, false, false},
+    {"first_runs_host_destroyed", false, true, false},
+    {"first_waits_closed", false, false, true},
+};
+
+class MethodsOfTwoOnlineWindows : public OnlineControlOnCore,
+                                  public ::testing::WithParamInterface<AskerOfTwo> {
+protected:
+    // The helpers act on the window m_control names.
+    void Drive(HWND control) { m_control = control; }
+    void AskForTheMethod() {
+        Navigate(L"Reset Device Flag");
+        Click(L"Reset configuration changed flag");
+        const HWND close = Button(L"Close");
+        ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); }))
+            << "the window waits for its method";
+    }
+    bool ShowsStartPage() { return fixtures::ShowsText(CurrentView(), L"Press OK to start."); }
+};
+
+TEST_P(MethodsOfTwoOnlineWindows, EachMethodReachesItsAskerOnlyAndEndsWithIt) {
+    const AskerOfTwo& row = GetParam();
+    Open();
+    std::unique_ptr<fixtures::FrameControlSite> second = Host(L"3", L"online-2", m_progId);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(second->ControlWindow(), L"SysTreeView32")); }));
+    // From here on m_site is the window that stays, `asker` the one that goes.
+    std::unique_ptr<fixtures::FrameControlSite> asker = std::move(second);
+    if (!row.secondAsks)
+        std::swap(asker, m_site);
+    const HWND goes = asker->ControlWindow();
+    const HWND stays = m_site->ControlWindow();
+    const HWND runs = row.askerRuns ? goes : stays;
+    const HWND waits = row.askerRuns ? stays : goes;
+
+    Drive(runs);
+    ASSERT_NO_FATAL_FAILURE(AskForTheMethod());
+    ASSERT_TRUE(WaitUntil([&] { return ShowsStartPage(); })) << "the start page reached its asker" << Dump();
+    Drive(waits);
+    ASSERT_NO_FATAL_FAILURE(AskForTheMethod());
+    Settle();
+    EXPECT_FALSE(ShowsStartPage()) << "a page of the other window's method";
+    Drive(runs);
+    EXPECT_TRUE(ShowsStartPage());
+
+    if (row.closed) {
+        EXPECT_EQ(asker->PrepareToRelease(), VARIANT_FALSE);
+        asker->Close();
+    } else {
+        asker->DestroyHost();
+    }
+    OnFrame([&] { RunUntilIdle(); });
+    // The staying window's method runs now, or still waits on its start page.
+    Drive(stays);
+    AnswerPage(L"Press OK to start.", L"OK");
+    AnswerPage(L"will be reset", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
+    AnswerPage(L"Command executed successfully.", L"OK");
+    const HWND close = Button(L"Close");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+    })) << Dump();
+    Settle();
+    EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
+    EXPECT_EQ(Received(38), 1u) << "the gone window's method sent its command";
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    asker->Close();
+    asker.reset();
+
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodsOfTwoOnlineWindows, ::testing::ValuesIn(kAskersOfTwo),
+                         [](const testing::TestParamInfo<AskerOfTwo>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The user stops the loop test or the DAC trim with the loop current fixed,
 // and its way out counts down ("Delay for 3 s") on a clock that moves only
 // when the test says; during that countdown the user presses its Cancel, or

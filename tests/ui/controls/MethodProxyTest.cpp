@@ -79,7 +79,7 @@ public:
                     const std::wstring& controlName) override {
         CEditModelBase::Initialize(controller, texts, dtm, invokeId, controlName);
         proxy.Initialize(controller, GetDTMBaseServices().Get());
-        proxy.SetControlName(controlName);
+        proxy.SetCaller(GetMethodCaller());
     }
     bool HandleEvent(CUIEventBase* event) override {
         return proxy.HandleEvent(event) || CEditModelBase::HandleEvent(event);
@@ -177,10 +177,25 @@ TEST_F(MethodProxy, AMethodTheDtmDidNotQueueLeavesTheFrameAsItWas) {
     script.callMethodAnswer = VARIANT_FALSE;
     dtm->Script(script);
     model.proxy.CallMethod(L"zero_trim");
-    EXPECT_EQ(dtm->CallsOf(L"CallMethod"), std::vector<std::wstring>{L"CallMethod ZelmarOnlineUI.UICtrl|zero_trim"});
+    EXPECT_EQ(dtm->CallsOf(L"CallMethod"), std::vector<std::wstring>{L"CallMethod invoke|zero_trim"});
     ExpectRestored(L"", false);
     Notify(120, L"21");
     EXPECT_FALSE(model.claimed);
+}
+
+// A method is asked and cancelled under the window's invoke id, which reaches
+// it alone among windows of its kind; a window the frame gave no invoke id
+// names its kind (an empty caller would name no window at all).
+TEST_F(MethodProxy, TheCallsNameTheWindowByItsInvokeIdOrWithoutOneByItsKind) {
+    const std::pair<const wchar_t*, std::wstring> cases[] = {{L"invoke-2", L"invoke-2"}, {L"", kControlName}};
+    for (const auto& [invokeId, caller] : cases) {
+        SCOPED_TRACE(WideToUtf8(caller));
+        model.Initialize(&Controller(), &control.Texts(), dtm->Dtm().Get(), invokeId, kControlName);
+        model.proxy.CallMethod(L"zero_trim");
+        model.proxy.CancelMethod();
+        EXPECT_EQ(dtm->CallsOf(L"CallMethod").back(), L"CallMethod " + caller + L"|zero_trim");
+        EXPECT_EQ(dtm->CallsOf(L"CancelMethod").back(), L"CancelMethod " + caller);
+    }
 }
 
 TEST_F(MethodProxy, EachPageKindIsShownAnsweredAndTheFrameComesBack) {

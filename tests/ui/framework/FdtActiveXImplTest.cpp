@@ -421,6 +421,42 @@ TEST_F(ControlShell, PrepareToReleaseVetoedThenUnregistersOnce) {
     EXPECT_EQ(Matching(log, L"model.Stop").size(), 1u);
 }
 
+// The control's window goes without Close or PrepareToRelease, however it
+// goes: the control lets go of the DTM as Close does, once (its model
+// stopped, its registration and its data-set lock given back), and a Close
+// after it has nothing left to do.
+TEST_F(ControlShell, AWindowGoneWithoutCloseLetsGoOfTheDtmOnce) {
+    enum class Way { HostDestroyed, InPlaceDeactivated };
+    for (const Way way : {Way::HostDestroyed, Way::InPlaceDeactivated}) {
+        SCOPED_TRACE(way == Way::HostDestroyed ? "host destroyed" : "in-place deactivated");
+        TestFrame host{800, 600};
+        const ComPtr<TestControl> shell = CreateComObject<TestControl>();
+        ASSERT_TRUE(shell);
+        const Log shellLog = doubles::NewLog();
+        shell->GetEditModel().SetLog(shellLog);
+        const RECT position{0, 0, 660, 520};
+        ASSERT_EQ(shell->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host.Hwnd(), &position), S_OK);
+        const std::shared_ptr<FakeDtm> dtm = FakeDtm::Create();
+        VARIANT_BOOL result = 7;
+        ASSERT_EQ(shell->Init(B(L"invoke-1").Get(), B(kFunctionCall).Get(), dtm->Dtm().Get(), &result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+
+        if (way == Way::HostDestroyed)
+            DestroyWindow(host.Hwnd());
+        else
+            shell->InPlaceDeactivate();
+        EXPECT_EQ(shell->GetControlWindow(), nullptr);
+        EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl"),
+                  (std::vector<std::wstring>{L"UnregisterActiveXControl invoke-1|-1"}));
+        EXPECT_TRUE(dtm->RegisteredInvokeIds().empty());
+        EXPECT_EQ(Matching(shellLog, L"model.Stop").size(), 1u);
+
+        EXPECT_EQ(shell->Close(OLECLOSE_NOSAVE), S_OK);
+        EXPECT_EQ(dtm->CallsOf(L"UnregisterActiveXControl").size(), 1u);
+        EXPECT_EQ(Matching(shellLog, L"model.Stop").size(), 1u);
+    }
+}
+
 TEST_F(ControlShell, TheLibraryHandlesItsOwnWindowMessages) {
     EXPECT_EQ(SendMessage(control->GetControlWindow(), UM_PRINT_REQUEST, 0, 0), 1);
     EXPECT_EQ(Matching(log, L"model.OnPrintRequest").size(), 1u);
