@@ -281,6 +281,8 @@ protected:
         const std::size_t closeRequests = container.Calls(L"CloseActiveXControlRequest").size();
         // No timer of the control asks the device for anything any more.
         if (m_clockScope) {
+            // A read the control asked before its release may still be on its way: it ends first.
+            Settle();
             const std::size_t commands = m_transmitter.ReceivedCommands().size();
             Advance(12000);
             const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
