@@ -1215,15 +1215,7 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
     }
     // The request data of each command 40 the device received.
-    std::vector<fixtures::Bytes> FixesSent() const {
-        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
-        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
-        std::vector<fixtures::Bytes> fixes;
-        for (std::size_t place = 0; place < commands.size() && place < requests.size(); ++place)
-            if (commands[place] == kFixCurrent)
-                fixes.push_back(requests[place]);
-        return fixes;
-    }
+    std::vector<fixtures::Bytes> FixesSent() const { return m_transmitter.ReceivedRequestsOf(kFixCurrent); }
 };
 
 class WayOutOfAFixedCurrent : public FixedCurrentOfTheHolder,

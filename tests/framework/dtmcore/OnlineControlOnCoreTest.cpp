@@ -1392,13 +1392,7 @@ protected:
     // The request data of each command 40 the device received.
     std::vector<fixtures::Bytes> FixesSent() const {
         constexpr std::uint8_t kFixCurrent = 40;
-        const std::vector<std::uint8_t> commands = m_transmitter.ReceivedCommands();
-        const std::vector<fixtures::Bytes> requests = m_transmitter.ReceivedRequests();
-        std::vector<fixtures::Bytes> fixes;
-        for (std::size_t place = 0; place < commands.size() && place < requests.size(); ++place)
-            if (commands[place] == kFixCurrent)
-                fixes.push_back(requests[place]);
-        return fixes;
+        return m_transmitter.ReceivedRequestsOf(kFixCurrent);
     }
 };
 
