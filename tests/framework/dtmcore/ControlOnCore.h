@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 namespace test {
 
@@ -286,10 +287,11 @@ protected:
             const std::size_t commands = m_transmitter.ReceivedCommands().size();
             Advance(12000);
             const std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
-            std::string after;
+            // Streamed, not joined: GCC's optimiser warns falsely of a string built by concatenation here.
+            std::ostringstream after;
             for (std::size_t place = std::min(commands, sent.size()); place < sent.size(); ++place)
-                after += " " + std::to_string(sent[place]);
-            EXPECT_EQ(sent.size(), commands) << "commands sent after the release:" << after;
+                after << ' ' << int{sent[place]};
+            EXPECT_EQ(sent.size(), commands) << "commands sent after the release:" << after.str();
             StopVirtualClock();
         }
         // This release's own event: an earlier release's does not end the wait.
