@@ -455,26 +455,28 @@ void COnlineValueLedger::UploadReplied(const std::vector<std::pair<std::int32_t,
     if (!m_upload || told.empty())
         return;
     const std::uint32_t reply = ++m_upload->replies;
-    for (const auto& [parameterId, bytes] : told) {
-        m_upload->toldBy[parameterId] = reply;
-        if (m_upload->units.contains(parameterId))
-            m_upload->unitsTold[parameterId].push_back({reply, bytes});
-    }
+    for (const auto& [parameterId, bytes] : told)
+        m_upload->told[parameterId].push_back({reply, bytes});
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
     std::vector<std::int32_t> again;
     if (!m_upload)
         return again;
-    for (const auto& [unitId, told] : m_upload->unitsTold) {
+    for (const auto& [unitId, values] : m_upload->units) {
+        const auto unitTold = m_upload->told.find(unitId);
+        if (unitTold == m_upload->told.end())
+            continue;
+        const std::vector<UploadTold::ToldValue>& told = unitTold->second;
         const Bytes& now = told.back().bytes;
-        for (const std::int32_t parameterId : m_upload->units.at(unitId)) {
-            const auto by = m_upload->toldBy.find(parameterId);
-            if (by == m_upload->toldBy.end())
+        for (const std::int32_t parameterId : values) {
+            const auto by = m_upload->told.find(parameterId);
+            if (by == m_upload->told.end())
                 continue;
             // The unit it was told in: the one the last reply up to its own told.
-            const auto in = std::find_if(told.rbegin(), told.rend(), [&](const UploadTold::ToldUnit& unit) {
-                return unit.reply <= by->second;
+            const std::uint32_t last = by->second.back().reply;
+            const auto in = std::find_if(told.rbegin(), told.rend(), [&](const UploadTold::ToldValue& unit) {
+                return unit.reply <= last;
             });
             if ((in == told.rend() || in->bytes != now) &&
                 std::ranges::find(again, parameterId) == again.end())
@@ -482,6 +484,34 @@ std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
         }
     }
     return again;
+}
+
+void COnlineValueLedger::UploadNotCompleted() {
+    if (!m_upload)
+        return;
+    const UploadTold upload = std::move(*m_upload);
+    m_upload.reset();
+    // A reply of this connection told these otherwise than the device was
+    // known to hold (another master changed them meanwhile): the set keeps
+    // its bytes, as the upload failed, yet no longer as the device's.
+    std::vector<std::int32_t> unheard;
+    const auto hear = [&](std::int32_t parameterId) {
+        if (std::ranges::find(unheard, parameterId) == unheard.end())
+            unheard.push_back(parameterId);
+    };
+    for (const auto& [parameterId, told] : upload.told) {
+        const Value* value = Find(parameterId);
+        const Known* known = KnownNow(value);
+        const Bytes before = known ? known->bytes : value ? value->base : BytesInSet(parameterId);
+        if (std::ranges::all_of(told, [&](const UploadTold::ToldValue& one) { return one.bytes == before; }))
+            continue;
+        hear(parameterId);
+        // A unit: the device converted what it keeps in it.
+        if (const auto unit = upload.units.find(parameterId); unit != upload.units.end())
+            std::ranges::for_each(unit->second, hear);
+    }
+    for (const std::int32_t parameterId : unheard)
+        Unheard(parameterId);
 }
 
 COnlineValueLedger::Carried COnlineValueLedger::Carries(std::int32_t parameterId) {
@@ -811,10 +841,18 @@ COnlineValueLedger::UploadInHand::~UploadInHand() {
         return;
     try {
         CAutoLock values(m_ledger->m_parameters.GetCriticalSection());
-        m_ledger->m_upload.reset();
+        m_ledger->UploadNotCompleted();
     } catch (...) {
         // The record stays until the next upload begins anew.
     }
+}
+
+void COnlineValueLedger::UploadInHand::Completed() {
+    COnlineValueLedger* ledger = std::exchange(m_ledger, nullptr);
+    if (!ledger)
+        return;
+    CAutoLock values(ledger->m_parameters.GetCriticalSection());
+    ledger->m_upload.reset();
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UploadInHand::ToReadAgain() const {

@@ -259,7 +259,11 @@ public:
 
     // The upload in hand, reply by reply, from its first exchange until its
     // handle ends it: the unit rule holds inside it as between replies.
-    // Thread: the worker's.
+    // Ended without Completed (failed, cancelled), what its replies told
+    // stays out of the online set, yet is heard: a value one of them told
+    // otherwise than the device was known to hold, and every value in a unit
+    // one told otherwise, is no longer known (a completed one tells them all
+    // through Uploaded). Thread: the worker's.
     class UploadInHand {
     public:
         UploadInHand(UploadInHand&& other) noexcept;
@@ -272,6 +276,8 @@ public:
         // showed the device has left, or before any reply told their unit:
         // none is the device's until a reply tells it again.
         std::vector<std::int32_t> ToReadAgain() const;
+        // The upload completed: what it read is told through Uploaded.
+        void Completed();
 
     private:
         friend class COnlineValueLedger;
@@ -428,18 +434,19 @@ private:
 
     // What the upload in hand told, reply by reply.
     struct UploadTold {
-        struct ToldUnit {
+        struct ToldValue {
             std::uint32_t reply;
             Bytes bytes;
         };
         std::map<std::int32_t, std::vector<std::int32_t>> units; // each unit and its values (InUnit)
         std::uint32_t replies;                                   // the replies so far
-        std::map<std::int32_t, std::uint32_t> toldBy;            // each value: the last reply that told it
-        // Each unit as the replies that told it told it, oldest first.
-        std::map<std::int32_t, std::vector<ToldUnit>> unitsTold;
+        // Each value as the replies that told it told it, oldest first.
+        std::map<std::int32_t, std::vector<ToldValue>> told;
     };
     // See UploadInHand::ToReadAgain.
     std::vector<std::int32_t> UploadToReadAgain() const;
+    // The upload in hand ended without completing: see UploadInHand.
+    void UploadNotCompleted();
 
     static std::atomic<EditStamp> s_clock;
 

@@ -13,6 +13,7 @@
 #include "framework/foundation/SourceLocation.h"
 
 #include <algorithm>
+#include <optional>
 
 CUploadService::CUploadService(const CUpDownLoadEnvironment& environment)
     : m_steps(environment, L"UPLOAD_SERVICE_PROGRESS") {}
@@ -42,31 +43,37 @@ bool CUploadService::PerformUploadFromDevice(bool* aborted) {
 bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
                                const std::function<void()>& transfer) {
     m_beforeImageTaken = false;
-    return m_steps.Run(aborted, location,
-                       {L"Upload started.", L"Upload aborted. Before image was applied.", L"Upload finished.",
-                        L"Error during Upload. Before image was applied."},
-                       {.transfer =
-                            [&] {
-                                // From its first exchange on, the ledger hears each reply.
-                                const COnlineValueLedger::UploadInHand upload =
-                                    m_steps.Environment().m_parameters->GetOnlineValueLedger().BeginUpload();
-                                SaveBeforeImage();
-                                OnBeforeTransfer();
-                                transfer();
-                                ReadAgainWhatAUnitChangeLeft(upload, location);
-                            },
-                        .cancelled =
-                            [this] {
-                                m_steps.ReportProgress(CTransferSteps::kFullProgress);
-                                ApplyBeforeImage();
-                            },
-                        .complete = [this] { KeepUploadedValues(); },
-                        .failed = [this] { ApplyBeforeImage(); },
-                        .finish =
-                            [this](bool cancelled) {
-                                if (!cancelled)
-                                    MarkDataSetModified();
-                            }});
+    // Ends with the run: what a run that did not complete told stays out
+    // of the online set, yet the ledger hears it.
+    std::optional<COnlineValueLedger::UploadInHand> upload;
+    const bool completed = m_steps.Run(
+        aborted, location,
+        {L"Upload started.", L"Upload aborted. Before image was applied.", L"Upload finished.",
+         L"Error during Upload. Before image was applied."},
+        {.transfer =
+             [&] {
+                 // From its first exchange on, the ledger hears each reply.
+                 upload.emplace(m_steps.Environment().m_parameters->GetOnlineValueLedger().BeginUpload());
+                 SaveBeforeImage();
+                 OnBeforeTransfer();
+                 transfer();
+                 ReadAgainWhatAUnitChangeLeft(*upload, location);
+             },
+         .cancelled =
+             [this] {
+                 m_steps.ReportProgress(CTransferSteps::kFullProgress);
+                 ApplyBeforeImage();
+             },
+         .complete = [this] { KeepUploadedValues(); },
+         .failed = [this] { ApplyBeforeImage(); },
+         .finish =
+             [this](bool cancelled) {
+                 if (!cancelled)
+                     MarkDataSetModified();
+             }});
+    if (completed && upload)
+        upload->Completed();
+    return completed;
 }
 
 std::vector<std::int32_t> CUploadService::ValuesRead() {

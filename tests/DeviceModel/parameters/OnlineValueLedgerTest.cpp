@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -341,6 +342,56 @@ TEST_F(OnlineValueLedgerTest, AnUploadReadsAgainWhatOneOfItsRepliesToldInAUnitAL
         for (const Reply& reply : one.replies)
             Ledger().UploadReplied(reply);
         EXPECT_EQ(upload.ToReadAgain(), one.again);
+    }
+}
+
+// An upload that ends without completing (failed, cancelled) takes nothing
+// into the online set, yet what its replies told is heard: a value one of
+// them told otherwise than the device was known to hold is no longer
+// known, nor is any value in a unit one told otherwise; one told as known
+// stays known. A completed upload leaves that to Uploaded.
+TEST_F(OnlineValueLedgerTest, AnUploadThatDoesNotCompleteLeavesWhatItsRepliesToldOtherwiseUnknown) {
+    constexpr std::int32_t kUnit = 4;
+    CPrimitiveParameter& unit = test::AddPlain<CUInt8ValueWrapper>(m_set, kUnit, EUInt8);
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(&unit);
+    unit.AddRelatedParameter(m_set.GetPrimitiveParameter(kB));
+    using Told = std::vector<std::pair<std::int32_t, Bytes>>;
+    enum class End { NotCompleted, Completed };
+    const struct {
+        const char* name;
+        std::vector<Told> replies;
+        End end;
+        std::vector<std::int32_t> unknown;
+    } cases[] = {
+        {"C told otherwise", {{{kUnit, {1}}, {kA, {5}}}, {{kC, {9}}}}, End::NotCompleted, {kC}},
+        {"all told as known", {{{kUnit, {1}}, {kA, {5}}}, {{kB, {6}}, {kC, {7}}}}, End::NotCompleted, {}},
+        {"A told otherwise, then as known", {{{kA, {8}}}, {{kA, {5}}}}, End::NotCompleted, {kA}},
+        {"the unit told otherwise", {{{kUnit, {2}}}, {{kC, {7}}}}, End::NotCompleted, {kA, kB, kUnit}},
+        {"the unit told otherwise and back",
+         {{{kUnit, {2}}}, {{kUnit, {1}}}},
+         End::NotCompleted,
+         {kA, kB, kUnit}},
+        {"C told otherwise, completed", {{{kC, {9}}}}, End::Completed, {}},
+    };
+    const std::vector<std::pair<std::int32_t, std::uint8_t>> known = {{kUnit, 1}, {kA, 5}, {kB, 6}, {kC, 7}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        for (const auto& [id, value] : known) {
+            Ledger().ReplyBegins();
+            ASSERT_TRUE(Reply(id, value));
+        }
+        {
+            COnlineValueLedger::UploadInHand upload = Ledger().BeginUpload();
+            for (const Told& reply : one.replies)
+                Ledger().UploadReplied(reply);
+            if (one.end == End::Completed)
+                upload.Completed();
+        }
+        for (const auto& [id, value] : known) {
+            const bool unknown = std::ranges::find(one.unknown, id) != one.unknown.end();
+            EXPECT_EQ(Carries(id), Carried(unknown ? From::BeforeEdits : From::Device, value)) << id;
+            EXPECT_EQ(Available(id), !unknown) << id;
+        }
     }
 }
 

@@ -1009,6 +1009,116 @@ TEST_F(ValuesChangedUnheard, AnUploadWhileAnotherMasterKeepsSwitchingTheUnitFail
                                  GetLanguageText(L"FAILURE_UNIT_KEPT_CHANGING")));
     EXPECT_EQ(stored(), storedBefore);
     EXPECT_EQ(shown(), shownBefore);
+    // Yet its replies told the device has left the unit shown: nothing in it
+    // is shown as the device's any longer.
+    const std::vector<LONG> toldOtherwise = {kPressureUnits, kUpperSensorLimit, kLowerSensorLimit,
+                                             kMinimumSpan};
+    EXPECT_EQ(AvailableInDescriptions(toldOtherwise), std::vector<LONG>{});
+    EXPECT_EQ(AvailableInViewData(toldOtherwise), std::vector<LONG>{});
+}
+
+// Another master changes a value while an upload reads (right after its
+// command 14), and the upload then ends without completing: a later reply
+// lost, or the frame's cancel. The online set takes nothing the upload
+// read, yet what one of its replies told otherwise than the set shows as
+// the device's is no longer shown as the device's; a unit told otherwise
+// takes every value in it along. What its replies told as shown stays.
+TEST_F(ValuesChangedUnheard,
+       AnUploadThatDoesNotCompleteLeavesNothingItsRepliesToldOtherwiseShownAsTheDevices) {
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kReadSensorLimits = 14;
+    constexpr std::uint8_t kReadMessage = 13;
+    constexpr std::uint8_t kLostReply = 0x80 | 0x28;
+    enum class End { LaterReplyLost, Cancelled };
+    const struct {
+        const char* name;
+        std::uint8_t write; // another master's, right after the upload's command 14
+        std::function<fixtures::Bytes(fixtures::SimulatedTransmitter&)> data;
+        End end;
+        std::vector<LONG> toldOtherwise; // no longer shown as the device's
+        std::vector<LONG> toldAsShown;   // shown as the device's still
+    } cases[] = {
+        {"the damping, a later reply lost",
+         kWriteDamping,
+         [](auto&) { return fixtures::FloatBytes(4.5f); },
+         End::LaterReplyLost,
+         {kDamping},
+         {kPressureUnits, kUpperRange, kLowerRange, kUpperSensorLimit}},
+        {"the upper range value, cancelled",
+         kWriteRange,
+         [](auto& device) {
+             fixtures::Bytes data = device.Value("pressureUnits");
+             const fixtures::Bytes upper =
+                 fixtures::FloatBytes(device.FloatValue("upperRange_value") + 25.0f);
+             const fixtures::Bytes lower = fixtures::FloatBytes(device.FloatValue("lowerRange_value"));
+             data.insert(data.end(), upper.begin(), upper.end());
+             data.insert(data.end(), lower.begin(), lower.end());
+             return data;
+         },
+         End::Cancelled,
+         {kUpperRange},
+         {kPressureUnits, kLowerRange, kDamping, kUpperSensorLimit}},
+        {"the unit, a later reply lost",
+         kWriteUnit,
+         [](auto&) { return fixtures::Bytes{kBar}; },
+         End::LaterReplyLost,
+         {kPressureUnits, kUpperRange, kLowerRange, kUpperSensorLimit, kLowerSensorLimit, kMinimumSpan},
+         {kDamping}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A completed upload: the device's values, all shown as such.
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        std::vector<LONG> involved = c.toldOtherwise;
+        involved.insert(involved.end(), c.toldAsShown.begin(), c.toldAsShown.end());
+        ASSERT_EQ(AvailableInDescriptions(involved), involved);
+        const auto shown = [&] {
+            std::vector<std::wstring> values;
+            for (const LONG id : involved)
+                values.push_back(OnlineValue(id));
+            return values;
+        };
+        const std::vector<std::wstring> shownBefore = shown();
+
+        if (c.end == End::LaterReplyLost)
+            m_transmitter.LoseRepliesTo(kReadMessage, kLostReply, 1);
+        std::atomic<int> cancelled{-1};
+        m_transmitter.SetAnotherMastersTurn([&, once = std::make_shared<std::once_flag>()](
+                                                std::uint8_t answered) {
+            if (answered == kReadSensorLimits) {
+                std::call_once(
+                    *once, [&] { m_transmitter.TransactForAnotherMaster(c.write, c.data(m_transmitter)); });
+            } else if (answered == kReadRangeValues && c.end == End::Cancelled && cancelled < 0) {
+                VARIANT_BOOL result = VARIANT_FALSE;
+                EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result), S_OK);
+                cancelled = result == VARIANT_TRUE ? 1 : 0;
+            }
+        });
+        const std::size_t finished = m_frame->Events(L"OnUploadFinished").size();
+        const std::size_t ended = Notifications(CDTMCoreImpl::kOnlineProgId, 503, 503).size();
+        ASSERT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) {
+                      return ComPtr<IDtm>(&dtm).As<IDtmOnlineParameter>()->UploadRequest(
+                          Bstr(L"U1").Get(), Bstr(L"").Get(), result);
+                  }),
+                  L"TRUE");
+        ASSERT_TRUE(WaitForNotification(CDTMCoreImpl::kOnlineProgId, 503, ended + 1));
+        ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+        if (c.end == End::Cancelled) {
+            EXPECT_EQ(cancelled, 1);
+            EXPECT_EQ(Notifications(CDTMCoreImpl::kOnlineProgId, 503, 503).back(), L"503 Canceled");
+            EXPECT_EQ(m_frame->Events(L"OnUploadFinished").size(), finished);
+        } else {
+            ASSERT_GT(m_frame->Events(L"OnUploadFinished").size(), finished);
+            EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"false");
+        }
+
+        // Nothing the upload read is taken; what it told otherwise is no longer the device's.
+        EXPECT_EQ(shown(), shownBefore);
+        EXPECT_EQ(AvailableInDescriptions(involved), c.toldAsShown);
+        EXPECT_EQ(AvailableInViewData(involved), c.toldAsShown);
+    }
 }
 
 } // namespace
