@@ -445,7 +445,8 @@ private:
     };
     // See UploadInHand::ToReadAgain.
     std::vector<std::int32_t> UploadToReadAgain() const;
-    // The upload in hand ended without completing: see UploadInHand.
+    // The upload in hand ended without completing: see UploadInHand. Called
+    // with the parameters' critical section held.
     void UploadNotCompleted();
 
     static std::atomic<EditStamp> s_clock;

@@ -1083,16 +1083,18 @@ TEST_F(ValuesChangedUnheard,
 
         if (c.end == End::LaterReplyLost)
             m_transmitter.LoseRepliesTo(kReadMessage, kLostReply, 1);
-        std::atomic<int> cancelled{-1};
-        m_transmitter.SetAnotherMastersTurn([&, once = std::make_shared<std::once_flag>()](
-                                                std::uint8_t answered) {
+        // Held by the turn, which a failed assertion may leave set until the fixture goes.
+        const auto cancelled = std::make_shared<std::atomic<int>>(-1);
+        m_transmitter.SetAnotherMastersTurn([this, write = c.write, data = c.data, end = c.end, cancelled,
+                                             once =
+                                                 std::make_shared<std::once_flag>()](std::uint8_t answered) {
             if (answered == kReadSensorLimits) {
-                std::call_once(
-                    *once, [&] { m_transmitter.TransactForAnotherMaster(c.write, c.data(m_transmitter)); });
-            } else if (answered == kReadRangeValues && c.end == End::Cancelled && cancelled < 0) {
+                std::call_once(*once,
+                               [&] { m_transmitter.TransactForAnotherMaster(write, data(m_transmitter)); });
+            } else if (answered == kReadRangeValues && end == End::Cancelled && *cancelled < 0) {
                 VARIANT_BOOL result = VARIANT_FALSE;
                 EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result), S_OK);
-                cancelled = result == VARIANT_TRUE ? 1 : 0;
+                *cancelled = result == VARIANT_TRUE ? 1 : 0;
             }
         });
         const std::size_t finished = m_frame->Events(L"OnUploadFinished").size();
@@ -1106,7 +1108,7 @@ TEST_F(ValuesChangedUnheard,
         ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
         m_transmitter.SetAnotherMastersTurn(nullptr);
         if (c.end == End::Cancelled) {
-            EXPECT_EQ(cancelled, 1);
+            EXPECT_EQ(*cancelled, 1);
             EXPECT_EQ(Notifications(CDTMCoreImpl::kOnlineProgId, 503, 503).back(), L"503 Canceled");
             EXPECT_EQ(m_frame->Events(L"OnUploadFinished").size(), finished);
         } else {
