@@ -107,6 +107,7 @@ void CBuiltInLibraryBase::RunBuiltIn(CBuiltInUIBase& builtIn) {
         }
     } scope{*this};
 
+    builtIn.BeforeShown();
     PostPage(pageText);
     while (AwaitAnswer(builtIn) && !builtIn.GetRefusal().empty()) {
         // An entry refused with a reason is asked again, the reason on the page.

@@ -55,6 +55,8 @@ public:
     virtual bool EndsWithoutAnswer() const { return !WaitsForAnswer(); }
     // Evaluates the answer, or for the timed built-ins runs their own wait.
     virtual void Process() {}
+    // On the worker, just before the page is first posted.
+    virtual void BeforeShown() {}
 
     std::wstring GetPageText() const { return m_page.Xml(); }
     // The answer document replaces the page; throws CBaseException 526 for a

@@ -11,24 +11,24 @@ namespace {
 constexpr const wchar_t* kStaticControl = L"static_control";
 constexpr std::int32_t kLineHeight = 20;
 
+} // namespace
+
 // Kills the periodic timer however the wait ends.
-class TimerScope {
+class CTimedBuiltIn::Timer {
 public:
-    explicit TimerScope(HANDLE event)
+    explicit Timer(HANDLE event)
         : m_id(timeSetEvent(CTimedBuiltIn::kTickMs, CTimedBuiltIn::kResolutionMs, event,
                             TIME_PERIODIC | TIME_CALLBACK_EVENT_SET)) {
         if (m_id == 0)
             throw CBaseException(ZELMAR_HERE(), ErrorCode::kThreadCreationFailed, L"timer");
     }
-    ~TimerScope() { timeKillEvent(m_id); }
-    TimerScope(const TimerScope&) = delete;
-    TimerScope& operator=(const TimerScope&) = delete;
+    ~Timer() { timeKillEvent(m_id); }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
 
 private:
     MMRESULT m_id;
 };
-
-} // namespace
 
 CTimedBuiltIn::CTimedBuiltIn(const std::wstring& captionKey, CMethodEnvironment* environment,
                              ILocalVariableAccess* variables, std::vector<std::int32_t> ids,
@@ -37,6 +37,7 @@ CTimedBuiltIn::CTimedBuiltIn(const std::wstring& captionKey, CMethodEnvironment*
       m_message(std::move(message)), m_timerEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
 
 CTimedBuiltIn::~CTimedBuiltIn() {
+    m_timer.reset();
     CloseHandle(m_timerEvent);
 }
 
@@ -59,10 +60,15 @@ bool CTimedBuiltIn::HasEnded() {
     return m_answerCode == kAnswerCancel || IsAnswered();
 }
 
+void CTimedBuiltIn::BeforeShown() {
+    m_timer = std::make_unique<Timer>(m_timerEvent);
+}
+
 void CTimedBuiltIn::Process() {
-    if (!Start())
+    // Killed however the wait ends, before its event is closed.
+    const std::unique_ptr<Timer> timer = std::move(m_timer);
+    if (!Start() || !timer)
         return;
-    TimerScope timer(m_timerEvent);
     // An answer wakes the wait too: one that ends the page ends it at once,
     // not at the next tick.
     const HANDLE events[] = {m_library->GetCancelEvent(), m_timerEvent, m_library->GetResponseEvent()};

@@ -12,12 +12,17 @@
 #include "DeviceModel/methods/BuiltInUIBase.h"
 #include "platform/threading/Synchronization.h"
 
+#include <memory>
+
 class CTimedBuiltIn : public CBuiltInUIBase, public CBuiltInEmbedVarBase {
 public:
     static constexpr UINT kTickMs = 1000;
     static constexpr UINT kResolutionMs = 500;
 
     bool WaitsForAnswer() const override { return false; }
+    // Its time runs from the moment its page is shown: whoever sees the page
+    // sees a countdown already running.
+    void BeforeShown() override;
     void Process() override;
 
 protected:
@@ -45,7 +50,10 @@ private:
     // Under the library's lock: cancelled or answered.
     bool HasEnded();
 
-    HANDLE m_timerEvent; // auto-reset, set by the timer
+    class Timer;
+
+    HANDLE m_timerEvent;            // auto-reset, set by the timer
+    std::unique_ptr<Timer> m_timer; // from its page's showing to its end
 };
 
 class CBuiltInDelay : public CTimedBuiltIn {

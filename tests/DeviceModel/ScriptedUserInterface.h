@@ -34,6 +34,8 @@ public:
     // Where answers and cancel requests go (the operations object or a method).
     std::function<void(const std::wstring&)> respond;
     std::function<void()> cancel;
+    // Runs on the thread that posts a method page, as it posts it; set before the method starts.
+    std::function<void(const std::wstring&)> posting;
 
     void Script(std::vector<Step> steps) {
         std::lock_guard lock(m_queueLock);
@@ -44,6 +46,8 @@ public:
         RecordingUIManager::Notify(controlName, code, text);
         if (code != kMethodPage)
             return;
+        if (posting)
+            posting(text);
         std::lock_guard lock(m_queueLock);
         m_pages.push_back(text);
         m_wake.notify_all();

@@ -72,6 +72,32 @@ TEST_F(TimedBuiltIns, ADelayCountsDownOncePerSecond) {
     EXPECT_EQ(Pages().size(), 3u);
 }
 
+// A second that passes while the countdown's first page is handed over is
+// one of its seconds: whoever sees the page sees its time running.
+TEST_F(TimedBuiltIns, ACountdownRunsFromTheMomentItsPageIsShown) {
+    TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
+        m.Library().Delay(2, L"Wait", {});
+        return std::wstring();
+    });
+    std::atomic<bool> first{true};
+    m_ui.posting = [&](const std::wstring&) {
+        if (first.exchange(false))
+            Tick();
+    };
+    Start(method);
+    EXPECT_TRUE(test::WaitUntil([&] { return Pages().size() == 2; })) << "the second passed was lost";
+    // Its last second; a second lost above needs one more.
+    for (int tick = 0; tick < 3 && !m_ended; ++tick) {
+        Tick();
+        test::WaitUntil([&] { return m_ended.load(); }, std::chrono::seconds(2));
+    }
+    m_worker->Join();
+    m_ui.posting = nullptr;
+    EXPECT_TRUE(method.IsLastRunCompleted());
+    ASSERT_EQ(Pages().size(), 2u);
+    EXPECT_EQ(Label(1), L"Wait\nDelay for 1 s");
+}
+
 TEST_F(TimedBuiltIns, ADelayOfNoSecondsShowsItsPageOnce) {
     TestMethod& method = AddMethod(1, L"zero", [](TestMethod& m) {
         m.Library().Delay(0, L"Wait", {});
