@@ -1487,6 +1487,31 @@ TEST_F(OnlineControlOnCore, AWindowOpenedAgainUnderTheInvokeIdOfOneGoneHearsOnly
     ReleaseAndExpectNothingLeft();
 }
 
+// The frame destroys the online window's host, then asks a device method
+// under the invoke id that window had (late, or from a thread that raced its
+// destroy). No window of that id is left to show the method's pages or
+// answer them: the method never waits on a page nobody sees, sends nothing,
+// and the frame's upload after it is answered.
+TEST_F(OnlineControlOnCore, AMethodAskedUnderTheInvokeIdOfAWindowGoneLeavesTheDeviceWorkFree) {
+    Open();
+    m_site->DestroyHost();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_FALSE(m_core->GetUIManager().RegisteredWindowOf(L"online-1").has_value());
+    });
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(m_progId);
+    const std::wstring asked =
+        FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"online-1"); });
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
+        << "the method (asked: " << WideToUtf8(asked) << ") waits on a page nobody sees";
+    EXPECT_EQ(Received(38), 0u);
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    OnFrame([&] { m_interfaces.clear(); });
+    ReleaseAndExpectNothingLeft();
+}
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.
