@@ -283,6 +283,16 @@ void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& invokeId, cons
     // Nobody is left to answer a page of its abort methods either.
     if (IOperations* operations = Operations())
         CancelTaken(gone, FailureCause::Cancelled, Attendance::Unattended, *operations);
+    LetGoOfAskerGone(gone);
+}
+
+void CUserInteraction::LetGoOfAskerGone(const Window& gone) {
+    // The method it asked may run on (its abort methods): a window registered
+    // again under the address is another, which neither hears its end nor
+    // reaches it with a cancel. Windows of the name that stay still hear it.
+    MutexLock guard(m_takenLock);
+    if (m_taken && m_taken->stage == Stage::Running && gone.Owns(m_taken->caller))
+        m_taken->caller.clear();
 }
 
 void CUserInteraction::MethodTaken(const CommandRequest& request) {

@@ -118,7 +118,7 @@ private:
         Ended,          // its body told its end: nothing is left to cancel or tell
     };
     struct Taken {
-        std::wstring caller;
+        std::wstring caller; // empty once the window that asked it went (LetGoOfAskerGone)
         CommandRequest::NamedBy namedBy = CommandRequest::NamedBy::Kind;
         Stage stage = Stage::CheckingDevice;
         // Its window went while it ran: the windows of that name left hear its end.
@@ -158,6 +158,8 @@ private:
     // for `why`; after, the runner cancels it, its abort methods attended
     // or not as `attendance` says.
     Reached CancelTaken(const Whose& whose, FailureCause why, Attendance attendance, IOperations& operations);
+    // The window went while its method runs: the method is nobody's from now on.
+    void LetGoOfAskerGone(const Window& gone);
     // A window's stop that found no method of its own: the edit action a
     // window asked for ends, if that is what runs.
     void CancelWindowsEditAction(IOperations& operations);

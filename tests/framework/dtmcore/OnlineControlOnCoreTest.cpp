@@ -1441,6 +1441,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutOnTheOnlineControl, ::testing::ValuesIn(kS
                              return std::string(info.param.name);
                          });
 
+// The loop test holds the loop current fixed when the frame destroys its
+// window's host: the method ends, its way out counting down on the test's
+// clock. Meanwhile the frame opens the online window again under the same
+// invoke id, and the new window asks a method of its own, which waits behind
+// the way out. The gone window's method ends without telling the new one,
+// which is another window: the new window's method shows its pages there,
+// is answered to its end and sends its command.
+TEST_F(OnlineControlOnCore, AWindowOpenedAgainUnderTheInvokeIdOfOneGoneHearsOnlyItsOwnMethod) {
+    constexpr std::uint8_t kFixCurrent = 40;
+    Open();
+    Navigate(L"Analog Output Trim");
+    // Countdowns wait for the test's clock.
+    m_clockScope.emplace(m_clock);
+    const std::size_t fixesBefore = m_transmitter.ReceivedRequestsOf(kFixCurrent).size();
+    Click(L"Loop test");
+    for (const auto& [text, button] : kLoopTestPages)
+        AnswerPage(text, button);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fixtures::ShowsText(CurrentView(), L"The field device output is fixed at"); }));
+    m_site->DestroyHost();
+    OnFrame([] { RunUntilIdle(); });
+    m_site.reset();
+    m_site = Host(L"3", L"online-1", m_progId);
+    ASSERT_NE(m_site, nullptr);
+    m_control = m_site->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    Navigate(L"Reset Device Flag");
+    Click(L"Reset configuration changed flag");
+    const HWND close = Button(L"Close");
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(close); })) << "the window waits for its method";
+    ASSERT_EQ(m_transmitter.ReceivedRequestsOf(kFixCurrent).size(), fixesBefore + 1) << "the way out waits";
+    for (int step = 0; step < 20 && m_transmitter.ReceivedRequestsOf(kFixCurrent).size() == fixesBefore + 1;
+         ++step)
+        Advance(kStep);
+    EXPECT_EQ(m_transmitter.ReceivedRequestsOf(kFixCurrent).back(), fixtures::FloatBytes(0.0f))
+        << "the way out of the fixed current went";
+    AnswerPage(L"Press OK to start.", L"OK");
+    AnswerPage(L"will be reset", L"OK");
+    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
+    AnswerPage(L"Command executed successfully.", L"OK");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+    })) << Dump();
+    ReleaseAndExpectNothingLeft();
+}
+
+// The frame destroys the online window's host, then asks a device method
+// under the invoke id that window had (late, or from a thread that raced its
+// destroy). No window of that id is left to show the method's pages or
+// answer them: the method never waits on a page nobody sees, sends nothing,
+// and the frame's upload after it is answered.
+TEST_F(OnlineControlOnCore, AMethodAskedUnderTheInvokeIdOfAWindowGoneLeavesTheDeviceWorkFree) {
+    Open();
+    m_site->DestroyHost();
+    OnFrame([&] {
+        RunUntilIdle();
+        EXPECT_FALSE(m_core->GetUIManager().RegisteredWindowOf(L"online-1").has_value());
+    });
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(m_progId);
+    const std::wstring asked =
+        FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"online-1"); });
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
+        << "the method (asked: " << WideToUtf8(asked) << ") waits on a page nobody sees";
+    EXPECT_EQ(Received(38), 0u);
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+    OnFrame([&] { m_interfaces.clear(); });
+    ReleaseAndExpectNothingLeft();
+}
+
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
 // the hidden tree or the disabled action area), Enter takes OK, Escape Cancel,
 // or OK where the page has no Cancel.
