@@ -166,6 +166,9 @@ void CUIManager::RegisterControl(const std::wstring& controlName, const std::wst
     record->Initialize(controlName, invokeId, control);
     {
         MutexLock guard(m_lock);
+        std::erase_if(m_goneAddresses, [&](const std::wstring& gone) {
+            return CStringUtilities::Compare(gone, invokeId, true);
+        });
         m_controls.push_back(std::move(record));
         ++m_openControls;
     }
@@ -183,6 +186,11 @@ void CUIManager::UnregisterControl(const std::wstring& invokeId) {
         return;
     std::unique_ptr<_RegisteredUserControl> record = std::move(*found);
     m_controls.erase(found);
+    const bool twinStays = std::any_of(m_controls.begin(), m_controls.end(), [&](const auto& control) {
+        return CStringUtilities::Compare(control->m_invokeId, invokeId, true);
+    });
+    if (!record->m_invokeId.empty() && !twinStays && !IsGone(record->m_invokeId))
+        m_goneAddresses.push_back(record->m_invokeId);
     const bool closing = m_closing;
     // Not under the lock: the removal serves this thread's incoming calls,
     // whose handlers reach the DTM's data while its worker, holding that
@@ -301,6 +309,17 @@ std::optional<CUIManager::RegisteredWindow> CUIManager::RegisteredWindowOf(const
         if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
             return RegisteredWindow{control->m_invokeId, control->m_controlName};
     return std::nullopt;
+}
+
+bool CUIManager::IsAddressOfWindowGone(const std::wstring& invokeId) {
+    MutexLock guard(m_lock);
+    return IsGone(invokeId);
+}
+
+bool CUIManager::IsGone(const std::wstring& invokeId) const {
+    return !invokeId.empty() &&
+           std::any_of(m_goneAddresses.begin(), m_goneAddresses.end(),
+                       [&](const auto& gone) { return CStringUtilities::Compare(gone, invokeId, true); });
 }
 
 std::wstring CUIManager::WindowAddressOf(const std::wstring& controlName) {

@@ -63,6 +63,9 @@ public:
         std::wstring controlName;
     };
     std::optional<RegisteredWindow> RegisteredWindowOf(const std::wstring& invokeId);
+    // The invoke id, ignoring case, was a window's that went, and no window
+    // has registered under it since: nobody is there to show what it asks.
+    bool IsAddressOfWindowGone(const std::wstring& invokeId);
     // Where a method asked under the name is told from: the window the name's
     // notifications go to now, by its invoke id, so that its pages reach no
     // twin of that window after it went; the name itself when none is registered.
@@ -88,6 +91,7 @@ private:
     void RemoveNotifications(DWORD cookie);
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
     _RegisteredUserControl* FindAddressee(const std::wstring& address) ZELMAR_REQUIRES(m_lock);
+    bool IsGone(const std::wstring& invokeId) const ZELMAR_REQUIRES(m_lock);
     // Posts to every control the name matches, an empty one matching all.
     void PostToEach(const std::wstring& controlName, std::int32_t kind, const std::wstring& text)
         ZELMAR_EXCLUDES(m_lock);
@@ -102,6 +106,7 @@ private:
     // In registration order.
     std::vector<std::unique_ptr<_RegisteredUserControl>> m_controls ZELMAR_GUARDED_BY(m_lock);
     std::int32_t m_openControls ZELMAR_GUARDED_BY(m_lock) = 0;
-    std::atomic<bool> m_closing{false}; // set under m_lock
+    std::vector<std::wstring> m_goneAddresses ZELMAR_GUARDED_BY(m_lock); // see IsAddressOfWindowGone
+    std::atomic<bool> m_closing{false};                                  // set under m_lock
     Threading::CWorkerQueue<CUIManager, _Notification> m_queue;
 };

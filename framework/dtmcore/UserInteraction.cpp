@@ -296,8 +296,13 @@ void CUserInteraction::LetGoOfAskerGone(const Window& gone) {
 }
 
 void CUserInteraction::MethodTaken(const CommandRequest& request) {
+    // Asked under the address of a window that went (before its call, or
+    // after the window's queued methods ended): nobody would see its pages,
+    // and it never starts.
+    const bool askerGone = m_core.GetUIManager().IsAddressOfWindowGone(request.caller);
     MutexLock guard(m_takenLock);
-    m_taken = Taken{request.caller, request.callerNamedBy, Stage::CheckingDevice, std::nullopt};
+    m_taken = Taken{request.caller, request.callerNamedBy,
+                    askerGone ? Stage::Cancelled : Stage::CheckingDevice, std::nullopt};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {
