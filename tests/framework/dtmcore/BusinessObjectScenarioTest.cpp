@@ -3,6 +3,7 @@
 // started, online with the simulated transmitter, saved, loaded again, its
 // documents read and released, through its COM interfaces only. In each
 // state it reaches, the calls that state forbids are refused.
+#include "DeviceModel/WorkerThread.h"
 #include "FrameOverLibrary.h"
 #include "fixtures/DocumentText.h"
 #include "fixtures/DtmScenario.h"
@@ -167,7 +168,9 @@ TEST_F(BusinessObjectScenario, TheFramesWholeRoadThroughTheComInterfaces) {
         EXPECT_EQ(upper.value + L" " + upper.unit, L"200.000 kPa");
 
         EXPECT_EQ(scenario.WriteOnline(kMessage, L"ONLINE WRITE"), L"TRUE");
-        EXPECT_EQ(m_transmitter.Value("message"), fixtures::PackAscii("ONLINE WRITE", 32));
+        // The reply heard may be the read just before the write: the write's own follows.
+        EXPECT_TRUE(test::WaitUntil(
+            [&] { return m_transmitter.Value("message") == fixtures::PackAscii("ONLINE WRITE", 32); }));
 
         EXPECT_EQ(scenario.EditOffline(kDamping, L"2.5"),
                   (std::pair<std::wstring, std::wstring>{L"", L"TRUE"}));
