@@ -130,7 +130,8 @@ void CUserInteraction::TakenMethod::TellEnd(const std::wstring& text) {
         MutexLock guard(m_owner.m_takenLock);
         if (!m_owner.m_taken)
             return;
-        caller = m_owner.m_taken->caller;
+        if (m_owner.m_taken->asker == Asker::Window)
+            caller = m_owner.m_taken->caller;
         if (m_owner.m_taken->stage == Stage::Running) {
             m_owner.m_taken->stage = Stage::Ended;
             twins = m_owner.m_taken->twinsToTell;
@@ -152,7 +153,7 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
         MutexLock guard(m_takenLock);
         if (!m_taken)
             return Reached::NoneTaken;
-        if (whose && !whose->Owns(m_taken->caller))
+        if (whose && !m_taken->OwnedBy(*whose))
             return Reached::AnotherWindows;
         if (whose && m_taken->namedBy == CommandRequest::NamedBy::Kind)
             twins = whose->twins;
@@ -291,8 +292,8 @@ void CUserInteraction::LetGoOfAskerGone(const Window& gone) {
     // again under the address is another, which neither hears its end nor
     // reaches it with a cancel. Windows of the name that stay still hear it.
     MutexLock guard(m_takenLock);
-    if (m_taken && m_taken->stage == Stage::Running && gone.Owns(m_taken->caller))
-        m_taken->caller.clear();
+    if (m_taken && m_taken->stage == Stage::Running && m_taken->OwnedBy(gone))
+        m_taken->asker = Asker::Gone;
 }
 
 void CUserInteraction::MethodTaken(const CommandRequest& request) {

@@ -117,12 +117,21 @@ private:
         Running,        // its body runs; a cancel goes to the runner
         Ended,          // its body told its end: nothing is left to cancel or tell
     };
+    struct Window;
+    // Whose the taken method is.
+    enum class Asker {
+        Window, // the window its caller names
+        Gone,   // nobody's: that window went while it ran (LetGoOfAskerGone)
+    };
     struct Taken {
-        std::wstring caller; // empty once the window that asked it went (LetGoOfAskerGone)
+        std::wstring caller;
         CommandRequest::NamedBy namedBy = CommandRequest::NamedBy::Kind;
         Stage stage = Stage::CheckingDevice;
         // Its window went while it ran: the windows of that name left hear its end.
         std::optional<std::wstring> twinsToTell;
+        Asker asker = Asker::Window;
+        // The window the caller names, while the method is its.
+        bool OwnedBy(const Window& window) const { return asker == Asker::Window && window.Owns(caller); }
     };
     // A window as its stop or its loss names it. Its methods: those kept by
     // its address (the invoke id), and those kept by its bare name (asked
