@@ -632,6 +632,14 @@ bool COnlineValueLedger::IsDevicesAnswer(std::int32_t parameterId, std::uint32_t
            value->device && value->device->connection == connection;
 }
 
+bool COnlineValueLedger::ShowsUnitHeld(std::int32_t parameterId) {
+    CAutoLock values(m_parameters.GetCriticalSection());
+    if (!UnitOf(parameterId))
+        return true;
+    const Bytes known = UnitKnown(parameterId);
+    return !known.empty() && known == UnitShown(parameterId);
+}
+
 // ---------------------------------------------------------------------------
 // Edits and their writes
 

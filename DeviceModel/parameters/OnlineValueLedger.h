@@ -256,6 +256,11 @@ public:
     // Whether the set shows the device's answer, told on `connection` (the
     // one open now) and unchanged since.
     bool IsDevicesAnswer(std::int32_t parameterId, std::uint32_t connection);
+    // Whether the set shows the value's unit as the device is known to hold
+    // it now; true for a value without one. A number shown under any other
+    // unit (one typed and not written, one no reply told) is no number of the
+    // device's, whatever the device told of it in the unit it holds.
+    bool ShowsUnitHeld(std::int32_t parameterId);
 
     // The upload in hand, reply by reply, from its first exchange until its
     // handle ends it: the unit rule holds inside it as between replies.

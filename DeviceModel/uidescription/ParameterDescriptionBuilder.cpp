@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/IVirtualMemory.h"
 #include "DeviceModel/parameters/ModelTexts.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/OnlineValueLedger.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/TerminatedText.h"
 #include "DeviceModel/parameters/UnsignedValue.h"
@@ -167,7 +168,17 @@ bool CParameterDescriptionBuilder::ShowsDevicesValue(CParameterBase& parameter) 
     if (!IsOnline())
         return true;
     CPrimitiveParameter* primitive = parameter.AsPrimitive();
-    return (!primitive || primitive->IsAvailable()) && !IsValueTooOld(parameter);
+    return (!primitive || (primitive->IsAvailable() && ShowsDevicesUnit(*primitive))) &&
+           !IsValueTooOld(parameter);
+}
+
+bool CParameterDescriptionBuilder::ShowsDevicesUnit(const CPrimitiveParameter& parameter) const {
+    CPrimitiveParameter* unit = parameter.GetUnitRelation();
+    if (!unit)
+        return true;
+    // One answer for the unit: a number in it is the device's only while the
+    // unit is, and while the set shows the unit the device is known to hold.
+    return ShowsDevicesValue(*unit) && (!m_ledger || m_ledger->ShowsUnitHeld(parameter.GetId()));
 }
 
 bool CParameterDescriptionBuilder::ShowsDevicesValue(std::int32_t parameterId) {

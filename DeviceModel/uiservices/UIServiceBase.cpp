@@ -43,7 +43,8 @@ CUIServiceBase::CUIServiceBase(IParameters* parameterSets, ICommunication* commu
     if (!m_parameterSets)
         return;
     IVirtualMemory* current = m_parameterSets->GetCurrentMemory();
-    m_descriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(current);
+    m_descriptionBuilder =
+        std::make_unique<CParameterDescriptionBuilder>(current, &m_parameterSets->GetOnlineValueLedger());
     m_viewBuilder = std::make_unique<CViewBuilder>(m_descriptionBuilder.get(), m_operations, current);
 }
 

@@ -1198,4 +1198,28 @@ TEST_F(OnlineValueLedgerTest, AValueChangedUnheardUnderAnEditOrAnEntryIsNoAnswer
     EXPECT_FALSE(IsAnswer(kB));
 }
 
+TEST_F(OnlineValueLedgerTest, AValueShowsItsUnitHeldOnlyWhileTheSetShowsTheUnitTheDeviceIsKnownToHold) {
+    constexpr std::int32_t kUnit = kC;
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(m_set.GetPrimitiveParameter(kUnit));
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        bool held;
+    } steps[] = {
+        {"nothing told", [] {}, false},
+        {"the unit told", [&] { Reply(kUnit, 12); }, true},
+        {"another unit typed and not written", [&] { Type(kUnit, 7); }, false},
+        {"the unit held typed back", [&] { Type(kUnit, 12); }, true},
+        {"the unit no longer known", [&] { Ledger().NotToldWhenAsked(kUnit); }, false},
+        {"the unit told again", [&] { Reply(kUnit, 12); }, true},
+        {"another connection confirmed", [&] { ++m_connection; }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        EXPECT_EQ(Ledger().ShowsUnitHeld(kA), s.held);
+        EXPECT_TRUE(Ledger().ShowsUnitHeld(kB)) << "a value without a unit";
+    }
+}
+
 } // namespace

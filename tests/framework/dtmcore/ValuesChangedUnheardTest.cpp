@@ -1508,3 +1508,90 @@ TEST_F(ValuesChangedUnheard, ANumberKeepsTheUnitItWasTypedUnderUntilItsWriteAlso
         EXPECT_EQ(m_transmitter.FloatValue("lowerRange_value"), lower);
     }
 }
+
+// The engineer types bar as the unit and does not write it; the device holds
+// kPa. No number the device told in kPa shows under bar as the device's, in
+// the frame's descriptions or a window's view data. When the edit ends the
+// values show as they were: available again where a reply told them and
+// they are still young (the unit typed back, its write taken back before it
+// ran), not where they grew too old meanwhile; the unit written, what is
+// shown available is what the device holds in bar.
+TEST_F(ValuesChangedUnheard, AUnitTypedAndNotWrittenShowsNoNumberOfTheDevicesUnderIt) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kKilopascal = 12;
+    const std::vector<LONG> inTheUnit = {kUpperRange, kLowerRange, kUpperSensorLimit, kUpperTrimPoint};
+    const struct InTheUnit {
+        LONG id;
+        const char* name;
+    } numbers[] = {{kUpperRange, "upperRange_value"},
+                   {kLowerRange, "lowerRange_value"},
+                   {kUpperSensorLimit, "pressureUSL"},
+                   {kUpperTrimPoint, "sensor_upper_trim_point"}};
+    enum class Ends { TypedBack, TypedBackTooLate, TakenBack, Written };
+    const struct {
+        const char* name;
+        Ends ends;
+    } cases[] = {
+        {"typed back", Ends::TypedBack},
+        {"typed back after the value age", Ends::TypedBackTooLate},
+        {"its write taken back before it ran", Ends::TakenBack},
+        {"written", Ends::Written},
+    };
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{kKilopascal})
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        Read(kUpperRange, L"v1");
+        Read(kUpperSensorLimit, L"v1");
+        Read(kUpperTrimPoint, L"v1");
+        WaitUntilSettled();
+        ASSERT_EQ(OnlineValue(kPressureUnits), L"12");
+        ASSERT_EQ(AvailableInDescriptions(inTheUnit), inTheUnit);
+
+        OnFrame([&] { Accept(kPressureUnits, L"7"); });
+        EXPECT_EQ(OnlineValue(kPressureUnits), L"7");
+        EXPECT_EQ(AvailableInDescriptions(inTheUnit), std::vector<LONG>{});
+        EXPECT_EQ(AvailableInViewData(inTheUnit), std::vector<LONG>{});
+
+        switch (c.ends) {
+        case Ends::TypedBackTooLate:
+            clock.Advance(12000);
+            [[fallthrough]];
+        case Ends::TypedBack:
+            OnFrame([&] { Accept(kPressureUnits, L"12"); });
+            break;
+        case Ends::TakenBack:
+            HoldWorker();
+            OnFrame([&] { TypeAndCancel(kPressureUnits, L"7", false); });
+            EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+            break;
+        case Ends::Written: {
+            const std::size_t before = OutcomesSoFar();
+            OnFrame([&] { EXPECT_EQ(Ui().EditAction(2, 5, std::to_wstring(kPressureUnits)), L"TRUE"); });
+            EXPECT_EQ(Outcomes(before, 1), Texts{L"553"});
+            break;
+        }
+        }
+        WaitUntilSettled();
+        if (c.ends == Ends::Written) {
+            ASSERT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{7});
+            EXPECT_EQ(OnlineValue(kPressureUnits), L"7");
+            // The range the unit's write reads again; the rest only as the device holds it.
+            EXPECT_TRUE(ShownAvailable(kUpperRange));
+            for (const InTheUnit& number : numbers)
+                if (ShownAvailable(number.id)) {
+                    EXPECT_NEAR(OnlineNumber(number.id), m_transmitter.FloatValue(number.name), 0.01)
+                        << number.name;
+                }
+            continue;
+        }
+        EXPECT_EQ(m_transmitter.Value("pressureUnits"), fixtures::Bytes{kKilopascal}) << "nothing written";
+        EXPECT_EQ(OnlineValue(kPressureUnits), L"12");
+        const std::vector<LONG> available =
+            c.ends == Ends::TypedBackTooLate ? std::vector<LONG>{} : inTheUnit;
+        EXPECT_EQ(AvailableInDescriptions(inTheUnit), available);
+        EXPECT_EQ(AvailableInViewData(inTheUnit), available);
+    }
+}
