@@ -364,17 +364,28 @@ bool CDocumentationService::UploadParametersForOnlinePrinting(const std::vector<
     // The failed read's own message (the value and why) goes into the printout's one message.
     std::vector<std::wstring> readFailures;
     const auto readAll = [&] {
-        for (std::uint32_t id : ids) {
-            const auto parameterId = static_cast<std::int32_t>(id);
-            // A value the device answered on this connection and nobody
-            // changed since is read no more; any other at most once a print.
-            if (!dataSet.HasParameter(parameterId) || IsDevicesValue(onlinePrint, parameterId) ||
-                !onlinePrint.asked.insert(parameterId).second)
-                continue;
-            if (!m_communication)
-                throw std::runtime_error("no communication service");
-            m_communication->ReadParameter(parameterId);
-        }
+        // A value the device answered on this connection and nobody changed
+        // since is read no more; any other once a print, and once more when
+        // a later reply made what its read told unknown (another master's
+        // unit): no number is printed under a unit it was not told in while
+        // a read can tell it.
+        for (const bool again : {false, true})
+            for (std::uint32_t id : ids) {
+                const auto parameterId = static_cast<std::int32_t>(id);
+                if (!dataSet.HasParameter(parameterId) || IsDevicesValue(onlinePrint, parameterId))
+                    continue;
+                const auto read = onlinePrint.reads.find(parameterId);
+                const bool first = read == onlinePrint.reads.end();
+                if (!first && (!again || read->second != Read::TheDevices))
+                    continue;
+                if (!m_communication)
+                    throw std::runtime_error("no communication service");
+                m_communication->ReadParameter(parameterId);
+                onlinePrint.reads[parameterId] = !first ? Read::Again
+                                                 : IsDevicesValue(onlinePrint, parameterId)
+                                                     ? Read::TheDevices
+                                                     : Read::NotTheDevices;
+            }
     };
     try {
         if (m_communication)

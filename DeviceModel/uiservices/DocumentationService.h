@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -76,13 +75,19 @@ public:
     static std::int32_t GetFunctionIdFromCall(const std::wstring& functionCall);
 
 private:
+    // What a printout's reads of a value left.
+    enum class Read {
+        TheDevices,    // read once, and the device's right after its read
+        NotTheDevices, // read once, and not the device's even right after it (an edit's write waits)
+        Again,         // read once more, after a later reply made what the first told unknown
+    };
     // What one printout of a layout knows of the device's values.
     struct OnlinePrint {
         bool reading = false;         // values may still be read from the device
         bool marking = false;         // the online set: values not the device's are marked
         std::uint32_t connection = 0; // whose answers count; 0 for none
         std::int32_t parameterSetId = 0;
-        std::set<std::int32_t> asked; // read already in this printout
+        std::map<std::int32_t, Read> reads; // the values read in this printout
     };
     // Whether the online set shows the device's answer on the printout's
     // connection (the ledger's answer) that the descriptions show as the

@@ -1595,3 +1595,90 @@ TEST_F(ValuesChangedUnheard, AUnitTypedAndNotWrittenShowsNoNumberOfTheDevicesUnd
         EXPECT_EQ(AvailableInViewData(inTheUnit), available);
     }
 }
+
+// An online printout prints no number under a unit it was not told in, and
+// gives the unit one answer: another master switches the unit right after
+// the printout's first read of the range (command 15), and a later read of
+// the printout tells the new unit: the printout reads the range again and
+// prints what the device holds in the new unit, as its own. When the read
+// of the pressure and its unit (command 1) fails, the unit is printed
+// marked as not the device's, and so is every number printed in it.
+TEST_F(ValuesChangedUnheard, AnOnlinePrintoutPrintsNoNumberUnderAUnitItWasNotToldIn) {
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    constexpr std::uint8_t kReadPressure = 1;
+    const wchar_t* const unitLabel = L"Pressure value unit";
+    const struct Number {
+        const wchar_t* label;
+        const char* name;
+    } numbers[] = {{L"Upper range value", "upperRange_value"},
+                   {L"Lower range value", "lowerRange_value"},
+                   {L"Sensor upper trim point", "sensor_upper_trim_point"},
+                   {L"Sensor lower trim point", "sensor_lower_trim_point"}};
+    // The unit's entry: what it prints, and whether it marks it as not the device's.
+    const auto printedUnit = [&](const std::wstring& printout) {
+        const std::size_t at = printout.find(L"fdt:name=\"" + std::wstring(unitLabel) + L"\"");
+        const std::wstring entry =
+            at == std::wstring::npos ? L"" : printout.substr(at, printout.find(L'>', at) - at);
+        const std::wstring display = L"fdt:display=\"";
+        const std::size_t shown = entry.find(display);
+        const std::wstring text =
+            shown == std::wstring::npos
+                ? L""
+                : entry.substr(shown + display.size(),
+                               entry.find(L'"', shown + display.size()) - shown - display.size());
+        return std::pair{text, entry.find(L"fdt:statusFlag") != std::wstring::npos};
+    };
+    enum class Meanwhile { UnitSwitchedAfterTheFirstRangeRead, PressureReadFails };
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    for (const Meanwhile meanwhile :
+         {Meanwhile::UnitSwitchedAfterTheFirstRangeRead, Meanwhile::PressureReadFails}) {
+        const bool switched = meanwhile == Meanwhile::UnitSwitchedAfterTheFirstRangeRead;
+        SCOPED_TRACE(switched ? "the unit switched after the first range read" : "the pressure's read fails");
+        if (m_transmitter.Value("pressureUnits") != fixtures::Bytes{kKilopascal})
+            m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        Read(kUpperRange, L"v1");
+        Read(kUpperTrimPoint, L"v1");
+        WaitUntilSettled();
+        // Every value too old: the printout reads each before it prints it.
+        clock.Advance(12000);
+        if (switched)
+            m_transmitter.SetAnotherMastersTurn(
+                [this, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+                    if (answered == kReadRangeValues)
+                        std::call_once(*once,
+                                       [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {kBar}); });
+                });
+        else
+            m_transmitter.AnswerResponseCodeTo(kReadPressure, fixtures::kRcAccessRestricted, 1);
+        const std::size_t rangeReads = Sent(kReadRangeValues);
+        const std::wstring printout = Documentation(
+            L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+            L"<FDTFunctionCall func:functionId='3'/></FDT>");
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+        WaitUntilSettled();
+        const auto [unit, unitMarked] = printedUnit(printout);
+        if (switched) {
+            EXPECT_EQ(Sent(kReadRangeValues), rangeReads + 2) << "the range read again";
+            EXPECT_EQ(unit, L"bar");
+            EXPECT_FALSE(unitMarked);
+            for (const Number& number : {numbers[0], numbers[1]}) {
+                SCOPED_TRACE(WideToUtf8(number.label));
+                const auto printed = Printed(printout, number.label);
+                ASSERT_TRUE(printed.has_value()) << WideToUtf8(printout);
+                EXPECT_NEAR(printed->first, m_transmitter.FloatValue(number.name), 0.001);
+                EXPECT_FALSE(printed->second);
+            }
+            continue;
+        }
+        EXPECT_TRUE(unitMarked) << WideToUtf8(unit);
+        for (const Number& number : numbers) {
+            SCOPED_TRACE(WideToUtf8(number.label));
+            const auto printed = Printed(printout, number.label);
+            ASSERT_TRUE(printed.has_value()) << WideToUtf8(printout);
+            EXPECT_EQ(printed->second, unitMarked) << "one answer for the unit";
+        }
+    }
+}
