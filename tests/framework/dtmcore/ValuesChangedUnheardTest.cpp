@@ -1381,15 +1381,18 @@ TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAno
 // the words say what happened. Under a unit the engineer typed and did not
 // write, or one whose write the device refused (code 7) while the number
 // was typed under it: the value was entered in bar, a unit the device does
-// not hold, and the device holds kPa. Only where the device left the unit
-// the number was typed in (another master's unit, told by the read just
-// before the write) did the device's unit change.
+// not hold, and the device holds kPa. Where the device left the unit the
+// number was typed in for another master's (told by the read just before
+// the write), whether before or after the number was typed, the words say
+// the device holds another unit, and claim no time.
 TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSentAndTheWordsSayWhy) {
     constexpr std::uint8_t kWriteUnit = 44;
     constexpr std::uint8_t kWriteProtected = 7;
     constexpr std::uint8_t kKilopascal = 12;
     const std::wstring notHeld =
         FormatLanguageText(L"FAILURE_UNIT_NOT_HELD", std::wstring(L"bar"), std::wstring(L"kPa"));
+    const std::wstring anotherUnit = L"The device holds another unit than the one the value was entered in: "
+                                     L"its number would mean another amount in the device's unit.";
     const struct {
         const char* name;
         std::function<void()> typeTheUnit; // on the frame's thread, before the number is typed under it
@@ -1406,8 +1409,12 @@ TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSent
              Type(kPressureUnits, L"7");
          },
          [] {}, FailureCause::UnitNotHeld, notHeld, 2},
-        {"another master's unit", [] {}, [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {7}); },
-         FailureCause::UnitChanged, GetLanguageText(L"FAILURE_UNIT_CHANGED"), 1},
+        {"another master's unit after the number was typed", [] {},
+         [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {7}); }, FailureCause::UnitChanged,
+         anotherUnit, 1},
+        {"another master's unit before the number was typed, no reply told",
+         [&] { m_transmitter.TransactForAnotherMaster(kWriteUnit, {7}); }, [] {}, FailureCause::UnitChanged,
+         anotherUnit, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
