@@ -1049,20 +1049,24 @@ TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeen
         std::function<void(fixtures::SimulatedTransmitter&)> arrange;
         bool keepsSwitching; // after each of the upload's 14, 129 and 15, else once after its first 129
         std::uint8_t cancelAt;
-        int nth; // the exchange of that command in whose turn the frame cancels
+        int nth;     // the exchange of that command in whose turn the frame cancels
+        int cancels; // the frame's threads that cancel at once: the first is accepted
     } cases[] = {
-        {"in the first pass", [](auto&) {}, false, kReadTrimPoints, 1},
+        {"in the first pass", [](auto&) {}, false, kReadTrimPoints, 1, 1},
         {"in the first pass, the device busy",
          [](auto& device) { device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1); }, false,
-         kReadRangeValues, 1},
-        {"as the reads again begin", [](auto&) {}, false, kReadSensorLimits, 2},
+         kReadRangeValues, 1, 1},
+        {"as the reads again begin", [](auto&) {}, false, kReadSensorLimits, 2, 1},
         {"as the reads again begin, the device busy",
          [](auto& device) { device.AnswerResponseCodeTo(kReadSensorLimits, fixtures::kRcBusy, 1, 1); }, false,
-         kReadSensorLimits, 2},
+         kReadSensorLimits, 2, 1},
+        {"as the reads again begin, the device busy, cancelled on two threads at once",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadSensorLimits, fixtures::kRcBusy, 1, 1); }, false,
+         kReadSensorLimits, 2, 2},
         {"as the reads again begin, more status to read", moreStatusOn(kReadSensorLimits, 2), false,
-         kReadSensorLimits, 2},
-        {"in the last round of reads again, the unit switching still", [](auto&) {}, true, kReadTrimPoints,
-         3},
+         kReadSensorLimits, 2, 1},
+        {"in the last round of reads again, the unit switching still", [](auto&) {}, true, kReadTrimPoints, 3,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1071,9 +1075,9 @@ TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeen
         const std::uint8_t storedUnit = StoredUnit();
         // Held by the turn, which a failed assertion may leave set until the fixture goes.
         const auto cancelledAfter = std::make_shared<std::atomic<std::ptrdiff_t>>(-1);
-        const auto cancelAnswer = std::make_shared<std::atomic<VARIANT_BOOL>>(VARIANT_FALSE);
+        const auto accepted = std::make_shared<std::atomic<int>>(0);
         m_transmitter.SetAnotherMastersTurn([this, keepsSwitching = c.keepsSwitching, cancelAt = c.cancelAt,
-                                             nth = c.nth, cancelledAfter, cancelAnswer,
+                                             nth = c.nth, cancels = c.cancels, cancelledAfter, accepted,
                                              seen = std::make_shared<std::map<std::uint8_t, int>>(),
                                              bar = std::make_shared<bool>(false)](std::uint8_t answered) {
             const int count = ++(*seen)[answered];
@@ -1086,9 +1090,17 @@ TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeen
                 m_transmitter.TransactForAnotherMaster(kWriteUnit, {*bar ? kBar : kKilopascal});
             }
             if (answered == cancelAt && count == nth) {
-                VARIANT_BOOL result = VARIANT_FALSE;
-                EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result), S_OK);
-                *cancelAnswer = result;
+                std::vector<std::thread> frames;
+                for (int thread = 0; thread < cancels; ++thread)
+                    frames.emplace_back([this, accepted] {
+                        VARIANT_BOOL result = VARIANT_FALSE;
+                        EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result),
+                                  S_OK);
+                        if (result == VARIANT_TRUE)
+                            ++*accepted;
+                    });
+                for (std::thread& frame : frames)
+                    frame.join();
                 *cancelledAfter = static_cast<std::ptrdiff_t>(m_transmitter.ReceivedCommands().size());
             }
         });
@@ -1102,7 +1114,7 @@ TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeen
         m_transmitter.SetReplyFilter(nullptr);
 
         ASSERT_GE(*cancelledAfter, 0) << "the frame cancelled";
-        EXPECT_EQ(*cancelAnswer, VARIANT_TRUE);
+        EXPECT_EQ(*accepted, 1) << "the cancel stops the upload, once";
         const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
         EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + *cancelledAfter, all.end()),
                   std::vector<std::uint8_t>{})
