@@ -120,6 +120,15 @@ void CCommunicationService::EndWork() {
         ledger->EndWork();
 }
 
+void CCommunicationService::RefuseOnceCancelled() const {
+    if (!m_cancelled || !m_cancelled())
+        return;
+    CBaseException cancelled(ZELMAR_HERE(), ErrorCode::kNotSpecified,
+                             L"The work was cancelled: nothing more is sent.");
+    cancelled.SetCause(FailureCause::Cancelled);
+    throw cancelled;
+}
+
 EditStamp CCommunicationService::WorkAskedAt() const {
     COnlineValueLedger* ledger = OnlineLedger();
     return ledger ? ledger->WorkAskedAt() : COnlineValueLedger::Now();

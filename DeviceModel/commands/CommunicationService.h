@@ -60,6 +60,8 @@ public:
     void SetOperations(IOperations* operations) override { m_operations = operations; }
     void BeginWork(EditStamp askedAt) override;
     void EndWork() override;
+    void BeginCancellable(std::function<bool()> cancelled) override { m_cancelled = std::move(cancelled); }
+    void EndCancellable() override { m_cancelled = nullptr; }
     std::vector<std::int32_t> ValuesReadWith(std::int32_t parameterId) override;
     // The values the command's answer stores, each once.
     std::vector<std::int32_t> ValuesAnsweredBy(const CCommandIdentifier& identifier);
@@ -128,6 +130,10 @@ protected:
     // The value whose read is in hand, innermost, and none while a write, an
     // action's method or the reads a command needs first run inside it.
     std::optional<std::int32_t> ReadInHand() const { return m_readInHand; }
+    // The one check every exchange passes before it goes to the device: work
+    // its caller cancelled (BeginCancellable) sends nothing more, and fails
+    // unsent for FailureCause::Cancelled.
+    void RefuseOnceCancelled() const;
     // Tells the frame a failure's message, or keeps it while a caller holds them.
     void TellFrame(const std::wstring& message);
     // Runs work whose failures the read or write in hand never tells (an
@@ -229,4 +235,6 @@ private:
     bool m_broadcastEnabled = true;
     bool m_isCommunicating = false;
     bool m_readingRelated = false;
+    // Whether the caller of the work in hand cancelled it; empty: none can.
+    std::function<bool()> m_cancelled;
 };

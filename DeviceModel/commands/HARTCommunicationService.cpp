@@ -114,6 +114,7 @@ std::vector<std::uint8_t> CHARTCommunicationService::ExchangeAndStore(const CCom
             ZELMAR_HERE(), ErrorCode::kInvalidArgument,
             SafeFormat(L"Command number %d is no HART command", identifier.GetCommandNumber()));
     const auto command = static_cast<std::uint8_t>(identifier.GetCommandNumber());
+    RefuseOnceCancelled();
     if (std::vector<std::uint8_t> offered; TakeOfferedReply(command, request.text, status, offered)) {
         // The device status of that exchange is older than the one stored since.
         m_assembler->DisassembleResponse(identifier, offered, WorkAskedAt());

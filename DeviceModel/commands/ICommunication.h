@@ -75,6 +75,14 @@ public:
     // See CWorkInHand.
     virtual void BeginWork(EditStamp askedAt) = 0;
     virtual void EndWork() = 0;
+    // The work that follows, until the matching EndCancellable, is stopped
+    // by its caller's cancel: once `cancelled` answers true, nothing more of
+    // it goes to the device. Every exchange (each try of a command, the reads
+    // a command needs first or after it) then fails unsent, for
+    // FailureCause::Cancelled. `cancelled` is asked on the thread that
+    // executes the work. See CCancellableWork.
+    virtual void BeginCancellable(std::function<bool()> /*cancelled*/) {}
+    virtual void EndCancellable() {}
     // The number of the device connection open now, on which the ledger
     // tells the device's answers (COnlineValueLedger::IsDevicesAnswer); 0
     // while none is open or for a service that keeps no connection.

@@ -76,8 +76,6 @@ void CHartUploadService::ProcessCommandList(std::uint32_t count, std::uint32_t t
     }
     const std::uint32_t parameters = total - count;
     for (std::uint32_t j = 0; j < count; ++j) {
-        if (m_steps.IsAbortRequested())
-            return;
         const CCommandIdentifier& command = m_readCommands.at(j);
         CBaseException error;
         try {

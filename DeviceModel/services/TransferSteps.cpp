@@ -146,13 +146,21 @@ bool CTransferSteps::Run(bool* aborted, const wchar_t* location, const RunTexts&
             previous = SelectOfflineDataSet();
             stages.transfer();
             RequireCheckedDevice(location);
-            if (DecideCancelled()) {
-                cancelled = true;
-                result = false;
-                stages.cancelled();
-            } else {
-                stages.complete();
-                ReportLoaded();
+        }
+        ZELMAR_CATCH_AND_STORE(location, error)
+        try {
+            // The transfer done, or stopped by the cancel where it met it
+            // (an exchange refused for it): the cancel decides, once.
+            if (!error.HasError() || CauseOf(error) == FailureCause::Cancelled) {
+                if (DecideCancelled()) {
+                    error = CBaseException();
+                    cancelled = true;
+                    result = false;
+                    stages.cancelled();
+                } else if (!error.HasError()) {
+                    stages.complete();
+                    ReportLoaded();
+                }
             }
         }
         ZELMAR_CATCH_AND_STORE(location, error)

@@ -66,7 +66,8 @@ public:
         const wchar_t* failed;
     };
     // What a run does beyond the common steps: transfer with the offline data
-    // set current; then cancelled (the abort flag was set), complete (before
+    // set current; then cancelled (the abort flag was set, and transfer
+    // completed or stopped for it, throwing FailureCause::Cancelled), complete (before
     // the data set is marked loaded) or, after a failure, failed (its own
     // failure is logged); last finish, with the previous data set current
     // again, told whether the run was cancelled. None is called when the

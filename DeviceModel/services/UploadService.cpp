@@ -1,5 +1,6 @@
 #include "DeviceModel/services/UploadService.h"
 
+#include "DeviceModel/commands/CancellableWork.h"
 #include "DeviceModel/commands/ICommunication.h"
 #include "DeviceModel/parameters/IParameterBufferAdministration.h"
 #include "DeviceModel/parameters/IParameters.h"
@@ -54,6 +55,10 @@ bool CUploadService::RunUpload(bool* aborted, const wchar_t* location,
              [&] {
                  // From its first exchange on, the ledger hears each reply.
                  upload.emplace(m_steps.Environment().m_parameters->GetOnlineValueLedger().BeginUpload());
+                 // Once the cancel is seen, nothing more of the upload goes
+                 // to the device, on whichever of its reads it comes.
+                 const CCancellableWork cancellable(m_steps.Environment().m_communication,
+                                                    [this] { return m_steps.IsAbortRequested(); });
                  SaveBeforeImage();
                  OnBeforeTransfer();
                  transfer();
@@ -118,8 +123,6 @@ void CUploadService::ReadAgainWhatAUnitChangeLeft(const COnlineValueLedger::Uplo
         if (again.empty())
             return;
         for (const std::int32_t id : again) {
-            if (m_steps.IsAbortRequested())
-                return;
             // A reply that told another of them may have told it again too.
             if (left(id))
                 m_steps.TransferParameter(
@@ -127,6 +130,7 @@ void CUploadService::ReadAgainWhatAUnitChangeLeft(const COnlineValueLedger::Uplo
                     [this](std::int32_t read) { return ReadFailureDetail(read); });
         }
     }
+    // A cancel that came while the last round read ends the upload cancelled.
     if (upload.ToReadAgain().empty() || m_steps.IsAbortRequested())
         return;
     // Decided here: what is left was told in a unit the device has left since.

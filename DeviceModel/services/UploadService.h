@@ -9,7 +9,9 @@
 // data set marked loaded and modified and a save requested. Only a complete
 // upload makes the staged values the data set's, at once; a failure or a
 // cancel drops them. The previous data set is current again afterwards in
-// every case.
+// every case. Once the cancel is seen, nothing more of the upload goes to
+// the device (ICommunication::BeginCancellable): not the next value, a busy
+// retry, a read of the more status, nor a read again.
 // Thread: PerformUploadFromDevice on the DTM core's worker thread, one at a
 // time; PrepareUpload, SetInvokeId and Cancel on the frame's thread (the
 // abort flag is atomic). The before image is taken and applied under the
@@ -61,7 +63,7 @@ private:
     // Reads again, a round at a time, each value a reply of the upload told
     // in a unit a later reply showed the device has left; fails with
     // FailureCause::UnitKeptChanging where one is still left after the last
-    // round. A cancel stops it.
+    // round, unless the upload was cancelled meanwhile.
     void ReadAgainWhatAUnitChangeLeft(const COnlineValueLedger::UploadInHand& upload,
                                       const wchar_t* location);
     // Only the offline data set is staged, and a stage is ended only by the

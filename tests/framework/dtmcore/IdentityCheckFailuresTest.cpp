@@ -1,11 +1,12 @@
 // An identity check that reads no identity (the device busy or refusing
 // access, its reply cut short or carrying no data, the reply lost, the
-// connection aborted) on each road that checks: an online write, a raw
-// command, a session start, a device method and an upload, as a user
+// connection aborted) on each road that checks: an online write, a read, a
+// raw command, a session start, a device method and an upload, as a user
 // interface and the frame ask through the DTM's interfaces. Nothing but
 // command 0 reaches the device, the dialog, the method's end and the
-// transfer's failure all name that reason (never another device), and the
-// device stays unchecked: the next write checks again and reaches it.
+// transfer's failure all name that reason (never another device), a read
+// held back is told by the dialog alone, and the device stays unchecked:
+// the next write checks again and reaches it.
 #include "TransmitterCoreOnFrame.h"
 
 #include "DeviceModel/uiservices/IDocumentationService.h"
@@ -27,6 +28,7 @@ using Commands = std::vector<std::uint8_t>;
 constexpr const wchar_t* kOnline = CDTMCoreImpl::kOnlineProgId;
 using test::kOnlineSet;
 using test::kStartSession;
+constexpr LONG kRead = 4;
 constexpr LONG kWrite = 5;
 constexpr LONG kHartCommand = 14;
 constexpr std::uint8_t kWriteDamping = 34;
@@ -116,7 +118,7 @@ const Cause kCauses[] = {
      NotConnected([] { return std::wstring(L"frameSpecificError"); })},
 };
 
-enum class Road { Write, RawCommand, SessionStart, Method, Upload, Download, Document };
+enum class Road { Write, Read, RawCommand, SessionStart, Method, Upload, Download, Document };
 
 struct Case {
     const Cause* cause;
@@ -126,15 +128,15 @@ struct Case {
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Cause& cause : kCauses)
-        for (const Road road : {Road::Write, Road::RawCommand, Road::SessionStart, Road::Method, Road::Upload,
-                                Road::Download, Road::Document})
+        for (const Road road : {Road::Write, Road::Read, Road::RawCommand, Road::SessionStart, Road::Method,
+                                Road::Upload, Road::Download, Road::Document})
             cases.push_back({&cause, road});
     return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    static const char* const kRoads[] = {"write",  "raw_command", "session_start", "method",
-                                         "upload", "download",    "document"};
+    static const char* const kRoads[] = {"write",  "read",   "raw_command", "session_start",
+                                         "method", "upload", "download",    "document"};
     return std::string(info.param.cause->name) + "_on_" + kRoads[static_cast<int>(info.param.road)];
 }
 
@@ -209,6 +211,10 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return WriteOutcomes().size() > outcomes; }));
             break;
         }
+        case Road::Read:
+            ASSERT_EQ(EditAction(kRead, std::to_wstring(m_damping)), L"TRUE");
+            ASSERT_TRUE(WaitUntil([&] { return Results().size() > results; }));
+            break;
         case Road::RawCommand:
             ASSERT_EQ(
                 EditAction(kHartCommand, L"<CommandIdentifier commandNumber='2' commandTransaction='0'/>"),
@@ -288,6 +294,10 @@ TEST_P(IdentityCheckFailure, NamesItsReasonEverywhereAndTheNextWriteChecksAgainA
         EXPECT_TRUE(told.back().second.starts_with(L"Command 2 failed. ") &&
                     told.back().second.find(reason) != std::wstring::npos)
             << WideToUtf8(told.back().second);
+    }
+    if (c.road == Road::Read) {
+        // The dialog told why the read was held back: the frame hears no more of it.
+        EXPECT_EQ(told.size(), errors);
     }
     if (c.road == Road::Write) {
         // Only a device out of reach is told as a lost connection, with the reason the check decided.

@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -1015,6 +1016,116 @@ TEST_F(ValuesChangedUnheard, AnUploadWhileAnotherMasterKeepsSwitchingTheUnitFail
                                              kMinimumSpan};
     EXPECT_EQ(AvailableInDescriptions(toldOtherwise), std::vector<LONG>{});
     EXPECT_EQ(AvailableInViewData(toldOtherwise), std::vector<LONG>{});
+}
+
+// The frame cancels an upload that reads across another master's unit
+// switch (command 44 right after the upload's 129), at one of its exchanges:
+// in the first pass or as the reads again of what the switch left begin;
+// while the device answers busy, or tells it has more status to read; in
+// the last round of reads again while the unit keeps switching. The cancel
+// comes in the exchange's turn, before its reply reaches the DTM. Once the
+// cancel is seen, nothing more of the upload goes to the device (no retry,
+// no command 48, no next read), and the upload ends cancelled, told once:
+// the user interfaces hear it, the frame hears nothing more, and the stored
+// data set stays as it was.
+TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeenOnAnyOfItsReads) {
+    constexpr std::uint8_t kBar = 7;
+    constexpr std::uint8_t kKilopascal = 12;
+    constexpr std::uint8_t kWriteUnit = 44;
+    constexpr std::uint8_t kReadSensorLimits = 14;
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    // The more-status bit on the reply to the nth exchange of the command.
+    const auto moreStatusOn = [](std::uint8_t command, int nth) {
+        return [command, nth](fixtures::SimulatedTransmitter& device) {
+            device.SetReplyFilter([command, seen = std::make_shared<int>(0),
+                                   nth](std::uint8_t answered, fixtures::HartReply& reply) {
+                if (answered == command && ++*seen == nth)
+                    reply.deviceStatus |= fixtures::kMoreStatusAvailable;
+            });
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(fixtures::SimulatedTransmitter&)> arrange;
+        bool keepsSwitching; // after each of the upload's 14, 129 and 15, else once after its first 129
+        std::uint8_t cancelAt;
+        int nth;     // the exchange of that command in whose turn the frame cancels
+        int cancels; // the frame's threads that cancel at once: the first is accepted
+    } cases[] = {
+        {"in the first pass", [](auto&) {}, false, kReadTrimPoints, 1, 1},
+        {"in the first pass, the device busy",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadRangeValues, fixtures::kRcBusy, 1); }, false,
+         kReadRangeValues, 1, 1},
+        {"as the reads again begin", [](auto&) {}, false, kReadSensorLimits, 2, 1},
+        {"as the reads again begin, the device busy",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadSensorLimits, fixtures::kRcBusy, 1, 1); }, false,
+         kReadSensorLimits, 2, 1},
+        {"as the reads again begin, the device busy, cancelled on two threads at once",
+         [](auto& device) { device.AnswerResponseCodeTo(kReadSensorLimits, fixtures::kRcBusy, 1, 1); }, false,
+         kReadSensorLimits, 2, 2},
+        {"as the reads again begin, more status to read", moreStatusOn(kReadSensorLimits, 2), false,
+         kReadSensorLimits, 2, 1},
+        {"in the last round of reads again, the unit switching still", [](auto&) {}, true, kReadTrimPoints, 3,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
+        c.arrange(m_transmitter);
+        const std::uint8_t storedUnit = StoredUnit();
+        // Held by the turn, which a failed assertion may leave set until the fixture goes.
+        const auto cancelledAfter = std::make_shared<std::atomic<std::ptrdiff_t>>(-1);
+        const auto accepted = std::make_shared<std::atomic<int>>(0);
+        m_transmitter.SetAnotherMastersTurn([this, keepsSwitching = c.keepsSwitching, cancelAt = c.cancelAt,
+                                             nth = c.nth, cancels = c.cancels, cancelledAfter, accepted,
+                                             seen = std::make_shared<std::map<std::uint8_t, int>>(),
+                                             bar = std::make_shared<bool>(false)](std::uint8_t answered) {
+            const int count = ++(*seen)[answered];
+            const bool switches = keepsSwitching
+                                      ? answered == kReadSensorLimits || answered == kReadTrimPoints ||
+                                            answered == kReadRangeValues
+                                      : answered == kReadTrimPoints && count == 1;
+            if (switches) {
+                *bar = !*bar;
+                m_transmitter.TransactForAnotherMaster(kWriteUnit, {*bar ? kBar : kKilopascal});
+            }
+            if (answered == cancelAt && count == nth) {
+                std::vector<std::thread> frames;
+                for (int thread = 0; thread < cancels; ++thread)
+                    frames.emplace_back([this, accepted] {
+                        VARIANT_BOOL result = VARIANT_FALSE;
+                        EXPECT_EQ(m_dtm.As<IDtmOnlineParameter>()->CancelAction(Bstr(L"U1").Get(), &result),
+                                  S_OK);
+                        if (result == VARIANT_TRUE)
+                            ++*accepted;
+                    });
+                for (std::thread& frame : frames)
+                    frame.join();
+                *cancelledAfter = static_cast<std::ptrdiff_t>(m_transmitter.ReceivedCommands().size());
+            }
+        });
+        const std::size_t finished = m_frame->Events(L"OnUploadFinished").size();
+        const std::size_t errors = m_frame->Events(L"OnErrorMessage").size();
+        const std::size_t ended = Notifications(CDTMCoreImpl::kOnlineProgId, 503, 503).size();
+        ASSERT_NO_FATAL_FAILURE(RequestUpload());
+        ASSERT_TRUE(WaitForNotification(CDTMCoreImpl::kOnlineProgId, 503, ended + 1));
+        WaitUntilSettled();
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+        m_transmitter.SetReplyFilter(nullptr);
+
+        ASSERT_GE(*cancelledAfter, 0) << "the frame cancelled";
+        EXPECT_EQ(*accepted, 1) << "the cancel stops the upload, once";
+        const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+        EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + *cancelledAfter, all.end()),
+                  std::vector<std::uint8_t>{})
+            << "sent after the cancel";
+        const std::vector<std::wstring> ends = Notifications(CDTMCoreImpl::kOnlineProgId, 503, 503);
+        EXPECT_EQ(std::vector<std::wstring>(ends.begin() + static_cast<std::ptrdiff_t>(ended), ends.end()),
+                  std::vector<std::wstring>{L"503 Canceled"});
+        EXPECT_EQ(m_frame->Events(L"OnUploadFinished").size(), finished);
+        EXPECT_EQ(m_frame->Events(L"OnErrorMessage").size(), errors);
+        EXPECT_EQ(StoredUnit(), storedUnit);
+    }
 }
 
 // Another master changes a value while an upload reads (right after its
