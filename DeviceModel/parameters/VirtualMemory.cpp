@@ -141,10 +141,10 @@ CPrimitiveParameter* CVirtualMemory::PrimitiveAt(std::size_t place) const {
     return parameter ? parameter->AsPrimitive() : nullptr;
 }
 
-void CVirtualMemory::SetChangeTimes(std::int64_t secondsSinceEpoch) {
+void CVirtualMemory::SetChangeTimes(std::int64_t millisecondsSinceEpoch) {
     for (const auto& entry : m_parameters)
         if (entry.second)
-            entry.second->SetChangeTime(secondsSinceEpoch);
+            entry.second->SetChangeTime(millisecondsSinceEpoch);
 }
 
 bool CVirtualMemory::HasParameter(std::int32_t id) const {

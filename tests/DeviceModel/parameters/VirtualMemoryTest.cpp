@@ -240,11 +240,12 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
 
     const BYTE same[] = {0, 0};
     {
-        // Far from UTC, the stamp must still count UTC seconds since 1970.
+        // Far from UTC, the stamp must still count UTC milliseconds since 1970.
         ScopedTimeZone tokyo("JST-9");
         m_dataSet.WriteValue(7, same); // stamped even when nothing changed
     }
-    EXPECT_NEAR(static_cast<double>(std::time(nullptr)), static_cast<double>(pressure.GetChangeTime()), 5.0);
+    EXPECT_NEAR(static_cast<double>(std::time(nullptr)) * 1000, static_cast<double>(pressure.GetChangeTime()),
+                5000.0);
     EXPECT_EQ(CPrimitiveParameter::kValueStateReceived, pressure.GetValueState());
     EXPECT_EQ((std::vector<Notification>{{L"Online", 100, L"7"}, {L"Offline", 100, L"7"}}),
               m_ui.notifications);
