@@ -261,10 +261,13 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     };
     EXPECT_EQ(expected, m_ui.notifications);
 
-    // Bytes no device told (what lay beneath an edit shows again): shown anew, never received.
+    // Bytes no device told (what lay beneath an edit shows again): shown
+    // anew, never received, and as old as the reply that told them.
     m_ui.notifications.clear();
+    pressure.SetChangeTime(1234);
     m_dataSet.ShowValue(7, same);
     EXPECT_EQ(0, pressure.GetValueWrapper()->GetUInt16());
+    EXPECT_EQ(pressure.GetChangeTime(), 1234);
     const std::vector<Notification> shown = {
         {L"Online", 110, L"7"},  {L"Offline", 110, L"7"},         {L"Online", 110, L"8"},
         {L"Offline", 110, L"8"}, {L"Online", 110, L"4294967295"}, {L"Offline", 110, L"4294967295"},
