@@ -3,7 +3,8 @@
 // deliver. The first read request for a parameter claims every parameter its
 // read command delivers; later requests for any of them bring nothing new
 // until the values arrived, the command was released or a failure cleared
-// the set.
+// the set. Whether a read a user interface asks goes to the device is
+// answered by the DTM core's asked reads (CAskedReads), which asks this.
 // Thread: any: the thread that queues read requests and the worker thread
 // that executes them. m_lock guards m_pendingIds; the command table and
 // selector are read-only after start-up.

@@ -43,12 +43,13 @@ public:
     // stored it did (see COnlineValueLedger::StoredInSet).
     virtual void NotifyValueStored(std::int32_t id) { (void)id; }
     // Stores value bytes received from the device; bytes must cover the value.
-    // The windows hear the value received, and the values shown with it
-    // (its related values) shown anew.
+    // The value is as old as now. The windows hear the value received, and
+    // the values shown with it (its related values) shown anew.
     virtual void WriteValue(std::int32_t id, std::span<const BYTE> bytes) = 0;
     // Stores bytes no device told now (what lay beneath an edit or a store
-    // that ended shows again): the windows hear the value and its related
-    // values shown anew, never received. Bytes must cover the value.
+    // that ended shows again): the value keeps its age, and the windows hear
+    // it and its related values shown anew, never received. Bytes must cover
+    // the value.
     virtual void ShowValue(std::int32_t id, std::span<const BYTE> bytes) = 0;
     virtual void SetUIManager(IUIManager* uiManager) = 0;
     virtual IUIManager* GetUIManager() const = 0;

@@ -145,6 +145,17 @@ void COnlineValueLedger::Reshow(std::int32_t parameterId, const Value& value) {
     const Bytes& top = TopBytes(value);
     if (top != BytesInSet(parameterId))
         WriteInSet(parameterId, top);
+    AgeAsTold(parameterId, value);
+}
+
+void COnlineValueLedger::AgeAsTold(std::int32_t parameterId, const Value& value) {
+    const Known* known = KnownNow(&value);
+    if (!known || TopOf(value) != Top::Base || known->bytes != value.base)
+        return;
+    IVirtualMemory* online = Online();
+    if (CParameterBase* parameter =
+            online && online->HasParameter(parameterId) ? online->GetParameter(parameterId) : nullptr)
+        parameter->SetChangeTime(known->reply.at);
 }
 
 void COnlineValueLedger::Tidy(std::int32_t parameterId) {
@@ -198,31 +209,31 @@ void COnlineValueLedger::ShowKnownOnly() {
 }
 
 void COnlineValueLedger::UnitTold(std::int32_t unitId, const Bytes& before,
-                                  std::span<const unsigned char> bytes) {
+                                  std::span<const unsigned char> bytes, ReplyMark from) {
     // Told in the unit it had all along, or a unit nothing was shown in yet.
     if (before.empty() || std::ranges::equal(before, bytes))
         return;
     // Another master (or work no reply told) changed the unit: the device
     // converted what it keeps in it, so the numbers known in the old unit
-    // are no longer what it holds, save those this very reply told.
+    // are no longer what it holds, save those this very reply (or upload) told.
     for (const std::int32_t parameterId : InUnit(unitId)) {
         const Value* value = Find(parameterId);
-        if (parameterId != unitId && !(value && value->device && value->device->reply == m_replies))
+        if (parameterId != unitId && !(value && value->device && value->device->reply.mark >= from))
             Unheard(parameterId);
     }
 }
 
 bool COnlineValueLedger::Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes,
-                              EditStamp askedAt, Heard heard) {
+                              EditStamp askedAt, const Reply& reply, ReplyMark from, Heard heard) {
     const std::uint32_t connection = Confirmed();
     // The unit the device held as the DTM last knew or showed it.
     const Known* known = KnownNow(&value);
     const Bytes before = known ? known->bytes : value.base;
     if (connection != 0)
-        value.device = Known{connection, Bytes(bytes.begin(), bytes.end()), m_replies};
+        value.device = Known{connection, Bytes(bytes.begin(), bytes.end()), reply};
     else
         value.device.reset();
-    UnitTold(parameterId, before, bytes);
+    UnitTold(parameterId, before, bytes, from);
     if (value.write && value.write->stage == WriteStage::Carried)
         value.write->stage = WriteStage::Answered;
     value.base.assign(bytes.begin(), bytes.end());
@@ -383,14 +394,16 @@ void COnlineValueLedger::Decoded(std::int32_t parameterId) {
 
 void COnlineValueLedger::ReplyBegins() {
     CAutoLock values(m_parameters.GetCriticalSection());
-    ++m_replies;
+    m_reply = Reply{m_reply.mark + 1, CParameterBase::Now()};
 }
 
 bool COnlineValueLedger::Answered(std::int32_t parameterId, std::span<const unsigned char> bytes,
                                   EditStamp askedAt) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    // The caller writes a value shown into the set, which tells the windows.
-    return Told(parameterId, Record(parameterId), bytes, askedAt, Heard::WithTheValue);
+    // The caller writes a value shown into the set, which tells the windows
+    // and ages it from now.
+    return Told(parameterId, Record(parameterId), bytes, askedAt, Reply{m_reply.mark, CParameterBase::Now()},
+                m_reply.mark, Heard::WithTheValue);
 }
 
 void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read,
@@ -398,10 +411,10 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     CAutoLock values(m_parameters.GetCriticalSection());
     IVirtualMemory* online = Online();
     const CBinaryBuffer* set = online ? online->GetBuffer(false) : nullptr;
-    if (!set)
+    // What its replies told; each value as its last reply told it.
+    std::optional<UploadTold> upload = std::exchange(m_upload, std::nullopt);
+    if (!set || !upload)
         return;
-    // What it read is told as one reply: each value in the units it read.
-    ++m_replies;
     // The value's place, the same in both buffers; none without one.
     struct Place {
         std::uint32_t at = 0;
@@ -424,16 +437,19 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
     CBinaryBuffer taken = *set;
     for (const std::int32_t parameterId : read) {
         const std::optional<Place> place = placeOf(parameterId);
-        if (!place)
+        const auto replies = upload->told.find(parameterId);
+        if (!place || replies == upload->told.end())
             continue;
+        // Its bytes as the stored set keeps them (a post-read action may
+        // have turned the reply's into its own form).
         const Bytes told = bytesAt(uploaded, *place);
-        if (!Told(parameterId, Record(parameterId), told, askedAt))
+        const Reply& reply = replies->second.back().reply;
+        if (!Told(parameterId, Record(parameterId), told, askedAt, reply, upload->begun + 1))
             continue;
         taken.Write(told.data(), place->size, place->at);
-        // Told now: the set takes its bytes without storing each value, and
-        // an old time would show what the upload just read as too old.
+        // The set takes its bytes without storing each value: as old as its reply.
         if (CParameterBase* parameter = online->GetParameter(parameterId))
-            parameter->SetChangeTime(CParameterBase::Now());
+            parameter->SetChangeTime(reply.at);
         Tidy(parameterId);
     }
     uploaded = std::move(taken);
@@ -442,6 +458,7 @@ void COnlineValueLedger::Uploaded(CBinaryBuffer& uploaded, const std::vector<std
 COnlineValueLedger::UploadInHand COnlineValueLedger::BeginUpload() {
     CAutoLock values(m_parameters.GetCriticalSection());
     m_upload = UploadTold{};
+    m_upload->begun = m_reply.mark;
     if (IVirtualMemory* online = Online())
         for (const std::int32_t parameterId : online->GetValueIds())
             if (const std::optional<std::int32_t> unit = UnitOf(parameterId);
@@ -452,11 +469,12 @@ COnlineValueLedger::UploadInHand COnlineValueLedger::BeginUpload() {
 
 void COnlineValueLedger::UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told) {
     CAutoLock values(m_parameters.GetCriticalSection());
-    if (!m_upload || told.empty())
+    if (!m_upload || m_upload->stage != UploadTold::Stage::Reading || told.empty())
         return;
-    const std::uint32_t reply = ++m_upload->replies;
+    // A reply of its own: a read asked before it is served by it, one asked after is not.
+    m_reply = Reply{m_reply.mark + 1, CParameterBase::Now()};
     for (const auto& [parameterId, bytes] : told)
-        m_upload->told[parameterId].push_back({reply, bytes});
+        m_upload->told[parameterId].push_back({m_reply, bytes});
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
@@ -474,9 +492,9 @@ std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
             if (by == m_upload->told.end())
                 continue;
             // The unit it was told in: the one the last reply up to its own told.
-            const std::uint32_t last = by->second.back().reply;
+            const ReplyMark last = by->second.back().reply.mark;
             const auto in = std::find_if(told.rbegin(), told.rend(), [&](const UploadTold::ToldValue& unit) {
-                return unit.reply <= last;
+                return unit.reply.mark <= last;
             });
             if ((in == told.rend() || in->bytes != now) &&
                 std::ranges::find(again, parameterId) == again.end())
@@ -487,7 +505,7 @@ std::vector<std::int32_t> COnlineValueLedger::UploadToReadAgain() const {
 }
 
 void COnlineValueLedger::UploadNotCompleted() {
-    if (!m_upload)
+    if (!m_upload || m_upload->stage != UploadTold::Stage::Reading)
         return;
     const UploadTold upload = std::move(*m_upload);
     m_upload.reset();
@@ -548,13 +566,13 @@ COnlineValueLedger::ReadFirst COnlineValueLedger::MustReadFirst(std::int32_t par
 
 COnlineValueLedger::ReplyMark COnlineValueLedger::Replies() {
     CAutoLock values(m_parameters.GetCriticalSection());
-    return m_replies;
+    return m_reply.mark;
 }
 
 bool COnlineValueLedger::ToldSince(std::int32_t parameterId, ReplyMark mark) {
     CAutoLock values(m_parameters.GetCriticalSection());
     const Known* known = KnownNow(Find(parameterId));
-    return known && known->reply > mark;
+    return known && known->reply.mark > mark;
 }
 
 void COnlineValueLedger::NotToldWhenAsked(std::int32_t parameterId) {
@@ -799,7 +817,7 @@ std::optional<COnlineValueLedger::TakenWrite> COnlineValueLedger::EndWrite(std::
         value->base = write.bytes;
         value->baseIs = Origin::Answer;
         if (const std::uint32_t connection = Confirmed(); connection != 0)
-            value->device = Known{connection, write.bytes, m_replies};
+            value->device = Known{connection, write.bytes, m_reply};
         else
             value->device.reset();
         MarkAvailable(parameterId, value->device.has_value());
@@ -860,7 +878,8 @@ void COnlineValueLedger::UploadInHand::Completed() {
     if (!ledger)
         return;
     CAutoLock values(ledger->m_parameters.GetCriticalSection());
-    ledger->m_upload.reset();
+    if (ledger->m_upload)
+        ledger->m_upload->stage = UploadTold::Stage::Completed;
 }
 
 std::vector<std::int32_t> COnlineValueLedger::UploadInHand::ToReadAgain() const {

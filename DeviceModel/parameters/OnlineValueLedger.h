@@ -93,6 +93,7 @@ public:
     };
 
     // A point in the run of replies: what a reply told after it is told since.
+    // Each reply of an upload is a reply of its own.
     using ReplyMark = std::uint64_t;
 
     // What the device took of a write: the value it held when the write was
@@ -236,9 +237,9 @@ public:
 
     // --- Replies and uploads, under one rule
 
-    // A reply (or an upload) begins to tell values: a unit it tells is the
-    // unit of the values it tells, and a unit that differs from the one
-    // known makes every other value in it unknown.
+    // A reply begins to tell values, now: a unit it tells is the unit of the
+    // values it tells, and a unit that differs from the one known makes
+    // every other value in it unknown.
     void ReplyBegins();
 
     // A reply tells what the device holds: known from now on. Whether the
@@ -249,9 +250,10 @@ public:
     bool Answered(std::int32_t parameterId, std::span<const unsigned char> bytes, EditStamp askedAt);
     // An upload asked for at `askedAt` read the values `read` into `uploaded`
     // (the stored set it left), which becomes the bytes that replace the
-    // online set's: each value read is told as a reply tells it, and the set
-    // takes it where a reply would store it; a value it did not read keeps
-    // the set's bytes. Call with the parameters' critical section held.
+    // online set's: each value one of its replies told is told as that reply
+    // tells it (as late in the run of replies, as old), and the set takes it
+    // where a reply would store it; a value no reply of it told keeps the
+    // set's bytes. Call with the parameters' critical section held.
     void Uploaded(CBinaryBuffer& uploaded, const std::vector<std::int32_t>& read, EditStamp askedAt);
     // Whether the set shows the device's answer, told on `connection` (the
     // one open now) and unchanged since.
@@ -293,8 +295,8 @@ public:
     // An upload begins to read into the stored set: from now on each of its
     // replies tells what it told (UploadReplied).
     UploadInHand BeginUpload();
-    // A reply of the upload in hand stored these values, each with its bytes;
-    // nothing without an upload in hand.
+    // A reply of the upload in hand stored these values, each with its bytes,
+    // now; nothing without an upload reading.
     void UploadReplied(const std::vector<std::pair<std::int32_t, Bytes>>& told);
 
     // --- The engineer's edits and their writes
@@ -327,10 +329,16 @@ public:
 
 private:
     enum class Origin { Answer, Other };
+    // A reply: its place in the run of replies, and when it came
+    // (CParameterBase::Now); a value is as old as the reply that told it.
+    struct Reply {
+        ReplyMark mark = 0;
+        std::int64_t at = 0;
+    };
     struct Known {
         std::uint32_t connection;
         Bytes bytes;
-        ReplyMark reply; // the reply that told it
+        Reply reply; // the reply that told it
     };
     // The unit a number was typed under; both empty for a value without one.
     struct UnitTyped {
@@ -390,9 +398,10 @@ private:
     Bytes UnitKnown(std::int32_t parameterId);
     // The unit a number of the value typed now is typed under.
     UnitTyped UnitTypedNow(std::int32_t parameterId);
-    // A reply told the unit `bytes` over `before`: the values in it that this
-    // reply did not tell are unknown.
-    void UnitTold(std::int32_t unitId, const Bytes& before, std::span<const unsigned char> bytes);
+    // A reply told the unit `bytes` over `before`: the values in it that no
+    // reply from `from` on told (this reply, or the upload's) are unknown.
+    void UnitTold(std::int32_t unitId, const Bytes& before, std::span<const unsigned char> bytes,
+                  ReplyMark from);
     std::uint32_t Confirmed() const { return m_confirmed ? m_confirmed() : 0; }
     // The value's record, made from what the set shows when it has none.
     Value& Record(std::int32_t parameterId);
@@ -408,9 +417,10 @@ private:
     // How the windows hear that the set's mark changed: now, or by the
     // notification of the value the caller writes into the set next.
     enum class Heard { Now, WithTheValue };
-    // A reply or an upload told the value: whether the set shows what it told.
+    // `reply` told the value (for the unit rule, with every reply from
+    // `from` on): whether the set shows what it told.
     bool Told(std::int32_t parameterId, Value& value, std::span<const unsigned char> bytes, EditStamp askedAt,
-              Heard heard = Heard::Now);
+              const Reply& reply, ReplyMark from, Heard heard = Heard::Now);
     // The device may have changed the value unheard, or what was told of it
     // came on another connection: it is unknown, and the set marks it not
     // available. Drops a record left with nothing in it.
@@ -436,15 +446,24 @@ private:
     void EndStores();
     // The set shows the bytes: no device told them now, the windows hear them shown.
     void WriteInSet(std::int32_t parameterId, const Bytes& bytes);
+    // The set shows what the device is known to hold: it is as old as the
+    // reply that told it, however often it was put back since.
+    void AgeAsTold(std::int32_t parameterId, const Value& value);
 
-    // What the upload in hand told, reply by reply.
+    // What the upload in hand told, reply by reply, from its first reply
+    // until Uploaded takes it over (or it ends without completing).
     struct UploadTold {
+        enum class Stage {
+            Reading,   // its replies come
+            Completed, // its replies are told through Uploaded
+        };
         struct ToldValue {
-            std::uint32_t reply;
+            Reply reply;
             Bytes bytes;
         };
+        Stage stage = Stage::Reading;
+        ReplyMark begun = 0;                                     // the reply before its first
         std::map<std::int32_t, std::vector<std::int32_t>> units; // each unit and its values (InUnit)
-        std::uint32_t replies;                                   // the replies so far
         // Each value as the replies that told it told it, oldest first.
         std::map<std::int32_t, std::vector<ToldValue>> told;
     };
@@ -462,6 +481,6 @@ private:
     std::map<std::int32_t, Value> m_values;
     std::optional<Work> m_work;
     std::optional<std::int32_t> m_writeInHand;
-    ReplyMark m_replies = 0;            // the reply telling values now, or the last that did
+    Reply m_reply;                      // the reply telling values now, or the last that did
     std::optional<UploadTold> m_upload; // none while no upload is in hand
 };

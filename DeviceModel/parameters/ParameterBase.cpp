@@ -19,15 +19,15 @@ CParameterBase::CParameterBase(const CParameterBase& other, IVirtualMemory* data
 CParameterBase::~CParameterBase() = default;
 
 std::int64_t CParameterBase::Now() {
-    // UTC seconds since 1970 as the runtime's clock moves on from the first
-    // call: a value's age runs on the clock a test may replace.
+    // UTC milliseconds since 1970 as the runtime's clock moves on from the
+    // first call: a value's age runs on the clock a test may replace.
     static const auto start = [] {
         const std::int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count();
         return std::pair{wall, ClockTime()};
     }();
-    return (start.first + static_cast<std::int64_t>(ClockTime() - start.second)) / 1000;
+    return start.first + static_cast<std::int64_t>(ClockTime() - start.second);
 }
 
 std::wstring CParameterBase::GetAdditionalDescription() const {

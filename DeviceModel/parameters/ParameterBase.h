@@ -52,9 +52,12 @@ public:
     void ShareHelp(const std::wstring& key) { m_helpKey.Share(key); }
     std::int32_t GetId() const { return m_id; }
     IVirtualMemory* GetDataSet() const { return m_dataSet; }
-    // Seconds since 1970-01-01 00:00:00 UTC.
+    // When the value was told: milliseconds since 1970-01-01 00:00:00 UTC,
+    // as Now gives them. Kept in memory only, never in a stored data set.
     std::int64_t GetChangeTime() const { return m_changeTime; }
-    void SetChangeTime(std::int64_t secondsSinceEpoch) { m_changeTime = secondsSinceEpoch; }
+    void SetChangeTime(std::int64_t millisecondsSinceEpoch) { m_changeTime = millisecondsSinceEpoch; }
+    // Milliseconds since 1970-01-01 00:00:00 UTC on the runtime's clock: the
+    // age limit is exact to the millisecond, not to the second it falls in.
     static std::int64_t Now();
 
     CParameterBase& SetInt8(std::int8_t value);

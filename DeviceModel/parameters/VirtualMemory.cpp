@@ -141,10 +141,10 @@ CPrimitiveParameter* CVirtualMemory::PrimitiveAt(std::size_t place) const {
     return parameter ? parameter->AsPrimitive() : nullptr;
 }
 
-void CVirtualMemory::SetChangeTimes(std::int64_t secondsSinceEpoch) {
+void CVirtualMemory::SetChangeTimes(std::int64_t millisecondsSinceEpoch) {
     for (const auto& entry : m_parameters)
         if (entry.second)
-            entry.second->SetChangeTime(secondsSinceEpoch);
+            entry.second->SetChangeTime(millisecondsSinceEpoch);
 }
 
 bool CVirtualMemory::HasParameter(std::int32_t id) const {
@@ -303,7 +303,9 @@ void CVirtualMemory::Store(std::int32_t id, std::span<const BYTE> bytes, std::in
     const BYTE* stored = wrapper->GetRawData(CValueWrapper::kWholeValue);
     const bool unchanged = std::equal(bytes.begin(), bytes.begin() + size, stored);
     parameter->SetRawValue(bytes);
-    parameter->SetChangeTime(CParameterBase::Now());
+    // Only a reply makes a value young; bytes put back keep the age of the reply that told them.
+    if (heardAs == kNotifyValueReceived)
+        parameter->SetChangeTime(CParameterBase::Now());
     if (m_uiManager == nullptr) {
         return;
     }

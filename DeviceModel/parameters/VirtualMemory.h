@@ -97,7 +97,7 @@ public:
     // cannot be copied. source is only read, under the same rule as readers.
     bool CopyParametersOf(CVirtualMemory& source);
     // Gives every parameter the change time, as creating them all then would.
-    void SetChangeTimes(std::int64_t secondsSinceEpoch);
+    void SetChangeTimes(std::int64_t millisecondsSinceEpoch);
 
 private:
     void CopyParameters(CVirtualMemory& source);

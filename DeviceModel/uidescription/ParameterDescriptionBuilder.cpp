@@ -123,9 +123,9 @@ const wchar_t* BitStatusName(std::int32_t statusClass) {
     return statusClass == 1 ? L"warning" : statusClass == 2 ? L"error" : L"ok";
 }
 
-// "%4d%4d%4d%4d" of the local time of day; value times have whole seconds.
-std::wstring TimeOfDay(std::int64_t secondsSinceEpoch) {
-    const std::time_t seconds = static_cast<std::time_t>(secondsSinceEpoch);
+// "%4d%4d%4d%4d" of the local time of day, to the whole second.
+std::wstring TimeOfDay(std::int64_t millisecondsSinceEpoch) {
+    const std::time_t seconds = static_cast<std::time_t>(millisecondsSinceEpoch / 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
     return SafeFormat(L"%4d%4d%4d%4d", local.tm_hour, local.tm_min, local.tm_sec, 0);
@@ -161,7 +161,8 @@ bool CParameterDescriptionBuilder::IsOnline() const {
 }
 
 bool CParameterDescriptionBuilder::IsValueTooOld(const CParameterBase& parameter) const {
-    return CParameterBase::Now() - parameter.GetChangeTime() > m_maxValueAge;
+    // Older than the limit to the millisecond: one told 10.001 s ago is too old, one told 9.999 s ago is not.
+    return CParameterBase::Now() - parameter.GetChangeTime() > std::int64_t{m_maxValueAge} * 1000;
 }
 
 bool CParameterDescriptionBuilder::ShowsDevicesValue(CParameterBase& parameter) const {

@@ -477,16 +477,16 @@ void CDTMCoreImpl::ResetReadOptimizer() {
             optimizer->Clear();
 }
 
-void CDTMCoreImpl::ReadAsked() {
-    if (COnlineValueLedger* ledger = GetOnlineValueLedger())
-        m_askedReads.Asked(*ledger);
+CAskedReads::Goes CDTMCoreImpl::ReadAsked(std::int32_t parameterId, ICommunicationOptimizer* claims) {
+    return m_askedReads.Asked(GetOnlineValueLedger(), claims, parameterId);
 }
 
-bool CDTMCoreImpl::ReadServedSinceAsked(std::int32_t parameterId) {
+CAskedReads::Goes CDTMCoreImpl::ReadAtItsTurn(std::int32_t parameterId) {
     COnlineValueLedger* ledger = GetOnlineValueLedger();
     ICommunication* communication = m_deviceModel ? m_deviceModel->GetCommunicationService() : nullptr;
-    return ledger && communication &&
-           m_askedReads.ServedSince(*ledger, communication->ValuesReadWith(parameterId));
+    if (!ledger || !communication)
+        return CAskedReads::Goes::ToTheDevice;
+    return m_askedReads.AtItsTurn(*ledger, communication->ValuesReadWith(parameterId));
 }
 
 bool CDTMCoreImpl::ConfirmDeviceForMethod() {

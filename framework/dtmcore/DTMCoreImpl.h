@@ -115,11 +115,11 @@ public:
     void RegisterFunctions();
     void InitializeDeviceModel(CDeviceType& deviceType);
     void ResetReadOptimizer();
-    // A user interface asks for a read of an online value now (CAskedReads).
-    void ReadAsked();
-    // Whether the replies told since the newest read was asked told every
-    // value a read of the parameter stores: the read then goes to no device.
-    bool ReadServedSinceAsked(std::int32_t parameterId);
+    // A user interface asks for a read of an online value now; `claims` as
+    // CAskedReads::Asked takes it. Whether it goes to the device.
+    CAskedReads::Goes ReadAsked(std::int32_t parameterId, ICommunicationOptimizer* claims);
+    // The read asked of the parameter is next: whether it goes to the device (CAskedReads).
+    CAskedReads::Goes ReadAtItsTurn(std::int32_t parameterId);
     // Runs the method once the device is confirmed on the open connection
     // (checked first when it is not); else the caller's 5001 says why it did not run.
     void RunDeviceMethod(const std::wstring& methodName, const std::wstring& caller);

@@ -210,22 +210,23 @@ bool CEditSessions::Accept(std::int32_t parameterSet, std::int32_t editAction, c
         if (optimizer)
             optimizer->ReleaseReadCommand(SignedNumber(data));
         return Queue(request);
-    case kRead:
-        m_core.ReadAsked();
+    case kRead: {
+        const std::int32_t parameterId = SignedNumber(data);
         // A read the device is not asked for must not stand for the other
         // values of its command: they would never be read.
-        if (optimizer && !IsNeverReadFromDevice(parameterSet, SignedNumber(data))) {
-            const std::int32_t parameterId = SignedNumber(data);
-            if (!optimizer->NeedsCommand(parameterId))
-                return true; // a queued read covers it
-            // Only a read the queue took covers the command.
-            if (!Queue(request)) {
-                optimizer->ReleaseReadCommand(parameterId);
-                return false;
-            }
+        ICommunicationOptimizer* claims =
+            optimizer && !IsNeverReadFromDevice(parameterSet, parameterId) ? optimizer : nullptr;
+        if (m_core.ReadAsked(parameterId, claims) == CAskedReads::Goes::CoveredByQueued)
             return true;
+        if (!claims)
+            break;
+        // Only a read the queue took covers the command.
+        if (!Queue(request)) {
+            claims->ReleaseReadCommand(parameterId);
+            return false;
         }
-        break;
+        return true;
+    }
     case kHartCommand:
         // A command the device's table lacks would send nothing: it is refused, never taken silently.
         if (online && IsNeverSentToDevice(data))
@@ -608,9 +609,8 @@ bool CEditSessions::ExecuteFromOnlineView(const CommandRequest& request) {
         EndNotSentAfterCheck(request, unchecked);
         return false;
     }
-    // What the read would store is known since it was asked (a write's own
-    // reply, or the read before it, told it): no read goes out for it.
-    if (editAction == kRead && m_core.ReadServedSinceAsked(SignedNumber(data))) {
+    // What the read would store is known since it was asked: no read goes out for it.
+    if (editAction == kRead && m_core.ReadAtItsTurn(SignedNumber(data)) == CAskedReads::Goes::ServedSince) {
         ReleaseReadNotSent(request);
         return true;
     }

@@ -148,17 +148,14 @@ HRESULT CParameterAccess::RequestParameterRead(LONG parameterSet, BSTR viewId, L
         auto request =
             std::make_unique<CommandRequest>(CommandRequest::kEditSession, parameterSet, CEditSessions::kRead,
                                              std::to_wstring(parameterId), BstrText(viewId), L"");
-        m_core.ReadAsked();
         IDTMDeviceModel* model = m_core.GetDeviceModel();
-        ICommunicationOptimizer* optimizer = model ? model->GetReadOptimizer() : nullptr;
-        if (!optimizer) {
-            m_core.Push(std::move(request));
-        } else if (optimizer->NeedsCommand(parameterId)) {
-            // Only a read the queue took covers the command; a refused one
-            // must not keep later reads of it out.
-            if (!m_core.Push(std::move(request)))
-                optimizer->ReleaseReadCommand(parameterId);
-        }
+        ICommunicationOptimizer* claims = model ? model->GetReadOptimizer() : nullptr;
+        if (m_core.ReadAsked(parameterId, claims) == CAskedReads::Goes::CoveredByQueued)
+            return S_OK;
+        // Only a read the queue took covers the command; a refused one
+        // must not keep later reads of it out.
+        if (!m_core.Push(std::move(request)) && claims)
+            claims->ReleaseReadCommand(parameterId);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_RequestParameterRead", m_core.Callback_GetLogContext())
     return S_OK;

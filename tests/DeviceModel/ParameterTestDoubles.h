@@ -154,6 +154,28 @@ private:
     COnlineValueLedger m_ledger{*this};
 };
 
+// A parameter collection with the online set alone, and its ledger.
+class OnlineSetOnly : public IParameters {
+public:
+    explicit OnlineSetOnly(IVirtualMemory& online) : m_online(online) {}
+    bool AddMemory(IVirtualMemory*, std::uint32_t) override { return false; }
+    void SelectById(std::uint32_t) override {}
+    void SelectByMemory(IVirtualMemory*) override {}
+    IVirtualMemory* GetMemory(std::uint32_t id) override {
+        return id == COnlineValueLedger::kOnlineDataSet ? &m_online : nullptr;
+    }
+    IVirtualMemory* GetCurrentMemory() override { return &m_online; }
+    std::uint32_t GetCurrentId() override { return COnlineValueLedger::kOnlineDataSet; }
+    CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
+    bool IsModified(std::uint32_t) override { return false; }
+    COnlineValueLedger& GetOnlineValueLedger() override { return m_ledger; }
+
+private:
+    IVirtualMemory& m_online;
+    CRITICAL_SECTION m_lock;
+    COnlineValueLedger m_ledger{*this};
+};
+
 class CountingEvaluation : public IParameterEvaluation {
 public:
     CountingEvaluation(int& changed, int& received) : m_changed(changed), m_received(received) {}

@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/IParameters.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
+#include "platform/system/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,7 @@ constexpr std::int32_t kB = 2;
 constexpr std::int32_t kC = 3;
 constexpr std::uint32_t kConnection = 7;
 
-// A parameter collection with the online set alone.
-class OnlineSetOnly : public IParameters {
-public:
-    explicit OnlineSetOnly(IVirtualMemory& online) : m_online(online) {}
-    bool AddMemory(IVirtualMemory*, std::uint32_t) override { return false; }
-    void SelectById(std::uint32_t) override {}
-    void SelectByMemory(IVirtualMemory*) override {}
-    IVirtualMemory* GetMemory(std::uint32_t id) override {
-        return id == COnlineValueLedger::kOnlineDataSet ? &m_online : nullptr;
-    }
-    IVirtualMemory* GetCurrentMemory() override { return &m_online; }
-    std::uint32_t GetCurrentId() override { return COnlineValueLedger::kOnlineDataSet; }
-    CRITICAL_SECTION* GetCriticalSection() override { return &m_lock; }
-    bool IsModified(std::uint32_t) override { return false; }
-    COnlineValueLedger& GetOnlineValueLedger() override { return m_ledger; }
-
-private:
-    IVirtualMemory& m_online;
-    CRITICAL_SECTION m_lock;
-    COnlineValueLedger m_ledger{*this};
-};
+using test::OnlineSetOnly;
 
 class OnlineValueLedgerTest : public ::testing::Test {
 protected:
@@ -122,15 +103,26 @@ protected:
     COnlineValueLedger::Carried Carries(std::int32_t id) { return Ledger().Carries(id); }
     static COnlineValueLedger::Carried Carried(From from, std::uint8_t value) { return {from, {value}}; }
     bool IsAnswer(std::int32_t id) { return Ledger().IsDevicesAnswer(id, kConnection); }
-    // The set's bytes as an upload would read them, with `id` read as `value`.
-    CBinaryBuffer UploadReading(std::int32_t id, std::uint8_t value) {
+    // The set's bytes as a completed upload leaves them, its replies telling
+    // each value of `told` in turn.
+    using Told = std::vector<std::pair<std::int32_t, std::uint8_t>>;
+    CBinaryBuffer UploadReading(const Told& told, const std::function<void()>& betweenReplies = {}) {
         CBinaryBuffer read = *m_set.GetBuffer(false);
-        const BYTE byte = value;
-        read.Write(
-            &byte, 1,
-            static_cast<std::uint32_t>(m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+        COnlineValueLedger::UploadInHand upload = Ledger().BeginUpload();
+        for (std::size_t reply = 0; reply < told.size(); ++reply) {
+            const auto [id, value] = told[reply];
+            if (reply > 0 && betweenReplies)
+                betweenReplies();
+            const BYTE byte = value;
+            read.Write(
+                &byte, 1,
+                static_cast<std::uint32_t>(m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()));
+            Ledger().UploadReplied({{id, Bytes{value}}});
+        }
+        upload.Completed();
         return read;
     }
+    CBinaryBuffer UploadReading(std::int32_t id, std::uint8_t value) { return UploadReading({{id, value}}); }
     std::uint8_t At(const CBinaryBuffer& buffer, std::int32_t id) {
         return buffer.GetData()[m_set.GetPrimitiveParameter(id)->GetValueWrapper()->GetOffset()];
     }
@@ -282,19 +274,81 @@ TEST_F(OnlineValueLedgerTest, AnUploadLeavesAValueItDidNotReadAsTheSetKnowsIt) {
     EXPECT_FALSE(IsAnswer(kC));
 }
 
-// The age of a value shown online counts from when the device told it:
-// what the upload read is told now, what it did not read keeps its time.
-TEST_F(OnlineValueLedgerTest, WhatAnUploadReadCountsAsToldNow) {
-    EXPECT_TRUE(Reply(kA, 5));
-    EXPECT_TRUE(Reply(kB, 3));
-    const std::int64_t longAgo = CParameterBase::Now() - 100;
-    m_set.GetParameter(kA)->SetChangeTime(longAgo);
-    m_set.GetParameter(kB)->SetChangeTime(longAgo);
-    const std::int64_t before = CParameterBase::Now();
-    CBinaryBuffer read = UploadReading(kA, 5);
-    Ledger().Uploaded(read, {kA}, COnlineValueLedger::Now());
-    EXPECT_GE(m_set.GetParameter(kA)->GetChangeTime(), before);
-    EXPECT_EQ(m_set.GetParameter(kB)->GetChangeTime(), longAgo);
+// Each reply of an upload is a reply of its own. A read asked between two
+// of them is served only by what a reply after the ask told; each value is
+// as old as the reply that told it last, however long the upload ran; what
+// it did not read keeps its time.
+TEST_F(OnlineValueLedgerTest, EachReplyOfAnUploadTellsItsValuesAsLateAndAsOldAsItCame) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    EXPECT_TRUE(Reply(kC, 3));
+    const std::int64_t cTold = m_set.GetParameter(kC)->GetChangeTime();
+    const COnlineValueLedger::ReplyMark beforeTheUpload = Ledger().Replies();
+    std::optional<COnlineValueLedger::ReplyMark> askedAfterA;
+    CBinaryBuffer read = UploadReading({{kA, 5}, {kB, 6}}, [&] {
+        askedAfterA = Ledger().Replies();
+        clock.Advance(7000);
+    });
+    clock.Advance(5000);
+    Ledger().Uploaded(read, {kA, kB}, COnlineValueLedger::Now());
+    m_set.GetBufferAdministration()->CopyFrom(read);
+    ASSERT_TRUE(askedAfterA);
+    EXPECT_FALSE(Ledger().ToldSince(kA, *askedAfterA)) << "told before the ask";
+    EXPECT_TRUE(Ledger().ToldSince(kB, *askedAfterA));
+    EXPECT_TRUE(Ledger().ToldSince(kA, beforeTheUpload));
+    EXPECT_EQ(CParameterBase::Now() - m_set.GetParameter(kA)->GetChangeTime(), 12000) << "A's reply";
+    EXPECT_EQ(CParameterBase::Now() - m_set.GetParameter(kB)->GetChangeTime(), 5000) << "B's reply";
+    EXPECT_EQ(m_set.GetParameter(kC)->GetChangeTime(), cTold) << "not read";
+    // Read again later in the same upload: as old as the later reply.
+    CBinaryBuffer again = UploadReading({{kA, 5}, {kB, 6}, {kA, 5}}, [&] { clock.Advance(3000); });
+    Ledger().Uploaded(again, {kA, kB}, COnlineValueLedger::Now());
+    EXPECT_EQ(CParameterBase::Now() - m_set.GetParameter(kA)->GetChangeTime(), 0);
+    EXPECT_EQ(CParameterBase::Now() - m_set.GetParameter(kB)->GetChangeTime(), 3000);
+}
+
+// A unit an upload told otherwise than known leaves known every value in
+// it that one of the upload's replies told, whichever reply told it first.
+TEST_F(OnlineValueLedgerTest, AUnitAnUploadToldAnewSparesWhatAnyOfItsRepliesToldInIt) {
+    constexpr std::int32_t kUnit = 4;
+    CPrimitiveParameter& unit = test::AddPlain<CUInt8ValueWrapper>(m_set, kUnit, EUInt8);
+    m_set.GetPrimitiveParameter(kA)->SetUnitRelation(&unit);
+    m_set.GetPrimitiveParameter(kB)->SetUnitRelation(&unit);
+    for (const auto& [id, value] : Told{{kUnit, 1}, {kA, 5}, {kB, 6}}) {
+        Ledger().ReplyBegins();
+        ASSERT_TRUE(Reply(id, value));
+    }
+    // The unit's reply first, A's after it; B not read.
+    CBinaryBuffer read = UploadReading({{kUnit, 2}, {kA, 7}});
+    Ledger().Uploaded(read, {kA, kUnit}, COnlineValueLedger::Now());
+    EXPECT_EQ(Carries(kA), Carried(From::Device, 7));
+    EXPECT_TRUE(Available(kA));
+    EXPECT_EQ(Carries(kB), Carried(From::BeforeEdits, 6)) << "told in the old unit";
+    EXPECT_FALSE(Available(kB));
+}
+
+// Putting back what the device is known to hold (an edit cancelled, a
+// write not sent) makes no value younger: it is as old as the reply that
+// told it, also one that came while the edit lay over it.
+TEST_F(OnlineValueLedgerTest, WhatIsPutBackIsAsOldAsTheReplyThatToldIt) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    const auto age = [&](std::int32_t id) {
+        return CParameterBase::Now() - m_set.GetParameter(id)->GetChangeTime();
+    };
+    ASSERT_TRUE(Reply(kA, 5));
+    clock.Advance(9000);
+    Ledger().NotSent(kA, TypeAndQueue(kA, 9));
+    clock.Advance(6000);
+    EXPECT_EQ(InSet(kA), 5);
+    EXPECT_EQ(age(kA), 15000) << "cancelled";
+    // A reply told the value beneath an edit waiting for its write.
+    const TypedEdit typed = TypeAndQueue(kA, 8);
+    clock.Advance(1000);
+    EXPECT_FALSE(Reply(kA, 6));
+    clock.Advance(4000);
+    Ledger().NotSent(kA, typed);
+    EXPECT_EQ(InSet(kA), 6);
+    EXPECT_EQ(age(kA), 4000) << "as old as the reply beneath the edit";
 }
 
 // Inside an upload the unit rule holds from reply to reply: a value one

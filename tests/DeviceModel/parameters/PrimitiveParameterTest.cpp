@@ -48,7 +48,7 @@ TEST_F(PrimitiveParameterTest, StartsWithTheDocumentedAttributes) {
     parameter.SetHelp(L"HELP_KEY");
     EXPECT_EQ(L"LABEL_KEY", parameter.GetLabel());
     EXPECT_EQ(L"HELP_KEY", parameter.GetHelp());
-    EXPECT_NEAR(CParameterBase::Now(), parameter.GetChangeTime(), 5);
+    EXPECT_NEAR(CParameterBase::Now(), parameter.GetChangeTime(), 5000);
 }
 
 TEST_F(PrimitiveParameterTest, RawValuesRunTheReceivedEntriesEvenWhenEqual) {

@@ -240,11 +240,12 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
 
     const BYTE same[] = {0, 0};
     {
-        // Far from UTC, the stamp must still count UTC seconds since 1970.
+        // Far from UTC, the stamp must still count UTC milliseconds since 1970.
         ScopedTimeZone tokyo("JST-9");
         m_dataSet.WriteValue(7, same); // stamped even when nothing changed
     }
-    EXPECT_NEAR(static_cast<double>(std::time(nullptr)), static_cast<double>(pressure.GetChangeTime()), 5.0);
+    EXPECT_NEAR(static_cast<double>(std::time(nullptr)) * 1000, static_cast<double>(pressure.GetChangeTime()),
+                5000.0);
     EXPECT_EQ(CPrimitiveParameter::kValueStateReceived, pressure.GetValueState());
     EXPECT_EQ((std::vector<Notification>{{L"Online", 100, L"7"}, {L"Offline", 100, L"7"}}),
               m_ui.notifications);
@@ -260,10 +261,13 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     };
     EXPECT_EQ(expected, m_ui.notifications);
 
-    // Bytes no device told (what lay beneath an edit shows again): shown anew, never received.
+    // Bytes no device told (what lay beneath an edit shows again): shown
+    // anew, never received, and as old as the reply that told them.
     m_ui.notifications.clear();
+    pressure.SetChangeTime(1234);
     m_dataSet.ShowValue(7, same);
     EXPECT_EQ(0, pressure.GetValueWrapper()->GetUInt16());
+    EXPECT_EQ(pressure.GetChangeTime(), 1234);
     const std::vector<Notification> shown = {
         {L"Online", 110, L"7"},  {L"Offline", 110, L"7"},         {L"Online", 110, L"8"},
         {L"Offline", 110, L"8"}, {L"Online", 110, L"4294967295"}, {L"Offline", 110, L"4294967295"},

@@ -183,11 +183,11 @@ TEST_F(ControlDataTest, TheStoredDescriptionsAreWhatTheBuilderWrites) {
 
 TEST_F(OnlineControlDataTest, OldOrUnavailableValuesAreNotAvailableAndDynamicOnesRefresh) {
     CParameterBase& pv = *m_dataSet.GetParameter(1);
-    pv.SetChangeTime(CParameterBase::Now() - 5);
+    pv.SetChangeTime(CParameterBase::Now() - 5000);
     XmlNode fresh = Describe(1);
     EXPECT_EQ(fresh.GetAttribute(L"refreshing"), L"1");
     EXPECT_EQ(fresh.GetAttribute(L"available"), L"1");
-    pv.SetChangeTime(CParameterBase::Now() - 12);
+    pv.SetChangeTime(CParameterBase::Now() - 12000);
     EXPECT_EQ(Describe(1).GetAttribute(L"available"), L"0");
 
     pv.SetChangeTime(CParameterBase::Now());
@@ -198,20 +198,22 @@ TEST_F(OnlineControlDataTest, OldOrUnavailableValuesAreNotAvailableAndDynamicOne
 
 // A printout asks the rule the description shows: a value of the online set
 // is the device's now while the ledger marks it known and the set took it
-// no longer ago than the value age; of the stored set, whatever its age.
+// no longer ago than the value age, to the millisecond; of the stored set,
+// whatever its age.
 TEST_F(OnlineControlDataTest, APrintoutAsksTheRuleTheDescriptionShows) {
     ManualClock clock(1000);
     const ScopedClock installed(clock);
     const struct {
-        std::int64_t age;
+        std::int64_t age; // milliseconds
         bool known;
         bool devices;
     } cases[] = {
-        {0, true, true}, {10, true, true}, {11, true, false}, {0, false, false}, {12, false, false},
+        {0, true, true},      {9999, true, true},   {10000, true, true}, {10001, true, false},
+        {10999, true, false}, {11000, true, false}, {0, false, false},   {12000, false, false},
     };
     CParameterBase& pv = *m_dataSet.GetParameter(1);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.age << " s old, known " << c.known);
+        SCOPED_TRACE(testing::Message() << c.age << " ms old, known " << c.known);
         pv.SetChangeTime(CParameterBase::Now() - c.age);
         m_dataSet.GetPrimitiveParameter(1)->SetAvailable(c.known);
         EXPECT_EQ(m_builder.ShowsDevicesValue(1), c.devices);
@@ -221,7 +223,7 @@ TEST_F(OnlineControlDataTest, APrintoutAsksTheRuleTheDescriptionShows) {
 }
 
 TEST_F(ControlDataTest, AValueOfTheStoredSetIsAsItIsShownHoweverOld) {
-    m_dataSet.GetParameter(1)->SetChangeTime(CParameterBase::Now() - 100);
+    m_dataSet.GetParameter(1)->SetChangeTime(CParameterBase::Now() - 100000);
     m_dataSet.GetPrimitiveParameter(1)->SetAvailable(false);
     EXPECT_TRUE(m_builder.ShowsDevicesValue(1));
     EXPECT_EQ(Describe(1).GetAttribute(L"available"), L"1");

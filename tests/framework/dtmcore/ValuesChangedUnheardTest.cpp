@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/IParameterAction.h"
 #include "HART/HartAccessSynchron.h"
 #include "framework/foundation/FailureCause.h"
+#include "platform/system/Clock.h"
 #include "platform/xml/XmlEscape.h"
 
 #include <array>
@@ -1231,6 +1232,185 @@ TEST_F(ValuesChangedUnheard,
         EXPECT_EQ(shown(), shownBefore);
         EXPECT_EQ(AvailableInDescriptions(involved), c.toldAsShown);
         EXPECT_EQ(AvailableInViewData(involved), c.toldAsShown);
+    }
+}
+
+// The range another master writes (command 35): the upper range value
+// moved by `by`, the unit and the lower range value as the device holds them.
+fixtures::Bytes RangeMovedBy(fixtures::SimulatedTransmitter& device, float by) {
+    fixtures::Bytes data = device.Value("pressureUnits");
+    const fixtures::Bytes upper = fixtures::FloatBytes(device.FloatValue("upperRange_value") + by);
+    const fixtures::Bytes lower = fixtures::FloatBytes(device.FloatValue("lowerRange_value"));
+    data.insert(data.end(), upper.begin(), upper.end());
+    data.insert(data.end(), lower.begin(), lower.end());
+    return data;
+}
+
+// The upload's exchanges when nothing interferes.
+const std::vector<std::uint8_t> kUploadExchanges = {0,   237, 14,  129, 243, 142, 136, 136, 136, 136,
+                                                    136, 136, 136, 15,  16,  13,  241, 12,  128};
+
+// A read the frame or a window asks while an upload runs, after the
+// upload's reply told the value and another master changed it since, goes
+// to the device once the upload ended, and the value shown is the device's:
+// each reply of the upload is a reply of its own, and only one after the
+// ask serves it.
+TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadAfterItsValuesReplyReachesTheDevice) {
+    constexpr std::uint8_t kReadTag = 13;
+    constexpr std::uint8_t kReadFinalAssembly = 16;
+    constexpr std::uint8_t kReadMessage = 12;
+    constexpr std::uint8_t kReadLongTag = 241;
+    constexpr std::uint8_t kWriteTag = 18;
+    constexpr LONG kTag = 2;
+    enum class Asker { Frame, Window };
+    const struct {
+        const char* name;
+        LONG id;
+        // The upload's command before whose reply the other master writes
+        // and the read is asked: the DTM heard the value's reply before it.
+        std::uint8_t during;
+        Asker asker;
+        std::uint8_t write; // the other master's
+        std::function<fixtures::Bytes(fixtures::SimulatedTransmitter&)> data;
+        std::uint8_t reads;   // the command the asked read sends
+        const wchar_t* shown; // how the value the device holds is shown
+    } cases[] = {
+        {"the upper range value, told by 15, asked by the frame", kUpperRange, kReadFinalAssembly,
+         Asker::Frame, kWriteRange, [](auto& device) { return RangeMovedBy(device, 25.0f); },
+         kReadRangeValues, L"225.0"},
+        {"the damping, changed after 241, asked by a window", kDamping, kReadMessage, Asker::Window,
+         kWriteDamping, [](auto&) { return fixtures::FloatBytes(2.5f); }, kReadRangeValues, L"2.5"},
+        {"the tag, changed after 13, asked by the frame", kTag, kReadLongTag, Asker::Frame, kWriteTag,
+         [](auto& device) {
+             fixtures::Bytes data = fixtures::PackAscii("PT-225");
+             for (const char* rest : {"descriptor", "date"}) {
+                 const fixtures::Bytes held = device.Value(rest);
+                 data.insert(data.end(), held.begin(), held.end());
+             }
+             return data;
+         },
+         kReadTag, L"PT-225"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_transmitter.FloatValue("upperRange_value"), 200.0f);
+        m_transmitter.SetAnotherMastersTurn(
+            [this, &c, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+                if (answered != c.during)
+                    return;
+                std::call_once(*once, [&] {
+                    m_transmitter.TransactForAnotherMaster(c.write, c.data(m_transmitter));
+                    if (c.asker == Asker::Frame)
+                        EXPECT_EQ(Access()->RequestParameterRead(2, Bstr(L"v1").Get(), c.id, 0, 0), S_OK);
+                    else
+                        EXPECT_EQ(Ui().EditAction(2, 4, std::to_wstring(c.id)), L"TRUE");
+                });
+            });
+        const std::size_t sent = m_transmitter.ReceivedCommands().size();
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        WaitUntilSettled();
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+        const std::vector<std::uint8_t> all = m_transmitter.ReceivedCommands();
+        std::vector<std::uint8_t> expected = kUploadExchanges;
+        expected.push_back(c.reads);
+        EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end()),
+                  std::vector<int>(expected.begin(), expected.end()))
+            << "the upload's exchanges, then the read asked";
+        EXPECT_TRUE(OnlineValue(c.id).starts_with(c.shown)) << WideToUtf8(OnlineValue(c.id));
+        EXPECT_TRUE(ShownAvailable(c.id));
+        // The range as it was, for the next case.
+        if (c.write == kWriteRange)
+            m_transmitter.TransactForAnotherMaster(kWriteRange, RangeMovedBy(m_transmitter, -25.0f));
+    }
+}
+
+// The runtime's clock moves 11 s while an upload runs. Moved right after its
+// reply of the sensor limits (command 14), the values that reply told are
+// older than the value age once the upload ended and show not available;
+// those told after it show available. Moved right after its trim points
+// (129), while another master sets the lower trim point, the printout reads
+// them again and prints the device's.
+TEST_F(ValuesChangedUnheard, EachValueAnUploadReadIsAsOldAsTheReplyThatToldIt) {
+    constexpr std::uint8_t kReadWorkingLimits = 237;
+    constexpr std::uint8_t kReadTrimPoints = 129;
+    constexpr std::uint8_t kReadStartPoint = 243;
+    ManualClock clock;
+    std::optional<ScopedClock> installed;
+    // An upload whose clock stands from its first read on (its settling
+    // pause before it passed) and moves 11 s before the reply of `jumpAt`
+    // goes back: the reply before it came before.
+    const auto upload = [&](std::uint8_t jumpAt, const std::function<void()>& meanwhile) {
+        m_transmitter.SetAnotherMastersTurn(
+            [&, jumpAt, once = std::make_shared<std::once_flag>()](std::uint8_t answered) {
+                if (answered == kReadWorkingLimits && !installed)
+                    installed.emplace(clock);
+                if (answered == jumpAt)
+                    std::call_once(*once, [&] {
+                        clock.Advance(11000);
+                        meanwhile();
+                    });
+            });
+        RunTransfer(Transfer::Upload);
+        m_transmitter.SetAnotherMastersTurn(nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(upload(kReadTrimPoints, [] {}));
+    const std::vector<LONG> fromTheSensorLimits = {kUpperSensorLimit, kLowerSensorLimit, kMinimumSpan};
+    const std::vector<LONG> toldLater = {kLowerTrimPoint, kUpperTrimPoint, kUpperRange, kDamping};
+    std::vector<LONG> all = fromTheSensorLimits;
+    all.insert(all.end(), toldLater.begin(), toldLater.end());
+    EXPECT_EQ(AvailableInDescriptions(all), toldLater);
+    EXPECT_EQ(AvailableInViewData(all), toldLater);
+    // The next upload pauses to settle on the steady clock.
+    installed.reset();
+
+    ASSERT_NO_FATAL_FAILURE(
+        upload(kReadStartPoint, [&] { m_transmitter.SetFloatValue("sensor_lower_trim_point", 1.5f); }));
+    const std::size_t reads = Sent(kReadTrimPoints);
+    const std::wstring printout = Documentation(
+        L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+        L"<FDTFunctionCall func:functionId='3'/></FDT>");
+    EXPECT_GT(Sent(kReadTrimPoints), reads) << "the printout read the trim points";
+    const auto printed = Printed(printout, L"Sensor lower trim point");
+    ASSERT_TRUE(printed.has_value()) << WideToUtf8(printout);
+    EXPECT_FALSE(printed->second) << "the device's";
+    EXPECT_NEAR(printed->first, 1.5, 1e-4);
+    WaitUntilSettled();
+    installed.reset();
+}
+
+// The upper range value read, another master sets it anew, and 9 s later an
+// upper range value is typed and its write cancelled, or typed and typed
+// back: the value shown again is the one the device told 9 s before, as old
+// as that reply: 15 s after it, not available.
+TEST_F(ValuesChangedUnheard, AnEditThatEndsLeavesTheValuesAgeAsItWas) {
+    ManualClock clock(1000);
+    const ScopedClock installed(clock);
+    enum class Ends { WriteCancelled, TypedBack };
+    for (const Ends ends : {Ends::WriteCancelled, Ends::TypedBack}) {
+        SCOPED_TRACE(ends == Ends::WriteCancelled ? "its write cancelled" : "typed back");
+        Read(kUpperRange, L"v1");
+        WaitUntilSettled();
+        const std::wstring told = OnlineValue(kUpperRange);
+        ASSERT_TRUE(ShownAvailable(kUpperRange));
+        m_transmitter.TransactForAnotherMaster(kWriteRange, RangeMovedBy(m_transmitter, 25.0f));
+        clock.Advance(9000);
+        if (ends == Ends::WriteCancelled) {
+            ASSERT_NO_FATAL_FAILURE(HoldWorker());
+            OnFrame([&] { TypeAndCancel(kUpperRange, L"150", false); });
+            EXPECT_EQ(FromInterface([&] { return Ui().CancelMethod(); }), L"TRUE");
+            WaitUntilSettled();
+        } else {
+            OnFrame([&] {
+                Accept(kUpperRange, L"150");
+                Accept(kUpperRange, told.c_str());
+            });
+        }
+        EXPECT_EQ(OnlineValue(kUpperRange), told);
+        EXPECT_TRUE(ShownAvailable(kUpperRange)) << "9 s old";
+        clock.Advance(6000);
+        EXPECT_FALSE(ShownAvailable(kUpperRange)) << "15 s old";
+        EXPECT_EQ(AvailableInViewData({kUpperRange}), std::vector<LONG>{});
+        m_transmitter.TransactForAnotherMaster(kWriteRange, RangeMovedBy(m_transmitter, -25.0f));
     }
 }
 
