@@ -43,6 +43,8 @@ public:
     LONG GetMethodState() const { return m_methodState; }
     void CancelMethod();
     bool HasButtons() const;
+    // The page shown waits for the user's answer: its controls take input.
+    bool AwaitsAnswer() const { return m_pageState == PageState::AwaitsAnswer; }
 
 private:
     void Start();
@@ -58,6 +60,10 @@ private:
     LONG m_methodState = 0;
     LONG m_editAction = 0;
     std::optional<XmlDocument> m_page;
+    // What became of the page shown: none shown, shown and waiting for the
+    // user's answer, or answered (the next page or the end comes).
+    enum class PageState { None, AwaitsAnswer, Answered };
+    PageState m_pageState = PageState::None;
     LONG m_savedViewId = 0;
     bool m_savedNavigationHidden = false;
     std::wstring m_caller;

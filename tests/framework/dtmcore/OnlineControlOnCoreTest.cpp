@@ -1510,6 +1510,8 @@ TEST_P(MethodCommandWithoutAnswer, ItsFailurePageIsAnsweredAndTheWorkAfterItRuns
                Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
     })) << "the method waits on its failure page"
         << Dump();
+    // The upload connects anew, its time running on.
+    UseVirtualClock();
     ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
     EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
 
