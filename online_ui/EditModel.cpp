@@ -309,6 +309,7 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
         LoadLayout();
         if (INavigationArea* navigation = controller->GetNavigationArea())
             navigation->RefreshItemStates();
+        MethodProxy().LayoutLoadedAgain();
     }
 }
 

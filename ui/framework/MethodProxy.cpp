@@ -217,6 +217,16 @@ void CMethodProxy::CancelMethod() {
     m_pageState = PageState::None;
 }
 
+void CMethodProxy::LayoutLoadedAgain() {
+    if (m_methodState != 1 || !m_controller)
+        return;
+    LockFrame(true);
+    if (m_pageState == PageState::None)
+        return;
+    m_controller->ShowView(kMethodViewId);
+    FocusView(kMethodViewId);
+}
+
 bool CMethodProxy::HasButtons() const {
     return m_page && m_page->Node().SelectSingleNode(L"//FdtButtonControl");
 }

@@ -42,6 +42,10 @@ public:
     // 1 while a method or edit action runs, else 0.
     LONG GetMethodState() const { return m_methodState; }
     void CancelMethod();
+    // The frame's layout was loaded anew (the language changed) while a
+    // method runs: the frame is locked again and the page the method waits
+    // on shown again, which the new layout's views would hide for good.
+    void LayoutLoadedAgain();
     bool HasButtons() const;
     // The page shown waits for the user's answer: its controls take input.
     bool AwaitsAnswer() const { return m_pageState == PageState::AwaitsAnswer; }

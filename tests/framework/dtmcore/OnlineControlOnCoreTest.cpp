@@ -1444,8 +1444,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutOnTheOnlineControl, ::testing::ValuesIn(kS
 // A method's device command gets no answer: after the reply time-out (on the
 // test's clock) the DTM closes the connection, the window shows itself
 // disconnected, and the method waits on its failure page. That page is the
-// method's, not an edit: its OK answers it whatever the connection's state,
-// the method ends, and the frame's upload after it is answered.
+// method's, not an edit: its OK answers it whatever the connection's state
+// (and after the frame set another language, which loads the window's
+// layout anew), the method ends, and the frame's upload after it is answered.
 struct CommandWithoutAnswer {
     const char* name;
     const wchar_t* menu;   // the view that holds the method's button
@@ -1453,6 +1454,7 @@ struct CommandWithoutAnswer {
     std::vector<std::pair<const wchar_t*, const wchar_t*>>
         pages; // text and button; the last sends the command
     std::uint8_t command;
+    bool languageChanged; // the frame sets another language while the failure page waits
 };
 
 void PrintTo(const CommandWithoutAnswer& row, std::ostream* out) {
@@ -1466,13 +1468,15 @@ std::vector<std::pair<const wchar_t*, const wchar_t*>> LoopTestUpToItsWayOut() {
     return pages;
 }
 
+const std::vector<std::pair<const wchar_t*, const wchar_t*>> kResetFlagPages = {
+    {L"Press OK to start.", L"OK"}, {L"will be reset", L"OK"}};
+
 const CommandWithoutAnswer kCommandsWithoutAnswer[] = {
-    {"loop_test_way_out", L"Analog Output Trim", L"Loop test", LoopTestUpToItsWayOut(), 40},
-    {"reset_configuration_changed_flag",
-     L"Reset Device Flag",
-     L"Reset configuration changed flag",
-     {{L"Press OK to start.", L"OK"}, {L"will be reset", L"OK"}},
-     38},
+    {"loop_test_way_out", L"Analog Output Trim", L"Loop test", LoopTestUpToItsWayOut(), 40, false},
+    {"reset_configuration_changed_flag", L"Reset Device Flag", L"Reset configuration changed flag",
+     kResetFlagPages, 38, false},
+    {"reset_configuration_changed_flag_language_changed", L"Reset Device Flag",
+     L"Reset configuration changed flag", kResetFlagPages, 38, true},
 };
 
 class MethodCommandWithoutAnswer : public OnlineControlOnCore,
@@ -1503,6 +1507,13 @@ TEST_P(MethodCommandWithoutAnswer, ItsFailurePageIsAnsweredAndTheWorkAfterItRuns
     EXPECT_EQ(Received(row.command), sent + 1) << "the command went";
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     m_transmitter.SetUnreachable(false);
+    if (row.languageChanged) {
+        // The frame may set the language once the connection is closed: the window loads its layout anew.
+        EXPECT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) { return dtm.SetLanguage(1031, result); }),
+                  L"TRUE");
+        OnFrame([] { RunUntilIdle(); });
+        EXPECT_FALSE(Enabled(Button(L"Close"))) << "the window waits for its method";
+    }
     AnswerPage(noAnswer, L"OK");
     const HWND close = Button(L"Close");
     EXPECT_TRUE(WaitUntil([&] {
