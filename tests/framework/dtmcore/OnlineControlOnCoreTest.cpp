@@ -1508,17 +1508,18 @@ TEST_P(MethodCommandWithoutAnswer, ItsFailurePageIsAnsweredAndTheWorkAfterItRuns
     EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
     m_transmitter.SetUnreachable(false);
     if (row.languageChanged) {
-        // The frame may set the language once the connection is closed: the window loads its layout anew.
+        // The frame may set the language once the connection is closed: the
+        // window loads its layout anew, its Close button made again.
         EXPECT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) { return dtm.SetLanguage(1031, result); }),
                   L"TRUE");
-        OnFrame([] { RunUntilIdle(); });
+        Settle();
         EXPECT_FALSE(Enabled(Button(L"Close"))) << "the window waits for its method";
     }
     AnswerPage(noAnswer, L"OK");
-    const HWND close = Button(L"Close");
     EXPECT_TRUE(WaitUntil([&] {
         return !Model()->GetOperations()->IsMethodRunning() &&
-               Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+               Shown(FindBelow(m_control, L"SysTreeView32")) &&
+               ::IsWindowEnabled(FindBelow(m_control, L"BUTTON", L"Close"));
     })) << "the method waits on its failure page"
         << Dump();
     // The upload connects anew, its time running on.
