@@ -547,6 +547,7 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
     }
     const CBlockEvents rebuilding(m_rebuilding);
     InitializeLayout();
+    MethodProxy().LayoutLoadedAgain();
 }
 
 // ---------------------------------------------------------------- events

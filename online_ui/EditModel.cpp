@@ -245,6 +245,17 @@ void CEditModel::LoadLayout() {
         controller->LoadLayout(document->Xml());
 }
 
+void CEditModel::LoadLayoutAgain() {
+    try {
+        LoadLayout();
+    } catch (...) {
+        // The frame was built anew before the layout failed.
+        MethodProxy().LayoutLoadedAgain();
+        throw;
+    }
+    MethodProxy().LayoutLoadedAgain();
+}
+
 // ---------------------------------------------------------------- notifications
 
 void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
@@ -265,7 +276,7 @@ void CEditModel::UpdateUI(LONG code, const std::wstring& text) {
             ReloadCurrentView();
             break;
         case ToCode(UINotificationCode::ReloadLayout):
-            LoadLayout();
+            LoadLayoutAgain();
             break;
         case ToCode(UINotificationCode::DownloadFinished):
         case ToCode(UINotificationCode::UploadFinished):
@@ -306,7 +317,7 @@ void CEditModel::OnStatusNotification(const std::wstring& text) {
         controller) {
         if (IActionArea* actions = controller->GetActionArea())
             actions->RemoveButton(kCloseAction);
-        LoadLayout();
+        LoadLayoutAgain();
         if (INavigationArea* navigation = controller->GetNavigationArea())
             navigation->RefreshItemStates();
     }

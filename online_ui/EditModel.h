@@ -65,6 +65,9 @@ public:
                         bool signedTag) override;
 
     void LoadLayout();
+    // The layout loaded again over the one shown (the DTM asked, or the
+    // language changed); a method that runs keeps the frame locked and its page shown.
+    void LoadLayoutAgain();
     void RefreshCurrentView(bool readAll);
     // The control window's print request.
     void RequestPrint();

@@ -706,4 +706,25 @@ TEST_F(OfflineEditModel, PrintNavigationTreeAndCloseWhileAMethodRuns) {
     EXPECT_EQ(dtm->CallsOf(L"CancelMethod").size(), 1u);
 }
 
+// The frame sets another language while a method waits on its page: the
+// window loads its layout anew, yet the page stays shown and the frame
+// locked until the method ends.
+TEST_F(OfflineEditModel, ALayoutLoadedAnewWhileAMethodWaitsOnItsPageLeavesThePageShown) {
+    constexpr const wchar_t* kPage =
+        L"<MethodPage><UILayoutDescription><ApplicationArea><GenericView layoutManager='SingleColumnLayout' "
+        L"viewId='1'><FdtButtonControl controlId='3' label='OK' tag='ok'/></GenericView></ApplicationArea>"
+        L"</UILayoutDescription><Response clicked='ok'/></MethodPage>";
+    Start();
+    StartMethod();
+    Model().UpdateUI(5000, kPage);
+    ASSERT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
+    Model().UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    EXPECT_EQ(Controller().GetCurrentViewId(), CMethodProxy::kMethodViewId);
+    EXPECT_TRUE(Controller().IsNavigationAreaHidden());
+    EXPECT_FALSE(ButtonEnabled(offline_ui::CEditModel::kCancelAction)) << "the window waits for its method";
+    Model().UpdateUI(5001, L"");
+    EXPECT_FALSE(Controller().IsNavigationAreaHidden());
+    EXPECT_TRUE(ButtonEnabled(offline_ui::CEditModel::kCancelAction));
+}
+
 } // namespace

@@ -32,7 +32,7 @@ CFdtControlBase::CFdtControlBase(ULONG controlId, IApplicationView* view, IUICon
     : m_view(view), m_controller(controller), m_controlId(controlId), m_iconTooltips(iconTooltips) {}
 
 bool CFdtControlBase::IsEditable() {
-    return m_enabled && m_controller && m_controller->IsEditable();
+    return m_enabled && m_controller && m_controller->AcceptsInput(m_viewId);
 }
 
 void CFdtControlBase::SetStateIcon(HWND window, HICON icon) {

@@ -109,5 +109,5 @@ void CFdtStaticControl::Destroy() {
 
 void CFdtStaticControl::UpdateEditState() {
     if (::IsWindow(m_window))
-        ::EnableWindow(m_window, Controller() && Controller()->IsEditable() ? TRUE : FALSE);
+        ::EnableWindow(m_window, Controller() && Controller()->AcceptsInput(GetViewId()) ? TRUE : FALSE);
 }

@@ -95,6 +95,12 @@ bool CEditModelBase::IsEditable() {
     return m_controller->GetUserLevel() != L"observer" && m_controller->IsDataSetLocked();
 }
 
+bool CEditModelBase::AcceptsInput(LONG viewId) {
+    if (viewId == CMethodProxy::kMethodViewId)
+        return m_methodProxy.AwaitsAnswer();
+    return IsEditable();
+}
+
 ComPtr<IDTMBaseServices> CEditModelBase::GetDTMBaseServices() const {
     return m_services;
 }

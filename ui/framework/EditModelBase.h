@@ -37,6 +37,10 @@ public:
     void SetFunctionCall(const std::wstring& functionCall) override { m_functionCall = functionCall; }
     void SetUserLevel(const std::wstring& userLevel) override { m_userLevel = userLevel; }
     bool IsEditable() override;
+    // A method's page follows its method alone: a method waits on its page,
+    // which must be answerable while the edits are not (the window offline,
+    // the lock elsewhere).
+    bool AcceptsInput(LONG viewId) override;
     bool CanClose() override { return true; }
     void OnViewStateChanged(ULONG) override {}
 

@@ -60,6 +60,9 @@ public:
     virtual void SetUserLevel(const std::wstring& userLevel) = 0;
     virtual std::wstring GetUserLevel() = 0;
     virtual bool IsEditable() = 0;
+    // Whether the controls of the view take the user's input, as the edit
+    // model decides (IUIEditModel::AcceptsInput); every control asks this.
+    virtual bool AcceptsInput(LONG viewId) = 0;
     virtual void RefreshAllViews() = 0;
     virtual void SetControlName(const std::wstring& name) = 0;
     virtual std::wstring GetControlName() = 0;

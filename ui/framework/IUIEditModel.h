@@ -22,6 +22,10 @@ public:
     virtual void SetFunctionCall(const std::wstring& functionCall) = 0;
     virtual void SetUserLevel(const std::wstring& userLevel) = 0;
     virtual bool IsEditable() = 0;
+    // Whether the controls of the view take the user's input: the page of a
+    // method (or edit action) while it waits for its answer, whatever
+    // IsEditable says; any other view as IsEditable says.
+    virtual bool AcceptsInput(LONG viewId) = 0;
     virtual bool CanClose() = 0;
     virtual void OnViewStateChanged(ULONG viewId) = 0;
 };

@@ -36,6 +36,7 @@ void CMethodProxy::Initialize(IUIController* controller, IDTMBaseServices* servi
             ThrowIfFailed(hr, L"The DTM refused its method interaction");
     }
     m_methodState = 0;
+    m_pageState = PageState::None;
 }
 
 void CMethodProxy::CallMethod(const std::wstring& methodName) {
@@ -102,6 +103,7 @@ bool CMethodProxy::UpdateUI(LONG code, const std::wstring& text) {
 }
 
 void CMethodProxy::Restore() {
+    m_pageState = PageState::None;
     if (!m_controller)
         return;
     m_controller->SetUserLevel(m_savedUserLevel);
@@ -115,6 +117,7 @@ void CMethodProxy::ShowMethodPage(const std::wstring& page) {
     m_page = CGlobalUtilities::LoadXMLDocument(page);
     if (!m_page || m_methodState != 1 || !m_controller)
         return;
+    m_pageState = PageState::AwaitsAnswer;
     CGlobalUtilities::SetNodeValue(m_page->Node(), L"//@viewId", CConversions::to_string(kMethodViewId));
     const std::wstring shown = m_page->Xml();
     m_controller->LoadLayout(shown);
@@ -177,6 +180,7 @@ bool CMethodProxy::HandleEvent(CUIEventBase* event) {
 }
 
 void CMethodProxy::Respond(const std::wstring& clicked) {
+    m_pageState = PageState::Answered;
     m_controller->SetUserLevel(kAnswerUserLevel);
     m_controller->RefreshAllViews();
     if (!m_page || !m_methods)
@@ -210,6 +214,17 @@ void CMethodProxy::CancelMethod() {
         m_methods->CancelMethod(Bstr(m_caller).Get(), &cancelled);
     }
     m_methodState = 0;
+    m_pageState = PageState::None;
+}
+
+void CMethodProxy::LayoutLoadedAgain() {
+    if (m_methodState != 1 || !m_controller)
+        return;
+    LockFrame(true);
+    if (m_pageState == PageState::None)
+        return;
+    m_controller->ShowView(kMethodViewId);
+    FocusView(kMethodViewId);
 }
 
 bool CMethodProxy::HasButtons() const {

@@ -42,7 +42,13 @@ public:
     // 1 while a method or edit action runs, else 0.
     LONG GetMethodState() const { return m_methodState; }
     void CancelMethod();
+    // The frame's layout was loaded anew (the language changed) while a
+    // method runs: the frame is locked again and the page the method waits
+    // on shown again, which the new layout's views would hide for good.
+    void LayoutLoadedAgain();
     bool HasButtons() const;
+    // The page shown waits for the user's answer: its controls take input.
+    bool AwaitsAnswer() const { return m_pageState == PageState::AwaitsAnswer; }
 
 private:
     void Start();
@@ -58,6 +64,10 @@ private:
     LONG m_methodState = 0;
     LONG m_editAction = 0;
     std::optional<XmlDocument> m_page;
+    // What became of the page shown: none shown, shown and waiting for the
+    // user's answer, or answered (the next page or the end comes).
+    enum class PageState { None, AwaitsAnswer, Answered };
+    PageState m_pageState = PageState::None;
     LONG m_savedViewId = 0;
     bool m_savedNavigationHidden = false;
     std::wstring m_caller;

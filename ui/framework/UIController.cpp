@@ -1,7 +1,7 @@
 #include "ui/framework/UIController.h"
 
-#include "platform/windowing/Window.h"
 #include "platform/satellite/UserInterfaceCodes.h"
+#include "platform/windowing/Window.h"
 #include "platform/windowing/controls/SplitterWindow.h"
 #include "ui/framework/FocusCycle.h"
 #include "ui/framework/GlobalUtilities.h"
@@ -176,6 +176,10 @@ void CUIController::SetUserLevel(const std::wstring& userLevel) {
 
 bool CUIController::IsEditable() {
     return m_editModel ? m_editModel->IsEditable() : true;
+}
+
+bool CUIController::AcceptsInput(LONG viewId) {
+    return m_editModel ? m_editModel->AcceptsInput(viewId) : true;
 }
 
 void CUIController::RefreshAllViews() {

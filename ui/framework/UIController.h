@@ -57,6 +57,7 @@ public:
     void SetUserLevel(const std::wstring& userLevel) override;
     std::wstring GetUserLevel() override { return m_userLevel; }
     bool IsEditable() override;
+    bool AcceptsInput(LONG viewId) override;
     void RefreshAllViews() override;
     void SetControlName(const std::wstring& name) override { m_controlName = name; }
     std::wstring GetControlName() override { return m_controlName; }

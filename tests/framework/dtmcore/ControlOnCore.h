@@ -237,8 +237,10 @@ protected:
 
     // From here on time is the test's: it runs on as the test goes (the
     // frame's thread may pause on it) and jumps when the test advances it.
+    // A test's clock that stood still until now runs on from its time.
     void UseVirtualClock() {
-        m_clockScope.emplace(m_clock);
+        if (!m_clockScope)
+            m_clockScope.emplace(m_clock);
         m_driver = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

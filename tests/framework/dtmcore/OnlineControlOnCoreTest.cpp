@@ -1441,6 +1441,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutOnTheOnlineControl, ::testing::ValuesIn(kS
                              return std::string(info.param.name);
                          });
 
+// A method's device command gets no answer: after the reply time-out (on the
+// test's clock) the DTM closes the connection, the window shows itself
+// disconnected, and the method waits on its failure page. That page is the
+// method's, not an edit: its OK answers it whatever the connection's state
+// (and after the frame set another language, which loads the window's
+// layout anew), the method ends, and the frame's upload after it is answered.
+struct CommandWithoutAnswer {
+    const char* name;
+    const wchar_t* menu;   // the view that holds the method's button
+    const wchar_t* method; // the method's button
+    std::vector<std::pair<const wchar_t*, const wchar_t*>>
+        pages; // text and button; the last sends the command
+    std::uint8_t command;
+    bool languageChanged; // the frame sets another language while the failure page waits
+};
+
+void PrintTo(const CommandWithoutAnswer& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::vector<std::pair<const wchar_t*, const wchar_t*>> LoopTestUpToItsWayOut() {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> pages = kLoopTestPages;
+    pages.emplace_back(L"The field device output is fixed at", L"Cancel");
+    pages.emplace_back(L"Delay for 3 s", L"Cancel");
+    return pages;
+}
+
+const std::vector<std::pair<const wchar_t*, const wchar_t*>> kResetFlagPages = {
+    {L"Press OK to start.", L"OK"}, {L"will be reset", L"OK"}};
+
+const CommandWithoutAnswer kCommandsWithoutAnswer[] = {
+    {"loop_test_way_out", L"Analog Output Trim", L"Loop test", LoopTestUpToItsWayOut(), 40, false},
+    {"reset_configuration_changed_flag", L"Reset Device Flag", L"Reset configuration changed flag",
+     kResetFlagPages, 38, false},
+    {"reset_configuration_changed_flag_language_changed", L"Reset Device Flag",
+     L"Reset configuration changed flag", kResetFlagPages, 38, true},
+};
+
+class MethodCommandWithoutAnswer : public OnlineControlOnCore,
+                                   public ::testing::WithParamInterface<CommandWithoutAnswer> {};
+
+TEST_P(MethodCommandWithoutAnswer, ItsFailurePageIsAnsweredAndTheWorkAfterItRuns) {
+    const CommandWithoutAnswer& row = GetParam();
+    InstallReplyTimeOut();
+    Open();
+    Navigate(row.menu);
+    // Countdowns and the reply time-out wait for the test's clock.
+    m_clockScope.emplace(m_clock);
+    Click(row.method);
+    for (std::size_t page = 0; page + 1 < row.pages.size(); ++page)
+        AnswerPage(row.pages[page].first, row.pages[page].second);
+    const auto& [lastText, lastButton] = row.pages.back();
+    ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), lastText); })) << Dump();
+    const std::size_t sent = Received(row.command);
+    m_transmitter.SetUnreachable(true);
+    Click(lastButton);
+    const std::wstring noAnswer = GetLanguageText(L"FAILURE_NO_ANSWER");
+    bool failureShown = false;
+    for (int step = 0; step < 60 && !failureShown; ++step) {
+        Advance(kStep);
+        OnFrame([&] { failureShown = fixtures::ShowsText(CurrentView(), noAnswer); });
+    }
+    ASSERT_TRUE(failureShown) << Dump();
+    EXPECT_EQ(Received(row.command), sent + 1) << "the command went";
+    EXPECT_TRUE(WaitUntil([&] { return StatusShows(L"Disconnected"); })) << ShownStatus();
+    m_transmitter.SetUnreachable(false);
+    if (row.languageChanged) {
+        // The frame may set the language once the connection is closed: the
+        // window loads its layout anew, its Close button made again.
+        EXPECT_EQ(Ask([](IDtm& dtm, VARIANT_BOOL* result) { return dtm.SetLanguage(1031, result); }),
+                  L"TRUE");
+        Settle();
+        EXPECT_FALSE(Enabled(Button(L"Close"))) << "the window waits for its method";
+    }
+    AnswerPage(noAnswer, L"OK");
+    EXPECT_TRUE(WaitUntil([&] {
+        return !Model()->GetOperations()->IsMethodRunning() &&
+               Shown(FindBelow(m_control, L"SysTreeView32")) &&
+               ::IsWindowEnabled(FindBelow(m_control, L"BUTTON", L"Close"));
+    })) << "the method waits on its failure page"
+        << Dump();
+    // The upload connects anew, its time running on.
+    UseVirtualClock();
+    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+
+    ReleaseAndExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MethodCommandWithoutAnswer, ::testing::ValuesIn(kCommandsWithoutAnswer),
+                         [](const testing::TestParamInfo<CommandWithoutAnswer>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The loop test holds the loop current fixed when the frame destroys its
 // window's host: the method ends, its way out counting down on the test's
 // clock. Meanwhile the frame opens the online window again under the same

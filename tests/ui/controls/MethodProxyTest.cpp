@@ -10,6 +10,7 @@
 #include "platform/windowing/controls/SelectionInput.h"
 #include "platform/windowing/MessageLoop.h"
 #include "platform/windowing/WindowApi.h"
+#include "platform/windowing/controls/EditControl.h"
 #include "platform/xml/XmlDocument.h"
 #include "ui/controls/CustomControlFactory.h"
 #include "ui/controls/FdtControlFactory.h"
@@ -72,7 +73,8 @@ std::wstring At(const std::wstring& page, const wchar_t* query) {
 
 using fixtures::FindBelow;
 
-// An edit model that offers every event and notification to its proxy first.
+// An edit model that offers every event and notification to its proxy (the
+// one its base keeps, whose page decides what the page's controls take) first.
 class MethodEditModel final : public CEditModelBase {
 public:
     void Initialize(IUIController* controller, ITextResource* texts, IDtm* dtm, const std::wstring& invokeId,
@@ -86,7 +88,7 @@ public:
     }
     void UpdateUI(LONG code, const std::wstring& text) override { claimed = proxy.UpdateUI(code, text); }
 
-    CMethodProxy proxy;
+    CMethodProxy& proxy = MethodProxy();
     bool claimed = false;
 };
 
@@ -252,6 +254,48 @@ TEST_F(MethodProxy, EachPageKindIsShownAnsweredAndTheFrameComesBack) {
         ExpectRestored(c.levelBefore);
         Notify(120, L"21");
         EXPECT_FALSE(model.claimed);
+    }
+}
+
+// A method waits on its page: the page's button and field take the user's
+// answer whatever stops the edits (the lock held elsewhere, as when the
+// window is offline; an observer's level told meanwhile), and the edits'
+// view keeps the edits' rule. Once answered, the page takes nothing more
+// until the next page comes.
+TEST_F(MethodProxy, APagesControlsFollowItsMethodWhileTheEditsAreStopped) {
+    struct Case {
+        const char* name;
+        std::function<void(CUIController&)> stopEdits;
+    };
+    const Case cases[] = {
+        {"lock elsewhere", [](CUIController& controller) { controller.SetDataSetLocked(false); }},
+        {"observer told", [](CUIController& controller) { controller.SetUserLevel(L"observer"); }},
+    };
+    const auto takesInput = [](HWND window) {
+        return ::IsWindowEnabled(window) && (::GetWindowLongPtr(window, GWL_STYLE) & ES_READONLY) == 0;
+    };
+    const HWND edit = FindBelow(Controller().GetView(1)->GetWindow(), L"ZelmarFdtEdit");
+    ASSERT_NE(edit, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Controller().SetDataSetLocked(true);
+        model.proxy.CallMethod(L"zero_trim");
+        Notify(5000, Page("device-value"));
+        c.stopEdits(Controller());
+        Controller().RefreshAllViews();
+        ASSERT_FALSE(model.IsEditable());
+        const HWND ok = FindBelow(PageWindow(), L"ZelmarFdtButton", L"OK");
+        const HWND field = FindBelow(PageWindow(), L"ZelmarFdtEdit");
+        EXPECT_TRUE(takesInput(ok) && takesInput(field));
+        EXPECT_FALSE(takesInput(edit)) << "an edit taken while the edits are stopped";
+        const std::size_t answered = Answers().size();
+        Click(L"OK");
+        EXPECT_EQ(Answers().size(), answered + 1);
+        EXPECT_FALSE(takesInput(ok)) << "an answered page answered again";
+        Notify(5000, Page("acknowledge"));
+        EXPECT_TRUE(takesInput(FindBelow(PageWindow(), L"ZelmarFdtButton", L"OK")));
+        Notify(5001, L"");
+        EXPECT_EQ(model.proxy.GetMethodState(), 0);
     }
 }
 

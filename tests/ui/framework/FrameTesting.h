@@ -66,6 +66,7 @@ public:
     void SetFunctionCall(const std::wstring&) override {}
     void SetUserLevel(const std::wstring&) override {}
     bool IsEditable() override { return true; }
+    bool AcceptsInput(LONG) override { return true; }
     bool CanClose() override { return true; }
     void OnViewStateChanged(ULONG) override {}
     void UpdateUI(LONG, const std::wstring&) override {}

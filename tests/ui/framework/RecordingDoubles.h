@@ -262,6 +262,7 @@ public:
     void SetViewState(LONG viewId, LONG state) override { viewStates.push_back({viewId, state}); }
     void ShowHelp(LONG viewId, LONG helpContextId) override { helps.push_back({viewId, helpContextId}); }
     bool IsEditable() override { return editable; }
+    bool AcceptsInput(LONG) override { return editable; }
 
     std::vector<ViewState> viewStates;
     std::vector<ViewState> helps; // view id and help context id
