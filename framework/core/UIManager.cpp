@@ -79,6 +79,7 @@ public:
     DWORD m_cookie = 0;
     std::wstring m_invokeId;
     std::wstring m_controlName;
+    CUIManager::Hold m_hold = 0;
 };
 
 // One queued delivery; runs on the notification thread.
@@ -169,6 +170,11 @@ void CUIManager::RegisterControl(const std::wstring& controlName, const std::wst
         std::erase_if(m_goneAddresses, [&](const std::wstring& gone) {
             return CStringUtilities::Compare(gone, invokeId, true);
         });
+        // A second window under an invoke id still held shares that hold.
+        const auto holder = std::find_if(m_controls.begin(), m_controls.end(), [&](const auto& control) {
+            return !invokeId.empty() && CStringUtilities::Compare(control->m_invokeId, invokeId, true);
+        });
+        record->m_hold = holder != m_controls.end() ? (*holder)->m_hold : ++m_lastHold;
         m_controls.push_back(std::move(record));
         ++m_openControls;
     }
@@ -186,10 +192,7 @@ void CUIManager::UnregisterControl(const std::wstring& invokeId) {
         return;
     std::unique_ptr<_RegisteredUserControl> record = std::move(*found);
     m_controls.erase(found);
-    const bool twinStays = std::any_of(m_controls.begin(), m_controls.end(), [&](const auto& control) {
-        return CStringUtilities::Compare(control->m_invokeId, invokeId, true);
-    });
-    if (!record->m_invokeId.empty() && !twinStays && !IsGone(record->m_invokeId))
+    if (!record->m_invokeId.empty() && !FindHold(record->m_hold) && !IsGone(record->m_invokeId))
         m_goneAddresses.push_back(record->m_invokeId);
     const bool closing = m_closing;
     // Not under the lock: the removal serves this thread's incoming calls,
@@ -307,8 +310,22 @@ std::optional<CUIManager::RegisteredWindow> CUIManager::RegisteredWindowOf(const
     MutexLock guard(m_lock);
     for (const auto& control : m_controls)
         if (CStringUtilities::Compare(control->m_invokeId, invokeId, true))
-            return RegisteredWindow{control->m_invokeId, control->m_controlName};
+            return RegisteredWindow{control->m_invokeId, control->m_controlName, control->m_hold};
     return std::nullopt;
+}
+
+std::optional<CUIManager::RegisteredWindow> CUIManager::FirstWindowNamed(const std::wstring& controlName) {
+    MutexLock guard(m_lock);
+    if (const _RegisteredUserControl* control = FindControl(controlName))
+        return RegisteredWindow{control->m_invokeId, control->m_controlName, control->m_hold};
+    return std::nullopt;
+}
+
+_RegisteredUserControl* CUIManager::FindHold(Hold hold) {
+    for (const auto& control : m_controls)
+        if (control->m_hold == hold)
+            return control.get();
+    return nullptr;
 }
 
 bool CUIManager::IsAddressOfWindowGone(const std::wstring& invokeId) {
@@ -320,6 +337,19 @@ bool CUIManager::IsGone(const std::wstring& invokeId) const {
     return !invokeId.empty() &&
            std::any_of(m_goneAddresses.begin(), m_goneAddresses.end(),
                        [&](const auto& gone) { return CStringUtilities::Compare(gone, invokeId, true); });
+}
+
+bool CUIManager::IsHeld(Hold hold) {
+    MutexLock guard(m_lock);
+    return FindHold(hold) != nullptr;
+}
+
+void CUIManager::NotifyHold(Hold hold, std::int32_t kind, const std::wstring& text) {
+    MutexLock guard(m_lock);
+    if (m_closing)
+        return;
+    if (const _RegisteredUserControl* control = FindHold(hold))
+        Post(control->m_cookie, kind, text);
 }
 
 std::wstring CUIManager::WindowAddressOf(const std::wstring& controlName) {

@@ -39,13 +39,23 @@ struct CommandRequest {
     std::wstring data;               // edit-session data, or the device method's name
     std::int32_t parameterSetId = 0; // 1 offline, 2 online; edit sessions only
     std::int32_t editAction = 0;     // edit sessions only
-    std::wstring caller;             // a method's caller, or an edit session's further text
+    std::wstring caller;             // where a method's pages go, or an edit session's further text
     std::wstring viewId;             // the view that asked for an edit-session request
     bool editPageShown = false;      // the user interfaces show the edit-action page until it ends
-    // How a method's call named its window: by the window's own address (its
-    // invoke id), or only by its kind, under which a twin of it may have asked.
-    enum class NamedBy { Address, Kind };
-    NamedBy callerNamedBy = NamedBy::Kind;
+    // Whose a method is, decided when it was asked and never changed by a
+    // later registration: the window its call named by the window's own
+    // address (its invoke id), or the first window of the kind its call named
+    // (a twin of that window may have asked), both by that window's hold of
+    // its address; or, when the call named no registered window, nobody's
+    // but the name's: a window of that name registered when it is taken
+    // shows it, never one that took the text as its invoke id.
+    struct Asker {
+        enum class NamedBy { Address, Kind, NoWindow };
+        NamedBy namedBy = NamedBy::NoWindow;
+        std::uint64_t hold = 0; // Address and Kind: the window's hold (CUIManager::Hold)
+        std::wstring name;      // Kind: the kind's name; NoWindow: the text as asked
+    };
+    Asker asker;
     // An apply of the stored data set: the entries it took when it was asked
     // for, until it stored them. A discard: whether it dropped anything, and
     // the windows that typed what it dropped.

@@ -509,7 +509,7 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
     // that comes while the device is checked keeps the body from starting.
     CUserInteraction::TakenMethod taken(m_userInteraction);
     IOperations* operations = m_deviceModel ? m_deviceModel->GetOperations() : nullptr;
-    if (!operations || taken.IsCancelled())
+    if (!operations || !taken.AskerStays())
         return;
     // A method talks only to the device checked on the connection it uses:
     // its exchanges then fail once that connection has ended. A name the
@@ -539,8 +539,8 @@ HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlo
     // However a window goes, nobody is left to answer its methods' pages,
     // also when a twin of it stays; its invoke id is its methods' address.
     try {
-        if (!GetUIManager().RegisteredWindowOf(window->invokeId))
-            m_userInteraction.EndMethodsOfWindowGone(window->invokeId, window->controlName);
+        if (!GetUIManager().IsHeld(window->hold))
+            m_userInteraction.EndMethodsOfWindowGone(*window);
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::_UnregisterActiveXControl", Callback_GetLogContext())
     return answer;

@@ -24,12 +24,14 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
         // its lookup throws, and the call answers FALSE with nothing queued.
         if (IOperations* operations = Operations())
             operations->GetMethodByName(name);
-        // The method is the window's that the name reaches now, by its address.
-        const std::wstring asker = BstrText(caller);
+        // A call naming the address of a window that went names nobody: no
+        // window would see its pages, and it is not taken.
+        std::optional<std::pair<std::wstring, CommandRequest::Asker>> asker = AskerOf(BstrText(caller));
+        if (!asker)
+            return S_OK;
         auto request =
-            std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, WindowOf(asker));
-        request->callerNamedBy =
-            NamesAnAddress(asker) ? CommandRequest::NamedBy::Address : CommandRequest::NamedBy::Kind;
+            std::make_unique<CommandRequest>(CommandRequest::kDeviceMethod, L"", name, asker->first);
+        request->asker = std::move(asker->second);
         if (m_core.Push(std::move(request)))
             *result = VARIANT_TRUE;
     }
@@ -41,17 +43,62 @@ namespace {
 std::wstring NotStartedBecause(FailureCause why) {
     return FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", WordsOf(Failure{why, {}}));
 }
+constexpr std::int32_t kMethodFinished = ToCode(UINotificationCode::MethodFinished);
+using NamedBy = CommandRequest::Asker::NamedBy;
 } // namespace
 
-void CUserInteraction::TellNotStarted(const std::wstring& caller, const std::wstring& reason) {
-    // As a method that ends tells it: to its caller only.
-    if (!caller.empty())
-        m_core.GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished),
-                                     FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", reason));
+std::optional<std::pair<std::wstring, CommandRequest::Asker>>
+CUserInteraction::AskerOf(const std::wstring& asked) {
+    CUIManager& windows = m_core.GetUIManager();
+    if (!asked.empty()) {
+        // A kind's name reaches its first window first: a text that is both is a kind.
+        if (const std::optional<CUIManager::RegisteredWindow> first = windows.FirstWindowNamed(asked))
+            return std::pair<std::wstring, CommandRequest::Asker>{windows.WindowAddressOf(asked),
+                                                                  {NamedBy::Kind, first->hold, asked}};
+        if (const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(asked))
+            return std::pair<std::wstring, CommandRequest::Asker>{
+                window->invokeId, {NamedBy::Address, window->hold, window->controlName}};
+    }
+    // An address no window holds any more is no kind: no window registered
+    // under it later sees what was asked of the one gone.
+    if (windows.IsAddressOfWindowGone(asked))
+        return std::nullopt;
+    return std::pair<std::wstring, CommandRequest::Asker>{asked, {NamedBy::NoWindow, 0, asked}};
+}
+
+void CUserInteraction::TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
+                                      const std::wstring& text) {
+    CUIManager& windows = m_core.GetUIManager();
+    switch (asked.namedBy) {
+    case NamedBy::Kind:
+        windows.NotifyAllNamed(asked.name, kMethodFinished, text);
+        break;
+    case NamedBy::Address:
+        windows.NotifyHold(asked.hold, kMethodFinished, text);
+        break;
+    case NamedBy::NoWindow:
+        if (!asked.name.empty())
+            windows.Notify(caller, kMethodFinished, text);
+        break;
+    }
+}
+
+void CUserInteraction::TellRunEnd(const Taken& taken, const std::wstring& text) {
+    CUIManager& windows = m_core.GetUIManager();
+    if (taken.asker == Asker::Gone) {
+        // Nobody's now: a twin of the window may have asked a kind's call.
+        if (taken.asked.namedBy == NamedBy::Kind)
+            windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
+        return;
+    }
+    if (taken.asked.namedBy == NamedBy::NoWindow)
+        windows.Notify(taken.caller, kMethodFinished, text);
+    else
+        windows.NotifyHold(taken.asked.hold, kMethodFinished, text);
 }
 
 void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
-    TellNotStarted(request.caller, WordsOf(Failure{why, {}}));
+    TellNotStarted(request.asker, request.caller, NotStartedBecause(why));
 }
 
 IOperations* CUserInteraction::Operations() {
@@ -86,29 +133,57 @@ CUserInteraction::TakenMethod::~TakenMethod() {
         MutexLock guard(m_owner.m_takenLock);
         taken.swap(m_owner.m_taken);
     }
-    if (taken && taken->stage == Stage::Running && taken->twinsToTell) {
-        try {
-            m_owner.TellTwins(taken->twinsToTell, L"");
-        }
-        ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
-    }
-    // A body that ran told its end itself, a cancel before it the end as not started.
-    if (!taken || taken->stage != Stage::CheckingDevice || taken->caller.empty())
+    if (!taken)
         return;
     try {
-        if (m_notConfirmed)
-            m_owner.m_core.GetUIManager().Notify(taken->caller, ToCode(UINotificationCode::MethodFinished),
-                                                 *m_notConfirmed);
-        else
-            // No body to run: the runner knew no method by the name, or failed before asking.
-            m_owner.TellNotStarted(taken->caller, L"");
+        // A body that ran told its end itself, unless the run failed before
+        // it could; a cancel before it told the end as not started.
+        if (taken->stage == Stage::Running && taken->asker == Asker::Gone)
+            m_owner.TellRunEnd(*taken, L"");
+        if (taken->stage != Stage::CheckingDevice)
+            return;
+        // No body ran: its device was not confirmed, the runner knew no
+        // method by the name, or it failed before asking.
+        m_owner.TellNotStarted(taken->asked, taken->caller,
+                               m_notConfirmed ? *m_notConfirmed
+                                              : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
 }
 
-bool CUserInteraction::TakenMethod::IsCancelled() {
-    MutexLock guard(m_owner.m_takenLock);
-    return m_owner.m_taken && m_owner.m_taken->stage == Stage::Cancelled;
+bool CUserInteraction::IsThere(const CommandRequest::Asker& asked) {
+    CUIManager& windows = m_core.GetUIManager();
+    switch (asked.namedBy) {
+    case NamedBy::Address:
+    case NamedBy::Kind:
+        return windows.IsHeld(asked.hold);
+    case NamedBy::NoWindow:
+        // Its pages go to the window of its name, which may register while it runs.
+        return true;
+    }
+    return false;
+}
+
+bool CUserInteraction::TakenMethod::AskerStays() {
+    std::optional<Taken> notStarted;
+    {
+        MutexLock guard(m_owner.m_takenLock);
+        if (!m_owner.m_taken || m_owner.m_taken->stage != Stage::CheckingDevice)
+            return false;
+        if (m_owner.IsThere(m_owner.m_taken->asked))
+            return true;
+        // Its window went before its loss could reach it: the same end as
+        // the loss gives, once.
+        m_owner.m_taken->stage = Stage::Cancelled;
+        m_owner.m_taken->asker = Asker::Gone;
+        notStarted = m_owner.m_taken;
+    }
+    try {
+        m_owner.TellNotStarted(notStarted->asked, notStarted->caller,
+                               NotStartedBecause(FailureCause::Cancelled));
+    }
+    ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
+    return false;
 }
 
 void CUserInteraction::TakenMethod::DeviceNotConfirmed(std::wstring text) {
@@ -116,6 +191,8 @@ void CUserInteraction::TakenMethod::DeviceNotConfirmed(std::wstring text) {
 }
 
 bool CUserInteraction::TakenMethod::Starts() {
+    if (!AskerStays())
+        return false;
     MutexLock guard(m_owner.m_takenLock);
     if (!m_owner.m_taken || m_owner.m_taken->stage != Stage::CheckingDevice)
         return false;
@@ -124,68 +201,57 @@ bool CUserInteraction::TakenMethod::Starts() {
 }
 
 void CUserInteraction::TakenMethod::TellEnd(const std::wstring& text) {
-    std::wstring caller;
-    std::optional<std::wstring> twins;
+    std::optional<Taken> ended;
     {
         MutexLock guard(m_owner.m_takenLock);
-        if (!m_owner.m_taken)
+        if (!m_owner.m_taken || m_owner.m_taken->stage != Stage::Running)
             return;
-        if (m_owner.m_taken->asker == Asker::Window)
-            caller = m_owner.m_taken->caller;
-        if (m_owner.m_taken->stage == Stage::Running) {
-            m_owner.m_taken->stage = Stage::Ended;
-            twins = m_owner.m_taken->twinsToTell;
-        }
+        m_owner.m_taken->stage = Stage::Ended;
+        ended = m_owner.m_taken;
     }
-    // Outside the lock: the window may call back. A window registered again
-    // under the address is one of the name: it hears the end once.
-    if (twins)
-        m_owner.TellTwins(twins, text);
-    else if (!caller.empty())
-        m_owner.m_core.GetUIManager().Notify(caller, ToCode(UINotificationCode::MethodFinished), text);
+    // Outside the lock: the window may call back.
+    m_owner.TellRunEnd(*ended, text);
 }
 
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
-                                                        Attendance attendance, IOperations& operations) {
-    std::optional<std::wstring> endsFor;
-    std::optional<std::wstring> twins;
+                                                        Attendance attendance, IOperations* operations,
+                                                        Asker after) {
+    std::optional<Taken> notStarted;
     {
         MutexLock guard(m_takenLock);
         if (!m_taken)
             return Reached::NoneTaken;
         if (whose && !m_taken->OwnedBy(*whose))
             return Reached::AnotherWindows;
-        if (whose && m_taken->namedBy == CommandRequest::NamedBy::Kind)
-            twins = whose->twins;
+        if (after == Asker::Gone)
+            m_taken->asker = Asker::Gone;
         switch (m_taken->stage) {
         case Stage::CheckingDevice:
             // Its body never starts: it ends now, whoever asked waits no more.
             m_taken->stage = Stage::Cancelled;
-            endsFor = m_taken->caller;
+            notStarted = m_taken;
             break;
         case Stage::Cancelled:
         case Stage::Ended:
             break;
         case Stage::Running:
             // The method is the runner's running one since its gate: the cancel reaches its run.
-            if (twins)
-                m_taken->twinsToTell = twins;
-            if (operations.IsMethodRunning())
-                operations.CancelMethodFor(why, attendance);
+            if (operations && operations->IsMethodRunning())
+                operations->CancelMethodFor(why, attendance);
             break;
         }
     }
     // Outside the lock: the window may call back.
-    if (endsFor) {
-        TellNotStarted(*endsFor, WordsOf(Failure{why, {}}));
-        TellTwins(twins, NotStartedBecause(why));
-    }
+    if (notStarted)
+        TellNotStarted(notStarted->asked, notStarted->caller, NotStartedBecause(why));
     return Reached::Taken;
 }
 
-bool CUserInteraction::Window::Owns(const std::wstring& caller) const {
-    // An empty caller is no window's: its pages go to every window.
-    return !caller.empty() && (caller == address || caller == name);
+bool CUserInteraction::Window::Owns(const CommandRequest::Asker& asked) const {
+    if (asked.namedBy != NamedBy::NoWindow)
+        return hold == asked.hold;
+    // A call without a name is no window's: its pages go to every window.
+    return keepsNamed && !asked.name.empty() && asked.name == name;
 }
 
 namespace {
@@ -195,17 +261,12 @@ public:
     explicit QueuedMethodsOf(const Window& window) : m_window(window) {}
     bool operator()(CommandRequest* request) override {
         const bool matches =
-            request && request->kind == CommandRequest::kDeviceMethod && m_window.Owns(request->caller);
-        if (matches) {
+            request && request->kind == CommandRequest::kDeviceMethod && m_window.Owns(request->asker);
+        if (matches)
             ++taken;
-            if (request->callerNamedBy == CommandRequest::NamedBy::Kind)
-                ++namedByKind;
-        }
         return matches;
     }
     std::size_t taken = 0;
-    // Of those, the ones whose call named only the window's kind.
-    std::size_t namedByKind = 0;
 
 private:
     const Window& m_window;
@@ -215,33 +276,26 @@ private:
 bool CUserInteraction::EndQueuedMethodsOf(const Window& window) {
     QueuedMethodsOf<Window> queued(window);
     m_core.EndQueued(queued, FailureCause::Cancelled);
-    for (std::size_t ended = 0; ended < queued.namedByKind; ++ended)
-        TellTwins(window.twins, NotStartedBecause(FailureCause::Cancelled));
     return queued.taken > 0;
 }
 
-void CUserInteraction::TellTwins(const std::optional<std::wstring>& twins, const std::wstring& text) {
-    if (twins)
-        m_core.GetUIManager().NotifyAllNamed(*twins, ToCode(UINotificationCode::MethodFinished), text);
-}
-
-std::wstring CUserInteraction::WindowOf(const std::wstring& caller) {
-    return m_core.GetUIManager().WindowAddressOf(caller);
-}
-
-bool CUserInteraction::NamesAnAddress(const std::wstring& caller) {
-    // A kind's name reaches its first window first (WindowOf): a text that is both is a kind.
+CUserInteraction::Window CUserInteraction::StopperOf(const std::wstring& named) {
     CUIManager& windows = m_core.GetUIManager();
-    const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(caller);
-    return !caller.empty() && window && window->invokeId == caller && !windows.IsControlRegistered(caller);
+    if (!named.empty()) {
+        if (const std::optional<CUIManager::RegisteredWindow> first = windows.FirstWindowNamed(named))
+            return Window{first->hold, named};
+        if (const std::optional<CUIManager::RegisteredWindow> window = windows.RegisteredWindowOf(named))
+            return Window{window->hold, window->controlName};
+    }
+    return Window{std::nullopt, named};
 }
 
 HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
     const std::wstring name = BstrText(caller);
-    const Window asker{WindowOf(name), name, std::nullopt};
+    const Window asker = StopperOf(name);
     return WithOperations(L"CDTMCoreImpl::_CancelMethod", result, [&](IOperations& operations) {
         if (name.empty()) {
-            if (CancelTaken(Whose(), FailureCause::Cancelled, Attendance::Attended, operations) ==
+            if (CancelTaken(Whose(), FailureCause::Cancelled, Attendance::Attended, &operations) ==
                     Reached::NoneTaken &&
                 operations.IsMethodRunning())
                 operations.CancelMethod();
@@ -250,7 +304,7 @@ HRESULT CUserInteraction::CancelMethod(BSTR caller, VARIANT_BOOL* result) {
         // A window's methods still queued end as cancelled; of what runs, only
         // its own method, or, when it had none, an edit action a window asked for.
         const bool queued = EndQueuedMethodsOf(asker);
-        if (CancelTaken(asker, FailureCause::Cancelled, Attendance::Attended, operations) ==
+        if (CancelTaken(asker, FailureCause::Cancelled, Attendance::Attended, &operations) ==
                 Reached::NoneTaken &&
             !queued)
             CancelWindowsEditAction(operations);
@@ -274,36 +328,21 @@ CUserInteraction::EditActionRuns::~EditActionRuns() {
     m_owner.m_action = Action::NoWindows;
 }
 
-void CUserInteraction::EndMethodsOfWindowGone(const std::wstring& invokeId, const std::wstring& controlName) {
-    // Methods kept by the bare name are its only while no window of the name
-    // stays to show them; those that stay hear the ends of its methods.
-    const bool twinsStay = m_core.GetUIManager().IsControlRegistered(controlName);
-    const Window gone{invokeId, twinsStay ? std::nullopt : std::optional<std::wstring>(controlName),
-                      twinsStay ? std::optional<std::wstring>(controlName) : std::nullopt};
-    EndQueuedMethodsOf(gone);
-    // Nobody is left to answer a page of its abort methods either.
-    if (IOperations* operations = Operations())
-        CancelTaken(gone, FailureCause::Cancelled, Attendance::Unattended, *operations);
-    LetGoOfAskerGone(gone);
-}
-
-void CUserInteraction::LetGoOfAskerGone(const Window& gone) {
-    // The method it asked may run on (its abort methods): a window registered
-    // again under the address is another, which neither hears its end nor
-    // reaches it with a cancel. Windows of the name that stay still hear it.
-    MutexLock guard(m_takenLock);
-    if (m_taken && m_taken->stage == Stage::Running && m_taken->OwnedBy(gone))
-        m_taken->asker = Asker::Gone;
+void CUserInteraction::EndMethodsOfWindowGone(const CUIManager::RegisteredWindow& gone) {
+    // Methods asked under the bare name are its only while no window of the
+    // name stays to show them.
+    const Window window{gone.hold, gone.controlName,
+                        !m_core.GetUIManager().IsControlRegistered(gone.controlName)};
+    EndQueuedMethodsOf(window);
+    // Nobody is left to answer a page of its abort methods either; a window
+    // registered again under the address is another, which neither hears its
+    // end nor reaches it with a cancel.
+    CancelTaken(window, FailureCause::Cancelled, Attendance::Unattended, Operations(), Asker::Gone);
 }
 
 void CUserInteraction::MethodTaken(const CommandRequest& request) {
-    // Asked under the address of a window that went (before its call, or
-    // after the window's queued methods ended): nobody would see its pages,
-    // and it never starts.
-    const bool askerGone = m_core.GetUIManager().IsAddressOfWindowGone(request.caller);
     MutexLock guard(m_takenLock);
-    m_taken = Taken{request.caller, request.callerNamedBy,
-                    askerGone ? Stage::Cancelled : Stage::CheckingDevice, std::nullopt};
+    m_taken = Taken{request.asker, request.caller, Stage::CheckingDevice, Asker::Window};
 }
 
 void CUserInteraction::CancelTakenOrAction(FailureCause why) {
@@ -312,7 +351,7 @@ void CUserInteraction::CancelTakenOrAction(FailureCause why) {
         return;
     // An action the worker runs for a read or write ends for the release too;
     // no window is left to answer a page of the abort methods of either.
-    if (CancelTaken(Whose(), why, Attendance::Unattended, *operations) == Reached::NoneTaken &&
+    if (CancelTaken(Whose(), why, Attendance::Unattended, operations) == Reached::NoneTaken &&
         operations->IsMethodRunning())
         operations->CancelMethodFor(why, Attendance::Unattended);
 }

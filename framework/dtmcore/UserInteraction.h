@@ -4,18 +4,25 @@
 // pages reach the asking user interface as notifications, and the answer or
 // cancel comes back here on the frame's thread while the worker waits. Every
 // method taken ends with 5001 to its caller, also one that never ran.
+// Whose a method is, is decided when it is asked (CommandRequest::Asker).
 // The method the worker has taken is owned here, from its taking (while its
-// device is checked) to its end, with its stage: every cancel (a window's
-// stop, the window's loss, the release, the DTM's end) marks it whatever
-// its stage, and one that lands before its body starts keeps the body from
-// starting and ends it as not started (TakenMethod).
+// device is checked) to its end, with its stage and whether its window is
+// still there: every cancel (a window's stop, the window's loss, the
+// release, the DTM's end) marks it whatever its stage, and one that lands
+// before its body starts keeps the body from starting and ends it as not
+// started (TakenMethod). A window's loss is one step under m_takenLock
+// (EndMethodsOfWindowGone); a method taken after its window went finds that
+// at its start (TakenMethod::AskerStays), the same step seen from the worker.
 // Messages and questions go through the frame's dialog service.
 // Thread: the frame's apartment thread; EndMethodNotStarted on whichever
 // thread takes the method off the queue, TakenMethod on the worker, the
 // cancels on any thread. m_takenLock guards m_taken; the runner's cancel is
-// called under it, which takes only the method's own locks.
+// called under it, which takes only the method's own locks, and so is the
+// UI manager's record of the windows (lock order: m_takenLock, then the UI
+// manager's lock).
 // Owner: the DTM core, by value.
 #include "DeviceModel/parameters/Attendance.h"
+#include "framework/core/UIManager.h"
 #include "framework/dtmcore/CommandRequest.h"
 #include "framework/foundation/FailureCause.h"
 #include "platform/com/Bstr.h"
@@ -23,6 +30,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class CDTMCoreImpl;
 class IOperations;
@@ -33,7 +41,7 @@ public:
 
     // TRUE only when the queue took the method: a refused one never runs
     // and its 5001 would never come. A name the runner knows no method by is
-    // refused.
+    // refused, and so is a call under the address of a window that went.
     HRESULT CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL* result);
     // A method taken off the queue before it ran ends all the same: its
     // caller hears 5001 saying why it was not started, and shows its views
@@ -45,10 +53,11 @@ public:
     // action a window asked for (EditActionRuns), whose page every window
     // shows, and nothing else. Without a name, whatever runs is cancelled.
     HRESULT CancelMethod(BSTR caller, VARIANT_BOOL* result);
-    // The window (its address, the invoke id, and its name) is gone: its
-    // queued methods end as cancelled, and its taken one is cancelled
-    // unattended, whatever its stage (Window says which are its).
-    void EndMethodsOfWindowGone(const std::wstring& invokeId, const std::wstring& controlName);
+    // The window is gone, and no other holds its address: its queued
+    // methods end as cancelled, and its taken one becomes nobody's and is
+    // cancelled unattended, whatever its stage, in one step (Window says
+    // which are its).
+    void EndMethodsOfWindowGone(const CUIManager::RegisteredWindow& gone);
     // The queue hands the method out to the worker: from here on it is the
     // taken one, in the same step, so that no cancel finds it neither queued
     // nor taken. Under the queue's lock; takes only m_takenLock.
@@ -73,18 +82,17 @@ public:
         TakenMethod(const TakenMethod&) = delete;
         TakenMethod& operator=(const TakenMethod&) = delete;
 
-        // Whether a cancel has already ended it.
-        bool IsCancelled();
+        // False when a cancel has already ended it, or when its window went
+        // (before it was taken, or since); it ends then as not started, told once.
+        bool AskerStays();
         // Its device was not confirmed: its end says so in `text`.
         void DeviceNotConfirmed(std::wstring text);
         // The runner's gate, asked once the method is the running one: false
-        // when a cancel came first; else its body runs and a cancel from now
-        // on goes to the runner.
+        // when a cancel came first or nobody is there (AskerStays); else its
+        // body runs and a cancel from now on goes to the runner.
         bool Starts();
-        // The runner's end of the body that ran: told once to each window,
-        // by its address, or, when that window went while it ran, to the
-        // windows of its name; a cancel or a window's loss from now on finds
-        // it ended.
+        // The runner's end of the body that ran, told once (TellRunEnd); a
+        // cancel or a window's loss from now on finds it ended.
         void TellEnd(const std::wstring& text);
 
     private:
@@ -118,32 +126,29 @@ private:
         Ended,          // its body told its end: nothing is left to cancel or tell
     };
     struct Window;
-    // Whose the taken method is.
+    // Whether the taken method's window is still there: the one state that
+    // says who hears its end (TellRunEnd).
     enum class Asker {
-        Window, // the window its caller names
-        Gone,   // nobody's: that window went while it ran (LetGoOfAskerGone)
+        Window, // the window it was asked for
+        Gone,   // nobody's: that window went (EndMethodsOfWindowGone)
     };
     struct Taken {
+        CommandRequest::Asker asked;
         std::wstring caller;
-        CommandRequest::NamedBy namedBy = CommandRequest::NamedBy::Kind;
         Stage stage = Stage::CheckingDevice;
-        // Its window went while it ran: the windows of that name left hear its end.
-        std::optional<std::wstring> twinsToTell;
         Asker asker = Asker::Window;
-        // The window the caller names, while the method is its.
-        bool OwnedBy(const Window& window) const { return asker == Asker::Window && window.Owns(caller); }
+        // The method is the window's, while its window is there.
+        bool OwnedBy(const Window& window) const { return asker == Asker::Window && window.Owns(asked); }
     };
-    // A window as its stop or its loss names it. Its methods: those kept by
-    // its address (the invoke id), and those kept by its bare name (asked
-    // while no window of the name was registered, or by a window without
-    // invoke id) while no other window of the name shows them. Windows of
-    // the name that stay when it goes hear the ends of its methods whose call
-    // named only the kind: one of them may have asked.
+    // A window as its stop or its loss names it. Its methods: those of its
+    // hold of its address, and those asked under its name while no window
+    // held that name, when `keepsNamed`: a window's loss leaves them to
+    // another window of the name that stays to show them.
     struct Window {
-        std::wstring address;
-        std::optional<std::wstring> name;
-        std::optional<std::wstring> twins;
-        bool Owns(const std::wstring& caller) const;
+        std::optional<CUIManager::Hold> hold;
+        std::wstring name;
+        bool keepsNamed = true;
+        bool Owns(const CommandRequest::Asker& asked) const;
     };
     // What the worker runs while it holds no window's method.
     enum class Action {
@@ -154,26 +159,37 @@ private:
     using Whose = std::optional<Window>;
     enum class Reached { NoneTaken, AnotherWindows, Taken };
 
-    // The address a method asked under the window's name is kept by (CUIManager::WindowAddressOf).
-    std::wstring WindowOf(const std::wstring& caller);
-    // Whether the caller names a registered window by its own address, not by a kind.
-    bool NamesAnAddress(const std::wstring& caller);
+    // Whose a method asked under the text is, and where its pages go:
+    // decided here, once, when it is asked; none when the text is the
+    // address of a window that went.
+    std::optional<std::pair<std::wstring, CommandRequest::Asker>> AskerOf(const std::wstring& asked);
+    // The window a stop names: the first of that name, else the one of that
+    // address; a text no window holds names only the methods asked under it.
+    Window StopperOf(const std::wstring& named);
+    // Whether anyone is there to see the pages of the method asked so.
+    bool IsThere(const CommandRequest::Asker& asked) ZELMAR_REQUIRES(m_takenLock);
     // Ends the window's queued methods as cancelled; true when there were any.
     bool EndQueuedMethodsOf(const Window& window);
-    // 5001 to the windows of the name left, for a method of a window that went.
-    void TellTwins(const std::optional<std::wstring>& twins, const std::wstring& text);
     // Marks the taken method (when `whose` matches) cancelled for `why`:
     // before its body started it never starts and ends now, as not started
     // for `why`; after, the runner cancels it, its abort methods attended
-    // or not as `attendance` says.
-    Reached CancelTaken(const Whose& whose, FailureCause why, Attendance attendance, IOperations& operations);
-    // The window went while its method runs: the method is nobody's from now on.
-    void LetGoOfAskerGone(const Window& gone);
+    // or not as `attendance` says. With `gone`, the method is nobody's from
+    // now on, in the same step.
+    Reached CancelTaken(const Whose& whose, FailureCause why, Attendance attendance, IOperations* operations,
+                        Asker after = Asker::Window);
     // A window's stop that found no method of its own: the edit action a
     // window asked for ends, if that is what runs.
     void CancelWindowsEditAction(IOperations& operations);
-    // 5001 to the caller: the method was not started, `reason` says why.
-    void TellNotStarted(const std::wstring& caller, const std::wstring& reason);
+    // 5001 saying the method was not started and why (`text`, whole): a
+    // kind's call to every window of the kind, one of which may have asked;
+    // a window's own call to that window while it holds its address; a call
+    // that named no window to the window of that name.
+    void TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
+                        const std::wstring& text);
+    // The end of a body that ran: to the window it was asked for while it is
+    // there; once it went, a kind's call to the windows of the kind, else to
+    // nobody. Never to both.
+    void TellRunEnd(const Taken& taken, const std::wstring& text);
     IOperations* Operations();
 
     // Without a device model or its operations: E_FAIL with FALSE; a

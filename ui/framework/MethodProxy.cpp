@@ -75,6 +75,11 @@ void CMethodProxy::LockFrame(bool lock) {
 bool CMethodProxy::UpdateUI(LONG code, const std::wstring& text) {
     switch (code) {
     case kMethodPage:
+        // A method asked under this window's address that the window did not
+        // ask for itself (the frame's call) is the window's all the same: it
+        // waits on this page, which only this window can answer.
+        if (m_methodState == 0 && m_methods && m_controller)
+            Start();
         if (m_methodState == 1)
             ShowMethodPage(text);
         return true;
@@ -213,6 +218,8 @@ void CMethodProxy::CancelMethod() {
         // Named, so that only this window's method ends.
         m_methods->CancelMethod(Bstr(m_caller).Get(), &cancelled);
     }
+    // The window stops: a page of the method still on its way is not shown.
+    m_methods = nullptr;
     m_methodState = 0;
     m_pageState = PageState::None;
 }

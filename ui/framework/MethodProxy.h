@@ -35,12 +35,15 @@ public:
     void CallMethod(const std::wstring& methodName);
     // After the DTM accepted a pre- or post-edit action: lock the frame for its pages.
     void ExpectEditActionPage();
-    // True: the notification is the proxy's.
+    // True: the notification is the proxy's. A method page while no method
+    // runs starts the method's run here: it was asked under this window's
+    // address by another (the frame).
     bool UpdateUI(LONG code, const std::wstring& text);
     // True: the event of the method view was the proxy's.
     bool HandleEvent(CUIEventBase* event);
     // 1 while a method or edit action runs, else 0.
     LONG GetMethodState() const { return m_methodState; }
+    // The window stops: its method is cancelled, and it runs none any more.
     void CancelMethod();
     // The frame's layout was loaded anew (the language changed) while a
     // method runs: the frame is locked again and the page the method waits

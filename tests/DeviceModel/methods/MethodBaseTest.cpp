@@ -432,7 +432,8 @@ protected:
 // abort methods' pages are shown to that user and wait for the answers. The
 // answers past the script's cancel answer pages that should not be shown.
 // The rows run one method one after the other, as the runner runs it: the
-// user's cancel after an unattended one is attended again.
+// user's cancel after an unattended one is attended again, and its end says
+// no cause, the release's of the run before forgotten.
 TEST_F(UnattendedCancel, RunsTheAbortMethodsWithoutTheirPagesWhereTheUsersCancelShowsThem) {
     const std::wstring body = L"Set the loop to manual";
     const std::wstring start = L"No help.\n\nPress OK to start.";
@@ -441,13 +442,15 @@ TEST_F(UnattendedCancel, RunsTheAbortMethodsWithoutTheirPagesWhereTheUsersCancel
         bool unattended;
         std::vector<std::wstring> labels;
         bool abortMethodsCompleted;
+        bool endSaysTheCause;
     };
     const Case cases[] = {
-        {"unattended", true, {start, body}, false},
+        {"unattended", true, {start, body}, false, true},
         {"by the user",
          false,
          {start, body, L"Cancelled at the loop", L"Loop returned to automatic control", L"Trim mode left"},
-         true},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         const std::size_t pages = Pages().size();
@@ -465,6 +468,7 @@ TEST_F(UnattendedCancel, RunsTheAbortMethodsWithoutTheirPagesWhereTheUsersCancel
         EXPECT_EQ(m_second->IsLastRunCompleted(), c.abortMethodsCompleted) << c.name;
         EXPECT_FALSE(m_method->IsLastRunCompleted()) << c.name;
         EXPECT_EQ(Finished(), finished + 1) << c.name;
+        EXPECT_EQ(!m_ui.Texts(5001).back().empty(), c.endSaysTheCause) << WideToUtf8(m_ui.Texts(5001).back());
         // As the runner does when it makes the method the running one again.
         m_method->ForgetCancel();
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -204,6 +205,45 @@ TEST_F(UIManagerTest, AWindowsAddressReachesThatWindowOnlyAlsoOnceItWent) {
         std::vector<std::wstring>(delivered.begin() + static_cast<std::ptrdiff_t>(before), delivered.end()),
         std::vector<std::wstring>{L"second 9999 end"});
     Unregister(L"second");
+    Unregister(L"");
+}
+
+// A window's hold of its address lasts while any window of that invoke id
+// (ignoring case) is registered, and is never given again: a window
+// registered under the invoke id after the last one went holds it anew, and
+// what is told to the old hold reaches nobody. The address counts as gone
+// only once no window of it stays, and no longer once one registers again.
+TEST_F(UIManagerTest, AHoldOfAnAddressLastsWhileAWindowOfItStaysAndIsNeverGivenAgain) {
+    Register(L"Twin", L"shared");
+    Register(L"Twin", L"SHARED");
+    Register(L"Blank", L"");
+    Register(L"Blank", L"");
+    const auto first = m_manager->RegisteredWindowOf(L"shared");
+    const auto blank = m_manager->FirstWindowNamed(L"Blank");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(blank.has_value());
+    EXPECT_NE(blank->hold, first->hold);
+    Unregister(L"");
+    EXPECT_FALSE(m_manager->IsHeld(blank->hold)) << "windows without invoke id share no hold";
+    Unregister(L"shared");
+    EXPECT_TRUE(m_manager->IsHeld(first->hold)) << "the second window of the invoke id holds it on";
+    EXPECT_FALSE(m_manager->IsAddressOfWindowGone(L"shared"));
+    m_manager->NotifyHold(first->hold, 5000, L"page");
+    EXPECT_EQ(DeliveredAfter(L"Blank"), (std::vector<std::wstring>{L"SHARED 5000 page"}));
+    Unregister(L"shared");
+    EXPECT_FALSE(m_manager->IsHeld(first->hold));
+    EXPECT_TRUE(m_manager->IsAddressOfWindowGone(L"Shared"));
+    Register(L"Twin", L"shared");
+    const auto again = m_manager->RegisteredWindowOf(L"shared");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(again->hold, first->hold);
+    EXPECT_FALSE(m_manager->IsAddressOfWindowGone(L"shared"));
+    m_manager->NotifyHold(first->hold, 5000, L"late page");
+    const std::vector<std::wstring> delivered = DeliveredAfter(L"Blank");
+    EXPECT_EQ(std::count_if(delivered.begin(), delivered.end(),
+                            [](const std::wstring& text) { return text.ends_with(L"late page"); }),
+              0);
+    Unregister(L"shared");
     Unregister(L"");
 }
 

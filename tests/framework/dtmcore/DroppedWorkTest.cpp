@@ -1643,6 +1643,111 @@ TEST_F(MethodOfATwinWhoseFirstGoes, AndRegistersAgainEachWindowHearsItsEndOnce) 
     EXPECT_EQ(OwnHeard(*twinHeard, 5001).size(), 1u) << testing::PrintToString(OwnHeard(*twinHeard, 5001));
 }
 
+// The same when the worker takes the method while the first window's
+// unregistration is under way: the frame, told the window closed, lets the
+// worker go and waits until it took the method, before the unregistration
+// ends. The second window hears the end once.
+TEST_F(MethodOfATwinWhoseFirstGoes, TakenDuringTheFirstsUnregistrationTellsTheWindowThatAskedItsEndOnce) {
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    twin.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"cancel"); });
+    const auto heard = RecordOwn(twin);
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    bool taken = false;
+    m_frame->SetEventHook([&](const fixtures::FrameEvent& event) {
+        if (event.method != L"OnApplicationClosed" || event.first != L"online-1")
+            return;
+        EXPECT_EQ(m_holder->AnswerWaitingPage(L"cancel"), L"TRUE");
+        taken = WaitUntil([&] { return m_core->GetQueuedRequestCount() == 0; });
+    });
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    m_frame->SetEventHook({});
+    EXPECT_TRUE(taken) << "the worker did not take the method during the unregistration";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::Cancelled)})
+        << "the window that asked for the method did not hear its end once";
+}
+
+// A window's own stop, naming its own address as the product's windows do,
+// ends a method its twin asked by the kind's name and kept under the
+// stopping window's address while it waits behind the held worker: the
+// twin, which may have asked, hears that end.
+TEST_F(MethodOfATwinWhoseFirstGoes, EndedByTheFirstsOwnStopTellsTheTwin) {
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    const auto heard = RecordOwn(twin);
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethodAs(L"online-1"); }), L"TRUE");
+    EXPECT_EQ(m_core->GetQueuedRequestCount(), 0u) << "the stop left the method queued";
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{NotStarted(FailureCause::Cancelled)});
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+// A call under the invoke id of a window that went comes late, behind the
+// held worker (the frame's, or one that raced the window's destroy); the
+// frame may then open the window again under that invoke id. The call names
+// nobody: it is answered FALSE, nothing of it runs, no page or end of it
+// reaches the window opened again, and the work after it runs.
+class MethodAskedUnderAnAddressNoWindowHolds : public WorkBehindAHeldWorker,
+                                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MethodAskedUnderAnAddressNoWindowHolds, NeverRunsForAWindowRegisteredAfterIt) {
+    const bool registeredAgain = GetParam();
+    ASSERT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    fixtures::ScriptedUserInterface& late = UserInterface(L"Test.Frame");
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    EXPECT_EQ(FromInterface([&] { return late.CallMethod(kResetFlagMethod, L"online-1"); }), L"FALSE");
+    std::shared_ptr<OwnNotifications> heard;
+    if (registeredAgain) {
+        fixtures::ScriptedUserInterface& again = Window(CDTMCoreImpl::kOnlineProgId, L"online-1");
+        again.AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+        heard = RecordOwn(again);
+    }
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    if (heard) {
+        EXPECT_EQ(OwnHeard(*heard, 5000), Texts{}) << "a page reached the window registered after the call";
+        EXPECT_EQ(OwnHeard(*heard, 5001), Texts{}) << "its end reached the window registered after the call";
+    }
+    std::vector<std::uint8_t> sent = m_transmitter.ReceivedCommands();
+    EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end(), kResetFlag), 0)
+        << "the method ran";
+    ASSERT_EQ(FromInterface([&] { return m_holder->EditAction(kOnline, kRead, std::to_wstring(kLongTag)); }),
+              L"TRUE");
+    EXPECT_TRUE(WaitUntil([&] { return m_transmitter.ReceivedCommands().size() > sent.size(); }))
+        << "the read after it did not go out";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MethodAskedUnderAnAddressNoWindowHolds, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "registered_again" : "none");
+                         });
+
+// Two windows are registered under one invoke id; a method is asked under
+// it behind the held worker, and the first of them goes. The address is
+// still held: the method is the window's that stays, which shows its pages
+// and hears its end once, and the read after it runs.
+TEST_F(MethodAskedByItsWindowsAddress, StaysWithTheSecondWindowOfThatAddress) {
+    fixtures::ScriptedUserInterface& second = Window(m_asker->ProgId().c_str(), L"online-1");
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    second.AnswerPagesWith([answered](const std::wstring&) {
+        answered->fetch_add(1);
+        return std::wstring(L"cancel");
+    });
+    const auto heard = RecordOwn(second);
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_EQ(FromInterface([&] { return second.CallMethod(kResetFlagMethod, L"online-1"); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return answered->load() > 0; }))
+        << "its page did not reach the window that stays";
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    EXPECT_EQ(OwnHeard(*heard, 5001), Texts{L"5001 "});
+}
+
 // A window asks for a method under its name before it registered, behind
 // the held worker; then two windows of that name register, and the first
 // goes. The method is kept by the bare name, whose pages the window that

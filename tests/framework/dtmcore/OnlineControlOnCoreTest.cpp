@@ -135,6 +135,39 @@ protected:
         Settle();
     }
 
+    // A window of another kind whose method waits on its start page: the
+    // worker is held until the test answers that page.
+    fixtures::ScriptedUserInterface& HoldTheWorker() {
+        fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
+        EXPECT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+        const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
+        holder.AnswerPagesWith([start](const std::wstring& page) {
+            return page.find(start) != std::wstring::npos ? std::wstring() : std::wstring(L"click ok");
+        });
+        EXPECT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
+        EXPECT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+        return holder;
+    }
+    // The reset of the configuration-changed flag answered page by page to
+    // its end, its command sent once, and the window showing its views again.
+    void AnswerTheFlagsResetToItsEnd() {
+        AnswerPage(L"Press OK to start.", L"OK");
+        AnswerPage(L"will be reset", L"OK");
+        EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
+        AnswerPage(L"Command executed successfully.", L"OK");
+        const HWND close = Button(L"Close");
+        EXPECT_TRUE(WaitUntil([&] {
+            return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+        })) << Dump();
+    }
+    // The frame's upload is answered, and the release leaves nothing behind.
+    void UploadIsAnsweredAndNothingIsLeft() {
+        ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
+        EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
+        OnFrame([&] { m_interfaces.clear(); });
+        ReleaseAndExpectNothingLeft();
+    }
+
     void Open() {
         ControlOnCore::Open(L"3", L"online-1");
         if (HasFatalFailure())
@@ -1096,14 +1129,8 @@ TEST_F(OnlineControlOnCore, ADeviceMethodStartedFromItsButtonIsAnsweredThroughIt
 // shows its views again, Close is enabled, and the frame can release it.
 TEST_F(OnlineControlOnCore, AMethodStillQueuedAtTheReleaseEndsAndLeavesTheWindowFreeToClose) {
     Open();
-    fixtures::ScriptedUserInterface& holder = UserInterface(L"Test.Holder");
-    ASSERT_EQ(FromInterface([&] { return holder.Register(L"holder-1", VARIANT_FALSE); }), L"TRUE");
-    const std::wstring start = GetLanguageText(L"METHOD_START_SCREEN_NOTE");
-    holder.AnswerPagesWith([start](const std::wstring& page) {
-        return page.find(start) != std::wstring::npos ? std::wstring() : std::wstring(L"click ok");
-    });
-    ASSERT_EQ(FromInterface([&] { return holder.CallMethod(L"leave_trim_mode"); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] { return !Notifications(L"Test.Holder", 5000, 5000).empty(); }));
+    fixtures::ScriptedUserInterface& holder = HoldTheWorker();
+    ASSERT_FALSE(HasFailure());
     Navigate(L"Reset Device Flag");
     Click(L"Reset configuration changed flag");
     const HWND close = Button(L"Close");
@@ -1325,14 +1352,7 @@ TEST_P(MethodsOfTwoOnlineWindows, EachMethodReachesItsAskerOnlyAndEndsWithIt) {
     OnFrame([&] { RunUntilIdle(); });
     // The staying window's method runs now, or still waits on its start page.
     Drive(stays);
-    AnswerPage(L"Press OK to start.", L"OK");
-    AnswerPage(L"will be reset", L"OK");
-    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
-    AnswerPage(L"Command executed successfully.", L"OK");
-    const HWND close = Button(L"Close");
-    EXPECT_TRUE(WaitUntil([&] {
-        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
-    })) << Dump();
+    AnswerTheFlagsResetToItsEnd();
     Settle();
     EXPECT_FALSE(Model()->GetOperations()->IsMethodRunning());
     EXPECT_EQ(Received(38), 1u) << "the gone window's method sent its command";
@@ -1571,13 +1591,7 @@ TEST_F(OnlineControlOnCore, AWindowOpenedAgainUnderTheInvokeIdOfOneGoneHearsOnly
         Advance(kStep);
     EXPECT_EQ(m_transmitter.ReceivedRequestsOf(kFixCurrent).back(), fixtures::FloatBytes(0.0f))
         << "the way out of the fixed current went";
-    AnswerPage(L"Press OK to start.", L"OK");
-    AnswerPage(L"will be reset", L"OK");
-    EXPECT_TRUE(WaitUntil([&] { return Received(38) == 1u; }));
-    AnswerPage(L"Command executed successfully.", L"OK");
-    EXPECT_TRUE(WaitUntil([&] {
-        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
-    })) << Dump();
+    AnswerTheFlagsResetToItsEnd();
     ReleaseAndExpectNothingLeft();
 }
 
@@ -1600,10 +1614,49 @@ TEST_F(OnlineControlOnCore, AMethodAskedUnderTheInvokeIdOfAWindowGoneLeavesTheDe
     EXPECT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }))
         << "the method (asked: " << WideToUtf8(asked) << ") waits on a page nobody sees";
     EXPECT_EQ(Received(38), 0u);
-    ASSERT_NO_FATAL_FAILURE(RunTransfer(Transfer::Upload));
-    EXPECT_EQ(m_frame->Events(L"OnUploadFinished").back().second, L"true");
-    OnFrame([&] { m_interfaces.clear(); });
-    ReleaseAndExpectNothingLeft();
+    UploadIsAnsweredAndNothingIsLeft();
+}
+
+// The frame asks a device method under the invoke id of the online window,
+// which did not ask for it. The method is that window's: its pages show
+// there and are answered to its end, its command goes, the window shows its
+// views again, and the frame's upload after it is answered.
+TEST_F(OnlineControlOnCore, AMethodTheFrameAsksUnderTheWindowsInvokeIdShowsItsPagesThere) {
+    Open();
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    ASSERT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"online-1"); }), L"TRUE");
+    AnswerTheFlagsResetToItsEnd();
+    UploadIsAnsweredAndNothingIsLeft();
+}
+
+// The frame destroys the online window's host; a call under its invoke id
+// comes late, while another window's method holds the worker, and the frame
+// opens the online window again under that invoke id. The call names
+// nobody: it is answered FALSE and never runs for the new window, which
+// shows no page of it, and the frame's upload after it is answered.
+TEST_F(OnlineControlOnCore, AMethodAskedUnderTheInvokeIdOfAWindowGoneNeverRunsForTheWindowOpenedAgain) {
+    Open();
+    m_site->DestroyHost();
+    OnFrame([] { RunUntilIdle(); });
+    m_site.reset();
+    fixtures::ScriptedUserInterface& holder = HoldTheWorker();
+    ASSERT_FALSE(HasFailure());
+    fixtures::ScriptedUserInterface& frameUi = UserInterface(L"Test.Frame");
+    EXPECT_EQ(FromInterface([&] { return frameUi.CallMethod(L"reset_device_flag", L"online-1"); }), L"FALSE");
+    m_site = Host(L"3", L"online-1", m_progId);
+    ASSERT_NE(m_site, nullptr);
+    m_control = m_site->ControlWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(FindBelow(m_control, L"SysTreeView32")); })) << Dump();
+    EXPECT_EQ(FromInterface([&] { return holder.AnswerWaitingPage(L"cancel"); }), L"TRUE");
+    Settle();
+    EXPECT_EQ(Received(38), 0u) << "the method ran for the window opened again";
+    const HWND close = Button(L"Close");
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown(FindBelow(m_control, L"SysTreeView32")) && ::IsWindowEnabled(close);
+    })) << "the window opened again shows a page of the method: "
+        << Dump();
+    EXPECT_EQ(FromInterface([&] { return holder.Unregister(L"holder-1", VARIANT_FALSE); }), L"TRUE");
+    UploadIsAnsweredAndNothingIsLeft();
 }
 
 // The keyboard alone answers a method's pages: Tab stays on the page (never on
