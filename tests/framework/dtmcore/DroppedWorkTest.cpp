@@ -8,6 +8,8 @@
 // the device.
 #include "TransmitterCoreOnFrame.h"
 
+#include "fixtures/NotificationGate.h"
+
 #include "DeviceModel/uiservices/IDocumentationService.h"
 
 #include "framework/foundation/FailureCause.h"
@@ -15,6 +17,7 @@
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/system/Clock.h"
+#include "platform/threading/Apartment.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1417,6 +1420,101 @@ TEST_P(WayOutStoppedByItsUser, StillSendsTheWayOutAndAFailedOneSaysTheLoopMaySti
 
 INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kStoppedWhileLeaving),
                          [](const testing::TestParamInfo<StopRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The DTM ends (without the release hooks) while the holder's loop test or
+// DAC trim has its current fixed: on the page after the fix, or in its way
+// out's countdown after the user stopped it. The way out runs to its end
+// before the DTM ends, and the holder, still open, hears the method's end
+// once, in the words of the DTM's end, as the release's. The notification thread is held at a
+// gate until the DTM, its worker stopped, waits on its own thread: the end
+// is still queued when the DTM's end empties the queue.
+enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown };
+
+struct DtmEndRow {
+    const char* name;
+    FixedAtTheEnd stage;
+    const wchar_t* method;
+    int answered; // the pages answered before the current is fixed
+};
+
+const DtmEndRow kAtTheDtmsEnd[] = {
+    {"loop_test_on_its_fixed_page", FixedAtTheEnd::OnItsFixedPage, L"user_loop_test", 3},
+    {"dac_trim_on_its_fixed_page", FixedAtTheEnd::OnItsFixedPage, L"transmitter_dac_trim", 4},
+    {"loop_test_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"user_loop_test", 3},
+    {"dac_trim_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"transmitter_dac_trim", 4},
+};
+
+void PrintTo(const DtmEndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FixedCurrentAtTheDtmsEnd : public FixedCurrentOfTheHolder,
+                                 public ::testing::WithParamInterface<DtmEndRow> {
+protected:
+    // The DTM's end on the frame's thread. Once its worker has stopped, the
+    // gate is opened by a call into the frame's apartment, which runs inside
+    // the first of the frame's waits that serves calls from then on.
+    void EndTheDtmOpeningTheGateAfterItsWorker() {
+        ApartmentRef frame;
+        OnFrame([&] { frame = CurrentApartment(); });
+        std::thread opener([&] {
+            WaitUntil([&] { return !m_core->IsWorkerRunning(); });
+            frame->Invoke([&] {
+                m_gate.Open();
+                return S_OK;
+            });
+        });
+        std::atomic<bool> ended{false};
+        std::thread end([&] {
+            OnFrame([&] { m_core->Terminate(); });
+            ended = true;
+        });
+        // The way out's countdown counts on the clock, which moves until the DTM has ended.
+        EXPECT_TRUE(WaitUntil([&] {
+            m_clock.Advance(1000);
+            return ended.load();
+        })) << "the DTM did not end";
+        end.join();
+        opener.join();
+    }
+
+    fixtures::NotificationGate m_gate{m_controls, L"gate"};
+};
+
+TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce) {
+    const DtmEndRow& row = GetParam();
+    const std::size_t fixesBefore = FixesSent().size();
+    ASSERT_NO_FATAL_FAILURE(FixTheCurrent({row.name, WhileLeaving::Release, row.method, row.answered}));
+    if (row.stage == FixedAtTheEnd::InItsWayOutsCountdown) {
+        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+        ASSERT_TRUE(WaitUntil([&] {
+            const Texts pages = Notifications(kHolder, 5000, 5000);
+            return pages.size() > shown && IsTimedPage(pages.back());
+        })) << "the way out shows its countdown";
+    }
+    const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
+    // In the DTM's language, which goes with its end.
+    const Texts expected{Stopped(FailureCause::Released)};
+    m_gate.RegisterWith([&](IDtmActiveXControl* control) {
+        m_core->GetUIManager().RegisterControl(L"Test.Gate", L"gate-1", control);
+    });
+    m_gate.Shut();
+    OnFrame([&] { m_core->GetUIManager().Notify(L"gate-1", 1, L"gate"); });
+    ASSERT_TRUE(m_gate.WaitUntilHolding()) << "the notification thread reached the gate";
+    EndTheDtmOpeningTheGateAfterItsWorker();
+
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
+    EXPECT_EQ(fixes.back(), fixtures::Bytes(4, 0)) << "the way out is command 40 with 0 mA";
+    const Texts ends = Notifications(kHolder, 5001, 5001);
+    EXPECT_EQ(Texts(ends.begin() + static_cast<std::ptrdiff_t>(endsFrom), ends.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedCurrentAtTheDtmsEnd, ::testing::ValuesIn(kAtTheDtmsEnd),
+                         [](const testing::TestParamInfo<DtmEndRow>& info) {
                              return std::string(info.param.name);
                          });
 
