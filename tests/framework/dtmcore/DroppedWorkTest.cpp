@@ -1181,6 +1181,15 @@ protected:
             << "the page after the fix came";
         ASSERT_EQ(FixesSent().size(), fixes + 1) << "the current was fixed";
     }
+    // The holder's user stops the method; true once its way out shows its countdown.
+    bool StopUntilTheCountdownShows() {
+        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+        return WaitUntil([&] {
+            const Texts pages = Notifications(kHolder, 5000, 5000);
+            return pages.size() > shown && IsTimedPage(pages.back());
+        });
+    }
     // The road's cancel nobody will answer; the clock moves until the method
     // has ended (a delay that runs out takes its ticks), a page left waiting
     // given up at last so that the test ends; the release is prepared.
@@ -1253,12 +1262,7 @@ TEST_P(WayOutOfAFixedCurrent, StillGoesWhenAnUnattendedCancelComesDuringItsDelay
     const LeavingRow& row = GetParam();
     const std::size_t fixesBefore = FixesSent().size();
     ASSERT_NO_FATAL_FAILURE(FixTheCurrent(row));
-    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
-    EXPECT_TRUE(WaitUntil([&] {
-        const Texts pages = Notifications(kHolder, 5000, 5000);
-        return pages.size() > shown && IsTimedPage(pages.back());
-    })) << "the way out shows its delay";
+    EXPECT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its delay";
     EndUnattended(row.road);
     const std::vector<fixtures::Bytes> fixes = FixesSent();
     ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
@@ -1369,12 +1373,7 @@ TEST_P(WayOutStoppedByItsUser, StillSendsTheWayOutAndAFailedOneSaysTheLoopMaySti
         m_transmitter.LoseRepliesTo(kFixCurrent, 0x10, 1);
     else if (row.meets == WayOutMeets::Refused)
         m_transmitter.AnswerResponseCodeTo(kFixCurrent, kCodeNoTableLists, 1);
-    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] {
-        const Texts pages = Notifications(kHolder, 5000, 5000);
-        return pages.size() > shown && IsTimedPage(pages.back());
-    })) << "the way out shows its countdown";
+    ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
     if (row.stop == StopsAgain::NamedStopDuringItsRetries) {
         // The countdown runs out, and the device answers the way out busy:
         // the exchange waits on the clock to ask again.
@@ -1488,12 +1487,7 @@ TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce
     const std::size_t fixesBefore = FixesSent().size();
     ASSERT_NO_FATAL_FAILURE(FixTheCurrent({row.name, WhileLeaving::Release, row.method, row.answered}));
     if (row.stage == FixedAtTheEnd::InItsWayOutsCountdown) {
-        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
-        ASSERT_TRUE(WaitUntil([&] {
-            const Texts pages = Notifications(kHolder, 5000, 5000);
-            return pages.size() > shown && IsTimedPage(pages.back());
-        })) << "the way out shows its countdown";
+        ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
     }
     const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
     // In the DTM's language, which goes with its end.
