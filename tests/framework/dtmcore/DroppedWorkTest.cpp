@@ -329,9 +329,46 @@ protected:
         return of;
     }
 
+    // The DTM's end (without the release hooks) on the frame's thread, the
+    // notification thread held at a gate until then. Once the DTM's worker
+    // has stopped, the gate is opened by a call into the frame's apartment,
+    // which runs inside the first of the frame's waits that serves calls from
+    // then on: what ended with the worker is still queued when the DTM's end
+    // empties the queue. `meanwhile` runs until the DTM has ended.
+    void EndTheDtmBehindTheGate(const std::function<void()>& meanwhile = {}) {
+        m_gate.RegisterWith([&](IDtmActiveXControl* control) {
+            m_core->GetUIManager().RegisterControl(L"Test.Gate", L"gate-1", control);
+        });
+        m_gate.Shut();
+        OnFrame([&] { m_core->GetUIManager().Notify(L"gate-1", 1, L"gate"); });
+        ASSERT_TRUE(m_gate.WaitUntilHolding()) << "the notification thread reached the gate";
+        ApartmentRef frame;
+        OnFrame([&] { frame = CurrentApartment(); });
+        std::thread opener([&] {
+            WaitUntil([&] { return !m_core->IsWorkerRunning(); });
+            frame->Invoke([&] {
+                m_gate.Open();
+                return S_OK;
+            });
+        });
+        std::atomic<bool> ended{false};
+        std::thread end([&] {
+            OnFrame([&] { m_core->Terminate(); });
+            ended = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] {
+            if (meanwhile)
+                meanwhile();
+            return ended.load();
+        })) << "the DTM did not end";
+        end.join();
+        opener.join();
+    }
+
     fixtures::ScriptedUserInterface* m_holder = nullptr;
     fixtures::ScriptedUserInterface* m_asker = nullptr;
     std::int32_t m_damping = 0;
+    fixtures::NotificationGate m_gate{m_controls, L"gate"};
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -578,6 +615,54 @@ TEST_P(MethodWhoseBodyBegan, EndsSayingWhatStoppedIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MethodWhoseBodyBegan, ::testing::ValuesIn(kWhileItRuns),
                          [](const testing::TestParamInfo<RunningRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Work of the online window queued behind the held worker when the DTM ends
+// (without the release hooks): it ends without reaching the device, and the
+// window, still open, hears its end once, in the words of the DTM's end,
+// before the DTM ends; the notification thread is held until the DTM's end
+// waits.
+struct QueuedAtTheEndRow {
+    const char* name;
+    Kind kind;
+    std::function<Texts(std::int32_t damping)> heard;
+};
+
+const QueuedAtTheEndRow kQueuedAtTheDtmsEnd[] = {
+    {"method", Kind::Method, [](std::int32_t) { return Texts{NotStarted(FailureCause::Released)}; }},
+    {"write", Kind::Write, [](std::int32_t damping) { return Texts{WriteNotSent(damping, L"released")}; }},
+    {"upload", Kind::Upload, [](std::int32_t) { return Texts{L"503 Canceled"}; }},
+};
+
+void PrintTo(const QueuedAtTheEndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WorkQueuedAtTheDtmsEnd : public WorkBehindAHeldWorker,
+                               public ::testing::WithParamInterface<QueuedAtTheEndRow> {};
+
+TEST_P(WorkQueuedAtTheDtmsEnd, EndsAndTheWindowThatAskedHearsItsEndOnce) {
+    const QueuedAtTheEndRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_NO_FATAL_FAILURE(AskFor(row.kind));
+    const std::wstring window = m_asker->ProgId();
+    const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    // In the DTM's language, which goes with its end.
+    const Texts expected = row.heard(m_damping);
+    ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate());
+    Texts heard;
+    const Texts all = Notifications(window, 0, 1 << 30);
+    for (std::size_t place = windowFrom; place < all.size(); ++place)
+        if (EndsWork(std::stoi(all[place])))
+            heard.push_back(all[place]);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sentBefore) << "dropped work reached the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkQueuedAtTheDtmsEnd, ::testing::ValuesIn(kQueuedAtTheDtmsEnd),
+                         [](const testing::TestParamInfo<QueuedAtTheEndRow>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -1427,8 +1512,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kSto
 // out's countdown after the user stopped it. The way out runs to its end
 // before the DTM ends, and the holder, still open, hears the method's end
 // once, in the words of the DTM's end, as the release's. The notification thread is held at a
-// gate until the DTM, its worker stopped, waits on its own thread: the end
-// is still queued when the DTM's end empties the queue.
+// gate until the DTM, its worker stopped, waits on the frame's thread: the
+// end is still queued when the DTM's end empties the queue.
 enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown };
 
 struct DtmEndRow {
@@ -1450,37 +1535,7 @@ void PrintTo(const DtmEndRow& row, std::ostream* out) {
 }
 
 class FixedCurrentAtTheDtmsEnd : public FixedCurrentOfTheHolder,
-                                 public ::testing::WithParamInterface<DtmEndRow> {
-protected:
-    // The DTM's end on the frame's thread. Once its worker has stopped, the
-    // gate is opened by a call into the frame's apartment, which runs inside
-    // the first of the frame's waits that serves calls from then on.
-    void EndTheDtmOpeningTheGateAfterItsWorker() {
-        ApartmentRef frame;
-        OnFrame([&] { frame = CurrentApartment(); });
-        std::thread opener([&] {
-            WaitUntil([&] { return !m_core->IsWorkerRunning(); });
-            frame->Invoke([&] {
-                m_gate.Open();
-                return S_OK;
-            });
-        });
-        std::atomic<bool> ended{false};
-        std::thread end([&] {
-            OnFrame([&] { m_core->Terminate(); });
-            ended = true;
-        });
-        // The way out's countdown counts on the clock, which moves until the DTM has ended.
-        EXPECT_TRUE(WaitUntil([&] {
-            m_clock.Advance(1000);
-            return ended.load();
-        })) << "the DTM did not end";
-        end.join();
-        opener.join();
-    }
-
-    fixtures::NotificationGate m_gate{m_controls, L"gate"};
-};
+                                 public ::testing::WithParamInterface<DtmEndRow> {};
 
 TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce) {
     const DtmEndRow& row = GetParam();
@@ -1492,13 +1547,8 @@ TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce
     const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
     // In the DTM's language, which goes with its end.
     const Texts expected{Stopped(FailureCause::Released)};
-    m_gate.RegisterWith([&](IDtmActiveXControl* control) {
-        m_core->GetUIManager().RegisterControl(L"Test.Gate", L"gate-1", control);
-    });
-    m_gate.Shut();
-    OnFrame([&] { m_core->GetUIManager().Notify(L"gate-1", 1, L"gate"); });
-    ASSERT_TRUE(m_gate.WaitUntilHolding()) << "the notification thread reached the gate";
-    EndTheDtmOpeningTheGateAfterItsWorker();
+    // The way out's countdown counts on the clock, which moves until the DTM has ended.
+    ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate([&] { m_clock.Advance(1000); }));
 
     const std::vector<fixtures::Bytes> fixes = FixesSent();
     ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
