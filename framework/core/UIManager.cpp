@@ -15,6 +15,7 @@
 #include "framework/foundation/XMLUtilities.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/satellite/IUpdateUI.h"
+#include "platform/satellite/UserInterfaceCodes.h"
 #include "platform/threading/Apartment.h"
 #include "ui/text/StringUtilities.h"
 
@@ -101,6 +102,7 @@ public:
     }
 
     DWORD Cookie() const { return m_cookie; }
+    std::int32_t Kind() const { return m_kind; }
 
 private:
     const DWORD m_cookie;
@@ -132,6 +134,14 @@ public:
 private:
     const DWORD m_cookie;
 };
+
+// Matches every notification but the ends of work a control asked for.
+class PredicateAllButEnds : public Threading::CPredicateBase<_Notification> {
+public:
+    bool operator()(_Notification* notification) override {
+        return !notification || !EndsAskedWork(notification->Kind());
+    }
+};
 } // namespace
 
 CUIManager::CUIManager() : m_queue(1) {}
@@ -142,7 +152,7 @@ CUIManager::~CUIManager() {
         m_closing = true;
     }
     if (m_queue.IsRunning()) {
-        RemoveNotifications(0);
+        TellEndsThenEmptyQueue();
         m_queue.Stop(CurrentApartment() != nullptr);
     }
     std::vector<std::unique_ptr<_RegisteredUserControl>> controls;
@@ -225,25 +235,51 @@ void CUIManager::DestroyControl(std::unique_ptr<_RegisteredUserControl> control)
 }
 
 void CUIManager::RemoveNotifications(DWORD cookie) {
+    PredicateRemoveNotification predicate(cookie);
+    RemoveNotifications(predicate);
+}
+
+void CUIManager::RemoveNotifications(Threading::CPredicateBase<_Notification>& predicate) {
     m_queue.Pause();
     // A pause holds until its resume, so a failure here must not leave the
     // notification thread stopped for good.
     try {
-        // The thread may be delivering into this thread's apartment: serve it
-        // meanwhile. No pause comes from a thread that has ended, nor from one
-        // whose delivery this very call runs inside, on that thread itself or
-        // on one it waits for (its own reference keeps the control alive
-        // until that delivery returns).
-        const DWORD worker = m_queue.WorkerThreadId();
-        if (worker != 0 && worker != GetCurrentThreadId() && !IsServingCallFrom(worker))
+        // The thread may be delivering into this thread's apartment: serve it meanwhile.
+        if (CanWaitForNotificationThread())
             PumpUntil([this] { return m_queue.IsPaused(); }, kPauseLimit);
-        PredicateRemoveNotification predicate(cookie);
         m_queue.RemoveIf(predicate);
     } catch (...) {
         m_queue.Resume();
         throw;
     }
     m_queue.Resume();
+}
+
+bool CUIManager::CanWaitForNotificationThread() {
+    // Not for a thread that has ended, nor from inside one of its deliveries,
+    // on that thread itself or on one it waits for (its own reference keeps
+    // the control alive until that delivery returns).
+    const DWORD worker = m_queue.WorkerThreadId();
+    return worker != 0 && worker != GetCurrentThreadId() && !IsServingCallFrom(worker);
+}
+
+void CUIManager::TellEndsThenEmptyQueue() {
+    // A window still open hears the end of the work it asked for (a method
+    // stopped by the DTM's end, a flushed write or transfer); what else
+    // waits (values, pages of an ended method) is of no use any more.
+    PredicateAllButEnds allButEnds;
+    RemoveNotifications(allButEnds);
+    if (CanWaitForNotificationThread()) {
+        // Nothing is posted any more: each delivery that returns leaves one
+        // fewer. Only a control that never returns from one reaches the limit.
+        for (std::size_t left = m_queue.GetCount(); !m_queue.IsIdle();) {
+            PumpUntil([&] { return m_queue.IsIdle() || m_queue.GetCount() < left; }, kPauseLimit);
+            if (!m_queue.IsIdle() && m_queue.GetCount() == left)
+                break;
+            left = m_queue.GetCount();
+        }
+    }
+    RemoveNotifications(0);
 }
 
 void CUIManager::Notify(const std::wstring& controlName, std::int32_t kind, const std::wstring& text) {
@@ -414,7 +450,7 @@ void CUIManager::PrepareToRelease() {
             return;
         m_closing = true;
     }
-    RemoveNotifications(0);
+    TellEndsThenEmptyQueue();
     CloseAll();
     m_queue.Stop(false);
 }

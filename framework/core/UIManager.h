@@ -34,7 +34,8 @@ public:
     CUIManager();
     CUIManager(const CUIManager&) = delete;
     CUIManager& operator=(const CUIManager&) = delete;
-    // Stops the notification thread and revokes what controls left registered.
+    // Stops the notification thread, once the queued ends of work reached
+    // their controls, and revokes what controls left registered.
     ~CUIManager() override;
 
     // Starts the notification thread; std::runtime_error when it cannot start.
@@ -94,14 +95,20 @@ public:
     bool CloseActiveXRequest(const std::wstring& invokeId);
     // Asks the frame to close every control and waits about 100 ms for them.
     void CloseAll();
-    // Once: no more notifications, pending ones removed, controls closed,
-    // notification thread stopped.
+    // Once: no more notifications, pending ones removed once the ends of
+    // work among them reached their controls, controls closed, notification
+    // thread stopped.
     void PrepareToRelease();
 
 private:
     void DestroyControl(std::unique_ptr<_RegisteredUserControl> control);
     // Cookie 0 removes every pending notification.
     void RemoveNotifications(DWORD cookie);
+    void RemoveNotifications(Threading::CPredicateBase<_Notification>& predicate);
+    // Whether this thread may wait for the notification thread to pause or deliver.
+    bool CanWaitForNotificationThread();
+    // At the closing: the queued ends of work delivered, everything else removed.
+    void TellEndsThenEmptyQueue();
     _RegisteredUserControl* FindControl(const std::wstring& controlName) ZELMAR_REQUIRES(m_lock);
     _RegisteredUserControl* FindAddressee(const std::wstring& address) ZELMAR_REQUIRES(m_lock);
     _RegisteredUserControl* FindHold(Hold hold) ZELMAR_REQUIRES(m_lock);

@@ -57,6 +57,24 @@ constexpr std::int32_t ToCode(UINotificationCode code) {
     return static_cast<std::int32_t>(code);
 }
 
+// The kinds that end a piece of work a user interface asked for (a transfer,
+// an apply or discard, a write, an edit action, a method): whoever asked
+// waits to hear them, also when the DTM ends.
+inline constexpr UINotificationCode kEndsOfAskedWork[] = {
+    UINotificationCode::DownloadFinished, UINotificationCode::UploadFinished,
+    UINotificationCode::EditsDiscarded,   UINotificationCode::EditsApplied,
+    UINotificationCode::EditsNotApplied,  UINotificationCode::WriteFailed,
+    UINotificationCode::WriteDone,        UINotificationCode::EditActionDone,
+    UINotificationCode::MethodFinished,
+};
+
+constexpr bool EndsAskedWork(std::int32_t kind) {
+    for (const UINotificationCode end : kEndsOfAskedWork)
+        if (ToCode(end) == kind)
+            return true;
+    return false;
+}
+
 // The item (IDTMBaseServices::GetItem) that answers "1" while a download or
 // upload holds the stored data set, which then takes no entry, and "0" once
 // the last of them ended.

@@ -1,5 +1,6 @@
 #include "framework/core/UIManager.h"
 
+#include "fixtures/NotificationGate.h"
 #include "fixtures/SimulatedFrame.h"
 #include "fixtures/TestControl.h"
 #include "framework/ChannelDoubles.h"
@@ -541,6 +542,56 @@ TEST_F(UIManagerTest, PrepareToReleaseClosesOnceAndPostsNothingAfter) {
     Sleep(50);
     EXPECT_TRUE(m_log->Notifications().empty());
     Unregister(L"late");
+}
+
+// At the release, a control still open hears the ends of the work it asked
+// for that were still queued (a method's, a write's, a transfer's, an edit
+// action's), in order; what else waits (a method's page, a value) is dropped.
+// A gate holds the notification thread until the release waits on the
+// frame's thread: everything below is still queued when the release begins.
+TEST_F(UIManagerTest, PrepareToReleaseDeliversTheQueuedEndsOfWorkAndDropsTheRest) {
+    struct Queued {
+        LONG kind;
+        bool delivered;
+    };
+    constexpr Queued kQueued[] = {
+        {5000, false}, {5001, true}, {100, false}, {552, true}, {553, true},
+        {503, true},   {502, true},  {1601, true}, {506, true}, {1, false},
+    };
+    fixtures::NotificationGate gate(m_log, L"gate");
+    gate.RegisterWith(
+        [&](IDtmActiveXControl* control) { m_manager->RegisterControl(L"Gate", L"gate", control); });
+    Register(L"Window", L"window");
+    gate.Shut();
+    m_manager->Notify(L"gate", 1, L"held");
+    ASSERT_TRUE(gate.WaitUntilHolding());
+    std::vector<std::wstring> expected;
+    for (const Queued& queued : kQueued) {
+        m_manager->Notify(L"window", queued.kind, L"x");
+        if (queued.delivered)
+            expected.push_back(L"window " + std::to_wstring(queued.kind) + L" x");
+    }
+    ApartmentRef frame;
+    m_frame.RunOnFrameThread([&] { frame = CurrentApartment(); });
+    std::thread opener;
+    m_frame.RunOnFrameThread([&] {
+        // Runs inside the release's first wait that serves calls.
+        opener = std::thread([&] {
+            frame->Invoke([&] {
+                gate.Open();
+                return S_OK;
+            });
+        });
+        m_manager->PrepareToRelease();
+    });
+    opener.join();
+    std::vector<std::wstring> heard;
+    for (const std::wstring& text : m_log->Notifications())
+        if (text.starts_with(L"window "))
+            heard.push_back(text);
+    EXPECT_EQ(heard, expected);
+    Unregister(L"window");
+    Unregister(L"gate");
 }
 
 // Producers keep posting while the frame's thread releases the manager with a

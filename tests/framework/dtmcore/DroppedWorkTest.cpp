@@ -8,6 +8,8 @@
 // the device.
 #include "TransmitterCoreOnFrame.h"
 
+#include "fixtures/NotificationGate.h"
+
 #include "DeviceModel/uiservices/IDocumentationService.h"
 
 #include "framework/foundation/FailureCause.h"
@@ -15,6 +17,7 @@
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/system/Clock.h"
+#include "platform/threading/Apartment.h"
 
 #include <algorithm>
 #include <atomic>
@@ -326,9 +329,46 @@ protected:
         return of;
     }
 
+    // The DTM's end (without the release hooks) on the frame's thread, the
+    // notification thread held at a gate until then. Once the DTM's worker
+    // has stopped, the gate is opened by a call into the frame's apartment,
+    // which runs inside the first of the frame's waits that serves calls from
+    // then on: what ended with the worker is still queued when the DTM's end
+    // empties the queue. `meanwhile` runs until the DTM has ended.
+    void EndTheDtmBehindTheGate(const std::function<void()>& meanwhile = {}) {
+        m_gate.RegisterWith([&](IDtmActiveXControl* control) {
+            m_core->GetUIManager().RegisterControl(L"Test.Gate", L"gate-1", control);
+        });
+        m_gate.Shut();
+        OnFrame([&] { m_core->GetUIManager().Notify(L"gate-1", 1, L"gate"); });
+        ASSERT_TRUE(m_gate.WaitUntilHolding()) << "the notification thread reached the gate";
+        ApartmentRef frame;
+        OnFrame([&] { frame = CurrentApartment(); });
+        std::thread opener([&] {
+            WaitUntil([&] { return !m_core->IsWorkerRunning(); });
+            frame->Invoke([&] {
+                m_gate.Open();
+                return S_OK;
+            });
+        });
+        std::atomic<bool> ended{false};
+        std::thread end([&] {
+            OnFrame([&] { m_core->Terminate(); });
+            ended = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] {
+            if (meanwhile)
+                meanwhile();
+            return ended.load();
+        })) << "the DTM did not end";
+        end.join();
+        opener.join();
+    }
+
     fixtures::ScriptedUserInterface* m_holder = nullptr;
     fixtures::ScriptedUserInterface* m_asker = nullptr;
     std::int32_t m_damping = 0;
+    fixtures::NotificationGate m_gate{m_controls, L"gate"};
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -575,6 +615,54 @@ TEST_P(MethodWhoseBodyBegan, EndsSayingWhatStoppedIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MethodWhoseBodyBegan, ::testing::ValuesIn(kWhileItRuns),
                          [](const testing::TestParamInfo<RunningRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Work of the online window queued behind the held worker when the DTM ends
+// (without the release hooks): it ends without reaching the device, and the
+// window, still open, hears its end once, in the words of the DTM's end,
+// before the DTM ends; the notification thread is held until the DTM's end
+// waits.
+struct QueuedAtTheEndRow {
+    const char* name;
+    Kind kind;
+    std::function<Texts(std::int32_t damping)> heard;
+};
+
+const QueuedAtTheEndRow kQueuedAtTheDtmsEnd[] = {
+    {"method", Kind::Method, [](std::int32_t) { return Texts{NotStarted(FailureCause::Released)}; }},
+    {"write", Kind::Write, [](std::int32_t damping) { return Texts{WriteNotSent(damping, L"released")}; }},
+    {"upload", Kind::Upload, [](std::int32_t) { return Texts{L"503 Canceled"}; }},
+};
+
+void PrintTo(const QueuedAtTheEndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WorkQueuedAtTheDtmsEnd : public WorkBehindAHeldWorker,
+                               public ::testing::WithParamInterface<QueuedAtTheEndRow> {};
+
+TEST_P(WorkQueuedAtTheDtmsEnd, EndsAndTheWindowThatAskedHearsItsEndOnce) {
+    const QueuedAtTheEndRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorker());
+    ASSERT_NO_FATAL_FAILURE(AskFor(row.kind));
+    const std::wstring window = m_asker->ProgId();
+    const std::size_t windowFrom = Notifications(window, 0, 1 << 30).size();
+    const std::size_t sentBefore = m_transmitter.ReceivedCommands().size();
+    // In the DTM's language, which goes with its end.
+    const Texts expected = row.heard(m_damping);
+    ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate());
+    Texts heard;
+    const Texts all = Notifications(window, 0, 1 << 30);
+    for (std::size_t place = windowFrom; place < all.size(); ++place)
+        if (EndsWork(std::stoi(all[place])))
+            heard.push_back(all[place]);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sentBefore) << "dropped work reached the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkQueuedAtTheDtmsEnd, ::testing::ValuesIn(kQueuedAtTheDtmsEnd),
+                         [](const testing::TestParamInfo<QueuedAtTheEndRow>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -1178,6 +1266,15 @@ protected:
             << "the page after the fix came";
         ASSERT_EQ(FixesSent().size(), fixes + 1) << "the current was fixed";
     }
+    // The holder's user stops the method; true once its way out shows its countdown.
+    bool StopUntilTheCountdownShows() {
+        const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
+        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+        return WaitUntil([&] {
+            const Texts pages = Notifications(kHolder, 5000, 5000);
+            return pages.size() > shown && IsTimedPage(pages.back());
+        });
+    }
     // The road's cancel nobody will answer; the clock moves until the method
     // has ended (a delay that runs out takes its ticks), a page left waiting
     // given up at last so that the test ends; the release is prepared.
@@ -1250,12 +1347,7 @@ TEST_P(WayOutOfAFixedCurrent, StillGoesWhenAnUnattendedCancelComesDuringItsDelay
     const LeavingRow& row = GetParam();
     const std::size_t fixesBefore = FixesSent().size();
     ASSERT_NO_FATAL_FAILURE(FixTheCurrent(row));
-    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
-    EXPECT_TRUE(WaitUntil([&] {
-        const Texts pages = Notifications(kHolder, 5000, 5000);
-        return pages.size() > shown && IsTimedPage(pages.back());
-    })) << "the way out shows its delay";
+    EXPECT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its delay";
     EndUnattended(row.road);
     const std::vector<fixtures::Bytes> fixes = FixesSent();
     ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
@@ -1366,12 +1458,7 @@ TEST_P(WayOutStoppedByItsUser, StillSendsTheWayOutAndAFailedOneSaysTheLoopMaySti
         m_transmitter.LoseRepliesTo(kFixCurrent, 0x10, 1);
     else if (row.meets == WayOutMeets::Refused)
         m_transmitter.AnswerResponseCodeTo(kFixCurrent, kCodeNoTableLists, 1);
-    const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-    EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
-    ASSERT_TRUE(WaitUntil([&] {
-        const Texts pages = Notifications(kHolder, 5000, 5000);
-        return pages.size() > shown && IsTimedPage(pages.back());
-    })) << "the way out shows its countdown";
+    ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
     if (row.stop == StopsAgain::NamedStopDuringItsRetries) {
         // The countdown runs out, and the device answers the way out busy:
         // the exchange waits on the clock to ask again.
@@ -1417,6 +1504,61 @@ TEST_P(WayOutStoppedByItsUser, StillSendsTheWayOutAndAFailedOneSaysTheLoopMaySti
 
 INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kStoppedWhileLeaving),
                          [](const testing::TestParamInfo<StopRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The DTM ends (without the release hooks) while the holder's loop test or
+// DAC trim has its current fixed: on the page after the fix, or in its way
+// out's countdown after the user stopped it. The way out runs to its end
+// before the DTM ends, and the holder, still open, hears the method's end
+// once, in the words of the DTM's end, as the release's. The notification thread is held at a
+// gate until the DTM, its worker stopped, waits on the frame's thread: the
+// end is still queued when the DTM's end empties the queue.
+enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown };
+
+struct DtmEndRow {
+    const char* name;
+    FixedAtTheEnd stage;
+    const wchar_t* method;
+    int answered; // the pages answered before the current is fixed
+};
+
+const DtmEndRow kAtTheDtmsEnd[] = {
+    {"loop_test_on_its_fixed_page", FixedAtTheEnd::OnItsFixedPage, L"user_loop_test", 3},
+    {"dac_trim_on_its_fixed_page", FixedAtTheEnd::OnItsFixedPage, L"transmitter_dac_trim", 4},
+    {"loop_test_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"user_loop_test", 3},
+    {"dac_trim_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"transmitter_dac_trim", 4},
+};
+
+void PrintTo(const DtmEndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FixedCurrentAtTheDtmsEnd : public FixedCurrentOfTheHolder,
+                                 public ::testing::WithParamInterface<DtmEndRow> {};
+
+TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce) {
+    const DtmEndRow& row = GetParam();
+    const std::size_t fixesBefore = FixesSent().size();
+    ASSERT_NO_FATAL_FAILURE(FixTheCurrent({row.name, WhileLeaving::Release, row.method, row.answered}));
+    if (row.stage == FixedAtTheEnd::InItsWayOutsCountdown) {
+        ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
+    }
+    const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
+    // In the DTM's language, which goes with its end.
+    const Texts expected{Stopped(FailureCause::Released)};
+    // The way out's countdown counts on the clock, which moves until the DTM has ended.
+    ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate([&] { m_clock.Advance(1000); }));
+
+    const std::vector<fixtures::Bytes> fixes = FixesSent();
+    ASSERT_EQ(fixes.size(), fixesBefore + 2) << "the way out of the fixed current did not go";
+    EXPECT_EQ(fixes.back(), fixtures::Bytes(4, 0)) << "the way out is command 40 with 0 mA";
+    const Texts ends = Notifications(kHolder, 5001, 5001);
+    EXPECT_EQ(Texts(ends.begin() + static_cast<std::ptrdiff_t>(endsFrom), ends.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedCurrentAtTheDtmsEnd, ::testing::ValuesIn(kAtTheDtmsEnd),
+                         [](const testing::TestParamInfo<DtmEndRow>& info) {
                              return std::string(info.param.name);
                          });
 
