@@ -122,6 +122,10 @@ template <class Forward, class Own> void CMethodBase::Deliver(Forward forward, O
 }
 
 void CMethodBase::Cancel() {
+    // The first cause stays: a release or the DTM's end that comes while a
+    // method its user stopped leaves the device stopped nothing.
+    FailureCause none = FailureCause::None;
+    m_cancelledFor.compare_exchange_strong(none, FailureCause::Cancelled);
     m_cancelRequested = true;
     Deliver([](IMethod& method) { method.Cancel(); }, [](CBuiltInLibraryBase& library) { library.Cancel(); });
 }

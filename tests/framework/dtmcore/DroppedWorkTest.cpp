@@ -1511,7 +1511,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kSto
 // DAC trim has its current fixed: on the page after the fix, or in its way
 // out's countdown after the user stopped it. The way out runs to its end
 // before the DTM ends, and the holder, still open, hears the method's end
-// once, in the words of the DTM's end, as the release's. The notification thread is held at a
+// once: in the words of the DTM's end, as the release's, or, stopped by its
+// user first, as the user's stop. The notification thread is held at a
 // gate until the DTM, its worker stopped, waits on the frame's thread: the
 // end is still queued when the DTM's end empties the queue.
 enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown };
@@ -1545,8 +1546,10 @@ TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce
         ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
     }
     const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
-    // In the DTM's language, which goes with its end.
-    const Texts expected{Stopped(FailureCause::Released)};
+    // In the DTM's language, which goes with its end; a method its user
+    // stopped first ended for that stop, which needs no words.
+    const Texts expected{row.stage == FixedAtTheEnd::InItsWayOutsCountdown ? std::wstring(L"5001 ")
+                                                                           : Stopped(FailureCause::Released)};
     // The way out's countdown counts on the clock, which moves until the DTM has ended.
     ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate([&] { m_clock.Advance(1000); }));
 
