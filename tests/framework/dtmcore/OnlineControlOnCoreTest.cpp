@@ -1512,7 +1512,9 @@ TEST_P(MethodCommandWithoutAnswer, ItsFailurePageIsAnsweredAndTheWorkAfterItRuns
     Click(row.method);
     for (std::size_t page = 0; page + 1 < row.pages.size(); ++page)
         AnswerPage(row.pages[page].first, row.pages[page].second);
-    const auto& [lastText, lastButton] = row.pages.back();
+    // Named, not bound: clang 14 takes no structured binding into a lambda.
+    const auto& lastText = row.pages.back().first;
+    const auto& lastButton = row.pages.back().second;
     ASSERT_TRUE(WaitUntil([&] { return fixtures::ShowsText(CurrentView(), lastText); })) << Dump();
     const std::size_t sent = Received(row.command);
     m_transmitter.SetUnreachable(true);
