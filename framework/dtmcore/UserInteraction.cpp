@@ -85,12 +85,14 @@ void CUserInteraction::TellNotStarted(const CommandRequest::Asker& asked, const 
 
 void CUserInteraction::TellRunEnd(const Taken& taken, const std::wstring& text) {
     CUIManager& windows = m_core.GetUIManager();
-    if (taken.asker == Asker::Gone) {
-        // Nobody's now: a twin of the window may have asked a kind's call.
-        if (taken.asked.namedBy == NamedBy::Kind)
-            windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
+    // A kind's call may be any window's of the kind: every one hears its end,
+    // as when it never started, whether the first window is there or went.
+    if (taken.asked.namedBy == NamedBy::Kind) {
+        windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
         return;
     }
+    if (taken.asker == Asker::Gone)
+        return;
     if (taken.asked.namedBy == NamedBy::NoWindow)
         windows.Notify(taken.caller, kMethodFinished, text);
     else

@@ -186,9 +186,9 @@ private:
     // that named no window to the window of that name.
     void TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
                         const std::wstring& text);
-    // The end of a body that ran: to the window it was asked for while it is
-    // there; once it went, a kind's call to the windows of the kind, else to
-    // nobody. Never to both.
+    // The end of a body that ran: a kind's call to every window of the kind,
+    // as TellNotStarted, whatever became of its first window; another to the
+    // window it was asked for while that is there, else to nobody.
     void TellRunEnd(const Taken& taken, const std::wstring& text);
     IOperations* Operations();
 

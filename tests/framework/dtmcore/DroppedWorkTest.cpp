@@ -1684,6 +1684,62 @@ TEST_F(MethodOfATwinWhoseFirstGoes, EndedByTheFirstsOwnStopTellsTheTwin) {
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }
 
+// The second window asks for a method by the kind's name; it runs, its
+// page shown by the first window, its command's answer held by the frame,
+// when the first window ends it by its own stop, naming its own address as
+// the product's control does on Stop and Close. The kind's call is told its
+// end as a queued one is: every window of the kind hears it once, the second
+// (which may have asked) too, whether the run ends while the first window is
+// still there (its stop alone, or a close whose unregistration comes after
+// the end) or after it went (a close whose unregistration comes first).
+enum class OwnStop { StopOnly, CloseEndedBeforeItGoes, CloseEndedAfterItWent };
+
+std::string OwnStopName(OwnStop stop) {
+    switch (stop) {
+    case OwnStop::StopOnly:
+        return "stop_only";
+    case OwnStop::CloseEndedBeforeItGoes:
+        return "close_ended_before_it_goes";
+    case OwnStop::CloseEndedAfterItWent:
+        return "close_ended_after_it_went";
+    }
+    return "unknown";
+}
+
+class MethodOfATwinRunningAtTheFirstsOwnStop : public WorkBehindAHeldWorker,
+                                               public ::testing::WithParamInterface<OwnStop> {};
+
+TEST_P(MethodOfATwinRunningAtTheFirstsOwnStop, TellsEveryWindowOfTheKindItsEndOnce) {
+    const OwnStop stop = GetParam();
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    const auto twinHeard = RecordOwn(twin);
+    const auto firstHeard = RecordOwn(*m_asker);
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+    m_frame->HoldNextAnswerTo(kResetFlag);
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's command went out";
+    EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethodAs(L"online-1"); }), L"TRUE");
+    if (stop == OwnStop::CloseEndedAfterItWent) {
+        EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    }
+    m_frame->DeliverHeldAnswer();
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    if (stop != OwnStop::CloseEndedAfterItWent) {
+        EXPECT_EQ(OwnHeard(*firstHeard, 5001).size(), 1u)
+            << testing::PrintToString(OwnHeard(*firstHeard, 5001));
+    }
+    if (stop == OwnStop::CloseEndedBeforeItGoes) {
+        EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    }
+    EXPECT_EQ(OwnHeard(*twinHeard, 5001).size(), 1u) << testing::PrintToString(OwnHeard(*twinHeard, 5001));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MethodOfATwinRunningAtTheFirstsOwnStop,
+                         ::testing::Values(OwnStop::StopOnly, OwnStop::CloseEndedBeforeItGoes,
+                                           OwnStop::CloseEndedAfterItWent),
+                         [](const testing::TestParamInfo<OwnStop>& info) { return OwnStopName(info.param); });
+
 // A call under the invoke id of a window that went comes late, behind the
 // held worker (the frame's, or one that raced the window's destroy); the
 // frame may then open the window again under that invoke id. The call names
