@@ -87,6 +87,8 @@ public:
         bool AskerStays();
         // Its device was not confirmed: its end says so in `text`.
         void DeviceNotConfirmed(std::wstring text);
+        // It finds nothing to reach its device through (`why`): its end says that.
+        void NotStarted(FailureCause why);
         // The runner's gate, asked once the method is the running one: false
         // when a cancel came first or nobody is there (AskerStays); else its
         // body runs and a cancel from now on goes to the runner.
@@ -97,8 +99,8 @@ public:
 
     private:
         CUserInteraction& m_owner;
-        // The end's text when the device was not confirmed.
-        std::optional<std::wstring> m_notConfirmed;
+        // The end's text when the device was not confirmed or not reached.
+        std::optional<std::wstring> m_notStarted;
     };
 
     // A pre- or post-edit action a window asked for runs on the worker for

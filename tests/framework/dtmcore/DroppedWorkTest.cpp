@@ -817,6 +817,7 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
     ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
     const std::size_t frameFrom = m_frame->Events().size();
     const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
     Bstr document;
@@ -848,8 +849,47 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
     EXPECT_TRUE(heard.window[0].starts_with(L"5001 ") && heard.window[0].ends_with(Released()))
         << WideToUtf8(heard.window[0]);
     EXPECT_EQ(heard.window[1], WriteNotSent(m_damping, L"released"));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
     EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
 }
+
+// A window's method, asked first, and its write, asked once the frame has
+// prepared the release (and not yet released) or released: each is told
+// once that the communication was released, the method by its 5001 and the
+// write by its 552 alone (no dialog of the device's identity says it again),
+// and nothing reaches the device.
+class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunicationWasReleased) {
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    if (GetParam()) {
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, m_damping, L"3.5"); }), L"");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(m_damping)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
+    EXPECT_EQ(heard.frame, Texts{});
+    EXPECT_EQ(heard.window,
+              (Texts{NotStarted(FailureCause::Released), WriteNotSent(m_damping, L"released")}));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
+    if (!GetParam()) {
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, FromThePreparedRelease, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "released" : "prepared");
+                         });
 
 using ReleaseWhileAMethodHasAbortMethods = WorkBehindAHeldWorker;
 
