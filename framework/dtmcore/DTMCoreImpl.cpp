@@ -489,6 +489,13 @@ CAskedReads::Goes CDTMCoreImpl::ReadAtItsTurn(std::int32_t parameterId) {
     return m_askedReads.AtItsTurn(*ledger, communication->ValuesReadWith(parameterId));
 }
 
+std::optional<FailureCause> CDTMCoreImpl::MissingCommunication() {
+    const FailureCause cause = m_communicationProvider.MissingCommunicationCause();
+    if (GetStateMachine().IsCommunicating() && cause != FailureCause::Released)
+        return std::nullopt;
+    return cause;
+}
+
 bool CDTMCoreImpl::ConfirmDeviceForMethod() {
     // Asked for every method, as for every transfer: a method re-ranges,
     // trims or fixes the loop of whatever answers, and another device can
@@ -514,11 +521,18 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
     // A method talks only to the device checked on the connection it uses:
     // its exchanges then fail once that connection has ended. A name the
     // store holds no method for runs nothing, and asks the device nothing.
-    if (operations->GetMethodByName(methodName) && !ConfirmDeviceForMethod()) {
-        // The reason the check's dialog told.
-        taken.DeviceNotConfirmed(
-            FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
-        return;
+    if (operations->GetMethodByName(methodName)) {
+        // No communication: its end alone says why, as the other work's does.
+        if (const std::optional<FailureCause> missing = MissingCommunication()) {
+            taken.NotStarted(*missing);
+            return;
+        }
+        if (!ConfirmDeviceForMethod()) {
+            // The reason the check's dialog told.
+            taken.DeviceNotConfirmed(
+                FormatLanguageText(L"METHOD_DEVICE_NOT_CONFIRMED", ReasonOf(m_identityCheck.LastFailure())));
+            return;
+        }
     }
     operations->RunMethodByName(
         methodName, caller, [&taken] { return taken.Starts(); },

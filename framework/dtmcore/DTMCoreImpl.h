@@ -253,6 +253,12 @@ public:
     // is being stopped and the connection closed: device work taken then would
     // run after the close or hold the stop.
     bool IsStoppingDeviceWork() { return IsBusy() || IsShuttingDown(); }
+    // Why device work taken now finds no communication to reach the device
+    // through: none set up, or released from the prepared release on (before
+    // the frame's ReleaseCommunication); none while the communication stands.
+    // Asked before any identity check, whose dialog would tell it as the
+    // device's failure.
+    std::optional<FailureCause> MissingCommunication();
     // The ledger of the online values (what the device holds on this
     // connection, what lies over it); null without a device model.
     COnlineValueLedger* GetOnlineValueLedger();

@@ -509,9 +509,8 @@ void CEditSessions::Execute(CommandRequest& request) {
     static constexpr const wchar_t* kMethod = L"CDTMCoreImpl::ExecuteManageEditSession";
     try {
         if (m_core.GetDeviceModel()) {
-            const bool communicating = m_core.GetStateMachine().IsCommunicating();
             if (IsOnlineParameterSet(request.parameterSetId))
-                ExecuteOnline(request, communicating);
+                ExecuteOnline(request, m_core.MissingCommunication());
             else
                 ExecuteOffline(request);
         }
@@ -526,12 +525,12 @@ void CEditSessions::Execute(CommandRequest& request) {
     ZELMAR_CATCH_AND_LOG(kMethod, m_core.Callback_GetLogContext())
 }
 
-void CEditSessions::ExecuteOnline(CommandRequest& request, bool communicating) {
-    if (!communicating) {
+void CEditSessions::ExecuteOnline(CommandRequest& request, std::optional<FailureCause> missing) {
+    if (missing) {
         if (request.editAction == kPrint)
             m_core.RequestPrint(SignedNumber(request.data));
         else
-            EndNotSent(request, Failure{m_core.GetCommunicationProvider().MissingCommunicationCause(), {}});
+            EndNotSent(request, Failure{*missing, {}});
         return;
     }
     if (request.editAction == kPreEditAction)

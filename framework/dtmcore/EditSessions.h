@@ -168,7 +168,9 @@ private:
     // told by the check.
     void EndNotSentAfterCheck(const CommandRequest& request, const Failure& why);
 
-    void ExecuteOnline(CommandRequest& request, bool communicating);
+    // Without a communication (`missing` says why) the work ends not sent,
+    // told so, and no identity check runs for it.
+    void ExecuteOnline(CommandRequest& request, std::optional<FailureCause> missing);
     void ExecuteOffline(CommandRequest& request);
     // To every offline control: the edits they share were applied or discarded.
     void NotifyOfflineControls(std::int32_t kind, const std::wstring& text);

@@ -19,6 +19,12 @@ HRESULT CUserInteraction::CallMethod(BSTR caller, BSTR methodName, VARIANT_BOOL*
     try {
         if (m_core.IsStoppingDeviceWork())
             return S_OK;
+        // The release stopped the worker: a method asked once the
+        // communication was released is taken all the same, and its end tells
+        // that, as the other work's does. Before any communication no worker
+        // runs, and the call is refused.
+        if (m_core.MissingCommunication() == FailureCause::Released)
+            m_core.StartWorkerUnlessRunning();
         const std::wstring name = BstrText(methodName);
         // A name the runner knows nothing by would run nothing and never end:
         // its lookup throws, and the call answers FALSE with nothing queued.
@@ -85,12 +91,14 @@ void CUserInteraction::TellNotStarted(const CommandRequest::Asker& asked, const 
 
 void CUserInteraction::TellRunEnd(const Taken& taken, const std::wstring& text) {
     CUIManager& windows = m_core.GetUIManager();
-    if (taken.asker == Asker::Gone) {
-        // Nobody's now: a twin of the window may have asked a kind's call.
-        if (taken.asked.namedBy == NamedBy::Kind)
-            windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
+    // A kind's call may be any window's of the kind: every one hears its end,
+    // as when it never started, whether the first window is there or went.
+    if (taken.asked.namedBy == NamedBy::Kind) {
+        windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
         return;
     }
+    if (taken.asker == Asker::Gone)
+        return;
     if (taken.asked.namedBy == NamedBy::NoWindow)
         windows.Notify(taken.caller, kMethodFinished, text);
     else
@@ -145,8 +153,8 @@ CUserInteraction::TakenMethod::~TakenMethod() {
         // No body ran: its device was not confirmed, the runner knew no
         // method by the name, or it failed before asking.
         m_owner.TellNotStarted(taken->asked, taken->caller,
-                               m_notConfirmed ? *m_notConfirmed
-                                              : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
+                               m_notStarted ? *m_notStarted
+                                            : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
 }
@@ -187,7 +195,11 @@ bool CUserInteraction::TakenMethod::AskerStays() {
 }
 
 void CUserInteraction::TakenMethod::DeviceNotConfirmed(std::wstring text) {
-    m_notConfirmed = std::move(text);
+    m_notStarted = std::move(text);
+}
+
+void CUserInteraction::TakenMethod::NotStarted(FailureCause why) {
+    m_notStarted = NotStartedBecause(why);
 }
 
 bool CUserInteraction::TakenMethod::Starts() {

@@ -87,6 +87,8 @@ public:
         bool AskerStays();
         // Its device was not confirmed: its end says so in `text`.
         void DeviceNotConfirmed(std::wstring text);
+        // It finds nothing to reach its device through (`why`): its end says that.
+        void NotStarted(FailureCause why);
         // The runner's gate, asked once the method is the running one: false
         // when a cancel came first or nobody is there (AskerStays); else its
         // body runs and a cancel from now on goes to the runner.
@@ -97,8 +99,8 @@ public:
 
     private:
         CUserInteraction& m_owner;
-        // The end's text when the device was not confirmed.
-        std::optional<std::wstring> m_notConfirmed;
+        // The end's text when the device was not confirmed or not reached.
+        std::optional<std::wstring> m_notStarted;
     };
 
     // A pre- or post-edit action a window asked for runs on the worker for
@@ -186,9 +188,9 @@ private:
     // that named no window to the window of that name.
     void TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
                         const std::wstring& text);
-    // The end of a body that ran: to the window it was asked for while it is
-    // there; once it went, a kind's call to the windows of the kind, else to
-    // nobody. Never to both.
+    // The end of a body that ran: a kind's call to every window of the kind,
+    // as TellNotStarted, whatever became of its first window; another to the
+    // window it was asked for while that is there, else to nobody.
     void TellRunEnd(const Taken& taken, const std::wstring& text);
     IOperations* Operations();
 

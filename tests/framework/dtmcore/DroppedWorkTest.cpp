@@ -905,6 +905,7 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
     ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
     EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
     const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
     const std::size_t frameFrom = m_frame->Events().size();
     const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
     Bstr document;
@@ -936,8 +937,47 @@ TEST_F(AfterTheRelease, WorkThatAsksTheDeviceIsToldTheCommunicationWasReleased) 
     EXPECT_TRUE(heard.window[0].starts_with(L"5001 ") && heard.window[0].ends_with(Released()))
         << WideToUtf8(heard.window[0]);
     EXPECT_EQ(heard.window[1], WriteNotSent(m_damping, L"released"));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
     EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
 }
+
+// A window's method, asked first, and its write, asked once the frame has
+// prepared the release (and not yet released) or released: each is told
+// once that the communication was released, the method by its 5001 and the
+// write by its 552 alone (no dialog of the device's identity says it again),
+// and nothing reaches the device.
+class FromThePreparedRelease : public WorkBehindAHeldWorker, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FromThePreparedRelease, MethodAndWriteAreEachToldOnceThatTheCommunicationWasReleased) {
+    EXPECT_EQ(Release(&IDtm::PrepareToReleaseCommunication), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForEvent(L"OnPreparedToReleaseCommunication", 1));
+    if (GetParam()) {
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+    const std::size_t sent = m_transmitter.ReceivedCommands().size();
+    const std::size_t dialogs = m_frame->Container().Calls(L"UserDialog").size();
+    const std::size_t frameFrom = m_frame->Events().size();
+    const std::size_t windowFrom = Notifications(m_asker->ProgId(), 0, 1 << 30).size();
+    ASSERT_EQ(FromInterface([&] { return m_asker->CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_EQ(FromInterface([&] { return m_asker->SetValue(kOnline, m_damping, L"3.5"); }), L"");
+    ASSERT_EQ(FromInterface([&] { return m_asker->EditAction(kOnline, kWrite, std::to_wstring(m_damping)); }),
+              L"TRUE");
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    const Heard heard = HeardSince(*m_asker, windowFrom, frameFrom);
+    EXPECT_EQ(heard.frame, Texts{});
+    EXPECT_EQ(heard.window,
+              (Texts{NotStarted(FailureCause::Released), WriteNotSent(m_damping, L"released")}));
+    EXPECT_EQ(m_frame->Container().Calls(L"UserDialog").size(), dialogs) << "a dialog told the release again";
+    EXPECT_EQ(m_transmitter.ReceivedCommands().size(), sent);
+    if (!GetParam()) {
+        EXPECT_EQ(Release(&IDtm::ReleaseCommunication), L"TRUE");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, FromThePreparedRelease, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "released" : "prepared");
+                         });
 
 using ReleaseWhileAMethodHasAbortMethods = WorkBehindAHeldWorker;
 
@@ -1828,6 +1868,62 @@ TEST_F(MethodOfATwinWhoseFirstGoes, EndedByTheFirstsOwnStopTellsTheTwin) {
     EXPECT_EQ(FromInterface([&] { return m_holder->AnswerWaitingPage(L"cancel"); }), L"TRUE");
     ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
 }
+
+// The second window asks for a method by the kind's name; it runs, its
+// page shown by the first window, its command's answer held by the frame,
+// when the first window ends it by its own stop, naming its own address as
+// the product's control does on Stop and Close. The kind's call is told its
+// end as a queued one is: every window of the kind hears it once, the second
+// (which may have asked) too, whether the run ends while the first window is
+// still there (its stop alone, or a close whose unregistration comes after
+// the end) or after it went (a close whose unregistration comes first).
+enum class OwnStop { StopOnly, CloseEndedBeforeItGoes, CloseEndedAfterItWent };
+
+std::string OwnStopName(OwnStop stop) {
+    switch (stop) {
+    case OwnStop::StopOnly:
+        return "stop_only";
+    case OwnStop::CloseEndedBeforeItGoes:
+        return "close_ended_before_it_goes";
+    case OwnStop::CloseEndedAfterItWent:
+        return "close_ended_after_it_went";
+    }
+    return "unknown";
+}
+
+class MethodOfATwinRunningAtTheFirstsOwnStop : public WorkBehindAHeldWorker,
+                                               public ::testing::WithParamInterface<OwnStop> {};
+
+TEST_P(MethodOfATwinRunningAtTheFirstsOwnStop, TellsEveryWindowOfTheKindItsEndOnce) {
+    const OwnStop stop = GetParam();
+    fixtures::ScriptedUserInterface& twin = Window(m_asker->ProgId().c_str(), L"online-2");
+    const auto twinHeard = RecordOwn(twin);
+    const auto firstHeard = RecordOwn(*m_asker);
+    m_asker->AnswerPagesWith([](const std::wstring&) { return std::wstring(L"click ok"); });
+    m_frame->HoldNextAnswerTo(kResetFlag);
+    ASSERT_EQ(FromInterface([&] { return twin.CallMethod(kResetFlagMethod); }), L"TRUE");
+    ASSERT_TRUE(m_frame->WaitForHeldAnswer()) << "the method's command went out";
+    EXPECT_EQ(FromInterface([&] { return m_asker->CancelMethodAs(L"online-1"); }), L"TRUE");
+    if (stop == OwnStop::CloseEndedAfterItWent) {
+        EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    }
+    m_frame->DeliverHeldAnswer();
+    ASSERT_TRUE(WaitUntil([&] { return !Model()->GetOperations()->IsMethodRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_core->IsSettled(); }));
+    if (stop != OwnStop::CloseEndedAfterItWent) {
+        EXPECT_EQ(OwnHeard(*firstHeard, 5001).size(), 1u)
+            << testing::PrintToString(OwnHeard(*firstHeard, 5001));
+    }
+    if (stop == OwnStop::CloseEndedBeforeItGoes) {
+        EXPECT_EQ(FromInterface([&] { return m_asker->Unregister(L"online-1", VARIANT_FALSE); }), L"TRUE");
+    }
+    EXPECT_EQ(OwnHeard(*twinHeard, 5001).size(), 1u) << testing::PrintToString(OwnHeard(*twinHeard, 5001));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MethodOfATwinRunningAtTheFirstsOwnStop,
+                         ::testing::Values(OwnStop::StopOnly, OwnStop::CloseEndedBeforeItGoes,
+                                           OwnStop::CloseEndedAfterItWent),
+                         [](const testing::TestParamInfo<OwnStop>& info) { return OwnStopName(info.param); });
 
 // A call under the invoke id of a window that went comes late, behind the
 // held worker (the frame's, or one that raced the window's destroy); the
