@@ -19,6 +19,7 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCodes.h"
 #include "framework/foundation/ExceptionHandlers.h"
+#include "framework/foundation/FailureCause.h"
 #include "framework/foundation/FilePaths.h"
 #include "framework/foundation/FileSystemHelpers.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -534,9 +535,18 @@ void CDTMCoreImpl::RunDeviceMethod(const std::wstring& methodName, const std::ws
             return;
         }
     }
-    operations->RunMethodByName(
-        methodName, caller, [&taken] { return taken.Starts(); },
-        [&taken](const std::wstring& end) { taken.TellEnd(end); });
+    try {
+        operations->RunMethodByName(
+            methodName, caller, [&taken] { return taken.Starts(); },
+            [&taken](const std::wstring& end) { taken.TellEnd(end); });
+    } catch (const CBaseException& failure) {
+        // A body that failed before its runner told its end ends told, once.
+        taken.RunFailed(FailureOf(failure));
+        throw;
+    } catch (...) {
+        taken.RunFailed(Failure{FailureCause::Failed, {}});
+        throw;
+    }
 }
 
 HRESULT CDTMCoreImpl::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) {

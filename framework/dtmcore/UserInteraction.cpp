@@ -225,6 +225,10 @@ void CUserInteraction::TakenMethod::TellEnd(const std::wstring& text) {
     m_owner.TellRunEnd(*ended, text);
 }
 
+void CUserInteraction::TakenMethod::RunFailed(const Failure& failure) {
+    TellEnd(FormatLanguageText(L"METHOD_ENDED_BECAUSE", WordsOf(failure)));
+}
+
 CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, FailureCause why,
                                                         Attendance attendance, IOperations* operations,
                                                         Asker after) {

@@ -96,6 +96,9 @@ public:
         // The runner's end of the body that ran, told once (TellRunEnd); a
         // cancel or a window's loss from now on finds it ended.
         void TellEnd(const std::wstring& text);
+        // Its body failed before the runner told its end: the end names the
+        // failure (nothing more when an end was told).
+        void RunFailed(const Failure& failure);
 
     private:
         CUserInteraction& m_owner;

@@ -66,6 +66,22 @@ TEST_F(UserInteraction, RunsADeviceMethodWhosePagesTheControlAnswersOnItsThread)
     EXPECT_EQ(FromInterface([&] { return ui.CancelMethod(); }), L"TRUE");
 }
 
+// A run that fails before its runner could tell its end (the runner throws)
+// still ends told, once, in the words of its failure; the work after it runs.
+TEST_F(UserInteraction, AMethodWhoseRunFailsBeforeItsEndWasToldIsToldItsEndOnce) {
+    fixtures::ScriptedUserInterface& ui = UserInterface(kOnline);
+    EXPECT_EQ(FromInterface([&] { return ui.Register(L"ui", 1); }), L"TRUE");
+    ASSERT_EQ(SetCommunication(), L"TRUE");
+    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"throw"); }), L"TRUE");
+    ui.AnswerPages({L"first", L"second"});
+    EXPECT_EQ(FromInterface([&] { return ui.CallMethod(L"ask"); }), L"TRUE");
+    EXPECT_TRUE(m_parts->WaitFor(L"run ask for ui"));
+    EXPECT_EQ(MethodNotifications(4),
+              (std::vector<std::wstring>{L"5001 The method has ended. The exchange with the device failed.",
+                                         L"5000 <MethodPage page='1'/>", L"5000 <MethodPage page='2'/>",
+                                         L"5001 "}));
+}
+
 TEST_F(UserInteraction, ShowsMessagesAndQuestionsThroughTheFramesDialog) {
     const ComPtr<IUserInteraction> dialogs = m_object.As<IUserInteraction>();
     m_frame->Container().Script(L"UserDialog", S_OK,
