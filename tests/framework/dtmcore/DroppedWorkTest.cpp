@@ -1307,9 +1307,15 @@ protected:
         ASSERT_EQ(FixesSent().size(), fixes + 1) << "the current was fixed";
     }
     // The holder's user stops the method; true once its way out shows its countdown.
-    bool StopUntilTheCountdownShows() {
+    // The user stops the method: the window's stop, or its page's Cancel.
+    enum class StopBy { TheWindow, ItsPage };
+    bool StopUntilTheCountdownShows(StopBy by = StopBy::TheWindow) {
         const std::size_t shown = Notifications(kHolder, 5000, 5000).size();
-        EXPECT_EQ(FromInterface([&] { return m_holder->CancelMethod(true); }), L"TRUE");
+        EXPECT_EQ(FromInterface([&] {
+                      return by == StopBy::TheWindow ? m_holder->CancelMethod(true)
+                                                     : m_holder->AnswerWaitingPage(L"cancel");
+                  }),
+                  L"TRUE");
         return WaitUntil([&] {
             const Texts pages = Notifications(kHolder, 5000, 5000);
             return pages.size() > shown && IsTimedPage(pages.back());
@@ -1555,7 +1561,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WayOutStoppedByItsUser, ::testing::ValuesIn(kSto
 // user first, as the user's stop. The notification thread is held at a
 // gate until the DTM, its worker stopped, waits on the frame's thread: the
 // end is still queued when the DTM's end empties the queue.
-enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown };
+enum class FixedAtTheEnd { OnItsFixedPage, InItsWayOutsCountdown, InItsWayOutsCountdownByItsPage };
 
 struct DtmEndRow {
     const char* name;
@@ -1569,6 +1575,8 @@ const DtmEndRow kAtTheDtmsEnd[] = {
     {"dac_trim_on_its_fixed_page", FixedAtTheEnd::OnItsFixedPage, L"transmitter_dac_trim", 4},
     {"loop_test_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"user_loop_test", 3},
     {"dac_trim_in_its_way_outs_countdown", FixedAtTheEnd::InItsWayOutsCountdown, L"transmitter_dac_trim", 4},
+    {"loop_test_in_its_way_outs_countdown_by_its_page", FixedAtTheEnd::InItsWayOutsCountdownByItsPage,
+     L"user_loop_test", 3},
 };
 
 void PrintTo(const DtmEndRow& row, std::ostream* out) {
@@ -1582,14 +1590,16 @@ TEST_P(FixedCurrentAtTheDtmsEnd, TheWayOutGoesAndTheWindowHearsTheMethodsEndOnce
     const DtmEndRow& row = GetParam();
     const std::size_t fixesBefore = FixesSent().size();
     ASSERT_NO_FATAL_FAILURE(FixTheCurrent({row.name, WhileLeaving::Release, row.method, row.answered}));
-    if (row.stage == FixedAtTheEnd::InItsWayOutsCountdown) {
-        ASSERT_TRUE(StopUntilTheCountdownShows()) << "the way out shows its countdown";
+    const bool stoppedFirst = row.stage != FixedAtTheEnd::OnItsFixedPage;
+    if (stoppedFirst) {
+        const StopBy by =
+            row.stage == FixedAtTheEnd::InItsWayOutsCountdown ? StopBy::TheWindow : StopBy::ItsPage;
+        ASSERT_TRUE(StopUntilTheCountdownShows(by)) << "the way out shows its countdown";
     }
     const std::size_t endsFrom = Notifications(kHolder, 5001, 5001).size();
     // In the DTM's language, which goes with its end; a method its user
     // stopped first ended for that stop, which needs no words.
-    const Texts expected{row.stage == FixedAtTheEnd::InItsWayOutsCountdown ? std::wstring(L"5001 ")
-                                                                           : Stopped(FailureCause::Released)};
+    const Texts expected{stoppedFirst ? std::wstring(L"5001 ") : Stopped(FailureCause::Released)};
     // The way out's countdown counts on the clock, which moves until the DTM has ended.
     ASSERT_NO_FATAL_FAILURE(EndTheDtmBehindTheGate([&] { m_clock.Advance(1000); }));
 
