@@ -27,6 +27,13 @@ namespace {
 
 using namespace transmitter_services;
 
+// The device's unit codes and the commands that write the unit and read what is in it.
+constexpr std::uint8_t kBar = 7;
+constexpr std::uint8_t kKilopascal = 12;
+constexpr std::uint8_t kWriteUnit = 44;
+constexpr std::uint8_t kReadSensorLimits = 14;
+constexpr std::uint8_t kReadTrimPoints = 129;
+
 // The device's next reply to the command comes cut short to `size` bytes of data.
 void CutTheNextReply(fixtures::SimulatedTransmitter& device, std::uint8_t command, std::size_t size) {
     device.SetReplyFilter(
@@ -821,7 +828,6 @@ TEST_F(ValuesChangedUnheard, FromTheMomentTheConnectionEndsNothingToldOnItShowsA
 // thread never waits for the device, which the DTM's worker may hold while
 // its next request waits for that thread.
 TEST_F(ValuesChangedUnheard, AConnectionEndedRightAfterAUnitWritesAnswerShowsNothingAvailable) {
-    constexpr std::uint8_t kWriteUnit = 44;
     Read(kPressureValue, L"v1");
     Read(kDamping, L"v1");
     WaitUntilSettled();
@@ -894,11 +900,6 @@ std::optional<std::pair<double, bool>> Printed(const std::wstring& printout, con
 // number of the unit as the device holds it in the new one. Both ways:
 // kilopascal to bar, and back.
 TEST_F(ValuesChangedUnheard, AnUploadReadsAgainWhatItReadInAUnitAnotherMasterLeftMeanwhile) {
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kReadSensorLimits = 14;
-    constexpr std::uint8_t kReadTrimPoints = 129;
     const std::vector<std::uint8_t> plain = {0,   237, 14,  129, 243, 142, 136, 136, 136, 136,
                                              136, 136, 136, 15,  16,  13,  241, 12,  128};
     const struct {
@@ -966,9 +967,6 @@ TEST_F(ValuesChangedUnheard, AnUploadReadsAgainWhatItReadInAUnitAnotherMasterLef
 // naming the unit change, and keeps nothing it read: the stored data set
 // and the online set hold what they held.
 TEST_F(ValuesChangedUnheard, AnUploadWhileAnotherMasterKeepsSwitchingTheUnitFailsNamingItAndKeepsNothing) {
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
-    constexpr std::uint8_t kWriteUnit = 44;
     const std::vector<std::uint8_t> tellTheUnit = {14, 129, 15};
     m_transmitter.TransactForAnotherMaster(kWriteUnit, {kKilopascal});
     Read(kUpperSensorLimit, L"v1");
@@ -1030,11 +1028,6 @@ TEST_F(ValuesChangedUnheard, AnUploadWhileAnotherMasterKeepsSwitchingTheUnitFail
 // the user interfaces hear it, the frame hears nothing more, and the stored
 // data set stays as it was.
 TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeenOnAnyOfItsReads) {
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kReadSensorLimits = 14;
-    constexpr std::uint8_t kReadTrimPoints = 129;
     // The more-status bit on the reply to the nth exchange of the command.
     const auto moreStatusOn = [](std::uint8_t command, int nth) {
         return [command, nth](fixtures::SimulatedTransmitter& device) {
@@ -1137,9 +1130,6 @@ TEST_F(ValuesChangedUnheard, ACancelledUploadSendsNothingMoreOnceTheCancelIsSeen
 // takes every value in it along. What its replies told as shown stays.
 TEST_F(ValuesChangedUnheard,
        AnUploadThatDoesNotCompleteLeavesNothingItsRepliesToldOtherwiseShownAsTheDevices) {
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kReadSensorLimits = 14;
     constexpr std::uint8_t kReadMessage = 13;
     constexpr std::uint8_t kLostReply = 0x80 | 0x28;
     enum class End { LaterReplyLost, Cancelled };
@@ -1332,7 +1322,6 @@ TEST_F(ValuesChangedUnheard, AReadAskedDuringAnUploadAfterItsValuesReplyReachesT
 // them again and prints the device's.
 TEST_F(ValuesChangedUnheard, EachValueAnUploadReadIsAsOldAsTheReplyThatToldIt) {
     constexpr std::uint8_t kReadWorkingLimits = 237;
-    constexpr std::uint8_t kReadTrimPoints = 129;
     constexpr std::uint8_t kReadStartPoint = 243;
     ManualClock clock;
     std::optional<ScopedClock> installed;
@@ -1428,9 +1417,6 @@ TEST_F(ValuesChangedUnheard, AnEditThatEndsLeavesTheValuesAgeAsItWas) {
 // changed. A unit write after it leaves the range as the device converted
 // it. Both ways: bar to kilopascal, and back.
 TEST_F(ValuesChangedUnheard, AnotherMastersUnitMakesTheOldUnitsNumbersUnknownAndNoneIsSentInTheNew) {
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
-    constexpr std::uint8_t kWriteUnit = 44;
     const std::vector<LONG> inTheUnit = {kUpperRange, kLowerRange, kUpperSensorLimit, kLowerSensorLimit,
                                          kMinimumSpan};
     const struct {
@@ -1630,7 +1616,6 @@ TEST_F(ValuesChangedUnheard, AfterAMethodAReadOfTheUnitAloneSendsACommandThatTel
 // never the number the device told in the old one (or it is not sent).
 TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAnotherMastersNewOne) {
     constexpr std::uint8_t kUpperSensorTrim = 130;
-    constexpr std::uint8_t kWriteUnit = 44;
     const std::uint8_t from = m_transmitter.Value("pressureUnits").at(0);
     const std::uint8_t to = from == 7 ? 12 : 7;
     m_transmitter.SetFloatValue("pressureValue", 1.5f);
@@ -1677,9 +1662,7 @@ TEST_F(ValuesChangedUnheard, ASensorTrimNeverSendsATrimPointOfTheOldUnitUnderAno
 // the write), whether before or after the number was typed, the words say
 // the device holds another unit, and claim no time.
 TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSentAndTheWordsSayWhy) {
-    constexpr std::uint8_t kWriteUnit = 44;
     constexpr std::uint8_t kWriteProtected = 7;
-    constexpr std::uint8_t kKilopascal = 12;
     const std::wstring notHeld =
         FormatLanguageText(L"FAILURE_UNIT_NOT_HELD", std::wstring(L"bar"), std::wstring(L"kPa"));
     const std::wstring anotherUnit = L"The device holds another unit than the one the value was entered in: "
@@ -1761,9 +1744,6 @@ TEST_F(ValuesChangedUnheard, ANumberTypedUnderAUnitTheDeviceDoesNotHoldIsNotSent
 // the device's unit changed. The same for the edit kept after its first
 // write found the range unreadable (valuesNotRead) and written again.
 TEST_F(ValuesChangedUnheard, ANumberKeepsTheUnitItWasTypedUnderUntilItsWriteAlsoAfterAWriteNotSent) {
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
     const struct {
         const char* name;
         bool firstWriteNotSent;
@@ -1815,8 +1795,6 @@ TEST_F(ValuesChangedUnheard, ANumberKeepsTheUnitItWasTypedUnderUntilItsWriteAlso
 // ran), not where they grew too old meanwhile; the unit written, what is
 // shown available is what the device holds in bar.
 TEST_F(ValuesChangedUnheard, AUnitTypedAndNotWrittenShowsNoNumberOfTheDevicesUnderIt) {
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kKilopascal = 12;
     const std::vector<LONG> inTheUnit = {kUpperRange, kLowerRange, kUpperSensorLimit, kUpperTrimPoint};
     const struct InTheUnit {
         LONG id;
@@ -1902,9 +1880,6 @@ TEST_F(ValuesChangedUnheard, AUnitTypedAndNotWrittenShowsNoNumberOfTheDevicesUnd
 // of the pressure and its unit (command 1) fails, the unit is printed
 // marked as not the device's, and so is every number printed in it.
 TEST_F(ValuesChangedUnheard, AnOnlinePrintoutPrintsNoNumberUnderAUnitItWasNotToldIn) {
-    constexpr std::uint8_t kWriteUnit = 44;
-    constexpr std::uint8_t kBar = 7;
-    constexpr std::uint8_t kKilopascal = 12;
     constexpr std::uint8_t kReadPressure = 1;
     const wchar_t* const unitLabel = L"Pressure value unit";
     const struct Number {
