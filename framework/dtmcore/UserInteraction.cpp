@@ -72,8 +72,8 @@ CUserInteraction::AskerOf(const std::wstring& asked) {
     return std::pair<std::wstring, CommandRequest::Asker>{asked, {NamedBy::NoWindow, 0, asked}};
 }
 
-void CUserInteraction::TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
-                                      const std::wstring& text) {
+void CUserInteraction::TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& caller,
+                                    const std::wstring& text) {
     CUIManager& windows = m_core.GetUIManager();
     switch (asked.namedBy) {
     case NamedBy::Kind:
@@ -90,23 +90,13 @@ void CUserInteraction::TellNotStarted(const CommandRequest::Asker& asked, const 
 }
 
 void CUserInteraction::TellRunEnd(const Taken& taken, const std::wstring& text) {
-    CUIManager& windows = m_core.GetUIManager();
-    // A kind's call may be any window's of the kind: every one hears its end,
-    // as when it never started, whether the first window is there or went.
-    if (taken.asked.namedBy == NamedBy::Kind) {
-        windows.NotifyAllNamed(taken.asked.name, kMethodFinished, text);
+    if (taken.asker == Asker::Gone && taken.asked.namedBy != NamedBy::Kind)
         return;
-    }
-    if (taken.asker == Asker::Gone)
-        return;
-    if (taken.asked.namedBy == NamedBy::NoWindow)
-        windows.Notify(taken.caller, kMethodFinished, text);
-    else
-        windows.NotifyHold(taken.asked.hold, kMethodFinished, text);
+    TellWhoAsked(taken.asked, taken.caller, text);
 }
 
 void CUserInteraction::EndMethodNotStarted(const CommandRequest& request, FailureCause why) {
-    TellNotStarted(request.asker, request.caller, NotStartedBecause(why));
+    TellWhoAsked(request.asker, request.caller, NotStartedBecause(why));
 }
 
 IOperations* CUserInteraction::Operations() {
@@ -152,9 +142,9 @@ CUserInteraction::TakenMethod::~TakenMethod() {
             return;
         // No body ran: its device was not confirmed, the runner knew no
         // method by the name, or it failed before asking.
-        m_owner.TellNotStarted(taken->asked, taken->caller,
-                               m_notStarted ? *m_notStarted
-                                            : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
+        m_owner.TellWhoAsked(taken->asked, taken->caller,
+                             m_notStarted ? *m_notStarted
+                                          : FormatLanguageText(L"METHOD_NOT_STARTED_BECAUSE", L""));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
 }
@@ -187,8 +177,8 @@ bool CUserInteraction::TakenMethod::AskerStays() {
         notStarted = m_owner.m_taken;
     }
     try {
-        m_owner.TellNotStarted(notStarted->asked, notStarted->caller,
-                               NotStartedBecause(FailureCause::Cancelled));
+        m_owner.TellWhoAsked(notStarted->asked, notStarted->caller,
+                             NotStartedBecause(FailureCause::Cancelled));
     }
     ZELMAR_CATCH_AND_LOG(L"CDTMCoreImpl::RunDeviceMethod", m_owner.m_core.Callback_GetLogContext())
     return false;
@@ -259,7 +249,7 @@ CUserInteraction::Reached CUserInteraction::CancelTaken(const Whose& whose, Fail
     }
     // Outside the lock: the window may call back.
     if (notStarted)
-        TellNotStarted(notStarted->asked, notStarted->caller, NotStartedBecause(why));
+        TellWhoAsked(notStarted->asked, notStarted->caller, NotStartedBecause(why));
     return Reached::Taken;
 }
 

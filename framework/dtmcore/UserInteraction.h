@@ -185,15 +185,14 @@ private:
     // A window's stop that found no method of its own: the edit action a
     // window asked for ends, if that is what runs.
     void CancelWindowsEditAction(IOperations& operations);
-    // 5001 saying the method was not started and why (`text`, whole): a
-    // kind's call to every window of the kind, one of which may have asked;
-    // a window's own call to that window while it holds its address; a call
-    // that named no window to the window of that name.
-    void TellNotStarted(const CommandRequest::Asker& asked, const std::wstring& caller,
-                        const std::wstring& text);
-    // The end of a body that ran: a kind's call to every window of the kind,
-    // as TellNotStarted, whatever became of its first window; another to the
-    // window it was asked for while that is there, else to nobody.
+    // A method's 5001 (`text`, whole) to whoever asked it: a kind's call to
+    // every window of the kind, one of which may have asked; a window's own
+    // call to that window while it holds its address; a call that named no
+    // window to the window of that name; a call naming nobody to nobody.
+    void TellWhoAsked(const CommandRequest::Asker& asked, const std::wstring& caller,
+                      const std::wstring& text);
+    // The end of a body that ran, as TellWhoAsked; once its window went,
+    // only a kind's call has anyone left to hear it.
     void TellRunEnd(const Taken& taken, const std::wstring& text);
     IOperations* Operations();
 
