@@ -239,13 +239,17 @@ TEST_F(VirtualMemoryTest, WriteValueStoresStampsAndNotifies) {
     pressure.SetChangeTime(0);
 
     const BYTE same[] = {0, 0};
+    // The stamp is read off the clock values' ages run on, which earlier
+    // tests may have moved on from the wall clock: compare with that one.
+    const std::int64_t before = CParameterBase::Now();
     {
         // Far from UTC, the stamp must still count UTC milliseconds since 1970.
         ScopedTimeZone tokyo("JST-9");
         m_dataSet.WriteValue(7, same); // stamped even when nothing changed
     }
-    EXPECT_NEAR(static_cast<double>(std::time(nullptr)) * 1000, static_cast<double>(pressure.GetChangeTime()),
-                5000.0);
+    const std::int64_t after = CParameterBase::Now();
+    EXPECT_LE(before, pressure.GetChangeTime());
+    EXPECT_GE(after, pressure.GetChangeTime());
     EXPECT_EQ(CPrimitiveParameter::kValueStateReceived, pressure.GetValueState());
     EXPECT_EQ((std::vector<Notification>{{L"Online", 100, L"7"}, {L"Offline", 100, L"7"}}),
               m_ui.notifications);
