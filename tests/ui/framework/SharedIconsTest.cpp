@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -40,8 +41,26 @@ TEST(SharedIcons, IdsOutsideTheBundleAnswerNull) {
     EXPECT_NE(CSharedIcons::GetIcon(37), nullptr);
 }
 
+// The current folder for one scope: a bundle looked for by its bare name is
+// found there, so a test of a missing bundle must not run where one lies.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const std::filesystem::path& folder)
+        : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolderScope() { std::filesystem::current_path(m_previous); }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 TEST(SharedIcons, AMissingBundleGivesNullEverywhereAndFailsNothing) {
     const TempFolder empty;
+    // Also where the program runs from the folder that holds the bundle.
+    const CurrentFolderScope elsewhere(empty.Path());
     CSharedIcons::LoadIcons(empty.File(""));
     for (int id = CSharedIcons::kFirstIcon; id <= CSharedIcons::kLastIcon; ++id)
         EXPECT_EQ(CSharedIcons::GetIcon(id), nullptr) << id;
